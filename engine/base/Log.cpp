@@ -1,0 +1,67 @@
+// The engine's log function and its replaceable sink.
+#include "engine/base/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace tavik2d {
+
+namespace {
+
+LogSink& currentSink() {
+    static LogSink sink;
+    return sink;
+}
+
+} // namespace
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line;
+    if (length > 0) {
+        line.resize(static_cast<size_t>(length));
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
+    }
+    va_end(args);
+
+    if (const LogSink& sink = currentSink()) {
+        sink(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+}
+
+LogSink setLogSink(LogSink sink) {
+    LogSink previous = std::move(currentSink());
+    currentSink() = std::move(sink);
+    return previous;
+}
+
+LogCapture::LogCapture() {
+    _previous = setLogSink([this](const std::string& line) { _lines.push_back(line); });
+}
+
+LogCapture::~LogCapture() { setLogSink(std::move(_previous)); }
+
+std::string LogCapture::text() const {
+    std::string all;
+    for (size_t i = 0; i < _lines.size(); ++i) {
+        if (i) all += '\n';
+        all += _lines[i];
+    }
+    return all;
+}
+
+bool LogCapture::contains(const std::string& fragment) const {
+    for (const auto& line : _lines)
+        if (line.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace tavik2d

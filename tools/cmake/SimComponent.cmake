@@ -1,0 +1,34 @@
+# Helpers shared by the component folders: one static library per component, sources globbed.
+
+# sim_component(<target> [DEPS <targets...>])
+# Builds every .cpp under the calling folder into the static library <target>; the project root
+# is the include root, so headers are included by their path ("engine/base/Ref.h").
+function(sim_component target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # A component whose sources have not arrived yet still carries its include root and deps.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# sim_test(<name> <folder> [DEPS <targets...>])
+# One GoogleTest executable per test folder; each test case becomes a ctest entry.
+function(sim_test name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}/"
+    PROPERTIES ENVIRONMENT "SIM_SOURCE_DIR=${PROJECT_SOURCE_DIR};SIM_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
