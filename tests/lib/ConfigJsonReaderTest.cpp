@@ -2,6 +2,7 @@
 #include "lib/ConfigJsonReader.h"
 
 #include "engine/base/Log.h"
+#include "tests/lib/CaseName.h"
 #include "tests/lib/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -147,13 +148,7 @@ TEST_P(ReadingConfigJson, AppliesWhatTheFileSays) {
     EXPECT_EQ(capture.lines(), log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadingConfigJson, ::testing::ValuesIn(kReadCases),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ReadingConfigJson, ::testing::ValuesIn(kReadCases), CaseName());
 
 TEST(ConfigJsonReader, ReadsAccumulateAndMissingMembersKeepTheirValues) {
     TempFolder temp;

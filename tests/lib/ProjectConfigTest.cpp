@@ -2,6 +2,7 @@
 #include "lib/ProjectConfig.h"
 
 #include "engine/base/Log.h"
+#include "tests/lib/CaseName.h"
 #include "tests/lib/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +75,7 @@ TEST_P(ProjectPaths, AreStoredProjectRelativeAndResolveBack) {
     EXPECT_EQ(config.getResolvedEntryPath(), c.resolvedEntry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProjectPaths, ::testing::ValuesIn(kPathCases),
-                         [](const ::testing::TestParamInfo<PathCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectPaths, ::testing::ValuesIn(kPathCases), CaseName());
 
 TEST(ProjectConfig, PathHelpers) {
     EXPECT_TRUE(isAbsolutePath("/"));
