@@ -44,6 +44,9 @@ inline void pushRegistry(lua_State* L, const char* key) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// [-1] table t: [+1] t[sub][value at `key`], both raw; nil when t[sub] is not a table.
+void pushMemberOf(lua_State* L, const char* sub, int key);
+
 // Whether the userdata at `i` has a peer table (its environment is not the registry).
 bool hasPeer(lua_State* L, int i);
 // [+1] the peer table of the userdata at `i`, created (and set as its environment) when missing.
