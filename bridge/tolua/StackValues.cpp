@@ -195,7 +195,7 @@ const char* tolua_tofieldstring(lua_State* L, int lo, int index, const char* def
     if (lua_type(L, -1) == LUA_TNUMBER) {
         // The number's text exists only in this slot: keep it alive past the pop.
         v = lua_tostring(L, -1);
-        lua_pushliteral(L, "tolua_fieldstring");
+        lua_pushstring(L, kFieldString);
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     } else if (!lua_isnil(L, -1)) {

@@ -15,6 +15,8 @@ inline constexpr const char* kSuper = "tolua_super";
 inline constexpr const char* kGc = "tolua_gc";
 inline constexpr const char* kGcEvent = "tolua_gc_event";
 inline constexpr const char* kCommonClass = "tolua_commonclass";
+// Keeps the text of the last number read by tolua_tofieldstring alive.
+inline constexpr const char* kFieldString = "tolua_fieldstring";
 
 // A const type is named "const " + at most this many characters of its type's name.
 inline constexpr size_t kConstNameLimit = 120;
