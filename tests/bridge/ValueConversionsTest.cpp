@@ -21,6 +21,36 @@ using tavik2d::ValueVector;
 
 namespace {
 
+std::string text(const Value& value);
+
+// "k=v" entries of a container's elements, sorted by key, between open and "}".
+template <class Key, class Container>
+std::string sortedEntries(const Container& container, const char* open) {
+    std::map<Key, std::string> sorted;
+    for (const auto& entry : container) sorted[entry.first] = text(entry.second);
+    std::ostringstream out;
+    out << open;
+    const char* separator = "";
+    for (const auto& entry : sorted) out << separator << entry.first << '=' << entry.second, separator = ",";
+    out << '}';
+    return out.str();
+}
+
+template <class T, class Show>
+std::string listed(const std::vector<T>& values, Show show) {
+    std::ostringstream out;
+    out << '[';
+    const char* separator = "";
+    for (const T& v : values) out << separator << show(v), separator = ",";
+    out << ']';
+    return out.str();
+}
+
+template <class T>
+std::string text(const std::vector<T>& values) {
+    return listed(values, [](const T& v) { return v; });
+}
+
 // A compact, order-independent text of a Value: d:1 double, i:1 integer, s:x string, b:true,
 // [..] vector, {k=..} map, #{k=..} int-key map (keys sorted), none.
 std::string text(const Value& value) {
@@ -30,43 +60,13 @@ std::string text(const Value& value) {
     case Value::Type::INTEGER: out << "i:" << value.asInt(); break;
     case Value::Type::STRING: out << "s:" << value.asString(); break;
     case Value::Type::BOOLEAN: out << "b:" << value.asString(); break;
-    case Value::Type::VECTOR: {
-        out << '[';
-        const char* separator = "";
-        for (const Value& v : value.asValueVector()) out << separator << text(v), separator = ",";
-        out << ']';
+    case Value::Type::VECTOR:
+        out << listed(value.asValueVector(), [](const Value& v) { return text(v); });
         break;
-    }
-    case Value::Type::MAP: {
-        std::map<std::string, std::string> sorted;
-        for (const auto& entry : value.asValueMap()) sorted[entry.first] = text(entry.second);
-        out << '{';
-        const char* separator = "";
-        for (const auto& entry : sorted) out << separator << entry.first << '=' << entry.second, separator = ",";
-        out << '}';
-        break;
-    }
-    case Value::Type::INT_KEY_MAP: {
-        std::map<int, std::string> sorted;
-        for (const auto& entry : value.asIntKeyMap()) sorted[entry.first] = text(entry.second);
-        out << "#{";
-        const char* separator = "";
-        for (const auto& entry : sorted) out << separator << entry.first << '=' << entry.second, separator = ",";
-        out << '}';
-        break;
-    }
+    case Value::Type::MAP: out << sortedEntries<std::string>(value.asValueMap(), "{"); break;
+    case Value::Type::INT_KEY_MAP: out << sortedEntries<int>(value.asIntKeyMap(), "#{"); break;
     default: out << "none"; break;
     }
-    return out.str();
-}
-
-template <class T>
-std::string text(const std::vector<T>& values) {
-    std::ostringstream out;
-    out << '[';
-    const char* separator = "";
-    for (const T& v : values) out << separator << v, separator = ",";
-    out << ']';
     return out.str();
 }
 
