@@ -3,7 +3,7 @@
 
 namespace tavik2d {
 
-// Texture2D names this record _TexParams.
+// Texture2D takes this record as its nested _TexParams (using _TexParams = TexParams).
 struct TexParams {
     unsigned int minFilter = 0;
     unsigned int magFilter = 0;

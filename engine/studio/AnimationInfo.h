@@ -13,8 +13,8 @@ struct AnimationInfo {
     int endIndex = 0;
 
     AnimationInfo() = default;
-    AnimationInfo(std::string otherName, int start, int end)
-        : name(std::move(otherName)), startIndex(start), endIndex(end) {}
+    AnimationInfo(std::string animationName, int start, int end)
+        : name(std::move(animationName)), startIndex(start), endIndex(end) {}
 };
 
 } // namespace timeline
