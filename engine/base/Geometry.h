@@ -80,7 +80,7 @@ struct AffineTransform {
 
     Vec2 apply(const Vec2& p) const { return Vec2(a * p.x + c * p.y + tx, b * p.x + d * p.y + ty); }
     Size apply(const Size& s) const { return Size(a * s.width + c * s.height, b * s.width + d * s.height); }
-    // this applied after t.
+    // The map that applies this first, then t.
     AffineTransform concat(const AffineTransform& t) const;
     // Unchanged when singular.
     AffineTransform invert() const;
