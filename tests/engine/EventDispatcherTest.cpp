@@ -129,6 +129,7 @@ TEST_F(Events, DisabledListenersAndDispatcherDropEvents) {
 
 TEST_F(Events, ListenersAddedOrRemovedDuringDispatchWaitForItsEnd) {
     EventListenerCustom* victim = logger("victim");
+    victim->retain();  // removing it again later must find a live object
     dispatcher->addEventListenerWithFixedPriority(
         EventListenerCustom::create("ping", [&](EventCustom*) {
             journal.push_back("killer");
@@ -137,12 +138,14 @@ TEST_F(Events, ListenersAddedOrRemovedDuringDispatchWaitForItsEnd) {
         }),
         1);
     dispatcher->addEventListenerWithFixedPriority(victim, 3);
-    frame();  // the victim lives on in the dispatcher only
+    frame();
     dispatcher->dispatchCustomEvent("ping");
     EXPECT_EQ(journal, std::vector<std::string>{"killer"});
     journal.clear();
     dispatcher->dispatchCustomEvent("ping");
     EXPECT_EQ(journal, (std::vector<std::string>{"killer", "newcomer"}));
+    EXPECT_FALSE(victim->isRegistered());
+    victim->release();
 }
 
 TEST_F(Events, RefusesListenersThatCannotWork) {
