@@ -4,7 +4,6 @@
 #include "engine/base/Ref.h"
 #include "lib/PlayerProtocol.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,12 +69,5 @@ public:
     // Stops the task unless it has completed and forgets it; an unknown name does nothing.
     virtual void deleteTask(const std::string& name) = 0;
 };
-
-// Where a task's end event goes. The default hands it to the engine's event dispatcher as a
-// custom event with no user data; tests and hosts may replace it (an empty function restores the
-// default). Returns the previous dispatcher.
-using TaskEndEventDispatcher = std::function<void(const std::string& eventName)>;
-TaskEndEventDispatcher setTaskEndEventDispatcher(TaskEndEventDispatcher dispatcher);
-void dispatchTaskEndEvent(const std::string& eventName);
 
 } // namespace player

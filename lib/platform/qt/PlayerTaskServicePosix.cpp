@@ -1,7 +1,10 @@
 // Tasks as child processes: spawning, the shared output pipe, locale decoding and end events.
 #include "lib/platform/qt/PlayerTaskServicePosix.h"
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/events/EventDispatcher.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -190,6 +193,9 @@ bool PlayerTaskPosix::run() {
     _pid = pid;
     _decoder = std::make_unique<LocaleTextDecoder>(_outputEncoding);
     _state = kStateRunning;
+    _scheduler = tavik2d::Director::getInstance()->getScheduler();
+    _scheduler->retain();
+    _scheduler->scheduleUpdate(this, 0, false);
     return true;
 }
 
@@ -259,7 +265,20 @@ void PlayerTaskPosix::closePipes() {
     closeDescriptor(_inputWrite);
 }
 
+namespace {
+
+void dispatchEndEvent(const std::string& name) {
+    tavik2d::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(name);
+}
+
+} // namespace
+
 void PlayerTaskPosix::complete(bool holdSelf) {
+    if (_scheduler) {
+        _scheduler->unscheduleAllForTarget(this);
+        _scheduler->release();
+        _scheduler = nullptr;
+    }
     closePipes();
     if (_decoder) {
         if (_output.size() <= kOutputCap) _decoder->finish(_output);
@@ -270,12 +289,12 @@ void PlayerTaskPosix::complete(bool holdSelf) {
     tavik2d::log("CMD: %s", _output.c_str());
     if (!holdSelf) {
         // Called from the destructor: nothing may retain a dying object.
-        dispatchTaskEndEvent(std::string(_name));
+        dispatchEndEvent(std::string(_name));
         return;
     }
     // A listener may delete the task.
     retain();
-    dispatchTaskEndEvent(_name);
+    dispatchEndEvent(_name);
     release();
 }
 
@@ -310,19 +329,6 @@ void PlayerTaskServicePosix::deleteTask(const std::string& name) {
     // The end event's listeners may have replaced the entry already.
     if (_tasks.at(name) == task) _tasks.erase(name);
     task->release();
-}
-
-void PlayerTaskServicePosix::update(float seconds) {
-    std::vector<PlayerTaskPosix*> running;
-    for (auto& entry : _tasks) {
-        if (!entry.second->isRunning()) continue;
-        entry.second->retain();
-        running.push_back(entry.second);
-    }
-    for (PlayerTaskPosix* task : running) {
-        task->update(seconds);
-        task->release();
-    }
 }
 
 } // namespace player

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace tavik2d {
+class Scheduler;
+}
+
 namespace player {
 
 class LocaleTextDecoder;
@@ -30,8 +34,9 @@ public:
     void stop() override;
     void runInConsoleWindow() override;
 
-    // The per-frame poll while running: collects output, and on the child's exit takes its exit
-    // code and completes. seconds is added to the lifetime.
+    // The per-frame poll while running, called by the director's scheduler from run on:
+    // collects output, and on the child's exit takes its exit code and completes. seconds is
+    // added to the lifetime.
     void update(float seconds);
 
     // The encoding of the child's output; by default the encoding of the environment's locale
@@ -46,19 +51,23 @@ private:
     // writes without pause cannot hold the frame.
     void readOutput();
     void appendOutput(const char* bytes, size_t count);
-    // Closes the pipes, marks the task completed, logs its output and dispatches its end event
-    // (once per task). holdSelf keeps the task alive while listeners run; the destructor, whose
+    // Leaves the scheduler, closes the pipes, marks the task completed, logs its output and
+    // dispatches its end event through the director's event dispatcher (once per task). holdSelf keeps the task alive while listeners run; the destructor, whose
     // object may no longer be retained, passes false.
     void complete(bool holdSelf);
     void closePipes();
 
     pid_t _pid = 0;
+    // The scheduler that polls the task while it runs (retained: it may outlive the director).
+    tavik2d::Scheduler* _scheduler = nullptr;
     int _outputRead = -1;
     int _inputWrite = -1;
     std::string _outputEncoding;
     std::unique_ptr<LocaleTextDecoder> _decoder;
 };
 
+// Running tasks are polled by the director's scheduler, once a frame; their end events are
+// dispatched from inside that frame.
 class PlayerTaskServicePosix : public PlayerTaskServiceProtocol {
 public:
     PlayerTaskServicePosix() = default;
@@ -69,10 +78,6 @@ public:
                         const std::vector<std::string>& commandLineArguments) override;
     PlayerTask* findTask(const std::string& name) override;
     void deleteTask(const std::string& name) override;
-
-    // Polls every running task; the frame loop calls it once a frame. End events are dispatched
-    // from inside this call.
-    void update(float seconds);
 
 private:
     tavik2d::Map<std::string, PlayerTaskPosix*> _tasks;

@@ -1,7 +1,10 @@
 // Tasks with real child processes: output, exit codes, failures, stop, end events and the cap.
 #include "lib/platform/qt/PlayerTaskServicePosix.h"
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/events/Event.h"
+#include "engine/events/EventDispatcher.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,17 +24,26 @@ using testing::ElementsAre;
 
 namespace {
 
+// Frames come from the director (its scheduler polls the tasks); end events are heard through
+// its event dispatcher.
 class TaskServiceTest : public testing::Test {
 protected:
-    TaskServiceTest() {
-        previous = player::setTaskEndEventDispatcher([this](const std::string& name) {
-            events.push_back(name);
-            if (onEvent) onEvent(name);
-        });
-    }
     ~TaskServiceTest() override {
         service.reset();
-        player::setTaskEndEventDispatcher(std::move(previous));
+        tavik2d::Director::destroyInstance();
+    }
+
+    void frame(float dt = 1.0f / 60) { tavik2d::Director::getInstance()->stepFrame(dt); }
+
+    // Records the end events of these task names, in order.
+    void listen(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            tavik2d::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+                name, [this](tavik2d::EventCustom* event) {
+                    events.push_back(event->getEventName());
+                    if (onEvent) onEvent(event->getEventName());
+                });
+        }
     }
 
     // A shell script run as a task; the script is an argument, never parsed by the player.
@@ -44,7 +56,7 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!task->isCompleted()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            service->update(1.0f / 60);
+            frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
@@ -60,10 +72,10 @@ protected:
     std::unique_ptr<PlayerTaskServicePosix> service = std::make_unique<PlayerTaskServicePosix>();
     std::vector<std::string> events;
     std::function<void(const std::string&)> onEvent;
-    player::TaskEndEventDispatcher previous;
 };
 
 TEST_F(TaskServiceTest, ExitCodeAndNonAsciiOutputOfBothStreamsArriveWhole) {
+    listen({"build"});
     PlayerTask* task = script("build", "printf 'héllo wörld ✓\\n'; printf 'ошибка\\n' >&2; exit 3");
     ASSERT_TRUE(task->run());
     EXPECT_TRUE(task->isRunning());
@@ -77,7 +89,7 @@ TEST_F(TaskServiceTest, ExitCodeAndNonAsciiOutputOfBothStreamsArriveWhole) {
     EXPECT_EQ(countLines("CMD: héllo wörld ✓\nошибка\n"), 1u);
 
     // Later frames and the task's end do not announce it again.
-    service->update(1.0f / 60);
+    frame();
     service->deleteTask("build");
     EXPECT_EQ(service->findTask("build"), nullptr);
     EXPECT_THAT(events, ElementsAre("build"));
@@ -104,7 +116,7 @@ TEST_F(TaskServiceTest, AMultibyteCharacterSplitBetweenReadsIsKept) {
     ASSERT_TRUE(task->run());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (task->getOutput() != "A" && std::chrono::steady_clock::now() < deadline) {
-        service->update(1.0f / 60);
+        frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(task->getOutput(), "A");
@@ -139,6 +151,7 @@ TEST_F(TaskServiceTest, OutputIsConvertedFromItsEncodingAndBadBytesAreMarked) {
 }
 
 TEST_F(TaskServiceTest, AMissingProgramFailsAndStillEndsOnce) {
+    listen({"missing"});
     PlayerTask* task = service->addTask("missing", "/nonexistent/tool", {"x"});
     EXPECT_FALSE(task->run());
     EXPECT_EQ(task->getState(), PlayerTask::kStateCompleted);
@@ -163,16 +176,17 @@ TEST_F(TaskServiceTest, RunOnlyStartsAnIdleTask) {
 }
 
 TEST_F(TaskServiceTest, StopEndsTheTaskWithMinusOneAndNoLaterFramePollsIt) {
+    listen({"cat"});
     // cat waits on its standard input, which stays open while the task runs.
     PlayerTask* task = service->addTask("cat", "cat", {});
     ASSERT_TRUE(task->run());
-    service->update(0.5f);
+    frame(0.5f);
     task->stop();
     EXPECT_EQ(task->getResultCode(), -1);
     EXPECT_EQ(task->getState(), PlayerTask::kStateCompleted);
     EXPECT_THAT(events, ElementsAre("cat"));
 
-    service->update(0.5f);
+    frame(0.5f);
     EXPECT_FLOAT_EQ(task->getLifetime(), 0.5f);
     task->stop();
     service.reset();
@@ -181,6 +195,7 @@ TEST_F(TaskServiceTest, StopEndsTheTaskWithMinusOneAndNoLaterFramePollsIt) {
 }
 
 TEST_F(TaskServiceTest, StopOnAnIdleTaskCompletesIt) {
+    listen({"idle"});
     PlayerTask* task = service->addTask("idle", "true", {});
     task->stop();
     EXPECT_TRUE(task->isCompleted());
@@ -189,6 +204,7 @@ TEST_F(TaskServiceTest, StopOnAnIdleTaskCompletesIt) {
 }
 
 TEST_F(TaskServiceTest, DeleteStopsARunningTaskAndIgnoresUnknownNames) {
+    listen({"cat", "nothing"});
     PlayerTask* task = service->addTask("cat", "cat", {});
     ASSERT_TRUE(task->run());
     task->retain();
@@ -203,6 +219,7 @@ TEST_F(TaskServiceTest, DeleteStopsARunningTaskAndIgnoresUnknownNames) {
 }
 
 TEST_F(TaskServiceTest, AListenerMayDeleteTheTaskThatEnded) {
+    listen({"quick", "cat"});
     onEvent = [this](const std::string& name) { service->deleteTask(name); };
     PlayerTask* quick = script("quick", "exit 0");
     PlayerTask* cat = service->addTask("cat", "cat", {});
@@ -210,7 +227,7 @@ TEST_F(TaskServiceTest, AListenerMayDeleteTheTaskThatEnded) {
     ASSERT_TRUE(cat->run());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (service->findTask("quick") && std::chrono::steady_clock::now() < deadline) {
-        service->update(1.0f / 60);
+        frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(service->findTask("quick"), nullptr);
@@ -220,6 +237,7 @@ TEST_F(TaskServiceTest, AListenerMayDeleteTheTaskThatEnded) {
 }
 
 TEST_F(TaskServiceTest, OutputBeyondTheCapIsDrainedSoTheChildEnds) {
+    listen({"flood"});
     // A megabyte is far more than the pipe holds: a reader that stopped would block the child.
     PlayerTask* task = script("flood", "yes 0123456789abcdef | head -c 1048576; echo done >&2; exit 4");
     ASSERT_TRUE(task->run());
@@ -232,6 +250,7 @@ TEST_F(TaskServiceTest, OutputBeyondTheCapIsDrainedSoTheChildEnds) {
 }
 
 TEST_F(TaskServiceTest, ServiceEndStopsRunningTasksOnce) {
+    listen({"cat", "idle"});
     PlayerTask* cat = service->addTask("cat", "cat", {});
     service->addTask("idle", "true", {});
     ASSERT_TRUE(cat->run());
