@@ -35,6 +35,10 @@ struct MessageBoxCase {
     int result;
 };
 
+void PrintTo(const MessageBoxCase& c, std::ostream* os) {
+    *os << "buttons " << c.buttons << ", answer " << c.result;
+}
+
 class MessageBoxTest : public player_test::QtFixture, public testing::WithParamInterface<MessageBoxCase> {};
 
 TEST_P(MessageBoxTest, PressingAButtonGivesItsAnswer) {
@@ -84,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P(ButtonSets, MessageBoxTest, testing::Values(
     MessageBoxCase{3, Yes | No | Cancel, Question, No, 3},
     MessageBoxCase{3, Yes | No | Cancel, Question, Cancel, 1},
     MessageBoxCase{7, Ok, Information, Ok, 0},
-    MessageBoxCase{-1, Ok, Information, Ok, 0}));
+    MessageBoxCase{-1, Ok, Information, Ok, 0}),
+    [](const testing::TestParamInfo<MessageBoxCase>& info) {
+        const char* pressed = info.param.pressed == Ok ? "Ok" : info.param.pressed == Cancel ? "Cancel"
+                              : info.param.pressed == Yes ? "Yes" : "No";
+        return "Set" + (info.param.buttons < 0 ? std::string("Negative") : std::to_string(info.param.buttons)) +
+               "_" + pressed;
+    });
 
 class MessageBoxTextTest : public player_test::QtFixture {};
 
@@ -103,9 +113,12 @@ TEST_F(MessageBoxTextTest, MarkupIsShownAsText) {
 // Filters
 
 struct FilterCase {
+    const char* name;
     const char* filter;
     std::vector<std::pair<std::string, std::string>> entries;  // label, patterns
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.filter << '"'; }
 
 class FilterTest : public testing::TestWithParam<FilterCase> {};
 
@@ -117,21 +130,22 @@ TEST_P(FilterTest, CompactFilterBecomesTheDialogList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FilterTest, testing::Values(
-    FilterCase{"", {{"All Files (*.*)", "*.*"}}},
-    FilterCase{"Texts|*.txt", {{"Texts (*.txt)", "*.txt"}}},
-    FilterCase{"All Support File|config.json,*.tsd,*tsd;Project Config File|config.json;"
+    FilterCase{"Empty", "", {{"All Files (*.*)", "*.*"}}},
+    FilterCase{"OneGroup", "Texts|*.txt", {{"Texts (*.txt)", "*.txt"}}},
+    FilterCase{"TheShellsFilter", "All Support File|config.json,*.tsd,*tsd;Project Config File|config.json;"
                "Tavik Studio File|*.tsd;Tavik Studio Binary File|*.tsb",
                {{"All Support File (config.json;*.tsd;*tsd)", "config.json;*.tsd;*tsd"},
                 {"Project Config File (config.json)", "config.json"},
                 {"Tavik Studio File (*.tsd)", "*.tsd"},
                 {"Tavik Studio Binary File (*.tsb)", "*.tsb"}}},
     // A group without "|" describes itself; only the patterns lose their commas.
-    FilterCase{"*.png,*.jpg", {{"*.png,*.jpg (*.png;*.jpg)", "*.png;*.jpg"}}},
+    FilterCase{"NoDescription", "*.png,*.jpg", {{"*.png,*.jpg (*.png;*.jpg)", "*.png;*.jpg"}}},
     // Further pieces after the patterns are ignored.
-    FilterCase{"Images|*.png|extra", {{"Images (*.png)", "*.png"}}},
+    FilterCase{"ExtraPieces", "Images|*.png|extra", {{"Images (*.png)", "*.png"}}},
     // Every ";" ends a group.
-    FilterCase{"Texts|*.txt;", {{"Texts (*.txt)", "*.txt"}, {" ()", ""}}},
-    FilterCase{";", {{" ()", ""}, {" ()", ""}}}));
+    FilterCase{"TrailingSeparator", "Texts|*.txt;", {{"Texts (*.txt)", "*.txt"}, {" ()", ""}}},
+    FilterCase{"OnlySeparator", ";", {{" ()", ""}, {" ()", ""}}}),
+    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 TEST(FileDialogFilterQt, NameFiltersUseQtPatternsAndSkipEmptyEntries) {
     QStringList filters = player::toQtNameFilters(player::parseFileDialogFilter(
