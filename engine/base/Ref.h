@@ -1,6 +1,8 @@
 // The reference-counted base of every engine object, with the ids the script bridge keys on.
 #pragma once
 
+#include <utility>
+
 namespace tavik2d {
 
 // Every engine object derives from Ref. The count starts at 1 for the creator; release() at 0
@@ -41,6 +43,14 @@ public:
     virtual ~Clonable() = default;
     virtual Clonable* clone() const = 0;
 };
+
+// new T(args...) handed to the current autorelease pool: the usual body of a create().
+template <class T, class... Args>
+inline T* makeAutoreleased(Args&&... args) {
+    T* object = new T(std::forward<Args>(args)...);
+    object->autorelease();
+    return object;
+}
 
 // Releases a pointer when it is set and nulls it.
 template <class T>

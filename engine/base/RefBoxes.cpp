@@ -11,34 +11,23 @@
 
 namespace tavik2d {
 
-namespace {
-
-template <class Box, class T>
-Box* makeBox(T value) {
-    Box* box = new Box(value);
-    box->autorelease();
-    return box;
-}
-
-} // namespace
-
-__Bool* __Bool::create(bool value) { return makeBox<__Bool>(value); }
+__Bool* __Bool::create(bool value) { return makeAutoreleased<__Bool>(value); }
 __Bool* __Bool::clone() const { return create(_value); }
-__Integer* __Integer::create(int value) { return makeBox<__Integer>(value); }
+__Integer* __Integer::create(int value) { return makeAutoreleased<__Integer>(value); }
 __Integer* __Integer::clone() const { return create(_value); }
-__Float* __Float::create(float value) { return makeBox<__Float>(value); }
+__Float* __Float::create(float value) { return makeAutoreleased<__Float>(value); }
 __Float* __Float::clone() const { return create(_value); }
-__Double* __Double::create(double value) { return makeBox<__Double>(value); }
+__Double* __Double::create(double value) { return makeAutoreleased<__Double>(value); }
 __Double* __Double::clone() const { return create(_value); }
 
 __String* __String::create(const std::string& text) {
-    return makeBox<__String>(text);
+    return makeAutoreleased<__String>(text);
 }
 
 __String* __String::createWithData(const unsigned char* bytes, size_t length) {
     std::string text;
     if (bytes && length > 0) text.assign(reinterpret_cast<const char*>(bytes), length);
-    return makeBox<__String>(std::move(text));
+    return makeAutoreleased<__String>(std::move(text));
 }
 
 __String* __String::createWithFormat(const char* format, ...) {
@@ -55,7 +44,7 @@ __String* __String::createWithFormat(const char* format, ...) {
         std::vsnprintf(&text[0], text.size() + 1, format, args);
     }
     va_end(args);
-    return makeBox<__String>(std::move(text));
+    return makeAutoreleased<__String>(std::move(text));
 }
 
 __String* __String::createWithContentsOfFile(const std::string& path) {
@@ -63,7 +52,7 @@ __String* __String::createWithContentsOfFile(const std::string& path) {
     if (!file) return nullptr;
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return nullptr;
-    return makeBox<__String>(std::move(text));
+    return makeAutoreleased<__String>(std::move(text));
 }
 
 // The numeric readings share Value's text rules, so "12abc", " 7" and "x" read alike everywhere.

@@ -17,9 +17,7 @@ __Array::~__Array() {
 }
 
 __Array* __Array::create() {
-    __Array* array = new __Array();
-    array->autorelease();
-    return array;
+    return makeAutoreleased<__Array>();
 }
 
 __Array* __Array::createWithObject(Ref* object) {
@@ -198,9 +196,7 @@ __Dictionary::~__Dictionary() {
 }
 
 __Dictionary* __Dictionary::create() {
-    __Dictionary* dictionary = new __Dictionary();
-    dictionary->autorelease();
-    return dictionary;
+    return makeAutoreleased<__Dictionary>();
 }
 
 __Dictionary* __Dictionary::createWithDictionary(__Dictionary* other) {

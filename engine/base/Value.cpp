@@ -273,12 +273,26 @@ IntKeyMap& Value::asIntKeyMap() {
 
 namespace {
 
-void describe(const Value& value, int depth, std::ostringstream& out) {
+void describe(const Value& value, int depth, std::ostringstream& out);
+
+template <class Map>
+void describeMap(const Map& map, int depth, std::ostringstream& out) {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    out << "{\n";
+    for (const auto& entry : map) {
+        out << indent << "  " << entry.first << ": ";
+        describe(entry.second, depth + 1, out);
+        out << '\n';
+    }
+    out << indent << '}';
+}
+
+void describe(const Value& value, int depth, std::ostringstream& out) {
     switch (value.getType()) {
     case Value::Type::NONE: out << "null"; break;
     case Value::Type::STRING: out << '"' << value.asString() << '"'; break;
-    case Value::Type::VECTOR:
+    case Value::Type::VECTOR: {
+        std::string indent(static_cast<size_t>(depth) * 2, ' ');
         out << "[\n";
         for (const Value& v : value.asValueVector()) {
             out << indent << "  ";
@@ -287,24 +301,9 @@ void describe(const Value& value, int depth, std::ostringstream& out) {
         }
         out << indent << ']';
         break;
-    case Value::Type::MAP:
-        out << "{\n";
-        for (const auto& entry : value.asValueMap()) {
-            out << indent << "  " << entry.first << ": ";
-            describe(entry.second, depth + 1, out);
-            out << '\n';
-        }
-        out << indent << '}';
-        break;
-    case Value::Type::INT_KEY_MAP:
-        out << "{\n";
-        for (const auto& entry : value.asIntKeyMap()) {
-            out << indent << "  " << entry.first << ": ";
-            describe(entry.second, depth + 1, out);
-            out << '\n';
-        }
-        out << indent << '}';
-        break;
+    }
+    case Value::Type::MAP: describeMap(value.asValueMap(), depth, out); break;
+    case Value::Type::INT_KEY_MAP: describeMap(value.asIntKeyMap(), depth, out); break;
     default: out << value.asString(); break;
     }
 }
