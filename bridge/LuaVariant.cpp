@@ -207,18 +207,41 @@ const std::string& LuaVariant::objectTypeName() const {
 
 namespace {
 
-// Nested tables need room for their own key, value and table; a value nested deeper than the Lua
-// stack can grow becomes nil (its parent reserved that slot).
-bool roomForTable(lua_State* L) {
-    if (lua_checkstack(L, 3)) return true;
-    lua_pushnil(L);
-    return false;
+int pushVariant(lua_State* L, const LuaVariant& value, int depth);
+
+// Opens the table of a Dict or Array at the given nesting depth; one nested too deep, or deeper
+// than the Lua stack can grow, is pushed as nil instead (its parent reserved that slot).
+bool openTable(lua_State* L, int depth) {
+    if (depth > luaconv::kMaxNesting || !lua_checkstack(L, 3)) {
+        lua_pushnil(L);
+        return false;
+    }
+    lua_createtable(L, 0, 0);  // [-1] table
+    return true;
 }
 
-} // namespace
+void pushDict(lua_State* L, const LuaVariantDict& dict, int depth) {
+    if (!openTable(L, depth)) return;
+    for (const auto& entry : dict) {
+        lua_pushstring(L, entry.first.c_str());  // [-1] key
+        if (pushVariant(L, entry.second, depth + 1) == 0) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_rawset(L, -3);  // table[key] = value
+    }
+}
 
-int pushLuaVariant(lua_State* L, const LuaVariant& value) {
-    if (!L) return 0;
+void pushArray(lua_State* L, const LuaVariantArray& array, int depth) {
+    if (!openTable(L, depth)) return;
+    int position = 1;
+    for (const LuaVariant& element : array) {
+        if (pushVariant(L, element, depth + 1) == 1) lua_rawseti(L, -2, position);
+        ++position;
+    }
+}
+
+int pushVariant(lua_State* L, const LuaVariant& value, int depth) {
     switch (value.getKind()) {
     case LuaVariantKind::Int:
         lua_pushinteger(L, value.intValue());
@@ -233,10 +256,10 @@ int pushLuaVariant(lua_State* L, const LuaVariant& value) {
         lua_pushstring(L, value.stringValue().c_str());
         return 1;
     case LuaVariantKind::Dict:
-        pushLuaVariantDict(L, value.dictValue());
+        pushDict(L, value.dictValue(), depth);
         return 1;
     case LuaVariantKind::Array:
-        pushLuaVariantArray(L, value.arrayValue());
+        pushArray(L, value.arrayValue(), depth);
         return 1;
     case LuaVariantKind::Object: {
         tavik2d::Ref* object = value.objectValue();
@@ -248,25 +271,16 @@ int pushLuaVariant(lua_State* L, const LuaVariant& value) {
     return 0;
 }
 
+} // namespace
+
+int pushLuaVariant(lua_State* L, const LuaVariant& value) {
+    return L ? pushVariant(L, value, 1) : 0;
+}
+
 void pushLuaVariantDict(lua_State* L, const LuaVariantDict& dict) {
-    if (!L || !roomForTable(L)) return;
-    lua_createtable(L, 0, 0);  // [-1] table
-    for (const auto& entry : dict) {
-        lua_pushstring(L, entry.first.c_str());  // [-1] key
-        if (pushLuaVariant(L, entry.second) == 0) {
-            lua_pop(L, 1);
-            continue;
-        }
-        lua_rawset(L, -3);  // table[key] = value
-    }
+    if (L) pushDict(L, dict, 1);
 }
 
 void pushLuaVariantArray(lua_State* L, const LuaVariantArray& array) {
-    if (!L || !roomForTable(L)) return;
-    lua_createtable(L, 0, 0);  // [-1] array
-    int position = 1;
-    for (const LuaVariant& element : array) {
-        if (pushLuaVariant(L, element) == 1) lua_rawseti(L, -2, position);
-        ++position;
-    }
+    if (L) pushArray(L, array, 1);
 }

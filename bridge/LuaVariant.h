@@ -93,7 +93,8 @@ private:
 // Boolean, String (up to its first zero byte), Dict and Array as new tables, Object through the
 // reference ids under its type name. An Object that cannot be pushed (null, or a type name without
 // a class metatable) becomes nil, so callers can count on the value. A value of an unknown kind
-// pushes nothing and returns 0.
+// pushes nothing and returns 0. Dictionaries and arrays nested deeper than luaconv::kMaxNesting
+// become nil.
 int pushLuaVariant(lua_State* L, const LuaVariant& value);
 // A new table with each entry, in key order, under its key (raw sets); values that push nothing
 // are left out.

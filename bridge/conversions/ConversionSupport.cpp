@@ -59,38 +59,42 @@ std::string toText(lua_State* L, int index) {
     }
 }
 
+namespace {
+
+// [-1] key -> [-1] t[key] when it is not nil, else nothing.
+bool fetchKeyed(lua_State* L, int table) {
+    lua_gettable(L, table);
+    if (!lua_isnil(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// Takes the number from a field that fetchKeyed left on top.
+bool takeNumber(lua_State* L, bool present, double* out) {
+    if (!present) return false;
+    *out = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return true;
+}
+
+} // namespace
+
 bool pushField(lua_State* L, int table, const char* key) {
     lua_pushstring(L, key);
-    lua_gettable(L, table);  // [-1] t[key]
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
+    return fetchKeyed(L, table);
 }
 
 bool pushElement(lua_State* L, int table, int position) {
     lua_pushinteger(L, position);
-    lua_gettable(L, table);  // [-1] t[position]
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
+    return fetchKeyed(L, table);
 }
 
 bool numberField(lua_State* L, int table, const char* key, double* out) {
-    if (!pushField(L, table, key)) return false;
-    *out = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return true;
+    return takeNumber(L, pushField(L, table, key), out);
 }
 
 bool numberElement(lua_State* L, int table, int position, double* out) {
-    if (!pushElement(L, table, position)) return false;
-    *out = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return true;
+    return takeNumber(L, pushElement(L, table, position), out);
 }
 
 void setNumberField(lua_State* L, const char* key, lua_Number value) {

@@ -34,6 +34,11 @@ private:
     int _top;
 };
 
+// How many tables deep a conversion reads or builds nested values. Deeper levels have no value
+// (readers skip them, pushers store nil), so neither a self-referencing or absurdly deep table
+// nor the Lua stack limit can take the process down.
+constexpr int kMaxNesting = 256;
+
 // ---------------------------------------------------------------------------------------------
 // Integer rules. Lua numbers are doubles; every narrowing goes through one of these, never through
 // a plain cast (a cast of an out-of-range double is undefined behaviour).

@@ -14,6 +14,15 @@ bool readNumber(lua_State* L, int index, double* n) {
     return true;
 }
 
+// A number narrowed by one of the integer rules.
+template <class T, class Narrow>
+bool readInteger(lua_State* L, int index, T* out, Narrow narrow) {
+    double n;
+    if (!out || !readNumber(L, index, &n)) return false;
+    *out = static_cast<T>(narrow(n));
+    return true;
+}
+
 bool isTableArgument(lua_State* L, int index) {
     return !isAbsent(L, index) && lua_istable(L, index);
 }
@@ -57,24 +66,15 @@ bool lua_read_number(lua_State* L, int index, double* out, const char*) {
 }
 
 bool lua_read_int32(lua_State* L, int index, int* out, const char*) {
-    double n;
-    if (!out || !readNumber(L, index, &n)) return false;
-    *out = toInt32(n);
-    return true;
+    return readInteger(L, index, out, toInt32);
 }
 
 bool lua_read_long(lua_State* L, int index, long* out, const char*) {
-    double n;
-    if (!out || !readNumber(L, index, &n)) return false;
-    *out = toInt32(n);
-    return true;
+    return readInteger(L, index, out, toInt32);
 }
 
 bool lua_read_long_long(lua_State* L, int index, long long* out, const char*) {
-    double n;
-    if (!out || !readNumber(L, index, &n)) return false;
-    *out = toInt64(n);
-    return true;
+    return readInteger(L, index, out, toInt64);
 }
 
 bool lua_read_ssize(lua_State* L, int index, ssize_t* out, const char* functionName) {
@@ -85,31 +85,19 @@ bool lua_read_ssize(lua_State* L, int index, ssize_t* out, const char* functionN
 }
 
 bool lua_read_uint32(lua_State* L, int index, unsigned int* out, const char*) {
-    double n;
-    if (!out || !readNumber(L, index, &n)) return false;
-    *out = toUint32(n);
-    return true;
+    return readInteger(L, index, out, toUint32);
 }
 
 bool lua_read_ulong(lua_State* L, int index, unsigned long* out, const char*) {
-    double n;
-    if (!out || !readNumber(L, index, &n)) return false;
-    *out = toUint32(n);
-    return true;
+    return readInteger(L, index, out, toUint32);
 }
 
 bool lua_read_ushort(lua_State* L, int index, unsigned short* out, const char*) {
-    double n;
-    if (!out || !readNumber(L, index, &n)) return false;
-    *out = toUint16(n);
-    return true;
+    return readInteger(L, index, out, toUint16);
 }
 
 bool lua_read_uint16(lua_State* L, int index, uint16_t* out, const char*) {
-    double n;
-    if (!out || !readNumber(L, index, &n)) return false;
-    *out = toByte(n);
-    return true;
+    return readInteger(L, index, out, toByte);
 }
 
 bool lua_read_std_string(lua_State* L, int index, std::string* out, const char*) {

@@ -73,7 +73,7 @@ bool readVector(lua_State* L, int index, ValueVector* out, ReadPath& path) {
 bool readTable(lua_State* L, int index, Value* out, ReadPath& path) {
     const void* table = lua_topointer(L, index);
     if (std::find(path.begin(), path.end(), table) != path.end()) return false;
-    if (!lua_checkstack(L, 4)) return false;  // nested too deep for the Lua stack
+    if (path.size() >= static_cast<size_t>(kMaxNesting) || !lua_checkstack(L, 4)) return false;
     path.push_back(table);
     lua_pushinteger(L, 1);
     lua_gettable(L, index);  // [-1] t[1]
@@ -116,24 +116,74 @@ bool hasLuaForm(const Value& value) {
     return type != Value::Type::NONE && type != Value::Type::BYTE;
 }
 
-// A container pushed below another one needs room for its own key, value and table; when the
-// stack cannot grow that far, it is represented by nil (its parent reserved that one slot).
-bool roomForContainer(lua_State* L) {
-    if (lua_checkstack(L, 3)) return true;
-    lua_pushnil(L);
-    return false;
+void pushValue(lua_State* L, const Value& value, int depth);
+
+// Opens a new table for a container at the given nesting depth; a container nested too deep, or
+// deeper than the Lua stack can grow, is pushed as nil instead (its parent reserved that slot).
+bool openTable(lua_State* L, int depth) {
+    if (depth > kMaxNesting || !lua_checkstack(L, 3)) {
+        lua_pushnil(L);
+        return false;
+    }
+    lua_createtable(L, 0, 0);  // [-1] table
+    return true;
 }
 
 template <class MapType, class KeyText>
-void pushMap(lua_State* L, const MapType& values, KeyText keyText) {
-    if (!L || !roomForContainer(L)) return;
-    lua_createtable(L, 0, 0);  // [-1] table
+void pushMap(lua_State* L, const MapType& values, int depth, KeyText keyText) {
+    if (!openTable(L, depth)) return;
     for (const auto& entry : values) {
         if (!hasLuaForm(entry.second)) continue;
         const std::string key = keyText(entry.first);
-        lua_pushstring(L, key.c_str());        // [-1] key
-        lua_push_value(L, entry.second);       // [-1] value
+        lua_pushstring(L, key.c_str());             // [-1] key
+        pushValue(L, entry.second, depth + 1);      // [-1] value
         lua_rawset(L, -3);
+    }
+}
+
+std::string sameKey(const std::string& key) { return key; }
+std::string decimalKey(int key) { return std::to_string(key); }
+
+void pushVector(lua_State* L, const ValueVector& values, int depth) {
+    if (!openTable(L, depth)) return;
+    int position = 1;
+    for (const Value& value : values) {
+        if (!hasLuaForm(value)) continue;
+        pushValue(L, value, depth + 1);  // [-1] value
+        lua_rawseti(L, -2, position++);
+    }
+}
+
+void pushValue(lua_State* L, const Value& value, int depth) {
+    switch (value.getType()) {
+    case Value::Type::INTEGER:
+        lua_pushinteger(L, value.asInt());
+        break;
+    case Value::Type::UNSIGNED:
+        lua_pushnumber(L, value.asUnsignedInt());
+        break;
+    case Value::Type::FLOAT:
+    case Value::Type::DOUBLE:
+        lua_pushnumber(L, value.asDouble());
+        break;
+    case Value::Type::BOOLEAN:
+        lua_pushboolean(L, value.asBool() ? 1 : 0);
+        break;
+    case Value::Type::STRING:
+        lua_pushstring(L, value.asString().c_str());
+        break;
+    case Value::Type::VECTOR:
+        pushVector(L, value.asValueVector(), depth);
+        break;
+    case Value::Type::MAP:
+        pushMap(L, value.asValueMap(), depth, sameKey);
+        break;
+    case Value::Type::INT_KEY_MAP:
+        pushMap(L, value.asIntKeyMap(), depth, decimalKey);
+        break;
+    default:
+        lua_pushnil(L);  // NONE and BYTE have no Lua form, but the caller counts on one value
+        break;
     }
 }
 
@@ -179,54 +229,17 @@ bool lua_read_value_vector_args(lua_State* L, int count, ValueVector* out) {
 }
 
 void lua_push_value(lua_State* L, const Value& value) {
-    if (!L) return;
-    switch (value.getType()) {
-    case Value::Type::INTEGER:
-        lua_pushinteger(L, value.asInt());
-        break;
-    case Value::Type::UNSIGNED:
-        lua_pushnumber(L, value.asUnsignedInt());
-        break;
-    case Value::Type::FLOAT:
-    case Value::Type::DOUBLE:
-        lua_pushnumber(L, value.asDouble());
-        break;
-    case Value::Type::BOOLEAN:
-        lua_pushboolean(L, value.asBool() ? 1 : 0);
-        break;
-    case Value::Type::STRING:
-        lua_pushstring(L, value.asString().c_str());
-        break;
-    case Value::Type::VECTOR:
-        lua_push_value_vector(L, value.asValueVector());
-        break;
-    case Value::Type::MAP:
-        lua_push_value_map(L, value.asValueMap());
-        break;
-    case Value::Type::INT_KEY_MAP:
-        lua_push_int_key_map(L, value.asIntKeyMap());
-        break;
-    default:
-        lua_pushnil(L);  // NONE and BYTE have no Lua form, but the caller counts on one value
-        break;
-    }
+    if (L) pushValue(L, value, 1);
 }
 
 void lua_push_value_map(lua_State* L, const ValueMap& values) {
-    pushMap(L, values, [](const std::string& key) { return key; });
+    if (L) pushMap(L, values, 1, sameKey);
 }
 
 void lua_push_int_key_map(lua_State* L, const IntKeyMap& values) {
-    pushMap(L, values, [](int key) { return std::to_string(key); });
+    if (L) pushMap(L, values, 1, decimalKey);
 }
 
 void lua_push_value_vector(lua_State* L, const ValueVector& values) {
-    if (!L || !roomForContainer(L)) return;
-    lua_createtable(L, 0, 0);  // [-1] array
-    int position = 1;
-    for (const Value& value : values) {
-        if (!hasLuaForm(value)) continue;
-        lua_push_value(L, value);  // [-1] value
-        lua_rawseti(L, -2, position++);
-    }
+    if (L) pushVector(L, values, 1);
 }
