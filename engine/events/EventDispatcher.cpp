@@ -236,30 +236,25 @@ void EventDispatcher::removeAllEventListeners() {
     for (EventListener* l : doomed) removeFromList(l);
 }
 
-void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
+void EventDispatcher::setPausedForTarget(Node* target, bool recursive, bool paused) {
     std::vector<Node*> targets;
     collectTargets(target, recursive, targets);
     auto apply = [&](EventListener* l) {
-        if (std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
-            l->setPaused(true);
+        if (l->getAssociatedNode() &&
+            std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
+            l->setPaused(paused);
     };
     for (auto& entry : _listeners)
         for (EventListener* l : entry.second.sceneGraph) apply(l);
-    for (EventListener* l : _toAdd)
-        if (l->getAssociatedNode()) apply(l);
+    for (EventListener* l : _toAdd) apply(l);
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
+    setPausedForTarget(target, recursive, true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
-    std::vector<Node*> targets;
-    collectTargets(target, recursive, targets);
-    auto apply = [&](EventListener* l) {
-        if (std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
-            l->setPaused(false);
-    };
-    for (auto& entry : _listeners)
-        for (EventListener* l : entry.second.sceneGraph) apply(l);
-    for (EventListener* l : _toAdd)
-        if (l->getAssociatedNode()) apply(l);
+    setPausedForTarget(target, recursive, false);
 }
 
 void EventDispatcher::setPriority(EventListener* listener, int fixedPriority) {

@@ -78,6 +78,7 @@ private:
     void updateListeners();
     bool isListening(const EventListener* listener) const;
     void collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const;
+    void setPausedForTarget(Node* target, bool recursive, bool paused);
 
     std::map<EventListener::ListenerID, ListenerList> _listeners;
     std::vector<EventListener*> _toAdd;        // retained; added after the current dispatch
