@@ -77,14 +77,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
         log("EventDispatcher: a scene-graph listener needs a listener and a node");
         return;
     }
-    if (!listener->checkAvailable()) {
-        log("EventDispatcher: the listener has no callback to call");
-        return;
-    }
-    if (listener->isRegistered()) {
-        log("EventDispatcher: the listener is already added");
-        return;
-    }
+    if (!canAdd(listener)) return;
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
     addListener(listener);
@@ -96,17 +89,22 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
         log("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
         return;
     }
-    if (!listener->checkAvailable()) {
-        log("EventDispatcher: the listener has no callback to call");
-        return;
-    }
-    if (listener->isRegistered()) {
-        log("EventDispatcher: the listener is already added");
-        return;
-    }
+    if (!canAdd(listener)) return;
     listener->setAssociatedNode(nullptr);
     listener->setFixedPriority(fixedPriority);
     addListener(listener);
+}
+
+bool EventDispatcher::canAdd(EventListener* listener) const {
+    if (!listener->checkAvailable()) {
+        log("EventDispatcher: the listener has no callback to call");
+        return false;
+    }
+    if (listener->isRegistered()) {
+        log("EventDispatcher: the listener is already added");
+        return false;
+    }
+    return true;
 }
 
 EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,

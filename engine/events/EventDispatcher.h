@@ -68,6 +68,8 @@ private:
     };
 
     static EventListener::ListenerID listenerIDFor(const Event* event);
+    // Logs why a listener cannot be added.
+    bool canAdd(EventListener* listener) const;
     void addListener(EventListener* listener);
     void forceAddListener(EventListener* listener);
     void removeFromList(EventListener* listener);
