@@ -171,12 +171,8 @@ void Console::serve() {
             break;
         }
         if (fds[0].revents) break;
-        if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) clients.push_back({fd, {}});
-        }
         std::vector<Client> open;
-        for (size_t i = 0; i < clients.size(); ++i) {
+        for (size_t i = 0; i + 2 < fds.size(); ++i) {
             Client& client = clients[i];
             bool keep = true;
             if (fds[i + 2].revents) {
@@ -198,6 +194,10 @@ void Console::serve() {
             }
             if (keep) open.push_back(std::move(client));
             else ::close(client.fd);
+        }
+        if (fds[1].revents & POLLIN) {
+            const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) open.push_back({fd, {}});
         }
         clients = std::move(open);
     }

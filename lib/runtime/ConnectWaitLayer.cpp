@@ -57,10 +57,12 @@ Vec2 visibleRightBottom() {
     return Vec2(r.origin.x + r.size.width, r.origin.y);
 }
 
-// A sprite standing for one of the screen's pictures, sized as the picture.
+// A sprite standing for one of the screen's pictures, sized as the picture, anchored at its
+// centre.
 Sprite* pictureSprite(const std::string& key, float width, float height) {
     Sprite* sprite = Sprite::create(key);
     sprite->setContentSize(Size(width, height));
+    sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
     return sprite;
 }
 
@@ -106,7 +108,6 @@ ConnectWaitLayer::ConnectWaitLayer() {
 
     Sprite* background = landscape ? pictureSprite("play_background", kBackgroundLong, kBackgroundShort)
                                     : pictureSprite("play_background", kBackgroundShort, kBackgroundLong);
-    background->setAnchorPoint(Vec2(0.5f, 0.5f));
     background->setPosition(visibleCenter());
     addChild(background, 9000);
 

@@ -229,7 +229,7 @@ void FileServer::serveConnection(const ConnectionPtr& connection, char* staging)
         Packet packet;
         packet.connection = connection;
         runtime::FileSendProtos& header = packet.header;
-        header.ParseFromString(std::string(staging, headerLength));
+        header.ParsePartialFromString(std::string(staging, headerLength));  // missing fields keep their defaults
         const std::string& name = header.filename();
         const uint64_t contentLength = header.contentlength();
 
