@@ -2,8 +2,6 @@
 // before it on request, reloads modules, and makes script search paths see pushed files first.
 #include "lib/runtime/RuntimeLuaImpl.h"
 
-#if __has_include("bridge/LuaEngine.h")  // TEMP until the Lua engine lands
-
 #include "bridge/LuaEngine.h"
 #include "bridge/cipher/ChunkCipherSettings.h"
 #include "bridge/conversions/ScalarConversions.h"
@@ -35,7 +33,7 @@ int lua_tavik_physics3d_setup(lua_State* L) __attribute__((weak));
 int lua_tavik_navmesh_setup(lua_State* L) __attribute__((weak));
 
 #ifdef SIM_HAVE_RUNTIME_DEBUGGER
-void register_debugger_modules(lua_State* L);
+#include "lib/runtime/debugger/DebuggerPreload.h"
 #endif
 
 using tavik2d::FileUtils;
@@ -274,4 +272,3 @@ void RuntimeLuaImpl::onReload(const rapidjson::Document& request, rapidjson::Doc
     reply.AddMember("code", 0, allocator);
 }
 
-#endif
