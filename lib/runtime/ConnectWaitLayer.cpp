@@ -5,6 +5,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/IntervalActions.h"
+#include "engine/actions/NodeActions.h"
 #include "engine/base/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
@@ -66,17 +67,6 @@ Sprite* pictureSprite(const std::string& key, float width, float height) {
     return sprite;
 }
 
-// The pulse and press animations, as value animations of opacity and scale.
-FiniteTimeAction* fadeTo(Node* node, float duration, float from, float to) {
-    return ActionFloat::create(duration, from, to, [node](float value) {
-        node->setOpacity(static_cast<uint8_t>(std::lround(value)));
-    });
-}
-
-FiniteTimeAction* scaleTo(Node* node, float duration, float from, float to) {
-    return ActionFloat::create(duration, from, to, [node](float value) { node->setScale(value); });
-}
-
 // Whether the touch lies on the node's own rectangle.
 bool touchHits(Touch* touch, Node* node) {
     const Vec2 location = Director::getInstance()->convertToGL(touch->getLocationInView());
@@ -118,10 +108,10 @@ ConnectWaitLayer::ConnectWaitLayer() {
     shine->setOpacity(0);
     shine->runAction(RepeatForever::create(Sequence::create({
         DelayTime::create(0.4f),
-        fadeTo(shine, 0.8f, 0, 200),
-        fadeTo(shine, 0.8f, 200, 255),
-        fadeTo(shine, 0.8f, 255, 200),
-        fadeTo(shine, 0.8f, 200, 0),
+        FadeTo::create(0.8f, 200),
+        FadeTo::create(0.8f, 255),
+        FadeTo::create(0.8f, 200),
+        FadeTo::create(0.8f, 0),
         DelayTime::create(0.4f),
     })));
     addChild(shine, 9998);
@@ -156,9 +146,7 @@ void ConnectWaitLayer::addPlayListener() {
     listener->onTouchBegan = [button](Touch* touch, Event*) {
         if (!touchHits(touch, button)) return false;
         button->stopAllActions();
-        const float scale = button->getScale();
-        button->runAction(Sequence::create({scaleTo(button, 0.05f, scale, scale * 0.9f),
-                                            scaleTo(button, 0.125f, scale * 0.9f, 1.0f)}));
+        button->runAction(Sequence::create({ScaleBy::create(0.05f, 0.9f), ScaleTo::create(0.125f, 1.0f)}));
         return true;
     };
     listener->onTouchEnded = [button](Touch* touch, Event*) {

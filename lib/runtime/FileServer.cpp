@@ -42,6 +42,18 @@ void writeLittle16(char* bytes, uint16_t value) {
     bytes[1] = static_cast<char>(value >> 8);
 }
 
+// Waits until the queue has an entry (moved into `out`) or the stop flag is set (false).
+template <class T>
+bool takeFirst(std::mutex& lock, std::condition_variable& changed, std::deque<T>& queue,
+               const std::atomic<bool>& stop, T& out) {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return stop || !queue.empty(); });
+    if (stop) return false;
+    out = std::move(queue.front());
+    queue.pop_front();
+    return true;
+}
+
 } // namespace
 
 bool isSafeRelativeName(const std::string& name) {
@@ -287,16 +299,10 @@ void FileServer::serveConnection(const ConnectionPtr& connection, char* staging)
 // Write thread
 
 void FileServer::writeLoop() {
-    while (!stopWrite) {
-        Packet packet;
-        {
-            std::unique_lock<std::mutex> lock(receiveQueueLock);
-            receiveQueueChanged.wait(lock, [this] { return stopWrite || !receiveQueue.empty(); });
-            if (stopWrite) break;
-            packet = std::move(receiveQueue.front());
-            receiveQueue.pop_front();
-        }
+    Packet packet;
+    while (takeFirst(receiveQueueLock, receiveQueueChanged, receiveQueue, stopWrite, packet)) {
         writePacket(packet);
+        packet = Packet();  // lets go of the connection
     }
 }
 
@@ -368,15 +374,8 @@ void FileServer::queueResult(const ConnectionPtr& connection, const std::string&
 }
 
 void FileServer::responseLoop() {
-    while (!stopResponse) {
-        Result result;
-        {
-            std::unique_lock<std::mutex> lock(responseQueueLock);
-            responseQueueChanged.wait(lock, [this] { return stopResponse || !responseQueue.empty(); });
-            if (stopResponse) break;
-            result = std::move(responseQueue.front());
-            responseQueue.pop_front();
-        }
+    Result result;
+    while (takeFirst(responseQueueLock, responseQueueChanged, responseQueue, stopResponse, result)) {
         std::string message;
         result.message.SerializeToString(&message);
         if (message.size() > 0xffff) continue;  // cannot be framed: its length has 16 bits
@@ -388,6 +387,7 @@ void FileServer::responseLoop() {
         sendAll(result.connection->socket, frame.data(), frame.size());
         tavik2d::log("responseFile:%s,result:%d", result.message.filename().c_str(),
                      static_cast<int>(result.message.result()));
+        result = Result();
     }
 }
 

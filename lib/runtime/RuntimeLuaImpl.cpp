@@ -242,7 +242,10 @@ void dropLoadedModule(lua_State* L, const std::string& file) {
 }
 
 bool reloadScriptModule(const std::string& file) {
-    // Pushed files replace what was found before: forget the resolved paths.
+    // Pushed files replace what was loaded before: drop the engine's caches of fonts, frames and
+    // textures, and the resolved paths.
+    tavik2d::Director* director = tavik2d::Director::getInstance();
+    if (director->getOpenGLView()) director->purgeCachedData();
     FileUtils::getInstance()->purgeCachedEntries();
 
     tavik2d::LuaStack* stack = LuaEngine::getInstance()->getStack();

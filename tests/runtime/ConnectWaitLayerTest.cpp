@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using tavik2d::Director;
 using tavik2d::GLView;
 using tavik2d::Vec2;
@@ -45,6 +47,11 @@ ConnectWaitLayer* showWaitingScreen() {
     else director->runWithScene(scene);
     director->stepFrame(0);
     return layer;
+}
+
+// Moves time on in frames of 10 ms.
+void advance(float seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds * 100)); ++i) Director::getInstance()->stepFrame(0.01f);
 }
 
 void touch(GLView* view, intptr_t id, float x, float y) {
@@ -137,4 +144,29 @@ TEST(WaitingScreen, PressingThePlayButtonStartsTheEntryEachTime) {
     EXPECT_EQ(runtime->starts, 1);
     touch(view, 3, 950, 300);
     EXPECT_EQ(runtime->starts, 2);
+}
+
+TEST(WaitingScreen, TheShinePulsesAndAPressedButtonDipsAndComesBack) {
+    GLView* view = useView(1280, 800);
+    ConnectWaitLayer* layer = showWaitingScreen();
+    tavik2d::Node* shine = nullptr;
+    for (tavik2d::Node* child : layer->getChildren())
+        if (child->getLocalZOrder() == 9998) shine = child;
+    ASSERT_NE(shine, nullptr);
+    EXPECT_EQ(shine->getOpacity(), 0);
+    // The opacity at the end of each step of the pulse (frames of 10 ms).
+    const std::pair<float, int> pulse[] = {{0.4f, 0}, {0.8f, 200}, {0.8f, 255}, {0.8f, 200}, {0.8f, 0}};
+    for (const auto& [seconds, opacity] : pulse) {
+        advance(seconds);
+        EXPECT_NEAR(shine->getOpacity(), opacity, 4) << seconds;
+    }
+
+    intptr_t id = 7;
+    float x = 902, y = 400;
+    view->handleTouchesBegin(1, &id, &x, &y);
+    advance(0.06f);  // the first frame starts the action
+    EXPECT_NEAR(layer->getPlayButton()->getScale(), 0.9f, 0.01f);
+    advance(0.14f);
+    EXPECT_NEAR(layer->getPlayButton()->getScale(), 1.0f, 0.01f);
+    view->handleTouchesCancel(1, &id, &x, &y);
 }
