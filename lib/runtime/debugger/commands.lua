@@ -98,6 +98,14 @@ local function context_id(options)
   return id
 end
 
+-- The file URI of -f; without it, the file of the frame the script stopped in.
+local function file_option(session, options)
+  if options.f ~= nil and options.f ~= "" then return options.f end
+  local frame = session.ctx and session.ctx:frame(0)
+  if not frame then fail(errors.invalid_options, "missing option -f (file URI)") end
+  return session.platform:uri_of(frame.info.source)
+end
+
 local function property_options(session, options)
   local features = session.features
   return { depth = tonumber(features.max_depth), max_children = tonumber(features.max_children),
@@ -242,12 +250,7 @@ function H.breakpoint_set(s, o, command, id)
   if kind ~= "line" and kind ~= "conditional" then
     fail(errors.breakpoint_type, "breakpoint type '" .. kind .. "' is not supported")
   end
-  local filename = o.f
-  if filename == nil or filename == "" then
-    local frame = s.ctx and s.ctx:frame(0)
-    if not frame then fail(errors.invalid_options, "missing option -f (file URI)") end
-    filename = s.platform:uri_of(frame.info.source)
-  end
+  local filename = file_option(s, o)
   local lineno = integer(o, "n", nil, 1)
   if not lineno then fail(errors.invalid_options, "missing option -n (line number)") end
   local bp = { type = kind, state = check_state(o.s or "enabled"), filename = filename,
@@ -445,12 +448,7 @@ end
 H.expr, H.exec = H.eval, H.eval
 
 function H.source(s, o, command, id)
-  local uri = o.f
-  if uri == nil or uri == "" then
-    local frame = s.ctx and s.ctx:frame(0)
-    if not frame then fail(errors.invalid_options, "missing option -f (file URI)") end
-    uri = s.platform:uri_of(frame.info.source)
-  end
+  local uri = file_option(s, o)
   local text, err = s.platform:read_source(uri)
   if not text then fail(errors.cannot_open_file, "cannot open " .. uri .. ": " .. tostring(err)) end
   local first, last = integer(o, "b", 1, 1), integer(o, "e", nil, 1)

@@ -13,12 +13,30 @@ local getinfo = debug.getinfo
 local xml_entities = { ["&"] = "&amp;", ["<"] = "&lt;", [">"] = "&gt;", ['"'] = "&quot;",
                        ["'"] = "&apos;" }
 
+-- Whether text is well-formed UTF-8 (lead and continuation bytes; overlong forms not checked).
+function M.is_utf8(text)
+  local i, n = 1, #text
+  while i <= n do
+    local c = byte(text, i)
+    local length = c < 0x80 and 1 or (c >= 0xC2 and c <= 0xDF) and 2
+                   or (c >= 0xE0 and c <= 0xEF) and 3 or (c >= 0xF0 and c <= 0xF4) and 4
+    if not length then return false end
+    for j = i + 1, i + length - 1 do
+      local d = byte(text, j)
+      if not d or d < 0x80 or d > 0xBF then return false end
+    end
+    i = i + length
+  end
+  return true
+end
+
 -- Text safe inside an element or a double-quoted attribute. XML 1.0 cannot carry most control
--- characters at all, not even as references, so they become '?'; values that must survive
--- intact travel base64-encoded instead.
+-- characters at all, not even as references, nor malformed UTF-8, so those become '?'; values
+-- that must survive intact travel base64-encoded instead.
 function M.xml_escape(value)
   local text = tostring(value):gsub("[&<>\"']", xml_entities)
   text = text:gsub("[%z\1-\8\11\12\14-\31]", "?")
+  if not M.is_utf8(text) then text = text:gsub("[\128-\255]", "?") end
   return text
 end
 
@@ -119,10 +137,12 @@ function M.is_identifier(text)
   return type(text) == "string" and text:match("^[%a_][%w_]*$") ~= nil and not keywords[text]
 end
 
--- A double-quoted Lua string literal with every control character written as \ddd, so that it
--- stays on one line and survives an XML attribute.
+-- A double-quoted Lua string literal with every control character (and, in text that is not
+-- UTF-8, every byte above 127) written as \ddd, so that it stays on one line and survives an XML
+-- attribute unchanged.
 function M.quote(text)
-  local body = text:gsub('[%c"\\]', function(c) return format("\\%03d", byte(c)) end)
+  local special = M.is_utf8(text) and '[%c"\\]' or '[%c"\\\128-\255]'
+  local body = text:gsub(special, function(c) return format("\\%03d", byte(c)) end)
   return '"' .. body .. '"'
 end
 

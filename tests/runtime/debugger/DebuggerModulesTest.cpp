@@ -7,6 +7,8 @@ namespace {
 
 TEST(DebuggerModules, HelperModulesPassTheirLuaTests) {
     lua_State* L = dbgtest::newDebuggeeState();
+    lua_pushstring(L, DEBUGGER_TEST_DIR "/fixtures");
+    lua_setglobal(L, "FIXTURES");
     EXPECT_EQ(dbgtest::runFile(L, DEBUGGER_TEST_DIR "/modules.lua"), "");
     EXPECT_EQ(lua_gettop(L), 0);
     lua_close(L);

@@ -109,7 +109,10 @@ TEST_F(DebuggerSession, StopsAtALineBreakpointInspectsStepsAndRunsToTheEnd) {
     EXPECT_EQ(base64Decode(items[1].text), "30");
 
     EXPECT_EQ(value(ide.command("eval", std::string("count * 2"))), "6");
-    EXPECT_EQ(attribute(ide.command("eval", std::string("count +")), "error", "code"), "206");
+    std::string failed = ide.command("eval", std::string("count +"));
+    EXPECT_EQ(attribute(failed, "error", "code"), "206");
+    ASSERT_EQ(elements(failed, "message").size(), 1u) << failed;
+    EXPECT_EQ(elements(failed, "message")[0].text, "(eval):1: unexpected symbol near '<eof>'");
 
     std::string into = ide.command("step_into");
     EXPECT_EQ(attribute(into, "message", "lineno"), std::to_string(lineOf("target.lua", "sum")));

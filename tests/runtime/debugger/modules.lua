@@ -51,6 +51,8 @@ t.case("a message carries its length, the XML declaration and two NULs", functio
   t.eq(tonumber(length), #document, "length")
   t.eq(document, '<?xml version="1.0" encoding="UTF-8" ?>\n<response command="status"/>', "document")
   t.eq(util.element("a", { z = 1, b = 'x"<&' }, nil), '<a b="x&quot;&lt;&amp;" z="1"/>', "element")
+  t.eq(util.xml_escape("caf\195\169 \1"), "caf\195\169 ?", "UTF-8 kept, control character replaced")
+  t.eq(util.xml_escape("bad \255\195"), "bad ??", "malformed UTF-8 replaced")
 end)
 
 t.case("chunk names become URIs that compare equal for the same file", function()
@@ -59,6 +61,10 @@ t.case("chunk names become URIs that compare equal for the same file", function(
   t.eq(unix:uri_of("@src/../main.lua"), "file:///nonexistent/game/main.lua", "relative")
   t.eq(unix:canonical("file:///abs/./x/../my%20file.lua"), "file:///abs/my%20file.lua", "canonical")
   t.eq(unix:key_of("@/abs/my file.lua"), unix:canonical("file:///abs/x/../my file.lua"), "key")
+
+  local searching = platform.new("unix", "/nonexistent", { "/elsewhere/?.lua", FIXTURES .. "/?.lua" })
+  t.eq(searching:uri_of("@target.lua"), url.from_path(FIXTURES .. "/target.lua"), "found in a search path")
+  t.eq(searching:uri_of("@missing.lua"), "file:///nonexistent/missing.lua", "not found anywhere")
 
   local win = platform.new("win", "C:\\Game", nil)
   t.eq(win:uri_of("@src\\main.lua"), "file:///C:/Game/src/main.lua", "drive")
@@ -77,11 +83,13 @@ end)
 t.case("the full names of children evaluate back to the children", function()
   local key = {}
   local meta = { __index = {} }
-  local value = setmetatable({ 10, a = 20, ["b c"] = 30, [true] = 40, [key] = 50, [2.5] = 60 }, meta)
+  local value = setmetatable({ 10, a = 20, ["b c"] = 30, [true] = 40, [key] = 50, [2.5] = 60,
+                                ["\255\n"] = 70 }, meta)
   local refs = introspection.new_refs()
   local expected = {
     { "[1]", "t[1]", 10 }, { "[2.5]", "t[2.5]", 60 }, { "a", "t.a", 20 },
-    { '"b c"', 't["b c"]', 30 }, { "[true]", "t[true]", 40 },
+    { '"b c"', 't["b c"]', 30 }, { '"\\255\\010"', 't["\\255\\010"]', 70 },
+    { "[true]", "t[true]", 40 },
     { "[" .. tostring(key) .. "]", "t[__dbgp__.ref[1]]", 50 },
     { "(metatable)", "__dbgp__.mt(t)", meta },
   }
