@@ -468,7 +468,12 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
         log("Node::enumerateChildren: invalid name pattern \"%s\"", name.c_str());
         return;
     }
-    enumeratePath(this, parts, 0, recursive, fromParent, callback);
+    try {
+        enumeratePath(this, parts, 0, recursive, fromParent, callback);
+    } catch (const std::regex_error&) {
+        // A pattern too complex to match against some name: the search ends there.
+        log("Node::enumerateChildren: the pattern \"%s\" could not be matched", name.c_str());
+    }
 }
 
 void Node::removeFromParent() {
