@@ -1,0 +1,226 @@
+// Reference ids: the registry tables that tie engine objects and Lua functions to integer ids.
+#include "bridge/refid/ReferenceIds.h"
+
+#include "bridge/conversions/ConversionSupport.h"
+#include "bridge/conversions/TypeNames.h"
+#include "bridge/tolua/Tolua.h"
+#include "engine/base/Ref.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Handler ids are unique for the whole process, across Lua states.
+int s_lastHandlerId = 0;
+
+// The object id as the signed 32-bit number the id tables are keyed by.
+int signedId(unsigned int objectId) {
+    return objectId <= static_cast<unsigned int>(INT_MAX)
+               ? static_cast<int>(objectId)
+               : -static_cast<int>(~objectId) - 1;
+}
+
+void pushRegistryTable(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] registry[name]
+}
+
+// table[id] = value on top; pops the value. The table sits at an absolute index.
+void setById(lua_State* L, int table, int id) {
+    lua_rawseti(L, table, id);
+}
+
+// Pushes the userdata cache that serves boxes of type typeName: its class metatable's
+// "tolua_ubox", else the registry's.
+void pushBoxCache(lua_State* L, const char* typeName) {
+    luaL_getmetatable(L, typeName);  // [-1] class metatable or nil
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);  // [-2] metatable, [-1] its cache
+        lua_remove(L, -2);
+        if (lua_istable(L, -1)) return;
+    }
+    lua_pop(L, 1);
+    pushRegistryTable(L, "tolua_ubox");
+}
+
+// Cuts a released object's box loose: peer dropped, pointer nulled, cache entry removed.
+// The box sits at ud and the cache at cache (absolute indices). Returns false for a null box.
+bool detachBox(lua_State* L, int ud, int cache, void* ptr) {
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, ud);  // the registry as environment: no peer
+    void** box = static_cast<void**>(lua_touserdata(L, ud));
+    if (!box) return false;
+    *box = nullptr;
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, cache);  // a new object at the same address gets a new box
+    return true;
+}
+
+// A Lua id whose type record is missing: the box can still be found through the root table and
+// its own metatable, and must not keep pointing at the dying object.
+void detachUntypedBox(lua_State* L, void* ptr) {
+    luaconv::StackRestore restore(L);
+    pushRegistryTable(L, "tolua_value_root");
+    if (!lua_istable(L, -1)) return;
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);  // [-1] rooted box or nil
+    const int ud = lua_gettop(L);
+    if (lua_type(L, ud) != LUA_TUSERDATA) return;
+    if (lua_getmetatable(L, ud)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);  // [-1] the hierarchy's cache
+    }
+    if (!lua_istable(L, -1)) pushRegistryTable(L, "tolua_ubox");
+    detachBox(L, ud, lua_gettop(L), ptr);
+}
+
+} // namespace
+
+void toluafix_create_tables(lua_State* L) {
+    for (const char* name : {TOLUAFIX_REFID_PTR_MAPPING, TOLUAFIX_REFID_TYPE_MAPPING,
+                             TOLUAFIX_REFID_FUNCTION_MAPPING}) {
+        lua_pushstring(L, name);
+        lua_newtable(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* ptr,
+                         const char* typeName) {
+    if (!L) return -1;
+    if (!ptr || !luaId) {
+        lua_pushnil(L);
+        return -1;
+    }
+    const char* name = luaTypeNameOf<tavik2d::Ref>(static_cast<tavik2d::Ref*>(ptr), typeName);
+    if (!name) return 0;  // neither a registered class nor a given name: nothing to push under
+    if (*luaId == 0) {
+        const int id = signedId(objectId);
+        *luaId = id;
+        pushRegistryTable(L, TOLUAFIX_REFID_PTR_MAPPING);  // [-1] ptr mapping
+        lua_pushlightuserdata(L, ptr);
+        setById(L, lua_gettop(L) - 1, id);
+        lua_pop(L, 1);
+        pushRegistryTable(L, TOLUAFIX_REFID_TYPE_MAPPING);  // [-1] type mapping
+        lua_pushstring(L, name);
+        setById(L, lua_gettop(L) - 1, id);
+        lua_pop(L, 1);
+    }
+    tolua_pushusertype_rooted(L, ptr, name);  // [-1] box, unless the type is unregistered
+    return 0;
+}
+
+int toluafix_release_object(lua_State* L, int luaId) {
+    if (!L || luaId == 0) return TOLUAFIX_RELEASE_FAILED;
+    luaconv::StackRestore restore(L);
+
+    pushRegistryTable(L, TOLUAFIX_REFID_PTR_MAPPING);
+    const int ptrMapping = lua_gettop(L);
+    lua_rawgeti(L, ptrMapping, luaId);  // [-1] light userdata of the object, or nil
+    void* ptr = lua_touserdata(L, -1);
+    if (!ptr) return TOLUAFIX_RELEASE_UNKNOWN_ID;
+    lua_pushnil(L);
+    setById(L, ptrMapping, luaId);
+
+    pushRegistryTable(L, TOLUAFIX_REFID_TYPE_MAPPING);
+    const int typeMapping = lua_gettop(L);
+    lua_rawgeti(L, typeMapping, luaId);  // [-1] type name or nil
+    if (!lua_isstring(L, -1)) {
+        std::printf("[LUA ERROR] remove TVObject with NULL type, refid: %d, ptr: %p\n", luaId, ptr);
+        detachUntypedBox(L, ptr);
+        tolua_root_remove(L, ptr);
+        return TOLUAFIX_RELEASE_FAILED;
+    }
+    const std::string typeName = lua_tostring(L, -1);
+    lua_pushnil(L);
+    setById(L, typeMapping, luaId);
+
+    pushBoxCache(L, typeName.c_str());
+    const int cache = lua_gettop(L);
+    tolua_root_remove(L, ptr);  // from here on only scripts keep the box alive
+
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, cache);  // [-1] the object's box, or nil once collected
+    if (lua_isnil(L, -1)) return TOLUAFIX_RELEASE_COLLECTED;
+    if (!detachBox(L, lua_gettop(L), cache, ptr)) {
+        std::printf("[LUA ERROR] remove TVObject with NULL userdata, refid: %d, ptr: %p, type: %s\n",
+                    luaId, ptr, typeName.c_str());
+        return TOLUAFIX_RELEASE_FAILED;
+    }
+    return TOLUAFIX_RELEASED;
+}
+
+int toluafix_store_function(lua_State* L, int index) {
+    if (!L || !lua_isfunction(L, index)) return 0;
+    index = luaconv::absIndex(L, index);
+    // After 2^31 stores the ids would start again at 1 rather than overflow.
+    s_lastHandlerId = s_lastHandlerId == INT_MAX ? 1 : s_lastHandlerId + 1;
+    pushRegistryTable(L, TOLUAFIX_REFID_FUNCTION_MAPPING);  // [-1] function mapping
+    lua_pushvalue(L, index);
+    lua_rawseti(L, -2, s_lastHandlerId);
+    lua_pop(L, 1);
+    return s_lastHandlerId;
+}
+
+void toluafix_push_function(lua_State* L, int handlerId) {
+    if (!L) return;
+    pushRegistryTable(L, TOLUAFIX_REFID_FUNCTION_MAPPING);  // [-1] function mapping
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, handlerId);  // [-2] mapping, [-1] function or nil
+        lua_remove(L, -2);
+    } else {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+void toluafix_drop_function(lua_State* L, int handlerId) {
+    if (!L) return;
+    pushRegistryTable(L, TOLUAFIX_REFID_FUNCTION_MAPPING);  // [-1] function mapping
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, handlerId);
+    }
+    lua_pop(L, 1);
+}
+
+int toluafix_check_function(lua_State* L, int index, const char*, int, tolua_Error* err) {
+    if (L && !luaconv::isAbsent(L, index) && lua_isfunction(L, index)) return 1;
+    if (err) {
+        err->index = index;
+        err->array = 0;
+        err->type = "[not function]";
+    }
+    return 0;
+}
+
+int toluafix_check_table(lua_State* L, int index, const char*, int def, tolua_Error* err) {
+    return tolua_istable(L, index, def, err);
+}
+
+void toluafix_print_stack(lua_State* L, const char* label) {
+    const int count = lua_gettop(L);
+    std::printf("Total [%d] in lua stack: %s\n", count, label ? label : "");
+    for (int i = -1; i >= -count; --i) {
+        switch (lua_type(L, i)) {
+        case LUA_TBOOLEAN:
+            std::printf("  [%02d] boolean %s\n", i, lua_toboolean(L, i) ? "true" : "false");
+            break;
+        case LUA_TNUMBER:
+            std::printf("  [%02d] number %g\n", i, lua_tonumber(L, i));
+            break;
+        case LUA_TSTRING:
+            std::printf("  [%02d] string %s\n", i, lua_tostring(L, i));
+            break;
+        default:
+            std::printf("  [%02d] %s\n", i, lua_typename(L, lua_type(L, i)));
+            break;
+        }
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}

@@ -1,0 +1,458 @@
+// The tolua stack interface: argument checks, reads, pushes (object boxes and their cache),
+// the root table, and the one error format of every binding.
+#include "bridge/tolua/ToluaInternal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace tolua_detail;
+
+namespace {
+
+int fail(tolua_Error* err, int index, int array, const char* type) {
+    if (err) {
+        err->index = index;
+        err->array = array;
+        err->type = type;
+    }
+    return 0;
+}
+
+// Array element tests; the element is on top.
+using ElementTest = bool (*)(lua_State* L, int def, const char* type);
+
+bool booleanElement(lua_State* L, int, const char*) { return lua_isnil(L, -1) || lua_isboolean(L, -1); }
+bool numberElement(lua_State* L, int def, const char*) {
+    return lua_isnumber(L, -1) || (def && lua_isnil(L, -1));
+}
+bool stringElement(lua_State* L, int, const char*) { return lua_isnil(L, -1) || lua_isstring(L, -1); }
+bool tableElement(lua_State* L, int def, const char*) {
+    return lua_istable(L, -1) || (def && lua_isnil(L, -1));
+}
+bool userdataElement(lua_State* L, int, const char*) {
+    return lua_isnil(L, -1) || lua_isuserdata(L, -1);
+}
+bool usertypeElement(lua_State* L, int, const char* type) {
+    return lua_isnil(L, -1) || tolua_matches_usertype(L, -1, type);
+}
+
+// A table (absent passes with `def`) whose elements 1..dim pass `test`. The stack is restored.
+int checkArray(lua_State* L, int lo, int dim, int def, tolua_Error* err, const char* type,
+               ElementTest test) {
+    if (!tolua_istable(L, lo, def, err)) return 0;
+    if (isAbsent(L, lo)) return 1;
+    int t = absIndex(L, lo);
+    for (int i = 1; i <= dim; ++i) {
+        lua_pushnumber(L, i);
+        lua_gettable(L, t);                           // [-1] t[i]
+        bool ok = test(L, def, type);
+        lua_pop(L, 1);
+        if (!ok) return fail(err, lo, 1, type);
+    }
+    return 1;
+}
+
+// [+1] t[index] of the table at absolute index `t`, normal indexing.
+void pushField(lua_State* L, int t, int index) {
+    lua_pushnumber(L, index);
+    lua_gettable(L, t);
+}
+
+// [-1] value, [-2] element number: t[number] = value at absolute index `t`, normal assignment.
+void storeField(lua_State* L, int t) { lua_settable(L, t); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+// ---------------------------------------------------------------------------------------------
+
+int tolua_isnoobj(lua_State* L, int lo, tolua_Error* err) {
+    return isAbsent(L, lo) ? 1 : fail(err, lo, 0, "[no object]");
+}
+
+int tolua_isvalue(lua_State* L, int lo, int def, tolua_Error* err) {
+    return (def || !isAbsent(L, lo)) ? 1 : fail(err, lo, 0, "value");
+}
+
+int tolua_isvaluenil(lua_State* L, int lo, tolua_Error* err) {
+    if (isAbsent(L, lo) || !lua_isnil(L, lo)) return 0;
+    fail(err, lo, 0, "value");
+    return 1;
+}
+
+int tolua_isboolean(lua_State* L, int lo, int def, tolua_Error* err) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "boolean");
+    return (lua_isnil(L, lo) || lua_isboolean(L, lo)) ? 1 : fail(err, lo, 0, "boolean");
+}
+
+int tolua_isnumber(lua_State* L, int lo, int def, tolua_Error* err) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "number");
+    return lua_isnumber(L, lo) ? 1 : fail(err, lo, 0, "number");
+}
+
+int tolua_isstring(lua_State* L, int lo, int def, tolua_Error* err) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "string");
+    return (lua_isnil(L, lo) || lua_isstring(L, lo)) ? 1 : fail(err, lo, 0, "string");
+}
+
+int tolua_istable(lua_State* L, int lo, int def, tolua_Error* err) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "table");
+    return lua_istable(L, lo) ? 1 : fail(err, lo, 0, "table");
+}
+
+int tolua_isuserdata(lua_State* L, int lo, int def, tolua_Error* err) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "userdata");
+    return (lua_isnil(L, lo) || lua_isuserdata(L, lo)) ? 1 : fail(err, lo, 0, "userdata");
+}
+
+int tolua_isusertable(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, type);
+    return tolua_matches_usertable(L, lo, type) ? 1 : fail(err, lo, 0, type);
+}
+
+int tolua_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, type);
+    if (lua_isnil(L, lo)) return 1;
+    return tolua_matches_usertype(L, lo, type) ? 1 : fail(err, lo, 0, type);
+}
+
+int tolua_isvaluearray(lua_State* L, int lo, int, int def, tolua_Error* err) {
+    return tolua_istable(L, lo, def, err);
+}
+
+int tolua_isbooleanarray(lua_State* L, int lo, int dim, int def, tolua_Error* err) {
+    return checkArray(L, lo, dim, def, err, "boolean", booleanElement);
+}
+
+int tolua_isnumberarray(lua_State* L, int lo, int dim, int def, tolua_Error* err) {
+    return checkArray(L, lo, dim, def, err, "number", numberElement);
+}
+
+int tolua_isstringarray(lua_State* L, int lo, int dim, int def, tolua_Error* err) {
+    return checkArray(L, lo, dim, def, err, "string", stringElement);
+}
+
+int tolua_istablearray(lua_State* L, int lo, int dim, int def, tolua_Error* err) {
+    return checkArray(L, lo, dim, def, err, "table", tableElement);
+}
+
+int tolua_isuserdataarray(lua_State* L, int lo, int dim, int def, tolua_Error* err) {
+    return checkArray(L, lo, dim, def, err, "userdata", userdataElement);
+}
+
+int tolua_isusertypearray(lua_State* L, int lo, const char* type, int dim, int def,
+                          tolua_Error* err) {
+    return checkArray(L, lo, dim, def, err, type, usertypeElement);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads
+// ---------------------------------------------------------------------------------------------
+
+lua_Number tolua_tonumber(lua_State* L, int narg, lua_Number def) {
+    return isAbsent(L, narg) ? def : lua_tonumber(L, narg);
+}
+
+const char* tolua_tostring(lua_State* L, int narg, const char* def) {
+    return isAbsent(L, narg) ? def : lua_tostring(L, narg);
+}
+
+int tolua_toboolean(lua_State* L, int narg, int def) {
+    return isAbsent(L, narg) ? def : lua_toboolean(L, narg);
+}
+
+void* tolua_touserdata(lua_State* L, int narg, void* def) {
+    if (isAbsent(L, narg)) return def;
+    if (lua_islightuserdata(L, narg)) return lua_touserdata(L, narg);
+    return tolua_tousertype(L, narg, def);
+}
+
+void* tolua_tousertype(lua_State* L, int narg, void* def) {
+    if (isAbsent(L, narg)) return def;
+    narg = absIndex(L, narg);
+    if (lua_istable(L, narg)) tolua_unwrap_instance_table(L, narg);
+    return boxPointer(L, narg);
+}
+
+int tolua_tovalue(lua_State* L, int narg, int def) { return isAbsent(L, narg) ? def : narg; }
+
+lua_Number tolua_tofieldnumber(lua_State* L, int lo, int index, lua_Number def) {
+    pushField(L, absIndex(L, lo), index);
+    lua_Number v = lua_isnil(L, -1) ? def : lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+const char* tolua_tofieldstring(lua_State* L, int lo, int index, const char* def) {
+    pushField(L, absIndex(L, lo), index);
+    const char* v = def;
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+        // The number's text exists only in this slot: keep it alive past the pop.
+        v = lua_tostring(L, -1);
+        lua_pushliteral(L, "tolua_fieldstring");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    } else if (!lua_isnil(L, -1)) {
+        v = lua_tostring(L, -1);                      // a string lives on in the table
+    }
+    lua_pop(L, 1);
+    return v;
+}
+
+void* tolua_tofielduserdata(lua_State* L, int lo, int index, void* def) {
+    pushField(L, absIndex(L, lo), index);
+    void* v = lua_isnil(L, -1) ? def : lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+void* tolua_tofieldusertype(lua_State* L, int lo, int index, void* def) {
+    pushField(L, absIndex(L, lo), index);
+    void* v = lua_isnil(L, -1) ? def : boxPointer(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+int tolua_tofieldvalue(lua_State* L, int lo, int index, int def) {
+    lo = absIndex(L, lo);
+    pushField(L, lo, index);
+    int v = lua_isnil(L, -1) ? def : lo;
+    lua_pop(L, 1);
+    return v;
+}
+
+int tolua_getfieldboolean(lua_State* L, int lo, int index, int) {
+    pushField(L, absIndex(L, lo), index);
+    int v = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pushes
+// ---------------------------------------------------------------------------------------------
+
+void tolua_pushvalue(lua_State* L, int lo) { lua_pushvalue(L, lo); }
+
+void tolua_pushboolean(lua_State* L, int value) { lua_pushboolean(L, value); }
+
+void tolua_pushnumber(lua_State* L, lua_Number value) { lua_pushnumber(L, value); }
+
+void tolua_pushstring(lua_State* L, const char* value) {
+    if (value) {
+        lua_pushstring(L, value);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+void tolua_pushuserdata(lua_State* L, void* value) {
+    if (value) {
+        lua_pushlightuserdata(L, value);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int addToRoot) {
+    if (!value) {
+        lua_pushnil(L);
+        return;
+    }
+    luaL_getmetatable(L, type);                       // [-1] M
+    if (lua_isnil(L, -1)) {                           // unregistered type: push nothing
+        lua_pop(L, 1);
+        return;
+    }
+    int m = lua_gettop(L);
+    lua_pushstring(L, kUbox);
+    lua_rawget(L, m);                                 // [-1] U, the hierarchy's cache
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistry(L, kUbox);
+    }
+    int u = lua_gettop(L);
+    lua_pushlightuserdata(L, value);
+    lua_rawget(L, u);                                 // [-1] cached box or nil
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = value;  // [-1] new box
+        lua_pushlightuserdata(L, value);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, u);                             // U[p] = box
+        lua_pushvalue(L, m);
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        lua_setfenv(L, -2);                           // no peer
+    } else {
+        // A box that already carries a type derived from `type` keeps it.
+        bool derived = false;
+        pushRegistry(L, kSuper);                      // [-1] super, [-2] box
+        if (lua_getmetatable(L, -2)) {
+            lua_rawget(L, -2);                        // [-1] super[box's metatable]
+            if (lua_istable(L, -1)) {
+                lua_pushstring(L, type);
+                lua_rawget(L, -2);
+                derived = lua_toboolean(L, -1);
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);                                // [-1] box
+        if (derived) {
+            lua_replace(L, m);
+            lua_settop(L, m);
+            return;
+        }
+        lua_pushvalue(L, m);
+        lua_setmetatable(L, -2);
+    }
+    if (addToRoot) {
+        lua_pushvalue(L, -1);
+        tolua_root_add(L, value);
+    }
+    lua_replace(L, m);                                // [-1] box in place of M
+    lua_settop(L, m);
+}
+
+void tolua_pushusertype(lua_State* L, void* value, const char* type) {
+    tolua_pushusertype_core(L, value, type, 0);
+}
+
+void tolua_pushusertype_rooted(lua_State* L, void* value, const char* type) {
+    tolua_pushusertype_core(L, value, type, 1);
+}
+
+void tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char* type) {
+    int top = lua_gettop(L);
+    tolua_pushusertype(L, value, type);
+    // Own only a box this push made: never whatever happened to be on top before it.
+    if (lua_gettop(L) > top && lua_type(L, -1) == LUA_TUSERDATA) tolua_register_gc(L, -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field pushes
+// ---------------------------------------------------------------------------------------------
+
+void tolua_pushfieldvalue(lua_State* L, int lo, int index, int v) {
+    lo = absIndex(L, lo);
+    v = absIndex(L, v);
+    lua_pushnumber(L, index);
+    lua_pushvalue(L, v);
+    storeField(L, lo);
+}
+
+void tolua_pushfieldboolean(lua_State* L, int lo, int index, int v) {
+    lo = absIndex(L, lo);
+    lua_pushnumber(L, index);
+    lua_pushboolean(L, v);
+    storeField(L, lo);
+}
+
+void tolua_pushfieldnumber(lua_State* L, int lo, int index, lua_Number v) {
+    lo = absIndex(L, lo);
+    lua_pushnumber(L, index);
+    lua_pushnumber(L, v);
+    storeField(L, lo);
+}
+
+void tolua_pushfieldstring(lua_State* L, int lo, int index, const char* v) {
+    lo = absIndex(L, lo);
+    lua_pushnumber(L, index);
+    tolua_pushstring(L, v);
+    storeField(L, lo);
+}
+
+void tolua_pushfielduserdata(lua_State* L, int lo, int index, void* v) {
+    lo = absIndex(L, lo);
+    lua_pushnumber(L, index);
+    tolua_pushuserdata(L, v);
+    storeField(L, lo);
+}
+
+namespace {
+
+void pushFieldUsertype(lua_State* L, int lo, int index, void* v, const char* type, bool own) {
+    lo = absIndex(L, lo);
+    lua_pushnumber(L, index);
+    int top = lua_gettop(L);
+    if (own) {
+        tolua_pushusertype_and_takeownership(L, v, type);
+    } else {
+        tolua_pushusertype(L, v, type);
+    }
+    if (lua_gettop(L) == top) {                       // unregistered type: nothing to store
+        lua_pop(L, 1);
+        return;
+    }
+    storeField(L, lo);
+}
+
+} // namespace
+
+void tolua_pushfieldusertype(lua_State* L, int lo, int index, void* v, const char* type) {
+    pushFieldUsertype(L, lo, index, v, type, false);
+}
+
+void tolua_pushfieldusertype_and_takeownership(lua_State* L, int lo, int index, void* v,
+                                               const char* type) {
+    pushFieldUsertype(L, lo, index, v, type, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Root table
+// ---------------------------------------------------------------------------------------------
+
+void tolua_root_add(lua_State* L, void* ptr) {
+    pushRegistry(L, kValueRoot);                      // [-1] root, [-2] value
+    lua_pushlightuserdata(L, ptr);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);                                // root[ptr] = value
+    lua_pop(L, 2);
+}
+
+void tolua_root_remove(lua_State* L, void* ptr) {
+    pushRegistry(L, kValueRoot);                      // [-1] root
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors and others
+// ---------------------------------------------------------------------------------------------
+
+void tolua_error(lua_State* L, const char* msg, tolua_Error* err) {
+    if (err && msg[0] == '#' && (msg[1] == 'f' || msg[1] == 'v')) {
+        const char* expected = err->type;
+        const char* provided = tolua_typename(L, err->index);
+        if (msg[1] == 'f') {
+            const char* format = err->array
+                ? "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n"
+                : "%s\n     argument #%d is '%s'; '%s' expected.\n";
+            luaL_error(L, format, msg + 2, err->index, provided, expected);
+        } else {
+            const char* format = err->array
+                ? "%s\n     value is array of '%s'; array of '%s' expected.\n"
+                : "%s\n     value is '%s'; '%s' expected.\n";
+            luaL_error(L, format, msg + 2, provided, expected);
+        }
+    }
+    luaL_error(L, "%s", msg);
+    std::abort();                                     // luaL_error never returns
+}
+
+void* tolua_copy(lua_State* L, void* value, unsigned int size) {
+    void* clone = std::malloc(size ? size : 1);
+    if (!clone) tolua_error(L, "insuficient memory", nullptr);
+    if (size) std::memcpy(clone, value, size);
+    return clone;
+}
+
+int tolua_dobuffer(lua_State* L, const char* buffer, size_t size, const char* name) {
+    int status = luaL_loadbuffer(L, buffer, size, name);
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    return status;
+}

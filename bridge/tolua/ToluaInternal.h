@@ -1,0 +1,59 @@
+// Helpers shared by the tolua runtime's source files; not for bindings.
+#pragma once
+
+#include "bridge/tolua/Tolua.h"
+
+#include <string>
+
+namespace tolua_detail {
+
+// Registry keys shared across the runtime.
+inline constexpr const char* kOpened = "tolua_opened";
+inline constexpr const char* kValueRoot = "tolua_value_root";
+inline constexpr const char* kUbox = "tolua_ubox";
+inline constexpr const char* kSuper = "tolua_super";
+inline constexpr const char* kGc = "tolua_gc";
+inline constexpr const char* kGcEvent = "tolua_gc_event";
+inline constexpr const char* kCommonClass = "tolua_commonclass";
+
+// A const type is named "const " + at most this many characters of its type's name.
+inline constexpr size_t kConstNameLimit = 120;
+
+std::string constName(const char* type);
+
+// An argument is absent when the index reaches past the values on the stack.
+inline bool isAbsent(lua_State* L, int i) {
+    return (i < 0 ? -i : i) > lua_gettop(L);
+}
+
+// The absolute form of a present stack index; pseudo-indices stay as they are.
+inline int absIndex(lua_State* L, int i) {
+    return (i > 0 || i <= LUA_REGISTRYINDEX) ? i : lua_gettop(L) + i + 1;
+}
+
+// The object pointer held in the box at `i`; null for a nulled box and for any value that is
+// not a full userdata big enough to be a box (light userdata are bare pointers, not boxes).
+inline void* boxPointer(lua_State* L, int i) {
+    if (lua_type(L, i) != LUA_TUSERDATA || lua_objlen(L, i) < sizeof(void*)) return nullptr;
+    return *static_cast<void**>(lua_touserdata(L, i));
+}
+
+// [+1] registry[key]
+inline void pushRegistry(lua_State* L, const char* key) {
+    lua_pushstring(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Whether the userdata at `i` has a peer table (its environment is not the registry).
+bool hasPeer(lua_State* L, int i);
+// [+1] the peer table of the userdata at `i`, created (and set as its environment) when missing.
+void pushPeerCreating(lua_State* L, int i);
+
+// Class events, installed by tolua_classevents; the gc event lives in registry "tolua_gc_event".
+int classIndexEvent(lua_State* L);
+int classNewindexEvent(lua_State* L);
+int classCallEvent(lua_State* L);
+int classEqEvent(lua_State* L);
+int classGcEvent(lua_State* L);
+
+} // namespace tolua_detail

@@ -1,0 +1,132 @@
+// The global `tolua` table of scripts: type queries, casts, ownership, peers and shadowed methods.
+#include "bridge/tolua/ToluaInternal.h"
+
+using namespace tolua_detail;
+
+int tolua_table_type(lua_State* L) {
+    int last = lua_gettop(L);
+    tolua_typename(L, last > 0 ? last : 1);           // no argument: "[no object]"
+    return 1;
+}
+
+int tolua_table_takeownership(lua_State* L) {
+    int registered = 0;
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        lua_pop(L, 1);
+        // Collect first, so that a dead box of the same pointer has run its collection event.
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        registered = tolua_register_gc(L, 1);
+    }
+    lua_pushboolean(L, registered);
+    return 1;
+}
+
+int tolua_table_releaseownership(lua_State* L) {
+    int released = 0;
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        void* p = boxPointer(L, 1);
+        pushRegistry(L, kGc);                         // [-1] tolua_gc
+        lua_pushlightuserdata(L, p);
+        lua_rawget(L, -2);                            // [-1] the metatable it is owned under
+        if (lua_getmetatable(L, 1)) {
+            if (lua_rawequal(L, -1, -2)) {
+                lua_pushlightuserdata(L, p);
+                lua_pushnil(L);
+                lua_rawset(L, -5);
+                released = 1;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+    }
+    lua_pushboolean(L, released);
+    return 1;
+}
+
+int tolua_table_cast(lua_State* L) {
+    void* p = lua_islightuserdata(L, 1) ? lua_touserdata(L, 1) : tolua_tousertype(L, 1, nullptr);
+    const char* type = tolua_tostring(L, 2, nullptr);
+    int top = lua_gettop(L);
+    if (p && type) tolua_pushusertype(L, p, type);
+    if (lua_gettop(L) == top) lua_pushnil(L);         // also for a type that was never registered
+    return 1;
+}
+
+int tolua_table_isnull(lua_State* L) {
+    int last = lua_gettop(L);
+    bool null = true;
+    if (last > 0) {
+        // A light userdata is a bare pointer, not a box: it is null when the pointer is.
+        null = lua_islightuserdata(L, last) ? lua_touserdata(L, last) == nullptr
+                                            : boxPointer(L, last) == nullptr;
+    }
+    lua_pushboolean(L, null);
+    return 1;
+}
+
+int tolua_table_inherit(lua_State* L) {
+    if (!lua_istable(L, 1)) tolua_error(L, "Invalid argument #1 to inherit: table expected.", nullptr);
+    lua_settop(L, 2);
+    lua_pushliteral(L, ".c_instance");
+    lua_pushvalue(L, 2);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int tolua_table_setpeer(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA)
+        tolua_error(L, "Invalid argument #1 to setpeer: userdata expected.", nullptr);
+    lua_settop(L, 2);
+    if (lua_isnil(L, 2)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);          // no peer
+    } else if (!lua_istable(L, 2)) {
+        tolua_error(L, "Invalid argument #2 to setpeer: table or nil expected.", nullptr);
+    }
+    lua_setfenv(L, 1);
+    return 0;
+}
+
+int tolua_table_getpeer(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA)
+        tolua_error(L, "Invalid argument #1 to getpeer: userdata expected.", nullptr);
+    lua_getfenv(L, 1);
+    if (lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+int tolua_table_getcfunction(lua_State* L) {
+    if (!lua_isstring(L, 2))
+        tolua_error(L, "Invalid argument #2 to getcfunction: string expected.", nullptr);
+    lua_tostring(L, 2);                               // a number names the member by its text
+    if (!lua_getmetatable(L, 1))
+        tolua_error(L, "Invalid argument #1 to getcfunction: class or object expected.", nullptr);
+    do {                                              // [-1] level
+        lua_pushliteral(L, ".backup");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1)) return 1;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, -1)) break;
+        lua_remove(L, -2);
+    } while (true);
+    return 0;
+}
+
+int tolua_table_iskindof(lua_State* L) {
+    const char* type = luaL_checkstring(L, 2);
+    if (!lua_getmetatable(L, 1))
+        tolua_error(L, "Invalid argument #1 to iskindof: class or object expected.", nullptr);
+    lua_pop(L, 1);
+    tolua_Error err;
+    lua_pushboolean(L, tolua_isusertype(L, 1, type, 0, &err));
+    return 1;
+}

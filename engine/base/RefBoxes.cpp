@@ -1,0 +1,78 @@
+// The boxed values of the older object containers.
+#include "engine/base/RefBoxes.h"
+
+#include "engine/base/Value.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace tavik2d {
+
+__Bool* __Bool::create(bool value) { return makeAutoreleased<__Bool>(value); }
+__Bool* __Bool::clone() const { return create(_value); }
+__Integer* __Integer::create(int value) { return makeAutoreleased<__Integer>(value); }
+__Integer* __Integer::clone() const { return create(_value); }
+__Float* __Float::create(float value) { return makeAutoreleased<__Float>(value); }
+__Float* __Float::clone() const { return create(_value); }
+__Double* __Double::create(double value) { return makeAutoreleased<__Double>(value); }
+__Double* __Double::clone() const { return create(_value); }
+
+__String* __String::create(const std::string& text) {
+    return makeAutoreleased<__String>(text);
+}
+
+__String* __String::createWithData(const unsigned char* bytes, size_t length) {
+    std::string text;
+    if (bytes && length > 0) text.assign(reinterpret_cast<const char*>(bytes), length);
+    return makeAutoreleased<__String>(std::move(text));
+}
+
+__String* __String::createWithFormat(const char* format, ...) {
+    if (!format) return create("");
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length));
+        std::vsnprintf(&text[0], text.size() + 1, format, args);
+    }
+    va_end(args);
+    return makeAutoreleased<__String>(std::move(text));
+}
+
+__String* __String::createWithContentsOfFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return nullptr;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return nullptr;
+    return makeAutoreleased<__String>(std::move(text));
+}
+
+// The numeric readings share Value's text rules, so "12abc", " 7" and "x" read alike everywhere.
+int __String::intValue() const { return Value(_string).asInt(); }
+unsigned int __String::uintValue() const { return Value(_string).asUnsignedInt(); }
+float __String::floatValue() const { return Value(_string).asFloat(); }
+double __String::doubleValue() const { return Value(_string).asDouble(); }
+bool __String::boolValue() const { return Value(_string).asBool(); }
+
+int __String::compare(const char* text) const {
+    return std::strcmp(_string.c_str(), text ? text : "");
+}
+
+bool __String::isEqual(const Ref* other) const {
+    const __String* text = dynamic_cast<const __String*>(other);
+    return text && text->_string == _string;
+}
+
+__String* __String::clone() const {
+    return create(_string);
+}
+
+} // namespace tavik2d

@@ -1,0 +1,84 @@
+// Reference-counted boxes of one value (__Bool, __Integer, __Float, __Double, __String) for the
+// older object containers.
+#pragma once
+
+#include "engine/base/Ref.h"
+
+#include <string>
+
+namespace tavik2d {
+
+// One box type per value kind; create() returns an autoreleased box.
+template <class T>
+class RefBox : public Ref, public Clonable {
+public:
+    explicit RefBox(T value) : _value(value) {}
+    T getValue() const { return _value; }
+
+protected:
+    T _value;
+};
+
+class __Bool : public RefBox<bool> {
+public:
+    using RefBox::RefBox;
+    static __Bool* create(bool value);
+    __Bool* clone() const override;
+};
+
+class __Integer : public RefBox<int> {
+public:
+    using RefBox::RefBox;
+    static __Integer* create(int value);
+    __Integer* clone() const override;
+};
+
+class __Float : public RefBox<float> {
+public:
+    using RefBox::RefBox;
+    static __Float* create(float value);
+    __Float* clone() const override;
+};
+
+class __Double : public RefBox<double> {
+public:
+    using RefBox::RefBox;
+    static __Double* create(double value);
+    __Double* clone() const override;
+};
+
+class __String : public Ref, public Clonable {
+public:
+    __String() = default;
+    explicit __String(const char* text) : _string(text ? text : "") {}
+    explicit __String(std::string text) : _string(std::move(text)) {}
+
+    static __String* create(const std::string& text);
+    // Exactly length bytes (zero bytes included); a null pointer or length 0 gives "".
+    static __String* createWithData(const unsigned char* bytes, size_t length);
+    static __String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // The whole file as text; null when the file cannot be read.
+    static __String* createWithContentsOfFile(const std::string& path);
+
+    const char* getCString() const { return _string.c_str(); }
+    const std::string& getString() const { return _string; }
+    size_t length() const { return _string.size(); }
+    // Leading number of the text, 0 when there is none; out-of-range values saturate.
+    int intValue() const;
+    unsigned int uintValue() const;
+    float floatValue() const;
+    double doubleValue() const;
+    // False for "", "0" and "false".
+    bool boolValue() const;
+    // strcmp-like order against text (null compares as "").
+    int compare(const char* text) const;
+    void append(const std::string& text) { _string += text; }
+    // True for another __String with the same text.
+    bool isEqual(const Ref* other) const;
+    __String* clone() const override;
+
+private:
+    std::string _string;
+};
+
+} // namespace tavik2d

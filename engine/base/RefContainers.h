@@ -1,0 +1,125 @@
+// The older reference-counted containers __Array and __Dictionary of retained Ref objects.
+#pragma once
+
+#include "engine/base/Ref.h"
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+namespace tavik2d {
+
+class __String;
+
+// An ordered array of retained objects; indices are from 0. Null objects are never stored,
+// and indices outside the array are ignored (reads give null).
+class __Array : public Ref, public Clonable {
+public:
+    __Array() = default;
+    ~__Array() override;
+
+    // All return autoreleased arrays.
+    static __Array* create();
+    static __Array* createWithObject(Ref* object);
+    static __Array* createWithArray(__Array* other);
+    static __Array* createWithCapacity(ssize_t capacity);
+
+    ssize_t count() const { return static_cast<ssize_t>(_data.size()); }
+    ssize_t capacity() const { return static_cast<ssize_t>(_data.capacity()); }
+    // -1 when absent.
+    ssize_t getIndexOfObject(Ref* object) const;
+    Ref* getObjectAtIndex(ssize_t index) const;
+    Ref* getLastObject() const;
+    Ref* getRandomObject() const;
+    bool containsObject(Ref* object) const;
+    // Same objects in the same order.
+    bool isEqualToArray(__Array* other) const;
+
+    void addObject(Ref* object);
+    void addObjectsFromArray(__Array* other);
+    // An index past the end appends.
+    void insertObject(Ref* object, ssize_t index);
+    // Puts object at index without releasing what was there (the caller's reference moves).
+    void setObject(Ref* object, ssize_t index);
+
+    // releaseObject false hands the array's reference to the caller instead of releasing it.
+    void removeLastObject(bool releaseObject = true);
+    void removeObject(Ref* object, bool releaseObject = true);
+    void removeObjectAtIndex(ssize_t index, bool releaseObject = true);
+    void removeObjectsInArray(__Array* other);
+    void removeAllObjects();
+    // Removal that moves the last element into the hole (order not kept).
+    void fastRemoveObject(Ref* object);
+    void fastRemoveObjectAtIndex(ssize_t index);
+
+    void exchangeObject(Ref* object1, Ref* object2);
+    void exchangeObjectAtIndex(ssize_t index1, ssize_t index2);
+    void replaceObjectAtIndex(ssize_t index, Ref* object, bool releaseObject = true);
+    void reverseObjects();
+    void reduceMemoryFootprint() { _data.shrink_to_fit(); }
+
+    const std::vector<Ref*>& objects() const { return _data; }
+    std::vector<Ref*>::const_iterator begin() const { return _data.begin(); }
+    std::vector<Ref*>::const_iterator end() const { return _data.end(); }
+
+    // A new array holding the same objects (shallow), autoreleased.
+    __Array* clone() const override;
+
+private:
+    bool inRange(ssize_t index) const { return index >= 0 && index < count(); }
+
+    std::vector<Ref*> _data;
+};
+
+// One entry of a dictionary. strKey is the key's text for both kinds of key (an int key as its
+// decimal text); isIntKey tells which kind it is.
+struct DictElement {
+    std::string strKey;
+    intptr_t intKey;
+    bool isIntKey;
+    Ref* object;
+};
+
+// A map from string keys and from int keys to retained objects. Setting a key replaces (and
+// releases) its earlier object; null objects are never stored.
+class __Dictionary : public Ref, public Clonable {
+public:
+    __Dictionary() = default;
+    ~__Dictionary() override;
+
+    // Autoreleased.
+    static __Dictionary* create();
+    static __Dictionary* createWithDictionary(__Dictionary* other);
+
+    size_t count() const { return _strElements.size() + _intElements.size(); }
+    // An autoreleased array of the keys: __String for string keys, then __Integer for int keys.
+    __Array* allKeys() const;
+    __Array* allKeysForObject(Ref* object) const;
+
+    Ref* objectForKey(const std::string& key) const;
+    Ref* objectForKey(intptr_t key) const;
+    // The __String stored under key, or an empty autoreleased one.
+    const __String* valueForKey(const std::string& key) const;
+
+    void setObject(Ref* object, const std::string& key);
+    void setObject(Ref* object, intptr_t key);
+    void removeObjectForKey(const std::string& key);
+    void removeObjectForKey(intptr_t key);
+    void removeAllObjects();
+
+    // A snapshot of the entries: string keys in insertion order, then int keys in insertion
+    // order. Safe to use while the dictionary changes (the objects may then be gone).
+    std::vector<DictElement> elements() const;
+
+    __Dictionary* clone() const override;
+
+private:
+    std::unordered_map<std::string, Ref*> _strElements;
+    std::unordered_map<intptr_t, Ref*> _intElements;
+    std::vector<std::string> _strOrder;
+    std::vector<intptr_t> _intOrder;
+};
+
+} // namespace tavik2d

@@ -1,0 +1,245 @@
+// Reference ids: object ids tied to rooted boxes, their release at destruction, handler ids.
+#include "ConversionFixture.h"
+
+#include "bridge/conversions/ObjectConversions.h"
+
+using namespace convtest;
+
+namespace {
+
+class ReferenceIds : public LuaFixture {
+protected:
+    // Pushes a node with the given object id into the global `node`.
+    TestNode* pushNode(unsigned int objectId, TestNode* node = new TestNode()) {
+        node->_objectId = objectId;
+        pushEngineObject(L, "tv.Node", node);
+        setGlobal("node");
+        return node;
+    }
+};
+
+TEST_F(ReferenceIds, FirstPushRecordsTheIdsAndRootsTheBox) {
+    TestNode* node = pushNode(57);
+    EXPECT_EQ(node->_luaId, 57);
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "light");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "tv.Node");
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_PTR_MAPPING);
+    lua_rawgeti(L, -1, 57);
+    EXPECT_EQ(lua_touserdata(L, -1), static_cast<void*>(node));
+    lua_pop(L, 2);
+
+    // The root table holds the very box the script sees; a second push gives it again.
+    const int top = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_value_root");
+    lua_pushlightuserdata(L, node);
+    lua_rawget(L, -2);
+    lua_getglobal(L, "node");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    pushEngineObject(L, "tv.Node", node);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_settop(L, top);
+    EXPECT_EQ(node->_luaId, 57);
+    node->release();
+}
+
+TEST_F(ReferenceIds, ObjectsArePushedUnderTheirRegisteredDynamicType) {
+    auto* sprite = new TestSprite();
+    auto* hidden = new TestHiddenNode();
+    pushEngineObject<TestNode>(L, "tv.Node", sprite);
+    setGlobal("sprite");
+    pushEngineObject<TestNode>(L, "tv.Node", hidden);
+    setGlobal("hidden");
+    EXPECT_EQ(run("return tolua.type(sprite)"), "tv.Sprite");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, sprite->_luaId), "tv.Sprite");
+    // An engine-internal subclass goes under the binding's name.
+    EXPECT_EQ(run("return tolua.type(hidden)"), "tv.Node");
+    sprite->release();
+    hidden->release();
+}
+
+TEST_F(ReferenceIds, ADestroyedObjectLeavesANullBoxBehind) {
+    TestNode* node = pushNode(57);
+    node->tag = 5;
+    EXPECT_EQ(run("node.note = 'kept in the peer'; return node:getTag()"), "5");
+    const int top = lua_gettop(L);
+
+    node->release();  // the engine destroys it; the script engine releases its Lua side
+
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "nil");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "nil");
+    EXPECT_EQ(run("return tolua.isnull(node)"), "true");
+    EXPECT_EQ(run("return node.note"), "");
+    EXPECT_EQ(run("return tolua.getpeer(node)"), "");
+    EXPECT_EQ(runError("return node:getTag()"),
+              "[string \"return node:getTag()\"]:1: invalid 'cobj' in function 'lua_test_Node_getTag'");
+
+    // Neither the root table nor the hierarchy's cache still know the address.
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_value_root");
+    lua_pushlightuserdata(L, node);
+    lua_rawget(L, -2);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    luaL_getmetatable(L, "tv.Node");
+    lua_getfield(L, -1, "tolua_ubox");
+    lua_pushlightuserdata(L, node);
+    lua_rawget(L, -2);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, top);
+}
+
+TEST_F(ReferenceIds, ReleaseResultCodes) {
+    testing::internal::CaptureStdout();
+    TestNode* node = pushNode(57);
+    node->release();
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
+    EXPECT_EQ(toluafix_release_object(L, 57), TOLUAFIX_RELEASE_UNKNOWN_ID);  // released twice
+    EXPECT_EQ(toluafix_release_object(L, 0), TOLUAFIX_RELEASE_FAILED);
+
+    // A box that Lua collected because nothing rooted it any more.
+    auto* loose = new TestNode();
+    loose->_objectId = 58;
+    pushEngineObject(L, "tv.Node", loose);
+    lua_pop(L, 1);
+    tolua_root_remove(L, loose);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(toluafix_release_object(L, 58), TOLUAFIX_RELEASE_COLLECTED);
+    loose->release();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(ReferenceIds, AMissingTypeRecordStillNullsTheBox) {
+    TestNode* node = pushNode(57);
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_TYPE_MAPPING);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, 57);
+    lua_pop(L, 1);
+
+    testing::internal::CaptureStdout();
+    void* address = node;
+    node->release();
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "[LUA ERROR] remove TVObject with NULL type, refid: %d, ptr: %p\n", 57, address);
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASE_FAILED);
+    EXPECT_EQ(run("return tolua.isnull(node)"), "true");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "nil");
+}
+
+TEST_F(ReferenceIds, PushesThatCannotNameAType) {
+    const int top = lua_gettop(L);
+    // Null pointer or Lua-id address: nil and -1.
+    int luaId = 0;
+    EXPECT_EQ(toluafix_push_object(L, 9, &luaId, nullptr, "tv.Node"), -1);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    auto* ghost = new TestGhost();
+    EXPECT_EQ(toluafix_push_object(L, ghost->_objectId, nullptr, ghost, "tv.Node"), -1);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, top);
+
+    // A registered class whose Lua type this state never created: nothing is pushed, the ids are
+    // recorded, and the release still cleans up.
+    pushEngineObject<TestNode>(L, "tv.Node", ghost);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, ghost->_luaId), "tv.Ghost");
+    const int ghostId = ghost->_luaId;
+    ghost->release();
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, ghostId), "nil");
+}
+
+TEST_F(ReferenceIds, HandlerIdsCountUpAndCanBeDropped) {
+    const int top = lua_gettop(L);
+    run("f = function() return 'f' end");
+    lua_getglobal(L, "f");
+    const int first = toluafix_store_function(L, -1);
+    const int second = toluafix_store_function(L, -1);  // the same function, a new id
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1);
+
+    lua_newtable(L);
+    EXPECT_EQ(toluafix_store_function(L, -1), 0);
+    lua_pushnil(L);
+    EXPECT_EQ(toluafix_store_function(L, -1), 0);
+    lua_pushcfunction(L, lua_test_Node_getTag);
+    EXPECT_EQ(toluafix_store_function(L, -1), first + 2);  // the refusals did not move the counter
+    lua_settop(L, top);
+
+    toluafix_push_function(L, first);
+    lua_getglobal(L, "f");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_settop(L, top);
+
+    toluafix_drop_function(L, first);
+    toluafix_drop_function(L, first);   // nothing left to drop
+    toluafix_drop_function(L, 0);
+    toluafix_push_function(L, first);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    toluafix_push_function(L, second);
+    EXPECT_TRUE(lua_isfunction(L, -1));
+    lua_settop(L, top);
+    toluafix_drop_function(L, second);
+    toluafix_drop_function(L, first + 2);
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_FUNCTION_MAPPING);
+    lua_pushnil(L);
+    EXPECT_EQ(lua_next(L, -2), 0);  // every id dropped: the mapping holds nothing
+    lua_settop(L, top);
+}
+
+int checkFunctionArgument(lua_State* L) {
+    tolua_Error err;
+    if (!toluafix_check_function(L, 2, "LUA_FUNCTION", 1, &err))
+        tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
+    return 0;
+}
+
+TEST_F(ReferenceIds, CheckFunctionRefusesAnAbsentArgumentWhateverTheDefaultFlag) {
+    tolua_Error err{0, 0, nullptr};
+    lua_pushnil(L);
+    EXPECT_EQ(toluafix_check_function(L, 2, "LUA_FUNCTION", 1, &err), 0);
+    EXPECT_EQ(err.index, 2);
+    EXPECT_EQ(err.array, 0);
+    EXPECT_STREQ(err.type, "[not function]");
+    lua_pushcfunction(L, checkFunctionArgument);
+    EXPECT_EQ(toluafix_check_function(L, 2, "LUA_FUNCTION", 0, &err), 1);
+    lua_settop(L, 0);
+
+    lua_pushcfunction(L, checkFunctionArgument);
+    lua_setglobal(L, "check");
+    EXPECT_EQ(runError("check(1)"),
+              "[string \"check(1)\"]:1: error in function 'registerScriptHandler'.\n"
+              "     argument #2 is '[no object]'; '[not function]' expected.\n");
+    EXPECT_EQ(runError("check(1, {})"),
+              "[string \"check(1, {})\"]:1: error in function 'registerScriptHandler'.\n"
+              "     argument #2 is 'table'; '[not function]' expected.\n");
+    EXPECT_EQ(run("check(1, print) return 'ok'"), "ok");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ReferenceIds, PrintStackListsTheValuesTopFirst) {
+    lua_pushboolean(L, 1);
+    lua_pushnumber(L, 2.5);
+    lua_pushstring(L, "text");
+    lua_newtable(L);
+    testing::internal::CaptureStdout();
+    toluafix_print_stack(L, "here");
+    toluafix_print_stack(L, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Total [4] in lua stack: here\n"
+              "  [-1] table\n"
+              "  [-2] string text\n"
+              "  [-3] number 2.5\n"
+              "  [-4] boolean true\n"
+              "\n"
+              "Total [4] in lua stack: \n"
+              "  [-1] table\n"
+              "  [-2] string text\n"
+              "  [-3] number 2.5\n"
+              "  [-4] boolean true\n"
+              "\n");
+    EXPECT_EQ(lua_gettop(L), 4);
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+// Reference counts across Vector, Map, the older __Array/__Dictionary containers and the boxes; Data.
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Data.h"
+#include "engine/base/Map.h"
+#include "engine/base/RefBoxes.h"
+#include "engine/base/RefContainers.h"
+#include "engine/base/Vector.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+using namespace tavik2d;
+using enginetest::Probe;
+
+namespace {
+
+// Two probes owned by the test (count 1 each) for the containers to share.
+class TwoProbes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a = new Probe();
+        b = new Probe();
+    }
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(a->getReferenceCount(), 1u) << "a container kept or lost a reference";
+        EXPECT_EQ(b->getReferenceCount(), 1u) << "a container kept or lost a reference";
+        a->release();
+        b->release();
+    }
+    Probe* a = nullptr;
+    Probe* b = nullptr;
+};
+
+struct VectorCase {
+    const char* name;
+    std::function<void(Vector<Probe*>& v, Probe* a, Probe* b)> operation;
+    unsigned int countA, countB;  // the test's own reference included
+    ssize_t size;
+};
+
+} // namespace
+
+TEST_F(TwoProbes, VectorKeepsOneReferencePerEntryThroughEveryOperation) {
+    const VectorCase cases[] = {
+        {"nothing", [](auto&, auto, auto) {}, 2, 2, 2},
+        {"copy made and dropped", [](auto& v, auto, auto) { Vector<Probe*> copy(v); }, 2, 2, 2},
+        {"copy-assignment over other contents", [](auto& v, auto a, auto b) { Vector<Probe*> other{b}; other = v; EXPECT_EQ(a->getReferenceCount(), 3u); EXPECT_EQ(b->getReferenceCount(), 3u); }, 2, 2, 2},
+        {"self copy-assignment", [](auto& v, auto, auto) { auto& same = v; v = same; }, 2, 2, 2},
+        {"move-assignment over it", [](auto& v, auto a, auto) { Vector<Probe*> other{a}; v = std::move(other); EXPECT_TRUE(other.empty()); }, 2, 1, 1},
+        {"move-construct out of it", [](auto& v, auto, auto) { Vector<Probe*> taken(std::move(v)); EXPECT_EQ(taken.size(), 2); }, 1, 1, 0},
+        {"erase by index", [](auto& v, auto, auto) { v.erase(0); }, 1, 2, 1},
+        {"erase out of range", [](auto& v, auto, auto) { v.erase(5); v.erase(-1); }, 2, 2, 2},
+        {"erase every occurrence", [](auto& v, auto a, auto) { v.pushBack(a); v.eraseObject(a, true); }, 1, 2, 1},
+        {"erase first occurrence", [](auto& v, auto a, auto) { v.pushBack(a); v.eraseObject(a); EXPECT_EQ(v.at(1), a); }, 2, 2, 2},
+        {"erase iterator range", [](auto& v, auto, auto) { v.erase(v.begin(), v.end()); }, 1, 1, 0},
+        {"replace", [](auto& v, auto, auto b) { v.replace(0, b); }, 1, 3, 2},
+        {"replace with itself", [](auto& v, auto a, auto) { v.replace(0, a); }, 2, 2, 2},
+        {"pop back", [](auto& v, auto, auto) { v.popBack(); }, 2, 1, 1},
+        {"clear", [](auto& v, auto, auto) { v.clear(); }, 1, 1, 0},
+        {"null is never stored", [](auto& v, auto, auto) { v.pushBack(nullptr); v.insert(0, nullptr); }, 2, 2, 2},
+        {"insert past the end appends", [](auto& v, auto a, auto) { v.insert(9, a); EXPECT_EQ(v.back(), a); }, 3, 2, 3},
+        {"append itself", [](auto& v, auto, auto) { v.pushBack(v); }, 3, 3, 4},
+    };
+    for (const VectorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Vector<Probe*> v{a, b};
+            c.operation(v, a, b);
+            EXPECT_EQ(a->getReferenceCount(), c.countA);
+            EXPECT_EQ(b->getReferenceCount(), c.countB);
+            EXPECT_EQ(v.size(), c.size);
+        }
+        ASSERT_EQ(a->getReferenceCount(), 1u);
+        ASSERT_EQ(b->getReferenceCount(), 1u);
+    }
+}
+
+TEST_F(TwoProbes, VectorLookupsAnswerForAbsentEntries) {
+    Vector<Probe*> v{a};
+    EXPECT_EQ(v.getIndex(a), 0);
+    EXPECT_EQ(v.getIndex(b), -1);
+    EXPECT_TRUE(v.contains(a));
+    EXPECT_FALSE(v.contains(b));
+    EXPECT_EQ(v.at(1), nullptr);
+    EXPECT_EQ(v.at(-1), nullptr);
+    Vector<Probe*> empty;
+    EXPECT_EQ(empty.front(), nullptr);
+    EXPECT_EQ(empty.getRandomObject(), nullptr);
+}
+
+TEST_F(TwoProbes, VectorClearLetsADyingElementLookAtAConsistentVector) {
+    // An element whose destructor reads the vector that held it, as a child reading its parent.
+    struct Watcher : Ref {
+        Vector<Ref*>* home = nullptr;
+        ssize_t* out = nullptr;
+        ~Watcher() override { *out = home->size(); }
+    };
+    ssize_t seen = -1;
+    Vector<Ref*> v;
+    auto* w = new Watcher();
+    w->home = &v;
+    w->out = &seen;
+    v.pushBack(w);
+    v.pushBack(a);
+    w->release();
+    v.clear();
+    EXPECT_EQ(seen, 0);
+}
+
+struct MapCase {
+    const char* name;
+    std::function<void(Map<std::string, Probe*>& m, Probe* a, Probe* b)> operation;
+    unsigned int countA, countB;
+    ssize_t size;
+};
+
+TEST_F(TwoProbes, MapKeepsOneReferencePerEntryThroughEveryOperation) {
+    const MapCase cases[] = {
+        {"nothing", [](auto&, auto, auto) {}, 2, 2, 2},
+        {"insert replaces the old value", [](auto& m, auto, auto b) { m.insert("a", b); }, 1, 3, 2},
+        {"insert the same value again", [](auto& m, auto a, auto) { m.insert("a", a); }, 2, 2, 2},
+        {"insert null does nothing", [](auto& m, auto, auto) { m.insert("c", nullptr); }, 2, 2, 2},
+        {"erase by key", [](auto& m, auto, auto) { EXPECT_EQ(m.erase("a"), 1u); EXPECT_EQ(m.erase("zz"), 0u); }, 1, 2, 1},
+        {"erase by iterator", [](auto& m, auto, auto) { m.erase(m.find("b")); }, 2, 1, 1},
+        {"erase by keys", [](auto& m, auto, auto) { m.erase(std::vector<std::string>{"a", "b", "c"}); }, 1, 1, 0},
+        {"copy made and dropped", [](auto& m, auto, auto) { Map<std::string, Probe*> copy(m); EXPECT_EQ(copy.at("a"), m.at("a")); }, 2, 2, 2},
+        {"copy-assignment over other contents", [](auto& m, auto, auto b) { Map<std::string, Probe*> other; other.insert("x", b); other = m; EXPECT_EQ(b->getReferenceCount(), 3u); }, 2, 2, 2},
+        {"move-construct out of it", [](auto& m, auto, auto) { Map<std::string, Probe*> taken(std::move(m)); EXPECT_EQ(taken.size(), 2); }, 1, 1, 0},
+        {"clear", [](auto& m, auto, auto) { m.clear(); }, 1, 1, 0},
+    };
+    for (const MapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Map<std::string, Probe*> m;
+            m.insert("a", a);
+            m.insert("b", b);
+            c.operation(m, a, b);
+            EXPECT_EQ(a->getReferenceCount(), c.countA);
+            EXPECT_EQ(b->getReferenceCount(), c.countB);
+            EXPECT_EQ(m.size(), c.size);
+        }
+        ASSERT_EQ(a->getReferenceCount(), 1u);
+        ASSERT_EQ(b->getReferenceCount(), 1u);
+    }
+}
+
+TEST_F(TwoProbes, MapKeysAndLookups) {
+    Map<std::string, Probe*> m;
+    m.insert("x", a);
+    m.insert("y", a);
+    m.insert("z", b);
+    auto keys = m.keys(a);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(m.keys().size(), 3u);
+    EXPECT_EQ(m.at("missing"), nullptr);
+    EXPECT_TRUE(m.contains("z"));
+    EXPECT_EQ(m.find("missing"), m.end());
+}
+
+TEST_F(TwoProbes, ArrayRetainsAndReleasesAsItsOperationsSay) {
+    __Array* array = __Array::createWithCapacity(4);
+    array->retain();
+    array->addObject(a);
+    array->addObject(b);
+    array->addObject(nullptr);
+    EXPECT_EQ(array->count(), 2);
+    EXPECT_EQ(a->getReferenceCount(), 2u);
+
+    array->insertObject(a, 0);  // [a, a, b]
+    EXPECT_EQ(array->getIndexOfObject(b), 2);
+    array->exchangeObjectAtIndex(0, 2);  // [b, a, a]
+    EXPECT_EQ(array->getObjectAtIndex(0), b);
+    EXPECT_EQ(array->getObjectAtIndex(3), nullptr);
+    array->replaceObjectAtIndex(0, a);  // [a, a, a]
+    EXPECT_EQ(a->getReferenceCount(), 4u);
+    EXPECT_EQ(b->getReferenceCount(), 1u);
+
+    array->removeObjectAtIndex(0, false);  // the reference moves to us
+    EXPECT_EQ(a->getReferenceCount(), 4u);
+    a->release();
+    array->fastRemoveObject(a);
+    array->removeLastObject();
+    EXPECT_EQ(array->count(), 0);
+    array->removeLastObject();  // empty: nothing happens
+
+    array->addObject(b);
+    array->addObjectsFromArray(array);  // itself: doubles
+    EXPECT_EQ(array->count(), 2);
+    __Array* copy = array->clone();
+    EXPECT_TRUE(copy->isEqualToArray(array));
+    array->removeObjectsInArray(copy);
+    EXPECT_EQ(array->count(), 0);
+    array->release();
+}
+
+TEST_F(TwoProbes, DictionaryKeepsStringAndIntKeysApart) {
+    __Dictionary* dictionary = __Dictionary::create();
+    dictionary->setObject(a, "1");
+    dictionary->setObject(b, intptr_t{1});
+    dictionary->setObject(b, "1");  // replaces a
+    dictionary->setObject(nullptr, "none");
+    EXPECT_EQ(dictionary->count(), 2u);
+    EXPECT_EQ(dictionary->objectForKey("1"), b);
+    EXPECT_EQ(dictionary->objectForKey(intptr_t{1}), b);
+    EXPECT_EQ(dictionary->objectForKey("missing"), nullptr);
+    EXPECT_EQ(b->getReferenceCount(), 3u);
+
+    auto elements = dictionary->elements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_FALSE(elements[0].isIntKey);
+    EXPECT_TRUE(elements[1].isIntKey);
+    EXPECT_EQ(elements[1].strKey, "1");
+
+    __Array* keys = dictionary->allKeys();
+    ASSERT_EQ(keys->count(), 2);
+    EXPECT_STREQ(static_cast<__String*>(keys->getObjectAtIndex(0))->getCString(), "1");
+    EXPECT_EQ(static_cast<__Integer*>(keys->getObjectAtIndex(1))->getValue(), 1);
+
+    dictionary->setObject(__String::create("text"), "s");
+    EXPECT_STREQ(dictionary->valueForKey("s")->getCString(), "text");
+    EXPECT_STREQ(dictionary->valueForKey("1")->getCString(), "");  // not a string
+    dictionary->removeObjectForKey(intptr_t{1});
+    dictionary->removeObjectForKey("1");
+    EXPECT_EQ(b->getReferenceCount(), 1u);
+}
+
+TEST(RefBoxes, CreateGivesAutoreleasedBoxesWithTheirValues) {
+    {
+        AutoreleasePool pool;
+        EXPECT_TRUE(__Bool::create(true)->getValue());
+        EXPECT_EQ(__Integer::create(-4)->getValue(), -4);
+        EXPECT_EQ(__Float::create(0.5f)->getValue(), 0.5f);
+        EXPECT_EQ(__Double::create(0.1)->getValue(), 0.1);
+        EXPECT_EQ(pool.getObjectCount(), 4u);
+    }
+}
+
+TEST(RefBoxes, StringReadsNumbersAndFlagsFromItsText) {
+    AutoreleasePool pool;
+    struct Case {
+        const char* text;
+        int i;
+        double d;
+        bool flag;
+    };
+    const Case cases[] = {
+        {"12", 12, 12, true},    {"12abc", 12, 12, true}, {" 7.5", 7, 7.5, true},
+        {"x", 0, 0, true},       {"", 0, 0, false},       {"0", 0, 0, false},
+        {"false", 0, 0, false},  {"-3", -3, -3, true},    {"99999999999", 2147483647, 99999999999.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        __String* s = __String::create(c.text);
+        EXPECT_EQ(s->intValue(), c.i);
+        EXPECT_EQ(s->doubleValue(), c.d);
+        EXPECT_EQ(s->boolValue(), c.flag);
+        EXPECT_EQ(s->compare(c.text), 0);
+        EXPECT_TRUE(s->isEqual(__String::create(c.text)));
+    }
+    const unsigned char bytes[] = {'a', 0, 'b'};
+    EXPECT_EQ(__String::createWithData(bytes, 3)->length(), 3u);
+    EXPECT_STREQ(__String::createWithFormat("%d-%s", 4, "x")->getCString(), "4-x");
+    EXPECT_LT(__String::create("a")->compare("b"), 0);
+    EXPECT_FALSE(__String::create("1")->isEqual(__Integer::create(1)));
+    EXPECT_EQ(__String::createWithContentsOfFile("/nonexistent/file"), nullptr);
+}
+
+TEST(DataBuffer, CopiesOwnAndHandOverTheirBytes) {
+    const unsigned char bytes[] = {1, 2, 3};
+    Data data;
+    EXPECT_TRUE(data.isNull());
+    data.copy(bytes, 3);
+    Data copy(data);
+    EXPECT_NE(copy.getBytes(), data.getBytes());
+    EXPECT_EQ(copy, data);
+    copy.copy(copy.getBytes() + 1, 2);  // from its own bytes
+    EXPECT_EQ(copy.getSize(), 2);
+    EXPECT_EQ(copy.getBytes()[0], 2);
+
+    Data moved(std::move(data));
+    EXPECT_TRUE(data.isNull());
+    EXPECT_EQ(moved.getSize(), 3);
+
+    auto* raw = static_cast<unsigned char*>(std::malloc(4));
+    std::memset(raw, 9, 4);
+    moved.fastSet(raw, 4);
+    EXPECT_EQ(moved.getBytes(), raw);
+    ssize_t size = 0;
+    unsigned char* taken = moved.takeBuffer(&size);
+    EXPECT_EQ(taken, raw);
+    EXPECT_EQ(size, 4);
+    EXPECT_TRUE(moved.isNull());
+    std::free(taken);
+
+    moved.copy(nullptr, 5);
+    EXPECT_TRUE(moved.isNull());
+    EXPECT_TRUE(Data::Null.isNull());
+}

@@ -1,0 +1,64 @@
+-- Assertions and test-case grouping for the Lua tests that luarun runs.
+--   local t = require "testing"
+--   t.case("pushing twice gives one userdata", function()
+--     t.eq(a, b, "box")
+--     t.raises("Attempt to call a non-callable object.", function() return fixture.Node() end)
+--   end)
+local testing = {}
+
+local function show(value)
+  if type(value) == "string" then return string.format("%q", value) end
+  return tostring(value)
+end
+
+local function fail(message)
+  error(message, 3)   -- blame the test line that called the assertion
+end
+
+-- actual == expected (metamethods apply, as in the script).
+function testing.eq(actual, expected, what)
+  if actual ~= expected then
+    fail(string.format("%s: expected %s, got %s", what or "value", show(expected), show(actual)))
+  end
+end
+
+-- The very same value (raw equality: one userdata, one table).
+function testing.same(actual, expected, what)
+  if not rawequal(actual, expected) then
+    fail(string.format("%s: expected the same value as %s, got %s", what or "value",
+                       show(expected), show(actual)))
+  end
+end
+
+function testing.truthy(value, what)
+  if not value then fail(string.format("%s: expected a true value, got %s", what or "value", show(value))) end
+end
+
+function testing.falsy(value, what)
+  if value then fail(string.format("%s: expected false or nil, got %s", what or "value", show(value))) end
+end
+
+-- The message without the "chunk:line: " position that Lua puts in front of raised errors.
+function testing.strip(message)
+  if type(message) ~= "string" then return message end
+  return (message:gsub("^[^\n]-:%d+: ", "", 1))
+end
+
+-- Calls fn(...) and requires it to raise exactly `expected` once the position is stripped.
+-- Returns the full message, position included.
+function testing.raises(expected, fn, ...)
+  local ok, message = pcall(fn, ...)
+  if ok then fail(string.format("expected the error %s, but the call succeeded", show(expected))) end
+  if testing.strip(message) ~= expected then
+    fail(string.format("expected the error %s, got %s", show(expected), show(message)))
+  end
+  return message
+end
+
+-- Runs one named group of assertions; a failure names the case and keeps its traceback.
+function testing.case(name, fn)
+  local ok, message = xpcall(fn, debug.traceback)
+  if not ok then error(string.format("case '%s' failed: %s", name, tostring(message)), 0) end
+end
+
+return testing

@@ -1,0 +1,19 @@
+// Test fixtures that a Lua test loads on demand with luarun.fixture(name).
+#pragma once
+
+#include <lua.hpp>
+
+namespace luarun {
+
+// Installs the global table `luarun`; luarun.fixture(name) installs a fixture once per state and
+// raises "unknown fixture '<name>'" for a name it does not know.
+void installRunnerTable(lua_State* L);
+
+// Frees what fixtures keep outside Lua (objects the "engine" owns); call after lua_close.
+void closeFixtures();
+
+// The fixtures (one file each).
+void installToluaFixture(lua_State* L);
+void closeToluaFixture();
+
+} // namespace luarun
