@@ -2,6 +2,7 @@
 // factory arrives.
 #include "tests/luarun/PlayerState.h"
 
+#include "bindings/core/GeneratedBindings.h"
 #include "bridge/tolua/Tolua.h"
 
 namespace luarun {
@@ -10,6 +11,9 @@ lua_State* createPlayerState() {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     tolua_open(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);  // [-1] globals: the core module becomes the global tv
+    lua_tavik_register(L);
+    lua_pop(L, 1);
     return L;
 }
 

@@ -5,7 +5,7 @@
 
 namespace luarun {
 
-// A new state with the standard libraries and the tolua runtime opened.
+// A new state with the standard libraries, the tolua runtime and the core module `tv`.
 lua_State* createPlayerState();
 
 } // namespace luarun

@@ -21,8 +21,9 @@ FORM_HEADER = r'''// The common form of every generated binding: receiver checks
 #include <lua.hpp>
 
 #include "bridge/conversions/ObjectConversions.h"
+#include "bridge/conversions/TypeNames.h"
+#include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
-#include "bridge/tolua/ToluaFix.h"
 #include "engine/base/Ref.h"
 
 #include <string>
@@ -76,8 +77,8 @@ template <class T>
 inline int pushConstructed(lua_State* L, T* object, const char* luaType) {
     if constexpr (std::is_base_of_v<tavik2d::Ref, T>) {
         object->autorelease();
-        toluafix_push_object(L, static_cast<int>(object->_objectId), &object->_luaId,
-                             static_cast<void*>(object), luaType);
+        toluafix_push_object(L, object->_objectId, &object->_luaId, static_cast<void*>(object),
+                             luaType);
     } else {
         tolua_pushusertype(L, static_cast<void*>(object), luaType);  // [-1] the new object
         tolua_register_gc(L, lua_gettop(L));
@@ -95,8 +96,7 @@ inline int registerClass(lua_State* L, const char* shortName, const char* luaTyp
     tolua_beginmodule(L, shortName);  // [-1] class metatable
     for (const luaL_Reg* m = methods; m->name; ++m) tolua_function(L, m->name, m->func);
     tolua_endmodule(L);
-    luaTypeByTypeid[luaTypeKey(engineClass)] = luaType;
-    luaTypeByClassName[shortName] = luaType;
+    registerLuaTypeName(engineClass, shortName, luaType);
     return 1;
 }
 
