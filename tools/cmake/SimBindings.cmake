@@ -38,6 +38,9 @@ function(sim_binding_module module)
   file(GLOB tables CONFIGURE_DEPENDS ${folder}/*.bind)
   file(GLOB generator ${PROJECT_SOURCE_DIR}/tools/bindgen/*.py)
   set(sources ${out}/register.cpp)
+  # Adding or removing a table changes this list, which makes the generator run again.
+  set(table_list ${out}/tables.list)
+  file(CONFIGURE OUTPUT ${table_list} CONTENT "${tables}")
   foreach(i RANGE 1 ${ARG_CHUNKS})
     list(APPEND sources ${out}/bindings_${i}.cpp)
   endforeach()
@@ -48,7 +51,7 @@ function(sim_binding_module module)
     COMMAND ${Python3_EXECUTABLE} -B ${SIM_BINDGEN} module ${folder}/${module}.module
             --kinds ${SIM_BINDING_KINDS} --out ${SIM_GENERATED_DIR} --chunks ${ARG_CHUNKS}
             --stamp ${stamp}
-    DEPENDS ${folder}/${module}.module ${tables} ${generator} ${SIM_BINDING_KINDS}
+    DEPENDS ${folder}/${module}.module ${tables} ${table_list} ${generator} ${SIM_BINDING_KINDS}
     COMMENT "Generating the ${module} bindings"
     VERBATIM)
 
