@@ -32,6 +32,14 @@ void setById(lua_State* L, int table, int id) {
     lua_rawseti(L, table, id);
 }
 
+bool hasObjectRecord(lua_State* L, int luaId) {
+    pushRegistryTable(L, TOLUAFIX_REFID_PTR_MAPPING);  // [-1] ptr mapping
+    lua_rawgeti(L, -1, luaId);                         // [-1] object or nil
+    const bool known = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return known;
+}
+
 // Pushes the userdata cache that serves boxes of type typeName: its class metatable's
 // "tolua_ubox", else the registry's.
 void pushBoxCache(lua_State* L, const char* typeName) {
@@ -98,9 +106,12 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
     }
     const char* name = luaTypeNameOf<tavik2d::Ref>(static_cast<tavik2d::Ref*>(ptr), typeName);
     if (!name) return 0;  // neither a registered class nor a given name: nothing to push under
-    if (*luaId == 0) {
-        const int id = signedId(objectId);
-        *luaId = id;
+    // The ids are recorded on the first push into this state. An object that already has a Lua
+    // id from an earlier state (whose tables were replaced) is recorded again, so that its
+    // destruction still nulls the box this state hands out.
+    if (*luaId == 0 || !hasObjectRecord(L, *luaId)) {
+        if (*luaId == 0) *luaId = signedId(objectId);
+        const int id = *luaId;
         pushRegistryTable(L, TOLUAFIX_REFID_PTR_MAPPING);  // [-1] ptr mapping
         lua_pushlightuserdata(L, ptr);
         setById(L, lua_gettop(L) - 1, id);

@@ -23,7 +23,8 @@ void toluafix_create_tables(lua_State* L);
 
 // Pushes an engine object's userdata under the Lua type registered for its dynamic class (else
 // typeName) and keeps it in "tolua_value_root" until the object is released. On the first push
-// (*luaId == 0) the object id becomes the Lua id and both id mappings are recorded.
+// (*luaId == 0) the object id becomes the Lua id and both id mappings are recorded; later pushes
+// record nothing, unless the state's tables no longer know the id (a new state).
 // ptr is the object's address; it must point at a tavik2d::Ref, which comes first in every engine
 // hierarchy. Returns 0; -1 after pushing nil for a null ptr or luaId.
 // When the resolved type name has no class metatable nothing is pushed (the mappings are still

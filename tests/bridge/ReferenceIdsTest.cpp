@@ -88,6 +88,18 @@ TEST_F(ReferenceIds, ADestroyedObjectLeavesANullBoxBehind) {
     lua_settop(L, top);
 }
 
+TEST_F(ReferenceIds, AnObjectFromAnEarlierStateIsRecordedAgain) {
+    TestNode* node = pushNode(57);
+    toluafix_create_tables(L);  // what the initialisation of a new state does
+    pushEngineObject(L, "tv.Node", node);
+    setGlobal("node");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "light");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "tv.Node");
+    node->release();
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
+    EXPECT_EQ(run("return tolua.isnull(node)"), "true");
+}
+
 TEST_F(ReferenceIds, ReleaseResultCodes) {
     testing::internal::CaptureStdout();
     TestNode* node = pushNode(57);

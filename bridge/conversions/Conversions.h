@@ -1,0 +1,6 @@
+// Every Lua conversion a binding needs: scalars and strings, engine Values, objects and containers.
+#pragma once
+
+#include "bridge/conversions/ObjectConversions.h"
+#include "bridge/conversions/ScalarConversions.h"
+#include "bridge/conversions/ValueConversions.h"
