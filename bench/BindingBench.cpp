@@ -2,6 +2,7 @@
 // that Lua already holds.
 #include "bindings/core/GeneratedBindings.h"
 #include "bridge/conversions/ObjectConversions.h"
+#include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
@@ -41,6 +42,7 @@ struct State {
     State() {
         L = lua_newstate(countingAlloc, nullptr);
         luaL_openlibs(L);
+        toluafix_create_tables(L);
         lua_pushvalue(L, LUA_GLOBALSINDEX);
         lua_tavik_register(L);
         lua_pop(L, 1);

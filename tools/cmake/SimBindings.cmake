@@ -1,13 +1,17 @@
 # Binding modules: tables under bindings/<module>/ turned into a static library by tools/bindgen.
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
-set(SIM_BINDGEN ${PROJECT_SOURCE_DIR}/tools/bindgen/bindgen.py)
-set(SIM_BINDING_KINDS ${PROJECT_SOURCE_DIR}/bindings/common/BindingKinds.h)
-set(SIM_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+# Paths and the interpreter every binding function uses; a macro, so that callers in any folder
+# see them.
+macro(_sim_binding_paths)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(SIM_BINDGEN ${PROJECT_SOURCE_DIR}/tools/bindgen/bindgen.py)
+  set(SIM_BINDING_KINDS ${PROJECT_SOURCE_DIR}/bindings/common/BindingKinds.h)
+  set(SIM_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+endmacro()
 
 # The form header every module includes, generated once.
 function(_sim_binding_form)
+  _sim_binding_paths()
   if(TARGET bindings_form)
     return()
   endif()
@@ -30,6 +34,7 @@ function(sim_binding_module module)
   if(NOT ARG_CHUNKS)
     set(ARG_CHUNKS 4)
   endif()
+  _sim_binding_paths()
   _sim_binding_form()
 
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
