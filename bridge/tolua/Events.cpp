@@ -4,6 +4,8 @@
 
 #include "engine/base/Log.h"
 
+#include <initializer_list>
+
 using namespace tolua_detail;
 
 bool tolua_detail::hasPeer(lua_State* L, int i) {
@@ -21,6 +23,20 @@ void tolua_detail::pushPeerCreating(lua_State* L, int i) {
         lua_newtable(L);                              // [-1] new peer
         lua_pushvalue(L, -1);
         lua_setfenv(L, i);
+    }
+}
+
+void tolua_detail::pushMemberOf(lua_State* L, const char* sub, int key) {
+    key = absIndex(L, key);
+    lua_pushstring(L, sub);
+    lua_rawget(L, -2);                                // [-1] t[sub]
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    } else {
+        lua_pop(L, 1);
+        lua_pushnil(L);
     }
 }
 
@@ -42,24 +58,39 @@ void rawField(lua_State* L, const char* key) {
     lua_rawget(L, -2);
 }
 
-// Object read (object at 1, key at 2): peer first, then the class chain.
-int indexObject(lua_State* L) {
-    if (hasPeer(L, 1)) {
-        lua_getfenv(L, 1);
-        lua_pushvalue(L, 2);
-        lua_gettable(L, -2);                          // [-1] peer[key], normal indexing
-        if (!lua_isnil(L, -1)) return 1;
-        lua_pop(L, 2);
-    }
-    bool numeric = lua_isnumber(L, 2);
-    lua_pushvalue(L, 1);                              // [-1] level (the object, then its chain)
-    while (nextLevel(L)) {
+// [-1] function: calls it with copies of the values at the given stack indices.
+void callWith(lua_State* L, std::initializer_list<int> args, int results) {
+    for (int i : args) lua_pushvalue(L, i);
+    lua_call(L, static_cast<int>(args.size()), results);
+}
+
+// [-1] array table of a member, [-2] level: an accessor table bound to the object at 1, cached
+// in its peer under the key at 2. Returns one result: the accessor.
+int pushArrayAccessor(lua_State* L) {
+    lua_newtable(L);                                  // [-1] accessor, [-2] array table
+    lua_pushliteral(L, ".self");
+    lua_pushlightuserdata(L, boxPointer(L, 1));
+    lua_rawset(L, -3);
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    pushPeerCreating(L, 1);                           // [-1] peer, [-2] accessor
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -3);
+    lua_settable(L, -3);                              // peer[key] = accessor
+    lua_pop(L, 1);
+    return 1;
+}
+
+// The class chain of the value at 1, an object or a class table, for the key at 2. Objects also
+// have integer-key getters and array members; class-level getters take no arguments.
+int indexChain(lua_State* L, bool object) {
+    bool numeric = object && lua_isnumber(L, 2);
+    lua_pushvalue(L, 1);
+    while (nextLevel(L)) {                            // [-1] level
         if (numeric) {
             rawField(L, ".geti");
             if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_call(L, 2, 1);
+                callWith(L, {1, 2}, 1);
                 return 1;
             }
             lua_pop(L, 1);
@@ -69,92 +100,52 @@ int indexObject(lua_State* L) {
         lua_rawget(L, -2);                            // [-1] level[key]
         if (!lua_isnil(L, -1)) return 1;
         lua_pop(L, 1);
-        rawField(L, ".get");
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);                        // [-1] accessor
-            if (lua_iscfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_call(L, 2, 1);
-                return 1;
+        pushMemberOf(L, ".get", 2);                   // [-1] accessor
+        if (lua_iscfunction(L, -1)) {
+            if (object) {
+                callWith(L, {1, 2}, 1);
+            } else {
+                lua_call(L, 0, 1);
             }
-            if (lua_istable(L, -1)) {
-                // An array member: an accessor table bound to this object, cached in its peer.
-                lua_newtable(L);                      // [-1] accessor, [-2] array table
-                lua_pushliteral(L, ".self");
-                lua_pushlightuserdata(L, boxPointer(L, 1));
-                lua_rawset(L, -3);
-                lua_pushvalue(L, -2);
-                lua_setmetatable(L, -2);
-                pushPeerCreating(L, 1);               // [-1] peer, [-2] accessor
-                lua_pushvalue(L, 2);
-                lua_pushvalue(L, -3);
-                lua_settable(L, -3);                  // peer[key] = accessor
-                lua_pop(L, 1);
-                return 1;
-            }
-            lua_pop(L, 1);
+            return 1;
         }
+        if (lua_istable(L, -1)) return object ? pushArrayAccessor(L) : 1;
         lua_pop(L, 1);
     }
     lua_pushnil(L);
     return 1;
 }
 
-// Class table read (table at 1, key at 2): the class chain, with static ".get" members.
-int indexClass(lua_State* L) {
-    lua_pushvalue(L, 1);
-    while (nextLevel(L)) {
+// Object read (object at 1, key at 2): its peer first, then the class chain.
+int indexObject(lua_State* L) {
+    if (hasPeer(L, 1)) {
+        lua_getfenv(L, 1);
         lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
+        lua_gettable(L, -2);                          // [-1] peer[key], normal indexing
         if (!lua_isnil(L, -1)) return 1;
-        lua_pop(L, 1);
-        rawField(L, ".get");
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);                        // [-1] accessor
-            if (lua_iscfunction(L, -1)) {
-                lua_call(L, 0, 1);
-                return 1;
-            }
-            if (lua_istable(L, -1)) return 1;
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
+        lua_pop(L, 2);
     }
-    lua_pushnil(L);
-    return 1;
+    return indexChain(L, true);
 }
 
 // Object write (object 1, key 2, value 3): a setter along the chain, else the peer table.
 void newindexObject(lua_State* L) {
     bool numeric = lua_isnumber(L, 2);
     lua_pushvalue(L, 1);
-    while (nextLevel(L)) {
+    while (nextLevel(L)) {                            // [-1] level
         if (numeric) {
             // Only the object's own class is asked for an integer-key setter.
             rawField(L, ".seti");
             if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_pushvalue(L, 3);
-                lua_call(L, 3, 0);
+                callWith(L, {1, 2, 3}, 0);
                 return;
             }
             break;
         }
-        rawField(L, ".set");
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);                        // [-1] setter
-            if (lua_iscfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 3);
-                lua_call(L, 2, 0);
-                return;
-            }
-            lua_pop(L, 1);
+        pushMemberOf(L, ".set", 2);                   // [-1] setter
+        if (lua_iscfunction(L, -1)) {
+            callWith(L, {1, 3}, 0);
+            return;
         }
         lua_pop(L, 1);
     }
@@ -170,18 +161,13 @@ void newindexObject(lua_State* L) {
 void backupShadowed(lua_State* L, int m) {
     lua_pushvalue(L, m);                              // [-1] level
     do {
-        rawField(L, ".backup");                       // [-1] backup or nil
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            bool kept = !lua_isnil(L, -1);
-            lua_pop(L, 1);
-            if (kept) {
-                lua_pop(L, 2);
-                return;
-            }
-        }
+        pushMemberOf(L, ".backup", 2);
+        bool kept = !lua_isnil(L, -1);
         lua_pop(L, 1);
+        if (kept) {                                   // the first backup stays
+            lua_pop(L, 1);
+            return;
+        }
         lua_pushvalue(L, 2);
         lua_rawget(L, -2);                            // [-1] level[key]
         if (!lua_isnil(L, -1)) {
@@ -208,16 +194,10 @@ void backupShadowed(lua_State* L, int m) {
 void newindexClass(lua_State* L) {
     if (!lua_getmetatable(L, 1)) return;
     int m = lua_gettop(L);
-    rawField(L, ".set");
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 3);
-            lua_call(L, 2, 0);
-            return;
-        }
+    pushMemberOf(L, ".set", 2);                       // [-1] class-level setter
+    if (lua_iscfunction(L, -1)) {
+        callWith(L, {1, 3}, 0);
+        return;
     }
     lua_settop(L, m);
     backupShadowed(L, m);
@@ -249,9 +229,7 @@ bool pushChainFunction(lua_State* L, const char* key) {
 template <Operator op>
 int operatorEvent(lua_State* L) {
     if (pushChainFunction(L, kOperatorKeys[op])) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 2);
-        lua_call(L, 2, 1);
+        callWith(L, {1, 2}, 1);
         return 1;
     }
     tolua_error(L, "Attempt to perform operation on an invalid operand", nullptr);
@@ -259,45 +237,29 @@ int operatorEvent(lua_State* L) {
 
 int moduleIndexEvent(lua_State* L) {
     lua_settop(L, 2);
-    lua_pushliteral(L, ".get");
-    lua_rawget(L, 1);                                 // [-1] module[".get"]
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);                            // [-1] accessor
-        if (lua_iscfunction(L, -1)) {
-            lua_call(L, 0, 1);
-            return 1;
-        }
-        if (lua_istable(L, -1)) return 1;
+    lua_pushvalue(L, 1);
+    pushMemberOf(L, ".get", 2);                       // [-1] module[".get"][key]
+    if (lua_iscfunction(L, -1)) {
+        lua_call(L, 0, 1);
+        return 1;
     }
-    lua_pushnil(L);
+    if (!lua_istable(L, -1)) lua_pushnil(L);
     return 1;
 }
 
 int moduleNewindexEvent(lua_State* L) {
     lua_settop(L, 3);
-    lua_pushliteral(L, ".set");
-    lua_rawget(L, 1);                                 // [-1] module[".set"]
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 3);
-            lua_call(L, 2, 0);
-            return 0;
-        }
+    lua_pushvalue(L, 1);
+    pushMemberOf(L, ".set", 2);                       // [-1] module[".set"][key]
+    if (lua_iscfunction(L, -1)) {
+        callWith(L, {1, 3}, 0);
+        return 0;
     }
     lua_settop(L, 3);
     // The module's earlier metatable (kept as the parent of the module events) still hears writes.
     if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
         rawField(L, "__newindex");
-        if (lua_isfunction(L, -1)) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 2);
-            lua_pushvalue(L, 3);
-            lua_call(L, 3, 0);
-        }
+        if (lua_isfunction(L, -1)) callWith(L, {1, 2, 3}, 0);
     }
     lua_settop(L, 3);
     lua_rawset(L, 1);
@@ -314,7 +276,7 @@ int tolua_detail::classIndexEvent(lua_State* L) {
     lua_settop(L, 2);
     switch (lua_type(L, 1)) {
     case LUA_TUSERDATA: return indexObject(L);
-    case LUA_TTABLE: return indexClass(L);
+    case LUA_TTABLE: return indexChain(L, false);
     default: lua_pushnil(L); return 1;
     }
 }
@@ -346,9 +308,7 @@ int tolua_detail::classCallEvent(lua_State* L) {
 int tolua_detail::classEqEvent(lua_State* L) {
     lua_settop(L, 2);
     if (pushChainFunction(L, ".eq")) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 2);
-        lua_call(L, 2, 1);
+        callWith(L, {1, 2}, 1);
         return 1;
     }
     lua_pushboolean(L, 0);

@@ -18,6 +18,13 @@ int fail(tolua_Error* err, int index, int array, const char* type) {
     return 0;
 }
 
+// An absent argument passes with `def`; a present one when `test` says so.
+template <typename Test>
+int checkArgument(lua_State* L, int lo, int def, tolua_Error* err, const char* type, Test test) {
+    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, type);
+    return test() ? 1 : fail(err, lo, 0, type);
+}
+
 // Array element tests; the element is on top.
 using ElementTest = bool (*)(lua_State* L, int def, const char* type);
 
@@ -82,39 +89,37 @@ int tolua_isvaluenil(lua_State* L, int lo, tolua_Error* err) {
 }
 
 int tolua_isboolean(lua_State* L, int lo, int def, tolua_Error* err) {
-    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "boolean");
-    return (lua_isnil(L, lo) || lua_isboolean(L, lo)) ? 1 : fail(err, lo, 0, "boolean");
+    return checkArgument(L, lo, def, err, "boolean",
+                         [&] { return lua_isnil(L, lo) || lua_isboolean(L, lo); });
 }
 
 int tolua_isnumber(lua_State* L, int lo, int def, tolua_Error* err) {
-    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "number");
-    return lua_isnumber(L, lo) ? 1 : fail(err, lo, 0, "number");
+    return checkArgument(L, lo, def, err, "number", [&] { return lua_isnumber(L, lo) != 0; });
 }
 
 int tolua_isstring(lua_State* L, int lo, int def, tolua_Error* err) {
-    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "string");
-    return (lua_isnil(L, lo) || lua_isstring(L, lo)) ? 1 : fail(err, lo, 0, "string");
+    return checkArgument(L, lo, def, err, "string",
+                         [&] { return lua_isnil(L, lo) || lua_isstring(L, lo); });
 }
 
 int tolua_istable(lua_State* L, int lo, int def, tolua_Error* err) {
-    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "table");
-    return lua_istable(L, lo) ? 1 : fail(err, lo, 0, "table");
+    return checkArgument(L, lo, def, err, "table", [&] { return lua_istable(L, lo); });
 }
 
 int tolua_isuserdata(lua_State* L, int lo, int def, tolua_Error* err) {
-    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, "userdata");
-    return (lua_isnil(L, lo) || lua_isuserdata(L, lo)) ? 1 : fail(err, lo, 0, "userdata");
+    return checkArgument(L, lo, def, err, "userdata",
+                         [&] { return lua_isnil(L, lo) || lua_isuserdata(L, lo); });
 }
 
 int tolua_isusertable(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
-    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, type);
-    return tolua_matches_usertable(L, lo, type) ? 1 : fail(err, lo, 0, type);
+    return checkArgument(L, lo, def, err, type,
+                         [&] { return tolua_matches_usertable(L, lo, type) != 0; });
 }
 
 int tolua_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
-    if (isAbsent(L, lo)) return def ? 1 : fail(err, lo, 0, type);
-    if (lua_isnil(L, lo)) return 1;
-    return tolua_matches_usertype(L, lo, type) ? 1 : fail(err, lo, 0, type);
+    return checkArgument(L, lo, def, err, type, [&] {
+        return lua_isnil(L, lo) || tolua_matches_usertype(L, lo, type);
+    });
 }
 
 int tolua_isvaluearray(lua_State* L, int lo, int, int def, tolua_Error* err) {
@@ -190,7 +195,7 @@ const char* tolua_tofieldstring(lua_State* L, int lo, int index, const char* def
     if (lua_type(L, -1) == LUA_TNUMBER) {
         // The number's text exists only in this slot: keep it alive past the pop.
         v = lua_tostring(L, -1);
-        lua_pushliteral(L, "tolua_fieldstring");
+        lua_pushstring(L, kFieldString);
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     } else if (!lua_isnil(L, -1)) {
@@ -300,14 +305,13 @@ void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int ad
             lua_pop(L, 1);
         }
         lua_pop(L, 1);                                // [-1] box
-        if (derived) {
-            lua_replace(L, m);
-            lua_settop(L, m);
-            return;
+        if (!derived) {
+            lua_pushvalue(L, m);
+            lua_setmetatable(L, -2);
         }
-        lua_pushvalue(L, m);
-        lua_setmetatable(L, -2);
     }
+    // Rooted whatever type the box keeps: a rooted push asks that the box outlive Lua's
+    // references, and skipping the root for derived boxes would let their peers be collected.
     if (addToRoot) {
         lua_pushvalue(L, -1);
         tolua_root_add(L, value);

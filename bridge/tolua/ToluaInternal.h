@@ -15,6 +15,8 @@ inline constexpr const char* kSuper = "tolua_super";
 inline constexpr const char* kGc = "tolua_gc";
 inline constexpr const char* kGcEvent = "tolua_gc_event";
 inline constexpr const char* kCommonClass = "tolua_commonclass";
+// Keeps the text of the last number read by tolua_tofieldstring alive.
+inline constexpr const char* kFieldString = "tolua_fieldstring";
 
 // A const type is named "const " + at most this many characters of its type's name.
 inline constexpr size_t kConstNameLimit = 120;
@@ -43,6 +45,9 @@ inline void pushRegistry(lua_State* L, const char* key) {
     lua_pushstring(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
+
+// [-1] table t: [+1] t[sub][value at `key`], both raw; nil when t[sub] is not a table.
+void pushMemberOf(lua_State* L, const char* sub, int key);
 
 // Whether the userdata at `i` has a peer table (its environment is not the registry).
 bool hasPeer(lua_State* L, int i);

@@ -106,14 +106,8 @@ int tolua_table_getcfunction(lua_State* L) {
     if (!lua_getmetatable(L, 1))
         tolua_error(L, "Invalid argument #1 to getcfunction: class or object expected.", nullptr);
     do {                                              // [-1] level
-        lua_pushliteral(L, ".backup");
-        lua_rawget(L, -2);
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            if (!lua_isnil(L, -1)) return 1;
-            lua_pop(L, 1);
-        }
+        pushMemberOf(L, ".backup", 2);
+        if (!lua_isnil(L, -1)) return 1;
         lua_pop(L, 1);
         if (!lua_getmetatable(L, -1)) break;
         lua_remove(L, -2);

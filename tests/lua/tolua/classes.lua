@@ -60,6 +60,10 @@ t.case("getters and setters of .get/.set", function()
   n.tag = 7
   t.eq(n.tag, 7, "setter stored natively")
   t.eq(tolua.getpeer(n), nil, "no peer used")
+  local s = Sprite:create()
+  s.tag = 2
+  t.eq(s.tag, 2, "a sprite uses the accessors of fixture.Node")
+  t.eq(tolua.getpeer(s), nil)
 end)
 
 t.case("assigning a class method redirects it for derived classes and keeps the native one", function()
