@@ -26,6 +26,19 @@ T* createInitialized() {
     return nullptr;
 }
 
+// A default-constructed object on which init(object) succeeded, in the current autorelease pool;
+// null (and nothing leaked) when allocation or init fails.
+template <class T, class Init>
+T* createWith(Init&& init) {
+    T* object = new (std::nothrow) T();
+    if (object && init(object)) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
 } // namespace tavik2d
 
 // Declares `static T* create()` through createInitialized<T>().
