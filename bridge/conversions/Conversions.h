@@ -4,3 +4,7 @@
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/conversions/ValueConversions.h"
+#include "bridge/conversions/GeometryConversions.h"
+#include "bridge/conversions/RenderRecordConversions.h"
+#include "bridge/conversions/SceneRecordConversions.h"
+#include "bridge/conversions/EngineContainerConversions.h"
