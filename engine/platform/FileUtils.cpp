@@ -47,17 +47,26 @@ FileUtils* FileUtils::getInstance() {
 }
 
 void FileUtils::destroyInstance() {
-    delete sharedFileUtils;
-    sharedFileUtils = nullptr;
+    // The object stays: scripts keep its pointer in a userdata that nothing can null, so it
+    // is put back to its first state instead of being deleted.
+    if (sharedFileUtils) sharedFileUtils->resetState();
 }
 
-FileUtils::FileUtils() {
+void FileUtils::resetState() {
+    _searchPaths.clear();
+    _resolutionsOrder.clear();
+    _writablePath.clear();
+    _filenameLookup.clear();
+    _fullPathCache.clear();
+    _popupNotify = true;
     std::error_code error;
     const fs::path cwd = fs::current_path(error);
     _defaultResRootPath = error ? std::string("./") : withTrailingSlash(cwd.generic_string());
     _searchPaths.push_back(_defaultResRootPath);
     _resolutionsOrder.push_back("");
 }
+
+FileUtils::FileUtils() { resetState(); }
 
 FileUtils::~FileUtils() = default;
 

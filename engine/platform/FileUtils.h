@@ -18,6 +18,8 @@ namespace tavik2d {
 class FileUtils {
 public:
     static FileUtils* getInstance();
+    // Puts the shared object back to its first state (search paths, orders, lookups, writable
+    // path); the object itself stays, so pointers to it remain valid.
     static void destroyInstance();
     virtual ~FileUtils();
 
@@ -90,6 +92,7 @@ public:
 
 protected:
     FileUtils();
+    void resetState();
     std::string lookupName(const std::string& filename) const;
 
     std::vector<std::string> _searchPaths;
