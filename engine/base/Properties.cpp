@@ -157,6 +157,14 @@ private:
         while (_pos < _text.size()) {
             const char c = _text[_pos];
             if (c == '"') quoted = !quoted;
+            if (!quoted && c == '$' && _pos + 1 < _text.size() && _text[_pos + 1] == '{') {
+                // A variable reference: its braces open and close nothing.
+                const size_t close = _text.find_first_of("}\n", _pos);
+                const size_t end = close == std::string::npos || _text[close] == '\n' ? _pos + 2 : close + 1;
+                statement.append(_text, _pos, end - _pos);
+                _pos = end;
+                continue;
+            }
             if (!quoted && (c == '\n' || c == '{' || c == '}')) break;
             if (!quoted && startsComment(_pos)) {
                 if (_text[_pos + 1] == '/') {
@@ -466,7 +474,7 @@ bool Properties::getPath(const char* name, std::string* path) const {
     if (!value || !*value) return false;
     FileUtils* files = FileUtils::getInstance();
     if (files->isFileExist(value)) {
-        if (path) *path = value;
+        if (path) *path = files->isAbsolutePath(value) ? std::string(value) : files->fullPathForFilename(value);
         return true;
     }
     // Next to the property file, then in each folder above it.

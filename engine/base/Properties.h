@@ -86,8 +86,9 @@ public:
     // "#rrggbb" (Vec3) or "#rrggbbaa" (Vec4) as 0..1 components, or comma-separated numbers.
     bool getColor(const char* name, Vec3* out) const;
     bool getColor(const char* name, Vec4* out) const;
-    // The value as a file that exists: as it stands, or next to the property file (or one of the
-    // folders above it). False when no such file is found.
+    // The full path of the file the value names: found through the file utilities' search
+    // paths, or next to the property file (or in one of the folders above it). False when no
+    // such file exists.
     bool getPath(const char* name, std::string* path) const;
 
     // Variables are looked up here, then in the enclosing namespaces.
