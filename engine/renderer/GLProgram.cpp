@@ -141,8 +141,10 @@ GLProgram* GLProgram::createWithByteArrays(const char* vShaderByteArray, const c
         delete program;
         return nullptr;
     }
-    program->link();
-    program->updateUniforms();
+    if (hasGLContext()) {
+        program->link();
+        program->updateUniforms();
+    }
     program->autorelease();
     return program;
 }
@@ -158,8 +160,10 @@ GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, co
         delete program;
         return nullptr;
     }
-    program->link();
-    program->updateUniforms();
+    if (hasGLContext()) {
+        program->link();
+        program->updateUniforms();
+    }
     program->autorelease();
     return program;
 }

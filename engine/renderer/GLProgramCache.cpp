@@ -2,6 +2,7 @@
 #include "engine/renderer/GLProgram.h"
 
 #include "engine/base/Log.h"
+#include "engine/renderer/GLContext.h"
 
 namespace tavik2d {
 
@@ -188,7 +189,7 @@ void GLProgramCache::loadDefaultGLPrograms() {
             program = new GLProgram();
             _programs[entry.key] = program;
         }
-        if (program->initWithByteArrays(entry.vertex, entry.fragment)) {
+        if (program->initWithByteArrays(entry.vertex, entry.fragment) && hasGLContext()) {
             program->link();
             program->updateUniforms();
         }
