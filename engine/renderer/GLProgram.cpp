@@ -359,7 +359,8 @@ VertexAttrib* GLProgram::getVertexAttrib(const std::string& name) {
 }
 
 void GLProgram::use() {
-    if (!_linked && hasGLContext()) link();
+    // A program made without a context links on its first use with one.
+    if (!_linked && hasGLContext() && link()) updateUniforms();
     if (_program && hasGLContext()) glUseProgram(_program);
 }
 
