@@ -1,0 +1,24 @@
+// Nodes drawn from a texture atlas: the atlas node, tile map atlas and atlas label.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/base/CreateFunc.h"
+
+namespace tavik2d {
+
+class AtlasNode : public Node {
+public:
+    TV_CREATE_FUNC(AtlasNode)
+};
+
+class TileMapAtlas : public AtlasNode {
+public:
+    TV_CREATE_FUNC(TileMapAtlas)
+};
+
+class LabelAtlas : public AtlasNode {
+public:
+    TV_CREATE_FUNC(LabelAtlas)
+};
+
+} // namespace tavik2d

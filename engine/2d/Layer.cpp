@@ -1,0 +1,352 @@
+// Layers and their input.
+#include "engine/2d/Layer.h"
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/ScriptSupport.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListener.h"
+#include "engine/platform/Device.h"
+
+namespace tavik2d {
+
+// ---------------------------------------------------------------------------------------------
+// Layer
+
+Layer::Layer() {
+    _ignoreAnchorPointForPosition = true;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+}
+
+Layer::~Layer() {
+    removeTouchListener();
+    if (_keyboardListener && _eventDispatcher) _eventDispatcher->removeEventListener(_keyboardListener);
+    if (_accelerationListener && _eventDispatcher) _eventDispatcher->removeEventListener(_accelerationListener);
+    safeRelease(_keyboardListener);
+    safeRelease(_accelerationListener);
+}
+
+bool Layer::init() {
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+std::string Layer::getDescription() const {
+    return Node::getDescription();
+}
+
+void Layer::removeTouchListener() {
+    if (!_touchListener) return;
+    if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
+    safeRelease(_touchListener);
+}
+
+void Layer::rebuildTouchListener() {
+    removeTouchListener();
+    if (!_touchEnabled || !_eventDispatcher) return;
+    EventListener* listener = nullptr;
+    if (_touchMode == Touch::DispatchMode::ALL_AT_ONCE) {
+        auto* all = EventListenerTouchAllAtOnce::create();
+        all->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); };
+        all->onTouchesMoved = [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); };
+        all->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
+        all->onTouchesCancelled = [this](const std::vector<Touch*>& t, Event* e) { onTouchesCancelled(t, e); };
+        listener = all;
+    } else {
+        auto* one = EventListenerTouchOneByOne::create();
+        one->setSwallowTouches(_swallowsTouches);
+        one->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+        one->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+        one->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+        one->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        listener = one;
+    }
+    if (_touchPriority != 0) {
+        _eventDispatcher->addEventListenerWithFixedPriority(listener, _touchPriority);
+    } else {
+        _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    }
+    _touchListener = listener;
+    _touchListener->retain();
+}
+
+void Layer::setTouchEnabled(bool enabled) {
+    if (_touchEnabled == enabled) return;
+    _touchEnabled = enabled;
+    if (enabled) {
+        rebuildTouchListener();
+    } else {
+        removeTouchListener();
+    }
+}
+
+void Layer::setTouchMode(Touch::DispatchMode mode) {
+    if (_touchMode == mode) return;
+    _touchMode = mode;
+    if (_touchEnabled) rebuildTouchListener();
+}
+
+void Layer::setTouchPriority(int priority) {
+    if (_touchPriority == priority) return;
+    _touchPriority = priority;
+    if (_touchEnabled) rebuildTouchListener();
+}
+
+void Layer::setSwallowsTouches(bool swallowsTouches) {
+    if (_swallowsTouches == swallowsTouches) return;
+    _swallowsTouches = swallowsTouches;
+    if (_touchEnabled) rebuildTouchListener();
+}
+
+void Layer::setKeyboardEnabled(bool enabled) {
+    if (_keyboardEnabled == enabled) return;
+    _keyboardEnabled = enabled;
+    if (_keyboardListener && _eventDispatcher) _eventDispatcher->removeEventListener(_keyboardListener);
+    safeRelease(_keyboardListener);
+    if (!enabled || !_eventDispatcher) return;
+    auto* listener = EventListenerKeyboard::create();
+    listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* e) { onKeyPressed(key, e); };
+    listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* e) { onKeyReleased(key, e); };
+    _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    _keyboardListener = listener;
+    _keyboardListener->retain();
+}
+
+void Layer::setAccelerometerEnabled(bool enabled) {
+    if (_accelerometerEnabled == enabled) return;
+    _accelerometerEnabled = enabled;
+    Device::setAccelerometerEnabled(enabled);
+    if (_accelerationListener && _eventDispatcher) _eventDispatcher->removeEventListener(_accelerationListener);
+    safeRelease(_accelerationListener);
+    if (!enabled || !_eventDispatcher) return;
+    auto* listener = EventListenerAcceleration::create([this](Acceleration* acc, Event* e) { onAcceleration(acc, e); });
+    _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    _accelerationListener = listener;
+    _accelerationListener->retain();
+}
+
+void Layer::setAccelerometerInterval(double interval) {
+    Device::setAccelerometerInterval(static_cast<float>(interval));
+}
+
+bool Layer::onTouchBegan(Touch* touch, Event* event) {
+    (void)event;
+    return sendTouchScriptEvent(this, 0, touch) != 0;
+}
+
+void Layer::onTouchMoved(Touch* touch, Event* event) {
+    (void)event;
+    sendTouchScriptEvent(this, 1, touch);
+}
+
+void Layer::onTouchEnded(Touch* touch, Event* event) {
+    (void)event;
+    sendTouchScriptEvent(this, 2, touch);
+}
+
+void Layer::onTouchCancelled(Touch* touch, Event* event) {
+    (void)event;
+    sendTouchScriptEvent(this, 3, touch);
+}
+
+void Layer::onTouchesBegan(const std::vector<Touch*>& touches, Event* event) {
+    (void)event;
+    sendTouchesScriptEvent(this, 0, touches);
+}
+
+void Layer::onTouchesMoved(const std::vector<Touch*>& touches, Event* event) {
+    (void)event;
+    sendTouchesScriptEvent(this, 1, touches);
+}
+
+void Layer::onTouchesEnded(const std::vector<Touch*>& touches, Event* event) {
+    (void)event;
+    sendTouchesScriptEvent(this, 2, touches);
+}
+
+void Layer::onTouchesCancelled(const std::vector<Touch*>& touches, Event* event) {
+    (void)event;
+    sendTouchesScriptEvent(this, 3, touches);
+}
+
+void Layer::onKeyPressed(EventKeyboard::KeyCode keyCode, Event* event) {
+    // Scripts hear key releases only.
+    (void)keyCode;
+    (void)event;
+}
+
+void Layer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* event) {
+    (void)event;
+    sendKeypadScriptEvent(this, static_cast<int>(keyCode));
+}
+
+void Layer::onAcceleration(Acceleration* acc, Event* event) {
+    (void)event;
+    sendAccelerationScriptEvent(this, acc);
+}
+
+namespace {
+
+int deliver(ScriptEventKind kind, void* payload) {
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
+    if (!engine) return 0;
+    ScriptEventRecord record{kind, payload};
+    return engine->deliverScriptEvent(&record);
+}
+
+} // namespace
+
+int Layer::sendTouchScriptEvent(Layer* layer, int phase, Touch* touch) {
+    TouchPayload payload{phase, layer, touch};
+    return deliver(ScriptEventKind::LayerTouch, &payload);
+}
+
+int Layer::sendTouchesScriptEvent(Layer* layer, int phase, const std::vector<Touch*>& touches) {
+    TouchesPayload payload{phase, layer, &touches};
+    return deliver(ScriptEventKind::LayerTouches, &payload);
+}
+
+int Layer::sendKeypadScriptEvent(Layer* layer, int keyCode) {
+    KeypadPayload payload{keyCode, layer};
+    return deliver(ScriptEventKind::LayerKeypad, &payload);
+}
+
+int Layer::sendAccelerationScriptEvent(Layer* layer, Acceleration* acc) {
+    ObjectEventPayload payload{layer, acc};
+    return deliver(ScriptEventKind::LayerAcceleration, &payload);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LayerColor
+
+LayerColor::LayerColor() = default;
+
+LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
+    return createWith<LayerColor>([&](LayerColor* l) { return l->initWithColor(color, width, height); });
+}
+
+LayerColor* LayerColor::create(const Color4B& color) {
+    return createWith<LayerColor>([&](LayerColor* l) { return l->initWithColor(color); });
+}
+
+bool LayerColor::init() {
+    return initWithColor(Color4B(0, 0, 0, 0));
+}
+
+bool LayerColor::initWithColor(const Color4B& color, float width, float height) {
+    if (!Layer::init()) return false;
+    _displayedColor = _realColor = Color3B(color.r, color.g, color.b);
+    _displayedOpacity = _realOpacity = color.a;
+    setContentSize(Size(width, height));
+    return true;
+}
+
+bool LayerColor::initWithColor(const Color4B& color) {
+    Size size = Director::getInstance()->getWinSize();
+    return initWithColor(color, size.width, size.height);
+}
+
+void LayerColor::changeWidth(float w) {
+    setContentSize(Size(w, _contentSize.height));
+}
+
+void LayerColor::changeHeight(float h) {
+    setContentSize(Size(_contentSize.width, h));
+}
+
+void LayerColor::changeWidthAndHeight(float w, float h) {
+    setContentSize(Size(w, h));
+}
+
+// ---------------------------------------------------------------------------------------------
+// LayerGradient
+
+LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end) {
+    return createWith<LayerGradient>([&](LayerGradient* l) { return l->initWithColor(start, end); });
+}
+
+LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& v) {
+    return createWith<LayerGradient>([&](LayerGradient* l) { return l->initWithColor(start, end, v); });
+}
+
+bool LayerGradient::init() {
+    return initWithColor(Color4B(0, 0, 0, 255), Color4B(0, 0, 0, 255));
+}
+
+bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end) {
+    return initWithColor(start, end, Vec2(0, -1));
+}
+
+bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end, const Vec2& v) {
+    _endColor = Color3B(end.r, end.g, end.b);
+    _startOpacity = start.a;
+    _endOpacity = end.a;
+    _alongVector = v;
+    _compressedInterpolation = true;
+    return LayerColor::initWithColor(Color4B(start.r, start.g, start.b, 255));
+}
+
+// ---------------------------------------------------------------------------------------------
+// LayerMultiplex
+
+LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& arrayOfLayers) {
+    return createWith<LayerMultiplex>([&](LayerMultiplex* l) { return l->initWithArray(arrayOfLayers); });
+}
+
+LayerMultiplex* LayerMultiplex::createWithLayer(Layer* layer) {
+    Vector<Layer*> layers;
+    layers.pushBack(layer);
+    return createWithArray(layers);
+}
+
+LayerMultiplex::~LayerMultiplex() {
+    for (Layer* layer : _layers) safeRelease(layer);
+}
+
+bool LayerMultiplex::initWithArray(const Vector<Layer*>& arrayOfLayers) {
+    if (!Layer::init()) return false;
+    for (Layer* layer : _layers) safeRelease(layer);
+    _layers.clear();
+    for (Layer* layer : arrayOfLayers) {
+        layer->retain();
+        _layers.push_back(layer);
+    }
+    _enabledLayer = 0;
+    if (!_layers.empty()) addChild(_layers[0]);
+    return true;
+}
+
+void LayerMultiplex::addLayer(Layer* layer) {
+    if (!layer) return;
+    layer->retain();
+    _layers.push_back(layer);
+}
+
+void LayerMultiplex::switchTo(int n) {
+    if (n < 0 || n >= static_cast<int>(_layers.size()) || !_layers[static_cast<size_t>(n)]) {
+        log("LayerMultiplex::switchTo: no layer %d", n);
+        return;
+    }
+    if (_enabledLayer >= 0 && _enabledLayer < static_cast<int>(_layers.size()) && _layers[static_cast<size_t>(_enabledLayer)])
+        removeChild(_layers[static_cast<size_t>(_enabledLayer)], true);
+    _enabledLayer = n;
+    addChild(_layers[static_cast<size_t>(n)]);
+}
+
+void LayerMultiplex::switchToAndReleaseMe(int n) {
+    if (n < 0 || n >= static_cast<int>(_layers.size()) || !_layers[static_cast<size_t>(n)]) {
+        log("LayerMultiplex::switchToAndReleaseMe: no layer %d", n);
+        return;
+    }
+    if (_enabledLayer >= 0 && _enabledLayer < static_cast<int>(_layers.size())) {
+        Layer*& current = _layers[static_cast<size_t>(_enabledLayer)];
+        if (current) {
+            removeChild(current, true);
+            safeRelease(current);
+        }
+    }
+    _enabledLayer = n;
+    addChild(_layers[static_cast<size_t>(n)]);
+}
+
+} // namespace tavik2d

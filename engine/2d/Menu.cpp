@@ -1,0 +1,621 @@
+// Menus and their items.
+#include "engine/2d/Menu.h"
+
+#include "engine/2d/Label.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/ScriptSupport.h"
+
+#include <algorithm>
+
+namespace tavik2d {
+
+namespace {
+
+std::string defaultFontName = "Arial";
+int defaultFontSize = 32;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// MenuItem
+
+MenuItem::MenuItem() = default;
+
+MenuItem* MenuItem::create(const MenuCallback& callback) {
+    return createWith<MenuItem>([&](MenuItem* item) { return item->initWithCallback(callback); });
+}
+
+bool MenuItem::init() {
+    return initWithCallback(nullptr);
+}
+
+bool MenuItem::initWithCallback(const MenuCallback& callback) {
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    _callback = callback;
+    _enabled = true;
+    _selected = false;
+    return true;
+}
+
+std::string MenuItem::getDescription() const {
+    return Node::getDescription();
+}
+
+Rect MenuItem::rect() const {
+    return Rect(_position.x - _contentSize.width * _anchorPoint.x,
+                _position.y - _contentSize.height * _anchorPoint.y, _contentSize.width, _contentSize.height);
+}
+
+void MenuItem::activate() {
+    if (!_enabled) return;
+    retain();  // the callback or a script may drop the item
+    if (_callback) _callback(this);
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine()) {
+        ObjectEventPayload payload{this, nullptr};
+        ScriptEventRecord record{ScriptEventKind::MenuItemActivated, &payload};
+        engine->deliverScriptEvent(&record);
+    }
+    release();
+}
+
+void MenuItem::selected() {
+    _selected = true;
+}
+
+void MenuItem::unselected() {
+    _selected = false;
+}
+
+void MenuItem::setEnabled(bool value) {
+    _enabled = value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MenuItemLabel
+
+MenuItemLabel* MenuItemLabel::create(Node* label, const MenuCallback& callback) {
+    return createWith<MenuItemLabel>([&](MenuItemLabel* item) { return item->initWithLabel(label, callback); });
+}
+
+MenuItemLabel* MenuItemLabel::create(Node* label) {
+    return create(label, nullptr);
+}
+
+bool MenuItemLabel::initWithLabel(Node* label, const MenuCallback& callback) {
+    initWithCallback(callback);
+    _originalScale = 1;
+    _colorBackup = Color3B::WHITE;
+    setLabel(label);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemLabel::setLabel(Node* label) {
+    if (label == _label) return;
+    if (label) {
+        label->setAnchorPoint(Vec2(0, 0));
+        setContentSize(label->getContentSize());
+        addChild(label);
+    }
+    if (_label) removeChild(_label, true);
+    _label = label;
+}
+
+void MenuItemLabel::setString(const std::string& text) {
+    if (auto* label = dynamic_cast<Label*>(_label)) {
+        label->setString(text);
+        setContentSize(label->getContentSize());
+    }
+}
+
+void MenuItemLabel::setEnabled(bool enabled) {
+    if (_enabled != enabled && _label) {
+        if (!enabled) {
+            _colorBackup = _label->getColor();
+            _label->setColor(_disabledColor);
+        } else {
+            _label->setColor(_colorBackup);
+        }
+    }
+    MenuItem::setEnabled(enabled);
+}
+
+bool MenuItemAtlasFont::initWithString(const std::string& value, const std::string& charMapFile, int itemWidth,
+                                       int itemHeight, char startCharMap, const MenuCallback& callback) {
+    (void)charMapFile;
+    (void)startCharMap;
+    Label* label = Label::create();
+    if (!label) return false;
+    label->setString(value);
+    label->setContentSize(Size(static_cast<float>(itemWidth) * static_cast<float>(value.size()),
+                               static_cast<float>(itemHeight)));
+    return initWithLabel(label, callback);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MenuItemFont
+
+MenuItemFont* MenuItemFont::create(const std::string& value) {
+    return create(value, nullptr);
+}
+
+MenuItemFont* MenuItemFont::create(const std::string& value, const MenuCallback& callback) {
+    return createWith<MenuItemFont>([&](MenuItemFont* item) { return item->initWithString(value, callback); });
+}
+
+void MenuItemFont::setFontSize(int size) {
+    defaultFontSize = size;
+}
+
+int MenuItemFont::getFontSize() {
+    return defaultFontSize;
+}
+
+void MenuItemFont::setFontName(const std::string& name) {
+    defaultFontName = name;
+}
+
+const std::string& MenuItemFont::getFontName() {
+    return defaultFontName;
+}
+
+bool MenuItemFont::initWithString(const std::string& value, const MenuCallback& callback) {
+    _fontName = defaultFontName;
+    _fontSize = defaultFontSize;
+    _text = value;
+    Label* label = Label::createWithSystemFont(value, _fontName, static_cast<float>(_fontSize));
+    if (!label) return false;
+    return initWithLabel(label, callback);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MenuItemSprite
+
+MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite) {
+    return create(normalSprite, selectedSprite, disabledSprite, nullptr);
+}
+
+MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
+                                       const MenuCallback& callback) {
+    return createWith<MenuItemSprite>([&](MenuItemSprite* item) {
+        return item->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, callback);
+    });
+}
+
+bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
+                                          const MenuCallback& callback) {
+    initWithCallback(callback);
+    setNormalImage(normalSprite);
+    setSelectedImage(selectedSprite);
+    setDisabledImage(disabledSprite);
+    if (_normalImage) setContentSize(_normalImage->getContentSize());
+    setCascadeColorEnabled(true);
+    return true;
+}
+
+void MenuItemSprite::replaceImage(Node*& slot, Node* image, int zOrder) {
+    if (image == slot) return;
+    if (image) {
+        addChild(image, zOrder);
+        image->setAnchorPoint(Vec2(0, 0));
+    }
+    if (slot) removeChild(slot, true);
+    slot = image;
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::setNormalImage(Node* image) {
+    replaceImage(_normalImage, image, 0);
+    if (_normalImage) setContentSize(_normalImage->getContentSize());
+}
+
+void MenuItemSprite::setSelectedImage(Node* image) {
+    replaceImage(_selectedImage, image, 1);
+}
+
+void MenuItemSprite::setDisabledImage(Node* image) {
+    replaceImage(_disabledImage, image, 2);
+}
+
+void MenuItemSprite::updateImagesVisibility() {
+    // The image of the item's state shows; the normal image stands in for a missing one.
+    Node* shown = _normalImage;
+    if (!_enabled && _disabledImage) shown = _disabledImage;
+    else if (_enabled && _selected && _selectedImage) shown = _selectedImage;
+    for (Node* image : {_normalImage, _selectedImage, _disabledImage})
+        if (image) image->setVisible(image == shown);
+}
+
+void MenuItemSprite::selected() {
+    MenuItem::selected();
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::unselected() {
+    MenuItem::unselected();
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::setEnabled(bool enabled) {
+    MenuItem::setEnabled(enabled);
+    updateImagesVisibility();
+}
+
+// ---------------------------------------------------------------------------------------------
+// MenuItemImage
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage) {
+    return create(normalImage, selectedImage, std::string());
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
+                                     const std::string& disabledImage) {
+    return createWith<MenuItemImage>([&](MenuItemImage* item) {
+        return item->initWithNormalImage(normalImage, selectedImage, disabledImage, nullptr);
+    });
+}
+
+bool MenuItemImage::init() {
+    return initWithNormalImage("", "", "", nullptr);
+}
+
+bool MenuItemImage::initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
+                                        const std::string& disabledImage, const MenuCallback& callback) {
+    _normalFile = normalImage;
+    _selectedFile = selectedImage;
+    _disabledFile = disabledImage;
+    Node* normal = normalImage.empty() ? nullptr : Sprite::create(normalImage);
+    Node* selected = selectedImage.empty() ? nullptr : Sprite::create(selectedImage);
+    Node* disabled = disabledImage.empty() ? nullptr : Sprite::create(disabledImage);
+    return initWithNormalSprite(normal, selected, disabled, callback);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MenuItemToggle
+
+MenuItemToggle* MenuItemToggle::createWithCallback(const MenuCallback& callback, const Vector<MenuItem*>& menuItems) {
+    return createWith<MenuItemToggle>(
+        [&](MenuItemToggle* item) { return item->initWithCallback(callback, menuItems); });
+}
+
+MenuItemToggle* MenuItemToggle::create(MenuItem* item) {
+    return createWith<MenuItemToggle>([&](MenuItemToggle* toggle) { return toggle->initWithItem(item); });
+}
+
+bool MenuItemToggle::initWithCallback(const MenuCallback& callback, const Vector<MenuItem*>& menuItems) {
+    MenuItem::initWithCallback(callback);
+    _subItems = menuItems;
+    _selectedIndex = UINT_MAX;
+    if (!_subItems.empty()) setSelectedIndex(0);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+bool MenuItemToggle::initWithItem(MenuItem* item) {
+    Vector<MenuItem*> items;
+    items.pushBack(item);
+    return initWithCallback(nullptr, items);
+}
+
+void MenuItemToggle::addSubItem(MenuItem* item) {
+    _subItems.pushBack(item);
+}
+
+MenuItem* MenuItemToggle::getSelectedItem() const {
+    return _subItems.at(static_cast<ssize_t>(_selectedIndex));
+}
+
+void MenuItemToggle::setSelectedIndex(unsigned int index) {
+    if (index >= static_cast<unsigned int>(_subItems.size())) {
+        log("MenuItemToggle::setSelectedIndex: no sub-item %u", index);
+        return;
+    }
+    if (index == _selectedIndex && _shown) return;
+    _selectedIndex = index;
+    if (_shown) {
+        removeChild(_shown, false);
+        _shown = nullptr;
+    }
+    MenuItem* item = _subItems.at(static_cast<ssize_t>(index));
+    if (item->getParent()) item->removeFromParentAndCleanup(false);
+    addChild(item, 0);
+    const Size& size = item->getContentSize();
+    setContentSize(size);
+    item->setPosition(size.width / 2, size.height / 2);
+    _shown = item;
+}
+
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
+    if (_shown) {
+        removeChild(_shown, false);
+        _shown = nullptr;
+    }
+    _subItems = items;
+    _selectedIndex = UINT_MAX;
+    if (!_subItems.empty()) setSelectedIndex(0);
+}
+
+void MenuItemToggle::activate() {
+    if (_enabled && !_subItems.empty()) {
+        unsigned int next = (_selectedIndex + 1) % static_cast<unsigned int>(_subItems.size());
+        setSelectedIndex(next);
+    }
+    MenuItem::activate();
+}
+
+void MenuItemToggle::selected() {
+    MenuItem::selected();
+    if (MenuItem* item = getSelectedItem()) item->selected();
+}
+
+void MenuItemToggle::unselected() {
+    MenuItem::unselected();
+    if (MenuItem* item = getSelectedItem()) item->unselected();
+}
+
+void MenuItemToggle::setEnabled(bool enabled) {
+    if (_enabled == enabled) return;
+    MenuItem::setEnabled(enabled);
+    for (MenuItem* item : _subItems) item->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu
+
+Menu* Menu::createWithArray(const Vector<MenuItem*>& arrayOfItems) {
+    return createWith<Menu>([&](Menu* menu) { return menu->initWithArray(arrayOfItems); });
+}
+
+Menu* Menu::createWithItem(MenuItem* item) {
+    Vector<MenuItem*> items;
+    items.pushBack(item);
+    return createWithArray(items);
+}
+
+bool Menu::init() {
+    return initWithArray(Vector<MenuItem*>());
+}
+
+bool Menu::initWithArray(const Vector<MenuItem*>& arrayOfItems) {
+    if (!Layer::init()) return false;
+    _enabled = true;
+    Size winSize = Director::getInstance()->getWinSize();
+    ignoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    setContentSize(winSize);
+    setPosition(winSize.width / 2, winSize.height / 2);
+    int z = 0;
+    for (MenuItem* item : arrayOfItems) addChild(item, z++);
+    _selectedItem = nullptr;
+    _state = State::WAITING;
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    _touchMode = Touch::DispatchMode::ONE_BY_ONE;
+    _swallowsTouches = true;
+    setTouchEnabled(true);
+    return true;
+}
+
+std::string Menu::getDescription() const {
+    return Node::getDescription();
+}
+
+void Menu::addChild(Node* child) {
+    addChild(child, child ? child->getLocalZOrder() : 0);
+}
+
+void Menu::addChild(Node* child, int zOrder) {
+    addChild(child, zOrder, child ? child->getName() : std::string());
+}
+
+void Menu::addChild(Node* child, int zOrder, int tag) {
+    if (!dynamic_cast<MenuItem*>(child)) {
+        log("Menu::addChild: only menu items can be added to a menu");
+        return;
+    }
+    Layer::addChild(child, zOrder, tag);
+}
+
+void Menu::addChild(Node* child, int zOrder, const std::string& name) {
+    if (!dynamic_cast<MenuItem*>(child)) {
+        log("Menu::addChild: only menu items can be added to a menu");
+        return;
+    }
+    Layer::addChild(child, zOrder, name);
+}
+
+void Menu::removeChild(Node* child, bool cleanup) {
+    if (child && child == _selectedItem) _selectedItem = nullptr;
+    Layer::removeChild(child, cleanup);
+}
+
+void Menu::onEnter() {
+    Layer::onEnter();
+}
+
+void Menu::onExit() {
+    if (_state == State::TRACKING_TOUCH) {
+        if (_selectedItem) {
+            _selectedItem->unselected();
+            _selectedItem = nullptr;
+        }
+        _state = State::WAITING;
+    }
+    Layer::onExit();
+}
+
+MenuItem* Menu::getItemForTouch(Touch* touch) const {
+    Vec2 location = touch->getLocation();
+    for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
+        auto* item = dynamic_cast<MenuItem*>(*it);
+        if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        Vec2 local = item->convertToNodeSpace(location);
+        Rect r(0, 0, item->getContentSize().width, item->getContentSize().height);
+        if (r.containsPoint(local)) return item;
+    }
+    return nullptr;
+}
+
+bool Menu::onTouchBegan(Touch* touch, Event* event) {
+    (void)event;
+    if (_state != State::WAITING || !_visible || !_enabled || !touch) return false;
+    for (Node* node = _parent; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    _selectedItem = getItemForTouch(touch);
+    if (!_selectedItem) return false;
+    _state = State::TRACKING_TOUCH;
+    _selectedItem->selected();
+    return true;
+}
+
+void Menu::onTouchMoved(Touch* touch, Event* event) {
+    (void)event;
+    if (_state != State::TRACKING_TOUCH) return;
+    MenuItem* current = getItemForTouch(touch);
+    if (current == _selectedItem) return;
+    if (_selectedItem) _selectedItem->unselected();
+    _selectedItem = current;
+    if (_selectedItem) _selectedItem->selected();
+}
+
+void Menu::onTouchEnded(Touch* touch, Event* event) {
+    (void)touch;
+    (void)event;
+    if (_state != State::TRACKING_TOUCH) return;
+    retain();  // the item's callback may remove the menu
+    MenuItem* item = _selectedItem;
+    _state = State::WAITING;
+    if (item) {
+        item->retain();
+        item->unselected();
+        item->activate();
+        item->release();
+    }
+    release();
+}
+
+void Menu::onTouchCancelled(Touch* touch, Event* event) {
+    (void)touch;
+    (void)event;
+    if (_state != State::TRACKING_TOUCH) return;
+    if (_selectedItem) _selectedItem->unselected();
+    _state = State::WAITING;
+}
+
+void Menu::alignItemsVertically() {
+    alignItemsVerticallyWithPadding(5);
+}
+
+void Menu::alignItemsVerticallyWithPadding(float padding) {
+    float height = -padding;
+    for (Node* child : _children) height += child->getContentSize().height * child->getScaleY() + padding;
+    float y = height / 2;
+    for (Node* child : _children) {
+        float h = child->getContentSize().height * child->getScaleY();
+        child->setPosition(0, y - h / 2);
+        y -= h + padding;
+    }
+}
+
+void Menu::alignItemsHorizontally() {
+    alignItemsHorizontallyWithPadding(5);
+}
+
+void Menu::alignItemsHorizontallyWithPadding(float padding) {
+    float width = -padding;
+    for (Node* child : _children) width += child->getContentSize().width * child->getScaleX() + padding;
+    float x = -width / 2;
+    for (Node* child : _children) {
+        float w = child->getContentSize().width * child->getScaleX();
+        child->setPosition(x + w / 2, 0);
+        x += w + padding;
+    }
+}
+
+namespace {
+
+// The counts of a layout as ints; false when they do not add up to the number of items.
+bool layoutCounts(const ValueVector& values, ssize_t items, std::vector<int>& counts) {
+    long total = 0;
+    for (const Value& value : values) {
+        int count = value.asInt();
+        if (count <= 0) return false;
+        counts.push_back(count);
+        total += count;
+    }
+    return total == items;
+}
+
+} // namespace
+
+void Menu::alignItemsInColumnsWithArray(const ValueVector& rows) {
+    std::vector<int> counts;
+    if (!layoutCounts(rows, _children.size(), counts)) {
+        log("Menu::alignItemsInColumns: the counts do not match the items");
+        return;
+    }
+    // Rows from the top; the items of a row spread evenly across the menu's width.
+    const float padding = 5;
+    std::vector<float> rowHeights;
+    size_t index = 0;
+    for (int count : counts) {
+        float h = 0;
+        for (int i = 0; i < count; ++i, ++index) {
+            Node* child = _children.at(static_cast<ssize_t>(index));
+            h = std::max(h, child->getContentSize().height * child->getScaleY());
+        }
+        rowHeights.push_back(h);
+    }
+    float total = -padding;
+    for (float h : rowHeights) total += h + padding;
+    float y = total / 2;
+    float width = _contentSize.width;
+    index = 0;
+    for (size_t row = 0; row < counts.size(); ++row) {
+        float step = width / static_cast<float>(counts[row] + 1);
+        for (int i = 0; i < counts[row]; ++i, ++index) {
+            Node* child = _children.at(static_cast<ssize_t>(index));
+            child->setPosition(step * static_cast<float>(i + 1) - width / 2, y - rowHeights[row] / 2);
+        }
+        y -= rowHeights[row] + padding;
+    }
+}
+
+void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
+    std::vector<int> counts;
+    if (!layoutCounts(columns, _children.size(), counts)) {
+        log("Menu::alignItemsInRows: the counts do not match the items");
+        return;
+    }
+    // Columns from the left; the items of a column spread evenly down the menu's height.
+    const float padding = 5;
+    std::vector<float> columnWidths;
+    size_t index = 0;
+    for (int count : counts) {
+        float w = 0;
+        for (int i = 0; i < count; ++i, ++index) {
+            Node* child = _children.at(static_cast<ssize_t>(index));
+            w = std::max(w, child->getContentSize().width * child->getScaleX());
+        }
+        columnWidths.push_back(w);
+    }
+    float total = -padding;
+    for (float w : columnWidths) total += w + padding;
+    float x = -total / 2;
+    float height = _contentSize.height;
+    index = 0;
+    for (size_t column = 0; column < counts.size(); ++column) {
+        float step = height / static_cast<float>(counts[column] + 1);
+        for (int i = 0; i < counts[column]; ++i, ++index) {
+            Node* child = _children.at(static_cast<ssize_t>(index));
+            child->setPosition(x + columnWidths[column] / 2, height / 2 - step * static_cast<float>(i + 1));
+        }
+        x += columnWidths[column] + padding;
+    }
+}
+
+} // namespace tavik2d

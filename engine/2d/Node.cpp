@@ -1,0 +1,1138 @@
+// The node: tree, life cycle, geometry, transforms, colour and the node's share of the managers.
+#include "engine/2d/Node.h"
+
+#include "engine/2d/Component.h"
+#include "engine/2d/Scene.h"
+#include "engine/actions/Action.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/ScriptSupport.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+#include "engine/renderer/GLProgram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <regex>
+#include <typeinfo>
+
+namespace tavik2d {
+
+namespace {
+
+// Order of arrival: one counter for every node of the process, so later additions sort later.
+int nextOrderOfArrival = 1;
+
+float toRadians(float degrees) {
+    return degrees * 3.14159265358979323846f / 180.f;
+}
+
+AffineTransform affineOf(const Mat4& m) {
+    return AffineTransform(m.m[0], m.m[1], m.m[4], m.m[5], m.m[12], m.m[13]);
+}
+
+Mat4 matOf(const AffineTransform& t) {
+    Mat4 m;
+    m.m[0] = t.a;
+    m.m[1] = t.b;
+    m.m[4] = t.c;
+    m.m[5] = t.d;
+    m.m[12] = t.tx;
+    m.m[13] = t.ty;
+    return m;
+}
+
+Vec2 apply(const Mat4& m, const Vec2& p) {
+    Vec3 v(p.x, p.y, 0);
+    m.transformPoint(&v);
+    return Vec2(v.x, v.y);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+Node::Node() {
+    Director* director = Director::getInstance();
+    _scheduler = director->getScheduler();
+    safeRetain(_scheduler);
+    _actionManager = director->getActionManager();
+    safeRetain(_actionManager);
+    _eventDispatcher = director->getEventDispatcher();
+    safeRetain(_eventDispatcher);
+}
+
+Node::~Node() {
+    releaseScriptUpdateHandler();
+    for (Node* child : _children) child->_parent = nullptr;
+    _children.clear();
+    removeAllComponents();
+    // Nothing may call back into a dead node: drop what the managers still hold for it.
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
+    safeRelease(_userObject);
+    safeRelease(_glProgramState);
+    safeRelease(_glProgram);
+    safeRelease(_actionManager);
+    safeRelease(_scheduler);
+    safeRelease(_eventDispatcher);
+}
+
+std::string Node::className() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+std::string Node::getDescription() const {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%d", _tag);
+    return "<" + className() + " | Tag = " + tag + ">";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order
+
+void Node::setLocalZOrder(int localZOrder) {
+    if (_localZOrder == localZOrder) return;
+    if (_parent) {
+        _parent->reorderChild(this, localZOrder);
+    } else {
+        _localZOrder = localZOrder;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+void Node::markTransformDirty() {
+    _transformDirty = true;
+    _inverseDirty = true;
+    _transformUpdated = true;
+}
+
+void Node::setPosition(const Vec2& position) {
+    setPosition(position.x, position.y);
+}
+
+void Node::setPosition(float x, float y) {
+    if (_position.x == x && _position.y == y && !_usingNormalizedPosition) return;
+    _position.set(x, y);
+    _usingNormalizedPosition = false;
+    markTransformDirty();
+}
+
+void Node::getPosition(float* x, float* y) const {
+    if (x) *x = _position.x;
+    if (y) *y = _position.y;
+}
+
+void Node::setPositionX(float x) {
+    setPosition(x, _position.y);
+}
+
+void Node::setPositionY(float y) {
+    setPosition(_position.x, y);
+}
+
+void Node::setPositionZ(float z) {
+    if (_positionZ == z) return;
+    _positionZ = z;
+    markTransformDirty();
+}
+
+void Node::setPosition3D(const Vec3& position) {
+    setPositionZ(position.z);
+    setPosition(position.x, position.y);
+}
+
+Vec3 Node::getPosition3D() const {
+    return Vec3(_position.x, _position.y, _positionZ);
+}
+
+void Node::setNormalizedPosition(const Vec2& position) {
+    _normalizedPosition = position;
+    _usingNormalizedPosition = true;
+    _normalizedPositionDirty = true;
+    markTransformDirty();
+}
+
+void Node::applyNormalizedPosition() const {
+    if (!_usingNormalizedPosition || !_normalizedPositionDirty || !_parent) return;
+    const Size& size = _parent->getContentSize();
+    auto* self = const_cast<Node*>(this);
+    self->_position.set(_normalizedPosition.x * size.width, _normalizedPosition.y * size.height);
+    _normalizedPositionDirty = false;
+    _transformDirty = true;
+    _inverseDirty = true;
+}
+
+void Node::setScaleX(float scaleX) {
+    if (_scaleX == scaleX) return;
+    _scaleX = scaleX;
+    markTransformDirty();
+}
+
+void Node::setScaleY(float scaleY) {
+    if (_scaleY == scaleY) return;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setScaleZ(float scaleZ) {
+    if (_scaleZ == scaleZ) return;
+    _scaleZ = scaleZ;
+    markTransformDirty();
+}
+
+void Node::setScale(float scale) {
+    _scaleX = _scaleY = _scaleZ = scale;
+    markTransformDirty();
+}
+
+void Node::setScale(float scaleX, float scaleY) {
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+float Node::getScale() const {
+    if (_scaleX != _scaleY) log("Node::getScale: the x and y scales differ, returning the x scale");
+    return _scaleX;
+}
+
+void Node::setRotation(float rotation) {
+    if (_rotationZ_X == rotation && _rotationZ_Y == rotation) return;
+    _rotationZ_X = _rotationZ_Y = rotation;
+    markTransformDirty();
+}
+
+float Node::getRotation() const {
+    if (_rotationZ_X != _rotationZ_Y)
+        log("Node::getRotation: the skew rotations differ, returning the x one");
+    return _rotationZ_X;
+}
+
+void Node::setRotationSkewX(float rotationX) {
+    if (_rotationZ_X == rotationX) return;
+    _rotationZ_X = rotationX;
+    markTransformDirty();
+}
+
+void Node::setRotationSkewY(float rotationY) {
+    if (_rotationZ_Y == rotationY) return;
+    _rotationZ_Y = rotationY;
+    markTransformDirty();
+}
+
+void Node::setRotation3D(const Vec3& rotation) {
+    _rotationX = rotation.x;
+    _rotationY = rotation.y;
+    _rotationZ_X = _rotationZ_Y = rotation.z;
+    markTransformDirty();
+}
+
+Vec3 Node::getRotation3D() const {
+    return Vec3(_rotationX, _rotationY, _rotationZ_X);
+}
+
+void Node::setRotationQuat(const Quaternion& quat) {
+    // Euler angles (x, then y, then z; degrees, z clockwise) of the rotation.
+    float x = quat.x, y = quat.y, z = quat.z, w = quat.w;
+    float rx = std::atan2(2.f * (w * x + y * z), 1.f - 2.f * (x * x + y * y));
+    float sinp = std::clamp(2.f * (w * y - z * x), -1.f, 1.f);
+    float ry = std::asin(sinp);
+    float rz = std::atan2(2.f * (w * z + x * y), 1.f - 2.f * (y * y + z * z));
+    const float toDegrees = 180.f / 3.14159265358979323846f;
+    setRotation3D(Vec3(rx * toDegrees, ry * toDegrees, -rz * toDegrees));
+}
+
+Quaternion Node::getRotationQuat() const {
+    Quaternion qx(Vec3::UNIT_X, toRadians(_rotationX));
+    Quaternion qy(Vec3::UNIT_Y, toRadians(_rotationY));
+    Quaternion qz(Vec3::UNIT_Z, -toRadians(_rotationZ_X));
+    Quaternion qzy, result;
+    Quaternion::multiply(qz, qy, &qzy);
+    Quaternion::multiply(qzy, qx, &result);
+    return result;
+}
+
+void Node::setSkewX(float skewX) {
+    if (_skewX == skewX) return;
+    _skewX = skewX;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float skewY) {
+    if (_skewY == skewY) return;
+    _skewY = skewY;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& anchorPoint) {
+    if (anchorPoint == _anchorPoint) return;
+    _anchorPoint = anchorPoint;
+    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& contentSize) {
+    if (contentSize == _contentSize) return;
+    _contentSize = contentSize;
+    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    _contentSizeDirty = true;
+    markTransformDirty();
+    // Children placed by normalized positions follow the new size.
+    for (Node* child : _children) {
+        if (child->_usingNormalizedPosition) {
+            child->_normalizedPositionDirty = true;
+            child->markTransformDirty();
+        }
+    }
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+    if (ignore == _ignoreAnchorPointForPosition) return;
+    _ignoreAnchorPointForPosition = ignore;
+    markTransformDirty();
+}
+
+void Node::setVisible(bool visible) {
+    if (visible == _visible) return;
+    _visible = visible;
+    if (_visible) markTransformDirty();
+}
+
+Rect Node::getBoundingBox() const {
+    const Mat4& m = getNodeToParentTransform();
+    Vec2 corners[4] = {apply(m, Vec2(0, 0)), apply(m, Vec2(_contentSize.width, 0)),
+                       apply(m, Vec2(0, _contentSize.height)),
+                       apply(m, Vec2(_contentSize.width, _contentSize.height))};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Vec2& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree
+
+void Node::addChild(Node* child) {
+    if (!child) {
+        log("Node::addChild: the child is null");
+        return;
+    }
+    addChild(child, child->_localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder) {
+    if (!child) {
+        log("Node::addChild: the child is null");
+        return;
+    }
+    addChild(child, localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    addChildHelper(child, localZOrder, tag, child ? child->_name : std::string(), true);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    if (!child) {
+        log("Node::addChild: the child is null");
+        return;
+    }
+    if (child == this) {
+        log("Node::addChild: a node cannot be its own child");
+        return;
+    }
+    if (child->_parent) {
+        log("Node::addChild: the child already has a parent");
+        return;
+    }
+    for (Node* p = _parent; p; p = p->_parent) {
+        if (p == child) {
+            log("Node::addChild: the child is an ancestor of this node");
+            return;
+        }
+    }
+    if (_children.empty()) childrenAlloc();
+    insertChild(child, localZOrder);
+    if (setTag) {
+        child->setTag(tag);
+    } else {
+        child->setName(name);
+    }
+    child->setParent(this);
+    child->setOrderOfArrival(nextOrderOfArrival++);
+    child->markTransformDirty();
+    if (child->_usingNormalizedPosition) child->_normalizedPositionDirty = true;
+
+    if (_running) {
+        child->onEnter();
+        // A child added during the enter transition gets its finish call from the transition.
+        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled) updateCascadeColor();
+    if (_cascadeOpacityEnabled) updateCascadeOpacity();
+}
+
+void Node::insertChild(Node* child, int z) {
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->setLocalZOrderDirect(z);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    if (tag == INVALID_TAG) return nullptr;
+    for (Node* child : _children)
+        if (child->_tag == tag) return child;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    for (Node* child : _children)
+        if (child->_name == name) return child;
+    return nullptr;
+}
+
+namespace {
+
+// Walks the path parts from index on below node; returns true when the callback stopped it.
+bool enumeratePath(const Node* node, const std::vector<std::regex>& parts, size_t index, bool recursive,
+                   bool fromParent, const std::function<bool(Node*)>& callback) {
+    for (Node* child : node->getChildren()) {
+        if (std::regex_match(child->getName(), parts[index])) {
+            if (index + 1 == parts.size()) {
+                Node* found = fromParent ? child->getParent() : child;
+                if (callback(found)) return true;
+            } else if (enumeratePath(child, parts, index + 1, false, fromParent, callback)) {
+                return true;
+            }
+        }
+        if (recursive && enumeratePath(child, parts, index, true, fromParent, callback)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
+    if (name.empty() || !callback) return;
+    std::string path = name;
+    bool recursive = false;
+    bool fromParent = false;
+    if (path.size() > 2 && path.compare(0, 2, "//") == 0) {
+        recursive = true;
+        path = path.substr(2);
+    }
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, "/..") == 0) {
+        fromParent = true;
+        path.resize(path.size() - 3);
+    }
+    std::vector<std::regex> parts;
+    try {
+        size_t start = 0;
+        while (true) {
+            size_t slash = path.find('/', start);
+            parts.emplace_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+    } catch (const std::regex_error&) {
+        log("Node::enumerateChildren: invalid name pattern \"%s\"", name.c_str());
+        return;
+    }
+    enumeratePath(this, parts, 0, recursive, fromParent, callback);
+}
+
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (_parent) _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (!child || _children.empty()) return;
+    ssize_t index = _children.getIndex(child);
+    if (index >= 0) detachChild(child, index, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (tag == INVALID_TAG) {
+        log("Node::removeChildByTag: the tag is invalid");
+        return;
+    }
+    Node* child = getChildByTag(tag);
+    if (!child) {
+        log("Node::removeChildByTag: no child with tag %d", tag);
+        return;
+    }
+    removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    if (name.empty()) {
+        log("Node::removeChildByName: the name is empty");
+        return;
+    }
+    Node* child = getChildByName(name);
+    if (!child) {
+        log("Node::removeChildByName: no child named \"%s\"", name.c_str());
+        return;
+    }
+    removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // A child's exit handler may change the list: work on a copy, detach what is still ours.
+    Vector<Node*> children = _children;
+    for (Node* child : children) {
+        if (child->_parent != this) continue;
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup) child->cleanup();
+        child->setParent(nullptr);
+    }
+    for (Node* child : children)
+        if (child->_parent == nullptr) _children.eraseObject(child);
+}
+
+void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
+    child->retain();  // exit handlers may drop the last other reference
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup) child->cleanup();
+    child->setParent(nullptr);
+    // The exit handlers may have moved it.
+    ssize_t at = _children.at(index) == child ? index : _children.getIndex(child);
+    if (at >= 0) _children.erase(at);
+    child->release();
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    if (!child || child->_parent != this) return;
+    _reorderChildDirty = true;
+    child->setOrderOfArrival(nextOrderOfArrival++);
+    child->setLocalZOrderDirect(localZOrder);
+}
+
+void Node::sortAllChildren() {
+    if (!_reorderChildDirty) return;
+    std::stable_sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
+        return a->_localZOrder < b->_localZOrder ||
+               (a->_localZOrder == b->_localZOrder && a->_orderOfArrival < b->_orderOfArrival);
+    });
+    _reorderChildDirty = false;
+}
+
+void Node::setUserObject(Ref* userObject) {
+    if (_userObject == userObject) return;
+    safeRetain(userObject);
+    safeRelease(_userObject);
+    _userObject = userObject;
+}
+
+Scene* Node::getScene() const {
+    const Node* node = this;
+    while (node->_parent) node = node->_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(node));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void Node::sendLifecycleEventToScript(int action) {
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
+    if (!engine) return;
+    ObjectEventPayload payload{this, &action};
+    ScriptEventRecord record{ScriptEventKind::NodeLifecycle, &payload};
+    engine->deliverScriptEvent(&record);
+}
+
+void Node::onEnter() {
+    retain();  // a handler may remove the node from its parent
+    if (_onEnterCallback) _onEnterCallback();
+    _isTransitionFinished = false;
+    Vector<Node*> children = _children;
+    for (Node* child : children)
+        if (child->_parent == this) child->onEnter();
+    resume();
+    _running = true;
+    Vector<Component*> components = _components;
+    for (Component* component : components) component->onEnter();
+    sendLifecycleEventToScript(kNodeOnEnter);
+    release();
+}
+
+void Node::onEnterTransitionDidFinish() {
+    retain();
+    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    _isTransitionFinished = true;
+    Vector<Node*> children = _children;
+    for (Node* child : children)
+        if (child->_parent == this) child->onEnterTransitionDidFinish();
+    sendLifecycleEventToScript(kNodeOnEnterTransitionDidFinish);
+    release();
+}
+
+void Node::onExitTransitionDidStart() {
+    retain();
+    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    Vector<Node*> children = _children;
+    for (Node* child : children)
+        if (child->_parent == this) child->onExitTransitionDidStart();
+    sendLifecycleEventToScript(kNodeOnExitTransitionDidStart);
+    release();
+}
+
+void Node::onExit() {
+    retain();
+    if (_onExitCallback) _onExitCallback();
+    pause();
+    _running = false;
+    Vector<Node*> children = _children;
+    for (Node* child : children)
+        if (child->_parent == this) child->onExit();
+    Vector<Component*> components = _components;
+    for (Component* component : components) component->onExit();
+    sendLifecycleEventToScript(kNodeOnExit);
+    release();
+}
+
+void Node::cleanup() {
+    retain();
+    stopAllActions();
+    unscheduleAllCallbacks();
+    sendLifecycleEventToScript(kNodeOnCleanup);
+    Vector<Node*> children = _children;
+    for (Node* child : children)
+        if (child->_parent == this) child->cleanup();
+    release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)renderer;
+    (void)transform;
+    (void)flags;
+}
+
+void Node::draw() {
+    draw(nullptr, getNodeToWorldTransform(), 0);
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+    applyNormalizedPosition();
+    uint32_t flags = parentFlags;
+    if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
+    if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
+    Mat4 transform = parentTransform * getNodeToParentTransform();
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+
+    sortAllChildren();
+    // Children may change while they are visited: walk a copy.
+    Vector<Node*> children = _children;
+    size_t i = 0;
+    for (; i < static_cast<size_t>(children.size()); ++i) {
+        Node* child = children.at(static_cast<ssize_t>(i));
+        if (child->_localZOrder >= 0) break;
+        child->visit(renderer, transform, flags);
+    }
+    draw(renderer, transform, flags);
+    for (; i < static_cast<size_t>(children.size()); ++i)
+        children.at(static_cast<ssize_t>(i))->visit(renderer, transform, flags);
+}
+
+void Node::visit() {
+    Mat4 parentTransform = _parent ? _parent->getNodeToWorldTransform() : Mat4::IDENTITY;
+    visit(nullptr, parentTransform, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Managers
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == _eventDispatcher) return;
+    if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
+    safeRetain(dispatcher);
+    safeRelease(_eventDispatcher);
+    _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager) return;
+    stopAllActions();
+    safeRetain(actionManager);
+    safeRelease(_actionManager);
+    _actionManager = actionManager;
+}
+
+void Node::setScheduler(Scheduler* scheduler) {
+    if (scheduler == _scheduler) return;
+    unscheduleAllCallbacks();
+    safeRetain(scheduler);
+    safeRelease(_scheduler);
+    _scheduler = scheduler;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+Action* Node::runAction(Action* action) {
+    if (!action) {
+        log("Node::runAction: the action is null");
+        return nullptr;
+    }
+    if (_actionManager) _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAllActions() {
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+    if (_actionManager) _actionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+    if (tag == Action::INVALID_TAG) {
+        log("Node::stopActionByTag: the tag is invalid");
+        return;
+    }
+    if (_actionManager) _actionManager->removeActionByTag(tag, this);
+}
+
+void Node::stopAllActionsByTag(int tag) {
+    if (tag == Action::INVALID_TAG) {
+        log("Node::stopAllActionsByTag: the tag is invalid");
+        return;
+    }
+    if (_actionManager) _actionManager->removeAllActionsByTag(tag, this);
+}
+
+void Node::stopActionsByFlags(unsigned int flags) {
+    if (flags > 0 && _actionManager) _actionManager->removeActionsByFlags(flags, this);
+}
+
+Action* Node::getActionByTag(int tag) {
+    if (tag == Action::INVALID_TAG || !_actionManager) return nullptr;
+    return _actionManager->getActionByTag(tag, this);
+}
+
+ssize_t Node::getNumberOfRunningActions() const {
+    return _actionManager ? _actionManager->getNumberOfRunningActionsInTarget(this) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Schedules
+
+bool Node::isScheduled(const std::string& key) const {
+    return _scheduler && _scheduler->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
+
+void Node::scheduleUpdateWithPriority(int priority) {
+    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::releaseScriptUpdateHandler() {
+    if (_updateScriptHandler == 0) return;
+    int handler = _updateScriptHandler;
+    _updateScriptHandler = 0;
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine())
+        engine->releaseHandler(handler);
+}
+
+void Node::unscheduleUpdate() {
+    if (_scheduler) _scheduler->unscheduleUpdate(this);
+    releaseScriptUpdateHandler();
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
+    unscheduleUpdate();
+    _updateScriptHandler = handler;
+    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::schedule(const std::function<void(float)>& callback, const std::string& key) {
+    schedule(callback, 0, TV_REPEAT_FOREVER, 0, key);
+}
+
+void Node::schedule(const std::function<void(float)>& callback, float interval, const std::string& key) {
+    schedule(callback, interval, TV_REPEAT_FOREVER, 0, key);
+}
+
+void Node::schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat,
+                    float delay, const std::string& key) {
+    if (!callback) {
+        log("Node::schedule: the callback is empty");
+        return;
+    }
+    if (interval < 0) {
+        log("Node::schedule: the interval is negative");
+        return;
+    }
+    if (_scheduler) _scheduler->schedule(callback, this, interval, repeat, delay, !_running, key);
+}
+
+void Node::scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key) {
+    schedule(callback, 0, 0, delay, key);
+}
+
+void Node::unschedule(const std::string& key) {
+    if (_scheduler) _scheduler->unschedule(key, this);
+}
+
+void Node::unscheduleAllCallbacks() {
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    releaseScriptUpdateHandler();
+}
+
+void Node::resume() {
+    if (_scheduler) _scheduler->resumeTarget(this);
+    if (_actionManager) _actionManager->resumeTarget(this);
+    if (_eventDispatcher) _eventDispatcher->resumeEventListenersForTarget(this);
+}
+
+void Node::pause() {
+    if (_scheduler) _scheduler->pauseTarget(this);
+    if (_actionManager) _actionManager->pauseTarget(this);
+    if (_eventDispatcher) _eventDispatcher->pauseEventListenersForTarget(this);
+}
+
+void Node::update(float delta) {
+    if (!_components.empty()) {
+        Vector<Component*> components = _components;
+        for (Component* component : components)
+            if (component->isEnabled()) component->update(delta);
+    }
+    if (_updateScriptHandler != 0) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine()) {
+            SchedulePayload payload{_updateScriptHandler, delta, this};
+            ScriptEventRecord record{ScriptEventKind::ScheduleTick, &payload};
+            engine->deliverScriptEvent(&record);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transforms
+
+void Node::updateTransform() {
+    for (Node* child : _children) child->updateTransform();
+}
+
+const Mat4& Node::getNodeToParentTransform() const {
+    applyNormalizedPosition();
+    if (!_transformDirty) return _transform;
+
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    Mat4 m;
+    if (_rotationX == 0 && _rotationY == 0) {
+        // Clockwise degrees: rotationSkewY turns the x axis, rotationSkewX the y axis.
+        float rx = toRadians(_rotationZ_X);
+        float ry = toRadians(_rotationZ_Y);
+        m.m[0] = std::cos(ry) * _scaleX;
+        m.m[1] = -std::sin(ry) * _scaleX;
+        m.m[4] = std::sin(rx) * _scaleY;
+        m.m[5] = std::cos(rx) * _scaleY;
+        m.m[10] = _scaleZ;
+    } else {
+        Mat4::createRotation(getRotationQuat(), &m);
+        m.scale(_scaleX, _scaleY, _scaleZ);
+    }
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = _positionZ;
+
+    if (_skewX != 0 || _skewY != 0) {
+        Mat4 skew;
+        skew.m[1] = std::tan(toRadians(_skewY));
+        skew.m[4] = std::tan(toRadians(_skewX));
+        m.multiply(skew);
+    }
+    if (_anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0)
+        m.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0);
+    if (_useAdditionalTransform) m.multiply(_additionalTransform);
+
+    _transform = m;
+    _transformDirty = false;
+    return _transform;
+}
+
+Mat4 Node::getNodeToParentTransform(Node* ancestor) const {
+    Mat4 t = getNodeToParentTransform();
+    for (Node* p = _parent; p && p != ancestor; p = p->_parent) t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const {
+    return affineOf(getNodeToParentTransform());
+}
+
+AffineTransform Node::getNodeToParentAffineTransform(Node* ancestor) const {
+    return affineOf(getNodeToParentTransform(ancestor));
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform) {
+    _transform = transform;
+    _transformDirty = false;
+    _inverseDirty = true;
+    _transformUpdated = true;
+}
+
+const Mat4& Node::getParentToNodeTransform() const {
+    if (_inverseDirty || _transformDirty) {
+        _inverse = getNodeToParentTransform().getInversed();
+        _inverseDirty = false;
+    }
+    return _inverse;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const {
+    return affineOf(getParentToNodeTransform());
+}
+
+Mat4 Node::getNodeToWorldTransform() const {
+    return getNodeToParentTransform(nullptr);
+}
+
+AffineTransform Node::getNodeToWorldAffineTransform() const {
+    return affineOf(getNodeToWorldTransform());
+}
+
+Mat4 Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().getInversed();
+}
+
+AffineTransform Node::getWorldToNodeAffineTransform() const {
+    return affineOf(getWorldToNodeTransform());
+}
+
+void Node::setAdditionalTransform(Mat4* additionalTransform) {
+    if (additionalTransform) {
+        _additionalTransform = *additionalTransform;
+        _useAdditionalTransform = true;
+    } else {
+        _useAdditionalTransform = false;
+    }
+    markTransformDirty();
+}
+
+void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
+    Mat4 m = matOf(additionalTransform);
+    setAdditionalTransform(&m);
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return apply(getWorldToNodeTransform(), worldPoint);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return apply(getNodeToWorldTransform(), nodePoint);
+}
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
+    return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
+    return convertToWorldSpace(nodePoint + _anchorPointInPoints);
+}
+
+Vec2 Node::convertTouchToNodeSpace(Touch* touch) const {
+    if (!touch) return Vec2::ZERO;
+    return convertToNodeSpace(touch->getLocation());
+}
+
+Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const {
+    if (!touch) return Vec2::ZERO;
+    return convertToNodeSpaceAR(touch->getLocation());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+Component* Node::getComponent(const std::string& name) {
+    for (Component* component : _components)
+        if (component->getName() == name) return component;
+    return nullptr;
+}
+
+bool Node::addComponent(Component* component) {
+    if (!component) return false;
+    if (component->getOwner()) {
+        log("Node::addComponent: the component already has an owner");
+        return false;
+    }
+    if (getComponent(component->getName())) {
+        log("Node::addComponent: a component named \"%s\" is already there", component->getName().c_str());
+        return false;
+    }
+    // Components are updated from the node's update.
+    scheduleUpdate();
+    _components.pushBack(component);
+    component->setOwner(this);
+    component->onAdd();
+    if (_running) component->onEnter();
+    return true;
+}
+
+bool Node::removeComponent(const std::string& name) {
+    return removeComponent(getComponent(name));
+}
+
+bool Node::removeComponent(Component* component) {
+    if (!component || !_components.contains(component)) return false;
+    component->retain();
+    _components.eraseObject(component);
+    if (_running) component->onExit();
+    component->onRemove();
+    component->setOwner(nullptr);
+    component->release();
+    return true;
+}
+
+void Node::removeAllComponents() {
+    while (!_components.empty()) removeComponent(_components.back());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour and opacity
+
+void Node::setOpacity(uint8_t opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255);
+    updateColor();
+    if (_cascadeOpacityEnabled)
+        for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
+    if (_cascadeOpacityEnabled == cascadeOpacityEnabled) return;
+    _cascadeOpacityEnabled = cascadeOpacityEnabled;
+    if (cascadeOpacityEnabled) {
+        updateCascadeOpacity();
+    } else {
+        disableCascadeOpacity();
+    }
+}
+
+void Node::updateCascadeOpacity() {
+    uint8_t parentOpacity = 255;
+    if (_parent && _parent->isCascadeOpacityEnabled()) parentOpacity = _parent->getDisplayedOpacity();
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity() {
+    _displayedOpacity = _realOpacity;
+    for (Node* child : _children) child->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color) {
+    _displayedColor = _realColor = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255);
+    _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255);
+    _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255);
+    updateColor();
+    if (_cascadeColorEnabled)
+        for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
+}
+
+void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
+    if (_cascadeColorEnabled == cascadeColorEnabled) return;
+    _cascadeColorEnabled = cascadeColorEnabled;
+    if (cascadeColorEnabled) {
+        updateCascadeColor();
+    } else {
+        disableCascadeColor();
+    }
+}
+
+void Node::updateCascadeColor() {
+    Color3B parentColor = Color3B::WHITE;
+    if (_parent && _parent->isCascadeColorEnabled()) parentColor = _parent->getDisplayedColor();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor() {
+    for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cameras and shaders
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren) {
+    _cameraMask = mask;
+    if (applyChildren)
+        for (Node* child : _children) child->setCameraMask(mask, applyChildren);
+}
+
+void Node::setGLProgram(GLProgram* glProgram) {
+    if (glProgram == _glProgram) return;
+    safeRetain(glProgram);
+    safeRelease(_glProgram);
+    _glProgram = glProgram;
+}
+
+void Node::setGLProgramState(GLProgramState* glProgramState) {
+    if (glProgramState == _glProgramState) return;
+    safeRetain(glProgramState);
+    safeRelease(_glProgramState);
+    _glProgramState = glProgramState;
+}
+
+} // namespace tavik2d

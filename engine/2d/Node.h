@@ -1,0 +1,435 @@
+// The node: the element of the scene graph.
+#pragma once
+
+#include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Mat4.h"
+#include "engine/base/Quaternion.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Vector.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tavik2d {
+
+class Action;
+class ActionManager;
+class Component;
+class EventDispatcher;
+class GLProgram;
+class GLProgramState;
+class Renderer;
+class Scene;
+class Scheduler;
+class Touch;
+
+// A node has children (retained) ordered by local z-order and, within one z-order, by order of
+// arrival; a transform relative to its parent; and a running state: a node runs while it is in
+// the running scene, and then its actions, schedules and scene-graph listeners are active.
+//
+// Angles are in degrees, positive clockwise. rotationSkewX turns the node's y axis and
+// rotationSkewY its x axis; equal values are a plain rotation.
+//
+// When a script engine is installed, the life-cycle callbacks (onEnter, onExit,
+// onEnterTransitionDidFinish, onExitTransitionDidStart, cleanup) send it the node life-cycle
+// event with the action numbers 0 to 4.
+class Node : public Ref {
+public:
+    static const int INVALID_TAG = -1;
+
+    // The node life-cycle actions as scripts number them.
+    enum LifecycleAction {
+        kNodeOnEnter = 0,
+        kNodeOnExit = 1,
+        kNodeOnEnterTransitionDidFinish = 2,
+        kNodeOnExitTransitionDidStart = 3,
+        kNodeOnCleanup = 4,
+    };
+
+    // Flags handed down by visit and draw.
+    enum {
+        FLAGS_TRANSFORM_DIRTY = 1 << 0,
+        FLAGS_CONTENT_SIZE_DIRTY = 1 << 1,
+        FLAGS_RENDER_AS_3D = 1 << 3,
+        FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY,
+    };
+
+    TV_CREATE_FUNC(Node)
+    Node();
+    ~Node() override;
+
+    virtual bool init() { return true; }
+    // "<Node | Tag = 3>", with the node's class name.
+    virtual std::string getDescription() const;
+
+    // --- Order ----------------------------------------------------------------------------
+    // Setting the local z-order of a child reorders it in its parent (as a new arrival).
+    virtual void setLocalZOrder(int localZOrder);
+    virtual int getLocalZOrder() const { return _localZOrder; }
+    virtual void setGlobalZOrder(float globalZOrder) { _globalZOrder = globalZOrder; }
+    virtual float getGlobalZOrder() const { return _globalZOrder; }
+    virtual void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+    virtual int getOrderOfArrival() const { return _orderOfArrival; }
+
+    // --- Geometry ---------------------------------------------------------------------------
+    virtual void setPosition(const Vec2& position);
+    virtual void setPosition(float x, float y);
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const { return _position.x; }
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const { return _position.y; }
+    virtual void setPositionZ(float z);
+    virtual float getPositionZ() const { return _positionZ; }
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const;
+    // A position relative to the parent's content size (0..1 per axis); it takes effect on the
+    // next visit and from then on replaces the plain position.
+    virtual void setNormalizedPosition(const Vec2& position);
+    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const { return _scaleX; }
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const { return _scaleY; }
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const { return _scaleZ; }
+    virtual void setScale(float scale);
+    virtual void setScale(float scaleX, float scaleY);
+    // The x scale (logged when x and y differ).
+    virtual float getScale() const;
+
+    virtual void setRotation(float rotation);
+    // The z rotation (logged when the two skew rotations differ).
+    virtual float getRotation() const;
+    virtual void setRotationSkewX(float rotationX);
+    virtual float getRotationSkewX() const { return _rotationZ_X; }
+    virtual void setRotationSkewY(float rotationY);
+    virtual float getRotationSkewY() const { return _rotationZ_Y; }
+    // x and y turn around the x and y axes, z is the plain rotation.
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const;
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const;
+
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const { return _skewX; }
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const { return _skewY; }
+
+    // The point (in content-size units) that the position places and that rotations and scales
+    // turn around.
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const { return _contentSize; }
+    // When set, the position places the node's origin instead of its anchor point.
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+
+    // The content rectangle in the parent's coordinates (the bounding box of its corners).
+    virtual Rect getBoundingBox() const;
+
+    // --- Tree -----------------------------------------------------------------------------
+    // A null child, the node itself, or a child that already has a parent is refused (logged).
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+
+    virtual Node* getChildByTag(int tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    template <class T>
+    T getChildByName(const std::string& name) const { return static_cast<T>(getChildByName(name)); }
+    // Calls callback for each descendant whose name matches; stops when it returns true. The
+    // name is a path of '/'-separated parts, each a regular expression matched against a whole
+    // name; "//" in front searches the whole subtree, "/.." at the end means the parent of each
+    // match.
+    virtual void enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const;
+
+    // In the order of the last sort (sortAllChildren; visit sorts first).
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual ssize_t getChildrenCount() const { return _children.size(); }
+
+    // Sets the parent pointer only; addChild and removeChild keep the tree.
+    virtual void setParent(Node* parent) { _parent = parent; }
+    virtual Node* getParent() const { return _parent; }
+
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+
+    virtual void reorderChild(Node* child, int localZOrder);
+    // Stable sort of the children by local z-order, then order of arrival.
+    virtual void sortAllChildren();
+
+    virtual int getTag() const { return _tag; }
+    virtual void setTag(int tag) { _tag = tag; }
+    virtual const std::string& getName() const { return _name; }
+    virtual void setName(const std::string& name) { _name = name; }
+
+    virtual void* getUserData() const { return _userData; }
+    virtual void setUserData(void* userData) { _userData = userData; }
+    virtual Ref* getUserObject() const { return _userObject; }
+    // Retained.
+    virtual void setUserObject(Ref* userObject);
+
+    // The scene the node is in, or null.
+    virtual Scene* getScene() const;
+
+    // --- Life cycle -------------------------------------------------------------------------
+    virtual bool isRunning() const { return _running; }
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
+    virtual void onExit();
+    // Stops the node's actions and schedules, for it and its children.
+    virtual void cleanup();
+
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    const std::function<void()>& getOnEnterCallback() const { return _onEnterCallback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    const std::function<void()>& getOnExitCallback() const { return _onExitCallback; }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    const std::function<void()>& getonEnterTransitionDidFinishCallback() const {
+        return _onEnterTransitionDidFinishCallback;
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
+        _onExitTransitionDidStartCallback = callback;
+    }
+    const std::function<void()>& getonExitTransitionDidStartCallback() const {
+        return _onExitTransitionDidStartCallback;
+    }
+
+    // --- Drawing ----------------------------------------------------------------------------
+    // Nothing is drawn by the stand-in itself; visit keeps the children sorted and the
+    // transforms current.
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+
+    // --- Managers ---------------------------------------------------------------------------
+    // Each is retained; the node's actions, schedules or listeners move to the new one only
+    // when nothing of them runs in the old one (the old ones are dropped otherwise).
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() const { return _actionManager; }
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() const { return _scheduler; }
+
+    // --- Actions ----------------------------------------------------------------------------
+    // Starts the action on this node (paused while the node is not running); returns it.
+    virtual Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    void stopActionsByFlags(unsigned int flags);
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+
+    // --- Schedules --------------------------------------------------------------------------
+    bool isScheduled(const std::string& key) const;
+    // Calls update(dt) every frame.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    // Also stops a script update and gives its handler back to the script engine.
+    void unscheduleUpdate();
+    // Every frame, under a key.
+    void schedule(const std::function<void(float)>& callback, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat,
+                  float delay, const std::string& key);
+    void scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key);
+    void unschedule(const std::string& key);
+    void unscheduleAllCallbacks();
+    // Calls the script handler through the script engine's schedule event every frame; the node
+    // owns the handler from now on and gives it back when the update ends.
+    void scheduleUpdateWithPriorityLua(int handler, int priority);
+    int getScriptUpdateHandler() const { return _updateScriptHandler; }
+
+    // Resumes or pauses the node's schedules, actions and scene-graph listeners.
+    virtual void resume();
+    virtual void pause();
+
+    // The per-frame update of scheduleUpdate: runs the components and the script update.
+    virtual void update(float delta);
+
+    // --- Transforms -------------------------------------------------------------------------
+    virtual void updateTransform();
+    // The transform from this node's space to its parent's.
+    virtual const Mat4& getNodeToParentTransform() const;
+    // To an ancestor's space (to the world when ancestor is null or not an ancestor).
+    virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
+    // Fixes the node-to-parent transform until the next change of a geometry property.
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    // Applied after the node's own transform; null clears it.
+    virtual void setAdditionalTransform(Mat4* additionalTransform);
+    virtual void setAdditionalTransform(const AffineTransform& additionalTransform);
+
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    // Relative to the anchor point.
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    // The touch's GL location in node space; the origin for a null touch.
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
+
+    // --- Components -------------------------------------------------------------------------
+    Component* getComponent(const std::string& name);
+    // False for a null component or a name already present.
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
+
+    // --- Colour and opacity -----------------------------------------------------------------
+    // With cascading enabled, a node's displayed opacity (colour) is its own multiplied by its
+    // parent's displayed one, and its children follow it.
+    virtual uint8_t getOpacity() const { return _realOpacity; }
+    virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+    virtual const Color3B& getColor() const { return _realColor; }
+    virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+    virtual void setOpacityModifyRGB(bool value) { (void)value; }
+    virtual bool isOpacityModifyRGB() const { return false; }
+
+    // --- Cameras and shaders ------------------------------------------------------------------
+    virtual unsigned short getCameraMask() const { return _cameraMask; }
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+    // Both retained.
+    GLProgram* getGLProgram() const { return _glProgram; }
+    virtual void setGLProgram(GLProgram* glProgram);
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+
+protected:
+    // The short class name used in descriptions.
+    std::string className() const;
+    void childrenAlloc() { _children.reserve(4); }
+    void insertChild(Node* child, int z);
+    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    void detachChild(Node* child, ssize_t index, bool doCleanup);
+    void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
+    void updateCascadeOpacity();
+    void disableCascadeOpacity();
+    void updateCascadeColor();
+    void disableCascadeColor();
+    virtual void updateColor() {}
+    // Marks the transforms for recomputation (the node's and, through visit, its children's).
+    void markTransformDirty();
+    // Hands the life-cycle action to the script engine, when there is one.
+    void sendLifecycleEventToScript(int action);
+    void releaseScriptUpdateHandler();
+    // Applies a pending normalized position against the parent's size.
+    void applyNormalizedPosition() const;
+
+    float _rotationX = 0;
+    float _rotationY = 0;
+    float _rotationZ_X = 0;
+    float _rotationZ_Y = 0;
+    Quaternion _rotationQuat;
+    float _scaleX = 1;
+    float _scaleY = 1;
+    float _scaleZ = 1;
+    Vec2 _position;
+    float _positionZ = 0;
+    Vec2 _normalizedPosition;
+    bool _usingNormalizedPosition = false;
+    mutable bool _normalizedPositionDirty = false;
+    float _skewX = 0;
+    float _skewY = 0;
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+    Size _contentSize;
+    bool _contentSizeDirty = true;
+
+    mutable Mat4 _transform;
+    mutable bool _transformDirty = true;
+    mutable Mat4 _inverse;
+    mutable bool _inverseDirty = true;
+    Mat4 _additionalTransform;
+    bool _useAdditionalTransform = false;
+    bool _transformUpdated = true;
+
+    int _localZOrder = 0;
+    float _globalZOrder = 0;
+    int _orderOfArrival = 0;
+
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
+    int _tag = INVALID_TAG;
+    std::string _name;
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    GLProgram* _glProgram = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+
+    bool _running = false;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
+    bool _isTransitionFinished = false;
+    int _updateScriptHandler = 0;
+
+    Vector<Component*> _components;
+
+    uint8_t _displayedOpacity = 255;
+    uint8_t _realOpacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    Color3B _realColor = Color3B::WHITE;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
+
+    unsigned short _cameraMask = 1;
+
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+private:
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+};
+
+} // namespace tavik2d

@@ -1,0 +1,151 @@
+// Actions: the action base, speed and follow.
+#include "engine/actions/Action.h"
+
+#include "engine/2d/Node.h"
+#include "engine/actions/IntervalActions.h"
+#include "engine/base/Director.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tavik2d {
+
+// ---------------------------------------------------------------------------------------------
+// Action
+
+std::string Action::getDescription() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "<Action | Tag = %d>", _tag);
+    return text;
+}
+
+void Action::startWithTarget(Node* target) {
+    _originalTarget = _target = target;
+}
+
+void Action::stop() {
+    _target = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Speed
+
+Speed* Speed::create(ActionInterval* action, float speed) {
+    return createWith<Speed>([&](Speed* s) { return s->initWithAction(action, speed); });
+}
+
+Speed::~Speed() {
+    safeRelease(_innerAction);
+}
+
+bool Speed::initWithAction(ActionInterval* action, float speed) {
+    if (!action) return false;
+    setInnerAction(action);
+    _speed = speed;
+    return true;
+}
+
+void Speed::setInnerAction(ActionInterval* action) {
+    if (_innerAction == action) return;
+    safeRetain(action);
+    safeRelease(_innerAction);
+    _innerAction = action;
+}
+
+Speed* Speed::clone() const {
+    if (!_innerAction) return nullptr;
+    ActionInterval* inner = _innerAction->clone();
+    return inner ? Speed::create(inner, _speed) : nullptr;
+}
+
+Speed* Speed::reverse() const {
+    if (!_innerAction) return nullptr;
+    ActionInterval* inner = _innerAction->reverse();
+    return inner ? Speed::create(inner, _speed) : nullptr;
+}
+
+void Speed::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    if (_innerAction) _innerAction->startWithTarget(target);
+}
+
+void Speed::stop() {
+    if (_innerAction) _innerAction->stop();
+    Action::stop();
+}
+
+void Speed::step(float dt) {
+    if (_innerAction) _innerAction->step(dt * _speed);
+}
+
+bool Speed::isDone() const {
+    return !_innerAction || _innerAction->isDone();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Follow
+
+Follow* Follow::create(Node* followedNode, const Rect& rect) {
+    return createWith<Follow>([&](Follow* f) { return f->initWithTarget(followedNode, rect); });
+}
+
+Follow::~Follow() {
+    safeRelease(_followedNode);
+}
+
+bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
+    if (!followedNode) return false;
+    safeRetain(followedNode);
+    safeRelease(_followedNode);
+    _followedNode = followedNode;
+    _worldRect = rect;
+    _boundarySet = !rect.equals(Rect::ZERO);
+    _boundaryFullyCovered = false;
+
+    Size winSize = Director::getInstance()->getWinSize();
+    _fullScreenSize = Vec2(winSize.width, winSize.height);
+    _halfScreenSize = _fullScreenSize * 0.5f;
+
+    if (_boundarySet) {
+        // The target's position that keeps the rectangle's edges at the view's edges.
+        _leftBoundary = -((rect.origin.x + rect.size.width) - _fullScreenSize.x);
+        _rightBoundary = -rect.origin.x;
+        _topBoundary = -rect.origin.y;
+        _bottomBoundary = -((rect.origin.y + rect.size.height) - _fullScreenSize.y);
+        if (_rightBoundary < _leftBoundary) _rightBoundary = _leftBoundary = (_leftBoundary + _rightBoundary) / 2;
+        if (_topBoundary < _bottomBoundary) _topBoundary = _bottomBoundary = (_topBoundary + _bottomBoundary) / 2;
+        if (_topBoundary == _bottomBoundary && _leftBoundary == _rightBoundary) _boundaryFullyCovered = true;
+    }
+    return true;
+}
+
+Follow* Follow::clone() const {
+    return Follow::create(_followedNode, _worldRect);
+}
+
+Follow* Follow::reverse() const {
+    return clone();
+}
+
+void Follow::step(float dt) {
+    (void)dt;
+    if (!_target || !_followedNode) return;
+    if (_boundarySet) {
+        if (_boundaryFullyCovered) return;
+        Vec2 position = _halfScreenSize - _followedNode->getPosition();
+        _target->setPosition(std::clamp(position.x, _leftBoundary, _rightBoundary),
+                             std::clamp(position.y, _bottomBoundary, _topBoundary));
+    } else {
+        _target->setPosition(_halfScreenSize - _followedNode->getPosition());
+    }
+}
+
+bool Follow::isDone() const {
+    return !_followedNode || !_followedNode->isRunning();
+}
+
+void Follow::stop() {
+    Action::stop();
+}
+
+} // namespace tavik2d

@@ -1,0 +1,544 @@
+// The director: the scene stack, the frame loop and the engine's managers.
+#include "engine/base/Director.h"
+
+#include "engine/2d/Node.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Transitions.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Console.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/Texture.h"
+
+#include <cmath>
+
+namespace tavik2d {
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_BEFORE_UPDATE = "director_before_update";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_BEFORE_SET_NEXT_SCENE = "director_before_set_next_scene";
+const char* Director::EVENT_AFTER_SET_NEXT_SCENE = "director_after_set_next_scene";
+
+namespace {
+
+Director* sharedDirector = nullptr;
+
+} // namespace
+
+Director* Director::getInstance() {
+    if (!sharedDirector) {
+        sharedDirector = new Director();
+        sharedDirector->init();
+    }
+    return sharedDirector;
+}
+
+void Director::destroyInstance() {
+    if (!sharedDirector) return;
+    Director* director = sharedDirector;
+    director->reset();
+    sharedDirector = nullptr;
+    director->release();
+}
+
+Director::Director() = default;
+
+Director::~Director() {
+    safeRelease(_notificationNode);
+    safeRelease(_openGLView);
+    safeRelease(_console);
+    safeRelease(_textureCache);
+    for (EventCustom** event : {&_eventProjectionChanged, &_eventBeforeUpdate, &_eventAfterUpdate,
+                                &_eventAfterVisit, &_eventAfterDraw})
+        safeRelease(*event);
+    if (_scheduler) _scheduler->unscheduleUpdate(_actionManager);
+    safeRelease(_actionManager);
+    safeRelease(_scheduler);
+    safeRelease(_eventDispatcher);
+}
+
+bool Director::init() {
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    scheduleActionManager();
+    _eventDispatcher = new EventDispatcher();
+    _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventBeforeUpdate = new EventCustom(EVENT_BEFORE_UPDATE);
+    _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
+    resetMatrixStack();
+    return true;
+}
+
+void Director::scheduleActionManager() {
+    if (_scheduler && _actionManager)
+        _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+}
+
+void Director::dispatchDirectorEvent(EventCustom* event) {
+    if (!_eventDispatcher || !event) return;
+    event->resetStopped();
+    _eventDispatcher->dispatchEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void Director::stepFrame(float dt) {
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();
+    } else if (_restartDirectorInNextLoop) {
+        _restartDirectorInNextLoop = false;
+        restartDirector();
+    } else if (!_ended) {
+        _deltaTime = _nextDeltaTimeZero ? 0 : std::max(0.f, dt);
+        _nextDeltaTimeZero = false;
+        drawScene();
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+void Director::mainLoop() {
+    if (_invalid && !_purgeDirectorInNextLoop && !_restartDirectorInNextLoop) return;
+    stepFrame(_animationInterval);
+}
+
+void Director::drawScene() {
+    if (!_paused) {
+        dispatchDirectorEvent(_eventBeforeUpdate);
+        _scheduler->update(_deltaTime);
+        dispatchDirectorEvent(_eventAfterUpdate);
+    } else {
+        // Work handed over from other threads still runs while the game is paused.
+        _scheduler->runFunctionsInCodeThread();
+    }
+
+    if (_nextScene) setNextScene();
+
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    if (_runningScene) _runningScene->render(nullptr);
+    dispatchDirectorEvent(_eventAfterVisit);
+    if (_notificationNode) _notificationNode->visit(nullptr, Mat4::IDENTITY, 0);
+    dispatchDirectorEvent(_eventAfterDraw);
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    ++_totalFrames;
+    _secondsPerFrame = _deltaTime;
+    _frameRate = _deltaTime > 0 ? 1.f / _deltaTime : 0.f;
+    if (_openGLView) _openGLView->swapBuffers();
+}
+
+void Director::setAnimationInterval(float interval) {
+    _animationInterval = interval;
+    _oldAnimationInterval = interval;
+}
+
+void Director::startAnimation() {
+    _invalid = false;
+    // The time spent stopped is not game time.
+    _nextDeltaTimeZero = true;
+}
+
+void Director::stopAnimation() {
+    _invalid = true;
+}
+
+void Director::pause() {
+    if (_paused) return;
+    _oldAnimationInterval = _animationInterval;
+    _paused = true;
+}
+
+void Director::resume() {
+    if (!_paused) return;
+    _animationInterval = _oldAnimationInterval;
+    _paused = false;
+    _deltaTime = 0;
+    _nextDeltaTimeZero = true;
+}
+
+void Director::end() {
+    _purgeDirectorInNextLoop = true;
+}
+
+void Director::restart() {
+    _restartDirectorInNextLoop = true;
+}
+
+void Director::reset() {
+    if (_runningScene) {
+        if (_runningScene->isRunning()) {
+            _runningScene->onExitTransitionDidStart();
+            _runningScene->onExit();
+        }
+        _runningScene->cleanup();
+        safeRelease(_runningScene);
+    }
+    _nextScene = nullptr;
+    _scenesStack.clear();
+    if (_notificationNode) {
+        if (_notificationNode->isRunning()) _notificationNode->onExit();
+        _notificationNode->cleanup();
+        safeRelease(_notificationNode);
+    }
+    _scheduler->unscheduleAll();
+    _actionManager->removeAllActions();
+    _eventDispatcher->removeAllEventListeners();
+    _eventDispatcher->setEnabled(true);
+    _paused = false;
+    _totalFrames = 0;
+    _deltaTime = 0;
+    resetMatrixStack();
+}
+
+void Director::purgeDirector() {
+    reset();
+    stopAnimation();
+    if (_openGLView) _openGLView->end();
+    safeRelease(_openGLView);
+    _ended = true;
+}
+
+void Director::restartDirector() {
+    reset();
+    startAnimation();
+    if (Application* application = Application::getInstance()) application->applicationDidFinishLaunching();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        log("Director::runWithScene: the scene is null");
+        return;
+    }
+    if (_runningScene) {
+        log("Director::runWithScene: a scene already runs; use replaceScene");
+        return;
+    }
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        log("Director::pushScene: the scene is null");
+        return;
+    }
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+}
+
+void Director::popScene() {
+    if (_scenesStack.empty()) {
+        log("Director::popScene: no scene to pop");
+        return;
+    }
+    _scenesStack.popBack();
+    if (_scenesStack.empty()) {
+        end();
+    } else {
+        _sendCleanupToScene = true;
+        _nextScene = _scenesStack.back();
+    }
+}
+
+void Director::popToRootScene() {
+    popToSceneStackLevel(1);
+}
+
+void Director::popToSceneStackLevel(int level) {
+    if (level == 0) {
+        end();
+        return;
+    }
+    ssize_t count = _scenesStack.size();
+    if (level < 0 || level >= count) return;
+    Scene* top = _scenesStack.back();
+    if (top == _runningScene) {
+        // The running scene leaves with the others; the switch below must not exit it again.
+        _scenesStack.popBack();
+        --count;
+    }
+    while (count > level) {
+        Scene* current = _scenesStack.back();
+        if (current->isRunning()) {
+            current->onExitTransitionDidStart();
+            current->onExit();
+        }
+        current->cleanup();
+        _scenesStack.popBack();
+        --count;
+    }
+    _nextScene = _scenesStack.back();
+    // The running scene is cleaned up at the switch; the others were cleaned up above.
+    _sendCleanupToScene = true;
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("Director::replaceScene: the scene is null");
+        return;
+    }
+    if (!_runningScene && _scenesStack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene) return;
+    if (_nextScene && _nextScene != _runningScene) {
+        if (_nextScene->isRunning()) _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+    _sendCleanupToScene = true;
+    if (_scenesStack.empty()) {
+        _scenesStack.pushBack(scene);
+    } else {
+        _scenesStack.replace(_scenesStack.size() - 1, scene);
+    }
+    _nextScene = scene;
+}
+
+void Director::setNextScene() {
+    bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    // A transition takes the outgoing scene through its exit itself.
+    if (!newIsTransition && _runningScene) {
+        if (_runningScene->isRunning()) {
+            _runningScene->onExitTransitionDidStart();
+            _runningScene->onExit();
+        }
+        if (_sendCleanupToScene) _runningScene->cleanup();
+    }
+    Scene* outgoing = _runningScene;
+    _runningScene = _nextScene;
+    _nextScene = nullptr;
+    safeRetain(_runningScene);
+    safeRelease(outgoing);
+
+    // Coming out of a transition, the scene has entered already.
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node == _notificationNode) return;
+    if (_notificationNode) {
+        if (_notificationNode->isRunning()) {
+            _notificationNode->onExitTransitionDidStart();
+            _notificationNode->onExit();
+        }
+        _notificationNode->cleanup();
+    }
+    safeRetain(node);
+    safeRelease(_notificationNode);
+    _notificationNode = node;
+    if (_notificationNode) {
+        _notificationNode->onEnter();
+        _notificationNode->onEnterTransitionDidFinish();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// View and sizes
+
+void Director::setOpenGLView(GLView* openGLView) {
+    if (openGLView == _openGLView) return;
+    safeRetain(openGLView);
+    safeRelease(_openGLView);
+    _openGLView = openGLView;
+    if (_openGLView) {
+        _winSizeInPoints = _openGLView->getDesignResolutionSize();
+        setProjection(_projection);
+    }
+}
+
+void Director::setWinSize(const Size& size) {
+    _winSizeInPoints = size;
+    setProjection(_projection);
+}
+
+Size Director::getWinSizeInPixels() const {
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const {
+    return _openGLView ? _openGLView->getVisibleSize() : _winSizeInPoints;
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
+
+Vec2 Director::convertToGL(const Vec2& point) const {
+    return Vec2(point.x, _winSizeInPoints.height - point.y);
+}
+
+Vec2 Director::convertToUI(const Vec2& point) const {
+    return Vec2(point.x, _winSizeInPoints.height - point.y);
+}
+
+float Director::getZEye() const {
+    // The eye distance at which a 60 degree field of view shows the whole win height.
+    return _winSizeInPoints.height / 1.154700538379252f;
+}
+
+void Director::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor == _contentScaleFactor || scaleFactor <= 0) return;
+    _contentScaleFactor = scaleFactor;
+}
+
+void Director::setProjection(Projection projection) {
+    Size size = _winSizeInPoints;
+    _projection = projection;
+    if (size.width > 0 && size.height > 0) {
+        Mat4 matrix;
+        switch (projection) {
+        case Projection::_2D:
+            Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &matrix);
+            loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrix);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+            break;
+        case Projection::_3D: {
+            float zeye = getZEye();
+            Mat4 perspective, look;
+            Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &perspective);
+            Vec3 eye(size.width / 2, size.height / 2, zeye), center(size.width / 2, size.height / 2, 0);
+            Mat4::createLookAt(eye, center, Vec3(0, 1, 0), &look);
+            loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, perspective * look);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+            break;
+        }
+        case Projection::CUSTOM:
+            break;
+        }
+    }
+    dispatchDirectorEvent(_eventProjectionChanged);
+}
+
+void Director::setViewport() {
+    if (_openGLView)
+        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+}
+
+void Director::setDefaultValues() {
+    setAnimationInterval(1.f / 60);
+    setDisplayStats(false);
+    _projection = Projection::DEFAULT;
+}
+
+void Director::setGLDefaultValues() {
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(_projection);
+}
+
+void Director::purgeCachedData() {
+    // The stand-in caches nothing that could be rebuilt.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matrix stacks
+
+std::vector<Mat4>& Director::stackFor(MATRIX_STACK_TYPE type) {
+    switch (type) {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return _projectionStack;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return _textureStack;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
+        break;
+    }
+    return _modelViewStack;
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type) {
+    std::vector<Mat4>& stack = stackFor(type);
+    stack.push_back(stack.back());
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type) {
+    std::vector<Mat4>& stack = stackFor(type);
+    if (stack.size() <= 1) {
+        log("Director::popMatrix: the matrix stack holds only its base matrix");
+        return;
+    }
+    stack.pop_back();
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
+    stackFor(type).back().setIdentity();
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    stackFor(type).back() = mat;
+}
+
+void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    stackFor(type).back() *= mat;
+}
+
+const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const {
+    return const_cast<Director*>(this)->stackFor(type).back();
+}
+
+void Director::resetMatrixStack() {
+    for (std::vector<Mat4>* stack : {&_modelViewStack, &_projectionStack, &_textureStack}) {
+        stack->clear();
+        stack->push_back(Mat4::IDENTITY);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Managers
+
+void Director::setScheduler(Scheduler* scheduler) {
+    if (scheduler == _scheduler || !scheduler) return;
+    if (_scheduler) _scheduler->unscheduleUpdate(_actionManager);
+    scheduler->retain();
+    safeRelease(_scheduler);
+    _scheduler = scheduler;
+    scheduleActionManager();
+}
+
+void Director::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager || !actionManager) return;
+    if (_scheduler) _scheduler->unscheduleUpdate(_actionManager);
+    actionManager->retain();
+    safeRelease(_actionManager);
+    _actionManager = actionManager;
+    scheduleActionManager();
+}
+
+void Director::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == _eventDispatcher || !dispatcher) return;
+    dispatcher->retain();
+    safeRelease(_eventDispatcher);
+    _eventDispatcher = dispatcher;
+}
+
+TextureCache* Director::getTextureCache() {
+    if (!_textureCache) _textureCache = new TextureCache();
+    return _textureCache;
+}
+
+Console* Director::getConsole() {
+    if (!_console) _console = new Console();
+    return _console;
+}
+
+} // namespace tavik2d

@@ -1,0 +1,447 @@
+// The scheduler and its timers.
+#include "engine/base/Scheduler.h"
+
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Log.h"
+#include "engine/base/ScriptSupport.h"
+
+#include <algorithm>
+
+namespace tavik2d {
+
+// ---------------------------------------------------------------------------------------------
+// Timer
+
+void Timer::setupTimerWithInterval(float seconds, unsigned int repeat, float delay) {
+    _elapsed = 0;
+    _interval = seconds;
+    _delay = delay;
+    _useDelay = delay > 0;
+    _repeat = repeat;
+    _runForever = repeat == TV_REPEAT_FOREVER;
+    _timesExecuted = 0;
+    _exhausted = false;
+}
+
+void Timer::update(float dt) {
+    if (_exhausted) return;
+    _elapsed += dt;
+
+    // Fires once more; false when that used up the repeats or the firing removed the timer.
+    auto fire = [this](float elapsed) {
+        trigger(elapsed);
+        ++_timesExecuted;
+        if (_exhausted) return false;
+        if (!_runForever && _timesExecuted > _repeat) {
+            cancel();
+            return false;
+        }
+        return true;
+    };
+
+    if (_useDelay) {
+        if (_elapsed < _delay) return;
+        _elapsed -= _delay;
+        _useDelay = false;
+        if (!fire(_delay)) return;
+        // The delay's firing stands for this update when the timer runs every frame.
+        if (_interval <= 0) {
+            _elapsed = 0;
+            return;
+        }
+    }
+
+    if (_interval <= 0) {
+        float elapsed = _elapsed;
+        _elapsed = 0;
+        fire(elapsed);
+        return;
+    }
+    while (_elapsed >= _interval) {
+        _elapsed -= _interval;
+        if (!fire(_interval)) return;
+    }
+}
+
+bool TimerTargetCallback::initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback,
+                                           void* target, const std::string& key, float seconds,
+                                           unsigned int repeat, float delay) {
+    _scheduler = scheduler;
+    _target = target;
+    _callback = callback;
+    _key = key;
+    setupTimerWithInterval(seconds, repeat, delay);
+    return true;
+}
+
+void TimerTargetCallback::trigger(float elapsed) {
+    if (_callback) _callback(elapsed);
+}
+
+void TimerTargetCallback::cancel() {
+    Timer::cancel();
+    if (_scheduler) _scheduler->unschedule(_key, _target);
+}
+
+bool TimerScriptHandler::initWithScriptHandler(int handler, float seconds) {
+    _scriptHandler = handler;
+    setupTimerWithInterval(seconds, TV_REPEAT_FOREVER, 0);
+    return true;
+}
+
+void TimerScriptHandler::trigger(float elapsed) {
+    if (_scriptHandler == 0) return;
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
+    if (!engine) return;
+    SchedulePayload payload{_scriptHandler, elapsed, nullptr};
+    ScriptEventRecord record{ScriptEventKind::ScheduleTick, &payload};
+    engine->deliverScriptEvent(&record);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduler: lookups
+
+Scheduler* Scheduler::create() {
+    return createAutoreleased<Scheduler>();
+}
+
+Scheduler::Scheduler() = default;
+
+Scheduler::~Scheduler() {
+    for (TargetTimers& entry : _targets)
+        for (TimerTargetCallback* timer : entry.timers) safeRelease(timer);
+    for (ScriptEntry& entry : _scriptEntries)
+        if (!entry.removed) releaseScriptEntry(entry);
+}
+
+Scheduler::TargetTimers* Scheduler::findTargetTimers(void* target) {
+    for (TargetTimers& entry : _targets)
+        if (entry.target == target) return &entry;
+    return nullptr;
+}
+
+const Scheduler::TargetTimers* Scheduler::findTargetTimers(void* target) const {
+    return const_cast<Scheduler*>(this)->findTargetTimers(target);
+}
+
+Scheduler::UpdateEntry* Scheduler::findUpdate(void* target) {
+    for (UpdateEntry& entry : _updates)
+        if (entry.target == target && !entry.removed) return &entry;
+    return nullptr;
+}
+
+const Scheduler::UpdateEntry* Scheduler::findUpdate(void* target) const {
+    return const_cast<Scheduler*>(this)->findUpdate(target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduler: timed callbacks
+
+void Scheduler::schedule(const SchedulerFunc& callback, void* target, float interval,
+                         unsigned int repeat, float delay, bool paused, const std::string& key) {
+    if (!target || key.empty()) {
+        log("Scheduler: a schedule needs a target and a key");
+        return;
+    }
+    TargetTimers* entry = findTargetTimers(target);
+    if (!entry) {
+        _targets.push_back(TargetTimers{target, {}, paused});
+        entry = &_targets.back();
+    }
+    for (TimerTargetCallback* timer : entry->timers) {
+        if (timer && timer->getKey() == key && !timer->isExhausted()) {
+            timer->setInterval(interval);
+            return;
+        }
+    }
+    auto* timer = new TimerTargetCallback();
+    timer->initWithCallback(this, callback, target, key, interval, repeat, delay);
+    entry->timers.push_back(timer);
+}
+
+void Scheduler::schedule(const SchedulerFunc& callback, void* target, float interval, bool paused,
+                         const std::string& key) {
+    schedule(callback, target, interval, TV_REPEAT_FOREVER, 0, paused, key);
+}
+
+void Scheduler::removeTimer(TargetTimers& entry, size_t index) {
+    TimerTargetCallback* timer = entry.timers[index];
+    if (!timer) return;
+    timer->Timer::cancel();  // marks it exhausted, so a firing loop in progress stops
+    if (entry.target == _currentTarget) _currentTargetSalvaged = true;
+    if (_updating) {
+        entry.timers[index] = nullptr;
+    } else {
+        entry.timers.erase(entry.timers.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    timer->release();
+}
+
+void Scheduler::unschedule(const std::string& key, void* target) {
+    if (!target || key.empty()) return;
+    TargetTimers* entry = findTargetTimers(target);
+    if (!entry) return;
+    for (size_t i = 0; i < entry->timers.size(); ++i) {
+        if (entry->timers[i] && entry->timers[i]->getKey() == key) {
+            removeTimer(*entry, i);
+            break;
+        }
+    }
+    if (!_updating) collectGarbage();
+}
+
+bool Scheduler::isScheduled(const std::string& key, void* target) const {
+    const TargetTimers* entry = findTargetTimers(target);
+    if (!entry) return false;
+    for (const TimerTargetCallback* timer : entry->timers)
+        if (timer && timer->getKey() == key && !timer->isExhausted()) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduler: per-frame updates
+
+void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, int priority,
+                                 bool paused) {
+    if (!target) return;
+    if (UpdateEntry* existing = findUpdate(target)) {
+        if (existing->priority == priority) {
+            existing->callback = callback;
+            return;
+        }
+        // A new priority means a new place in the order.
+        unscheduleUpdate(target);
+    }
+    UpdateEntry entry{callback, target, priority, _nextUpdateOrder++, paused, false, _updating};
+    auto at = std::upper_bound(_updates.begin(), _updates.end(), entry,
+                               [](const UpdateEntry& a, const UpdateEntry& b) {
+                                   return a.priority < b.priority ||
+                                          (a.priority == b.priority && a.order < b.order);
+                               });
+    if (_updating) {
+        // Inserting would move the entries the running loop indexes; append and sort later.
+        _updates.push_back(entry);
+    } else {
+        _updates.insert(at, entry);
+    }
+}
+
+void Scheduler::unscheduleUpdate(void* target) {
+    for (size_t i = 0; i < _updates.size(); ++i) {
+        UpdateEntry& entry = _updates[i];
+        if (entry.target != target || entry.removed) continue;
+        if (_updating) {
+            entry.removed = true;
+        } else {
+            _updates.erase(_updates.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return;
+    }
+}
+
+bool Scheduler::isUpdateScheduled(void* target) const {
+    return findUpdate(target) != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduler: bulk removal and pausing
+
+void Scheduler::unscheduleAllForTarget(void* target) {
+    if (!target) return;
+    if (TargetTimers* entry = findTargetTimers(target)) {
+        for (size_t i = entry->timers.size(); i-- > 0;) removeTimer(*entry, i);
+    }
+    unscheduleUpdate(target);
+    if (!_updating) collectGarbage();
+}
+
+void Scheduler::unscheduleAll() {
+    unscheduleAllWithMinPriority(PRIORITY_NON_SYSTEM_MIN);
+}
+
+void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
+    for (size_t t = 0; t < _targets.size(); ++t) {
+        for (size_t i = _targets[t].timers.size(); i-- > 0;) removeTimer(_targets[t], i);
+    }
+    std::vector<void*> doomed;
+    for (const UpdateEntry& entry : _updates)
+        if (!entry.removed && entry.priority >= minPriority) doomed.push_back(entry.target);
+    for (void* target : doomed) unscheduleUpdate(target);
+    for (ScriptEntry& entry : _scriptEntries)
+        if (!entry.removed) releaseScriptEntry(entry);
+    if (!_updating) collectGarbage();
+}
+
+void Scheduler::pauseTarget(void* target) {
+    if (TargetTimers* entry = findTargetTimers(target)) entry->paused = true;
+    if (UpdateEntry* entry = findUpdate(target)) entry->paused = true;
+}
+
+void Scheduler::resumeTarget(void* target) {
+    if (TargetTimers* entry = findTargetTimers(target)) entry->paused = false;
+    if (UpdateEntry* entry = findUpdate(target)) entry->paused = false;
+}
+
+bool Scheduler::isTargetPaused(void* target) const {
+    if (const TargetTimers* entry = findTargetTimers(target)) return entry->paused;
+    if (const UpdateEntry* entry = findUpdate(target)) return entry->paused;
+    return false;
+}
+
+std::set<void*> Scheduler::pauseAllTargets() {
+    return pauseAllTargetsWithMinPriority(PRIORITY_SYSTEM);
+}
+
+std::set<void*> Scheduler::pauseAllTargetsWithMinPriority(int minPriority) {
+    std::set<void*> paused;
+    if (minPriority <= 0) {
+        for (TargetTimers& entry : _targets) {
+            if (!entry.paused) paused.insert(entry.target);
+            entry.paused = true;
+        }
+    }
+    for (UpdateEntry& entry : _updates) {
+        if (entry.removed || entry.priority < minPriority) continue;
+        if (!entry.paused) paused.insert(entry.target);
+        entry.paused = true;
+    }
+    return paused;
+}
+
+void Scheduler::resumeTargets(const std::set<void*>& targets) {
+    for (void* target : targets) resumeTarget(target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduler: script entries
+
+unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval, bool paused) {
+    auto* timer = new TimerScriptHandler();
+    timer->initWithScriptHandler(static_cast<int>(handler), interval);
+    unsigned int id = ++_nextScriptEntryId;
+    if (id == 0) id = ++_nextScriptEntryId;
+    _scriptEntries.push_back(ScriptEntry{id, timer, paused, false, _updating});
+    return id;
+}
+
+void Scheduler::releaseScriptEntry(ScriptEntry& entry) {
+    entry.removed = true;
+    int handler = entry.timer ? entry.timer->getScriptHandler() : 0;
+    if (entry.timer) entry.timer->Timer::cancel();
+    safeRelease(entry.timer);
+    // The entry owned the handler: give it back to the script engine.
+    if (handler != 0) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine())
+            engine->releaseHandler(handler);
+    }
+}
+
+void Scheduler::unscheduleScriptEntry(unsigned int scheduleScriptEntryID) {
+    for (ScriptEntry& entry : _scriptEntries) {
+        if (entry.id == scheduleScriptEntryID && !entry.removed) {
+            releaseScriptEntry(entry);
+            break;
+        }
+    }
+    if (!_updating) collectGarbage();
+}
+
+bool Scheduler::isScriptEntryScheduled(unsigned int scheduleScriptEntryID) const {
+    for (const ScriptEntry& entry : _scriptEntries)
+        if (entry.id == scheduleScriptEntryID && !entry.removed) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduler: the frame
+
+void Scheduler::collectGarbage() {
+    _updates.erase(std::remove_if(_updates.begin(), _updates.end(),
+                                  [](const UpdateEntry& e) { return e.removed; }),
+                   _updates.end());
+    std::stable_sort(_updates.begin(), _updates.end(), [](const UpdateEntry& a, const UpdateEntry& b) {
+        return a.priority < b.priority || (a.priority == b.priority && a.order < b.order);
+    });
+    for (UpdateEntry& entry : _updates) entry.fresh = false;
+
+    for (TargetTimers& entry : _targets) {
+        entry.timers.erase(std::remove(entry.timers.begin(), entry.timers.end(), nullptr),
+                           entry.timers.end());
+    }
+    _targets.erase(std::remove_if(_targets.begin(), _targets.end(),
+                                  [](const TargetTimers& e) { return e.timers.empty(); }),
+                   _targets.end());
+
+    _scriptEntries.erase(std::remove_if(_scriptEntries.begin(), _scriptEntries.end(),
+                                        [](const ScriptEntry& e) { return e.removed; }),
+                         _scriptEntries.end());
+    for (ScriptEntry& entry : _scriptEntries) entry.fresh = false;
+}
+
+void Scheduler::update(float dt) {
+    if (_updating) return;  // a callback drove the scheduler again: ignore the nested frame
+    _updating = true;
+    dt *= _timeScale;
+
+    // Entries are only appended or marked while the loops run, so indices stay valid; entries
+    // added meanwhile are fresh and wait for the next update.
+    for (size_t i = 0; i < _updates.size(); ++i) {
+        if (_updates[i].removed || _updates[i].paused || _updates[i].fresh) continue;
+        SchedulerFunc callback = _updates[i].callback;  // the entry may go while it runs
+        if (callback) callback(dt);
+    }
+
+    size_t targetCount = _targets.size();
+    for (size_t t = 0; t < targetCount; ++t) {
+        if (_targets[t].paused) continue;
+        _currentTarget = _targets[t].target;
+        _currentTargetSalvaged = false;
+        size_t timerCount = _targets[t].timers.size();
+        for (size_t i = 0; i < timerCount; ++i) {
+            TimerTargetCallback* timer = _targets[t].timers[i];
+            if (!timer || timer->isExhausted()) continue;
+            timer->retain();
+            timer->update(dt);
+            timer->release();
+            if (_currentTargetSalvaged && _targets[t].timers.empty()) break;
+        }
+        _currentTarget = nullptr;
+    }
+
+    size_t scriptCount = _scriptEntries.size();
+    for (size_t i = 0; i < scriptCount; ++i) {
+        ScriptEntry& entry = _scriptEntries[i];
+        if (entry.removed || entry.paused || entry.fresh || !entry.timer) continue;
+        TimerScriptHandler* timer = entry.timer;
+        timer->retain();
+        timer->update(dt);
+        timer->release();
+    }
+
+    collectGarbage();
+    _updating = false;
+
+    runFunctionsInCodeThread();
+}
+
+void Scheduler::performFunctionInTavikThread(const std::function<void()>& function) {
+    if (!function) return;
+    std::lock_guard<std::mutex> lock(_functionsMutex);
+    _functionsToPerform.push_back(function);
+}
+
+void Scheduler::runFunctionsInCodeThread() {
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_functionsMutex);
+        functions.swap(_functionsToPerform);
+    }
+    for (auto& function : functions) function();
+}
+
+void Scheduler::removeAllFunctionsToBePerformedInCodeThread() {
+    std::lock_guard<std::mutex> lock(_functionsMutex);
+    _functionsToPerform.clear();
+}
+
+} // namespace tavik2d

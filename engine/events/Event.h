@@ -1,0 +1,296 @@
+// Events: what listeners receive.
+#pragma once
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+#include "engine/base/Vec.h"
+
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+
+class Node;
+class Touch;
+
+namespace ui {
+class Widget;
+}
+
+// The base of all events. A listener may stop an event's propagation: listeners after it in
+// the dispatch order do not see it.
+class Event : public Ref {
+public:
+    enum class Type { TOUCH, KEYBOARD, ACCELERATION, MOUSE, FOCUS, GAME_CONTROLLER, CUSTOM };
+
+    explicit Event(Type type) : _type(type) {}
+
+    Type getType() const { return _type; }
+    void stopPropagation() { _isStopped = true; }
+    bool isStopped() const { return _isStopped; }
+    // The node of the scene-graph listener being called, null for fixed-priority listeners.
+    Node* getCurrentTarget() const { return _currentTarget; }
+
+    // Used by the dispatcher.
+    void setCurrentTarget(Node* target) { _currentTarget = target; }
+    void resetStopped() { _isStopped = false; }
+
+protected:
+    Type _type;
+    bool _isStopped = false;
+    Node* _currentTarget = nullptr;
+};
+
+// An event with a name and an optional pointer the dispatching code chooses.
+class EventCustom : public Event {
+public:
+    explicit EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
+
+    const std::string& getEventName() const { return _eventName; }
+    void setUserData(void* data) { _userData = data; }
+    void* getUserData() const { return _userData; }
+
+protected:
+    std::string _eventName;
+    void* _userData = nullptr;
+};
+
+// One phase of one or more touches. The touches are not retained: the view that dispatches the
+// event keeps them alive while it runs.
+class EventTouch : public Event {
+public:
+    enum class EventCode { BEGAN = 0, MOVED = 1, ENDED = 2, CANCELLED = 3 };
+    static const int MAX_TOUCHES = 15;
+
+    EventTouch() : Event(Type::TOUCH) {}
+
+    EventCode getEventCode() const { return _eventCode; }
+    void setEventCode(EventCode eventCode) { _eventCode = eventCode; }
+    const std::vector<Touch*>& getTouches() const { return _touches; }
+    void setTouches(const std::vector<Touch*>& touches) { _touches = touches; }
+
+protected:
+    EventCode _eventCode = EventCode::BEGAN;
+    std::vector<Touch*> _touches;
+};
+
+// A key pressed or released.
+class EventKeyboard : public Event {
+public:
+    // The numbering is part of the script interface: scripts see the key codes as numbers
+    // (the back key is 7 and the menu key 18).
+    enum class KeyCode {
+        KEY_NONE = 0,
+        KEY_PAUSE,
+        KEY_SCROLL_LOCK,
+        KEY_PRINT,
+        KEY_SYSREQ,
+        KEY_BREAK,
+        KEY_ESCAPE,
+        KEY_BACK,
+        KEY_BACKSPACE,
+        KEY_TAB,
+        KEY_RETURN,
+        KEY_CAPS_LOCK,
+        KEY_SHIFT,
+        KEY_RIGHT_SHIFT,
+        KEY_CTRL,
+        KEY_RIGHT_CTRL,
+        KEY_ALT,
+        KEY_RIGHT_ALT,
+        KEY_MENU,
+        KEY_HYPER,
+        KEY_INSERT,
+        KEY_HOME,
+        KEY_PG_UP,
+        KEY_DELETE,
+        KEY_END,
+        KEY_PG_DOWN,
+        KEY_LEFT_ARROW,
+        KEY_RIGHT_ARROW,
+        KEY_UP_ARROW,
+        KEY_DOWN_ARROW,
+        KEY_NUM_LOCK,
+        KEY_KP_PLUS,
+        KEY_KP_MINUS,
+        KEY_KP_MULTIPLY,
+        KEY_KP_DIVIDE,
+        KEY_KP_ENTER,
+        KEY_KP_HOME,
+        KEY_KP_UP,
+        KEY_KP_PG_UP,
+        KEY_KP_LEFT,
+        KEY_KP_FIVE,
+        KEY_KP_RIGHT,
+        KEY_KP_END,
+        KEY_KP_DOWN,
+        KEY_KP_PG_DOWN,
+        KEY_KP_INSERT,
+        KEY_KP_DELETE,
+        KEY_F1,
+        KEY_F2,
+        KEY_F3,
+        KEY_F4,
+        KEY_F5,
+        KEY_F6,
+        KEY_F7,
+        KEY_F8,
+        KEY_F9,
+        KEY_F10,
+        KEY_F11,
+        KEY_F12,
+        KEY_SPACE,
+        KEY_EXCLAM,
+        KEY_QUOTE,
+        KEY_NUMBER,
+        KEY_DOLLAR,
+        KEY_PERCENT,
+        KEY_CIRCUMFLEX,
+        KEY_AMPERSAND,
+        KEY_APOSTROPHE,
+        KEY_LEFT_PARENTHESIS,
+        KEY_RIGHT_PARENTHESIS,
+        KEY_ASTERISK,
+        KEY_PLUS,
+        KEY_COMMA,
+        KEY_MINUS,
+        KEY_PERIOD,
+        KEY_SLASH,
+        KEY_0,
+        KEY_1,
+        KEY_2,
+        KEY_3,
+        KEY_4,
+        KEY_5,
+        KEY_6,
+        KEY_7,
+        KEY_8,
+        KEY_9,
+        KEY_COLON,
+        KEY_SEMICOLON,
+        KEY_LESS_THAN,
+        KEY_EQUAL,
+        KEY_GREATER_THAN,
+        KEY_QUESTION,
+        KEY_AT,
+        KEY_A,
+        KEY_B,
+        KEY_C,
+        KEY_D,
+        KEY_E,
+        KEY_F,
+        KEY_G,
+        KEY_H,
+        KEY_I,
+        KEY_J,
+        KEY_K,
+        KEY_L,
+        KEY_M,
+        KEY_N,
+        KEY_O,
+        KEY_P,
+        KEY_Q,
+        KEY_R,
+        KEY_S,
+        KEY_T,
+        KEY_U,
+        KEY_V,
+        KEY_W,
+        KEY_X,
+        KEY_Y,
+        KEY_Z,
+        KEY_LEFT_BRACKET,
+        KEY_BACK_SLASH,
+        KEY_RIGHT_BRACKET,
+        KEY_UNDERSCORE,
+        KEY_GRAVE,
+        KEY_LEFT_BRACE,
+        KEY_BAR,
+        KEY_RIGHT_BRACE,
+        KEY_TILDE,
+        KEY_ENTER,
+        KEY_PLAY,
+        KEY_DPAD_LEFT,
+        KEY_DPAD_RIGHT,
+        KEY_DPAD_UP,
+        KEY_DPAD_DOWN,
+        KEY_DPAD_CENTER,
+    };
+
+    EventKeyboard(KeyCode keyCode, bool isPressed)
+        : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed) {}
+
+    KeyCode getKeyCode() const { return _keyCode; }
+    bool isPressed() const { return _isPressed; }
+
+protected:
+    KeyCode _keyCode;
+    bool _isPressed;
+};
+
+// A mouse button, move or scroll. The cursor position is in view coordinates (y down).
+class EventMouse : public Event {
+public:
+    enum class MouseEventType { MOUSE_NONE, MOUSE_DOWN, MOUSE_UP, MOUSE_MOVE, MOUSE_SCROLL };
+    enum class MouseButton { BUTTON_UNSET = -1, BUTTON_LEFT = 0, BUTTON_RIGHT = 1, BUTTON_MIDDLE = 2 };
+
+    explicit EventMouse(MouseEventType mouseEventCode) : Event(Type::MOUSE), _mouseEventType(mouseEventCode) {}
+
+    MouseEventType getMouseEventType() const { return _mouseEventType; }
+    void setScrollData(float scrollX, float scrollY) { _scrollX = scrollX; _scrollY = scrollY; }
+    float getScrollX() const { return _scrollX; }
+    float getScrollY() const { return _scrollY; }
+    // The first call also fixes the start location; later calls move the previous one along.
+    void setCursorPosition(float x, float y);
+    float getCursorX() const { return _point.x; }
+    float getCursorY() const { return _point.y; }
+    void setMouseButton(int button) { _mouseButton = button; }
+    int getMouseButton() const { return _mouseButton; }
+
+    Vec2 getLocationInView() const { return _point; }
+    Vec2 getPreviousLocationInView() const { return _prevPoint; }
+    Vec2 getStartLocationInView() const { return _startPoint; }
+    // The view locations converted to GL coordinates by the director.
+    Vec2 getLocation() const;
+    Vec2 getPreviousLocation() const;
+    Vec2 getStartLocation() const;
+    Vec2 getDelta() const;
+
+protected:
+    MouseEventType _mouseEventType;
+    int _mouseButton = static_cast<int>(MouseButton::BUTTON_UNSET);
+    float _scrollX = 0;
+    float _scrollY = 0;
+    bool _startPointCaptured = false;
+    Vec2 _startPoint;
+    Vec2 _point;
+    Vec2 _prevPoint;
+};
+
+// One accelerometer sample.
+class EventAcceleration : public Event {
+public:
+    EventAcceleration() : Event(Type::ACCELERATION) {}
+    explicit EventAcceleration(const Acceleration& acc) : Event(Type::ACCELERATION), _acc(acc) {}
+
+    const Acceleration& getAcceleration() const { return _acc; }
+
+protected:
+    Acceleration _acc;
+};
+
+// Focus moving from one widget to another (either may be null).
+class EventFocus : public Event {
+public:
+    EventFocus(ui::Widget* widgetLoseFocus, ui::Widget* widgetGetFocus)
+        : Event(Type::FOCUS), _widgetGetFocus(widgetGetFocus), _widgetLoseFocus(widgetLoseFocus) {}
+
+    ui::Widget* getWidgetGetFocus() const { return _widgetGetFocus; }
+    ui::Widget* getWidgetLoseFocus() const { return _widgetLoseFocus; }
+
+protected:
+    ui::Widget* _widgetGetFocus;
+    ui::Widget* _widgetLoseFocus;
+};
+
+} // namespace tavik2d

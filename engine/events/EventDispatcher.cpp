@@ -1,0 +1,450 @@
+// The event dispatcher.
+#include "engine/events/EventDispatcher.h"
+
+#include "engine/2d/Node.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/Touch.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tavik2d {
+
+namespace {
+
+// Draw position of every node under root, in the order the nodes are drawn: children of
+// negative local z-order, then the node, then its other children.
+void collectDrawOrder(Node* root, std::unordered_map<Node*, int>& order, int& next) {
+    std::vector<Node*> children(root->getChildren().begin(), root->getChildren().end());
+    std::stable_sort(children.begin(), children.end(), [](Node* a, Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder() ||
+               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+    });
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        collectDrawOrder(children[i], order, next);
+    order[root] = next++;
+    for (; i < children.size(); ++i) collectDrawOrder(children[i], order, next);
+}
+
+} // namespace
+
+EventDispatcher::~EventDispatcher() {
+    for (auto& entry : _listeners) {
+        for (EventListener* listener : entry.second.fixed) {
+            listener->setRegistered(false);
+            listener->release();
+        }
+        for (EventListener* listener : entry.second.sceneGraph) {
+            listener->setRegistered(false);
+            listener->release();
+        }
+    }
+    for (EventListener* listener : _toAdd) {
+        listener->setRegistered(false);
+        listener->release();
+    }
+    for (EventListener* listener : _toRelease) listener->release();
+}
+
+EventListener::ListenerID EventDispatcher::listenerIDFor(const Event* event) {
+    switch (event->getType()) {
+    case Event::Type::KEYBOARD:
+        return EventListenerKeyboard::LISTENER_ID;
+    case Event::Type::ACCELERATION:
+        return EventListenerAcceleration::LISTENER_ID;
+    case Event::Type::MOUSE:
+        return EventListenerMouse::LISTENER_ID;
+    case Event::Type::FOCUS:
+        return EventListenerFocus::LISTENER_ID;
+    case Event::Type::CUSTOM:
+        return static_cast<const EventCustom*>(event)->getEventName();
+    case Event::Type::GAME_CONTROLLER:
+        return "__tv_controller";
+    case Event::Type::TOUCH:
+        break;
+    }
+    return std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding and removing
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    if (!listener || !node) {
+        log("EventDispatcher: a scene-graph listener needs a listener and a node");
+        return;
+    }
+    if (!listener->checkAvailable()) {
+        log("EventDispatcher: the listener has no callback to call");
+        return;
+    }
+    if (listener->isRegistered()) {
+        log("EventDispatcher: the listener is already added");
+        return;
+    }
+    listener->setAssociatedNode(node);
+    listener->setFixedPriority(0);
+    addListener(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
+    if (!listener) return;
+    if (fixedPriority == 0) {
+        log("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
+        return;
+    }
+    if (!listener->checkAvailable()) {
+        log("EventDispatcher: the listener has no callback to call");
+        return;
+    }
+    if (listener->isRegistered()) {
+        log("EventDispatcher: the listener is already added");
+        return;
+    }
+    listener->setAssociatedNode(nullptr);
+    listener->setFixedPriority(fixedPriority);
+    addListener(listener);
+}
+
+EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
+                                                             const std::function<void(EventCustom*)>& callback) {
+    EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
+    if (!listener) return nullptr;
+    if (!listener->checkAvailable()) {
+        // An empty callback makes a listener that hears nothing: keep it out of the lists but
+        // hand it back, as callers expect a listener object.
+        return listener;
+    }
+    addEventListenerWithFixedPriority(listener, 1);
+    return listener;
+}
+
+void EventDispatcher::addListener(EventListener* listener) {
+    listener->retain();
+    listener->setRegistered(true);
+    if (_inDispatch > 0) {
+        _toAdd.push_back(listener);
+    } else {
+        forceAddListener(listener);
+    }
+}
+
+void EventDispatcher::forceAddListener(EventListener* listener) {
+    ListenerList& list = _listeners[listener->getListenerID()];
+    if (listener->getFixedPriority() == 0) {
+        list.sceneGraph.push_back(listener);
+        Node* node = listener->getAssociatedNode();
+        listener->setPaused(!node || !node->isRunning());
+    } else {
+        list.fixed.push_back(listener);
+        listener->setPaused(false);
+    }
+}
+
+void EventDispatcher::removeFromList(EventListener* listener) {
+    bool found = false;
+    auto toAdd = std::find(_toAdd.begin(), _toAdd.end(), listener);
+    if (toAdd != _toAdd.end()) {
+        _toAdd.erase(toAdd);
+        found = true;
+    }
+    auto it = _listeners.find(listener->getListenerID());
+    if (!found && it != _listeners.end()) {
+        for (auto* vec : {&it->second.fixed, &it->second.sceneGraph}) {
+            auto at = std::find(vec->begin(), vec->end(), listener);
+            if (at != vec->end()) {
+                vec->erase(at);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) return;
+    listener->setRegistered(false);
+    listener->setAssociatedNode(nullptr);
+    if (auto* touch = dynamic_cast<EventListenerTouchOneByOne*>(listener)) touch->_claimedTouches.clear();
+    if (_inDispatch > 0) {
+        // A dispatch in progress may still hold it in its list of listeners to call.
+        _toRelease.push_back(listener);
+    } else {
+        listener->release();
+    }
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener || !listener->isRegistered()) return;
+    removeFromList(listener);
+}
+
+void EventDispatcher::removeEventListenersForType(EventListener::Type listenerType) {
+    std::vector<EventListener*> doomed;
+    auto consider = [&](EventListener* l) {
+        if (l->getType() == listenerType) doomed.push_back(l);
+    };
+    for (auto& entry : _listeners) {
+        for (EventListener* l : entry.second.fixed) consider(l);
+        for (EventListener* l : entry.second.sceneGraph) consider(l);
+    }
+    for (EventListener* l : _toAdd) consider(l);
+    for (EventListener* l : doomed) removeFromList(l);
+}
+
+void EventDispatcher::collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const {
+    if (!target) return;
+    out.push_back(target);
+    if (!recursive) return;
+    for (Node* child : target->getChildren()) collectTargets(child, true, out);
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
+    std::vector<Node*> targets;
+    collectTargets(target, recursive, targets);
+    std::vector<EventListener*> doomed;
+    auto consider = [&](EventListener* l) {
+        if (l->getAssociatedNode() &&
+            std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
+            doomed.push_back(l);
+    };
+    for (auto& entry : _listeners)
+        for (EventListener* l : entry.second.sceneGraph) consider(l);
+    for (EventListener* l : _toAdd) consider(l);
+    for (EventListener* l : doomed) removeFromList(l);
+}
+
+void EventDispatcher::removeCustomEventListeners(const std::string& customEventName) {
+    std::vector<EventListener*> doomed;
+    auto it = _listeners.find(customEventName);
+    if (it != _listeners.end()) {
+        doomed.insert(doomed.end(), it->second.fixed.begin(), it->second.fixed.end());
+        doomed.insert(doomed.end(), it->second.sceneGraph.begin(), it->second.sceneGraph.end());
+    }
+    for (EventListener* l : _toAdd)
+        if (l->getListenerID() == customEventName) doomed.push_back(l);
+    for (EventListener* l : doomed) removeFromList(l);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    std::vector<EventListener*> doomed;
+    for (auto& entry : _listeners) {
+        doomed.insert(doomed.end(), entry.second.fixed.begin(), entry.second.fixed.end());
+        doomed.insert(doomed.end(), entry.second.sceneGraph.begin(), entry.second.sceneGraph.end());
+    }
+    doomed.insert(doomed.end(), _toAdd.begin(), _toAdd.end());
+    for (EventListener* l : doomed) removeFromList(l);
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
+    std::vector<Node*> targets;
+    collectTargets(target, recursive, targets);
+    auto apply = [&](EventListener* l) {
+        if (std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
+            l->setPaused(true);
+    };
+    for (auto& entry : _listeners)
+        for (EventListener* l : entry.second.sceneGraph) apply(l);
+    for (EventListener* l : _toAdd)
+        if (l->getAssociatedNode()) apply(l);
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
+    std::vector<Node*> targets;
+    collectTargets(target, recursive, targets);
+    auto apply = [&](EventListener* l) {
+        if (std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
+            l->setPaused(false);
+    };
+    for (auto& entry : _listeners)
+        for (EventListener* l : entry.second.sceneGraph) apply(l);
+    for (EventListener* l : _toAdd)
+        if (l->getAssociatedNode()) apply(l);
+}
+
+void EventDispatcher::setPriority(EventListener* listener, int fixedPriority) {
+    if (!listener || listener->getFixedPriority() == 0) return;
+    if (fixedPriority == 0) {
+        log("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
+        return;
+    }
+    listener->setFixedPriority(fixedPriority);
+}
+
+bool EventDispatcher::isListening(const EventListener* listener) const {
+    return listener->isRegistered() && listener->isEnabled() && !listener->isPaused();
+}
+
+bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listenerID) const {
+    auto it = _listeners.find(listenerID);
+    if (it != _listeners.end() && (!it->second.fixed.empty() || !it->second.sceneGraph.empty())) return true;
+    for (const EventListener* l : _toAdd)
+        if (l->getListenerID() == listenerID) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatching
+
+void EventDispatcher::sortListeners(ListenerList& list) {
+    std::stable_sort(list.fixed.begin(), list.fixed.end(), [](EventListener* a, EventListener* b) {
+        return a->getFixedPriority() < b->getFixedPriority();
+    });
+    if (list.sceneGraph.size() < 2) return;
+    std::unordered_map<Node*, int> order;
+    int next = 0;
+    Director* director = Director::getInstance();
+    if (Scene* scene = director->getRunningScene()) collectDrawOrder(scene, order, next);
+    if (Node* notification = director->getNotificationNode()) collectDrawOrder(notification, order, next);
+    // On top first: higher global z-order, then later in the draw order; nodes outside the
+    // running scene last.
+    auto key = [&](EventListener* l) {
+        Node* node = l->getAssociatedNode();
+        auto it = order.find(node);
+        int drawn = it == order.end() ? -1 : it->second;
+        return std::make_pair(node ? node->getGlobalZOrder() : 0.f, drawn);
+    };
+    std::stable_sort(list.sceneGraph.begin(), list.sceneGraph.end(),
+                     [&](EventListener* a, EventListener* b) { return key(a) > key(b); });
+}
+
+void EventDispatcher::dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent) {
+    sortListeners(list);
+    // A snapshot: callbacks may add and remove listeners (released only after the dispatch).
+    std::vector<EventListener*> ordered;
+    for (EventListener* l : list.fixed)
+        if (l->getFixedPriority() < 0) ordered.push_back(l);
+    ordered.insert(ordered.end(), list.sceneGraph.begin(), list.sceneGraph.end());
+    for (EventListener* l : list.fixed)
+        if (l->getFixedPriority() > 0) ordered.push_back(l);
+    for (EventListener* l : ordered) {
+        if (!isListening(l)) continue;
+        if (onEvent(l)) break;
+    }
+}
+
+std::vector<EventListener*> EventDispatcher::getListenersInDispatchOrder(const EventListener::ListenerID& listenerID) {
+    std::vector<EventListener*> ordered;
+    auto it = _listeners.find(listenerID);
+    if (it == _listeners.end()) return ordered;
+    sortListeners(it->second);
+    for (EventListener* l : it->second.fixed)
+        if (l->getFixedPriority() < 0) ordered.push_back(l);
+    ordered.insert(ordered.end(), it->second.sceneGraph.begin(), it->second.sceneGraph.end());
+    for (EventListener* l : it->second.fixed)
+        if (l->getFixedPriority() > 0) ordered.push_back(l);
+    return ordered;
+}
+
+void EventDispatcher::dispatchEvent(Event* event) {
+    if (!_isEnabled || !event) return;
+    ++_inDispatch;
+    if (event->getType() == Event::Type::TOUCH) {
+        dispatchTouchEvent(static_cast<EventTouch*>(event));
+    } else {
+        auto it = _listeners.find(listenerIDFor(event));
+        if (it != _listeners.end()) {
+            dispatchToListeners(it->second, [event](EventListener* l) {
+                event->setCurrentTarget(l->getAssociatedNode());
+                l->onEvent(event);
+                return event->isStopped();
+            });
+        }
+    }
+    event->setCurrentTarget(nullptr);
+    --_inDispatch;
+    if (_inDispatch == 0) updateListeners();
+}
+
+void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* optionalUserData) {
+    EventCustom event(eventName);
+    event.setUserData(optionalUserData);
+    dispatchEvent(&event);
+}
+
+void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
+    auto oneByOne = _listeners.find(EventListenerTouchOneByOne::LISTENER_ID);
+    auto allAtOnce = _listeners.find(EventListenerTouchAllAtOnce::LISTENER_ID);
+    const std::vector<Touch*> original = event->getTouches();
+    std::vector<Touch*> remaining = original;
+    const EventTouch::EventCode code = event->getEventCode();
+
+    if (oneByOne != _listeners.end()) {
+        for (Touch* touch : original) {
+            bool swallowed = false;
+            dispatchToListeners(oneByOne->second, [&](EventListener* l) {
+                auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
+                event->setCurrentTarget(listener->getAssociatedNode());
+                auto& claimed = listener->_claimedTouches;
+                auto claim = std::find(claimed.begin(), claimed.end(), touch);
+                bool isClaimed = false;
+                if (code == EventTouch::EventCode::BEGAN) {
+                    if (listener->onTouchBegan) {
+                        isClaimed = listener->onTouchBegan(touch, event);
+                        if (isClaimed && listener->isRegistered()) listener->_claimedTouches.push_back(touch);
+                    }
+                } else if (claim != claimed.end()) {
+                    isClaimed = true;
+                    if (code == EventTouch::EventCode::MOVED) {
+                        if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
+                    } else {
+                        claimed.erase(claim);
+                        if (code == EventTouch::EventCode::ENDED) {
+                            if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
+                        } else if (listener->onTouchCancelled) {
+                            listener->onTouchCancelled(touch, event);
+                        }
+                    }
+                }
+                if (event->isStopped()) return true;
+                if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
+                    swallowed = true;
+                    return true;
+                }
+                return false;
+            });
+            if (event->isStopped()) return;
+            if (swallowed) remaining.erase(std::find(remaining.begin(), remaining.end(), touch));
+        }
+    }
+
+    if (allAtOnce != _listeners.end() && !remaining.empty()) {
+        dispatchToListeners(allAtOnce->second, [&](EventListener* l) {
+            auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
+            event->setCurrentTarget(listener->getAssociatedNode());
+            switch (code) {
+            case EventTouch::EventCode::BEGAN:
+                if (listener->onTouchesBegan) listener->onTouchesBegan(remaining, event);
+                break;
+            case EventTouch::EventCode::MOVED:
+                if (listener->onTouchesMoved) listener->onTouchesMoved(remaining, event);
+                break;
+            case EventTouch::EventCode::ENDED:
+                if (listener->onTouchesEnded) listener->onTouchesEnded(remaining, event);
+                break;
+            case EventTouch::EventCode::CANCELLED:
+                if (listener->onTouchesCancelled) listener->onTouchesCancelled(remaining, event);
+                break;
+            }
+            return event->isStopped();
+        });
+    }
+}
+
+void EventDispatcher::updateListeners() {
+    std::vector<EventListener*> toAdd;
+    toAdd.swap(_toAdd);
+    for (EventListener* listener : toAdd) forceAddListener(listener);
+    std::vector<EventListener*> toRelease;
+    toRelease.swap(_toRelease);
+    for (EventListener* listener : toRelease) listener->release();
+    for (auto it = _listeners.begin(); it != _listeners.end();) {
+        if (it->second.fixed.empty() && it->second.sceneGraph.empty()) {
+            it = _listeners.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace tavik2d

@@ -1,0 +1,89 @@
+// The event dispatcher: delivers events to listeners by priority.
+#pragma once
+
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Ref.h"
+#include "engine/events/EventListener.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+
+class Node;
+class EventCustom;
+class EventTouch;
+
+// Holds listeners (retained) by listener id. An event goes to the listeners of its id in this
+// order: fixed priorities below 0 (lowest first), then scene-graph listeners (the node drawn on
+// top first, within the running scene), then fixed priorities above 0. Touches first go to the
+// one-by-one listeners, then what is left of them to the all-at-once listeners. Listeners added
+// or removed while an event is dispatched take effect after the outermost dispatch returns.
+class EventDispatcher : public Ref {
+public:
+    TV_CREATE_PLAIN(EventDispatcher)
+    EventDispatcher() = default;
+    ~EventDispatcher() override;
+
+    // The listener must be available (checkAvailable) and not yet in a dispatcher.
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    // fixedPriority must not be 0.
+    void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
+    // A listener of fixed priority 1 for the custom events of that name.
+    EventListenerCustom* addCustomEventListener(const std::string& eventName,
+                                                const std::function<void(EventCustom*)>& callback);
+
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForType(EventListener::Type listenerType);
+    // Also the listeners of the node's descendants when recursive.
+    void removeEventListenersForTarget(Node* target, bool recursive = false);
+    void removeCustomEventListeners(const std::string& customEventName);
+    void removeAllEventListeners();
+
+    // Scene-graph listeners of paused targets hear nothing; nodes pause and resume their own
+    // listeners when they leave and enter the running scene.
+    void pauseEventListenersForTarget(Node* target, bool recursive = false);
+    void resumeEventListenersForTarget(Node* target, bool recursive = false);
+
+    // Changes the priority of a fixed-priority listener.
+    void setPriority(EventListener* listener, int fixedPriority);
+
+    // A disabled dispatcher drops every event.
+    void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
+    bool isEnabled() const { return _isEnabled; }
+
+    void dispatchEvent(Event* event);
+    void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
+
+    bool hasEventListener(const EventListener::ListenerID& listenerID) const;
+    // The listeners of an id in dispatch order (for inspection and tests).
+    std::vector<EventListener*> getListenersInDispatchOrder(const EventListener::ListenerID& listenerID);
+
+private:
+    struct ListenerList {
+        std::vector<EventListener*> fixed;       // sorted by priority when dispatching
+        std::vector<EventListener*> sceneGraph;  // sorted by draw order when dispatching
+    };
+
+    static EventListener::ListenerID listenerIDFor(const Event* event);
+    void addListener(EventListener* listener);
+    void forceAddListener(EventListener* listener);
+    void removeFromList(EventListener* listener);
+    void sortListeners(ListenerList& list);
+    // Calls onEvent for each listener in order until it returns true.
+    void dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent);
+    void dispatchTouchEvent(EventTouch* event);
+    void updateListeners();
+    bool isListening(const EventListener* listener) const;
+    void collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const;
+
+    std::map<EventListener::ListenerID, ListenerList> _listeners;
+    std::vector<EventListener*> _toAdd;        // retained; added after the current dispatch
+    std::vector<EventListener*> _toRelease;    // removed during a dispatch; released after it
+    int _inDispatch = 0;
+    bool _isEnabled = true;
+};
+
+} // namespace tavik2d
