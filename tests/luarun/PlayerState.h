@@ -5,7 +5,11 @@
 
 namespace luarun {
 
-// A new state with the standard libraries and the tolua runtime opened.
+// The state of a new Lua stack (standard libraries, reference ids, print and release_print, the
+// registrations that are linked in, the script loader), with the stack emptied.
 lua_State* createPlayerState();
+
+// Releases the stack, which closes the state.
+void closePlayerState();
 
 } // namespace luarun
