@@ -1,5 +1,5 @@
-// The "engine" fixture: a script engine that forgets destroyed objects as the player's does, and
-// what a test needs besides: luarun.drain() ends a frame's autorelease pool,
+// The "engine" fixture: a script engine that forgets destroyed objects as the player's does, the
+// application object the player's delegate would be, and what a test needs besides: luarun.drain() ends a frame's autorelease pool,
 // luarun.unregisteredNode() makes a node whose class no registration knows, and
 // luarun.registerCore(t) runs the core module registration into the table t and returns how much
 // the stack grew (0 when it is balanced).
@@ -10,6 +10,7 @@
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/ScriptSupport.h"
+#include "engine/platform/Application.h"
 
 namespace luarun {
 
@@ -27,6 +28,8 @@ public:
 private:
     lua_State* _L;
 };
+
+tavik2d::Application* application = nullptr;
 
 // A node class of its own, so its objects have a dynamic class without a Lua type.
 class UnregisteredNode : public tavik2d::Node {};
@@ -58,6 +61,7 @@ int registerCore(lua_State* L) {
 
 void installEngineFixture(lua_State* L) {
     tavik2d::ScriptEngineManager::getInstance()->setScriptEngine(new ForgettingEngine(L));
+    if (!application) application = new tavik2d::Application();
     lua_getglobal(L, "luarun");  // [-1] luarun
     lua_pushcfunction(L, drain);
     lua_setfield(L, -2, "drain");
@@ -72,6 +76,8 @@ void closeEngineFixture() {
     // The state is closed by now: nothing destroyed from here on may reach it.
     tavik2d::ScriptEngineManager::getInstance()->removeScriptEngine();
     tavik2d::PoolManager::destroyInstance();
+    delete application;
+    application = nullptr;
 }
 
 } // namespace luarun

@@ -18,8 +18,6 @@ t.case("count errors, by binding kind", function()
      count("tv.Node:removeChildByName", 0, 1, "member")},
     {"too many for a default argument", function() return node:removeChildByName("a", true, 1) end,
      count("tv.Node:removeChildByName", 3, 1, "member")},
-    {"overloaded static: the last signature's count", function() return tv.NodeGrid:create(5) end,
-     count("tv.NodeGrid:create", 1, 0, "overloaded")},
     {"static called with a dot", function() return tv.Director.getInstance() end,
      count("tv.Director:getInstance", -1, 0, "static")},
     {"constructor called with a dot", function() return tv.Node.new() end,
@@ -107,8 +105,5 @@ t.case("constructors", function()
   t.eq(tolua.type(node), "tv.Node")
   t.eq(node:getReferenceCount(), 1, "only the pool holds it")
   t.same(node:getChildren()[1], nil, "a new node has no children")
-  local grid = tv.NodeGrid:new()
-  t.eq(tolua.type(grid), "tv.NodeGrid")
-  t.eq(tolua.type(tv.NodeGrid:create({x = 0, y = 0, width = 100, height = 50})), "tv.NodeGrid")
-  t.eq(tolua.type(tv.NodeGrid:create()), "tv.NodeGrid")
+  t.eq(tolua.type(tv.Node:create()), "tv.Node", "create")
 end)

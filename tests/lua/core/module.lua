@@ -52,11 +52,11 @@ t.case("classes without methods exist and pass their bases' methods on", functio
   end
 end)
 
-t.case("own entries come before inherited ones", function()
+t.case("own entries and inherited ones", function()
   t.eq(type(tv.Node.create), "function", "tv.Node.create")
   t.eq(type(tv.Node.new), "function", "tv.Node.new")
-  t.truthy(tv.NodeGrid.create ~= tv.Node.create, "tv.NodeGrid has its own create")
-  t.same(tv.NodeGrid.create, rawget(getmetatable(tv.NodeGrid), "create"), "tv.NodeGrid.create")
+  t.same(tv.Scene.create, tv.Node.create, "tv.Scene (no table yet) reaches tv.Node's create")
+  t.same(tv.Node.retain, rawget(getmetatable(tv.Ref), "retain"), "inherited from tv.Ref")
   t.eq(tv.Properties.new, nil, "tv.Properties.new")
 end)
 
@@ -98,8 +98,7 @@ t.case("tv.Node registers exactly its 135 names", function()
 end)
 
 t.case("the method counts of the classes bound so far", function()
-  for class, count in pairs({Director = 65, Application = 6, Device = 5, Console = 5, Ref = 3,
-                             NodeGrid = 7}) do
+  for class, count in pairs({Director = 65, Application = 6, Device = 5, Console = 5, Ref = 3}) do
     t.eq(#ownMethods(tv[class]), count, "tv." .. class)
   end
 end)

@@ -36,14 +36,16 @@ t.case("nil self, no arguments, twenty arguments", function()
   luarun.drain()
 end)
 
-t.case("every argument-less member on a new object", function()
-  for _, className in ipairs({"Node", "NodeGrid"}) do
+t.case("every member on a new object, with nothing and with nils for its arguments", function()
+  for _, className in ipairs({"Node"}) do
     local class = tv[className]
     for _, name in ipairs(functionsOf(class)) do
       if name ~= "release" then
-        local object = class:new()
-        local ok, message = pcall(object[name], object)
-        t.truthy(ok or type(message) == "string", className .. ":" .. name)
+        for nils = 0, 4 do
+          local object = class:new()
+          local ok, message = pcall(object[name], object, unpack({}, 1, nils))
+          t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. nils .. " nils")
+        end
       end
     end
   end
