@@ -156,6 +156,7 @@ void Scheduler::schedule(const SchedulerFunc& callback, void* target, float inte
     }
     auto* timer = new TimerTargetCallback();
     timer->initWithCallback(this, callback, target, key, interval, repeat, delay);
+    timer->_fresh = _updating;
     entry->timers.push_back(timer);
 }
 
@@ -168,7 +169,6 @@ void Scheduler::removeTimer(TargetTimers& entry, size_t index) {
     TimerTargetCallback* timer = entry.timers[index];
     if (!timer) return;
     timer->Timer::cancel();  // marks it exhausted, so a firing loop in progress stops
-    if (entry.target == _currentTarget) _currentTargetSalvaged = true;
     if (_updating) {
         entry.timers[index] = nullptr;
     } else {
@@ -367,6 +367,7 @@ void Scheduler::collectGarbage() {
     for (TargetTimers& entry : _targets) {
         entry.timers.erase(std::remove(entry.timers.begin(), entry.timers.end(), nullptr),
                            entry.timers.end());
+        for (TimerTargetCallback* timer : entry.timers) timer->_fresh = false;
     }
     _targets.erase(std::remove_if(_targets.begin(), _targets.end(),
                                   [](const TargetTimers& e) { return e.timers.empty(); }),
@@ -394,18 +395,13 @@ void Scheduler::update(float dt) {
     size_t targetCount = _targets.size();
     for (size_t t = 0; t < targetCount; ++t) {
         if (_targets[t].paused) continue;
-        _currentTarget = _targets[t].target;
-        _currentTargetSalvaged = false;
-        size_t timerCount = _targets[t].timers.size();
-        for (size_t i = 0; i < timerCount; ++i) {
+        for (size_t i = 0; i < _targets[t].timers.size(); ++i) {
             TimerTargetCallback* timer = _targets[t].timers[i];
-            if (!timer || timer->isExhausted()) continue;
+            if (!timer || timer->isExhausted() || timer->_fresh) continue;
             timer->retain();
             timer->update(dt);
             timer->release();
-            if (_currentTargetSalvaged && _targets[t].timers.empty()) break;
         }
-        _currentTarget = nullptr;
     }
 
     size_t scriptCount = _scriptEntries.size();

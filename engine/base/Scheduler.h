@@ -40,7 +40,11 @@ public:
     virtual void cancel() { _exhausted = true; }
 
 protected:
+    friend class Scheduler;
+
     Scheduler* _scheduler = nullptr;
+    // Set up while its scheduler was updating: it starts with the next update.
+    bool _fresh = false;
     float _elapsed = 0;
     float _interval = 0;
     float _delay = 0;
@@ -196,9 +200,6 @@ private:
     unsigned long _nextUpdateOrder = 0;
     unsigned int _nextScriptEntryId = 0;
     bool _updating = false;
-    // Set while a target's timers run, so a timer firing for that target sees its own removal.
-    void* _currentTarget = nullptr;
-    bool _currentTargetSalvaged = false;
 
     std::mutex _functionsMutex;
     std::vector<std::function<void()>> _functionsToPerform;

@@ -70,6 +70,7 @@ TEST(LuaStackInit, LeavesOnlyTheGlobalsAndRunsPresentRegistrationsInOrder) {
     EXPECT_EQ(registrationsSeen,
               (std::vector<std::string>{"lua_tavik_utils_register", "lua_tavik_deprecated_register"}));
     EXPECT_EQ(stack.global("lua_tavik_deprecated_register"), "lua_tavik_deprecated_register");
+    EXPECT_EQ(stack.global("ScriptHandlerMgr"), "table") << "the bridge's own registration, last";
 
     std::vector<std::string> names;
     for (const LuaRegistration* entry = luaRegistrations(); entry->name; ++entry) names.push_back(entry->name);

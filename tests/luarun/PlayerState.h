@@ -5,11 +5,12 @@
 
 namespace luarun {
 
-// The state of a new Lua stack (standard libraries, reference ids, print and release_print, the
-// registrations that are linked in, the script loader), with the stack emptied.
+// The state of the script engine's Lua stack (standard libraries, reference ids, print and
+// release_print, the registrations that are linked in, the script loader), stack emptied. The
+// engine is installed as the current script engine.
 lua_State* createPlayerState();
 
-// Releases the stack, which closes the state.
+// Removes the script engine, whose stack closes the state.
 void closePlayerState();
 
 } // namespace luarun
