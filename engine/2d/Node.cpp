@@ -18,7 +18,11 @@
 #include <cstdio>
 #include <cxxabi.h>
 #include <cstdlib>
+// GCC 12 reports false uninitialised reads inside <regex> in optimised sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <typeinfo>
 
 namespace tavik2d {
