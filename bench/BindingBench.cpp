@@ -81,8 +81,11 @@ constexpr int kCalls = 1000;
 void callFromLua(benchmark::State& bench, const char* method) {
     State s;
     s.loop(method);
+    const long luaBefore = luaAllocations;
     for (auto _ : bench) s.run(kCalls);
     bench.SetItemsProcessed(bench.iterations() * kCalls);
+    bench.counters["lua_allocs_per_call"] = static_cast<double>(luaAllocations - luaBefore) /
+                                            static_cast<double>(bench.iterations() * kCalls);
     if (s.node->getPositionX() != kCalls) bench.SkipWithError("the store did not happen");
 }
 
@@ -109,6 +112,8 @@ BENCHMARK(RepushKnownObject);
 
 } // namespace
 
+// Counts every C++ allocation of the process; the pair below replaces the global new and delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
     ++cppAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;

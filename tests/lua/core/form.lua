@@ -107,3 +107,23 @@ t.case("constructors", function()
   t.same(node:getChildren()[1], nil, "a new node has no children")
   t.eq(tolua.type(tv.Node:create()), "tv.Node", "create")
 end)
+
+t.case("every binding leaves exactly one value", function()
+  local node, director = tv.Node:create(), tv.Director:getInstance()
+  for what, call in pairs({
+    self = function() return node:setVisible(true) end,
+    number = function() return node:getPositionX() end,
+    boolean = function() return node:isVisible() end,
+    string = function() return node:getName() end,
+    ["no object"] = function() return node:getParent() end,
+    table = function() return node:getContentSize() end,
+    array = function() return node:getChildren() end,
+    constructor = function() return tv.Node:new() end,
+    static = function() return tv.Device:setKeepScreenOn(false) end,
+    overload = function() return node:setPosition(3, 4) end,
+    default = function() return node:removeChildByTag(1) end,
+    singleton = function() return director:getScheduler() end,
+  }) do
+    t.eq(select("#", call()), 1, what)
+  end
+end)
