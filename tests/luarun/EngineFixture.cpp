@@ -60,7 +60,9 @@ int registerCore(lua_State* L) {
 } // namespace
 
 void installEngineFixture(lua_State* L) {
-    tavik2d::ScriptEngineManager::getInstance()->setScriptEngine(new ForgettingEngine(L));
+    // The player's script engine forgets objects itself; replacing it would close the state.
+    if (!tavik2d::ScriptEngineManager::currentScriptEngine())
+        tavik2d::ScriptEngineManager::getInstance()->setScriptEngine(new ForgettingEngine(L));
     if (!application) application = new tavik2d::Application();
     lua_getglobal(L, "luarun");  // [-1] luarun
     lua_pushcfunction(L, drain);
