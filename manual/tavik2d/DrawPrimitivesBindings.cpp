@@ -61,6 +61,18 @@ tavik2d::PointArray* toPointArray(lua_State* L) {
     return array;
 }
 
+// The point-list functions (list, count, ...): a count of 0 draws nothing and reads nothing
+// more; otherwise draw gets the points, the rest of the arguments still unread.
+template <class Draw>
+int drawPointList(lua_State* L, const char* kinds, const char* message, Draw draw) {
+    checkArguments(L, kinds, message);
+    const unsigned int n = toU(L, 2);
+    if (n == 0) return 0;
+    const std::vector<Vec2> points = toPointList(L, n, message);
+    draw(points.data(), n);
+    return 0;
+}
+
 int drawPoint(lua_State* L) {
     checkArguments(L, "t", "#ferror in function 'drawPoint'.");
     DrawPrimitives::drawPoint(toPoint(L, 1));
@@ -68,13 +80,8 @@ int drawPoint(lua_State* L) {
 }
 
 int drawPoints(lua_State* L) {
-    const char* message = "#ferror in function 'drawPoints'.";
-    checkArguments(L, "tu", message);
-    const unsigned int n = toU(L, 2);
-    if (n == 0) return 0;
-    const std::vector<Vec2> points = toPointList(L, n, message);
-    DrawPrimitives::drawPoints(points.data(), n);
-    return 0;
+    return drawPointList(L, "tu", "#ferror in function 'drawPoints'.",
+                         [](const Vec2* points, unsigned int n) { DrawPrimitives::drawPoints(points, n); });
 }
 
 int drawLine(lua_State* L) {
@@ -96,23 +103,15 @@ int drawSolidRect(lua_State* L) {
 }
 
 int drawPoly(lua_State* L) {
-    const char* message = "#ferror in function 'tvDrawPoly'.";
-    checkArguments(L, "tuB", message);
-    const unsigned int n = toU(L, 2);
-    if (n == 0) return 0;
-    const std::vector<Vec2> points = toPointList(L, n, message);
-    DrawPrimitives::drawPoly(points.data(), n, toB(L, 3));
-    return 0;
+    return drawPointList(L, "tuB", "#ferror in function 'tvDrawPoly'.", [L](const Vec2* points, unsigned int n) {
+        DrawPrimitives::drawPoly(points, n, toB(L, 3));
+    });
 }
 
 int drawSolidPoly(lua_State* L) {
-    const char* message = "#ferror in function 'drawSolidPoly'.";
-    checkArguments(L, "tut", message);
-    const unsigned int n = toU(L, 2);
-    if (n == 0) return 0;
-    const std::vector<Vec2> points = toPointList(L, n, message);
-    DrawPrimitives::drawSolidPoly(points.data(), n, toColor(L, 3));
-    return 0;
+    return drawPointList(L, "tut", "#ferror in function 'drawSolidPoly'.", [L](const Vec2* points, unsigned int n) {
+        DrawPrimitives::drawSolidPoly(points, n, toColor(L, 3));
+    });
 }
 
 int drawCircle(lua_State* L) {
