@@ -117,25 +117,19 @@ int LuaEngine::runNotificationHandler(__NotificationCenter* center, const char* 
     const int handler = center->getObserverHandlerByName(name);
     if (handler == 0) return 0;
     _stack->putString(name);
-    const int result = _stack->callHandler(handler, 1);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, 1);
 }
 
 int LuaEngine::runScheduleHandler(int handlerId, float elapsed, Node*) {
     if (handlerId == 0) return 0;
     _stack->putFloat(elapsed);
-    const int result = _stack->callHandler(handlerId, 1);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handlerId, 1);
 }
 
 int LuaEngine::runNamedEventHandler(int handlerId, const char* name, Ref* source, const char* className) {
     _stack->putString(name);
     if (source) _stack->putObject(source, className ? className : "tv.Ref");
-    const int result = _stack->callHandler(handlerId, source ? 2 : 1);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handlerId, source ? 2 : 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,9 +161,7 @@ int LuaEngine::handleNodeEvent(void* payload) {
     const int action = *static_cast<int*>(event->data);
     if (action < 0 || action > 4) return 0;
     _stack->putString(actions[action]);
-    const int result = _stack->callHandler(handler, 1);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, 1);
 }
 
 int LuaEngine::handleMenuItemEvent(void* payload) {
@@ -180,9 +172,7 @@ int LuaEngine::handleMenuItemEvent(void* payload) {
     if (!handler) return 0;
     _stack->putInt(item->getTag());
     _stack->putObject(item, "tv.MenuItem");
-    const int result = _stack->callHandler(handler, 2);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, 2);
 }
 
 int LuaEngine::handleCallFuncEvent(void* payload) {
@@ -192,18 +182,14 @@ int LuaEngine::handleCallFuncEvent(void* payload) {
     if (!handler) return 0;
     auto* target = static_cast<Node*>(event->data);
     if (target) _stack->putObject(target, "tv.Node");
-    const int result = _stack->callHandler(handler, target ? 1 : 0);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, target ? 1 : 0);
 }
 
 int LuaEngine::handleScheduleEvent(void* payload) {
     auto* schedule = static_cast<SchedulePayload*>(payload);
     if (!schedule) return 0;
     _stack->putFloat(schedule->elapsed);
-    const int result = _stack->callHandler(schedule->handlerId, 1);
-    _stack->clearStack();
-    return result;
+    return callAndClear(schedule->handlerId, 1);
 }
 
 int LuaEngine::handleLayerTouchEvent(void* payload) {
@@ -217,9 +203,7 @@ int LuaEngine::handleLayerTouchEvent(void* payload) {
     _stack->putString(phase);
     _stack->putFloat(point.x);
     _stack->putFloat(point.y);
-    const int result = _stack->callHandler(handler, 3);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, 3);
 }
 
 int LuaEngine::handleLayerTouchesEvent(void* payload) {
@@ -244,9 +228,7 @@ int LuaEngine::handleLayerTouchesEvent(void* payload) {
         lua_pushinteger(L, touch->getID());
         lua_rawseti(L, -2, index++);
     }
-    const int result = _stack->callHandler(handler, 2);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, 2);
 }
 
 int LuaEngine::handleLayerKeypadEvent(void* payload) {
@@ -257,9 +239,7 @@ int LuaEngine::handleLayerKeypadEvent(void* payload) {
     const char* name = event->keyCode == 7 ? "backClicked" : event->keyCode == 18 ? "menuClicked" : nullptr;
     if (!name) return 0;
     _stack->putString(name);
-    const int result = _stack->callHandler(handler, 1);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, 1);
 }
 
 int LuaEngine::handleLayerAccelerationEvent(void* payload) {
@@ -273,9 +253,7 @@ int LuaEngine::handleLayerAccelerationEvent(void* payload) {
     _stack->putFloat(static_cast<float>(acceleration->y));
     _stack->putFloat(static_cast<float>(acceleration->z));
     _stack->putFloat(static_cast<float>(acceleration->timestamp));
-    const int result = _stack->callHandler(handler, 4);
-    _stack->clearStack();
-    return result;
+    return callAndClear(handler, 4);
 }
 
 int LuaEngine::handleControlEvent(void* payload) {
@@ -289,8 +267,7 @@ int LuaEngine::handleControlEvent(void* payload) {
         if (!handler) continue;
         _stack->putObject(static_cast<Ref*>(event->object), "tv.Ref");
         _stack->putInt(mask);
-        result = _stack->callHandler(handler, 2);
-        _stack->clearStack();
+        result = callAndClear(handler, 2);
     }
     return result;
 }
@@ -300,9 +277,7 @@ int LuaEngine::handleNamedEvent(void* payload) {
     if (!event || event->handlerId == 0) return 0;
     _stack->putString(event->eventName);
     if (event->source) _stack->putObject(event->source, event->sourceClassName[0] ? event->sourceClassName : "tv.Ref");
-    const int result = _stack->callHandler(event->handlerId, event->source ? 2 : 1);
-    _stack->clearStack();
-    return result;
+    return callAndClear(event->handlerId, event->source ? 2 : 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace tavik2d {
 
@@ -151,6 +152,16 @@ ScriptHandlerKind kindArgument(lua_State* L, int index) {
     return static_cast<ScriptHandlerKind>(static_cast<int32_t>(clamped));
 }
 
+// The instance in argument 1; raises the invalid-instance error naming the binding when it is gone.
+ScriptHandlerMgr* selfOf(lua_State* L, const char* binding) {
+    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) {
+        const std::string message = std::string("invalid 'scriptHanlderMgr' in function '") + binding + "'\n";
+        tolua_error(L, message.c_str(), nullptr);
+    }
+    return self;
+}
+
 int tolua_ScriptHandlerMgr_getInstance(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertable(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isnoobj(L, 2, &err))
@@ -165,10 +176,7 @@ int tolua_ScriptHandlerMgr_registerScriptHandler(lua_State* L) {
         !toluafix_check_function(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnoobj(L, 5, &err))
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
-    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
-    if (!self)
-        tolua_error(L, "invalid 'scriptHanlderMgr' in function 'tolua_Tavik2d_ScriptHandlerMgr_registerScriptHandler00'\n",
-                    nullptr);
+    ScriptHandlerMgr* self = selfOf(L, "tolua_Tavik2d_ScriptHandlerMgr_registerScriptHandler00");
     void* object = tolua_tousertype(L, 2, nullptr);
     const int handlerId = toluafix_store_function(L, 3);
     self->registerScriptHandler(object, handlerId, kindArgument(L, 4));
@@ -180,10 +188,7 @@ int tolua_ScriptHandlerMgr_unregisterScriptHandler(lua_State* L) {
     if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "tv.Ref", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
-    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
-    if (!self)
-        tolua_error(L, "invalid 'scriptHanlderMgr' in function 'tolua_Tavik2d_ScriptHandlerMgr_unregisterScriptHandler00'\n",
-                    nullptr);
+    ScriptHandlerMgr* self = selfOf(L, "tolua_Tavik2d_ScriptHandlerMgr_unregisterScriptHandler00");
     self->unregisterScriptHandler(tolua_tousertype(L, 2, nullptr), kindArgument(L, 3));
     return 1;
 }
@@ -193,10 +198,7 @@ int tolua_ScriptHandlerMgr_removeObjectAllHandlers(lua_State* L) {
     if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "tv.Ref", 0, &err) ||
         !tolua_isnoobj(L, 3, &err))
         tolua_error(L, "#ferror in function 'removeObjectAllHandlers'.", &err);
-    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
-    if (!self)
-        tolua_error(L, "invalid 'scriptHanlderMgr' in function 'tolua_Tavik2d_ScriptHandlerMgr_removeObjectAllHandlers00'\n",
-                    nullptr);
+    ScriptHandlerMgr* self = selfOf(L, "tolua_Tavik2d_ScriptHandlerMgr_removeObjectAllHandlers00");
     self->removeObjectAllHandlers(tolua_tousertype(L, 2, nullptr));
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptSupport.h"
 #include "engine/events/EventDispatcher.h"
@@ -467,7 +468,12 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
         log("Node::enumerateChildren: invalid name pattern \"%s\"", name.c_str());
         return;
     }
-    enumeratePath(this, parts, 0, recursive, fromParent, callback);
+    try {
+        enumeratePath(this, parts, 0, recursive, fromParent, callback);
+    } catch (const std::regex_error&) {
+        // A pattern too complex to match against some name: the search ends there.
+        log("Node::enumerateChildren: the pattern \"%s\" could not be matched", name.c_str());
+    }
 }
 
 void Node::removeFromParent() {
@@ -518,19 +524,24 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // A child's exit handler may change the list: work on a copy, detach what is still ours.
     Vector<Node*> children = _children;
     for (Node* child : children) {
-        if (child->_parent != this) continue;
+        if (child->_parent != this || child->_beingRemoved) continue;
+        child->_beingRemoved = true;
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
+        child->_beingRemoved = false;
     }
     for (Node* child : children)
         if (child->_parent == nullptr) _children.eraseObject(child);
 }
 
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
+    // An exit handler that removes the node again would otherwise start this over and over.
+    if (child->_beingRemoved) return;
+    child->_beingRemoved = true;
     child->retain();  // exit handlers may drop the last other reference
     if (_running) {
         child->onExitTransitionDidStart();
@@ -541,6 +552,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     // The exit handlers may have moved it.
     ssize_t at = _children.at(index) == child ? index : _children.getIndex(child);
     if (at >= 0) _children.erase(at);
+    child->_beingRemoved = false;
     child->release();
 }
 
@@ -561,10 +573,7 @@ void Node::sortAllChildren() {
 }
 
 void Node::setUserObject(Ref* userObject) {
-    if (_userObject == userObject) return;
-    safeRetain(userObject);
-    safeRelease(_userObject);
-    _userObject = userObject;
+    setRetained(_userObject, userObject);
 }
 
 Scene* Node::getScene() const {
@@ -693,25 +702,19 @@ void Node::visit() {
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
     if (dispatcher == _eventDispatcher) return;
     if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
-    safeRetain(dispatcher);
-    safeRelease(_eventDispatcher);
-    _eventDispatcher = dispatcher;
+    setRetained(_eventDispatcher, dispatcher);
 }
 
 void Node::setActionManager(ActionManager* actionManager) {
     if (actionManager == _actionManager) return;
     stopAllActions();
-    safeRetain(actionManager);
-    safeRelease(_actionManager);
-    _actionManager = actionManager;
+    setRetained(_actionManager, actionManager);
 }
 
 void Node::setScheduler(Scheduler* scheduler) {
     if (scheduler == _scheduler) return;
     unscheduleAllCallbacks();
-    safeRetain(scheduler);
-    safeRelease(_scheduler);
-    _scheduler = scheduler;
+    setRetained(_scheduler, scheduler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1127,16 +1130,12 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren) {
 
 void Node::setGLProgram(GLProgram* glProgram) {
     if (glProgram == _glProgram) return;
-    safeRetain(glProgram);
-    safeRelease(_glProgram);
-    _glProgram = glProgram;
+    setRetained(_glProgram, glProgram);
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
     if (glProgramState == _glProgramState) return;
-    safeRetain(glProgramState);
-    safeRelease(_glProgramState);
-    _glProgramState = glProgramState;
+    setRetained(_glProgramState, glProgramState);
 }
 
 } // namespace tavik2d

@@ -10,6 +10,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/events/Touch.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,31 @@ TEST_F(LuaEngineTest, ErrorInsideAHandlerGoesToTracebackAndTheEngineCallReturns)
     EXPECT_TRUE(log.lines().empty()) << log.text();
     EXPECT_EQ(eval("#caught"), "1");
     EXPECT_NE(eval("caught[1]").find("broken enter"), std::string::npos) << eval("caught[1]");
+}
+
+TEST_F(LuaEngineTest, ConfigNotificationsAndScriptExecutionEmptyTheStack) {
+    EXPECT_FALSE(engine->passConfigToScript(1, "{}")) << "no __onParseConfig";
+    run("function __onParseConfig(kind, text) events[#events + 1] = kind .. text return kind == 2 end");
+    EXPECT_FALSE(engine->passConfigToScript(1, "a"));
+    EXPECT_TRUE(engine->passConfigToScript(2, "b"));
+
+    __NotificationCenter* center = __NotificationCenter::getInstance();
+    Node* observer = Node::create();
+    run("function notified(name) events[#events + 1] = 'notified ' .. name return 4 end");
+    lua_getglobal(L, "notified");
+    center->registerScriptObserver(observer, "gameOver", toluafix_store_function(L, -1));
+    lua_settop(L, 0);
+    center->postNotification("gameOver");
+    EXPECT_EQ(engine->runNotificationHandler(center, "unknown"), 0);
+    EXPECT_EQ(engine->runNotificationHandler(center, "gameOver"), 4);
+    __NotificationCenter::destroyInstance();
+
+    EXPECT_EQ(engine->runString("return 3"), 3);
+    EXPECT_EQ(engine->callGlobalFunction("notified"), 0) << "an error in the call gives 0";
+    EXPECT_EQ(eval("table.concat(events, ',')"), "1a,2b,notified gameOver,notified gameOver");
+    EXPECT_EQ(eval("#caught"), "1");
+    EXPECT_EQ(engine->runScheduleHandler(0, 1.0f, nullptr), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST(ScriptHandlerMgrTest, CustomKindsCountUpFromTheLastPair) {

@@ -39,12 +39,8 @@ using testing::encryptChunk;
 using testing::kTestKey;
 using testing::kTestSign;
 using testing::ScratchRoot;
+using testing::setTestCipher;
 using testing::StackHolder;
-
-void setTestCipher(LuaStack* stack) {
-    stack->setChunkCipher(reinterpret_cast<const unsigned char*>(kTestKey.data()), int(kTestKey.size()),
-                          reinterpret_cast<const unsigned char*>(kTestSign.data()), int(kTestSign.size()));
-}
 
 // Stores a Lua function given as source under a new handler id.
 int storeHandler(const StackHolder& stack, const std::string& functionSource) {

@@ -32,6 +32,11 @@ inline std::string encryptChunk(const std::string& source, const std::string& ke
     return chunk;
 }
 
+inline void setTestCipher(LuaStack* stack) {
+    stack->setChunkCipher(reinterpret_cast<const unsigned char*>(kTestKey.data()), int(kTestKey.size()),
+                          reinterpret_cast<const unsigned char*>(kTestSign.data()), int(kTestSign.size()));
+}
+
 // A scratch folder that is the file utilities' resource root (and only search path) while it
 // lives.
 class ScratchRoot {

@@ -17,12 +17,8 @@ using testing::encryptChunk;
 using testing::kTestKey;
 using testing::kTestSign;
 using testing::ScratchRoot;
+using testing::setTestCipher;
 using testing::StackHolder;
-
-void setTestCipher(LuaStack* stack) {
-    stack->setChunkCipher(reinterpret_cast<const unsigned char*>(kTestKey.data()), int(kTestKey.size()),
-                          reinterpret_cast<const unsigned char*>(kTestSign.data()), int(kTestSign.size()));
-}
 
 // Writes a zip archive with the given entries (name, bytes), deflated.
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {

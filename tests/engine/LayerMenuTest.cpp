@@ -2,6 +2,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Menu.h"
 #include "engine/2d/Scene.h"
+#include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/platform/GLView.h"
@@ -59,6 +60,21 @@ TEST_F(LayerInput, OneByOneTouchesReachTheScriptWhileItClaimsThem) {
     tap(10, 10, 20, 20);
     EXPECT_EQ(phasesOf(ScriptEventKind::LayerTouch), (std::vector<int>{0, 0, 1, 2}));
     EXPECT_EQ(scripts->events.back().object, layer);
+}
+
+TEST_F(LayerInput, AScriptMayRemoveTheLayerFromItsOwnTouchHandler) {
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    layer->setTouchMode(Touch::DispatchMode::ONE_BY_ONE);
+    layer->setTouchEnabled(true);
+    frame();  // the scene holds the only reference now
+    scripts->result = 1;
+    scripts->hook = [](const nodetest::ScriptEvent& event) {
+        if (event.kind == ScriptEventKind::LayerTouch) static_cast<Layer*>(event.object)->removeFromParent();
+    };
+    tap(10, 10);
+    EXPECT_EQ(phasesOf(ScriptEventKind::LayerTouch), std::vector<int>{0});
+    EXPECT_EQ(scene->getChildrenCount(), 0);
 }
 
 TEST_F(LayerInput, AllAtOnceTouchesGoAsOneEventPerPhase) {
@@ -155,6 +171,16 @@ TEST_F(Menus, OnlyItemsJoinAMenuAndAlignmentLaysThemOut) {
     menu->alignItemsHorizontallyWithPadding(0);
     EXPECT_EQ(menu->getChildByTag(1)->getPosition(), Vec2(-20, 0));
     EXPECT_EQ(menu->getChildByTag(2)->getPosition(), Vec2(20, 0));
+
+    menu->addChild(item(3, 99, 99));
+    menu->alignItemsInColumnsWithArray(ValueVector{Value(2), Value(1)});  // two rows
+    EXPECT_EQ(menu->getChildByTag(1)->getPosition(), Vec2(-80, 12.5f));
+    EXPECT_EQ(menu->getChildByTag(2)->getPosition(), Vec2(80, 12.5f));
+    EXPECT_EQ(menu->getChildByTag(3)->getPosition(), Vec2(0, -12.5f));
+    LogCapture log;
+    menu->alignItemsInRowsWithArray(ValueVector{Value(2)});  // counts that miss an item change nothing
+    EXPECT_EQ(menu->getChildByTag(3)->getPosition(), Vec2(0, -12.5f));
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST_F(Menus, ToggleCyclesItsSubItemsBeforeItsCallback) {

@@ -1,0 +1,82 @@
+// The message box, file dialog and edit box services on Qt widgets.
+#pragma once
+
+#include "lib/PlayerEditBoxServiceProtocol.h"
+#include "lib/PlayerFileDialogServiceProtocol.h"
+#include "lib/PlayerMessageBoxServiceProtocol.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+namespace player {
+
+// Modal message boxes over the main window; the message is shown as plain text.
+class PlayerMessageBoxServiceQt : public PlayerMessageBoxServiceProtocol {
+public:
+    explicit PlayerMessageBoxServiceQt(QWidget* mainWindow) : _mainWindow(mainWindow) {}
+
+    int showMessageBox(const std::string& title, const std::string& message,
+                       int buttons = kButtonsOk) override;
+
+private:
+    QPointer<QWidget> _mainWindow;
+};
+
+// Modal file dialogs over the main window.
+class PlayerFileDialogServiceQt : public PlayerFileDialogServiceProtocol {
+public:
+    explicit PlayerFileDialogServiceQt(QWidget* mainWindow) : _mainWindow(mainWindow) {}
+
+    std::string chooseFile(const std::string& title, const std::string& directory,
+                           const std::string& filter) override;
+    std::vector<std::string> chooseFiles(const std::string& title, const std::string& directory,
+                                         const std::string& filter) override;
+    std::string saveFile(const std::string& title, const std::string& path) override;
+    std::string chooseFolder(const std::string& title, const std::string& directory) override;
+
+    // Whether the desktop's own dialogs may be used (the default); Qt's dialogs otherwise, which
+    // is what tests drive.
+    void setUseNativeDialogs(bool use) { _useNativeDialogs = use; }
+
+private:
+    std::vector<std::string> openMultipleInternal(const std::string& title,
+                                                  const std::string& directory,
+                                                  const std::string& filter, bool multiple);
+
+    QPointer<QWidget> _mainWindow;
+    bool _useNativeDialogs = true;
+};
+
+// The dialog's filter list in Qt's form, "Description (pattern pattern)". "*.*" becomes "*" (all
+// files, with or without a dot); an entry without patterns is left out.
+QStringList toQtNameFilters(const std::vector<FileDialogFilter>& filters);
+
+// A single-line and a multi-line text field, children of the view they are shown over, hidden
+// until shown.
+class PlayerEditBoxServiceQt : public PlayerEditBoxServiceProtocol {
+public:
+    explicit PlayerEditBoxServiceQt(QWidget* parent);
+    ~PlayerEditBoxServiceQt() override;
+
+    void showSingleLineEditBox(const tavik2d::Rect& rect) override;
+    void showMultiLineEditBox(const tavik2d::Rect& rect) override;
+    // hide, setText, setFontColor and setInputFormat are accepted and do nothing.
+    void hide() override {}
+    void setText(const std::string& text) override { (void)text; }
+    // A size of 0 or less keeps the default size.
+    void setFont(const std::string& name, int size) override;
+    void setFontColor(const tavik2d::Color3B& color) override { (void)color; }
+    void setInputFormat(int format) override { (void)format; }
+
+    QLineEdit* getSingleLineEdit() const { return _singleLine; }
+    QPlainTextEdit* getMultiLineEdit() const { return _multiLine; }
+
+private:
+    QPointer<QLineEdit> _singleLine;
+    QPointer<QPlainTextEdit> _multiLine;
+};
+
+} // namespace player
