@@ -111,12 +111,12 @@ end)
 t.case("commands run by global z order, and a failing handler does not stop the others", function()
   local parent = tv.Node:create()
   local log = {}
-  for _, spec in ipairs({{"a", 1}, {"b", -1}, {"c", 0}}) do
+  for _, order in ipairs({{"a", 1}, {"b", -1}, {"c", 0}}) do
     local node = tv.GLNode:create()
-    node:setGlobalZOrder(spec[2])
+    node:setGlobalZOrder(order[2])
     node:registerScriptDrawHandler(function()
-      log[#log + 1] = spec[1]
-      if spec[1] == "b" then error("handler fails") end
+      log[#log + 1] = order[1]
+      if order[1] == "b" then error("handler fails") end
     end)
     parent:addChild(node)
   end
