@@ -110,20 +110,24 @@ void Camera::lookAt(const Vec3& target, const Vec3& up) {
     Vec3::cross(zaxis, xaxis, &yaxis);
     yaxis.normalize();
 
-    Mat4 rotation;
-    rotation.m[0] = xaxis.x;
-    rotation.m[1] = xaxis.y;
-    rotation.m[2] = xaxis.z;
-    rotation.m[4] = yaxis.x;
-    rotation.m[5] = yaxis.y;
-    rotation.m[6] = yaxis.z;
-    rotation.m[8] = zaxis.x;
-    rotation.m[9] = zaxis.y;
-    rotation.m[10] = zaxis.z;
-    Quaternion quaternion;
-    rotation.getRotation(&quaternion);
-    quaternion.normalize();
-    setRotationQuat(quaternion);
+    // The rotation whose columns are the axes, as the node's angles: rotation = Rz(-z) Ry(y) Rx(x)
+    // (z clockwise). Read from the matrix directly, so that looking straight along a side (where
+    // the y angle is a right angle) keeps its roll.
+    const float toDegrees = 180.f / 3.14159265358979323846f;
+    float r00 = xaxis.x, r10 = xaxis.y, r20 = xaxis.z;
+    float r01 = yaxis.x, r21 = yaxis.z;
+    float r02 = zaxis.x, r22 = zaxis.z;
+    float angleX, angleY, angleZ;
+    if (std::fabs(r20) < 0.99999f) {
+        angleY = std::asin(-r20);
+        angleX = std::atan2(r21, r22);
+        angleZ = std::atan2(r10, r00);
+    } else {
+        angleZ = 0;
+        angleY = r20 < 0 ? 3.14159265358979323846f / 2 : -3.14159265358979323846f / 2;
+        angleX = r20 < 0 ? std::atan2(r01, r02) : std::atan2(-r01, -r02);
+    }
+    setRotation3D(Vec3(angleX * toDegrees, angleY * toDegrees, -angleZ * toDegrees));
 }
 
 const Mat4& Camera::getProjectionMatrix() const {
