@@ -1,6 +1,8 @@
 // The draw node: every draw call reduced to the primitive it buffers.
 #include "engine/2d/DrawNode.h"
 
+#include "engine/base/Log.h"
+
 #include <cmath>
 
 namespace tavik2d {
@@ -46,9 +48,16 @@ DrawNode::Primitive& DrawNode::add(Shape shape, const Color4F& color) {
     return _primitives.back();
 }
 
+unsigned int DrawNode::cappedSegments(unsigned int segments) {
+    if (segments <= MAX_SEGMENTS) return segments;
+    log("DrawNode: %u segments are too many; drawing %u", segments, MAX_SEGMENTS);
+    return MAX_SEGMENTS;
+}
+
 std::vector<Vec2> DrawNode::ellipse(const Vec2& center, float radius, float angle,
                                     unsigned int segments, float scaleX, float scaleY) {
     std::vector<Vec2> outline;
+    segments = cappedSegments(segments);
     if (segments == 0) return outline;
     const float step = 2.f * kPi / static_cast<float>(segments);
     outline.reserve(segments);
@@ -120,6 +129,7 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 
 void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination,
                               unsigned int segments, const Color4F& color) {
+    segments = cappedSegments(segments);
     if (segments == 0) return;
     Primitive& p = add(Shape::QuadBezier, color);
     p.vertices.reserve(segments + 1);
@@ -133,6 +143,7 @@ void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                                const Vec2& destination, unsigned int segments, const Color4F& color) {
+    segments = cappedSegments(segments);
     if (segments == 0) return;
     Primitive& p = add(Shape::CubicBezier, color);
     p.vertices.reserve(segments + 1);

@@ -16,6 +16,8 @@ namespace tavik2d {
 class DrawNode : public Node {
 public:
     static constexpr int DEFAULT_LINE_WIDTH = 2;
+    // Circles and curves are split into at most this many segments (more are logged and capped).
+    static constexpr unsigned int MAX_SEGMENTS = 1u << 16;
 
     enum class Shape {
         Point,        // vertices: the points; size: the point size
@@ -103,6 +105,7 @@ public:
 
 protected:
     Primitive& add(Shape shape, const Color4F& color);
+    static unsigned int cappedSegments(unsigned int segments);
     static std::vector<Vec2> ellipse(const Vec2& center, float radius, float angle,
                                      unsigned int segments, float scaleX, float scaleY);
 

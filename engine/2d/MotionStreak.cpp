@@ -8,6 +8,12 @@
 
 namespace tavik2d {
 
+namespace {
+
+constexpr float kMaxFadeTime = 3600.f;
+
+} // namespace
+
 MotionStreak* MotionStreak::create(float timeToFade, float minSeg, float strokeWidth,
                                    const Color3B& strokeColor, const std::string& path) {
     return createWith<MotionStreak>([&](MotionStreak* streak) {
@@ -44,9 +50,9 @@ bool MotionStreak::initWithFade(float timeToFade, float minSeg, float strokeWidt
     _minSeg = minSeg == -1.f ? strokeWidth / 5.f : minSeg;
     _stroke = strokeWidth;
     _fadeTime = timeToFade;
-    _maxPoints = static_cast<unsigned int>(std::max(0.f, timeToFade) * 60.f) + 2;
+    // 60 points a second of fade; a fade time of days is capped rather than overflowing.
+    _maxPoints = static_cast<unsigned int>(std::min(std::max(0.f, timeToFade), kMaxFadeTime) * 60.f) + 2;
     _points.clear();
-    _points.reserve(_maxPoints);
     setTexture(texture);
     setColor(strokeColor);
     scheduleUpdate();

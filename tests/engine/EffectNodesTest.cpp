@@ -7,6 +7,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/NodeActions.h"
+#include "engine/base/Log.h"
 #include "engine/renderer/Texture.h"
 #include "tests/engine/NodeTestSupport.h"
 
@@ -89,6 +90,14 @@ TEST_F(DrawNodeTest, CirclesAndCurvesAreSplitIntoTheirSegments) {
     expectPoint(p[2].vertices[4], 10, 0, "ends at the destination");
     ASSERT_EQ(p[3].vertices.size(), 3u);
     expectPoint(p[3].vertices[1], 5, 7.5f, "cubic curve halfway");
+
+    // A segment count from a script cannot make the node allocate without bound.
+    LogCapture log;
+    node->drawSolidCircle(Vec2(0, 0), 1, 0, 0xffffffffu, kRed);
+    node->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 0xffffffffu, kRed);
+    EXPECT_EQ(node->getPrimitives()[4].vertices.size(), DrawNode::MAX_SEGMENTS);
+    EXPECT_EQ(node->getPrimitives()[5].vertices.size(), DrawNode::MAX_SEGMENTS + 1);
+    EXPECT_NE(log.text().find("DrawNode: 4294967295 segments are too many; drawing 65536"), std::string::npos);
 }
 
 TEST_F(DrawNodeTest, DrawingRunsThePassesThatHaveSomethingToDraw) {
@@ -190,6 +199,7 @@ TEST_F(MotionStreakTest, TextureFormAndDefaults) {
     MotionStreak* streak = MotionStreak::create(1, -1, 20, Color3B(), texture);
     EXPECT_EQ(streak->getTexture(), texture);
     EXPECT_EQ(texture->getReferenceCount(), 2u);
+    EXPECT_EQ(MotionStreak::create(1e30f, 1, 1, Color3B(), nullptr)->getMaxPoints(), 3600u * 60 + 2);
     streak->setPosition(Vec2(0, 0));
     streak->update(0);
     streak->setPosition(Vec2(3.9f, 0));  // minSeg -1: a fifth of the stroke, 4
