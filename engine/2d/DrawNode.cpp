@@ -127,33 +127,33 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
     drawCircle(center, radius, angle, segments, drawLineToCenter, 1.f, 1.f, color);
 }
 
-void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination,
-                              unsigned int segments, const Color4F& color) {
+template <class PointAt>
+void DrawNode::addCurve(Shape shape, const Vec2& destination, unsigned int segments,
+                        const Color4F& color, PointAt pointAt) {
     segments = cappedSegments(segments);
     if (segments == 0) return;
-    Primitive& p = add(Shape::QuadBezier, color);
+    Primitive& p = add(shape, color);
     p.vertices.reserve(segments + 1);
-    for (unsigned int i = 0; i < segments; ++i) {
-        float t = static_cast<float>(i) / static_cast<float>(segments);
-        float u = 1.f - t;
-        p.vertices.push_back(origin * (u * u) + control * (2.f * u * t) + destination * (t * t));
-    }
+    for (unsigned int i = 0; i < segments; ++i)
+        p.vertices.push_back(pointAt(static_cast<float>(i) / static_cast<float>(segments)));
     p.vertices.push_back(destination);
+}
+
+void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination,
+                              unsigned int segments, const Color4F& color) {
+    addCurve(Shape::QuadBezier, destination, segments, color, [&](float t) {
+        float u = 1.f - t;
+        return origin * (u * u) + control * (2.f * u * t) + destination * (t * t);
+    });
 }
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                                const Vec2& destination, unsigned int segments, const Color4F& color) {
-    segments = cappedSegments(segments);
-    if (segments == 0) return;
-    Primitive& p = add(Shape::CubicBezier, color);
-    p.vertices.reserve(segments + 1);
-    for (unsigned int i = 0; i < segments; ++i) {
-        float t = static_cast<float>(i) / static_cast<float>(segments);
+    addCurve(Shape::CubicBezier, destination, segments, color, [&](float t) {
         float u = 1.f - t;
-        p.vertices.push_back(origin * (u * u * u) + control1 * (3.f * u * u * t) +
-                             control2 * (3.f * u * t * t) + destination * (t * t * t));
-    }
-    p.vertices.push_back(destination);
+        return origin * (u * u * u) + control1 * (3.f * u * u * t) + control2 * (3.f * u * t * t) +
+               destination * (t * t * t);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

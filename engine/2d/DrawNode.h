@@ -106,6 +106,10 @@ public:
 protected:
     Primitive& add(Shape shape, const Color4F& color);
     static unsigned int cappedSegments(unsigned int segments);
+    // segments points of the curve at t = 0, 1/segments, ..., then the destination.
+    template <class PointAt>
+    void addCurve(Shape shape, const Vec2& destination, unsigned int segments, const Color4F& color,
+                  PointAt pointAt);
     static std::vector<Vec2> ellipse(const Vec2& center, float radius, float angle,
                                      unsigned int segments, float scaleX, float scaleY);
 
