@@ -1,6 +1,9 @@
 // Scene transitions: the timed hand-over from the running scene to the next one.
 #include "engine/2d/Transitions.h"
 
+#include "engine/actions/EaseActions.h"
+#include "engine/actions/IntervalActions.h"
+#include "engine/actions/NodeActions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -126,6 +129,109 @@ bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards)
     if (!TransitionScene::initWithDuration(t, scene)) return false;
     _back = backwards;
     return true;
+}
+
+ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector) {
+    (void)vector;
+    return DelayTime::create(_duration);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving transitions: the scenes really move, so positions seen by scripts follow the effect.
+
+ActionInterval* TransitionMoveInL::action() {
+    return MoveTo::create(_duration, Vec2::ZERO);
+}
+
+ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
+
+void TransitionMoveInL::onEnter() {
+    TransitionScene::onEnter();
+    initScenes();
+    if (ActionInterval* move = easeActionWithAction(action())) _inScene->runAction(move);
+}
+
+void TransitionMoveInL::initScenes() {
+    _inScene->setPosition(-Director::getInstance()->getWinSize().width, 0);
+}
+
+void TransitionMoveInR::initScenes() {
+    _inScene->setPosition(Director::getInstance()->getWinSize().width, 0);
+}
+
+void TransitionMoveInT::initScenes() {
+    _inScene->setPosition(0, Director::getInstance()->getWinSize().height);
+}
+
+void TransitionMoveInB::initScenes() {
+    _inScene->setPosition(0, -Director::getInstance()->getWinSize().height);
+}
+
+ActionInterval* TransitionSlideInL::action() {
+    return MoveBy::create(_duration, Vec2(Director::getInstance()->getWinSize().width, 0));
+}
+
+ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
+
+void TransitionSlideInL::onEnter() {
+    TransitionScene::onEnter();
+    initScenes();
+    ActionInterval* in = easeActionWithAction(action());
+    ActionInterval* out = easeActionWithAction(action());
+    if (in) _inScene->runAction(in);
+    if (out && _outScene) _outScene->runAction(out);
+}
+
+void TransitionSlideInL::initScenes() {
+    _inScene->setPosition(-Director::getInstance()->getWinSize().width, 0);
+}
+
+ActionInterval* TransitionSlideInR::action() {
+    return MoveBy::create(_duration, Vec2(-Director::getInstance()->getWinSize().width, 0));
+}
+
+void TransitionSlideInR::initScenes() {
+    _inScene->setPosition(Director::getInstance()->getWinSize().width, 0);
+}
+
+ActionInterval* TransitionSlideInT::action() {
+    return MoveBy::create(_duration, Vec2(0, -Director::getInstance()->getWinSize().height));
+}
+
+void TransitionSlideInT::initScenes() {
+    _inScene->setPosition(0, Director::getInstance()->getWinSize().height);
+}
+
+ActionInterval* TransitionSlideInB::action() {
+    return MoveBy::create(_duration, Vec2(0, Director::getInstance()->getWinSize().height));
+}
+
+void TransitionSlideInB::initScenes() {
+    _inScene->setPosition(0, -Director::getInstance()->getWinSize().height);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects drawn on grids in a rendering engine: here only their timing and easing remain.
+
+ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
+
+ActionInterval* TransitionSplitCols::action() {
+    return DelayTime::create(_duration / 2.0f);
+}
+
+ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseInOut::create(action, 3.0f) : nullptr;
+}
+
+ActionInterval* TransitionFadeTR::actionWithSize(const Size& size) {
+    (void)size;
+    return DelayTime::create(_duration);
 }
 
 } // namespace tavik2d
