@@ -77,7 +77,7 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     return initWithDictionary(dict, dirname);
 }
 
-bool ParticleSystem::initWithDictionary(ValueMap& dictionary) {
+bool ParticleSystem::initWithDictionary(const ValueMap& dictionary) {
     return initWithDictionary(dictionary, "");
 }
 
@@ -86,7 +86,7 @@ float ParticleSystem::floatOf(const ValueMap& dict, const char* key) {
     return it == dict.end() ? 0.0f : it->second.asFloat();
 }
 
-bool ParticleSystem::initWithDictionary(ValueMap& dict, const std::string& dirname) {
+bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string& dirname) {
     const int maxParticles = static_cast<int>(floatOf(dict, "maxParticles"));
     if (!initWithTotalParticles(maxParticles)) return false;
 
@@ -310,7 +310,7 @@ ParticleSystemQuad* ParticleSystemQuad::create(const std::string& filename) {
     return createWith<ParticleSystemQuad>([&](ParticleSystemQuad* s) { return s->initWithFile(filename); });
 }
 
-ParticleSystemQuad* ParticleSystemQuad::create(ValueMap& dictionary) {
+ParticleSystemQuad* ParticleSystemQuad::create(const ValueMap& dictionary) {
     return createWith<ParticleSystemQuad>(
         [&](ParticleSystemQuad* s) { return s->initWithDictionary(dictionary); });
 }

@@ -67,8 +67,8 @@ public:
     virtual bool initWithFile(const std::string& plistFile);
     // The dictionary's keys are those of the particle property-list format; dirname is where a
     // texture file named in it is looked up.
-    virtual bool initWithDictionary(ValueMap& dictionary);
-    virtual bool initWithDictionary(ValueMap& dictionary, const std::string& dirname);
+    virtual bool initWithDictionary(const ValueMap& dictionary);
+    virtual bool initWithDictionary(const ValueMap& dictionary, const std::string& dirname);
 
     // Adds one particle unless the system is full.
     bool addParticle();
@@ -232,7 +232,7 @@ class ParticleSystemQuad : public ParticleSystem {
 public:
     TV_CREATE_FUNC(ParticleSystemQuad)
     static ParticleSystemQuad* create(const std::string& filename);
-    static ParticleSystemQuad* create(ValueMap& dictionary);
+    static ParticleSystemQuad* create(const ValueMap& dictionary);
     static ParticleSystemQuad* createWithTotalParticles(int numberOfParticles);
 
     // Takes the frame's texture and rectangle.
