@@ -14,6 +14,24 @@ namespace {
 
 const char* const kFinishKey = "tv_transition_finish";
 
+// The tag of the actions a transition runs on its scenes, stopped when it finishes.
+const int kSceneActionTag = 0x7a5e0001;
+
+// A scene leaves a transition in its plain place and shape.
+void restore(Scene* scene) {
+    if (!scene) return;
+    scene->stopActionByTag(kSceneActionTag);
+    scene->setPosition(0, 0);
+    scene->setScale(1.0f);
+    scene->setRotation(0.0f);
+}
+
+void runOnScene(Scene* scene, ActionInterval* action) {
+    if (!scene || !action) return;
+    action->setTag(kSceneActionTag);
+    scene->runAction(action);
+}
+
 } // namespace
 
 TransitionScene::TransitionScene() = default;
@@ -70,6 +88,8 @@ void TransitionScene::finish() {
     if (_finished) return;
     _finished = true;
     unschedule(kFinishKey);
+    restore(_inScene);
+    restore(_outScene);
     hideOutShowIn();
     Director::getInstance()->replaceScene(_inScene);
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
@@ -150,7 +170,7 @@ ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) 
 void TransitionMoveInL::onEnter() {
     TransitionScene::onEnter();
     initScenes();
-    if (ActionInterval* move = easeActionWithAction(action())) _inScene->runAction(move);
+    runOnScene(_inScene, easeActionWithAction(action()));
 }
 
 void TransitionMoveInL::initScenes() {
@@ -180,10 +200,8 @@ ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action)
 void TransitionSlideInL::onEnter() {
     TransitionScene::onEnter();
     initScenes();
-    ActionInterval* in = easeActionWithAction(action());
-    ActionInterval* out = easeActionWithAction(action());
-    if (in) _inScene->runAction(in);
-    if (out && _outScene) _outScene->runAction(out);
+    runOnScene(_inScene, easeActionWithAction(action()));
+    runOnScene(_outScene, easeActionWithAction(action()));
 }
 
 void TransitionSlideInL::initScenes() {
