@@ -7,6 +7,14 @@
 
 namespace tavik2d {
 
+void ProtectedNode::forEachProtectedChild(const std::function<void(Node*)>& call) {
+    // A callback may change the list: walk a copy, skipping children that left on the way.
+    Vector<Node*> children = _protectedChildren;
+    for (Node* child : children) {
+        if (child->getParent() == this) call(child);
+    }
+}
+
 ProtectedNode::~ProtectedNode() {
     for (Node* child : _protectedChildren) child->setParent(nullptr);
 }
@@ -111,50 +119,32 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     Node::visit(renderer, parentTransform, parentFlags);
     sortAllProtectedChildren();
     const Mat4 transform = parentTransform * getNodeToParentTransform();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->visit(renderer, transform, parentFlags);
-    }
+    forEachProtectedChild([&](Node* child) { child->visit(renderer, transform, parentFlags); });
 }
 
 void ProtectedNode::onEnter() {
     Node::onEnter();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->onEnter();
-    }
+    forEachProtectedChild([](Node* child) { child->onEnter(); });
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->onEnterTransitionDidFinish();
-    }
+    forEachProtectedChild([](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
     Node::onExitTransitionDidStart();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->onExitTransitionDidStart();
-    }
+    forEachProtectedChild([](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void ProtectedNode::onExit() {
     Node::onExit();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->onExit();
-    }
+    forEachProtectedChild([](Node* child) { child->onExit(); });
 }
 
 void ProtectedNode::cleanup() {
     Node::cleanup();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->cleanup();
-    }
+    forEachProtectedChild([](Node* child) { child->cleanup(); });
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {

@@ -4,6 +4,8 @@
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
 
+#include <functional>
+
 namespace tavik2d {
 
 // Widgets keep their own parts (backgrounds, labels) as protected children: they have this node
@@ -46,6 +48,7 @@ public:
 
 protected:
     void detachProtectedChild(Node* child, bool cleanup);
+    void forEachProtectedChild(const std::function<void(Node*)>& call);
 
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;

@@ -3,8 +3,10 @@
 local t = require "testing"
 luarun.fixture("engine")
 
+local count = require("bindingerrors").count
+
 local function member(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
+  return count("member", name, given, expected)
 end
 
 t.case("initialisers count their callback and pass an empty one", function()
@@ -43,7 +45,7 @@ t.case("font defaults are statics of the class", function()
   item:setFontSizeObj(12)
   t.eq(item:getFontSizeObj(), 12, "its own size")
   t.eq(tv.MenuItemFont:getFontSize(), 40, "the default stays")
-  t.raises(string.format("%s has wrong number of arguments: %d, was expecting %d\n ", "tv.MenuItemFont:setFontSize", 0, 1),
+  t.raises(count("static", "tv.MenuItemFont:setFontSize", 0, 1),
            function() return tv.MenuItemFont:setFontSize() end)
   tv.MenuItemFont:setFontSize(before)
 end)

@@ -2,12 +2,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function count(format, name, given, expected)
-  local formats = {member = "%s has wrong number of arguments: %d, was expecting %d \n",
-                   overloaded = "%s has wrong number of arguments: %d, was expecting %d",
-                   static = "%s has wrong number of arguments: %d, was expecting %d\n "}
-  return string.format(formats[format], name, given, expected)
-end
+local count = require("bindingerrors").count
 
 t.case("scenes", function()
   local scene = tv.Scene:createWithSize({width = 480, height = 320})

@@ -3,12 +3,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function count(format, name, given, expected)
-  local formats = {member = "%s has wrong number of arguments: %d, was expecting %d \n",
-                   overloaded = "%s has wrong number of arguments: %d, was expecting %d",
-                   static = "%s has wrong number of arguments: %d, was expecting %d\n "}
-  return string.format(formats[format], name, given, expected)
-end
+local count = require("bindingerrors").count
 
 t.case("TransitionFade: two forms by count and conversion", function()
   local scene = tv.Scene:create()
