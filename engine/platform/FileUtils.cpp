@@ -317,22 +317,17 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) {
 // Property lists
 
 ValueMap FileUtils::getValueMapFromFile(const std::string& filename) {
-    const Data data = getDataFromFile(filename);
-    if (data.isNull()) return {};
-    return PropertyList::valueMapFromData(reinterpret_cast<const char*>(data.getBytes()),
-                                          size_t(data.getSize()), filename.c_str());
+    return readPropertyListDictionary(filename);
 }
 
 ValueMap FileUtils::getValueMapFromData(const char* filedata, int filesize) {
     if (!filedata || filesize <= 0) return {};
-    return PropertyList::valueMapFromData(filedata, size_t(filesize));
+    Value root = parsePropertyList(filedata, size_t(filesize));
+    return root.getType() == Value::Type::MAP ? std::move(root.asValueMap()) : ValueMap();
 }
 
 ValueVector FileUtils::getValueVectorFromFile(const std::string& filename) {
-    const Data data = getDataFromFile(filename);
-    if (data.isNull()) return {};
-    return PropertyList::valueVectorFromData(reinterpret_cast<const char*>(data.getBytes()),
-                                             size_t(data.getSize()), filename.c_str());
+    return readPropertyListArray(filename);
 }
 
 bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) {
@@ -340,11 +335,11 @@ bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) {
 }
 
 bool FileUtils::writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) {
-    return writeStringToFile(PropertyList::write(Value(dict)), fullPath);
+    return writeStringToFile(writePropertyList(Value(dict)), fullPath);
 }
 
 bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) {
-    return writeStringToFile(PropertyList::write(Value(vecData)), fullPath);
+    return writeStringToFile(writePropertyList(Value(vecData)), fullPath);
 }
 
 } // namespace tavik2d

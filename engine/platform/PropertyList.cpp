@@ -1,7 +1,8 @@
-// XML property lists read with expat and written as indented XML.
+// XML property lists read with expat into ValueMap / ValueVector trees.
 #include "engine/platform/PropertyList.h"
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 
 #include <expat.h>
 
@@ -14,128 +15,208 @@
 #include <vector>
 
 namespace tavik2d {
-namespace PropertyList {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Reading
+enum class Element { Other, Plist, Dict, Array, Key, String, Integer, Real, True, False, Date, Data };
 
-enum class FrameKind { Dict, Array, Scalar };
+Element elementOf(const char* name) {
+    static const struct { const char* name; Element element; } names[] = {
+        {"plist", Element::Plist}, {"dict", Element::Dict},       {"array", Element::Array},
+        {"key", Element::Key},     {"string", Element::String},   {"integer", Element::Integer},
+        {"real", Element::Real},   {"true", Element::True},       {"false", Element::False},
+        {"date", Element::Date},   {"data", Element::Data},
+    };
+    for (const auto& n : names) {
+        if (std::strcmp(n.name, name) == 0) return n.element;
+    }
+    return Element::Other;
+}
 
-struct Frame {
-    FrameKind kind;
-    std::string element;  // the scalar's element name
-    Value value;          // the container being filled
-    std::string text;     // a scalar's character data
-    std::string key;      // a dict's pending key
-    bool haveKey = false;
+// The integer of an <integer> text; outside the int range the value is kept as a double.
+Value integerValue(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno == 0 && v >= INT_MIN && v <= INT_MAX) return Value(static_cast<int>(v));
+    return Value(std::strtod(text.c_str(), nullptr));
+}
+
+// Builds the tree while expat walks the document. Containers are open on a stack; each finished
+// value is stored into the container on top (under the pending key for a dictionary).
+struct Builder {
+    struct Open {
+        Element element;
+        Value value;
+        std::string key;  // a dictionary's key waiting for its value
+        bool hasKey = false;
+    };
+
+    XML_Parser parser = nullptr;
+    std::vector<Open> stack;
+    std::vector<Element> scalars;  // the scalar element being read, if any
+    std::string text;
+    Value result;
+    bool haveResult = false;
+    std::string error;
+
+    void fail(const std::string& reason) {
+        if (error.empty()) error = reason;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    void store(Value&& value) {
+        if (stack.empty()) {
+            if (haveResult) return fail("more than one top-level value");
+            result = std::move(value);
+            haveResult = true;
+            return;
+        }
+        Open& top = stack.back();
+        if (top.element == Element::Array) {
+            top.value.asValueVector().push_back(std::move(value));
+        } else if (top.element == Element::Dict) {
+            if (!top.hasKey) return fail("a dictionary value without a key");
+            top.value.asValueMap()[top.key] = std::move(value);
+            top.hasKey = false;
+        } else {
+            fail("a value outside a container");
+        }
+    }
+
+    void start(const char* name) {
+        if (!scalars.empty()) return fail(std::string("element <") + name + "> inside a text value");
+        const Element e = elementOf(name);
+        switch (e) {
+        case Element::Plist:
+            if (!stack.empty() || haveResult) fail("<plist> inside the document");
+            break;
+        case Element::Dict:
+            stack.push_back({e, Value(ValueMap()), {}, false});
+            break;
+        case Element::Array:
+            stack.push_back({e, Value(ValueVector()), {}, false});
+            break;
+        case Element::Other:
+            fail(std::string("unknown element <") + name + ">");
+            break;
+        default:
+            scalars.push_back(e);
+            text.clear();
+            break;
+        }
+    }
+
+    void end() {
+        if (!scalars.empty()) {
+            const Element e = scalars.back();
+            scalars.pop_back();
+            switch (e) {
+            case Element::Key: {
+                if (stack.empty() || stack.back().element != Element::Dict) return fail("<key> outside a dictionary");
+                stack.back().key = text;
+                stack.back().hasKey = true;
+                return;
+            }
+            case Element::Integer: return store(integerValue(text));
+            case Element::Real: return store(Value(std::strtod(text.c_str(), nullptr)));
+            case Element::True: return store(Value(true));
+            case Element::False: return store(Value(false));
+            default: return store(Value(text));  // string, date, data
+            }
+        }
+        if (!stack.empty()) {
+            Open open = std::move(stack.back());
+            stack.pop_back();
+            if (open.hasKey) return fail("a dictionary key without a value");
+            store(std::move(open.value));
+        }
+    }
+
+    static void XMLCALL onStart(void* data, const char* name, const char**) { static_cast<Builder*>(data)->start(name); }
+    static void XMLCALL onEnd(void* data, const char*) { static_cast<Builder*>(data)->end(); }
+    static void XMLCALL onText(void* data, const char* s, int len) {
+        auto* b = static_cast<Builder*>(data);
+        if (!b->scalars.empty()) b->text.append(s, static_cast<size_t>(len));
+    }
 };
 
-struct Reader {
-    std::vector<Frame> stack;
-    Value root;
-    bool haveRoot = false;
-    int skipDepth = 0;  // inside an element this reader does not know
-};
+} // namespace
 
-bool isScalarElement(const char* name) {
-    static const char* const names[] = {"key", "string", "integer", "real", "date", "data", "true", "false"};
-    for (const char* known : names)
-        if (std::strcmp(name, known) == 0) return true;
-    return false;
-}
-
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-Value scalarValue(const Frame& frame) {
-    const std::string& name = frame.element;
-    if (name == "true") return Value(true);
-    if (name == "false") return Value(false);
-    if (name == "integer") {
-        const std::string text = trimmed(frame.text);
-        errno = 0;
-        char* end = nullptr;
-        const long long number = std::strtoll(text.c_str(), &end, 10);
-        if (errno == 0 && end != text.c_str() && number >= INT_MIN && number <= INT_MAX)
-            return Value(static_cast<int>(number));
-        return Value(std::strtod(text.c_str(), nullptr));
+Value parsePropertyList(const char* xml, size_t length, std::string* error) {
+    Builder builder;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) {
+        if (error) *error = "out of memory";
+        return Value();
     }
-    if (name == "real") return Value(std::strtod(trimmed(frame.text).c_str(), nullptr));
-    return Value(frame.text);
-}
-
-// Hands a finished value to the container it belongs to, or makes it the root.
-void deliver(Reader& reader, Value&& value) {
-    if (reader.stack.empty()) {
-        if (!reader.haveRoot) {
-            reader.root = std::move(value);
-            reader.haveRoot = true;
+    builder.parser = parser;
+    XML_SetUserData(parser, &builder);
+    XML_SetElementHandler(parser, Builder::onStart, Builder::onEnd);
+    XML_SetCharacterDataHandler(parser, Builder::onText);
+    // expat takes an int length: feed larger documents in pieces.
+    bool ok = true;
+    size_t done = 0;
+    do {
+        const size_t piece = std::min<size_t>(length - done, INT_MAX / 2);
+        const bool last = done + piece == length;
+        if (XML_Parse(parser, xml ? xml + done : "", static_cast<int>(piece), last) != XML_STATUS_OK) {
+            ok = false;
+            break;
         }
-        return;
+        done += piece;
+    } while (done < length);
+    if (!ok && builder.error.empty()) {
+        builder.error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                        std::to_string(XML_GetCurrentLineNumber(parser));
     }
-    Frame& parent = reader.stack.back();
-    if (parent.kind == FrameKind::Array) {
-        parent.value.asValueVector().push_back(std::move(value));
-    } else if (parent.kind == FrameKind::Dict && parent.haveKey) {
-        parent.value.asValueMap()[parent.key] = std::move(value);
-        parent.haveKey = false;
+    XML_ParserFree(parser);
+    if (ok && builder.error.empty() && !builder.haveResult) builder.error = "no value";
+    if (!builder.error.empty()) {
+        if (error) *error = builder.error;
+        return Value();
     }
+    return std::move(builder.result);
 }
 
-void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**) {
-    auto& reader = *static_cast<Reader*>(data);
-    if (reader.skipDepth > 0) {
-        ++reader.skipDepth;
-        return;
-    }
-    const bool inScalar = !reader.stack.empty() && reader.stack.back().kind == FrameKind::Scalar;
-    if (std::strcmp(name, "plist") == 0 && reader.stack.empty()) return;
-    if (!inScalar && std::strcmp(name, "dict") == 0) {
-        reader.stack.push_back({FrameKind::Dict, name, Value(ValueMap()), {}, {}, false});
-    } else if (!inScalar && std::strcmp(name, "array") == 0) {
-        reader.stack.push_back({FrameKind::Array, name, Value(ValueVector()), {}, {}, false});
-    } else if (!inScalar && isScalarElement(name)) {
-        reader.stack.push_back({FrameKind::Scalar, name, Value(), {}, {}, false});
-    } else {
-        reader.skipDepth = 1;
-    }
+Value parsePropertyList(const std::string& xml, std::string* error) {
+    return parsePropertyList(xml.data(), xml.size(), error);
 }
 
-void XMLCALL onEnd(void* data, const XML_Char* name) {
-    auto& reader = *static_cast<Reader*>(data);
-    if (reader.skipDepth > 0) {
-        --reader.skipDepth;
-        return;
+namespace {
+
+Value readFile(const std::string& filename) {
+    const std::string content = FileUtils::getInstance()->getStringFromFile(filename);
+    if (content.empty()) {
+        log("Property list: cannot read \"%s\"", filename.c_str());
+        return Value();
     }
-    if (reader.stack.empty()) return;  // the closing </plist>
-    Frame frame = std::move(reader.stack.back());
-    reader.stack.pop_back();
-    (void)name;
-    if (frame.kind == FrameKind::Scalar && frame.element == "key") {
-        if (!reader.stack.empty() && reader.stack.back().kind == FrameKind::Dict) {
-            reader.stack.back().key = frame.text;
-            reader.stack.back().haveKey = true;
-        }
-        return;
-    }
-    deliver(reader, frame.kind == FrameKind::Scalar ? scalarValue(frame) : std::move(frame.value));
+    std::string error;
+    Value value = parsePropertyList(content, &error);
+    if (value.isNull()) log("Property list \"%s\": %s", filename.c_str(), error.c_str());
+    return value;
 }
 
-void XMLCALL onText(void* data, const XML_Char* text, int length) {
-    auto& reader = *static_cast<Reader*>(data);
-    if (reader.skipDepth > 0 || reader.stack.empty()) return;
-    Frame& top = reader.stack.back();
-    if (top.kind == FrameKind::Scalar) top.text.append(text, size_t(length));
+} // namespace
+
+ValueMap readPropertyListDictionary(const std::string& filename) {
+    Value value = readFile(filename);
+    if (value.getType() == Value::Type::MAP) return std::move(value.asValueMap());
+    if (!value.isNull()) log("Property list \"%s\": the top level is not a dictionary", filename.c_str());
+    return {};
+}
+
+ValueVector readPropertyListArray(const std::string& filename) {
+    Value value = readFile(filename);
+    if (value.getType() == Value::Type::VECTOR) return std::move(value.asValueVector());
+    if (!value.isNull()) log("Property list \"%s\": the top level is not an array", filename.c_str());
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing
+
+namespace {
 
 void escapeInto(std::string& out, const std::string& text) {
     for (char c : text) {
@@ -156,34 +237,33 @@ std::string numberText(double value) {
 
 void writeValue(std::string& out, const Value& value, int depth);
 
-void writeEntry(std::string& out, const std::string& key, const Value& value, int depth) {
-    if (value.isNull()) return;
-    out.append(size_t(depth), '\t');
-    out += "<key>";
-    escapeInto(out, key);
-    out += "</key>\n";
-    writeValue(out, value, depth);
+template <class Map, class KeyText>
+void writeDictionary(std::string& out, const Map& map, int depth, KeyText keyText) {
+    std::vector<std::pair<std::string, const Value*>> entries;
+    for (const auto& entry : map)
+        if (!entry.second.isNull()) entries.emplace_back(keyText(entry.first), &entry.second);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string indent(size_t(depth), '\t');
+    out += indent + "<dict>\n";
+    for (const auto& [key, value] : entries) {
+        out += indent + "\t<key>";
+        escapeInto(out, key);
+        out += "</key>\n";
+        writeValue(out, *value, depth + 1);
+    }
+    out += indent + "</dict>\n";
 }
 
 void writeValue(std::string& out, const Value& value, int depth) {
     const std::string indent(size_t(depth), '\t');
     switch (value.getType()) {
-    case Value::Type::NONE:
-        return;
-    case Value::Type::BOOLEAN:
-        out += indent + (value.asBool() ? "<true/>\n" : "<false/>\n");
-        return;
+    case Value::Type::NONE: return;
+    case Value::Type::BOOLEAN: out += indent + (value.asBool() ? "<true/>\n" : "<false/>\n"); return;
     case Value::Type::BYTE:
     case Value::Type::INTEGER:
-    case Value::Type::UNSIGNED:
-        out += indent + "<integer>" + value.asString() + "</integer>\n";
-        return;
+    case Value::Type::UNSIGNED: out += indent + "<integer>" + value.asString() + "</integer>\n"; return;
     case Value::Type::FLOAT:
-        out += indent + "<real>" + numberText(value.asFloat()) + "</real>\n";
-        return;
-    case Value::Type::DOUBLE:
-        out += indent + "<real>" + numberText(value.asDouble()) + "</real>\n";
-        return;
+    case Value::Type::DOUBLE: out += indent + "<real>" + numberText(value.asDouble()) + "</real>\n"; return;
     case Value::Type::STRING:
         out += indent + "<string>";
         escapeInto(out, value.asString());
@@ -194,86 +274,22 @@ void writeValue(std::string& out, const Value& value, int depth) {
         for (const Value& element : value.asValueVector()) writeValue(out, element, depth + 1);
         out += indent + "</array>\n";
         return;
-    case Value::Type::MAP: {
-        std::vector<const ValueMap::value_type*> entries;
-        for (const auto& entry : value.asValueMap()) entries.push_back(&entry);
-        std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
-        out += indent + "<dict>\n";
-        for (const auto* entry : entries) writeEntry(out, entry->first, entry->second, depth + 1);
-        out += indent + "</dict>\n";
+    case Value::Type::MAP:
+        writeDictionary(out, value.asValueMap(), depth, [](const std::string& key) { return key; });
         return;
-    }
-    case Value::Type::INT_KEY_MAP: {
-        std::vector<const IntKeyMap::value_type*> entries;
-        for (const auto& entry : value.asIntKeyMap()) entries.push_back(&entry);
-        std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
-        out += indent + "<dict>\n";
-        for (const auto* entry : entries) writeEntry(out, std::to_string(entry->first), entry->second, depth + 1);
-        out += indent + "</dict>\n";
+    case Value::Type::INT_KEY_MAP:
+        writeDictionary(out, value.asIntKeyMap(), depth, [](int key) { return std::to_string(key); });
         return;
-    }
     }
 }
 
 } // namespace
 
-bool parse(const char* data, size_t size, Value* out, std::string* error) {
-    if (!data || size == 0 || size > size_t(INT_MAX)) {
-        if (error) *error = "no data";
-        return false;
-    }
-    Reader reader;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) {
-        if (error) *error = "out of memory";
-        return false;
-    }
-    XML_SetUserData(parser, &reader);
-    XML_SetElementHandler(parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser, onText);
-    const bool parsed = XML_Parse(parser, data, int(size), 1) == XML_STATUS_OK;
-    if (!parsed && error) {
-        *error = "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
-                 XML_ErrorString(XML_GetErrorCode(parser));
-    }
-    XML_ParserFree(parser);
-    if (!parsed) return false;
-    if (!reader.haveRoot) {
-        if (error) *error = "no dict or array";
-        return false;
-    }
-    if (out) *out = std::move(reader.root);
-    return true;
-}
-
-ValueMap valueMapFromData(const char* data, size_t size, const char* origin) {
-    Value root;
-    std::string error;
-    if (!parse(data, size, &root, &error)) {
-        log("PropertyList: cannot read %s: %s", origin ? origin : "data", error.c_str());
-        return {};
-    }
-    return root.getType() == Value::Type::MAP ? std::move(root.asValueMap()) : ValueMap();
-}
-
-ValueVector valueVectorFromData(const char* data, size_t size, const char* origin) {
-    Value root;
-    std::string error;
-    if (!parse(data, size, &root, &error)) {
-        log("PropertyList: cannot read %s: %s", origin ? origin : "data", error.c_str());
-        return {};
-    }
-    return root.getType() == Value::Type::VECTOR ? std::move(root.asValueVector()) : ValueVector();
-}
-
-std::string write(const Value& root) {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<plist version=\"1.0\">\n";
+std::string writePropertyList(const Value& root) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
     writeValue(out, root, 0);
     out += "</plist>\n";
     return out;
 }
 
-} // namespace PropertyList
 } // namespace tavik2d

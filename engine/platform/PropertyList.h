@@ -1,4 +1,4 @@
-// XML property lists: reading them into engine values and writing values back as XML.
+// Reading XML property lists into the engine's values, and writing values as property lists.
 #pragma once
 
 #include "engine/base/Value.h"
@@ -8,27 +8,24 @@
 
 namespace tavik2d {
 
-// The XML form of property lists: a <plist> element (or a bare root) holding one <dict> or
-// <array>. Elements map to values as
-//   dict -> ValueMap (each <key> names the element after it), array -> ValueVector,
-//   string, date, data -> string (date and data keep their text), integer -> int (a number out
-//   of the int range becomes a double), real -> double, true/false -> bool.
-// Unknown elements are skipped with their content. Reading never raises; an error gives false.
-namespace PropertyList {
+// An XML property list (<plist> holding one <dict>, <array>, <string>, <integer>, <real>,
+// <true/>, <false/>, <date> or <data>) read into a Value: a dictionary becomes a ValueMap, an
+// array a ValueVector, an integer an INTEGER value (a value past the int range a DOUBLE), a real a
+// DOUBLE, a date or data element the string of its text (data stays base64). A document that is
+// not well-formed, or whose structure is not a property list, gives a null Value and, when error
+// is given, the reason.
+Value parsePropertyList(const char* xml, size_t length, std::string* error = nullptr);
+Value parsePropertyList(const std::string& xml, std::string* error = nullptr);
 
-// Parses size bytes of XML. On success the root value is stored in out.
-bool parse(const char* data, size_t size, Value* out, std::string* error = nullptr);
+// The top-level dictionary of the file (resolved through FileUtils); empty when the file cannot
+// be read or its top level is not a dictionary (logged).
+ValueMap readPropertyListDictionary(const std::string& filename);
+// The top-level array of the file; empty when it cannot be read or is not an array (logged).
+ValueVector readPropertyListArray(const std::string& filename);
 
-// The root of the file's property list as a map or vector; empty when the root is of the other
-// kind or the text does not parse (the reason is logged with the name given).
-ValueMap valueMapFromData(const char* data, size_t size, const char* origin = "data");
-ValueVector valueVectorFromData(const char* data, size_t size, const char* origin = "data");
-
-// The whole XML document (declaration and <plist version="1.0">) for a value. Map
-// keys are written in sorted order so equal values give equal files; an int-keyed map becomes
-// a dict keyed by the decimal texts; values of no type are left out.
-std::string write(const Value& root);
-
-} // namespace PropertyList
+// The whole XML document (declaration, <plist version="1.0">) of a value, which parses back to an
+// equal value. Map keys are written in sorted order, so equal values give equal documents; an
+// int-keyed map becomes a dictionary keyed by the decimal texts; values of no type are left out.
+std::string writePropertyList(const Value& root);
 
 } // namespace tavik2d

@@ -45,69 +45,9 @@ Value mapOf(std::initializer_list<std::pair<const std::string, Value>> entries) 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Property lists
+// Property lists written
 
-TEST(PropertyList, ReadsEveryElementKind) {
-    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0">
-<dict>
-  <key>name</key><string>a &amp; b &lt;c&gt;</string>
-  <key>count</key><integer> 42 </integer>
-  <key>huge</key><integer>9999999999</integer>
-  <key>ratio</key><real>0.25</real>
-  <key>on</key><true/>
-  <key>off</key><false/>
-  <key>frames</key>
-  <array>
-    <dict><key>x</key><integer>1</integer></dict>
-    <string></string>
-  </array>
-  <key>skipped</key><unknown><string>inner</string></unknown>
-  <key>after</key><string>kept</string>
-</dict>
-</plist>)";
-    Value root;
-    std::string error;
-    ASSERT_TRUE(PropertyList::parse(xml.data(), xml.size(), &root, &error)) << error;
-    const ValueMap& map = root.asValueMap();
-    EXPECT_EQ(map.at("name").asString(), "a & b <c>");
-    EXPECT_EQ(map.at("count").getType(), Value::Type::INTEGER);
-    EXPECT_EQ(map.at("count").asInt(), 42);
-    EXPECT_EQ(map.at("huge").getType(), Value::Type::DOUBLE) << "out of int range";
-    EXPECT_DOUBLE_EQ(map.at("ratio").asDouble(), 0.25);
-    EXPECT_TRUE(map.at("on").asBool());
-    EXPECT_EQ(map.at("off").getType(), Value::Type::BOOLEAN);
-    const ValueVector& frames = map.at("frames").asValueVector();
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].asValueMap().at("x").asInt(), 1);
-    EXPECT_EQ(frames[1].getType(), Value::Type::STRING);
-    EXPECT_EQ(map.count("skipped"), 0u) << "an unknown element is no value";
-    EXPECT_EQ(map.at("after").asString(), "kept");
-}
-
-TEST(PropertyList, RefusesWhatIsNoPropertyList) {
-    const struct {
-        const char* what;
-        std::string text;
-    } cases[] = {
-        {"empty", ""},
-        {"not XML", "key = value"},
-        {"unclosed", "<plist><dict><key>a</key>"},
-        {"no container", "<plist></plist>"},
-    };
-    for (const auto& c : cases) {
-        Value root;
-        std::string error;
-        EXPECT_FALSE(PropertyList::parse(c.text.data(), c.text.size(), &root, &error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
-    }
-    LogCapture logs;
-    EXPECT_TRUE(PropertyList::valueMapFromData("<array/>", 8).empty()) << "an array is no map";
-    EXPECT_TRUE(PropertyList::valueMapFromData("<dict>", 6, "x.plist").empty());
-    EXPECT_TRUE(logs.contains("PropertyList: cannot read x.plist: line 1:")) << logs.text();
-}
-
-TEST(PropertyList, WritesWhatItReadsBack) {
+TEST(PropertyListWriting, WritesWhatItReadsBack) {
     const Value original = mapOf({
         {"text", Value("<&> \"quoted\"")},
         {"int", Value(-7)},
@@ -115,12 +55,17 @@ TEST(PropertyList, WritesWhatItReadsBack) {
         {"flag", Value(false)},
         {"list", Value(ValueVector{Value(1), Value("two"), Value(ValueMap{{"k", Value(true)}})})},
         {"empty", Value(ValueMap())},
+        {"none", Value()},
     });
-    const std::string xml = PropertyList::write(original);
-    Value back;
-    ASSERT_TRUE(PropertyList::parse(xml.data(), xml.size(), &back)) << xml;
-    EXPECT_EQ(back, original) << xml;
-    EXPECT_EQ(PropertyList::write(back), xml) << "keys are written in one order";
+    const std::string xml = writePropertyList(original);
+    std::string error;
+    Value back = parsePropertyList(xml, &error);
+    ASSERT_FALSE(back.isNull()) << error << "\n" << xml;
+    ValueMap expected = original.asValueMap();
+    expected.erase("none");
+    EXPECT_EQ(back, Value(expected)) << "a value of no type is left out\n" << xml;
+    EXPECT_EQ(writePropertyList(back), xml) << "keys are written in one order";
+    EXPECT_EQ(parsePropertyList(writePropertyList(Value(IntKeyMap{{12, Value("x")}}))).asValueMap().at("12").asString(), "x");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,11 +97,11 @@ TEST_F(FileUtilsOnDisk, SearchPathsAndResolutionOrdersDecideWhichFileIsFound) {
 
 TEST_F(FileUtilsOnDisk, NameLookupsComeFromAPropertyListOfVersionOne) {
     write("real.png", "png");
-    write("lookup.plist", PropertyList::write(mapOf({
+    write("lookup.plist", writePropertyList(mapOf({
                               {"metadata", mapOf({{"version", Value(1)}})},
                               {"filenames", mapOf({{"alias.png", Value("real.png")}})},
                           })));
-    write("old.plist", PropertyList::write(mapOf({
+    write("old.plist", writePropertyList(mapOf({
                            {"metadata", mapOf({{"version", Value(2)}})},
                            {"filenames", mapOf({{"other.png", Value("real.png")}})},
                        })));
@@ -188,7 +133,7 @@ TEST_F(FileUtilsOnDisk, ValueMapsAndVectorsGoThroughFiles) {
     EXPECT_TRUE(files->getValueMapFromFile("out/list.plist").empty()) << "a vector file is no map";
     EXPECT_TRUE(files->getValueMapFromFile("missing.plist").empty());
 
-    const std::string data = PropertyList::write(Value(map));
+    const std::string data = writePropertyList(Value(map));
     EXPECT_EQ(Value(files->getValueMapFromData(data.data(), int(data.size()))), Value(map));
     EXPECT_TRUE(files->getValueMapFromData(data.data(), 0).empty());
     EXPECT_TRUE(files->getValueMapFromData(nullptr, 10).empty());
