@@ -36,12 +36,27 @@ std::vector<unsigned int> shuffledOrder(size_t count, unsigned int seed) {
     return order;
 }
 
+void shakeVertex(Vec3& v, std::minstd_rand& random, int range, bool depth) {
+    v.x += shake(random, range);
+    v.y += shake(random, range);
+    if (depth) v.z += shake(random, range);
+}
+
 void shakeQuad(Quad3& q, std::minstd_rand& random, int range, bool depth) {
-    for (Vec3* corner : {&q.bl, &q.br, &q.tl, &q.tr}) {
-        corner->x += shake(random, range);
-        corner->y += shake(random, range);
-        if (depth) corner->z += shake(random, range);
-    }
+    for (Vec3* corner : {&q.bl, &q.br, &q.tl, &q.tr}) shakeVertex(*corner, random, range, depth);
+}
+
+// The rectangle an effect turns the picture within: the node grid's, or the view.
+Rect pictureRect(const Rect& gridRect) {
+    if (!gridRect.equals(Rect::ZERO)) return gridRect;
+    const Size& view = Director::getInstance()->getWinSize();
+    return Rect(0, 0, view.width, view.height);
+}
+
+// A new effect of class T, initialised by its initWithDuration with the arguments.
+template <class T, class... Args>
+T* createEffect(const Args&... args) {
+    return createWith<T>([&](T* a) { return a->initWithDuration(args...); });
 }
 
 // The colour of a tile on a chessboard laid over the grid.
@@ -51,12 +66,6 @@ bool isEven(const Vec2& pos) {
 
 void moveQuad(Quad3& q, const Vec3& by) {
     for (Vec3* corner : {&q.bl, &q.br, &q.tl, &q.tr}) *corner += by;
-}
-
-// Initialises an effect of a given kind after its own fields are set.
-template <class A, class Init>
-A* createEffect(Init&& init) {
-    return createWith<A>(std::forward<Init>(init));
 }
 
 } // namespace
@@ -173,8 +182,7 @@ void TiledGrid3DAction::setTile(const Vec2& position, const Quad3& coords) {
 // Waves3D
 
 Waves3D* Waves3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
-    return createWith<Waves3D>(
-        [&](Waves3D* a) { return a->initWithDuration(duration, gridSize, waves, amplitude); });
+    return createEffect<Waves3D>(duration, gridSize, waves, amplitude);
 }
 
 bool Waves3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
@@ -201,7 +209,7 @@ void Waves3D::update(float time) {
 // FlipX3D and FlipY3D
 
 FlipX3D* FlipX3D::create(float duration) {
-    return createWith<FlipX3D>([&](FlipX3D* a) { return a->initWithDuration(duration); });
+    return createEffect<FlipX3D>(duration);
 }
 
 bool FlipX3D::initWithDuration(float duration) {
@@ -217,25 +225,25 @@ FlipX3D* FlipX3D::clone() const {
 }
 
 void FlipX3D::update(float time) {
-    if (!grid3D()) return;
-    Rect rect = getGridRect();
-    if (rect.equals(Rect::ZERO)) {
-        const Size& view = Director::getInstance()->getWinSize();
-        rect = Rect(0, 0, view.width, view.height);
-    }
-    const float centre = rect.getMidX();
+    turnOver(time, true);
+}
+
+void FlipX3D::turnOver(float time, bool aroundVertical) {
+    const Rect rect = pictureRect(getGridRect());
+    const float centre = aroundVertical ? rect.getMidX() : rect.getMidY();
     const float angle = kPi * time;
     forEachVertex([&](const Vec2& pos) {
         Vec3 v = getOriginalVertex(pos);
-        float arm = v.x - centre;
-        v.x = centre + arm * std::cos(angle);
+        float& along = aroundVertical ? v.x : v.y;
+        float arm = along - centre;
+        along = centre + arm * std::cos(angle);
         v.z += arm * std::sin(angle);
         setVertex(pos, v);
     });
 }
 
 FlipY3D* FlipY3D::create(float duration) {
-    return createWith<FlipY3D>([&](FlipY3D* a) { return a->initWithDuration(duration); });
+    return createEffect<FlipY3D>(duration);
 }
 
 FlipY3D* FlipY3D::clone() const {
@@ -243,29 +251,14 @@ FlipY3D* FlipY3D::clone() const {
 }
 
 void FlipY3D::update(float time) {
-    if (!grid3D()) return;
-    Rect rect = getGridRect();
-    if (rect.equals(Rect::ZERO)) {
-        const Size& view = Director::getInstance()->getWinSize();
-        rect = Rect(0, 0, view.width, view.height);
-    }
-    const float centre = rect.getMidY();
-    const float angle = kPi * time;
-    forEachVertex([&](const Vec2& pos) {
-        Vec3 v = getOriginalVertex(pos);
-        float arm = v.y - centre;
-        v.y = centre + arm * std::cos(angle);
-        v.z += arm * std::sin(angle);
-        setVertex(pos, v);
-    });
+    turnOver(time, false);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lens3D
 
 Lens3D* Lens3D::create(float duration, const Size& gridSize, const Vec2& position, float radius) {
-    return createWith<Lens3D>(
-        [&](Lens3D* a) { return a->initWithDuration(duration, gridSize, position, radius); });
+    return createEffect<Lens3D>(duration, gridSize, position, radius);
 }
 
 bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius) {
@@ -316,9 +309,7 @@ void Lens3D::update(float time) {
 
 Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius,
                            unsigned int waves, float amplitude) {
-    return createWith<Ripple3D>([&](Ripple3D* a) {
-        return a->initWithDuration(duration, gridSize, position, radius, waves, amplitude);
-    });
+    return createEffect<Ripple3D>(duration, gridSize, position, radius, waves, amplitude);
 }
 
 bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
@@ -352,8 +343,7 @@ void Ripple3D::update(float time) {
 // Shaky3D
 
 Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int range, bool shakeZ) {
-    return createWith<Shaky3D>(
-        [&](Shaky3D* a) { return a->initWithDuration(duration, gridSize, range, shakeZ); });
+    return createEffect<Shaky3D>(duration, gridSize, range, shakeZ);
 }
 
 bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ) {
@@ -371,9 +361,7 @@ void Shaky3D::update(float time) {
     if (!grid3D()) return;
     forEachVertex([&](const Vec2& pos) {
         Vec3 v = getOriginalVertex(pos);
-        v.x += shake(_random, _randrange);
-        v.y += shake(_random, _randrange);
-        if (_shakeZ) v.z += shake(_random, _randrange);
+        shakeVertex(v, _random, _randrange, _shakeZ);
         setVertex(pos, v);
     });
 }
@@ -382,8 +370,7 @@ void Shaky3D::update(float time) {
 // Liquid and Waves
 
 Liquid* Liquid::create(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
-    return createWith<Liquid>(
-        [&](Liquid* a) { return a->initWithDuration(duration, gridSize, waves, amplitude); });
+    return createEffect<Liquid>(duration, gridSize, waves, amplitude);
 }
 
 bool Liquid::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
@@ -415,9 +402,7 @@ void Liquid::update(float time) {
 
 Waves* Waves::create(float duration, const Size& gridSize, unsigned int waves, float amplitude,
                      bool horizontal, bool vertical) {
-    return createWith<Waves>([&](Waves* a) {
-        return a->initWithDuration(duration, gridSize, waves, amplitude, horizontal, vertical);
-    });
+    return createEffect<Waves>(duration, gridSize, waves, amplitude, horizontal, vertical);
 }
 
 bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude,
@@ -450,9 +435,7 @@ void Waves::update(float time) {
 
 Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
                      float amplitude) {
-    return createWith<Twirl>([&](Twirl* a) {
-        return a->initWithDuration(duration, gridSize, position, twirls, amplitude);
-    });
+    return createEffect<Twirl>(duration, gridSize, position, twirls, amplitude);
 }
 
 bool Twirl::initWithDuration(float duration, const Size& gridSize, const Vec2& position,
@@ -488,8 +471,7 @@ void Twirl::update(float time) {
 // PageTurn3D
 
 PageTurn3D* PageTurn3D::create(float duration, const Size& gridSize) {
-    return createWith<PageTurn3D>(
-        [&](PageTurn3D* a) { return a->initWithDuration(duration, gridSize); });
+    return createEffect<PageTurn3D>(duration, gridSize);
 }
 
 PageTurn3D* PageTurn3D::clone() const {
@@ -498,11 +480,7 @@ PageTurn3D* PageTurn3D::clone() const {
 
 void PageTurn3D::update(float time) {
     if (!grid3D()) return;
-    Rect rect = getGridRect();
-    if (rect.equals(Rect::ZERO)) {
-        const Size& view = Director::getInstance()->getWinSize();
-        rect = Rect(0, 0, view.width, view.height);
-    }
+    const Rect rect = pictureRect(getGridRect());
     const float spine = rect.getMinX();
     const float width = rect.size.width > 0 ? rect.size.width : 1;
     // The far edge starts later and catches up at the end, which curls the page.
@@ -523,8 +501,7 @@ void PageTurn3D::update(float time) {
 // ShakyTiles3D and ShatteredTiles3D
 
 ShakyTiles3D* ShakyTiles3D::create(float duration, const Size& gridSize, int range, bool shakeZ) {
-    return createWith<ShakyTiles3D>(
-        [&](ShakyTiles3D* a) { return a->initWithDuration(duration, gridSize, range, shakeZ); });
+    return createEffect<ShakyTiles3D>(duration, gridSize, range, shakeZ);
 }
 
 bool ShakyTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ) {
@@ -548,8 +525,7 @@ void ShakyTiles3D::update(float time) {
 }
 
 ShatteredTiles3D* ShatteredTiles3D::create(float duration, const Size& gridSize, int range, bool shatterZ) {
-    return createWith<ShatteredTiles3D>(
-        [&](ShatteredTiles3D* a) { return a->initWithDuration(duration, gridSize, range, shatterZ); });
+    return createEffect<ShatteredTiles3D>(duration, gridSize, range, shatterZ);
 }
 
 bool ShatteredTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shatterZ) {
@@ -583,8 +559,7 @@ void ShatteredTiles3D::update(float time) {
 // ShuffleTiles
 
 ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, unsigned int seed) {
-    return createWith<ShuffleTiles>(
-        [&](ShuffleTiles* a) { return a->initWithDuration(duration, gridSize, seed); });
+    return createEffect<ShuffleTiles>(duration, gridSize, seed);
 }
 
 bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed) {
@@ -635,8 +610,7 @@ void ShuffleTiles::update(float time) {
 // The fading tiles
 
 FadeOutTRTiles* FadeOutTRTiles::create(float duration, const Size& gridSize) {
-    return createWith<FadeOutTRTiles>(
-        [&](FadeOutTRTiles* a) { return a->initWithDuration(duration, gridSize); });
+    return createEffect<FadeOutTRTiles>(duration, gridSize);
 }
 
 FadeOutTRTiles* FadeOutTRTiles::clone() const {
@@ -687,8 +661,7 @@ void FadeOutTRTiles::update(float time) {
 }
 
 FadeOutBLTiles* FadeOutBLTiles::create(float duration, const Size& gridSize) {
-    return createWith<FadeOutBLTiles>(
-        [&](FadeOutBLTiles* a) { return a->initWithDuration(duration, gridSize); });
+    return createEffect<FadeOutBLTiles>(duration, gridSize);
 }
 
 FadeOutBLTiles* FadeOutBLTiles::clone() const {
@@ -702,8 +675,7 @@ float FadeOutBLTiles::testFunc(const Size& pos, float time) {
 }
 
 FadeOutUpTiles* FadeOutUpTiles::create(float duration, const Size& gridSize) {
-    return createWith<FadeOutUpTiles>(
-        [&](FadeOutUpTiles* a) { return a->initWithDuration(duration, gridSize); });
+    return createEffect<FadeOutUpTiles>(duration, gridSize);
 }
 
 FadeOutUpTiles* FadeOutUpTiles::clone() const {
@@ -729,8 +701,7 @@ void FadeOutUpTiles::transformTile(const Vec2& pos, float distance) {
 }
 
 FadeOutDownTiles* FadeOutDownTiles::create(float duration, const Size& gridSize) {
-    return createWith<FadeOutDownTiles>(
-        [&](FadeOutDownTiles* a) { return a->initWithDuration(duration, gridSize); });
+    return createEffect<FadeOutDownTiles>(duration, gridSize);
 }
 
 FadeOutDownTiles* FadeOutDownTiles::clone() const {
@@ -751,8 +722,7 @@ TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize) {
 }
 
 TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize, unsigned int seed) {
-    return createWith<TurnOffTiles>(
-        [&](TurnOffTiles* a) { return a->initWithDuration(duration, gridSize, seed); });
+    return createEffect<TurnOffTiles>(duration, gridSize, seed);
 }
 
 bool TurnOffTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed) {
@@ -804,8 +774,7 @@ void TurnOffTiles::update(float time) {
 // WavesTiles3D and JumpTiles3D
 
 WavesTiles3D* WavesTiles3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
-    return createWith<WavesTiles3D>(
-        [&](WavesTiles3D* a) { return a->initWithDuration(duration, gridSize, waves, amplitude); });
+    return createEffect<WavesTiles3D>(duration, gridSize, waves, amplitude);
 }
 
 bool WavesTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves,
@@ -832,8 +801,7 @@ void WavesTiles3D::update(float time) {
 
 JumpTiles3D* JumpTiles3D::create(float duration, const Size& gridSize, unsigned int numberOfJumps,
                                  float amplitude) {
-    return createWith<JumpTiles3D>(
-        [&](JumpTiles3D* a) { return a->initWithDuration(duration, gridSize, numberOfJumps, amplitude); });
+    return createEffect<JumpTiles3D>(duration, gridSize, numberOfJumps, amplitude);
 }
 
 bool JumpTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int numberOfJumps,
@@ -864,7 +832,7 @@ void JumpTiles3D::update(float time) {
 // SplitRows and SplitCols
 
 SplitRows* SplitRows::create(float duration, unsigned int rows) {
-    return createWith<SplitRows>([&](SplitRows* a) { return a->initWithDuration(duration, rows); });
+    return createEffect<SplitRows>(duration, rows);
 }
 
 bool SplitRows::initWithDuration(float duration, unsigned int rows) {
@@ -892,7 +860,7 @@ void SplitRows::update(float time) {
 }
 
 SplitCols* SplitCols::create(float duration, unsigned int cols) {
-    return createWith<SplitCols>([&](SplitCols* a) { return a->initWithDuration(duration, cols); });
+    return createEffect<SplitCols>(duration, cols);
 }
 
 bool SplitCols::initWithDuration(float duration, unsigned int cols) {

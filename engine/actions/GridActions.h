@@ -118,6 +118,10 @@ public:
     bool initWithSize(const Size& gridSize, float duration);
     FlipX3D* clone() const override;
     void update(float time) override;
+
+protected:
+    // Turns the picture by time x 180 degrees around its vertical or horizontal centre line.
+    void turnOver(float time, bool aroundVertical);
 };
 
 // Turns the picture over around its horizontal centre line.

@@ -1,14 +1,8 @@
 -- The action bindings as scripts use them: stepping, the manager, overloads, defaults and the
 -- conversions that end in a count error.
 local t = require "testing"
+local count = require("bindingerrors").count
 luarun.fixture("engine")
-
-local function count(name, given, expected, kind)
-  local format = ({member = "%s has wrong number of arguments: %d, was expecting %d \n",
-                   static = "%s has wrong number of arguments: %d, was expecting %d\n ",
-                   overloaded = "%s has wrong number of arguments: %d, was expecting %d"})[kind]
-  return string.format(format, name, given, expected)
-end
 
 local function near(actual, expected, what)
   t.truthy(math.abs(actual - expected) < 1e-3, string.format("%s: %s near %s", what, actual, expected))

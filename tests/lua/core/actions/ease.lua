@@ -1,13 +1,7 @@
 -- The easing actions: the inner action, rates and periods, and the three count-error texts.
 local t = require "testing"
+local count = require("bindingerrors").count
 luarun.fixture("engine")
-
-local function count(name, given, expected, kind)
-  local format = ({member = "%s has wrong number of arguments: %d, was expecting %d \n",
-                   static = "%s has wrong number of arguments: %d, was expecting %d\n ",
-                   overloaded = "%s has wrong number of arguments: %d, was expecting %d"})[kind]
-  return string.format(format, name, given, expected)
-end
 
 -- The x a MoveBy of 100 along x reaches at a share of its time under an ease.
 local function easedX(ease, share)

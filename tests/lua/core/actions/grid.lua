@@ -1,13 +1,7 @@
 -- Grids, the node grid and the grid effects: overloads, accessors and the effects' grids.
 local t = require "testing"
+local count = require("bindingerrors").count
 luarun.fixture("engine")
-
-local function count(name, given, expected, kind)
-  local format = ({member = "%s has wrong number of arguments: %d, was expecting %d \n",
-                   static = "%s has wrong number of arguments: %d, was expecting %d\n ",
-                   overloaded = "%s has wrong number of arguments: %d, was expecting %d"})[kind]
-  return string.format(format, name, given, expected)
-end
 
 local size = {width = 10, height = 10}
 local rect = {x = 0, y = 0, width = 100, height = 50}
