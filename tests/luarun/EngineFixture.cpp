@@ -1,14 +1,14 @@
 // The "engine" fixture: the application object the player's delegate would be, and what a test
-// needs besides: luarun.drain() ends a frame's autorelease pool, luarun.unregisteredNode() makes
-// a node whose class no registration knows, and luarun.registerCore(t) runs the core module
-// registration into the table t and returns how much the stack grew (0 when it is balanced).
+// needs besides: luarun.drain() ends a frame's autorelease pool,
+// luarun.unregisteredNode() makes a node whose class no registration knows, and
+// luarun.registerCore(t) runs the core module registration into the table t and returns how much
+// the stack grew (0 when it is balanced).
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/core/GeneratedBindings.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/ScriptSupport.h"
 #include "engine/platform/Application.h"
 
 namespace luarun {
@@ -58,7 +58,7 @@ void installEngineFixture(lua_State* L) {
 }
 
 void closeEngineFixture() {
-    // The state and its script engine are gone by now: nothing destroyed here may reach them.
+    // The script engine and its state are gone by now: what the pools still hold dies unseen.
     tavik2d::PoolManager::destroyInstance();
     delete application;
     application = nullptr;
