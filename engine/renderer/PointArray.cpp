@@ -1,4 +1,4 @@
-// PointArray.
+// PointArray: the control points of splines.
 #include "engine/renderer/PointArray.h"
 
 #include "engine/base/CreateFunc.h"
@@ -6,6 +6,10 @@
 #include <algorithm>
 
 namespace tavik2d {
+
+PointArray* PointArray::create() {
+    return createAutoreleased<PointArray>();
+}
 
 PointArray* PointArray::create(ssize_t capacity) {
     return createWith<PointArray>([&](PointArray* array) { return array->initWithCapacity(capacity); });

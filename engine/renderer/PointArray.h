@@ -11,6 +11,8 @@ namespace tavik2d {
 
 class PointArray : public Ref, public Clonable {
 public:
+    // An empty array, autoreleased.
+    static PointArray* create();
     // An empty array with room for capacity points, autoreleased; null when allocation fails.
     static PointArray* create(ssize_t capacity);
 
