@@ -12,10 +12,6 @@
 
 namespace tavik2d {
 
-// The point at t (0..1) between p1 and p2 of a cardinal spline through p0..p3; the tension
-// (0..1) tightens the curve, 0.5 gives a Catmull-Rom spline.
-Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
-
 // Moves its target through the control points (absolute positions) along a cardinal spline.
 // Moves that others make on the target while it runs are kept.
 class CardinalSplineTo : public ActionInterval {
