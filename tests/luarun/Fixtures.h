@@ -17,5 +17,7 @@ void installToluaFixture(lua_State* L);
 void closeToluaFixture();
 void installEngineFixture(lua_State* L);
 void closeEngineFixture();
+void installUiFixture(lua_State* L);
+void closeUiFixture();
 
 } // namespace luarun
