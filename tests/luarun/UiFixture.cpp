@@ -2,8 +2,9 @@
 // module set-ups do, and gives tests luarun.ui: make(name) makes a widget of a class whose table
 // another part of the module holds, fire(widget, ...) makes it report an event, click(widget)
 // touches it at its centre, select(list, item, phase) hands a list a touch phase of an item,
-// handlerCount(object) counts the handler pairs kept under it, editBoxHandler(box) reads the
-// box's handler id, and setupGrowth is how much the set-up left on the stack.
+// listen(listener) adds a listener to the director's dispatcher, setSize(node, w, h) sizes a
+// node, handlerCount(object) counts the handler pairs kept under an object, editBoxHandler(box)
+// reads the box's handler id, and setupGrowth is how much the set-up left on the stack.
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/ui/UIManual.h"
@@ -11,6 +12,8 @@
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/Director.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
 #include "engine/ui/UI.h"
 
@@ -109,6 +112,22 @@ int handlerCount(lua_State* L) {
     return 1;
 }
 
+// listen(listener): adds the listener to the director's dispatcher with fixed priority 1.
+int listen(lua_State* L) {
+    auto* listener = dynamic_cast<EventListener*>(objectAt(L, 1));
+    if (!listener) return luaL_error(L, "luarun.ui.listen: not a listener");
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    return 0;
+}
+
+// setSize(node, width, height): the node's content size (no core binding sets it yet).
+int setSize(lua_State* L) {
+    auto* node = dynamic_cast<Node*>(objectAt(L, 1));
+    if (!node) return luaL_error(L, "luarun.ui.setSize: not a node");
+    node->setContentSize(Size(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3))));
+    return 0;
+}
+
 int editBoxHandler(lua_State* L) {
     auto* box = dynamic_cast<EditBox*>(objectAt(L, 1));
     lua_pushinteger(L, box ? box->getScriptEditBoxHandler() : 0);
@@ -131,6 +150,8 @@ void installUiFixture(lua_State* L) {
         {"select", select},
         {"handlerCount", handlerCount},
         {"editBoxHandler", editBoxHandler},
+        {"listen", listen},
+        {"setSize", setSize},
         {nullptr, nullptr},
     };
     lua_newtable(L);             // [-1] luarun.ui
