@@ -2,9 +2,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function memberError(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
+local errors = require "bindingerrors"
 
 t.case("a component knows its owner once a node has it", function()
   local component = tv.Component:create()
@@ -30,7 +28,7 @@ t.case("the task pool: one shared pool, pools of Lua's own", function()
   local own = tv.AsyncTaskPool:new()
   t.eq(tolua.type(own), "tv.AsyncTaskPool", "a pool of its own")
   t.truthy(not rawequal(own, shared), "not the shared one")
-  t.raises(memberError("tv.AsyncTaskPool:AsyncTaskPool", 1, 0), function() return tv.AsyncTaskPool:new(1) end)
+  t.raises(errors.count("member", "tv.AsyncTaskPool:AsyncTaskPool", 1, 0), function() return tv.AsyncTaskPool:new(1) end)
   own = nil
   collectgarbage()  -- its collector deletes it (the leak check of the run sees the rest)
 end)
@@ -49,7 +47,7 @@ t.case("touches: getId names getID, locations are new tables", function()
   t.same(touch:setTouchInfo(3, 10, 20), touch, "returns self")
   t.eq(touch:getId(), 3, "id")
   t.eq(touch.getID, nil, "no getID")
-  t.raises(memberError("tv.Touch:getID", 1, 0), function() return touch:getId(1) end)
+  t.raises(errors.count("member", "tv.Touch:getID", 1, 0), function() return touch:getId(1) end)
   local inView = touch:getLocationInView()
   t.eq(inView.x, 10, "x in view")
   t.eq(inView.y, 20, "y in view")

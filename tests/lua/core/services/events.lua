@@ -2,9 +2,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function memberError(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
+local errors = require "bindingerrors"
 
 local function handlerCount()
   local count = 0
@@ -19,7 +17,7 @@ t.case("addCustomEventListener keeps no Lua function", function()
   t.eq(tolua.type(listener), "tv.EventListenerCustom", "the listener")
   t.eq(handlerCount(), before, "no handler id was made")
   dispatcher:dispatchEvent(tv.EventCustom:new("e"))
-  t.raises(memberError("tv.EventDispatcher:addCustomEventListener", 1, 2),
+  t.raises(errors.count("member", "tv.EventDispatcher:addCustomEventListener", 1, 2),
            function() return dispatcher:addCustomEventListener("e") end)
   t.eq(tolua.type(dispatcher:addCustomEventListener(nil, 5)), "tv.EventListenerCustom", "nil is the empty name")
   t.raises("invalid arguments in function 'lua_tavik_EventDispatcher_addCustomEventListener'",
@@ -33,7 +31,7 @@ t.case("the target methods take an optional recursive flag", function()
     t.same(dispatcher[name](dispatcher, node), dispatcher, name .. " returns self")
     t.same(dispatcher[name](dispatcher, node, true), dispatcher, name .. " with the flag")
     t.same(dispatcher[name](dispatcher, nil), dispatcher, name .. " with no node")
-    t.raises(memberError("tv.EventDispatcher:" .. name, 3, 1), function() return dispatcher[name](dispatcher, node, true, 1) end)
+    t.raises(errors.count("member", "tv.EventDispatcher:" .. name, 3, 1), function() return dispatcher[name](dispatcher, node, true, 1) end)
     t.raises("invalid arguments in function 'lua_tavik_EventDispatcher_" .. name .. "'",
              function() return dispatcher[name](dispatcher, node, 1) end)
   end
@@ -46,7 +44,7 @@ end)
 t.case("constructors check their arguments before making anything", function()
   for _, c in ipairs({{"Event", 1}, {"EventCustom", 1}, {"EventFocus", 2}, {"EventKeyboard", 2}, {"EventMouse", 1}}) do
     local class, count = c[1], c[2]
-    t.raises(memberError("tv." .. class .. ":" .. class, 0, count), function() return tv[class]:new() end)
+    t.raises(errors.count("member", "tv." .. class .. ":" .. class, 0, count), function() return tv[class]:new() end)
   end
   t.raises("invalid arguments in function 'lua_tavik_Event_constructor'", function() return tv.Event:new("x") end)
   t.raises("invalid arguments in function 'lua_tavik_EventKeyboard_constructor'",
@@ -82,7 +80,7 @@ t.case("events carry their type, name, data and propagation", function()
 end)
 
 t.case("listeners: init, clone and availability are the classes' own", function()
-  t.raises(memberError("tv.EventListenerAcceleration:init", 0, 1),
+  t.raises(errors.count("member", "tv.EventListenerAcceleration:init", 0, 1),
            function() return tv.EventListenerAcceleration:new():init() end)
   t.eq(type(tv.EventListenerAcceleration:new():init(function() end)), "boolean", "the callback is not read")
   local touches = tv.EventListenerTouchOneByOne:new()

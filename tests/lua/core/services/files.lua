@@ -2,9 +2,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function memberError(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
+local errors = require "bindingerrors"
 
 local files = tv.FileUtils:getInstance()
 
@@ -34,11 +32,11 @@ t.case("addSearchPath appends, or puts the path first with true", function()
   t.eq(list[#list], root .. "last/", "at the end")
   t.same(files:addSearchPath(root .. "first", true), files, "returns self")
   t.eq(files:getSearchPaths()[1], root .. "first/", "at the front")
-  t.raises(memberError("tv.FileUtils:addSearchPath", 0, 1), function() return files:addSearchPath() end)
-  t.raises(memberError("tv.FileUtils:addSearchPath", 3, 1), function() return files:addSearchPath("a", true, 1) end)
+  t.raises(errors.count("member", "tv.FileUtils:addSearchPath", 0, 1), function() return files:addSearchPath() end)
+  t.raises(errors.count("member", "tv.FileUtils:addSearchPath", 3, 1), function() return files:addSearchPath("a", true, 1) end)
   t.raises("invalid arguments in function 'lua_tavik_FileUtils_addSearchPath'",
            function() return files:addSearchPath("a", 1) end)
-  t.raises(memberError("tv.FileUtils:addSearchResolutionsOrder", 0, 1),
+  t.raises(errors.count("member", "tv.FileUtils:addSearchResolutionsOrder", 0, 1),
            function() return files:addSearchResolutionsOrder() end)
   tv.FileUtils:destroyInstance()
   files:removeDirectory(root)
@@ -83,7 +81,7 @@ t.case("value maps and vectors go through property-list files", function()
 end)
 
 t.case("loadFilenameLookup names the engine method in its count error", function()
-  t.raises(memberError("tv.FileUtils:loadFilenameLookupDictionaryFromFile", 0, 1),
+  t.raises(errors.count("member", "tv.FileUtils:loadFilenameLookupDictionaryFromFile", 0, 1),
            function() return files:loadFilenameLookup() end)
   t.same(files:loadFilenameLookup("no-such.plist"), files, "a missing file changes nothing")
   t.same(files:setFilenameLookupDictionary({["a.png"] = "b.png"}), files, "returns self")

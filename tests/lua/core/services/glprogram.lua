@@ -3,9 +3,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function memberError(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
+local errors = require "bindingerrors"
 
 local vertex = "attribute vec4 a_position;\nvoid main() { gl_Position = TV_MVPMatrix * a_position; }"
 local fragment = "uniform float u_x;\nvoid main() { gl_FragColor = vec4(u_x); }"
@@ -22,14 +20,14 @@ t.case("programs: overloads of the creators and initialisers", function()
   local fresh = tv.GLProgram:new()
   t.eq(fresh:initWithByteArrays(vertex, fragment), true, "kept for a context")
   t.eq(fresh:initWithFilenames("none.vert", "none.frag"), false, "unreadable files")
-  t.raises(memberError("tv.GLProgram:initWithFilenames", 1, 2), function() return fresh:initWithFilenames("one") end)
+  t.raises(errors.count("member", "tv.GLProgram:initWithFilenames", 1, 2), function() return fresh:initWithFilenames("one") end)
   t.eq(fresh:link(), false, "no context to link in")
   t.eq(fresh:getAttribLocation("a_position"), -1, "unknown before a link")
   t.same(fresh:setUniformsForBuiltins(), fresh, "without a matrix")
   t.same(fresh:setUniformsForBuiltins({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), fresh, "with one")
-  t.raises(memberError("tv.GLProgram:setUniformsForBuiltins", 1, 0), function() return fresh:setUniformsForBuiltins({}) end)
+  t.raises(errors.count("member", "tv.GLProgram:setUniformsForBuiltins", 1, 0), function() return fresh:setUniformsForBuiltins({}) end)
   t.same(fresh:setUniformLocationI32(2, 5), fresh, "returns self")
-  t.raises(memberError("tv.GLProgram:setUniformLocationWith1i", 1, 2), function() return fresh:setUniformLocationI32(1) end)
+  t.raises(errors.count("member", "tv.GLProgram:setUniformLocationWith1i", 1, 2), function() return fresh:setUniformLocationI32(1) end)
   t.eq(fresh.setUniformLocationWith1i, nil, "registered under its Lua name only")
   t.eq(type(fresh:getVertexShaderLog()), "string", "a log")
   luarun.drain()
@@ -63,14 +61,14 @@ t.case("states: a number selects the location, any other string the name", funct
   t.eq(state:getUniformCount(), 3, "a name keeps one value, whatever its kind")
   state:setUniformTexture("u_texture", 7)
   t.eq(state:getUniformCount(), 4, "a texture id under a name")
-  t.raises(memberError("tv.GLProgramState:setUniformTexture", 2, 2),
+  t.raises(errors.count("member", "tv.GLProgramState:setUniformTexture", 2, 2),
            function() return state:setUniformTexture("u_texture", {}) end)
   for _, name in ipairs({"setUniformVec2v", "setUniformVec3v", "setUniformVec4v", "setUniformFloatv"}) do
-    t.raises(memberError("tv.GLProgramState:" .. name, 3, 3), function() return state[name](state, 1, 1, nil) end)
+    t.raises(errors.count("member", "tv.GLProgramState:" .. name, 3, 3), function() return state[name](state, 1, 1, nil) end)
   end
-  t.raises(memberError("tv.GLProgramState:setUniformFloat", 1, 2), function() return state:setUniformFloat(1) end)
+  t.raises(errors.count("member", "tv.GLProgramState:setUniformFloat", 1, 2), function() return state:setUniformFloat(1) end)
   t.same(state:applyAttributes(), state, "the flag defaults to true")
-  t.raises(memberError("tv.GLProgramState:applyAttributes", 2, 0), function() return state:applyAttributes(true, 1) end)
+  t.raises(errors.count("member", "tv.GLProgramState:applyAttributes", 2, 0), function() return state:applyAttributes(true, 1) end)
   t.raises("invalid arguments in function 'lua_tavik_GLProgramState_applyAttributes'",
            function() return state:applyAttributes(1) end)
   t.same(state:apply({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), state, "apply without a context")

@@ -2,9 +2,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function memberError(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
+local errors = require "bindingerrors"
 
 local rect = {x = 0, y = 0, width = 100, height = 50}
 
@@ -29,7 +27,7 @@ t.case("design resolution, end and the context attributes", function()
   t.same(view:setDesignResolutionSize(200, 100, 0), view, "returns self")
   t.eq(view:getResolutionPolicy(), 0, "the policy's number")
   t.eq(view:getDesignResolutionSize().width, 200, "design width")
-  t.raises(memberError("tv.GLView:setDesignResolutionSize", 2, 3), function() return view:setDesignResolutionSize(480, 320) end)
+  t.raises(errors.count("member", "tv.GLView:setDesignResolutionSize", 2, 3), function() return view:setDesignResolutionSize(480, 320) end)
   t.same(view["end"](view), view, "end returns the view")
   t.eq(view:windowShouldClose(), true, "closed")
   t.same(tv.GLView:getGLContextAttrs(), tv.GLView, "nothing to push: the class table")

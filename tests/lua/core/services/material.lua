@@ -2,9 +2,7 @@
 local t = require "testing"
 luarun.fixture("engine")
 
-local function memberError(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
+local errors = require "bindingerrors"
 
 local folder = "fixtures/core/material/"
 local identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
@@ -53,8 +51,8 @@ t.case("passes: program states, binding with and without the attribute flag", fu
   t.eq(passes[2]:getGLProgramState(), nil, "no shader, no state")
   t.same(base:bind(identity), base, "model-view only")
   t.same(base:bind(identity, false), base, "and the attribute flag")
-  t.raises(memberError("tv.Pass:bind", 1, 1), function() return base:bind({}) end)
-  t.raises(memberError("tv.Pass:bind", 0, 1), function() return base:bind() end)
+  t.raises(errors.count("member", "tv.Pass:bind", 1, 1), function() return base:bind({}) end)
+  t.raises(errors.count("member", "tv.Pass:bind", 0, 1), function() return base:bind() end)
   t.same(base:unbind(), base, "unbind")
   t.eq(type(base:getHash()), "number", "a hash")
   t.same(base:setVertexAttribBinding(nil), base, "only nil passes for the binding")
@@ -92,7 +90,7 @@ t.case("polygon infos: counts of a new one, setQuad has no Lua form", function()
   t.eq(info:getTriaglesCount(), 0, "no triangles")
   t.eq(info:getArea(), 0, "no area")
   t.raises("invalid arguments in function 'lua_tavik_PolygonInfo_setQuad'", function() return info:setQuad({}) end)
-  t.raises(memberError("tv.PolygonInfo:setQuad", 0, 1), function() return info:setQuad() end)
-  t.raises(memberError("tv.PolygonInfo:PolygonInfo", 1, 0), function() return tv.PolygonInfo:new(1) end)
+  t.raises(errors.count("member", "tv.PolygonInfo:setQuad", 0, 1), function() return info:setQuad() end)
+  t.raises(errors.count("member", "tv.PolygonInfo:PolygonInfo", 1, 0), function() return tv.PolygonInfo:new(1) end)
   t.eq(info.retain, nil, "no base: no tv.Ref methods")
 end)
