@@ -20,6 +20,8 @@ namespace {
 
 GLProgramCache* sharedCache = nullptr;
 
+// The vertex shaders take positions through the model-view-projection, or with NO_MVP defined
+// through the projection alone (positions already in view space).
 const char* const kTextureColorVertex = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
@@ -27,20 +29,11 @@ attribute vec4 a_color;
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
 void main() {
-    gl_Position = TV_MVPMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-}
-)";
-
-const char* const kTextureColorVertexNoMVP = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-void main() {
+#ifdef NO_MVP
     gl_Position = TV_PMatrix * a_position;
+#else
+    gl_Position = TV_MVPMatrix * a_position;
+#endif
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
 }
@@ -80,17 +73,11 @@ attribute vec4 a_position;
 attribute vec4 a_color;
 varying vec4 v_fragmentColor;
 void main() {
-    gl_Position = TV_MVPMatrix * a_position;
-    v_fragmentColor = a_color;
-}
-)";
-
-const char* const kColorVertexNoMVP = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-varying vec4 v_fragmentColor;
-void main() {
+#ifdef NO_MVP
     gl_Position = TV_PMatrix * a_position;
+#else
+    gl_Position = TV_MVPMatrix * a_position;
+#endif
     v_fragmentColor = a_color;
 }
 )";
@@ -143,18 +130,19 @@ struct DefaultProgram {
     const char* key;
     const char* vertex;
     const char* fragment;
+    const char* defines;
 };
 
 const DefaultProgram kDefaults[] = {
-    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, kTextureColorVertex, kTextureColorFragment},
-    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, kTextureColorVertexNoMVP, kTextureColorFragment},
-    {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, kTextureColorVertex, kAlphaTestFragment},
-    {GLProgram::SHADER_NAME_POSITION_COLOR, kColorVertex, kColorFragment},
-    {GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, kColorVertexNoMVP, kColorFragment},
-    {GLProgram::SHADER_NAME_POSITION_TEXTURE, kTextureVertex, kTextureFragment},
-    {GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, kTextureVertex, kTextureUColorFragment},
-    {GLProgram::SHADER_NAME_POSITION_U_COLOR, kUColorVertex, kColorFragment},
-    {GLProgram::SHADER_NAME_POSITION_GRAYSCALE, kTextureColorVertex, kGrayscaleFragment},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, kTextureColorVertex, kTextureColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, kTextureColorVertex, kTextureColorFragment, "NO_MVP"},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, kTextureColorVertex, kAlphaTestFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_COLOR, kColorVertex, kColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, kColorVertex, kColorFragment, "NO_MVP"},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE, kTextureVertex, kTextureFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, kTextureVertex, kTextureUColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_U_COLOR, kUColorVertex, kColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_GRAYSCALE, kTextureColorVertex, kGrayscaleFragment, ""},
 };
 
 } // namespace
@@ -189,7 +177,7 @@ void GLProgramCache::loadDefaultGLPrograms() {
             program = new GLProgram();
             _programs[entry.key] = program;
         }
-        if (program->initWithByteArrays(entry.vertex, entry.fragment) && hasGLContext()) {
+        if (program->initWithByteArrays(entry.vertex, entry.fragment, entry.defines) && hasGLContext()) {
             program->link();
             program->updateUniforms();
         }

@@ -36,6 +36,14 @@ void main() {
 }
 )";
 
+const char* const kDefaultKeys[] = {
+    GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP,
+    GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, GLProgram::SHADER_NAME_POSITION_COLOR,
+    GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, GLProgram::SHADER_NAME_POSITION_TEXTURE,
+    GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, GLProgram::SHADER_NAME_POSITION_U_COLOR,
+    GLProgram::SHADER_NAME_POSITION_GRAYSCALE,
+};
+
 // Drains what the test autoreleased.
 class GLPrograms : public ::testing::Test {
 protected:
@@ -87,14 +95,7 @@ TEST_F(GLPrograms, EmptyOrUnreadableSourcesMakeNoProgram) {
 TEST_F(GLPrograms, TheCacheHoldsProgramsByKey) {
     GLProgramCache cache;
     cache.loadDefaultGLPrograms();
-    const char* const keys[] = {
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, GLProgram::SHADER_NAME_POSITION_COLOR,
-        GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, GLProgram::SHADER_NAME_POSITION_TEXTURE,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, GLProgram::SHADER_NAME_POSITION_U_COLOR,
-        GLProgram::SHADER_NAME_POSITION_GRAYSCALE,
-    };
-    for (const char* key : keys) EXPECT_NE(cache.getGLProgram(key), nullptr) << key;
+    for (const char* key : kDefaultKeys) EXPECT_NE(cache.getGLProgram(key), nullptr) << key;
     GLProgram* colour = cache.getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR);
     cache.reloadDefaultGLPrograms();
     EXPECT_EQ(cache.getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR), colour) << "reloaded in place";
@@ -221,14 +222,7 @@ TEST_F(GLPrograms, WithAContextEveryDefaultProgramLinks) {
     if (!context.open()) GTEST_SKIP() << "no X display with GLX";
     GLProgramCache cache;
     cache.loadDefaultGLPrograms();
-    const char* const keys[] = {
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, GLProgram::SHADER_NAME_POSITION_COLOR,
-        GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, GLProgram::SHADER_NAME_POSITION_TEXTURE,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, GLProgram::SHADER_NAME_POSITION_U_COLOR,
-        GLProgram::SHADER_NAME_POSITION_GRAYSCALE,
-    };
-    for (const char* key : keys) {
+    for (const char* key : kDefaultKeys) {
         GLProgram* program = cache.getGLProgram(key);
         ASSERT_NE(program, nullptr) << key;
         EXPECT_TRUE(program->isLinked()) << key << ": " << program->getVertexShaderLog()
