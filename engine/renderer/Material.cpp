@@ -403,6 +403,9 @@ bool Pass::readShader(Properties* shaderProperties) {
         default: state->setParameterAutoBinding(uniform, shaderProperties->getString()); break;
         }
     }
+    // Samplers name image files; the stand-in's texture cache does not load images yet.
+    while (Properties* sampler = shaderProperties->getNextNamespace())
+        log("Material: the sampler \"%s\" of the pass \"%s\" has no texture", sampler->getId(), _name.c_str());
     return true;
 }
 
