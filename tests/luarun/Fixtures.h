@@ -19,5 +19,7 @@ void installEngineFixture(lua_State* L);
 void closeEngineFixture();
 void installGLFixture(lua_State* L);
 void closeGLFixture();
+void installManualFixture(lua_State* L);
+void closeManualFixture();
 
 } // namespace luarun
