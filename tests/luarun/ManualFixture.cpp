@@ -12,6 +12,9 @@
 //                               ("__tv_touch_one_by_one", "__tv_keyboard", ...)
 //   registered(listener)        whether a listener is in a dispatcher
 //   runCommand(console, line)   runs a console command line as the console thread would
+//   listen(listener [, priority]) adds a listener to the director's dispatcher (fixed priority,
+//                               1 by default)
+//   swallow(listener [, flag])  a one-touch listener's swallow flag, set first when flag is given
 //   update(action, t)           steps an action to t (0..1) without a target
 //   clone(action)               the action's clone
 #include "tests/luarun/Fixtures.h"
@@ -142,6 +145,21 @@ int runCommand(lua_State* L) {
     return 1;
 }
 
+int listen(lua_State* L) {
+    auto* listener = dynamic_cast<EventListener*>(objectAt(L, 1));
+    if (!listener) return luaL_error(L, "luarun.manual.listen: not a listener");
+    dispatcher()->addEventListenerWithFixedPriority(listener, static_cast<int>(luaL_optinteger(L, 2, 1)));
+    return 0;
+}
+
+int swallow(lua_State* L) {
+    auto* listener = dynamic_cast<EventListenerTouchOneByOne*>(objectAt(L, 1));
+    if (!listener) return luaL_error(L, "luarun.manual.swallow: not a one-touch listener");
+    if (!lua_isnoneornil(L, 2)) listener->setSwallowTouches(lua_toboolean(L, 2) != 0);
+    lua_pushboolean(L, listener->isSwallowTouches());
+    return 1;
+}
+
 int update(lua_State* L) {
     auto* action = dynamic_cast<Action*>(objectAt(L, 1));
     if (!action) return luaL_error(L, "luarun.manual.update: not an action");
@@ -166,6 +184,7 @@ void installManualFixture(lua_State* L) {
         {"accelerate", accelerate}, {"mouse", mouse},         {"custom", custom},
         {"handlers", handlers},     {"listeners", listeners}, {"registered", registered},
         {"runCommand", runCommand}, {"update", update},       {"clone", clone},
+        {"listen", listen},         {"swallow", swallow},
         {nullptr, nullptr},
     };
     lua_getglobal(L, "luarun");  // [-1] luarun
