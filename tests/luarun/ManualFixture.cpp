@@ -17,12 +17,15 @@
 //   swallow(listener [, flag])  a one-touch listener's swallow flag, set first when flag is given
 //   update(action, t)           steps an action to t (0..1) without a target
 //   clone(action)               the action's clone
+//   cameraAction(), gridAction() a new ActionCamera and a new Waves3D (a grid action)
 #include "tests/luarun/Fixtures.h"
 
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/actions/Action.h"
+#include "engine/actions/CameraActions.h"
+#include "engine/actions/GridActions.h"
 #include "engine/base/Console.h"
 #include "engine/base/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -176,6 +179,16 @@ int clone(lua_State* L) {
     return 1;
 }
 
+template <class T>
+int pushNew(lua_State* L, const char* luaType) {
+    T* object = T::create();
+    toluafix_push_object(L, object->_objectId, &object->_luaId, object, luaType);
+    return 1;
+}
+
+int cameraAction(lua_State* L) { return pushNew<ActionCamera>(L, "tv.ActionCamera"); }
+int gridAction(lua_State* L) { return pushNew<Waves3D>(L, "tv.GridAction"); }
+
 } // namespace
 
 void installManualFixture(lua_State* L) {
@@ -184,7 +197,8 @@ void installManualFixture(lua_State* L) {
         {"accelerate", accelerate}, {"mouse", mouse},         {"custom", custom},
         {"handlers", handlers},     {"listeners", listeners}, {"registered", registered},
         {"runCommand", runCommand}, {"update", update},       {"clone", clone},
-        {"listen", listen},         {"swallow", swallow},
+        {"listen", listen},         {"swallow", swallow},     {"cameraAction", cameraAction},
+        {"gridAction", gridAction},
         {nullptr, nullptr},
     };
     lua_getglobal(L, "luarun");  // [-1] luarun
