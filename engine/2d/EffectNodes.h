@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/2d/Node.h"
+#include "engine/2d/RenderTexture.h"
 #include "engine/base/CreateFunc.h"
 
 namespace tavik2d {
@@ -29,11 +30,6 @@ public:
 class ProgressTimer : public Node {
 public:
     TV_CREATE_FUNC(ProgressTimer)
-};
-
-class RenderTexture : public Node {
-public:
-    TV_CREATE_FUNC(RenderTexture)
 };
 
 } // namespace tavik2d
