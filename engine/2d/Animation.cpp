@@ -260,7 +260,7 @@ void AnimationCache::addAnimationsWithFile(const std::string& plist) {
         return;
     }
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
-    const ValueMap dictionary = fullPath.empty() ? ValueMap() : readPropertyListMap(fullPath);
+    const ValueMap dictionary = fullPath.empty() ? ValueMap() : readPropertyListDictionary(fullPath);
     if (dictionary.empty()) {
         log("AnimationCache: cannot read animations from '%s'", plist.c_str());
         return;

@@ -113,7 +113,7 @@ bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, i
 bool LabelAtlas::initWithString(const std::string& string, const std::string& fntFile) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(fntFile);
-    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListMap(path);
+    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListDictionary(path);
     auto field = [&](const char* key) -> const Value& {
         auto it = definition.find(key);
         return it == definition.end() ? Value::Null : it->second;

@@ -53,11 +53,6 @@ protected:
     ssize_t _quadsToDraw = 0;
 };
 
-class TileMapAtlas : public AtlasNode {
-public:
-    TV_CREATE_FUNC(TileMapAtlas)
-};
-
 // A label whose characters are tiles of a character-map image: character c is tile
 // c - startCharMap. Its size is one tile per byte of the text.
 class LabelAtlas : public AtlasNode {
@@ -85,3 +80,6 @@ protected:
 };
 
 } // namespace tavik2d
+
+// Declared after AtlasNode, which it derives from.
+#include "engine/2d/TileMapAtlas.h"

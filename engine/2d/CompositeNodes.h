@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/2d/Node.h"
+#include "engine/2d/ParallaxNode.h"
+#include "engine/2d/ProtectedNode.h"
 #include "engine/base/CreateFunc.h"
 
 namespace tavik2d {
@@ -9,16 +11,6 @@ namespace tavik2d {
 class NodeGrid : public Node {
 public:
     TV_CREATE_FUNC(NodeGrid)
-};
-
-class ParallaxNode : public Node {
-public:
-    TV_CREATE_FUNC(ParallaxNode)
-};
-
-class ProtectedNode : public Node {
-public:
-    TV_CREATE_FUNC(ProtectedNode)
 };
 
 } // namespace tavik2d

@@ -207,7 +207,7 @@ bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int st
 bool Label::setCharMap(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = plistFile.empty() ? std::string() : files->fullPathForFilename(plistFile);
-    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListMap(path);
+    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListDictionary(path);
     auto field = [&](const char* key) -> const Value& {
         auto it = definition.find(key);
         return it == definition.end() ? Value::Null : it->second;

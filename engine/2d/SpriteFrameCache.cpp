@@ -48,6 +48,18 @@ Size sizeFromString(const std::string& text) {
     return n.size() == 2 ? Size(n[0], n[1]) : Size::ZERO;
 }
 
+// The dictionary of sheet text handed over by a script.
+ValueMap dictionaryFromText(const std::string& text) {
+    std::string error;
+    Value value = parsePropertyList(text, &error);
+    if (value.getType() != Value::Type::MAP) {
+        log("SpriteFrameCache: the sheet text is no property list holding a dictionary%s%s",
+            error.empty() ? "" : ": ", error.c_str());
+        return ValueMap();
+    }
+    return std::move(value.asValueMap());
+}
+
 const Value& field(const ValueMap& map, const char* key) {
     auto it = map.find(key);
     return it == map.end() ? Value::Null : it->second;
@@ -136,7 +148,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         return;
     }
     if (_loadedFileNames.count(fullPath)) return;
-    const ValueMap dictionary = readPropertyListMap(fullPath);
+    const ValueMap dictionary = readPropertyListDictionary(fullPath);
     if (dictionary.empty()) return;
 
     std::string texturePath;
@@ -173,14 +185,14 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
         return;
     }
     if (_loadedFileNames.count(fullPath)) return;
-    const ValueMap dictionary = readPropertyListMap(fullPath);
+    const ValueMap dictionary = readPropertyListDictionary(fullPath);
     if (dictionary.empty()) return;
     addSpriteFramesWithDictionary(dictionary, texture, "");
     _loadedFileNames.insert(fullPath);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture) {
-    const ValueMap dictionary = readPropertyListMapFromText(plistContent);
+    const ValueMap dictionary = dictionaryFromText(plistContent);
     if (!dictionary.empty()) addSpriteFramesWithDictionary(dictionary, texture, "");
 }
 
@@ -246,7 +258,7 @@ void SpriteFrameCache::removeSpriteFramesFromDictionary(const ValueMap& dictiona
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
-    const ValueMap dictionary = fullPath.empty() ? ValueMap() : readPropertyListMap(fullPath);
+    const ValueMap dictionary = fullPath.empty() ? ValueMap() : readPropertyListDictionary(fullPath);
     if (dictionary.empty()) {
         log("SpriteFrameCache: cannot read the sprite sheet '%s' to remove its frames", plist.c_str());
         return;
@@ -256,7 +268,7 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFileContent(const std::string& plistContent) {
-    const ValueMap dictionary = readPropertyListMapFromText(plistContent);
+    const ValueMap dictionary = dictionaryFromText(plistContent);
     if (!dictionary.empty()) removeSpriteFramesFromDictionary(dictionary);
 }
 

@@ -1,4 +1,4 @@
-// Property-list reading: an expat parse that builds Values on an explicit stack.
+// XML property lists read with expat into ValueMap / ValueVector trees.
 #include "engine/platform/PropertyList.h"
 
 #include "engine/base/Log.h"
@@ -6,6 +6,8 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,125 +17,199 @@ namespace tavik2d {
 
 namespace {
 
-// One open <dict> or <array>; a dict remembers the key its next value goes under.
-struct Container {
-    Value value;
-    std::string pendingKey;
-};
+enum class Element { Other, Plist, Dict, Array, Key, String, Integer, Real, True, False, Date, Data };
 
-struct Parser {
-    XML_Parser xml = nullptr;
-    std::vector<Container> open;
+Element elementOf(const char* name) {
+    static const struct { const char* name; Element element; } names[] = {
+        {"plist", Element::Plist}, {"dict", Element::Dict},       {"array", Element::Array},
+        {"key", Element::Key},     {"string", Element::String},   {"integer", Element::Integer},
+        {"real", Element::Real},   {"true", Element::True},       {"false", Element::False},
+        {"date", Element::Date},   {"data", Element::Data},
+    };
+    for (const auto& n : names) {
+        if (std::strcmp(n.name, name) == 0) return n.element;
+    }
+    return Element::Other;
+}
+
+// The integer of an <integer> text; outside the int range the value is kept as a double.
+Value integerValue(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno == 0 && v >= INT_MIN && v <= INT_MAX) return Value(static_cast<int>(v));
+    return Value(std::strtod(text.c_str(), nullptr));
+}
+
+// Builds the tree while expat walks the document. Containers are open on a stack; each finished
+// value is stored into the container on top (under the pending key for a dictionary).
+struct Builder {
+    struct Open {
+        Element element;
+        Value value;
+        std::string key;  // a dictionary's key waiting for its value
+        bool hasKey = false;
+    };
+
+    XML_Parser parser = nullptr;
+    std::vector<Open> stack;
+    std::vector<Element> scalars;  // the scalar element being read, if any
     std::string text;
-    bool collecting = false;
-    bool haveRoot = false;
-    bool failed = false;
-    Value root;
+    Value result;
+    bool haveResult = false;
+    std::string error;
 
-    void add(Value&& value) {
-        if (open.empty()) {
-            if (!haveRoot) {
-                root = std::move(value);
-                haveRoot = true;
-            }
+    void fail(const std::string& reason) {
+        if (error.empty()) error = reason;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    void store(Value&& value) {
+        if (stack.empty()) {
+            if (haveResult) return fail("more than one top-level value");
+            result = std::move(value);
+            haveResult = true;
             return;
         }
-        Container& top = open.back();
-        if (top.value.getType() == Value::Type::MAP) {
-            top.value.asValueMap()[top.pendingKey] = std::move(value);
-            top.pendingKey.clear();
-        } else {
+        Open& top = stack.back();
+        if (top.element == Element::Array) {
             top.value.asValueVector().push_back(std::move(value));
+        } else if (top.element == Element::Dict) {
+            if (!top.hasKey) return fail("a dictionary value without a key");
+            top.value.asValueMap()[top.key] = std::move(value);
+            top.hasKey = false;
+        } else {
+            fail("a value outside a container");
         }
+    }
+
+    void start(const char* name) {
+        if (!scalars.empty()) return fail(std::string("element <") + name + "> inside a text value");
+        const Element e = elementOf(name);
+        switch (e) {
+        case Element::Plist:
+            if (!stack.empty() || haveResult) fail("<plist> inside the document");
+            break;
+        case Element::Dict:
+            stack.push_back({e, Value(ValueMap()), {}, false});
+            break;
+        case Element::Array:
+            stack.push_back({e, Value(ValueVector()), {}, false});
+            break;
+        case Element::Other:
+            fail(std::string("unknown element <") + name + ">");
+            break;
+        default:
+            scalars.push_back(e);
+            text.clear();
+            break;
+        }
+    }
+
+    void end() {
+        if (!scalars.empty()) {
+            const Element e = scalars.back();
+            scalars.pop_back();
+            switch (e) {
+            case Element::Key: {
+                if (stack.empty() || stack.back().element != Element::Dict) return fail("<key> outside a dictionary");
+                stack.back().key = text;
+                stack.back().hasKey = true;
+                return;
+            }
+            case Element::Integer: return store(integerValue(text));
+            case Element::Real: return store(Value(std::strtod(text.c_str(), nullptr)));
+            case Element::True: return store(Value(true));
+            case Element::False: return store(Value(false));
+            default: return store(Value(text));  // string, date, data
+            }
+        }
+        if (!stack.empty()) {
+            Open open = std::move(stack.back());
+            stack.pop_back();
+            if (open.hasKey) return fail("a dictionary key without a value");
+            store(std::move(open.value));
+        }
+    }
+
+    static void XMLCALL onStart(void* data, const char* name, const char**) { static_cast<Builder*>(data)->start(name); }
+    static void XMLCALL onEnd(void* data, const char*) { static_cast<Builder*>(data)->end(); }
+    static void XMLCALL onText(void* data, const char* s, int len) {
+        auto* b = static_cast<Builder*>(data);
+        if (!b->scalars.empty()) b->text.append(s, static_cast<size_t>(len));
     }
 };
 
-bool is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+} // namespace
 
-void XMLCALL startElement(void* data, const char* name, const char**) {
-    auto* p = static_cast<Parser*>(data);
-    p->text.clear();
-    p->collecting = false;
-    if (is(name, "dict")) {
-        p->open.push_back({Value(ValueMap()), {}});
-    } else if (is(name, "array")) {
-        p->open.push_back({Value(ValueVector()), {}});
-    } else if (is(name, "key") || is(name, "string") || is(name, "integer") || is(name, "real") ||
-               is(name, "date") || is(name, "data")) {
-        p->collecting = true;
+Value parsePropertyList(const char* xml, size_t length, std::string* error) {
+    Builder builder;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) {
+        if (error) *error = "out of memory";
+        return Value();
     }
+    builder.parser = parser;
+    XML_SetUserData(parser, &builder);
+    XML_SetElementHandler(parser, Builder::onStart, Builder::onEnd);
+    XML_SetCharacterDataHandler(parser, Builder::onText);
+    // expat takes an int length: feed larger documents in pieces.
+    bool ok = true;
+    size_t done = 0;
+    do {
+        const size_t piece = std::min<size_t>(length - done, INT_MAX / 2);
+        const bool last = done + piece == length;
+        if (XML_Parse(parser, xml ? xml + done : "", static_cast<int>(piece), last) != XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        done += piece;
+    } while (done < length);
+    if (!ok && builder.error.empty()) {
+        builder.error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                        std::to_string(XML_GetCurrentLineNumber(parser));
+    }
+    XML_ParserFree(parser);
+    if (ok && builder.error.empty() && !builder.haveResult) builder.error = "no value";
+    if (!builder.error.empty()) {
+        if (error) *error = builder.error;
+        return Value();
+    }
+    return std::move(builder.result);
 }
 
-void XMLCALL endElement(void* data, const char* name) {
-    auto* p = static_cast<Parser*>(data);
-    const bool collected = p->collecting;
-    p->collecting = false;
-    if (is(name, "dict") || is(name, "array")) {
-        if (p->open.empty()) return;
-        Value finished = std::move(p->open.back().value);
-        p->open.pop_back();
-        p->add(std::move(finished));
-    } else if (is(name, "key")) {
-        if (!p->open.empty()) p->open.back().pendingKey = p->text;
-    } else if (is(name, "integer") && collected) {
-        const long long n = std::strtoll(p->text.c_str(), nullptr, 10);
-        p->add(Value(static_cast<int>(n < INT_MIN ? INT_MIN : n > INT_MAX ? INT_MAX : n)));
-    } else if (is(name, "real") && collected) {
-        p->add(Value(std::strtod(p->text.c_str(), nullptr)));
-    } else if (is(name, "true")) {
-        p->add(Value(true));
-    } else if (is(name, "false")) {
-        p->add(Value(false));
-    } else if (collected) {
-        p->add(Value(p->text));
-    }
-    p->text.clear();
+Value parsePropertyList(const std::string& xml, std::string* error) {
+    return parsePropertyList(xml.data(), xml.size(), error);
 }
 
-void XMLCALL characters(void* data, const char* s, int len) {
-    auto* p = static_cast<Parser*>(data);
-    if (p->collecting) p->text.append(s, static_cast<size_t>(len));
+namespace {
+
+Value readFile(const std::string& filename) {
+    const std::string content = FileUtils::getInstance()->getStringFromFile(filename);
+    if (content.empty()) {
+        log("Property list: cannot read \"%s\"", filename.c_str());
+        return Value();
+    }
+    std::string error;
+    Value value = parsePropertyList(content, &error);
+    if (value.isNull()) log("Property list \"%s\": %s", filename.c_str(), error.c_str());
+    return value;
 }
 
 } // namespace
 
-bool parsePropertyList(const char* text, size_t size, Value* out) {
-    if (!out) return false;
-    *out = Value();
-    if (!text || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
-    Parser parser;
-    parser.xml = XML_ParserCreate(nullptr);
-    if (!parser.xml) return false;
-    XML_SetUserData(parser.xml, &parser);
-    XML_SetElementHandler(parser.xml, startElement, endElement);
-    XML_SetCharacterDataHandler(parser.xml, characters);
-    const bool ok = XML_Parse(parser.xml, text, static_cast<int>(size), 1) != XML_STATUS_ERROR;
-    XML_ParserFree(parser.xml);
-    if (!ok || !parser.haveRoot) return false;
-    *out = std::move(parser.root);
-    return true;
+ValueMap readPropertyListDictionary(const std::string& filename) {
+    Value value = readFile(filename);
+    if (value.getType() == Value::Type::MAP) return std::move(value.asValueMap());
+    if (!value.isNull()) log("Property list \"%s\": the top level is not a dictionary", filename.c_str());
+    return {};
 }
 
-ValueMap readPropertyListMapFromText(const std::string& text) {
-    Value value;
-    if (!parsePropertyList(text.data(), text.size(), &value) || value.getType() != Value::Type::MAP) {
-        log("PropertyList: the text is no property list holding a dictionary");
-        return ValueMap();
-    }
-    return std::move(value.asValueMap());
-}
-
-ValueMap readPropertyListMap(const std::string& filename) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(filename);
-    const std::string text = fullPath.empty() ? std::string() : files->getStringFromFile(fullPath);
-    Value value;
-    if (text.empty() || !parsePropertyList(text.data(), text.size(), &value) ||
-        value.getType() != Value::Type::MAP) {
-        log("PropertyList: '%s' is no property-list file holding a dictionary", filename.c_str());
-        return ValueMap();
-    }
-    return std::move(value.asValueMap());
+ValueVector readPropertyListArray(const std::string& filename) {
+    Value value = readFile(filename);
+    if (value.getType() == Value::Type::VECTOR) return std::move(value.asValueVector());
+    if (!value.isNull()) log("Property list \"%s\": the top level is not an array", filename.c_str());
+    return {};
 }
 
 } // namespace tavik2d

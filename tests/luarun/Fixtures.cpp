@@ -17,6 +17,7 @@ struct Fixture {
 const Fixture kFixtures[] = {
     {"tolua", installToluaFixture, closeToluaFixture},
     {"engine", installEngineFixture, closeEngineFixture},
+    {"gl", installGLFixture, closeGLFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

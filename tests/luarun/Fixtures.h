@@ -17,5 +17,7 @@ void installToluaFixture(lua_State* L);
 void closeToluaFixture();
 void installEngineFixture(lua_State* L);
 void closeEngineFixture();
+void installGLFixture(lua_State* L);
+void closeGLFixture();
 
 } // namespace luarun
