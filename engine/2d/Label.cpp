@@ -141,7 +141,7 @@ void Label::setLabelType(LabelType type) {
 bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = ttfConfig.fontFilePath.empty() ? std::string() : files->fullPathForFilename(ttfConfig.fontFilePath);
-    if (path.empty()) {
+    if (path.empty() || !files->isFileExist(path)) {
         log("Label: no font file '%s'", ttfConfig.fontFilePath.c_str());
         return false;
     }

@@ -20,9 +20,9 @@ class Texture2D;
 class RenderTexture : public Node {
 public:
     // The GL buffer bits of the clear flags.
-    static const unsigned int CLEAR_DEPTH = 0x00000100;
-    static const unsigned int CLEAR_STENCIL = 0x00000400;
-    static const unsigned int CLEAR_COLOR = 0x00004000;
+    static constexpr unsigned int CLEAR_DEPTH = 0x00000100;
+    static constexpr unsigned int CLEAR_STENCIL = 0x00000400;
+    static constexpr unsigned int CLEAR_COLOR = 0x00004000;
 
     TV_CREATE_FUNC(RenderTexture)
     // Null (logged) for a size that is not positive or larger than 16384.

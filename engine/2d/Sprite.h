@@ -130,7 +130,7 @@ protected:
 // own or through a batch node that shares its texture.
 class Sprite : public Node {
 public:
-    static const int INDEX_NOT_INITIALIZED = -1;
+    static constexpr int INDEX_NOT_INITIALIZED = -1;
 
     TV_CREATE_FUNC(Sprite)
     // Null (logged) when the image cannot be loaded.
@@ -241,7 +241,7 @@ protected:
 // descendants, each with an index in its texture atlas in drawing order.
 class SpriteBatchNode : public Node {
 public:
-    static const int DEFAULT_CAPACITY = 29;
+    static constexpr int DEFAULT_CAPACITY = 29;
 
     static SpriteBatchNode* create(const std::string& fileImage, ssize_t capacity = DEFAULT_CAPACITY);
     static SpriteBatchNode* createWithTexture(Texture2D* tex, ssize_t capacity = DEFAULT_CAPACITY);

@@ -149,7 +149,10 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     }
     if (_loadedFileNames.count(fullPath)) return;
     const ValueMap dictionary = readPropertyListDictionary(fullPath);
-    if (dictionary.empty()) return;
+    if (dictionary.empty()) {
+        log("SpriteFrameCache: cannot read the sprite sheet '%s'", plist.c_str());
+        return;
+    }
 
     std::string texturePath;
     const Value& metadata = field(dictionary, "metadata");
@@ -186,7 +189,10 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     }
     if (_loadedFileNames.count(fullPath)) return;
     const ValueMap dictionary = readPropertyListDictionary(fullPath);
-    if (dictionary.empty()) return;
+    if (dictionary.empty()) {
+        log("SpriteFrameCache: cannot read the sprite sheet '%s'", plist.c_str());
+        return;
+    }
     addSpriteFramesWithDictionary(dictionary, texture, "");
     _loadedFileNames.insert(fullPath);
 }
