@@ -11,6 +11,8 @@
 #include "engine/actions/GridActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/actions/NodeActions.h"
+#include "engine/actions/SplineActions.h"
+#include "engine/renderer/PointArray.h"
 #include "manual/tavik2d/ManualSupport.h"
 
 #include <memory>
@@ -49,7 +51,45 @@ Vector<T*> objectsFromArguments(lua_State* L, const char* luaType) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Bezier actions
+// Spline and Bezier actions
+
+// (duration, points [, tension]) -> the spline action. A value that does not convert returns
+// nothing; an empty point list and a refused action raise the count error.
+template <class T, bool withTension>
+int createSpline(lua_State* L, const char* luaName, const char* luaType) {
+    constexpr int expected = withTension ? 3 : 2;
+    const int argc = argumentCount(L);
+    if (argc != expected) return countError(L, luaName, argc, expected);
+    double duration = 0;
+    if (!lua_read_number(L, 2, &duration, luaName)) return 0;
+    Vec2* raw = nullptr;
+    int count = 0;
+    if (!lua_read_vec2_array(L, 3, &raw, &count, luaName)) return 0;
+    const std::unique_ptr<Vec2[]> points(raw);
+    double tension = 0;
+    if (withTension && !lua_read_number(L, 4, &tension, luaName)) return 0;
+    if (count == 0) return countError(L, luaName, argc, expected);
+    PointArray* array = PointArray::create(count);
+    if (!array) return 0;
+    for (int i = 0; i < count; ++i) array->addControlPoint(points[i]);
+    T* action = nullptr;
+    if constexpr (withTension)
+        action = T::create(static_cast<float>(duration), array, static_cast<float>(tension));
+    else
+        action = T::create(static_cast<float>(duration), array);
+    if (!action) return countError(L, luaName, argc, expected);
+    return pushObject(L, action, luaType);
+}
+
+int lua_tavik_CardinalSplineBy_create(lua_State* L) {
+    return createSpline<CardinalSplineBy, true>(L, "tv.CardinalSplineBy:create", "tv.CardinalSplineBy");
+}
+int lua_tavik_CatmullRomBy_create(lua_State* L) {
+    return createSpline<CatmullRomBy, false>(L, "tv.CatmullRomBy:create", "tv.CatmullRomBy");
+}
+int lua_tavik_CatmullRomTo_create(lua_State* L) {
+    return createSpline<CatmullRomTo, false>(L, "tv.CatmullRomTo:create", "tv.CatmullRomTo");
+}
 
 template <class T>
 int createBezier(lua_State* L, const char* luaName, const char* luaType) {
@@ -226,6 +266,9 @@ const ClassEntry* actionMenuEntries() {
         {"tv.Menu", "alignItemsInColumns", lua_tavik_Menu_alignItemsInColumns},
         {"tv.Sequence", "create", lua_tavik_Sequence_create},
         {"tv.Spawn", "create", lua_tavik_Spawn_create},
+        {"tv.CardinalSplineBy", "create", lua_tavik_CardinalSplineBy_create},
+        {"tv.CatmullRomBy", "create", lua_tavik_CatmullRomBy_create},
+        {"tv.CatmullRomTo", "create", lua_tavik_CatmullRomTo_create},
         {"tv.BezierBy", "create", lua_tavik_BezierBy_create},
         {"tv.BezierTo", "create", lua_tavik_BezierTo_create},
         {"tv.LayerMultiplex", "create", lua_tavik_LayerMultiplex_create},
