@@ -3,10 +3,24 @@ local t = require "testing"
 luarun.fixture("engine")
 
 -- A class's own methods: the functions stored in its class metatable, events excluded.
+-- Names that the hand-written core registration adds to these class metatables in the player's
+-- state; they are not the core module's.
+local handWritten = {}
+for _, name in ipairs {"registerScriptHandler", "unregisterScriptHandler", "scheduleUpdateWithPriorityLua",
+                       "unscheduleUpdate", "getPosition", "setContentSize", "setAnchorPoint", "enumerateChildren",
+                       "setAdditionalTransform", "setRotationQuat", "setPhysicsBody", "removeFromPhysicsWorld",
+                       "getPhysicsBody", "wait", "send", "addCommand", "isIOS64bit", "is64BitIOSDevice"} do
+  handWritten[name] = true
+end
+
 local function ownMethods(class)
   local names = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
+  local metatable = getmetatable(class)
+  local manual = metatable == getmetatable(tv.Node) or metatable == getmetatable(tv.Console)
+      or metatable == getmetatable(tv.Application)
+  for name, value in pairs(metatable) do
+    if type(value) == "function" and not name:find("^__") and not name:find("^%.")
+        and not (manual and handWritten[name]) then
       names[#names + 1] = name
     end
   end
