@@ -19,6 +19,7 @@ const Fixture kFixtures[] = {
     {"engine", installEngineFixture, closeEngineFixture},
     {"gl", installGLFixture, closeGLFixture},
     {"manual", installManualFixture, closeManualFixture},
+    {"ui", installUiFixture, closeUiFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -21,5 +21,7 @@ void installGLFixture(lua_State* L);
 void closeGLFixture();
 void installManualFixture(lua_State* L);
 void closeManualFixture();
+void installUiFixture(lua_State* L);
+void closeUiFixture();
 
 } // namespace luarun
