@@ -53,6 +53,16 @@ Vector<T*> objectsFromArguments(lua_State* L, const char* luaType) {
 // ---------------------------------------------------------------------------------------------
 // Spline and Bezier actions
 
+// The duration (argument 2) and the point table (argument 3); false when either does not convert.
+bool readDurationAndPoints(lua_State* L, const char* luaName, double* duration, std::unique_ptr<Vec2[]>* points,
+                           int* count) {
+    Vec2* raw = nullptr;
+    *count = 0;
+    if (!lua_read_number(L, 2, duration, luaName) || !lua_read_vec2_array(L, 3, &raw, count, luaName)) return false;
+    points->reset(raw);
+    return true;
+}
+
 // (duration, points [, tension]) -> the spline action. A value that does not convert returns
 // nothing; an empty point list and a refused action raise the count error.
 template <class T, bool withTension>
@@ -61,11 +71,9 @@ int createSpline(lua_State* L, const char* luaName, const char* luaType) {
     const int argc = argumentCount(L);
     if (argc != expected) return countError(L, luaName, argc, expected);
     double duration = 0;
-    if (!lua_read_number(L, 2, &duration, luaName)) return 0;
-    Vec2* raw = nullptr;
+    std::unique_ptr<Vec2[]> points;
     int count = 0;
-    if (!lua_read_vec2_array(L, 3, &raw, &count, luaName)) return 0;
-    const std::unique_ptr<Vec2[]> points(raw);
+    if (!readDurationAndPoints(L, luaName, &duration, &points, &count)) return 0;
     double tension = 0;
     if (withTension && !lua_read_number(L, 4, &tension, luaName)) return 0;
     if (count == 0) return countError(L, luaName, argc, expected);
@@ -96,12 +104,9 @@ int createBezier(lua_State* L, const char* luaName, const char* luaType) {
     const int argc = argumentCount(L);
     if (argc != 2) return countError(L, luaName, argc, 2);
     double duration = 0;
-    if (!lua_read_number(L, 2, &duration, luaName)) return 0;
-    Vec2* raw = nullptr;
+    std::unique_ptr<Vec2[]> points;
     int count = 0;
-    if (!lua_read_vec2_array(L, 3, &raw, &count, luaName)) return 0;
-    const std::unique_ptr<Vec2[]> points(raw);
-    if (count < 3) return 0;
+    if (!readDurationAndPoints(L, luaName, &duration, &points, &count) || count < 3) return 0;
     _tvBezierConfig config;
     config.controlPoint_1 = points[0];
     config.controlPoint_2 = points[1];

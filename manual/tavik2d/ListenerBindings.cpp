@@ -127,55 +127,31 @@ void cloneListenerHandlers(EventListener* source, EventListener* clone, Kind kin
 // ---------------------------------------------------------------------------------------------
 // The four listeners with per-kind handlers
 
+// The names and handler kinds of a listener class, in the order a clone copies them.
 template <class T>
 struct ListenerClass;
 
-template <>
-struct ListenerClass<EventListenerKeyboard> {
-    static constexpr const char* luaType = "tv.EventListenerKeyboard";
-    static constexpr const char* create = "tv.EventListenerKeyboard:create";
-    static constexpr const char* registerName = "tv.EventListenerKeyboard:registerScriptHandler";
-    static constexpr const char* cloneName = "tv.EventListenerKeyboard:clone";
-    static constexpr const char* registerBinding = "lua_tavik_EventListenerKeyboard_registerScriptHandler";
-    static constexpr const char* cloneBinding = "lua_tavik_EventListenerKeyboard_clone";
-    static constexpr Kind kinds[] = {Kind::KeyDown, Kind::KeyUp};
-};
+#define TV_LISTENER_CLASS(Class, ...)                                                              \
+    template <>                                                                                    \
+    struct ListenerClass<Class> {                                                                  \
+        static constexpr const char* luaType = "tv." #Class;                                       \
+        static constexpr const char* create = "tv." #Class ":create";                              \
+        static constexpr const char* registerName = "tv." #Class ":registerScriptHandler";         \
+        static constexpr const char* cloneName = "tv." #Class ":clone";                            \
+        static constexpr const char* registerBinding = "lua_tavik_" #Class "_registerScriptHandler"; \
+        static constexpr const char* cloneBinding = "lua_tavik_" #Class "_clone";                  \
+        static constexpr Kind kinds[] = {__VA_ARGS__};                                             \
+    }
 
-template <>
-struct ListenerClass<EventListenerMouse> {
-    static constexpr const char* luaType = "tv.EventListenerMouse";
-    static constexpr const char* create = "tv.EventListenerMouse:create";
-    static constexpr const char* registerName = "tv.EventListenerMouse:registerScriptHandler";
-    static constexpr const char* cloneName = "tv.EventListenerMouse:clone";
-    static constexpr const char* registerBinding = "lua_tavik_EventListenerMouse_registerScriptHandler";
-    static constexpr const char* cloneBinding = "lua_tavik_EventListenerMouse_clone";
-    static constexpr Kind kinds[] = {
-        Kind::MouseButtonDown, Kind::MouseMoved, Kind::MouseScrolled, Kind::MouseButtonUp};
-};
+TV_LISTENER_CLASS(EventListenerKeyboard, Kind::KeyDown, Kind::KeyUp);
+TV_LISTENER_CLASS(EventListenerMouse, Kind::MouseButtonDown, Kind::MouseMoved, Kind::MouseScrolled,
+                  Kind::MouseButtonUp);
+TV_LISTENER_CLASS(EventListenerTouchOneByOne, Kind::SingleTouchBegan, Kind::SingleTouchMoved,
+                  Kind::SingleTouchEnded, Kind::SingleTouchCancelled);
+TV_LISTENER_CLASS(EventListenerTouchAllAtOnce, Kind::MultiTouchBegan, Kind::MultiTouchMoved,
+                  Kind::MultiTouchEnded, Kind::MultiTouchCancelled);
 
-template <>
-struct ListenerClass<EventListenerTouchOneByOne> {
-    static constexpr const char* luaType = "tv.EventListenerTouchOneByOne";
-    static constexpr const char* create = "tv.EventListenerTouchOneByOne:create";
-    static constexpr const char* registerName = "tv.EventListenerTouchOneByOne:registerScriptHandler";
-    static constexpr const char* cloneName = "tv.EventListenerTouchOneByOne:clone";
-    static constexpr const char* registerBinding = "lua_tavik_EventListenerTouchOneByOne_registerScriptHandler";
-    static constexpr const char* cloneBinding = "lua_tavik_EventListenerTouchOneByOne_clone";
-    static constexpr Kind kinds[] = {
-        Kind::SingleTouchBegan, Kind::SingleTouchMoved, Kind::SingleTouchEnded, Kind::SingleTouchCancelled};
-};
-
-template <>
-struct ListenerClass<EventListenerTouchAllAtOnce> {
-    static constexpr const char* luaType = "tv.EventListenerTouchAllAtOnce";
-    static constexpr const char* create = "tv.EventListenerTouchAllAtOnce:create";
-    static constexpr const char* registerName = "tv.EventListenerTouchAllAtOnce:registerScriptHandler";
-    static constexpr const char* cloneName = "tv.EventListenerTouchAllAtOnce:clone";
-    static constexpr const char* registerBinding = "lua_tavik_EventListenerTouchAllAtOnce_registerScriptHandler";
-    static constexpr const char* cloneBinding = "lua_tavik_EventListenerTouchAllAtOnce_clone";
-    static constexpr Kind kinds[] = {
-        Kind::MultiTouchBegan, Kind::MultiTouchMoved, Kind::MultiTouchEnded, Kind::MultiTouchCancelled};
-};
+#undef TV_LISTENER_CLASS
 
 template <class T>
 int createListener(lua_State* L) {

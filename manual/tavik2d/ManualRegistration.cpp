@@ -155,7 +155,7 @@ bool matches(const ClassEntry& entry, const char* luaType, const Slot& slot) {
 const ClassEntry* findEntry(const char* luaType, const Slot& slot, int occurrence) {
     for (EntryTable table : kEntryTables)
         for (const ClassEntry* entry = table(); entry->luaType; ++entry)
-            if (matches(*entry, luaType, slot) && occurrence-- == 0) return entry;
+            if (entry->function && matches(*entry, luaType, slot) && occurrence-- == 0) return entry;
     return nullptr;
 }
 

@@ -39,7 +39,8 @@ enum class EntryKind {
 struct ClassEntry {
     const char* luaType;              // class metatable, "tv.Node"; null ends a table
     const char* name;                 // method or field name
-    lua_CFunction function;           // the binding, the field's getter or the collector
+    lua_CFunction function;           // the binding, the field's getter or the collector (null:
+                                      // the entry is absent in this build)
     lua_CFunction setter = nullptr;   // fields only
     EntryKind kind = EntryKind::Method;
 };

@@ -1,5 +1,5 @@
-// One-shot and command callbacks: a node's child enumeration with a Lua predicate and the
-// console commands run by a Lua function.
+// One-shot and command callbacks: asynchronous texture loading, a node's child enumeration with
+// a Lua predicate, and the console commands run by a Lua function.
 #include "manual/tavik2d/CallbackBindings.h"
 
 #include "bridge/LuaEngine.h"
@@ -8,9 +8,14 @@
 #include "engine/base/Console.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/renderer/Texture.h"
 #include "manual/tavik2d/ManualSupport.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace tavik2d::manual {
 
@@ -32,6 +37,62 @@ void releaseHandler(int handler) {
 
 namespace {
 
+// A handler id that only a one-shot callback holds: given back after the call, or when the
+// engine drops the callback without calling it (the last copy of the callback goes).
+class OneShotHandler {
+public:
+    OneShotHandler(lua_State* L, int handler) : _L(L), _handler(handler) {}
+    ~OneShotHandler() { release(); }
+    OneShotHandler(const OneShotHandler&) = delete;
+    OneShotHandler& operator=(const OneShotHandler&) = delete;
+
+    lua_State* state() const { return _L; }
+    int handler() const { return _handler; }
+    void release() {
+        if (_handler && liveStack(_L)) releaseHandler(_handler);
+        _handler = 0;
+    }
+
+private:
+    lua_State* _L;
+    int _handler;
+};
+
+// ---------------------------------------------------------------------------------------------
+// texture_cache:addImageAsync(path, f)
+
+// Texture caches without asynchronous loading leave the slot empty.
+template <class Cache, class = void>
+struct LoadsAsynchronously : std::false_type {};
+template <class Cache>
+struct LoadsAsynchronously<Cache, std::void_t<decltype(std::declval<Cache&>().addImageAsync(
+                                      std::string(), std::function<void(Texture2D*)>()))>> : std::true_type {};
+
+template <class Cache>
+int addImageAsync(lua_State* L) {
+    Cache* cache = self<Cache>(L, "tv.TextureCache", "lua_tavik_TextureCache_addImageAsync");
+    const int argc = argumentCount(L);
+    if (argc != 2)
+        return countError(L, "tv.TextureCache:addImageAsync", argc, 2,
+                          "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n");
+    if constexpr (LoadsAsynchronously<Cache>::value) {
+        const char* path = tolua_tostring(L, 2, "");
+        auto once = std::make_shared<OneShotHandler>(L, toluafix_store_function(L, 3));
+        cache->addImageAsync(path ? path : "", [once](Texture2D* texture) {
+            LuaStack* stack = liveStack(once->state());
+            if (!stack || !once->handler()) return;
+            stack->putObject(texture, "tv.Texture2D");  // [-1] texture or nil
+            callHandlerInPlace(stack, once->handler(), 1);
+            once->release();
+        });
+    }
+    return 0;
+}
+
+constexpr lua_CFunction kAddImageAsync =
+    LoadsAsynchronously<TextureCache>::value ? addImageAsync<TextureCache> : nullptr;
+
+// ---------------------------------------------------------------------------------------------
 // node:enumerateChildren(name, f) -> node. The handler lives for the enumeration only.
 int lua_tavik_Node_enumerateChildren(lua_State* L) {
     Node* node = self<Node>(L, "tv.Node", "lua_tavik_Node_enumerateChildren");
@@ -81,6 +142,7 @@ int lua_tavik_Console_addCommand(lua_State* L) {
 } // namespace
 
 const ClassEntry kOneShotEntries[] = {
+    {"tv.TextureCache", "addImageAsync", kAddImageAsync},
     {"tv.Node", "enumerateChildren", lua_tavik_Node_enumerateChildren},
     {"tv.Console", "addCommand", lua_tavik_Console_addCommand},
     {nullptr, nullptr, nullptr},

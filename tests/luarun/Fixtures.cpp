@@ -18,8 +18,8 @@ const Fixture kFixtures[] = {
     {"tolua", installToluaFixture, closeToluaFixture},
     {"engine", installEngineFixture, closeEngineFixture},
     {"gl", installGLFixture, closeGLFixture},
-    {"ui", installUiFixture, closeUiFixture},
     {"manual", installManualFixture, closeManualFixture},
+    {"ui", installUiFixture, closeUiFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -19,9 +19,9 @@ void installEngineFixture(lua_State* L);
 void closeEngineFixture();
 void installGLFixture(lua_State* L);
 void closeGLFixture();
-void installUiFixture(lua_State* L);
-void closeUiFixture();
 void installManualFixture(lua_State* L);
 void closeManualFixture();
+void installUiFixture(lua_State* L);
+void closeUiFixture();
 
 } // namespace luarun

@@ -97,3 +97,21 @@ TEST(ManualRegistration, ASecondRunStoresTheSameFunctions) {
     EXPECT_NE(first, nullptr);
     lua_pop(L, 2);
 }
+
+TEST(ManualRegistration, TheCallbackActionAndMenuSlotsAreFilled) {
+    const std::vector<std::string> missing = tavik2d::manual::slotsWithoutEntry();
+    const char* const classes[] = {
+        "tv.Layer", "tv.MenuItem", "tv.MenuItemImage", "tv.MenuItemLabel", "tv.MenuItemFont",
+        "tv.MenuItemSprite", "tv.MenuItemToggle", "tv.Menu", "tv.Scheduler", "tv.Sequence", "tv.CallFunc",
+        "tv.Spawn", "tv.CardinalSplineBy", "tv.CatmullRomBy", "tv.CatmullRomTo", "tv.BezierBy", "tv.BezierTo",
+        "tv.LayerMultiplex", "tv.EventListenerKeyboard", "tv.EventListenerTouchOneByOne",
+        "tv.EventListenerTouchAllAtOnce", "tv.EventListenerMouse", "tv.EventListenerCustom",
+        "tv.EventListenerAcceleration", "tv.ActionCamera", "tv.GridAction"};
+    const char* const names[] = {
+        "tv.Node:registerScriptHandler", "tv.Node:unregisterScriptHandler", "tv.Node:scheduleUpdateWithPriorityLua",
+        "tv.Node:unscheduleUpdate", "tv.Node:enumerateChildren", "tv.Console:addCommand"};
+    for (const std::string& slot : missing) {
+        for (const char* name : names) EXPECT_NE(slot, name);
+        for (const char* luaType : classes) EXPECT_NE(slot.substr(0, slot.find(':')), luaType) << slot;
+    }
+}

@@ -71,3 +71,22 @@ t.case("a console command runs its function on the main thread", function()
   t.raises("tv.Console:addCommand has wrong number of arguments: 1, was expecting 2",
            function() return console:addCommand({name = "x"}) end)
 end)
+
+-- Only where the engine's texture cache loads asynchronously.
+if rawget(debug.getregistry()["tv.TextureCache"], "addImageAsync") then
+  t.case("addImageAsync calls back once in a later frame and lets go of the function", function()
+    local cache = tv.Director:getInstance():getTextureCache()
+    local calls = {}
+    local f = function(...) calls[#calls + 1] = {select("#", ...), ...} end
+    t.eq(refs.results(cache:addImageAsync("no/such/image.png", f)), 0, "no result")
+    t.eq(refs.count(f), 1, "held until the load is reported")
+    m.frame()
+    m.frame()
+    t.eq(#calls, 1, "one call")
+    t.eq(calls[1][1], 1, "one argument")
+    t.eq(calls[1][2], nil, "no texture for a missing file")
+    t.eq(refs.count(f), 0, "released after the call")
+    t.raises("tv.TextureCache:addImageAsync function of TextureCache has wrong number of arguments: 1, was expecting 2\n",
+             function() return cache:addImageAsync("x.png") end)
+  end)
+end
