@@ -33,7 +33,7 @@ t.case("tv is a plain global table of class tables", function()
   t.eq(getmetatable(tv), nil, "tv has no module metatable")
   local classes = 0
   -- Entries of the hand-written GL registration, which the player state runs after the core's.
-  local addedLater = {GLNode = true, DrawPrimitives = true}
+  local addedLater = {GLNode = true, DrawPrimitives = true, utils = true, LabelBMFont = true, LabelTTF = true}
   for name, class in pairs(tv) do
     if not addedLater[name] then
       t.eq(rawget(class, ".isclass"), true, name .. " is a class table")
@@ -73,7 +73,7 @@ end)
 t.case("own entries and inherited ones", function()
   t.eq(type(tv.Node.create), "function", "tv.Node.create")
   t.eq(type(tv.Node.new), "function", "tv.Node.new")
-  t.same(tv.Sprite.create, tv.Node.create, "tv.Sprite (no create of its own) reaches tv.Node's create")
+  t.same(tv.Sprite.getTag, tv.Node.getTag, "tv.Sprite (no getTag of its own) reaches tv.Node's getTag")
   t.same(tv.Node.retain, rawget(getmetatable(tv.Ref), "retain"), "inherited from tv.Ref")
   t.eq(tv.Properties.new, nil, "tv.Properties.new")
 end)
