@@ -19,6 +19,7 @@
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
+#include "bridge/conversions/RenderRecordConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/conversions/ValueConversions.h"
 #include "bridge/tolua/Tolua.h"
@@ -197,6 +198,13 @@ struct ValueVector : ValueKind<tavik2d::ValueVector, lua_read_value_vector,
                                lua_push_value_vector> {};
 // kind: IntKeyMap | arg result
 struct IntKeyMap : ValueKind<tavik2d::IntKeyMap, lua_read_int_key_map, lua_push_int_key_map> {};
+// Never fails on a value Lua can index: every field left out keeps its default.
+// kind: FontDefinition | arg result
+struct FontDefinition : ValueKind<tavik2d::FontDefinition, lua_read_font_definition,
+                                  lua_push_font_definition> {};
+// Fields left out keep the configuration's defaults.
+// kind: TTFConfig | arg result
+struct TTFConfig : ValueKind<tavik2d::TTFConfig, lua_read_ttf_config, lua_push_ttf_config> {};
 
 // ---------------------------------------------------------------------------------------------
 // Engine objects. D is a descriptor: { using type = <engine class>; static constexpr lua = "..." }.
