@@ -1,6 +1,7 @@
 // The members of nodes and scenes that tie them to the physics: a node's body, a scene's world.
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -46,6 +47,29 @@ void Node::enterPhysicsWorld() {
 
 void Node::exitPhysicsWorld() {
     if (_physicsBody) _physicsBody->removeFromWorld();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene
+
+Scene::~Scene() {
+    delete _physicsWorld;
+}
+
+Scene* Scene::createWithPhysics() {
+    return createWith<Scene>([](Scene* scene) { return scene->initWithPhysics(); });
+}
+
+bool Scene::initWithPhysics() {
+    if (!init()) return false;
+    if (!_physicsWorld) _physicsWorld = new PhysicsWorld(this);
+    return true;
+}
+
+void Scene::stepPhysics() {
+    if (!_physicsWorld) return;
+    Director* director = Director::getInstance();
+    if (!director->isPaused()) _physicsWorld->update(director->getDeltaTime());
 }
 
 } // namespace tavik2d
