@@ -109,7 +109,8 @@ public:
     // A body that cannot rotate has an infinite moment.
     void setRotationEnable(bool enable);
     bool isRotationEnabled() const { return _rotationEnabled; }
-    // A resting body sleeps until something touches it.
+    // A resting body sleeps until something touches it. Worlds keep their bodies awake, so no
+    // body rests.
     bool isResting() const;
     void setResting(bool rest);
 

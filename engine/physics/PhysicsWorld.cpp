@@ -32,9 +32,6 @@ void collect(Vector<PhysicsShape*>& found, const cpShape* shape) {
     if (owner && !found.contains(owner)) found.pushBack(owner);
 }
 
-// Bodies at rest sleep after this long; touching wakes them.
-constexpr cpFloat kSleepTime = 0.5;
-
 } // namespace
 
 void setPhysicsForgetHook(PhysicsForgetHook hook) {
@@ -51,7 +48,8 @@ void physicsForget(PhysicsPlainObject kind, void* object) {
 PhysicsWorld::PhysicsWorld(Scene* scene) : _scene(scene), _space(cpSpaceNew()) {
     cpSpaceSetUserData(_space, this);
     cpSpaceSetGravity(_space, toCp(_gravity));
-    cpSpaceSetSleepTimeThreshold(_space, kSleepTime);
+    // No sleeping: the library puts a body to sleep that has not moved for a step as long as
+    // its sleep time, which a single long step of a body just let go of is.
     cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_space);
     handler->beginFunc = onBegin;
     handler->preSolveFunc = onPreSolve;
