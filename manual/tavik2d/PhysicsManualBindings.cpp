@@ -293,6 +293,37 @@ int lua_tavik_physics_PhysicsWorld_getScene(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // Queries and ray casts: the Lua function lives for the duration of the call
 
+// A handler call empties the whole Lua stack, and with it the frame of a binding whose engine
+// call runs the handler (world:step during contacts): the frame waits in the registry meanwhile
+// and is put back, so that binding still returns its object.
+class FrameKeeper {
+public:
+    explicit FrameKeeper(lua_State* L) : _L(L), _count(lua_gettop(L)) {
+        if (_count == 0) return;
+        lua_createtable(L, _count, 0);  // [-1] the frame's values
+        for (int i = 1; i <= _count; ++i) {
+            lua_pushvalue(L, i);
+            lua_rawseti(L, -2, i);
+        }
+        _ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    ~FrameKeeper() {
+        if (_count == 0) return;
+        lua_settop(_L, 0);
+        lua_rawgeti(_L, LUA_REGISTRYINDEX, _ref);  // [1] the frame's values
+        for (int i = 1; i <= _count; ++i) lua_rawgeti(_L, 1, i);
+        lua_remove(_L, 1);
+        luaL_unref(_L, LUA_REGISTRYINDEX, _ref);
+    }
+    FrameKeeper(const FrameKeeper&) = delete;
+    FrameKeeper& operator=(const FrameKeeper&) = delete;
+
+private:
+    lua_State* _L;
+    int _count;
+    int _ref = LUA_NOREF;
+};
+
 LuaStack* scriptStack() {
     auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::getInstance()->getScriptEngine());
     return engine ? engine->getStack() : nullptr;
@@ -303,6 +334,7 @@ bool callShapeHandler(int handler, PhysicsWorld& world, PhysicsShape& shape) {
     LuaStack* stack = scriptStack();
     if (!stack) return false;
     lua_State* S = stack->getState();
+    FrameKeeper keep(S);
     pushWorld(S, &world);
     pushEngineObject<PhysicsShape>(S, "tv.PhysicsShape", &shape);
     return stack->callHandler(handler, 2) != 0;
@@ -363,6 +395,7 @@ int lua_tavik_physics_PhysicsWorld_rayCast(lua_State* L) {
         LuaStack* stack = scriptStack();
         if (!stack) return false;
         lua_State* S = stack->getState();
+        FrameKeeper keep(S);
         pushWorld(S, &w);
         lua_push_physics_ray_cast_info(S, info);
         return stack->callHandler(handler, 2) != 0;
@@ -377,6 +410,7 @@ int lua_tavik_physics_PhysicsWorld_rayCast(lua_State* L) {
 int callContactHandler(int handler, PhysicsContact& contact, void* record, const char* recordType) {
     LuaStack* stack = scriptStack();
     if (!stack) return 0;
+    FrameKeeper keep(stack->getState());
     stack->putObject(&contact, "tv.PhysicsContact");
     int args = 1;
     if (record) {

@@ -72,6 +72,18 @@ t.case("a begin handler answers the engine with the truth of its result", functi
   end
 end)
 
+t.case("step returns the world also when handlers ran during it", function()
+  local _, world = fallingBox()
+  world:setAutoStep(false)
+  local heard = 0
+  local listener = listenWith(53, function() heard = heard + 1 return true end)
+  local results = {}
+  for i = 1, 40 do results[i] = world:step(1 / 60) end
+  t.eq(heard, 1, "a begin during the steps")
+  for i = 1, 40 do t.same(results[i], world, "step " .. i) end
+  luarun.removeListener(listener)
+end)
+
 t.case("kinds: 53.9 is 53, 57 is nothing, a second handler replaces the first", function()
   local _, _, box = fallingBox()
   local calls = {}
