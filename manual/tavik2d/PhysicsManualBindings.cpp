@@ -2,6 +2,7 @@
 // body's joints, a world's scene, queries and ray casts with a Lua function, contact handlers.
 #include "manual/tavik2d/PhysicsManualBindings.h"
 
+#include "bindings/BindingForm.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -33,21 +34,10 @@ namespace {
 const char* const kStaticCount = "%s has wrong number of arguments: %d, was expecting %d\n ";
 const char* const kMemberCount = "%s has wrong number of arguments: %d, was expecting %d \n";
 
-// The object a member is called on: an object of luaType (or derived) that is still alive; the
-// same refusals as the generated members.
+// The object a member is called on, refused as the generated members refuse theirs.
 template <class T>
 T* selfOf(lua_State* L, const char* luaType, const char* binding) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
-        const std::string message = std::string("#ferror in function '") + binding + "'.";
-        tolua_error(L, message.c_str(), &err);
-    }
-    T* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-    if (!object) {
-        const std::string message = std::string("invalid 'cobj' in function '") + binding + "'";
-        tolua_error(L, message.c_str(), nullptr);
-    }
-    return object;
+    return bindform::self<T>(L, luaType, binding);
 }
 
 // A point list read from the stack; owns what the reader allocated.

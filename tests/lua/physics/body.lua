@@ -1,13 +1,7 @@
 -- tv.PhysicsBody: creators and their defaults, overloads by count and conversion, bit masks.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
-
-local function member(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
-local function static(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d\n ", name, given, expected)
-end
 
 local function near(a, b, what) t.truthy(math.abs(a - b) < 1e-4, string.format("%s: %s ~ %s", what, a, b)) end
 
@@ -17,9 +11,9 @@ t.case("create picks the creator by count", function()
   local body = tv.PhysicsBody:create(5, 7)
   t.eq(body:getMoment(), 7, "a mass and a moment")
   t.eq(tolua.type(body), "tv.PhysicsBody", "type")
-  t.raises("tv.PhysicsBody:create has wrong number of arguments: 3, was expecting 2",
+  t.raises(errors.count("overloaded", "tv.PhysicsBody:create", 3, 2),
            function() return tv.PhysicsBody:create(1, 2, 3) end)
-  t.raises("tv.PhysicsBody:create has wrong number of arguments: 1, was expecting 2",
+  t.raises(errors.count("overloaded", "tv.PhysicsBody:create", 1, 2),
            function() return tv.PhysicsBody:create("heavy") end)
 end)
 
@@ -34,9 +28,9 @@ t.case("createBox uses the body material and no offset when they are left out", 
   near(body:getMass(), 0.1 * 200, "mass from the shape")
   local partial = tv.PhysicsBody:createBox({width = 10, height = 20}, {density = 2}):getFirstShape():getMaterial()
   t.eq(partial.restitution, 0, "a missing field is 0")
-  t.raises(static("tv.PhysicsBody:createBox", 0, 1), function() return tv.PhysicsBody:createBox() end)
-  t.raises(static("tv.PhysicsBody:createEdgeSegment", 1, 2), function() return tv.PhysicsBody:createEdgeSegment({}) end)
-  t.raises("invalid arguments in function 'lua_tavik_physics_PhysicsBody_createCircle'",
+  t.raises(errors.count("static", "tv.PhysicsBody:createBox", 0, 1), function() return tv.PhysicsBody:createBox() end)
+  t.raises(errors.count("static", "tv.PhysicsBody:createEdgeSegment", 1, 2), function() return tv.PhysicsBody:createEdgeSegment({}) end)
+  t.raises(errors.invalid("lua_tavik_physics_PhysicsBody_createCircle"),
            function() return tv.PhysicsBody:createCircle("r") end)
   t.falsy(tv.PhysicsBody:createEdgeBox({width = 4, height = 4}):isDynamic(), "edge bodies are static")
 end)
@@ -51,9 +45,9 @@ t.case("removeShape takes a tag, then a shape, with or without the flag", functi
   t.eq(#body:getShapes(), 1, "shapes left")
   body:removeShape(b, false)
   t.eq(#body:getShapes(), 0, "by shape")
-  t.raises(member("tv.PhysicsBody:removeShape", 1, 1), function() return body:removeShape("3x") end)
-  t.raises(member("tv.PhysicsBody:removeShape", 0, 1), function() return body:removeShape() end)
-  t.raises(member("tv.PhysicsBody:applyForce", 2, 1),
+  t.raises(errors.count("member", "tv.PhysicsBody:removeShape", 1, 1), function() return body:removeShape("3x") end)
+  t.raises(errors.count("member", "tv.PhysicsBody:removeShape", 0, 1), function() return body:removeShape() end)
+  t.raises(errors.count("member", "tv.PhysicsBody:applyForce", 2, 1),
            function() return body:applyForce({x = 1}, "offset") end)
   t.same(body:applyForce({x = 1}), body, "applyForce with one vector")
   t.same(body:applyImpulse({x = 1}, {y = 1}), body, "applyImpulse with an offset")

@@ -1,12 +1,9 @@
 -- The joint classes: construct forms and their errors, joints under their own classes, and
 -- what a script holds of a joint its world destroyed.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("physics")
-
-local function overloaded(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d", name, given, expected)
-end
 
 local a, b = tv.PhysicsBody:create(), tv.PhysicsBody:create()
 local p, q = {x = 0, y = 0}, {x = 10, y = 0}
@@ -14,15 +11,15 @@ local p, q = {x = 0, y = 0}, {x = 10, y = 0}
 t.case("construct picks its form by count and conversion", function()
   t.eq(tolua.type(tv.PhysicsJointPin:construct(a, b, p)), "tv.PhysicsJointPin", "pivot")
   t.eq(tolua.type(tv.PhysicsJointPin:construct(a, b, p, q)), "tv.PhysicsJointPin", "two anchors")
-  t.raises(overloaded("tv.PhysicsJointPin:construct", 3, 3), function() return tv.PhysicsJointPin:construct(a, b, 5) end)
+  t.raises(errors.count("overloaded", "tv.PhysicsJointPin:construct", 3, 3), function() return tv.PhysicsJointPin:construct(a, b, 5) end)
   t.truthy(tv.PhysicsJointRotaryLimit:construct(a, b), "two bodies")
   local limit = tv.PhysicsJointRotaryLimit:construct(a, b, -1, 1)
   t.eq(limit:getMax(), 1, "max")
-  t.raises(overloaded("tv.PhysicsJointRotaryLimit:construct", 5, 4),
+  t.raises(errors.count("overloaded", "tv.PhysicsJointRotaryLimit:construct", 5, 4),
            function() return tv.PhysicsJointRotaryLimit:construct(a, b, 1, 2, 3) end)
-  t.raises(overloaded("tv.PhysicsJointLimit:construct", 5, 4),
+  t.raises(errors.count("overloaded", "tv.PhysicsJointLimit:construct", 5, 4),
            function() return tv.PhysicsJointLimit:construct(a, b, p, q, 1) end)
-  t.raises("tv.PhysicsJointFixed:construct has wrong number of arguments: 2, was expecting 3\n ",
+  t.raises(errors.count("static", "tv.PhysicsJointFixed:construct", 2, 3),
            function() return tv.PhysicsJointFixed:construct(a, b) end)
   -- A nil body reaches the engine, which makes no joint of it.
   t.eq(tv.PhysicsJointMotor:construct(nil, b, 1), nil, "nil body")

@@ -1,10 +1,8 @@
 -- The hand-written point-list methods: creators, polygon helpers and getPoints.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 
-local function static(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d\n ", name, given, expected)
-end
 local function near(a, b, what) t.truthy(math.abs(a - b) < 1e-4, string.format("%s: %s ~ %s", what, a, b)) end
 
 local triangle = {{x = 0, y = 0}, {x = 4, y = 0}, {x = 0, y = 3}}
@@ -35,15 +33,15 @@ t.case("unreadable lists give nothing, empty ones reach the engine, too many arg
   local origins = tv.PhysicsShapePolygon:create({{1, 2}, {x = 3, y = 4}, {5, 6}})
   t.eq(origins:getPoint(0).x + origins:getPoint(0).y + origins:getPoint(2).y, 0, "{1, 2} is (0, 0)")
   t.eq(origins:getPoint(1).y, 4, "{x = 3, y = 4} is itself")
-  t.raises(static("createPolygon", 4, 2), function() return tv.PhysicsBody:createPolygon(triangle, {}, {}, 1) end)
-  t.raises(static("create", 0, 2), function() return tv.PhysicsShapeEdgeChain:create() end)
+  t.raises(errors.count("static", "createPolygon", 4, 2), function() return tv.PhysicsBody:createPolygon(triangle, {}, {}, 1) end)
+  t.raises(errors.count("static", "create", 0, 2), function() return tv.PhysicsShapeEdgeChain:create() end)
 end)
 
 t.case("polygon helpers", function()
   t.eq(tv.PhysicsShapePolygon:calculateArea(triangle), 6, "area")
   t.truthy(tv.PhysicsShapePolygon:calculateMoment(2, triangle) > 0, "moment")
   t.eq(select("#", tv.PhysicsShapePolygon:calculateMoment("heavy", triangle)), 0, "a mass that is no number")
-  t.raises(static("calculateMoment", 1, 3), function() return tv.PhysicsShapePolygon:calculateMoment(2) end)
+  t.raises(errors.count("static", "calculateMoment", 1, 3), function() return tv.PhysicsShapePolygon:calculateMoment(2) end)
   local square = {{x = 0, y = 0}, {x = 2, y = 0}, {x = 2, y = 2}, {x = 0, y = 2}}
   local center = tv.PhysicsShape:getPolyonCenter(square)
   t.eq(center.x .. "," .. center.y, "1,1", "centre")
@@ -51,14 +49,14 @@ t.case("polygon helpers", function()
   t.eq(moved[1].x .. "," .. moved[1].y, "4,4", "recentred around (5, 5)")
   t.eq(square[1].x, 0, "the caller's table is unchanged")
   t.eq(tv.PhysicsShape:recenterPoints(square)[3].x, 1, "around the origin")
-  t.raises(static("recenterPoints", 3, 2), function() return tv.PhysicsShape:recenterPoints(square, {}, {}) end)
+  t.raises(errors.count("static", "recenterPoints", 3, 2), function() return tv.PhysicsShape:recenterPoints(square, {}, {}) end)
 end)
 
 t.case("getPoints of each polygon and edge kind", function()
   local box = tv.PhysicsShapeBox:create({width = 4, height = 2})
   local points = box:getPoints()
   t.eq(#points, 4, "a box has four")
-  t.raises("getPoints has wrong number of arguments: 1, was expecting 1 \n", function() return box:getPoints(1) end)
+  t.raises(errors.count("member", "getPoints", 1, 1), function() return box:getPoints(1) end)
   t.eq(#tv.PhysicsShapeEdgeBox:create({width = 4, height = 2}):getPoints(), 4, "edge box")
   t.eq(#tv.PhysicsShapeEdgePolygon:create(triangle):getPoints(), 3, "edge polygon")
   t.eq(tv.PhysicsShapePolygon:create(triangle):getPoints()[2].x, 4, "polygon")

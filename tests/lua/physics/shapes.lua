@@ -1,10 +1,7 @@
 -- The shape classes: creator defaults, static helpers, and shapes seen under their own class.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
-
-local function static(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d\n ", name, given, expected)
-end
 
 t.case("a circle left without material and offset has neither", function()
   local circle = tv.PhysicsShapeCircle:create(10)
@@ -16,9 +13,9 @@ t.case("a circle left without material and offset has neither", function()
   t.truthy(math.abs(tv.PhysicsShapeCircle:calculateArea(2) - 4 * math.pi) < 1e-4, "area")
   t.eq(tv.PhysicsShapeCircle:calculateMoment(2, 3), tv.PhysicsShapeCircle:calculateMoment(2, 3, {x = 0, y = 0}),
        "the offset defaults to the origin")
-  t.raises(static("tv.PhysicsShapeCircle:calculateMoment", 4, 2),
+  t.raises(errors.count("static", "tv.PhysicsShapeCircle:calculateMoment", 4, 2),
            function() return tv.PhysicsShapeCircle:calculateMoment(1, 2, {}, 4) end)
-  t.raises("invalid arguments in function 'lua_tavik_physics_PhysicsShapeCircle_calculateMoment'",
+  t.raises(errors.invalid("lua_tavik_physics_PhysicsShapeCircle_calculateMoment"),
            function() return tv.PhysicsShapeCircle:calculateMoment(1, "r") end)
 end)
 
@@ -33,7 +30,7 @@ t.case("edge borders: 1 for a segment, 0 for a box, unless given", function()
   t.falsy(box:containsPoint({x = 5.4, y = 0}), "edge box, border 0")
   t.truthy(tv.PhysicsShapeEdgeBox:create({width = 10, height = 10}, {}, 2):containsPoint({x = 5.4, y = 0}),
            "edge box, border 2")
-  t.raises(static("tv.PhysicsShapeEdgeBox:create", 0, 1), function() return tv.PhysicsShapeEdgeBox:create() end)
+  t.raises(errors.count("static", "tv.PhysicsShapeEdgeBox:create", 0, 1), function() return tv.PhysicsShapeEdgeBox:create() end)
 end)
 
 t.case("a box from a body answers its own methods and its polygon base's", function()

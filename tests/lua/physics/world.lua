@@ -1,11 +1,8 @@
 -- tv.PhysicsWorld with contacts and their Lua handlers, queries and ray casts.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("physics")
-
-local function member(name, given, expected)
-  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
-end
 
 -- A running physics scene with a static floor along y = 0 that reports every contact, and a
 -- 20 x 20 box (no bounce) that falls onto it from y = 30.
@@ -42,7 +39,7 @@ t.case("bodies, tags and the world's settings", function()
   t.eq(world:getGravity().y, -10, "gravity")
   t.eq(#world:getShapes({x = 300, y = 300}), 0, "no shape there: an empty table")
   t.eq(tolua.type(world:getShape({x = 0, y = 30})), "tv.PhysicsShapeBox", "the box, under its class")
-  t.raises(member("tv.PhysicsWorld:removeBody", 1, 1), function() return world:removeBody("five") end)
+  t.raises(errors.count("member", "tv.PhysicsWorld:removeBody", 1, 1), function() return world:removeBody("five") end)
   world:removeBody(5)
   t.eq(#world:getAllBodies(), 1, "removed by tag")
   world:removeBody(boxBody)
@@ -142,7 +139,7 @@ t.case("queries hand each shape to the function, which is let go afterwards", fu
   t.eq(weak[1], nil, "the function is no longer referenced")
   t.same(world:queryPoint(42, {x = 0, y = 30}), world, "a number for the function: no error")
   t.eq(select("#", world:queryPoint(print, "here")), 0, "an unreadable point: nothing")
-  t.raises(member("queryPoint", 1, 3), function() return world:queryPoint(print) end)
+  t.raises(errors.count("member", "queryPoint", 1, 3), function() return world:queryPoint(print) end)
 end)
 
 t.case("a ray cast reports hits as tables, nearest first", function()
