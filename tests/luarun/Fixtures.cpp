@@ -19,6 +19,7 @@ const Fixture kFixtures[] = {
     {"engine", installEngineFixture, closeEngineFixture},
     {"gl", installGLFixture, closeGLFixture},
     {"physics", installPhysicsFixture, closePhysicsFixture},
+    {"ui", installUiFixture, closeUiFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -21,5 +21,7 @@ void installGLFixture(lua_State* L);
 void closeGLFixture();
 void installPhysicsFixture(lua_State* L);
 void closePhysicsFixture();
+void installUiFixture(lua_State* L);
+void closeUiFixture();
 
 } // namespace luarun
