@@ -19,6 +19,7 @@ const Fixture kFixtures[] = {
     {"engine", installEngineFixture, closeEngineFixture},
     {"gl", installGLFixture, closeGLFixture},
     {"manual", installManualFixture, closeManualFixture},
+    {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
 };
 

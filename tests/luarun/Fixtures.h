@@ -21,6 +21,8 @@ void installGLFixture(lua_State* L);
 void closeGLFixture();
 void installManualFixture(lua_State* L);
 void closeManualFixture();
+void installPhysicsFixture(lua_State* L);
+void closePhysicsFixture();
 void installUiFixture(lua_State* L);
 void closeUiFixture();
 

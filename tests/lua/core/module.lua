@@ -32,10 +32,11 @@ t.case("tv is a plain global table of class tables", function()
   t.eq(type(tv), "table", "tv")
   t.eq(getmetatable(tv), nil, "tv has no module metatable")
   local classes = 0
-  -- Entries of the hand-written GL registration, which the player state runs after the core's.
+  -- Entries of the hand-written registrations and of the physics module, which the player
+  -- state runs after the core's.
   local addedLater = {GLNode = true, DrawPrimitives = true, utils = true, LabelBMFont = true, LabelTTF = true}
   for name, class in pairs(tv) do
-    if not addedLater[name] then
+    if not addedLater[name] and not name:find("Physics") then
       t.eq(rawget(class, ".isclass"), true, name .. " is a class table")
       local keys = 0
       for _ in pairs(class) do keys = keys + 1 end
