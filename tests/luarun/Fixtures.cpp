@@ -19,6 +19,7 @@ const Fixture kFixtures[] = {
     {"engine", installEngineFixture, closeEngineFixture},
     {"gl", installGLFixture, closeGLFixture},
     {"ui", installUiFixture, closeUiFixture},
+    {"network", installNetworkFixture, closeNetworkFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -21,5 +21,7 @@ void installGLFixture(lua_State* L);
 void closeGLFixture();
 void installUiFixture(lua_State* L);
 void closeUiFixture();
+void installNetworkFixture(lua_State* L);
+void closeNetworkFixture();
 
 } // namespace luarun
