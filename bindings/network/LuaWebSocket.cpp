@@ -2,7 +2,7 @@
 // turns the socket's notifications into calls of its Lua handlers.
 #include "bindings/network/LuaWebSocket.h"
 
-#include "bridge/LuaEngine.h"
+#include "bindings/network/NetworkSupport.h"
 #include "bridge/LuaVariant.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
@@ -18,24 +18,9 @@ namespace tavik2d {
 
 namespace {
 
-// The Lua engine with a stack and a state, or null.
-LuaStack* scriptStack() {
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentScriptEngine());
-    if (!engine || !engine->getStack() || !engine->getStack()->getState()) return nullptr;
-    return engine->getStack();
-}
-
-// Calls the socket's handler of the kind with the empty string, as a named event.
+// Calls the socket's handler of the kind, when the socket is a Lua one.
 void sendNamedEvent(network::WebSocket* socket, ScriptHandlerKind kind) {
-    auto* lua = dynamic_cast<LuaWebSocket*>(socket);
-    if (!lua) return;
-    const int handler = ScriptHandlerMgr::getInstance()->findScriptHandler(static_cast<void*>(lua), kind);
-    if (!handler) return;
-    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
-    if (!engine) return;
-    CommonEventPayload payload = CommonEventPayload::make(handler, "", nullptr, "");
-    ScriptEventRecord record{ScriptEventKind::NamedEvent, &payload};
-    engine->deliverScriptEvent(&record);
+    if (auto* lua = dynamic_cast<LuaWebSocket*>(socket)) callHandlerWithEmptyName(static_cast<void*>(lua), kind);
 }
 
 } // namespace
@@ -60,7 +45,7 @@ void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocke
     const int handler =
         ScriptHandlerMgr::getInstance()->findScriptHandler(static_cast<void*>(lua), ScriptHandlerKind::SocketReceived);
     if (handler <= 0) return;
-    LuaStack* stack = scriptStack();
+    LuaStack* stack = currentLuaStack();
     if (!stack) return;
     if (!data.isBinary) {
         stack->putString(data.bytes ? data.bytes : "", data.bytes ? static_cast<int>(data.len) : 0);  // [-1] message

@@ -2,7 +2,7 @@
 // Lua class with properties.
 #include "bindings/network/LuaXMLHttpRequest.h"
 
-#include "bridge/LuaEngine.h"
+#include "bindings/network/NetworkSupport.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
@@ -112,13 +112,7 @@ void LuaMinXmlHttpRequest::readHeaderLine(const std::string& line) {
 }
 
 void LuaMinXmlHttpRequest::callHandler() {
-    const int handler = ScriptHandlerMgr::getInstance()->findScriptHandler(static_cast<void*>(this),
-                                                                          ScriptHandlerKind::HttpRequestReply);
-    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
-    if (!handler || !engine) return;
-    CommonEventPayload payload = CommonEventPayload::make(handler, "", nullptr, "");
-    ScriptEventRecord record{ScriptEventKind::NamedEvent, &payload};
-    engine->deliverScriptEvent(&record);
+    callHandlerWithEmptyName(static_cast<void*>(this), ScriptHandlerKind::HttpRequestReply);
 }
 
 void LuaMinXmlHttpRequest::handleResponse(HttpClient*, HttpResponse* response) {
@@ -271,8 +265,7 @@ int getResponse(lua_State* L) {
     const bool complete = request->getReadyState() == 4 && !request->hasErrorFlag();
     const std::string& data = request->getData();
     if (type == LuaMinXmlHttpRequest::kResponseArrayBuffer) {
-        auto* engine = dynamic_cast<tavik2d::LuaEngine*>(tavik2d::ScriptEngineManager::currentScriptEngine());
-        if (!complete || !engine || !engine->getStack() || !engine->getStack()->getState()) {
+        if (!complete || !tavik2d::currentLuaStack()) {
             lua_pushnil(L);
             return 1;
         }

@@ -45,9 +45,12 @@ int step(lua_State*) {
 int waitFor(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     const double seconds = luaL_optnumber(L, 2, 5);
+    // Handlers that frames run empty the stack: the function waits in the registry.
+    lua_pushvalue(L, 1);
+    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
     const bool done = loopback::waitUntil(
-        [L] {
-            lua_pushvalue(L, 1);
+        [L, function] {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, function);
             lua_call(L, 0, 1);
             const bool result = lua_toboolean(L, -1);
             lua_pop(L, 1);
@@ -55,6 +58,7 @@ int waitFor(lua_State* L) {
         },
         [] { tavik2d::Director::getInstance()->stepFrame(1.f / 60); },
         std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    luaL_unref(L, LUA_REGISTRYINDEX, function);
     lua_pushboolean(L, done);
     return 1;
 }

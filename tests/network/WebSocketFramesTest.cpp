@@ -20,7 +20,7 @@ std::string serverFrame(int firstByte, const std::string& payload) {
 }
 
 TEST(WebSocketFrames, HandshakeValuesMatchTheProtocolsExamples) {
-    EXPECT_EQ(acceptFor("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRK+xOo4=");
+    EXPECT_EQ(acceptFor("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
     const auto digest = sha1("abc");
     EXPECT_EQ(base64Encode(digest.data(), digest.size()), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
     const unsigned char bytes[] = {'t', 'a', 'v'};
@@ -44,15 +44,15 @@ TEST(WebSocketFrames, UrlsAreTakenApartOrRefused) {
         {"WS://example.org:8080/chat?room=1", true, false, "example.org", 8080, "/chat?room=1", "example.org:8080"},
         {"wss://example.org/a", true, true, "example.org", 443, "/a", "example.org"},
         {"ws://[::1]:9000?x", true, false, "::1", 9000, "/?x", "[::1]:9000"},
-        {"http://example.org/", false},
-        {"ws://", false},
-        {"ws://host:0/", false},
-        {"ws://host:65536/", false},
-        {"ws://host:12ab/", false},
-        {"ws://user@host/", false},
-        {"ws://host/a#fragment", false},
-        {"ws://host/a b", false},
-        {"ws://host/a\r\nX-Injected: 1", false},
+        {"http://example.org/", false, false, "", 0, "", ""},
+        {"ws://", false, false, "", 0, "", ""},
+        {"ws://host:0/", false, false, "", 0, "", ""},
+        {"ws://host:65536/", false, false, "", 0, "", ""},
+        {"ws://host:12ab/", false, false, "", 0, "", ""},
+        {"ws://user@host/", false, false, "", 0, "", ""},
+        {"ws://host/a#fragment", false, false, "", 0, "", ""},
+        {"ws://host/a b", false, false, "", 0, "", ""},
+        {"ws://host/a\r\nX-Injected: 1", false, false, "", 0, "", ""},
     };
     for (const Case& c : cases) {
         Url url;
@@ -89,7 +89,7 @@ TEST(WebSocketFrames, ReaderWaitsForWholeFramesAcrossFeeds) {
     FrameReader reader(1000);
     const std::string bytes = serverFrame(0x81, "hello") + serverFrame(0x82, std::string(300, 'z'));
     Frame frame;
-    for (char c : bytes.substr(0, 6)) {
+    for (char c : bytes.substr(0, 7)) {
         EXPECT_EQ(reader.next(frame), FrameReader::Result::NeedMore);
         reader.feed(&c, 1);
     }

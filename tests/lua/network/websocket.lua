@@ -77,7 +77,7 @@ t.case("each function refuses wrong arguments with its own message", function()
     {"close", 2, "boolean", "[no object]", function() return ws:close(true) end},
     {"sendString", 2, "table", "string", function() return ws:sendString({}) end},
     {"registerScriptHandler", 2, "string", "[not function]", function() return ws:registerScriptHandler("f", 0) end},
-    {"registerScriptHandler", 3, "no value", "number", function() return ws:registerScriptHandler(print) end},
+    {"registerScriptHandler", 3, "[no object]", "number", function() return ws:registerScriptHandler(print) end},
     {"unregisterScriptHandler", 2, "string", "number", function() return ws:unregisterScriptHandler("x") end},
   }
   for _, case in ipairs(cases) do

@@ -101,7 +101,7 @@ t.case("a GET with headers: request headers joined, response headers kept as the
   t.eq(seen.target, "/path?q=1", "target")
   t.eq(seen.body, "", "a GET sends no body")
   t.truthy(seen.head:find("\r\nX-Twice: 1,2\r\n", 1, true), "values of one name joined")
-  t.truthy(seen.head:find("\r\nx-twice: 3\r\n", 1, true), "names differ by case")
+  t.truthy((seen.head .. "\r\n"):find("\r\nx-twice: 3\r\n", 1, true), "names differ by case")
 
   t.eq(xhr.status, 200, "status")
   t.eq(xhr.statusText, "200 Status\r", "status text: code, blank, reason as the line has it")
