@@ -10,6 +10,7 @@ packages=(
   rapidjson-dev libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev libxxhash-dev libexpat1-dev libstb-dev
   libchipmunk-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libbullet-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
 )
 

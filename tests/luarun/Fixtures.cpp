@@ -22,6 +22,7 @@ const Fixture kFixtures[] = {
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
+    {"physics3d", installPhysics3DFixture, closePhysics3DFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

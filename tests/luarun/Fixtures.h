@@ -27,5 +27,7 @@ void installUiFixture(lua_State* L);
 void closeUiFixture();
 void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
+void installPhysics3DFixture(lua_State* L);
+void closePhysics3DFixture();
 
 } // namespace luarun

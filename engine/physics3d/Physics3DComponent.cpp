@@ -1,0 +1,136 @@
+// The physics component and the physics sprite: nodes moved by (or moving) their 3D physics objects.
+#include "engine/physics3d/Physics3DComponent.h"
+
+#include "engine/2d/Node.h"
+#include "engine/physics3d/Physics3DSupport.h"
+#include "engine/physics3d/Physics3DWorld.h"
+
+namespace tavik2d {
+
+namespace {
+
+// The transform without its scale: physics objects are never scaled.
+Mat4 withoutScale(const Mat4& m) {
+    Vec3 scale;
+    Quaternion rotation;
+    Vec3 translation;
+    m.decompose(&scale, &rotation, &translation);
+    Mat4 result;
+    Mat4::createRotation(rotation, &result);
+    result.m[12] = translation.x;
+    result.m[13] = translation.y;
+    result.m[14] = translation.z;
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Physics3DComponent
+
+Physics3DComponent::Physics3DComponent() { setName(getPhysics3DComponentName()); }
+
+Physics3DComponent::~Physics3DComponent() {
+    if (_world) _world->removeComponent(this);
+    safeRelease(_physics3DObj);
+}
+
+const std::string& Physics3DComponent::getPhysics3DComponentName() {
+    static const std::string name = "___Physics3DComponent___";
+    return name;
+}
+
+Physics3DComponent* Physics3DComponent::create() { return makeAutoreleased<Physics3DComponent>(); }
+
+Physics3DComponent* Physics3DComponent::create(Physics3DObject* physicsObj, const Vec3& translateInPhysics,
+                                               const Quaternion& rotInPhsyics) {
+    auto* component = makeAutoreleased<Physics3DComponent>();
+    component->setPhysics3DObject(physicsObj);
+    component->setTransformInPhysics(translateInPhysics, rotInPhsyics);
+    return component;
+}
+
+void Physics3DComponent::setPhysics3DObject(Physics3DObject* physicsObj) {
+    safeRetain(physicsObj);
+    safeRelease(_physics3DObj);
+    _physics3DObj = physicsObj;
+}
+
+void Physics3DComponent::setTransformInPhysics(const Vec3& translateInPhysics, const Quaternion& rotInPhsyics) {
+    // A zero quaternion gives the identity rotation here.
+    Mat4::createRotation(rotInPhsyics, &_transformInPhysics);
+    _transformInPhysics.m[12] = translateInPhysics.x;
+    _transformInPhysics.m[13] = translateInPhysics.y;
+    _transformInPhysics.m[14] = translateInPhysics.z;
+    _invTransformInPhysics = _transformInPhysics.getInversed();
+}
+
+void Physics3DComponent::addToPhysicsWorld(Physics3DWorld* world) {
+    if (!world) return;
+    if (_physics3DObj) world->addPhysics3DObject(_physics3DObj);
+    if (_world && _world != world) _world->removeComponent(this);
+    _world = world;
+    world->addComponent(this);
+}
+
+void Physics3DComponent::syncNodeToPhysics() {
+    auto* body = dynamic_cast<Physics3DRigidBody*>(_physics3DObj);
+    if (!body || !_owner) return;
+    const Mat4 transform = withoutScale(_owner->getNodeToWorldTransform()) * _transformInPhysics;
+    body->getRigidBody()->setWorldTransform(physics3d::toBt(transform));
+    if (btMotionState* motion = body->getRigidBody()->getMotionState()) {
+        motion->setWorldTransform(physics3d::toBt(transform));
+    }
+}
+
+void Physics3DComponent::syncPhysicsToNode() {
+    if (!_physics3DObj || !_owner) return;
+    Mat4 parent;
+    if (Node* up = _owner->getParent()) parent = up->getNodeToWorldTransform();
+    const Mat4 local = parent.getInversed() * _physics3DObj->getWorldTransform() * _invTransformInPhysics;
+    Vec3 scale;
+    Quaternion rotation;
+    Vec3 translation;
+    local.decompose(&scale, &rotation, &translation);
+    _owner->setPosition3D(translation);
+    _owner->setRotationQuat(rotation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsSprite3D
+
+PhysicsSprite3D::~PhysicsSprite3D() { safeRelease(_physicsComponent); }
+
+PhysicsSprite3D* PhysicsSprite3D::create(const std::string& modelPath, Physics3DRigidBodyDes* rigidDes,
+                                         const Vec3& translateInPhysics, const Quaternion& rotInPhsyics) {
+    if (!rigidDes) return nullptr;
+    auto* sprite = new PhysicsSprite3D();
+    if (!sprite->initWithFile(modelPath)) {
+        delete sprite;
+        return nullptr;
+    }
+    Physics3DRigidBody* body = Physics3DRigidBody::create(rigidDes);
+    sprite->_physicsComponent = Physics3DComponent::create(body, translateInPhysics, rotInPhsyics);
+    sprite->_physicsComponent->retain();
+    sprite->addComponent(sprite->_physicsComponent);
+    sprite->autorelease();
+    return sprite;
+}
+
+Physics3DObject* PhysicsSprite3D::getPhysicsObj() const {
+    return _physicsComponent ? _physicsComponent->getPhysics3DObject() : nullptr;
+}
+
+void PhysicsSprite3D::setSyncFlag(Physics3DComponent::PhysicsSyncFlag syncFlag) {
+    if (_physicsComponent) _physicsComponent->setSyncFlag(syncFlag);
+}
+
+void PhysicsSprite3D::syncNodeToPhysics() {
+    if (_physicsComponent) _physicsComponent->syncNodeToPhysics();
+}
+
+void PhysicsSprite3D::syncPhysicsToNode() {
+    if (_physicsComponent) _physicsComponent->syncPhysicsToNode();
+}
+
+} // namespace tavik2d

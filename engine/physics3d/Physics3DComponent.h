@@ -1,0 +1,86 @@
+// What ties a 3D physics object to a node: the physics component and the sprite that carries its
+// own body.
+#pragma once
+
+#include "engine/2d/Component.h"
+#include "engine/3d/Sprite3D.h"
+#include "engine/base/Mat4.h"
+#include "engine/base/Quaternion.h"
+#include "engine/base/Vec.h"
+#include "engine/physics3d/Physics3DObject.h"
+
+#include <string>
+
+namespace tavik2d {
+
+class Physics3DWorld;
+
+// Keeps (retains) one physics object and moves the owner node and the object together: the
+// object sits at the node's world transform times the offset (translation and rotation) given at
+// creation. Scale never reaches the physics.
+class Physics3DComponent : public Component {
+public:
+    enum class PhysicsSyncFlag {
+        NONE = 0,
+        NODE_TO_PHYSICS = 1,  // the node leads: its transform goes to the object before a step
+        PHYSICS_TO_NODE = 2,  // the object leads: its transform comes back to the node after a step
+        NODE_AND_NODE = NODE_TO_PHYSICS | PHYSICS_TO_NODE,
+    };
+
+    Physics3DComponent();
+    ~Physics3DComponent() override;
+
+    static Physics3DComponent* create();
+    // rotation: a zero quaternion means none.
+    static Physics3DComponent* create(Physics3DObject* physicsObj, const Vec3& translateInPhysics = Vec3::ZERO,
+                                      const Quaternion& rotInPhsyics = Quaternion::ZERO);
+
+    // The name under which the component sits on its node.
+    static const std::string& getPhysics3DComponentName();
+
+    void setPhysics3DObject(Physics3DObject* physicsObj);
+    Physics3DObject* getPhysics3DObject() const { return _physics3DObj; }
+    void setTransformInPhysics(const Vec3& translateInPhysics, const Quaternion& rotInPhsyics);
+    void setSyncFlag(PhysicsSyncFlag syncFlag) { _syncFlag = syncFlag; }
+    PhysicsSyncFlag getSyncFlag() const { return _syncFlag; }
+
+    // Adds the object to the world, and this component to the world's steps.
+    void addToPhysicsWorld(Physics3DWorld* world);
+    // The node's world transform (without scale) times the offset, onto a rigid body.
+    void syncNodeToPhysics();
+    // The object's transform, less the offset, onto the node in its parent's space.
+    void syncPhysicsToNode();
+
+    // Called by the world it stepped with when that world goes.
+    void worldGone() { _world = nullptr; }
+
+private:
+    Physics3DObject* _physics3DObj = nullptr;
+    Physics3DWorld* _world = nullptr;  // the world whose steps sync this component; weak
+    PhysicsSyncFlag _syncFlag = PhysicsSyncFlag::PHYSICS_TO_NODE;
+    Mat4 _transformInPhysics;
+    Mat4 _invTransformInPhysics;
+};
+
+// A 3D sprite with a rigid body of its own, made from a description, through a physics component
+// that the sprite holds.
+class PhysicsSprite3D : public Sprite3D {
+public:
+    PhysicsSprite3D() = default;
+    ~PhysicsSprite3D() override;
+
+    // Null when the model cannot be loaded or the description is null.
+    static PhysicsSprite3D* create(const std::string& modelPath, Physics3DRigidBodyDes* rigidDes,
+                                   const Vec3& translateInPhysics = Vec3::ZERO,
+                                   const Quaternion& rotInPhsyics = Quaternion::ZERO);
+
+    Physics3DObject* getPhysicsObj() const;
+    void setSyncFlag(Physics3DComponent::PhysicsSyncFlag syncFlag);
+    void syncNodeToPhysics();
+    void syncPhysicsToNode();
+
+private:
+    Physics3DComponent* _physicsComponent = nullptr;
+};
+
+} // namespace tavik2d

@@ -1,0 +1,266 @@
+// The 3D physics world over the library's discrete dynamics world.
+#include "engine/physics3d/Physics3DWorld.h"
+
+#include "engine/physics3d/Physics3DComponent.h"
+#include "engine/physics3d/Physics3DConstraint.h"
+#include "engine/physics3d/Physics3DObject.h"
+#include "engine/physics3d/Physics3DSupport.h"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+#include <algorithm>
+
+namespace tavik2d {
+
+using physics3d::fromBt;
+using physics3d::toBt;
+
+namespace {
+
+Physics3DObject* objectOf(const btCollisionObject* object) {
+    return object ? static_cast<Physics3DObject*>(object->getUserPointer()) : nullptr;
+}
+
+// Two of the world's objects meet only when their masks share a bit.
+struct MaskFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+        if ((proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) == 0 ||
+            (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) == 0) {
+            return false;
+        }
+        auto* a = objectOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+        auto* b = objectOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+        return !a || !b || (a->getMask() & b->getMask()) != 0;
+    }
+};
+
+template <class T>
+void eraseOne(std::vector<T*>& list, T* item) {
+    auto at = std::find(list.begin(), list.end(), item);
+    if (at != list.end()) list.erase(at);
+}
+
+template <class T>
+bool contains(const std::vector<T*>& list, T* item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+} // namespace
+
+Physics3DWorld::Physics3DWorld()
+    : _configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      _dispatcher(std::make_unique<btCollisionDispatcher>(_configuration.get())),
+      _broadphase(std::make_unique<btDbvtBroadphase>()),
+      _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      _maskFilter(std::make_unique<MaskFilter>()),
+      _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                       _configuration.get())) {
+    _world->setGravity(btVector3(0, -9.8f, 0));
+    _world->getPairCache()->setOverlapFilterCallback(_maskFilter.get());
+}
+
+Physics3DWorld::~Physics3DWorld() {
+    removeAllPhysics3DConstraints();
+    removeAllPhysics3DObjects();
+    for (Physics3DObject* object : _referrers) object->_physicsWorld = nullptr;
+    _referrers.clear();
+    for (Physics3DComponent* component : _components) component->worldGone();
+    _components.clear();
+    _world.reset();
+}
+
+void Physics3DWorld::setGravity(const Vec3& gravity) { _world->setGravity(toBt(gravity)); }
+Vec3 Physics3DWorld::getGravity() const { return fromBt(_world->getGravity()); }
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+void Physics3DWorld::addReferrer(Physics3DObject* object) {
+    if (!contains(_referrers, object)) _referrers.push_back(object);
+}
+
+void Physics3DWorld::forgetReferrer(Physics3DObject* object) { eraseOne(_referrers, object); }
+
+void Physics3DWorld::addPhysics3DObject(Physics3DObject* object) {
+    if (!object) return;
+    btCollisionObject* collision = object->getCollisionObject();
+    if (!collision || collision->getBroadphaseHandle()) return;  // already simulated somewhere
+    object->retain();
+    _objects.push_back(object);
+    if (auto* body = btRigidBody::upcast(collision)) {
+        _world->addRigidBody(body);
+    } else {
+        _world->addCollisionObject(collision);
+    }
+    object->setPhysicsWorld(this);
+}
+
+void Physics3DWorld::detach(Physics3DObject* object) {
+    btCollisionObject* collision = object->getCollisionObject();
+    if (auto* body = btRigidBody::upcast(collision)) {
+        _world->removeRigidBody(body);
+    } else if (collision) {
+        _world->removeCollisionObject(collision);
+    }
+    if (object->getPhysicsWorld() == this) object->setPhysicsWorld(nullptr);
+}
+
+void Physics3DWorld::removePhysics3DObject(Physics3DObject* object) {
+    if (!object || !contains(_objects, object)) return;
+    // The library's constraints on the body point at it: they leave the simulation with it.
+    std::vector<Physics3DConstraint*> joined;
+    for (Physics3DConstraint* constraint : _constraints) {
+        if (constraint->getBodyA() == object || constraint->getBodyB() == object) joined.push_back(constraint);
+    }
+    for (Physics3DConstraint* constraint : joined) removePhysics3DConstraint(constraint);
+    eraseOne(_objects, object);
+    detach(object);
+    object->release();
+}
+
+void Physics3DWorld::removeAllPhysics3DObjects() {
+    removeAllPhysics3DConstraints();
+    std::vector<Physics3DObject*> objects;
+    objects.swap(_objects);
+    for (Physics3DObject* object : objects) detach(object);
+    for (Physics3DObject* object : objects) object->release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constraints
+
+void Physics3DWorld::addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs) {
+    if (!constraint || !constraint->getbtContraint() || constraint->_inWorld) return;
+    // The library steps a constraint only together with its bodies.
+    for (Physics3DRigidBody* body : {constraint->getBodyA(), constraint->getBodyB()}) {
+        if (body && !contains<Physics3DObject>(_objects, body)) return;
+    }
+    constraint->retain();
+    constraint->_inWorld = true;
+    _constraints.push_back(constraint);
+    _world->addConstraint(constraint->getbtContraint(), disableCollisionsBetweenLinkedObjs);
+    if (Physics3DRigidBody* body = constraint->getBodyA()) body->addConstraint(constraint);
+    if (Physics3DRigidBody* body = constraint->getBodyB()) body->addConstraint(constraint);
+}
+
+void Physics3DWorld::detach(Physics3DConstraint* constraint) {
+    _world->removeConstraint(constraint->getbtContraint());
+    constraint->_inWorld = false;
+    if (Physics3DRigidBody* body = constraint->getBodyA()) body->removeConstraint(constraint);
+    if (Physics3DRigidBody* body = constraint->getBodyB()) body->removeConstraint(constraint);
+}
+
+void Physics3DWorld::removePhysics3DConstraint(Physics3DConstraint* constraint) {
+    if (!constraint || !contains(_constraints, constraint)) return;
+    eraseOne(_constraints, constraint);
+    detach(constraint);
+    constraint->release();
+}
+
+void Physics3DWorld::removeAllPhysics3DConstraints() {
+    std::vector<Physics3DConstraint*> constraints;
+    constraints.swap(_constraints);
+    for (Physics3DConstraint* constraint : constraints) detach(constraint);
+    for (Physics3DConstraint* constraint : constraints) constraint->release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stepping
+
+void Physics3DWorld::addComponent(Physics3DComponent* component) {
+    if (component && !contains(_components, component)) _components.push_back(component);
+}
+
+void Physics3DWorld::removeComponent(Physics3DComponent* component) { eraseOne(_components, component); }
+
+void Physics3DWorld::stepSimulate(float dt) {
+    // A callback that steps the world again would step it from inside its own report.
+    if (_stepping) return;
+    _stepping = true;
+    retain();  // a callback may drop the world's last owner
+    using Flag = Physics3DComponent::PhysicsSyncFlag;
+    const auto syncing = [this](Flag flag, void (Physics3DComponent::*sync)()) {
+        std::vector<Physics3DComponent*> components = _components;
+        for (Physics3DComponent* component : components) component->retain();
+        for (Physics3DComponent* component : components) {
+            if ((static_cast<int>(component->getSyncFlag()) & static_cast<int>(flag)) && contains(_components, component)) {
+                (component->*sync)();
+            }
+        }
+        for (Physics3DComponent* component : components) component->release();
+    };
+    syncing(Flag::NODE_TO_PHYSICS, &Physics3DComponent::syncNodeToPhysics);
+    if (dt > 0) _world->stepSimulation(dt, 3);
+    if (needCollisionChecking()) collisionChecking();
+    syncing(Flag::PHYSICS_TO_NODE, &Physics3DComponent::syncPhysicsToNode);
+    _stepping = false;
+    release();
+}
+
+bool Physics3DWorld::needCollisionChecking() {
+    return std::any_of(_objects.begin(), _objects.end(),
+                       [](Physics3DObject* object) { return object->needCollisionCallback(); });
+}
+
+void Physics3DWorld::collisionChecking() {
+    // Everything is read from the library first; the callbacks run on copies, with the objects
+    // kept alive, so they may change the world as they like.
+    std::vector<Physics3DCollisionInfo> collisions;
+    const int manifolds = _dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
+        const int contacts = manifold->getNumContacts();
+        if (contacts <= 0) continue;
+        Physics3DObject* a = objectOf(manifold->getBody0());
+        Physics3DObject* b = objectOf(manifold->getBody1());
+        if (!(a && a->needCollisionCallback()) && !(b && b->needCollisionCallback())) continue;
+        Physics3DCollisionInfo info;
+        info.objA = a;
+        info.objB = b;
+        for (int j = 0; j < contacts; ++j) {
+            const btManifoldPoint& point = manifold->getContactPoint(j);
+            info.collisionPointList.push_back({fromBt(point.m_localPointA), fromBt(point.getPositionWorldOnA()),
+                                               fromBt(point.m_localPointB), fromBt(point.getPositionWorldOnB()),
+                                               fromBt(point.m_normalWorldOnB)});
+        }
+        collisions.push_back(std::move(info));
+    }
+    for (const auto& info : collisions) {
+        safeRetain(info.objA);
+        safeRetain(info.objB);
+    }
+    for (const auto& info : collisions) {
+        for (Physics3DObject* object : {info.objA, info.objB}) {
+            if (!object) continue;
+            // Copied: the callback may replace itself.
+            Physics3DObject::CollisionCallbackFunc callback = object->getCollisionCallback();
+            if (callback) callback(info);
+        }
+    }
+    for (const auto& info : collisions) {
+        if (info.objA) info.objA->release();
+        if (info.objB) info.objB->release();
+    }
+}
+
+void Physics3DWorld::setGhostPairCallback() {
+    if (_ghostPairCallback) return;
+    _ghostPairCallback = std::make_unique<btGhostPairCallback>();
+    _world->getPairCache()->setInternalGhostPairCallback(_ghostPairCallback.get());
+}
+
+bool Physics3DWorld::rayCast(const Vec3& start, const Vec3& end, HitResult* result) {
+    btCollisionWorld::ClosestRayResultCallback hit(toBt(start), toBt(end));
+    _world->rayTest(toBt(start), toBt(end), hit);
+    if (!hit.hasHit()) return false;
+    if (result) {
+        result->hitObj = objectOf(hit.m_collisionObject);
+        result->hitPosition = fromBt(hit.m_hitPointWorld);
+        result->hitNormal = fromBt(hit.m_hitNormalWorld);
+    }
+    return true;
+}
+
+void Physics3DWorld::debugDraw(Renderer* renderer) { (void)renderer; }
+
+} // namespace tavik2d

@@ -1,0 +1,101 @@
+// The 3D physics world: steps the simulation of its objects and constraints, casts rays and
+// reports collisions to the objects that asked for them.
+#pragma once
+
+#include "engine/base/Ref.h"
+#include "engine/base/Vec.h"
+
+#include <memory>
+#include <vector>
+
+class btBroadphaseInterface;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btGhostPairCallback;
+struct btOverlapFilterCallback;
+
+namespace tavik2d {
+
+class Physics3DComponent;
+class Physics3DConstraint;
+class Physics3DObject;
+class Renderer;
+
+// The world retains the objects and constraints added to it. Collision callbacks and component
+// synchronisation run after the library's step, never inside it, so a callback may add and remove
+// objects, or drop the world, without pulling the simulation's data from under it.
+class Physics3DWorld : public Ref {
+public:
+    struct HitResult {
+        Vec3 hitPosition;
+        Vec3 hitNormal;
+        Physics3DObject* hitObj = nullptr;
+    };
+
+    // A world with gravity (0, -9.8, 0).
+    Physics3DWorld();
+    ~Physics3DWorld() override;
+
+    void setGravity(const Vec3& gravity);
+    Vec3 getGravity() const;
+
+    // An object already in a world (this one or another) is left where it is.
+    void addPhysics3DObject(Physics3DObject* object);
+    void removePhysics3DObject(Physics3DObject* object);
+    void removeAllPhysics3DObjects();
+    // A constraint whose bodies are not both usable, or that is already in a world, is refused.
+    void addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs = true);
+    void removePhysics3DConstraint(Physics3DConstraint* constraint);
+    void removeAllPhysics3DConstraints();
+    const std::vector<Physics3DObject*>& getPhysicsObjects() const { return _objects; }
+
+    // Advances the simulation by dt seconds: components push their nodes' transforms into their
+    // objects, the library steps, collisions are reported, and components pull the results back.
+    void stepSimulate(float dt);
+    // Whether some object in the world has a collision callback.
+    bool needCollisionChecking();
+    // Reports the touching pairs of the last step to the collision callbacks.
+    void collisionChecking();
+    // Lets ghost objects see what overlaps them.
+    void setGhostPairCallback();
+
+    // The closest object the segment start-end meets; false (result untouched) when none.
+    bool rayCast(const Vec3& start, const Vec3& end, HitResult* result);
+
+    void setDebugDrawEnable(bool enabled) { _debugDrawEnabled = enabled; }
+    bool isDebugDrawEnabled() const { return _debugDrawEnabled; }
+    // The stand-in draws nothing; a null renderer is accepted.
+    void debugDraw(Renderer* renderer);
+
+    // Components whose nodes follow (or lead) their objects when the world steps; weak.
+    void addComponent(Physics3DComponent* component);
+    void removeComponent(Physics3DComponent* component);
+
+    btDiscreteDynamicsWorld* getbtWorld() const { return _world.get(); }
+
+private:
+    friend class Physics3DObject;
+    void forgetReferrer(Physics3DObject* object);
+    void addReferrer(Physics3DObject* object);
+    void detach(Physics3DObject* object);
+    void detach(Physics3DConstraint* constraint);
+
+    std::unique_ptr<btCollisionConfiguration> _configuration;
+    std::unique_ptr<btCollisionDispatcher> _dispatcher;
+    std::unique_ptr<btBroadphaseInterface> _broadphase;
+    std::unique_ptr<btConstraintSolver> _solver;
+    std::unique_ptr<btOverlapFilterCallback> _maskFilter;
+    std::unique_ptr<btGhostPairCallback> _ghostPairCallback;
+    std::unique_ptr<btDiscreteDynamicsWorld> _world;
+
+    std::vector<Physics3DObject*> _objects;          // retained
+    std::vector<Physics3DConstraint*> _constraints;  // retained
+    std::vector<Physics3DObject*> _referrers;        // objects whose world reference is this world
+    std::vector<Physics3DComponent*> _components;
+    bool _debugDrawEnabled = false;
+    bool _stepping = false;
+};
+
+} // namespace tavik2d
