@@ -128,6 +128,7 @@ Label::Label() {
 
 Label::~Label() {
     safeRelease(_charMapTexture);
+    safeRelease(_fontAtlas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,7 +136,14 @@ Label::~Label() {
 
 void Label::setLabelType(LabelType type) {
     if (type != LabelType::CHARMAP) safeRelease(_charMapTexture);
+    safeRelease(_fontAtlas);
     _currentLabelType = type;
+}
+
+FontAtlas* Label::getFontAtlas() {
+    if (_currentLabelType == LabelType::STRING_TEXTURE) return nullptr;
+    if (!_fontAtlas) _fontAtlas = new FontAtlas();
+    return _fontAtlas;
 }
 
 bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
@@ -196,6 +204,7 @@ bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int st
         return false;
     }
     setRetained(_charMapTexture, texture);
+    safeRelease(_fontAtlas);
     _charMapWidth = itemWidth;
     _charMapHeight = itemHeight;
     _charMapStart = startCharMap;

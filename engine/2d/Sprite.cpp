@@ -339,7 +339,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity) {
                                                         : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     auto* atlas = new TextureAtlas();
     atlas->initWithTexture(tex, capacity);
-    setRetained(_textureAtlas, atlas);
+    setTextureAtlas(atlas);  // the batched sprites follow
     atlas->release();
     _descendants.reserve(static_cast<size_t>(capacity));
     return true;
