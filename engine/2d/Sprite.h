@@ -117,6 +117,9 @@ public:
 
 protected:
     SpriteFrameCache() = default;
+    // The dictionary of a sheet file not loaded yet; false (logged when the file is the fault)
+    // when there is nothing to add.
+    bool readSheet(const std::string& plist, std::string* fullPath, ValueMap* dictionary) const;
     void addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture,
                                        const std::string& texturePath);
     void removeSpriteFramesFromDictionary(const ValueMap& dictionary);

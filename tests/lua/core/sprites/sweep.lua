@@ -21,30 +21,7 @@ local made = {
   Animate = function() return tv.Animate:new() end,
 }
 
-local function own(class)
-  local found = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^[_.]") and name ~= "new"
-       and name ~= "release" and name ~= "destroyInstance" then
-      found[#found + 1] = name
-    end
-  end
-  table.sort(found)
-  return found
-end
-
 t.case("members with 0 to 4 nils", function()
-  local names = {}
-  for name in pairs(made) do names[#names + 1] = name end
-  table.sort(names)
-  for _, className in ipairs(names) do
-    for _, name in ipairs(own(tv[className])) do
-      for nils = 0, 4 do
-        local object = made[className]()
-        local ok, message = pcall(object[name], object, unpack({}, 1, nils))
-        t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. nils .. " nils")
-      end
-    end
-    luarun.drain()
-  end
+  -- The singletons' destroyInstance and release would end objects the later calls still use.
+  require("membersweep").run(t, made, {release = true, destroyInstance = true})
 end)
