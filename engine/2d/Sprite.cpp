@@ -124,8 +124,10 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 }
 
 bool Sprite::initWithPolygon(const PolygonInfo& info) {
-    if (!initWithTexture(nullptr, Rect::ZERO, false)) return false;
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(info.filename);
+    if (!texture || !initWithTexture(texture)) return false;
     _polyInfo = info;
+    setContentSize(info.rect.size);
     return true;
 }
 
