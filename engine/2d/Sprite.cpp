@@ -124,8 +124,10 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 }
 
 bool Sprite::initWithPolygon(const PolygonInfo& info) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(info.filename);
-    if (!texture || !initWithTexture(texture)) return false;
+    // A polygon traced from an image the cache cannot decode still gives its shape and size.
+    Texture2D* texture = info.filename.empty() ? nullptr
+                                               : Director::getInstance()->getTextureCache()->addImage(info.filename);
+    if (!initWithTexture(texture)) return false;
     _polyInfo = info;
     setContentSize(info.rect.size);
     return true;

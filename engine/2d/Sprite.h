@@ -154,8 +154,8 @@ public:
     bool initWithSpriteFrameName(const std::string& spriteFrameName);
     bool initWithFile(const std::string& filename);
     bool initWithFile(const std::string& filename, const Rect& rect);
-    // The polygon's image, with the content size of the polygon's rectangle; false when the
-    // image cannot be loaded.
+    // The polygon's image (none, logged, when it cannot be loaded), with the content size of the
+    // polygon's rectangle.
     bool initWithPolygon(const PolygonInfo& info);
 
     // Retained; null clears it.
