@@ -294,7 +294,12 @@ protected:
     friend class Sprite;
 
     bool acceptsChild(Node* child) const;
-    void insertDescendant(Sprite* sprite, ssize_t index);
+    // The list and the sprites' batch node change together (Sprite::setBatchNode): a sprite is
+    // on the list of the batch it names, so neither outlives the other's pointer to it.
+    void keepDescendant(Sprite* sprite);                          // appended unless listed
+    void placeDescendant(Sprite* sprite, ssize_t atlasIndex);     // before the first of a higher index
+    void forgetDescendant(Sprite* sprite);                        // its quad too
+    void releaseDescendants();
     void renumberFrom(ssize_t index);
 
     TextureAtlas* _textureAtlas = nullptr;  // retained

@@ -77,6 +77,53 @@ t.case("batch nodes default to 29 quads and take only their texture's sprites", 
   t.eq(sprite:getBatchNode(), nil, "removed from the batch")
 end)
 
+-- Scripts can name a batch on a sprite, or list a sprite on a batch, without making it a child:
+-- whichever of the two is released first must leave the other nothing dangling (ASan watches).
+t.case("a sprite and the batch it names never outlive each other's pointers", function()
+  local function batchAndSprite()
+    local batch = tv.SpriteBatchNode:create(sheet)
+    return batch, tv.Sprite:createWithTexture(batch:getTexture())
+  end
+
+  local batch, named = batchAndSprite()
+  named:retain()
+  named:setBatchNode(batch)
+  t.eq(#batch:getDescendants(), 1, "listed by the batch it names")
+  luarun.drain()
+  t.eq(named:getBatchNode(), nil, "the batch went first")
+  named:release()
+
+  local other
+  batch, named = batchAndSprite()
+  other = tv.SpriteBatchNode:createWithTexture(batch:getTexture())
+  named:setBatchNode(batch)
+  named:setBatchNode(other)
+  t.eq(#batch:getDescendants(), 0, "moved off the first batch")
+  t.same(other:getDescendants()[1], named, "onto the second")
+
+  batch, named = batchAndSprite()
+  batch:retain()
+  local kept = tv.Sprite:createWithTexture(batch:getTexture())
+  batch:appendChild(named)
+  batch:appendChild(kept)
+  t.eq(kept:getAtlasIndex(), 1, "appended second")
+  kept:retain()
+  luarun.drain()
+  t.eq(#batch:getDescendants(), 1, "the released sprite went first")
+  t.eq(kept:getAtlasIndex(), 0, "the rest renumbered")
+  local quad = tv.Sprite:createWithTexture(batch:getTexture())
+  batch:insertQuadFromSprite(quad, 0)
+  t.same(quad:getBatchNode(), batch, "a quad of the batch")
+  t.same(batch:getDescendants()[1], quad, "listed at its index")
+  kept:release()
+  luarun.drain()
+  batch:addChild(tv.Sprite:createWithTexture(batch:getTexture()))
+  batch:sortAllChildren()
+  t.eq(#batch:getDescendants(), 1, "only the child is left")
+  batch:release()
+  luarun.drain()
+end)
+
 t.case("sprite frames: five values in pixels or two in points", function()
   local frame = tv.SpriteFrame:create(sheet, rect(1, 2, 3, 4), true, {x = 5, y = 6}, {width = 7, height = 8})
   t.truthy(frame:isRotated(), "rotated")
