@@ -552,70 +552,54 @@ bool layoutCounts(const ValueVector& values, ssize_t items, std::vector<int>& co
 
 } // namespace
 
-void Menu::alignItemsInColumnsWithArray(const ValueVector& rows) {
-    std::vector<int> counts;
-    if (!layoutCounts(rows, _children.size(), counts)) {
-        log("Menu::alignItemsInColumns: the counts do not match the items");
+void Menu::alignItemsInLines(const ValueVector& counts, bool rows) {
+    std::vector<int> lines;
+    if (!layoutCounts(counts, _children.size(), lines)) {
+        log("Menu::alignItemsIn%s: the counts do not match the items", rows ? "Columns" : "Rows");
         return;
     }
-    // Rows from the top; the items of a row spread evenly across the menu's width.
+    // Rows stack from the top and spread their items across the menu's width; columns stack
+    // from the left and spread their items down its height.
     const float padding = 5;
-    std::vector<float> rowHeights;
+    auto extent = [rows](Node* child) {
+        return rows ? child->getContentSize().height * child->getScaleY()
+                    : child->getContentSize().width * child->getScaleX();
+    };
+    std::vector<float> extents;
     size_t index = 0;
-    for (int count : counts) {
-        float h = 0;
-        for (int i = 0; i < count; ++i, ++index) {
-            Node* child = _children.at(static_cast<ssize_t>(index));
-            h = std::max(h, child->getContentSize().height * child->getScaleY());
-        }
-        rowHeights.push_back(h);
+    for (int count : lines) {
+        float widest = 0;
+        for (int i = 0; i < count; ++i, ++index) widest = std::max(widest, extent(_children.at(static_cast<ssize_t>(index))));
+        extents.push_back(widest);
     }
     float total = -padding;
-    for (float h : rowHeights) total += h + padding;
-    float y = total / 2;
-    float width = _contentSize.width;
+    for (float e : extents) total += e + padding;
+    const float sign = rows ? -1.f : 1.f;
+    const float span = rows ? _contentSize.width : _contentSize.height;
+    float stack = -sign * total / 2;
     index = 0;
-    for (size_t row = 0; row < counts.size(); ++row) {
-        float step = width / static_cast<float>(counts[row] + 1);
-        for (int i = 0; i < counts[row]; ++i, ++index) {
+    for (size_t line = 0; line < lines.size(); ++line) {
+        float center = stack + sign * extents[line] / 2;
+        float step = span / static_cast<float>(lines[line] + 1);
+        for (int i = 0; i < lines[line]; ++i, ++index) {
+            float spread = -sign * (step * static_cast<float>(i + 1) - span / 2);
             Node* child = _children.at(static_cast<ssize_t>(index));
-            child->setPosition(step * static_cast<float>(i + 1) - width / 2, y - rowHeights[row] / 2);
+            if (rows) {
+                child->setPosition(spread, center);
+            } else {
+                child->setPosition(center, spread);
+            }
         }
-        y -= rowHeights[row] + padding;
+        stack += sign * (extents[line] + padding);
     }
 }
 
+void Menu::alignItemsInColumnsWithArray(const ValueVector& rows) {
+    alignItemsInLines(rows, true);
+}
+
 void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
-    std::vector<int> counts;
-    if (!layoutCounts(columns, _children.size(), counts)) {
-        log("Menu::alignItemsInRows: the counts do not match the items");
-        return;
-    }
-    // Columns from the left; the items of a column spread evenly down the menu's height.
-    const float padding = 5;
-    std::vector<float> columnWidths;
-    size_t index = 0;
-    for (int count : counts) {
-        float w = 0;
-        for (int i = 0; i < count; ++i, ++index) {
-            Node* child = _children.at(static_cast<ssize_t>(index));
-            w = std::max(w, child->getContentSize().width * child->getScaleX());
-        }
-        columnWidths.push_back(w);
-    }
-    float total = -padding;
-    for (float w : columnWidths) total += w + padding;
-    float x = -total / 2;
-    float height = _contentSize.height;
-    index = 0;
-    for (size_t column = 0; column < counts.size(); ++column) {
-        float step = height / static_cast<float>(counts[column] + 1);
-        for (int i = 0; i < counts[column]; ++i, ++index) {
-            Node* child = _children.at(static_cast<ssize_t>(index));
-            child->setPosition(x + columnWidths[column] / 2, height / 2 - step * static_cast<float>(i + 1));
-        }
-        x += columnWidths[column] + padding;
-    }
+    alignItemsInLines(columns, false);
 }
 
 } // namespace tavik2d

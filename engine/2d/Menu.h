@@ -228,6 +228,8 @@ public:
 
 protected:
     MenuItem* getItemForTouch(Touch* touch) const;
+    // Lines of items: rows when rows is set, else columns; counts gives the items per line.
+    void alignItemsInLines(const ValueVector& counts, bool rows);
 
     bool _enabled = true;
     State _state = State::WAITING;

@@ -7,6 +7,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptSupport.h"
 #include "engine/events/EventDispatcher.h"
@@ -561,10 +562,7 @@ void Node::sortAllChildren() {
 }
 
 void Node::setUserObject(Ref* userObject) {
-    if (_userObject == userObject) return;
-    safeRetain(userObject);
-    safeRelease(_userObject);
-    _userObject = userObject;
+    setRetained(_userObject, userObject);
 }
 
 Scene* Node::getScene() const {
@@ -693,25 +691,19 @@ void Node::visit() {
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
     if (dispatcher == _eventDispatcher) return;
     if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
-    safeRetain(dispatcher);
-    safeRelease(_eventDispatcher);
-    _eventDispatcher = dispatcher;
+    setRetained(_eventDispatcher, dispatcher);
 }
 
 void Node::setActionManager(ActionManager* actionManager) {
     if (actionManager == _actionManager) return;
     stopAllActions();
-    safeRetain(actionManager);
-    safeRelease(_actionManager);
-    _actionManager = actionManager;
+    setRetained(_actionManager, actionManager);
 }
 
 void Node::setScheduler(Scheduler* scheduler) {
     if (scheduler == _scheduler) return;
     unscheduleAllCallbacks();
-    safeRetain(scheduler);
-    safeRelease(_scheduler);
-    _scheduler = scheduler;
+    setRetained(_scheduler, scheduler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1127,16 +1119,12 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren) {
 
 void Node::setGLProgram(GLProgram* glProgram) {
     if (glProgram == _glProgram) return;
-    safeRetain(glProgram);
-    safeRelease(_glProgram);
-    _glProgram = glProgram;
+    setRetained(_glProgram, glProgram);
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
     if (glProgramState == _glProgramState) return;
-    safeRetain(glProgramState);
-    safeRelease(_glProgramState);
-    _glProgramState = glProgramState;
+    setRetained(_glProgramState, glProgramState);
 }
 
 } // namespace tavik2d

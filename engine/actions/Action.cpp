@@ -4,6 +4,7 @@
 #include "engine/2d/Node.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Director.h"
+#include "engine/base/RetainedSlot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,10 +47,7 @@ bool Speed::initWithAction(ActionInterval* action, float speed) {
 }
 
 void Speed::setInnerAction(ActionInterval* action) {
-    if (_innerAction == action) return;
-    safeRetain(action);
-    safeRelease(_innerAction);
-    _innerAction = action;
+    setRetained(_innerAction, action);
 }
 
 Speed* Speed::clone() const {
@@ -95,9 +93,7 @@ Follow::~Follow() {
 
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     if (!followedNode) return false;
-    safeRetain(followedNode);
-    safeRelease(_followedNode);
-    _followedNode = followedNode;
+    setRetained(_followedNode, followedNode);
     _worldRect = rect;
     _boundarySet = !rect.equals(Rect::ZERO);
     _boundaryFullyCovered = false;

@@ -1,6 +1,8 @@
 // Easing actions and their curves.
 #include "engine/actions/EaseActions.h"
 
+#include "engine/base/RetainedSlot.h"
+
 #include <cmath>
 
 namespace tavik2d {
@@ -42,9 +44,7 @@ ActionEase::~ActionEase() {
 
 bool ActionEase::initWithAction(ActionInterval* action) {
     if (!action) return false;
-    safeRetain(action);
-    safeRelease(_inner);
-    _inner = action;
+    setRetained(_inner, action);
     return ActionInterval::initWithDuration(action->getDuration());
 }
 

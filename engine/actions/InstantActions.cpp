@@ -3,6 +3,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/base/ScriptSupport.h"
 
 namespace tavik2d {
@@ -174,10 +175,7 @@ bool CallFunc::initWithFunction(const std::function<void()>& func) {
 }
 
 void CallFunc::setTargetCallback(Ref* selectorTarget) {
-    if (_selectorTarget == selectorTarget) return;
-    safeRetain(selectorTarget);
-    safeRelease(_selectorTarget);
-    _selectorTarget = selectorTarget;
+    setRetained(_selectorTarget, selectorTarget);
 }
 
 void CallFunc::execute() {

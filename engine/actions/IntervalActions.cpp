@@ -3,6 +3,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -244,10 +245,7 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
 }
 
 void Repeat::setInnerAction(FiniteTimeAction* action) {
-    if (_innerAction == action) return;
-    safeRetain(action);
-    safeRelease(_innerAction);
-    _innerAction = action;
+    setRetained(_innerAction, action);
 }
 
 Repeat* Repeat::clone() const {
@@ -306,10 +304,7 @@ bool RepeatForever::initWithAction(ActionInterval* action) {
 }
 
 void RepeatForever::setInnerAction(ActionInterval* action) {
-    if (_innerAction == action) return;
-    safeRetain(action);
-    safeRelease(_innerAction);
-    _innerAction = action;
+    setRetained(_innerAction, action);
 }
 
 RepeatForever* RepeatForever::clone() const {
@@ -379,17 +374,12 @@ TargetedAction::~TargetedAction() {
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action) {
     if (!action) return false;
     setForcedTarget(target);
-    safeRetain(action);
-    safeRelease(_action);
-    _action = action;
+    setRetained(_action, action);
     return initWithDuration(action->getDuration());
 }
 
 void TargetedAction::setForcedTarget(Node* forcedTarget) {
-    if (_forcedTarget == forcedTarget) return;
-    safeRetain(forcedTarget);
-    safeRelease(_forcedTarget);
-    _forcedTarget = forcedTarget;
+    setRetained(_forcedTarget, forcedTarget);
 }
 
 TargetedAction* TargetedAction::clone() const {

@@ -3,6 +3,7 @@
 
 #include "engine/2d/Animation.h"
 #include "engine/2d/Node.h"
+#include "engine/base/RetainedSlot.h"
 
 #include <cmath>
 
@@ -563,9 +564,7 @@ FadeIn::~FadeIn() {
 
 void FadeIn::setReverseAction(FadeTo* ac) {
     if (ac == _reverseAction) return;
-    safeRetain(ac);
-    safeRelease(_reverseAction);
-    _reverseAction = ac;
+    setRetained(_reverseAction, ac);
 }
 
 FadeIn* FadeIn::clone() const {
@@ -592,9 +591,7 @@ FadeOut::~FadeOut() {
 
 void FadeOut::setReverseAction(FadeTo* ac) {
     if (ac == _reverseAction) return;
-    safeRetain(ac);
-    safeRelease(_reverseAction);
-    _reverseAction = ac;
+    setRetained(_reverseAction, ac);
 }
 
 FadeOut* FadeOut::clone() const {
@@ -766,9 +763,7 @@ bool Animate::initWithAnimation(Animation* animation) {
 
 void Animate::setAnimation(Animation* animation) {
     if (animation == _animation) return;
-    safeRetain(animation);
-    safeRelease(_animation);
-    _animation = animation;
+    setRetained(_animation, animation);
 }
 
 Animate* Animate::clone() const {

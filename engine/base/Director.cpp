@@ -8,6 +8,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Console.h"
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
@@ -344,9 +345,7 @@ void Director::setNotificationNode(Node* node) {
         }
         _notificationNode->cleanup();
     }
-    safeRetain(node);
-    safeRelease(_notificationNode);
-    _notificationNode = node;
+    setRetained(_notificationNode, node);
     if (_notificationNode) {
         _notificationNode->onEnter();
         _notificationNode->onEnterTransitionDidFinish();
@@ -358,9 +357,7 @@ void Director::setNotificationNode(Node* node) {
 
 void Director::setOpenGLView(GLView* openGLView) {
     if (openGLView == _openGLView) return;
-    safeRetain(openGLView);
-    safeRelease(_openGLView);
-    _openGLView = openGLView;
+    setRetained(_openGLView, openGLView);
     if (_openGLView) {
         _winSizeInPoints = _openGLView->getDesignResolutionSize();
         setProjection(_projection);

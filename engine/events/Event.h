@@ -4,6 +4,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 #include "engine/base/Vec.h"
+#include "engine/events/ViewTrail.h"
 
 #include <string>
 #include <vector>
@@ -241,30 +242,27 @@ public:
     float getScrollX() const { return _scrollX; }
     float getScrollY() const { return _scrollY; }
     // The first call also fixes the start location; later calls move the previous one along.
-    void setCursorPosition(float x, float y);
-    float getCursorX() const { return _point.x; }
-    float getCursorY() const { return _point.y; }
+    void setCursorPosition(float x, float y) { _trail.moveTo(Vec2(x, y)); }
+    float getCursorX() const { return _trail.current().x; }
+    float getCursorY() const { return _trail.current().y; }
     void setMouseButton(int button) { _mouseButton = button; }
     int getMouseButton() const { return _mouseButton; }
 
-    Vec2 getLocationInView() const { return _point; }
-    Vec2 getPreviousLocationInView() const { return _prevPoint; }
-    Vec2 getStartLocationInView() const { return _startPoint; }
+    Vec2 getLocationInView() const { return _trail.current(); }
+    Vec2 getPreviousLocationInView() const { return _trail.previous(); }
+    Vec2 getStartLocationInView() const { return _trail.start(); }
     // The view locations converted to GL coordinates by the director.
-    Vec2 getLocation() const;
-    Vec2 getPreviousLocation() const;
-    Vec2 getStartLocation() const;
-    Vec2 getDelta() const;
+    Vec2 getLocation() const { return _trail.location(); }
+    Vec2 getPreviousLocation() const { return _trail.previousLocation(); }
+    Vec2 getStartLocation() const { return _trail.startLocation(); }
+    Vec2 getDelta() const { return _trail.delta(); }
 
 protected:
     MouseEventType _mouseEventType;
     int _mouseButton = static_cast<int>(MouseButton::BUTTON_UNSET);
     float _scrollX = 0;
     float _scrollY = 0;
-    bool _startPointCaptured = false;
-    Vec2 _startPoint;
-    Vec2 _point;
-    Vec2 _prevPoint;
+    ViewTrail _trail;
 };
 
 // One accelerometer sample.

@@ -77,14 +77,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
         log("EventDispatcher: a scene-graph listener needs a listener and a node");
         return;
     }
-    if (!listener->checkAvailable()) {
-        log("EventDispatcher: the listener has no callback to call");
-        return;
-    }
-    if (listener->isRegistered()) {
-        log("EventDispatcher: the listener is already added");
-        return;
-    }
+    if (!canAdd(listener)) return;
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
     addListener(listener);
@@ -96,17 +89,22 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
         log("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
         return;
     }
-    if (!listener->checkAvailable()) {
-        log("EventDispatcher: the listener has no callback to call");
-        return;
-    }
-    if (listener->isRegistered()) {
-        log("EventDispatcher: the listener is already added");
-        return;
-    }
+    if (!canAdd(listener)) return;
     listener->setAssociatedNode(nullptr);
     listener->setFixedPriority(fixedPriority);
     addListener(listener);
+}
+
+bool EventDispatcher::canAdd(EventListener* listener) const {
+    if (!listener->checkAvailable()) {
+        log("EventDispatcher: the listener has no callback to call");
+        return false;
+    }
+    if (listener->isRegistered()) {
+        log("EventDispatcher: the listener is already added");
+        return false;
+    }
+    return true;
 }
 
 EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
@@ -236,30 +234,25 @@ void EventDispatcher::removeAllEventListeners() {
     for (EventListener* l : doomed) removeFromList(l);
 }
 
-void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
+void EventDispatcher::setPausedForTarget(Node* target, bool recursive, bool paused) {
     std::vector<Node*> targets;
     collectTargets(target, recursive, targets);
     auto apply = [&](EventListener* l) {
-        if (std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
-            l->setPaused(true);
+        if (l->getAssociatedNode() &&
+            std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
+            l->setPaused(paused);
     };
     for (auto& entry : _listeners)
         for (EventListener* l : entry.second.sceneGraph) apply(l);
-    for (EventListener* l : _toAdd)
-        if (l->getAssociatedNode()) apply(l);
+    for (EventListener* l : _toAdd) apply(l);
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
+    setPausedForTarget(target, recursive, true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
-    std::vector<Node*> targets;
-    collectTargets(target, recursive, targets);
-    auto apply = [&](EventListener* l) {
-        if (std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())
-            l->setPaused(false);
-    };
-    for (auto& entry : _listeners)
-        for (EventListener* l : entry.second.sceneGraph) apply(l);
-    for (EventListener* l : _toAdd)
-        if (l->getAssociatedNode()) apply(l);
+    setPausedForTarget(target, recursive, false);
 }
 
 void EventDispatcher::setPriority(EventListener* listener, int fixedPriority) {

@@ -68,6 +68,8 @@ private:
     };
 
     static EventListener::ListenerID listenerIDFor(const Event* event);
+    // Logs why a listener cannot be added.
+    bool canAdd(EventListener* listener) const;
     void addListener(EventListener* listener);
     void forceAddListener(EventListener* listener);
     void removeFromList(EventListener* listener);
@@ -78,6 +80,7 @@ private:
     void updateListeners();
     bool isListening(const EventListener* listener) const;
     void collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const;
+    void setPausedForTarget(Node* target, bool recursive, bool paused);
 
     std::map<EventListener::ListenerID, ListenerList> _listeners;
     std::vector<EventListener*> _toAdd;        // retained; added after the current dispatch

@@ -4,6 +4,7 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
+#include "engine/events/ViewTrail.h"
 
 namespace tavik2d {
 
@@ -21,21 +22,18 @@ public:
     void setTouchInfo(int id, float x, float y);
     int getID() const { return _id; }
 
-    Vec2 getLocationInView() const { return _point; }
-    Vec2 getPreviousLocationInView() const { return _prevPoint; }
-    Vec2 getStartLocationInView() const { return _startPoint; }
-    Vec2 getLocation() const;
-    Vec2 getPreviousLocation() const;
-    Vec2 getStartLocation() const;
+    Vec2 getLocationInView() const { return _trail.current(); }
+    Vec2 getPreviousLocationInView() const { return _trail.previous(); }
+    Vec2 getStartLocationInView() const { return _trail.start(); }
+    Vec2 getLocation() const { return _trail.location(); }
+    Vec2 getPreviousLocation() const { return _trail.previousLocation(); }
+    Vec2 getStartLocation() const { return _trail.startLocation(); }
     // getLocation() - getPreviousLocation().
-    Vec2 getDelta() const;
+    Vec2 getDelta() const { return _trail.delta(); }
 
 private:
     int _id = 0;
-    bool _startPointCaptured = false;
-    Vec2 _startPoint;
-    Vec2 _point;
-    Vec2 _prevPoint;
+    ViewTrail _trail;
 };
 
 } // namespace tavik2d

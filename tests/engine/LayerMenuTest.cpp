@@ -2,6 +2,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Menu.h"
 #include "engine/2d/Scene.h"
+#include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/platform/GLView.h"
@@ -155,6 +156,16 @@ TEST_F(Menus, OnlyItemsJoinAMenuAndAlignmentLaysThemOut) {
     menu->alignItemsHorizontallyWithPadding(0);
     EXPECT_EQ(menu->getChildByTag(1)->getPosition(), Vec2(-20, 0));
     EXPECT_EQ(menu->getChildByTag(2)->getPosition(), Vec2(20, 0));
+
+    menu->addChild(item(3, 99, 99));
+    menu->alignItemsInColumnsWithArray(ValueVector{Value(2), Value(1)});  // two rows
+    EXPECT_EQ(menu->getChildByTag(1)->getPosition(), Vec2(-80, 12.5f));
+    EXPECT_EQ(menu->getChildByTag(2)->getPosition(), Vec2(80, 12.5f));
+    EXPECT_EQ(menu->getChildByTag(3)->getPosition(), Vec2(0, -12.5f));
+    LogCapture log;
+    menu->alignItemsInRowsWithArray(ValueVector{Value(2)});  // counts that miss an item change nothing
+    EXPECT_EQ(menu->getChildByTag(3)->getPosition(), Vec2(0, -12.5f));
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST_F(Menus, ToggleCyclesItsSubItemsBeforeItsCallback) {
