@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     luarun::installRunnerTable(L);
     int status = 0;
     for (int i = 1; i < argc && status == 0; ++i) status = runFile(L, argv[i]);
-    lua_close(L);
+    luarun::closePlayerState();
     luarun::closeFixtures();
     return status == 0 ? 0 : 1;
 }

@@ -1,0 +1,104 @@
+// The one Lua state of the player: creation, script execution, typed pushes, handler calls and
+// the chunk cipher.
+#pragma once
+
+#include "bridge/LuaVariant.h"
+#include "engine/base/Ref.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <functional>
+
+namespace tavik2d {
+
+class __Array;
+
+class LuaStack : public Ref {
+public:
+    // A new stack with an initialised state (init), autoreleased.
+    static LuaStack* create();
+    // A new stack over an existing state, without libraries or registrations; the stack closes
+    // the state when it is destroyed. Autoreleased.
+    static LuaStack* createOnState(lua_State* L);
+    // The stack that owns a state, or null.
+    static LuaStack* fromState(lua_State* L);
+
+    LuaStack() = default;
+    ~LuaStack() override;
+
+    // Builds the state: standard libraries, reference-id tables, print and release_print, the
+    // registrations of LuaRegistrations.h, the module loader. Leaves the globals table on top.
+    bool init();
+    bool initOnState(lua_State* L);
+    lua_State* getState() const { return _state; }
+
+    virtual void addPackagePath(const char* directory);
+    virtual void insertPackageLoader(lua_CFunction loader);
+    virtual int reloadModule(const char* moduleName);
+    virtual int releaseObjectBinding(Ref* object);
+    virtual void releaseHandler(int handlerId);
+    virtual int copyHandler(int handlerId);
+    virtual int runString(const char* code);
+    virtual int runScriptFile(const char* fileName);
+    virtual int callGlobalFunction(const char* functionName);
+    virtual void clearStack();
+    virtual void putInt(int value);
+    virtual void putFloat(float value);
+    virtual void putLong(long value);
+    virtual void putBool(bool value);
+    virtual void putString(const char* text, int length);
+    virtual void putString(const char* text);
+    virtual void putNil();
+    virtual void putObject(Ref* object, const char* typeName);
+    virtual void putVariant(const LuaVariant& value);
+    virtual void putVariantDict(const LuaVariantDict& dict);
+    virtual void putVariantArray(const LuaVariantArray& array);
+    virtual bool putHandlerFunction(int handlerId);
+    // Calls a handler with numArgs arguments on top; the reader gets the state and numResults
+    // with the results on top of the stack, which is then left to the caller to empty.
+    virtual int callHandlerWithResults(int handlerId, int numArgs, int numResults,
+                                       const std::function<void(lua_State*, int)>& reader);
+    // Calls the function lying below numArgs arguments; returns its result as an int.
+    virtual int callFunction(int numArgs);
+    // Calls a handler with numArgs arguments on top, then empties the stack.
+    virtual int callHandler(int handlerId, int numArgs);
+    virtual int callHandlerIntoArray(int handlerId, int numArgs, int numResults, __Array* results);
+    // During a script call raises "ASSERT FAILED ON LUA EXECUTE: ..." into Lua (no return);
+    // otherwise returns false.
+    virtual bool onAssertFailed(const char* message);
+    virtual void setChunkCipher(const unsigned char* key, int keyLength, const unsigned char* sign,
+                                int signLength);
+    virtual void clearChunkCipher();
+
+    // Compiles a chunk, decrypting it first when it starts with the sign. 0 with the chunk on
+    // the stack, else a Lua error code with the message on the stack.
+    int loadBuffer(lua_State* L, const char* chunk, int length, const char* chunkName);
+    // Compiles every entry of a zip archive into package.preload; false when the archive cannot
+    // be read or opened.
+    bool loadChunksFromZip(const char* zipFilePath);
+
+    // Whether a chunk starts with the sign while the cipher is on.
+    bool isEncryptedChunk(const char* chunk, int length) const;
+    // Decrypts the bytes after the sign; a new buffer (free it with free) or null.
+    unsigned char* decryptChunk(const char* chunk, int length, uint32_t* outLength) const;
+
+    bool isCipherEnabled() const { return _cipherEnabled; }
+    int callDepth() const { return _callDepth; }
+
+private:
+    // The protected call of callFunction and the handler calls: inserts "__G__TRACKBACK__" below
+    // the function when the scripts define it, counts the call depth, and on error pops the error
+    // (logging it when no handler took it). On success leaves numResults results on top.
+    int protectedCall(int numArgs, int numResults);
+
+    lua_State* _state = nullptr;
+    int _callDepth = 0;
+    bool _cipherEnabled = false;
+    unsigned char* _key = nullptr;
+    int _keyLength = 0;
+    unsigned char* _sign = nullptr;
+    int _signLength = 0;
+};
+
+} // namespace tavik2d
