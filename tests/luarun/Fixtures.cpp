@@ -16,6 +16,7 @@ struct Fixture {
 // Add a fixture here: its name in Lua, how it registers itself, how it frees what it keeps.
 const Fixture kFixtures[] = {
     {"tolua", installToluaFixture, closeToluaFixture},
+    {"engine", installEngineFixture, closeEngineFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

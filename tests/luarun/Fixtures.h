@@ -15,5 +15,7 @@ void closeFixtures();
 // The fixtures (one file each).
 void installToluaFixture(lua_State* L);
 void closeToluaFixture();
+void installEngineFixture(lua_State* L);
+void closeEngineFixture();
 
 } // namespace luarun

@@ -1,0 +1,259 @@
+// The argument and result kinds of the binding tables, each mapped to its bridge conversion.
+//
+// Every kind that a table may name is a struct below, introduced by a "// kind: <name> | <uses>"
+// line that the binding generator reads (tools/bindgen): <uses> is "arg", "result" or both. An
+// argument kind has
+//     using Storage = ...;                                        the converted value
+//     static bool read(lua_State*, int index, Storage*, const char* luaName);
+//     static <passed> pass(Storage&);                              what the engine receives
+// and a result kind has
+//     template <class R> static void push(lua_State*, R&& value); exactly one value
+// Object kinds (a class name in a table) and their vectors are the two templates at the end; the
+// generator instantiates them with a descriptor { using type = <engine class>; lua = "<type>" }.
+// Kinds the generator handles itself: "self" and "nopush" (results), "nocv" (arguments).
+//
+// Readers never raise: the generated binding decides which error a failed read gives.
+#pragma once
+
+#include <lua.hpp>
+
+#include "bridge/conversions/ObjectConversions.h"
+#include "bridge/conversions/ScalarConversions.h"
+#include "bridge/conversions/ValueConversions.h"
+#include "bridge/tolua/Tolua.h"
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Mat4.h"
+#include "engine/base/Quaternion.h"
+#include "engine/base/Value.h"
+#include "engine/base/Vec.h"
+#include "engine/base/Vector.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// The geometry and colour conversions these kinds expect from the bridge, declared here until
+// bridge/conversions provides them.
+bool lua_read_vec2(lua_State* L, int index, tavik2d::Vec2* out, const char* functionName);
+bool lua_read_vec3(lua_State* L, int index, tavik2d::Vec3* out, const char* functionName);
+bool lua_read_vec4(lua_State* L, int index, tavik2d::Vec4* out, const char* functionName);
+bool lua_read_quaternion(lua_State* L, int index, tavik2d::Quaternion* out,
+                         const char* functionName);
+bool lua_read_size(lua_State* L, int index, tavik2d::Size* out, const char* functionName);
+bool lua_read_rect(lua_State* L, int index, tavik2d::Rect* out, const char* functionName);
+bool lua_read_color3b(lua_State* L, int index, tavik2d::Color3B* out, const char* functionName);
+bool lua_read_color4b(lua_State* L, int index, tavik2d::Color4B* out, const char* functionName);
+bool lua_read_color4f(lua_State* L, int index, tavik2d::Color4F* out, const char* functionName);
+bool lua_read_blend_func(lua_State* L, int index, tavik2d::BlendFunc* out,
+                         const char* functionName);
+bool lua_read_mat4(lua_State* L, int index, tavik2d::Mat4* out, const char* functionName);
+bool lua_read_affine_transform(lua_State* L, int index, tavik2d::AffineTransform* out,
+                               const char* functionName);
+void lua_push_vec2(lua_State* L, const tavik2d::Vec2& value);
+void lua_push_vec3(lua_State* L, const tavik2d::Vec3& value);
+void lua_push_vec4(lua_State* L, const tavik2d::Vec4& value);
+void lua_push_quaternion(lua_State* L, const tavik2d::Quaternion& value);
+void lua_push_size(lua_State* L, const tavik2d::Size& value);
+void lua_push_rect(lua_State* L, const tavik2d::Rect& value);
+void lua_push_color3b(lua_State* L, const tavik2d::Color3B& value);
+void lua_push_color4b(lua_State* L, const tavik2d::Color4B& value);
+void lua_push_color4f(lua_State* L, const tavik2d::Color4F& value);
+void lua_push_blend_func(lua_State* L, const tavik2d::BlendFunc& value);
+void lua_push_mat4(lua_State* L, const tavik2d::Mat4& value);
+void lua_push_affine_transform(lua_State* L, const tavik2d::AffineTransform& value);
+
+namespace bindkind {
+
+// An integer argument that also converts to any enumeration the engine declares, so one kind
+// serves "int" and enum parameters alike without the table naming the enum.
+template <class I>
+struct Integral {
+    I value;
+    operator I() const { return value; }
+    template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+    operator E() const { return static_cast<E>(value); }
+};
+
+// A string argument for either a std::string or a const char* parameter.
+struct Text {
+    const std::string& value;
+    operator const std::string&() const { return value; }
+    operator const char*() const { return value.c_str(); }
+};
+
+// An empty callback of whatever function type the engine parameter has.
+struct NoCallback {
+    template <class F>
+    operator std::function<F>() const { return {}; }
+};
+
+// Numbers of any arithmetic or enumeration type, pushed as one Lua number.
+template <class N>
+inline void pushNumber(lua_State* L, N value) {
+    if constexpr (std::is_enum_v<N>) {
+        tolua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<N>>(value)));
+    } else {
+        tolua_pushnumber(L, static_cast<lua_Number>(value));
+    }
+}
+
+template <class I, bool (*Read)(lua_State*, int, I*, const char*)>
+struct IntegerKind {
+    using Storage = I;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        return Read(L, index, out, luaName);
+    }
+    static Integral<I> pass(Storage value) { return {value}; }
+    template <class R>
+    static void push(lua_State* L, R value) { pushNumber(L, value); }
+};
+
+// A value type read from and pushed as a table by its bridge conversions.
+template <class T, bool (*Read)(lua_State*, int, T*, const char*), void (*Push)(lua_State*, const T&)>
+struct ValueKind {
+    using Storage = T;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        return Read(L, index, out, luaName);
+    }
+    static const T& pass(const Storage& value) { return value; }
+    static void push(lua_State* L, const T& value) { Push(L, value); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Scalars
+
+// kind: num | arg result
+struct Num {
+    using Storage = double;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        return lua_read_number(L, index, out, luaName);
+    }
+    static double pass(Storage value) { return value; }
+    template <class R>
+    static void push(lua_State* L, R value) { pushNumber(L, value); }
+};
+
+// kind: int | arg result
+struct Int : IntegerKind<int, lua_read_int32> {};
+// kind: uint | arg result
+struct Uint : IntegerKind<unsigned int, lua_read_uint32> {};
+// kind: ushort | arg result
+struct Ushort : IntegerKind<unsigned short, lua_read_ushort> {};
+// Opacities and colour components: the integer part modulo 256.
+// kind: byte | arg result
+struct Byte : IntegerKind<uint16_t, lua_read_uint16> {};
+// kind: ssize | arg result
+struct Ssize : IntegerKind<ssize_t, lua_read_ssize> {};
+// kind: long | arg result
+struct Long : IntegerKind<long, lua_read_long> {};
+// kind: ulong | arg result
+struct Ulong : IntegerKind<unsigned long, lua_read_ulong> {};
+
+// nil reads as false; a number is refused.
+// kind: bool | arg result
+struct Bool {
+    using Storage = bool;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        return lua_read_boolean(L, index, out, luaName);
+    }
+    static bool pass(Storage value) { return value; }
+    static void push(lua_State* L, bool value) { tolua_pushboolean(L, value ? 1 : 0); }
+};
+
+// nil reads as "", a number as its text. A std::string result is cut at its first zero byte, a
+// null const char* result is nil.
+// kind: str | arg result
+struct Str {
+    using Storage = std::string;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        return lua_read_std_string(L, index, out, luaName);
+    }
+    static Text pass(const Storage& value) { return {value}; }
+    static void push(lua_State* L, const std::string& value) { tolua_pushstring(L, value.c_str()); }
+    static void push(lua_State* L, const char* value) { tolua_pushstring(L, value); }
+};
+
+// kind: [str] | arg result
+struct StrVector : ValueKind<std::vector<std::string>, lua_read_std_vector_string,
+                             lua_push_std_vector_string> {};
+
+// Nothing is read: the argument only has to be there, and the engine gets an empty callback.
+// kind: func | arg
+struct Func {
+    using Storage = NoCallback;
+    static bool read(lua_State*, int, Storage*, const char*) { return true; }
+    static NoCallback pass(Storage) { return {}; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Engine values, as tables with the field names of their conversions
+
+// kind: Vec2 | arg result
+struct Vec2 : ValueKind<tavik2d::Vec2, lua_read_vec2, lua_push_vec2> {};
+// kind: Vec3 | arg result
+struct Vec3 : ValueKind<tavik2d::Vec3, lua_read_vec3, lua_push_vec3> {};
+// kind: Vec4 | arg result
+struct Vec4 : ValueKind<tavik2d::Vec4, lua_read_vec4, lua_push_vec4> {};
+// kind: Quaternion | arg result
+struct Quaternion : ValueKind<tavik2d::Quaternion, lua_read_quaternion, lua_push_quaternion> {};
+// kind: Size | arg result
+struct Size : ValueKind<tavik2d::Size, lua_read_size, lua_push_size> {};
+// kind: Rect | arg result
+struct Rect : ValueKind<tavik2d::Rect, lua_read_rect, lua_push_rect> {};
+// kind: Color3B | arg result
+struct Color3B : ValueKind<tavik2d::Color3B, lua_read_color3b, lua_push_color3b> {};
+// kind: Color4B | arg result
+struct Color4B : ValueKind<tavik2d::Color4B, lua_read_color4b, lua_push_color4b> {};
+// kind: Color4F | arg result
+struct Color4F : ValueKind<tavik2d::Color4F, lua_read_color4f, lua_push_color4f> {};
+// kind: BlendFunc | arg result
+struct BlendFunc : ValueKind<tavik2d::BlendFunc, lua_read_blend_func, lua_push_blend_func> {};
+// An array of 16 numbers in memory order; any other length fails.
+// kind: Mat4 | arg result
+struct Mat4 : ValueKind<tavik2d::Mat4, lua_read_mat4, lua_push_mat4> {};
+// kind: AffineTransform | arg result
+struct AffineTransform : ValueKind<tavik2d::AffineTransform, lua_read_affine_transform,
+                                   lua_push_affine_transform> {};
+// kind: Value | arg result
+struct Value : ValueKind<tavik2d::Value, lua_read_value, lua_push_value> {};
+// kind: ValueMap | arg result
+struct ValueMap : ValueKind<tavik2d::ValueMap, lua_read_value_map, lua_push_value_map> {};
+// kind: ValueVector | arg result
+struct ValueVector : ValueKind<tavik2d::ValueVector, lua_read_value_vector,
+                               lua_push_value_vector> {};
+// kind: IntKeyMap | arg result
+struct IntKeyMap : ValueKind<tavik2d::IntKeyMap, lua_read_int_key_map, lua_push_int_key_map> {};
+
+// ---------------------------------------------------------------------------------------------
+// Engine objects. D is a descriptor: { using type = <engine class>; static constexpr lua = "..." }.
+
+// An object of D's Lua type or of one derived from it; nil passes a null object. As a result:
+// nil for null, else the object under the Lua type of its dynamic class.
+template <class D>
+struct Object {
+    using T = typename D::type;
+    using Storage = T*;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        return toEngineObject<T>(L, index, D::lua, out, luaName);
+    }
+    static T* pass(Storage value) { return value; }
+    static void push(lua_State* L, T* value) { pushEngineObject<T>(L, D::lua, value); }
+};
+
+// A table of objects: live elements of the type are taken (and retained by the vector), the rest
+// skipped. As a result: a new array of the elements whose class is registered.
+template <class D>
+struct ObjectVector {
+    using T = typename D::type;
+    using Storage = tavik2d::Vector<T*>;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        return toObjectVector<T>(L, index, out, luaName);
+    }
+    static const Storage& pass(const Storage& value) { return value; }
+    static void push(lua_State* L, const Storage& value) { pushObjectVector<T>(L, value); }
+};
+
+} // namespace bindkind

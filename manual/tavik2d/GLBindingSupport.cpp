@@ -1,0 +1,144 @@
+// Shared parts of the gl table bindings.
+#include "manual/tavik2d/GLBindingSupport.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace glbinding {
+
+void checkArguments(lua_State* L, const char* kinds, const char* message) {
+    tolua_Error err;
+    int index = 1;
+    for (const char* kind = kinds; *kind; ++kind, ++index) {
+        bool ok = false;
+        switch (*kind) {
+        case 'u':
+        case 'i':
+        case 'f':
+        case 'k':
+            ok = tolua_isnumber(L, index, 0, &err);
+            break;
+        case 'B':
+            ok = tolua_isboolean(L, index, 0, &err);
+            break;
+        case 's':
+            ok = tolua_isstring(L, index, 0, &err);
+            break;
+        case 't':
+            ok = tolua_istable(L, index, 0, &err);
+            break;
+        case 'T':
+            ok = tolua_istable(L, index, 1, &err);
+            break;
+        }
+        if (!ok) tolua_error(L, message, &err);
+    }
+    if (!tolua_isnoobj(L, index, &err)) tolua_error(L, message, &err);
+}
+
+std::unique_ptr<GLubyte[]> zeroBytes(int64_t n, int64_t atLeast) {
+    if (n < 0) n = 0;
+    if (atLeast > kMaxPaddedElements) return nullptr;
+    const int64_t size = n > atLeast ? n : atLeast;
+    if (static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
+    return std::unique_ptr<GLubyte[]>(new (std::nothrow) GLubyte[static_cast<size_t>(size)]());
+}
+
+namespace {
+
+// Components per pixel of a format; 0 for a format unknown here.
+int components(GLenum format) {
+    switch (format) {
+    case GL_ALPHA: case GL_LUMINANCE: case GL_RED: case GL_GREEN: case GL_BLUE:
+    case GL_RED_INTEGER: case GL_DEPTH_COMPONENT: case GL_STENCIL_INDEX: case GL_DEPTH_STENCIL:
+        return 1;
+    case GL_LUMINANCE_ALPHA: case GL_RG: case GL_RG_INTEGER:
+        return 2;
+    case GL_RGB: case GL_BGR: case GL_RGB_INTEGER: case GL_BGR_INTEGER:
+        return 3;
+    case GL_RGBA: case GL_BGRA: case GL_RGBA_INTEGER: case GL_BGRA_INTEGER:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Bytes per pixel of a packed type (the whole pixel in one value); 0 for a type that is not
+// packed.
+int packedBytes(GLenum type) {
+    switch (type) {
+    case GL_UNSIGNED_BYTE_3_3_2: case GL_UNSIGNED_BYTE_2_3_3_REV:
+        return 1;
+    case GL_UNSIGNED_SHORT_5_6_5: case GL_UNSIGNED_SHORT_5_6_5_REV:
+    case GL_UNSIGNED_SHORT_4_4_4_4: case GL_UNSIGNED_SHORT_4_4_4_4_REV:
+    case GL_UNSIGNED_SHORT_5_5_5_1: case GL_UNSIGNED_SHORT_1_5_5_5_REV:
+        return 2;
+    case GL_UNSIGNED_INT_8_8_8_8: case GL_UNSIGNED_INT_8_8_8_8_REV:
+    case GL_UNSIGNED_INT_10_10_10_2: case GL_UNSIGNED_INT_2_10_10_10_REV:
+    case GL_UNSIGNED_INT_24_8: case GL_UNSIGNED_INT_10F_11F_11F_REV: case GL_UNSIGNED_INT_5_9_9_9_REV:
+        return 4;
+    case GL_FLOAT_32_UNSIGNED_INT_24_8_REV:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Bytes per component of a plain type; 0 for a type unknown here.
+int componentBytes(GLenum type) {
+    switch (type) {
+    case GL_UNSIGNED_BYTE: case GL_BYTE:
+        return 1;
+    case GL_UNSIGNED_SHORT: case GL_SHORT: case GL_HALF_FLOAT:
+        return 2;
+    case GL_UNSIGNED_INT: case GL_INT: case GL_FLOAT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+GLint pixelStore(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value > 0 ? value : 0;
+}
+
+} // namespace
+
+int64_t imageBytes(GLint width, GLint height, GLenum format, GLenum type, bool unpack) {
+    if (width <= 0 || height <= 0) return 0;
+    int64_t pixel = packedBytes(type);
+    if (!pixel) {
+        const int n = components(format), size = componentBytes(type);
+        pixel = n && size ? n * size : 0;
+    }
+    if (!pixel) pixel = 16;  // four 32-bit components: no pixel GL reads is larger
+    const int64_t alignment = pixelStore(unpack ? GL_UNPACK_ALIGNMENT : GL_PACK_ALIGNMENT);
+    const int64_t rowLength = pixelStore(unpack ? GL_UNPACK_ROW_LENGTH : GL_PACK_ROW_LENGTH);
+    const int64_t skipRows = pixelStore(unpack ? GL_UNPACK_SKIP_ROWS : GL_PACK_SKIP_ROWS);
+    const int64_t skipPixels = pixelStore(unpack ? GL_UNPACK_SKIP_PIXELS : GL_PACK_SKIP_PIXELS);
+    const int64_t pixelsPerRow = rowLength > 0 ? rowLength : width;
+    int64_t stride = pixelsPerRow * pixel;
+    if (alignment > 1) stride = (stride + alignment - 1) / alignment * alignment;
+    return (skipRows + height) * stride + (skipPixels + width) * pixel;
+}
+
+std::vector<std::string> splitExtensionNames(const char* text) {
+    std::vector<std::string> names;
+    const size_t length = text ? std::strlen(text) : 0;
+    size_t start = 0;
+    for (size_t p = 0; p <= length;) {
+        if (p == length || text[p] == ' ' || text[p] == ',') {
+            names.emplace_back(text ? text + start : "", p - start);
+            start = p + 1;
+            p += 2;
+        } else {
+            ++p;
+        }
+    }
+    return names;
+}
+
+} // namespace glbinding

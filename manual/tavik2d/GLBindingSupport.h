@@ -1,0 +1,96 @@
+// What every binding of the gl table shares: argument kinds, conversions and buffers read from
+// Lua tables.
+#pragma once
+
+#include <GL/glew.h>
+
+#include "bridge/conversions/ConversionSupport.h"
+#include "bridge/tolua/Tolua.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace glbinding {
+
+// Argument kinds, one character each:
+//   u  number -> unsigned 32-bit (enumerations, masks, names, most counts)
+//   i  number -> signed 32-bit, truncated toward zero
+//   f  number -> 32-bit float
+//   k  number -> GL boolean from its low byte (0 is false)
+//   B  boolean or nil -> GL boolean
+//   s  string, number or nil -> text
+//   t  table
+//   T  table or absent
+// Checks arguments 1 to strlen(kinds) in order, then that nothing follows; the first failure
+// raises `message` (a "#ferror in function '...'." form) through tolua_error.
+void checkArguments(lua_State* L, const char* kinds, const char* message);
+
+inline GLuint toU(lua_State* L, int index) { return luaconv::toUint32(tolua_tonumber(L, index, 0)); }
+inline GLint toI(lua_State* L, int index) { return luaconv::toInt32(tolua_tonumber(L, index, 0)); }
+inline GLfloat toF(lua_State* L, int index) { return static_cast<GLfloat>(tolua_tonumber(L, index, 0)); }
+inline GLboolean toK(lua_State* L, int index) { return luaconv::toByte(tolua_tonumber(L, index, 0)); }
+inline GLboolean toB(lua_State* L, int index) { return tolua_toboolean(L, index, 0) ? GL_TRUE : GL_FALSE; }
+// nil gives the empty text.
+inline const char* toS(lua_State* L, int index) {
+    const char* text = tolua_tostring(L, index, "");
+    return text ? text : "";
+}
+
+// Element conversions of table buffers.
+struct AsFloat { using Type = GLfloat; static Type from(double n) { return static_cast<GLfloat>(n); } };
+struct AsByte { using Type = GLubyte; static Type from(double n) { return luaconv::toByte(n); } };
+struct AsUshort { using Type = GLushort; static Type from(double n) { return luaconv::toUint16From32(n); } };
+struct AsUint { using Type = GLuint; static Type from(double n) { return luaconv::toUint32(n); } };
+struct AsInt { using Type = GLint; static Type from(double n) { return luaconv::toInt32(n); } };
+
+// The most elements a binding pads a buffer to for what GL will read or write beyond the
+// script's count; a call that needs more is not made.
+constexpr int64_t kMaxPaddedElements = int64_t(1) << 26;
+
+// A zero-filled buffer of max(n, atLeast) elements (negative counts as 0) whose elements 1 to n
+// come from the table at `table` (absent or non-numeric elements read as 0). Null when it cannot
+// be allocated, or when atLeast exceeds kMaxPaddedElements; then the binding returns without a
+// GL call. GL receives the buffer, so it never reads past it even when the script's n is short.
+template <class As>
+std::unique_ptr<typename As::Type[]> readBuffer(lua_State* L, int table, int64_t n, int64_t atLeast = 0) {
+    using T = typename As::Type;
+    if (n < 0) n = 0;
+    if (atLeast > kMaxPaddedElements) return nullptr;
+    const int64_t size = n > atLeast ? n : atLeast;
+    if (static_cast<uint64_t>(size) > SIZE_MAX / sizeof(T)) return nullptr;
+    std::unique_ptr<T[]> buffer(new (std::nothrow) T[static_cast<size_t>(size)]());
+    if (!buffer) return nullptr;
+    for (int64_t k = 1; k <= n; ++k)
+        buffer[static_cast<size_t>(k - 1)] =
+            As::from(tolua_tofieldnumber(L, table, static_cast<int>(k), 0));
+    return buffer;
+}
+
+// A zero-filled buffer of max(n, atLeast) bytes (same limits as readBuffer).
+std::unique_ptr<GLubyte[]> zeroBytes(int64_t n, int64_t atLeast);
+
+// The bytes GL moves between client memory and an image of width x height pixels of the format
+// and type, under the current pixel-store settings (unpack: GL_UNPACK_*, else GL_PACK_*). An
+// unknown format or type counts the largest pixel GL knows, so the estimate never falls short.
+int64_t imageBytes(GLint width, GLint height, GLenum format, GLenum type, bool unpack);
+
+// Pushes a new table whose keys 1 to n hold the elements as numbers.
+template <class T>
+void pushArray(lua_State* L, const T* values, int64_t n) {
+    lua_createtable(L, n > 0 && n < INT32_MAX ? static_cast<int>(n) : 0, 0);  // [-1] array
+    for (int64_t k = 0; k < n; ++k) {
+        lua_pushnumber(L, static_cast<lua_Number>(values[k]));
+        lua_rawseti(L, -2, static_cast<int>(k + 1));
+    }
+}
+
+// The extension names of a GL extension text, split as the gl table returns them: a name ends
+// at a space, a comma or the end; the character right after a separator always starts or joins
+// the next name (so two separators in a row give a name starting with the second).
+std::vector<std::string> splitExtensionNames(const char* text);
+
+} // namespace glbinding

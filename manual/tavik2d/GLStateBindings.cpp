@@ -1,0 +1,558 @@
+// The gl table: global state, clearing, buffers, textures, framebuffers, drawing and pixel reads.
+#include "manual/tavik2d/GLBindingSupport.h"
+#include "manual/tavik2d/GLBindings.h"
+
+#include "bridge/LuaVariant.h"
+
+using namespace glbinding;
+
+// ---------------------------------------------------------------------------------------------
+// Global state, clearing and fragment operations
+
+int lua_gl_getSupportedExtensions(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glGetSupportedExtensions'.");
+    const char* text = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    LuaVariantArray names;
+    // Without an extension text (a core context, or no context) the list is empty.
+    if (text)
+        for (const std::string& name : splitExtensionNames(text))
+            names.push_back(LuaVariant::fromString(name));
+    pushLuaVariantArray(L, names);  // [-1] the names
+    return 1;
+}
+
+int lua_gl_enable(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glEnable'.");
+    glEnable(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_disable(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDisable'.");
+    glDisable(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_isEnabled(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glIsEnabled'.");
+    lua_pushboolean(L, glIsEnabled(toU(L, 1)) != GL_FALSE);
+    return 1;
+}
+
+int lua_gl_blendColor(lua_State* L) {
+    checkArguments(L, "ffff", "#ferror in function 'glBlendColor'.");
+    glBlendColor(toF(L, 1), toF(L, 2), toF(L, 3), toF(L, 4));
+    return 0;
+}
+
+int lua_gl_blendEquation(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glBlendEquation'.");
+    glBlendEquation(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_blendEquationSeparate(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glBlendEquationSeparate'.");
+    glBlendEquationSeparate(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+int lua_gl_blendFunc(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glBlendFunc'.");
+    glBlendFunc(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+int lua_gl_blendFuncSeparate(lua_State* L) {
+    checkArguments(L, "uuuu", "#ferror in function 'glBlendFuncSeparate'.");
+    glBlendFuncSeparate(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4));
+    return 0;
+}
+
+int lua_gl_clear(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glClear'.");
+    glClear(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_clearColor(lua_State* L) {
+    checkArguments(L, "ffff", "#ferror in function 'glClearColor'.");
+    glClearColor(toF(L, 1), toF(L, 2), toF(L, 3), toF(L, 4));
+    return 0;
+}
+
+int lua_gl_clearDepthf(lua_State* L) {
+    checkArguments(L, "f", "#ferror in function 'glClearDepthf'.");
+    // The float form is the ES one; a desktop context without it takes the double form.
+    if (glClearDepthf)
+        glClearDepthf(toF(L, 1));
+    else
+        glClearDepth(toF(L, 1));
+    return 0;
+}
+
+int lua_gl_clearStencil(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glClearStencil'.");
+    glClearStencil(static_cast<GLint>(toU(L, 1)));
+    return 0;
+}
+
+int lua_gl_colorMask(lua_State* L) {
+    checkArguments(L, "kkkk", "#ferror in function 'glColorMask'.");
+    glColorMask(toK(L, 1), toK(L, 2), toK(L, 3), toK(L, 4));
+    return 0;
+}
+
+int lua_gl_cullFace(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glCullFace'.");
+    glCullFace(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_frontFace(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glFrontFace'.");
+    glFrontFace(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_depthFunc(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDepthFunc'.");
+    glDepthFunc(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_depthMask(lua_State* L) {
+    checkArguments(L, "k", "#ferror in function 'glDepthMask'.");
+    glDepthMask(toK(L, 1));
+    return 0;
+}
+
+int lua_gl_depthRangef(lua_State* L) {
+    checkArguments(L, "ff", "#ferror in function 'glDepthRangef'.");
+    if (glDepthRangef)
+        glDepthRangef(toF(L, 1), toF(L, 2));
+    else
+        glDepthRange(toF(L, 1), toF(L, 2));
+    return 0;
+}
+
+int lua_gl_hint(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glHint'.");
+    glHint(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+int lua_gl_lineWidth(lua_State* L) {
+    checkArguments(L, "f", "#ferror in function 'glLineWidth'.");
+    glLineWidth(toF(L, 1));
+    return 0;
+}
+
+int lua_gl_polygonOffset(lua_State* L) {
+    checkArguments(L, "ff", "#ferror in function 'glPolygonOffset'.");
+    glPolygonOffset(toF(L, 1), toF(L, 2));
+    return 0;
+}
+
+int lua_gl_sampleCoverage(lua_State* L) {
+    checkArguments(L, "fk", "#ferror in function 'glSampleCoverage'.");
+    glSampleCoverage(toF(L, 1), toK(L, 2));
+    return 0;
+}
+
+int lua_gl_scissor(lua_State* L) {
+    checkArguments(L, "iiii", "#ferror in function 'glScissor'.");
+    glScissor(toI(L, 1), toI(L, 2), toI(L, 3), toI(L, 4));
+    return 0;
+}
+
+int lua_gl_viewport(lua_State* L) {
+    checkArguments(L, "iiii", "#ferror in function 'glViewport'.");
+    glViewport(toI(L, 1), toI(L, 2), toI(L, 3), toI(L, 4));
+    return 0;
+}
+
+int lua_gl_pixelStorei(lua_State* L) {
+    checkArguments(L, "ui", "#ferror in function 'glPixelStorei'.");
+    glPixelStorei(toU(L, 1), toI(L, 2));
+    return 0;
+}
+
+int lua_gl_stencilFunc(lua_State* L) {
+    checkArguments(L, "uiu", "#ferror in function 'glStencilFunc'.");
+    glStencilFunc(toU(L, 1), toI(L, 2), toU(L, 3));
+    return 0;
+}
+
+int lua_gl_stencilFuncSeparate(lua_State* L) {
+    checkArguments(L, "uuiu", "#ferror in function 'glStencilFuncSeparate'.");
+    glStencilFuncSeparate(toU(L, 1), toU(L, 2), toI(L, 3), toU(L, 4));
+    return 0;
+}
+
+int lua_gl_stencilMask(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glStencilMask'.");
+    glStencilMask(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_stencilMaskSeparate(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glStencilMaskSeparate'.");
+    glStencilMaskSeparate(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+int lua_gl_stencilOp(lua_State* L) {
+    checkArguments(L, "uuu", "#ferror in function 'glStencilOp'.");
+    glStencilOp(toU(L, 1), toU(L, 2), toU(L, 3));
+    return 0;
+}
+
+int lua_gl_stencilOpSeparate(lua_State* L) {
+    checkArguments(L, "uuuu", "#ferror in function 'glStencilOpSeparate'.");
+    glStencilOpSeparate(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4));
+    return 0;
+}
+
+int lua_gl_finish(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glFinish'.");
+    glFinish();
+    return 0;
+}
+
+int lua_gl_flush(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glFlush'.");
+    glFlush();
+    return 0;
+}
+
+int lua_gl_getError(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glGetError'.");
+    lua_pushnumber(L, glGetError());
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers
+
+int lua_gl_createBuffer(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glGenBuffers'.");
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    lua_pushnumber(L, name);
+    return 1;
+}
+
+int lua_gl_bindBuffer(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glBindBuffer'.");
+    glBindBuffer(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+// Uploads floats only: the byte size is four times n.
+int lua_gl_bufferData(lua_State* L) {
+    checkArguments(L, "uitu", "#ferror in function 'glBufferData'.");
+    const GLenum target = toU(L, 1);
+    const GLint n = toI(L, 2);
+    auto data = readBuffer<AsFloat>(L, 3, n);
+    if (!data) return 0;
+    glBufferData(target, GLsizeiptr(4) * n, data.get(), toU(L, 4));
+    return 0;
+}
+
+// The offset counts floats, like n.
+int lua_gl_bufferSubData(lua_State* L) {
+    checkArguments(L, "uiit", "#ferror in function 'glBufferSubData'.");
+    const GLenum target = toU(L, 1);
+    const GLint offset = toI(L, 2);
+    const GLint n = toI(L, 3);
+    auto data = readBuffer<AsFloat>(L, 4, n);
+    if (!data) return 0;
+    glBufferSubData(target, GLintptr(4) * offset, GLsizeiptr(4) * n, data.get());
+    return 0;
+}
+
+int lua_gl_deleteBuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDeleteBuffers'.");
+    const GLuint name = toU(L, 1);
+    glDeleteBuffers(1, &name);
+    return 0;
+}
+
+int lua_gl_isBuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glIsBuffer'.");
+    lua_pushboolean(L, glIsBuffer(toU(L, 1)) != GL_FALSE);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+int lua_gl_activeTexture(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glActiveTexture'.");
+    glActiveTexture(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_createTexture(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glGenTextures'.");
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    lua_pushnumber(L, name);
+    return 1;
+}
+
+int lua_gl_bindTexture(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glBindTexture'.");
+    glBindTexture(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+// The pixel bytes come from the table, n of them; GL reads the whole image, so a shorter table
+// is padded with zeros.
+int lua_gl_texImage2D(lua_State* L) {
+    checkArguments(L, "uiiiiiuuut", "#ferror in function 'glTexImage2D'.");
+    const GLint width = toI(L, 4), height = toI(L, 5);
+    const GLenum format = toU(L, 7), type = toU(L, 8);
+    auto pixels = readBuffer<AsByte>(L, 10, toU(L, 9), imageBytes(width, height, format, type, true));
+    if (!pixels) return 0;
+    glTexImage2D(toU(L, 1), toI(L, 2), toI(L, 3), width, height, toI(L, 6), format, type,
+                 pixels.get());
+    return 0;
+}
+
+// Scripts hand no pixels here: the image is n zero bytes (padded to the rectangle), and the
+// result is those n bytes.
+int lua_gl_texSubImage2D(lua_State* L) {
+    checkArguments(L, "uiiiiiuuu", "#ferror in function 'glTexSubImage2D'.");
+    const GLint width = toI(L, 5), height = toI(L, 6);
+    const GLenum format = toU(L, 7), type = toU(L, 8);
+    const GLuint n = toU(L, 9);
+    auto pixels = zeroBytes(n, imageBytes(width, height, format, type, true));
+    if (!pixels) return 0;
+    glTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), width, height, format, type,
+                    pixels.get());
+    pushArray(L, pixels.get(), n);  // [-1] the n bytes
+    return 1;
+}
+
+int lua_gl_compressedTexImage2D(lua_State* L) {
+    checkArguments(L, "uiuiiiiit", "#ferror in function 'glCompressedTexImage2D'.");
+    const GLint imageSize = toI(L, 7);
+    auto data = readBuffer<AsByte>(L, 9, toI(L, 8), imageSize);
+    if (!data) return 0;
+    glCompressedTexImage2D(toU(L, 1), toI(L, 2), toU(L, 3), toI(L, 4), toI(L, 5), toI(L, 6),
+                           imageSize, data.get());
+    return 0;
+}
+
+int lua_gl_compressedTexSubImage2D(lua_State* L) {
+    checkArguments(L, "uiiiiiuiit", "#ferror in function 'glCompressedTexSubImage2D'.");
+    const GLint imageSize = toI(L, 8);
+    auto data = readBuffer<AsByte>(L, 10, toI(L, 9), imageSize);
+    if (!data) return 0;
+    glCompressedTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5), toI(L, 6),
+                              toU(L, 7), imageSize, data.get());
+    return 0;
+}
+
+int lua_gl_copyTexImage2D(lua_State* L) {
+    checkArguments(L, "uiuiiiii", "#ferror in function 'glCopyTexImage2D'.");
+    glCopyTexImage2D(toU(L, 1), toI(L, 2), toU(L, 3), toI(L, 4), toI(L, 5), toI(L, 6), toI(L, 7),
+                     toI(L, 8));
+    return 0;
+}
+
+int lua_gl_copyTexSubImage2D(lua_State* L) {
+    checkArguments(L, "uiiiiiii", "#ferror in function 'glCopyTexSubImage2D'.");
+    glCopyTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5), toI(L, 6),
+                        toI(L, 7), toI(L, 8));
+    return 0;
+}
+
+int lua_gl_texParameterf(lua_State* L) {
+    checkArguments(L, "uuf", "#ferror in function 'glTexParameterf'.");
+    glTexParameterf(toU(L, 1), toU(L, 2), toF(L, 3));
+    return 0;
+}
+
+int lua_gl_texParameteri(lua_State* L) {
+    checkArguments(L, "uui", "#ferror in function 'glTexParameteri'.");
+    glTexParameteri(toU(L, 1), toU(L, 2), toI(L, 3));
+    return 0;
+}
+
+// The first value of the parameter (room for the four of a border colour).
+int lua_gl_getTexParameter(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glGetTexParameterfv'.");
+    GLfloat values[4] = {};
+    glGetTexParameterfv(toU(L, 1), toU(L, 2), values);
+    lua_pushnumber(L, values[0]);
+    return 1;
+}
+
+int lua_gl_generateMipmap(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glGenerateMipmap'.");
+    glGenerateMipmap(toU(L, 1));
+    return 0;
+}
+
+int lua_gl_deleteTexture(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDeleteTextures'.");
+    const GLuint name = toU(L, 1);
+    glDeleteTextures(1, &name);
+    return 0;
+}
+
+int lua_gl_isTexture(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glIsTexture'.");
+    lua_pushboolean(L, glIsTexture(toU(L, 1)) != GL_FALSE);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framebuffers and renderbuffers
+
+// The number argument only seeds the slot that GL overwrites.
+int lua_gl_createFramebuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glGenFramebuffers'.");
+    GLuint name = toU(L, 1);
+    glGenFramebuffers(1, &name);
+    lua_pushnumber(L, name);
+    return 1;
+}
+
+int lua_gl_bindFramebuffer(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glBindFramebuffer'.");
+    glBindFramebuffer(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+int lua_gl_checkFramebufferStatus(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glCheckFramebufferStatus'.");
+    lua_pushnumber(L, glCheckFramebufferStatus(toU(L, 1)));
+    return 1;
+}
+
+int lua_gl_framebufferRenderbuffer(lua_State* L) {
+    checkArguments(L, "uuuu", "#ferror in function 'glFramebufferRenderbuffer'.");
+    glFramebufferRenderbuffer(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4));
+    return 0;
+}
+
+int lua_gl_framebufferTexture2D(lua_State* L) {
+    checkArguments(L, "uuuui", "#ferror in function 'glFramebufferTexture2D'.");
+    glFramebufferTexture2D(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4), toI(L, 5));
+    return 0;
+}
+
+int lua_gl_deleteFramebuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDeleteFramebuffers'.");
+    const GLuint name = toU(L, 1);
+    glDeleteFramebuffers(1, &name);
+    return 0;
+}
+
+int lua_gl_isFramebuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glIsFramebuffer'.");
+    lua_pushboolean(L, glIsFramebuffer(toU(L, 1)) != GL_FALSE);
+    return 1;
+}
+
+int lua_gl_createRenderbuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glGenRenderbuffers'.");
+    GLuint name = toU(L, 1);
+    glGenRenderbuffers(1, &name);
+    lua_pushnumber(L, name);
+    return 1;
+}
+
+int lua_gl_bindRenderbuffer(lua_State* L) {
+    checkArguments(L, "uu", "#ferror in function 'glBindRenderbuffer'.");
+    glBindRenderbuffer(toU(L, 1), toU(L, 2));
+    return 0;
+}
+
+int lua_gl_renderbufferStorage(lua_State* L) {
+    checkArguments(L, "uuii", "#ferror in function 'glRenderbufferStorage'.");
+    glRenderbufferStorage(toU(L, 1), toU(L, 2), toI(L, 3), toI(L, 4));
+    return 0;
+}
+
+int lua_gl_deleteRenderbuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDeleteRenderbuffers'.");
+    const GLuint name = toU(L, 1);
+    glDeleteRenderbuffers(1, &name);
+    return 0;
+}
+
+int lua_gl_isRenderbuffer(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glIsRenderbuffer'.");
+    lua_pushboolean(L, glIsRenderbuffer(toU(L, 1)) != GL_FALSE);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing and pixel reads
+
+int lua_gl_drawArrays(lua_State* L) {
+    checkArguments(L, "uuu", "#ferror in function 'glDrawArrays'.");
+    glDrawArrays(toU(L, 1), static_cast<GLint>(toU(L, 2)), static_cast<GLsizei>(toU(L, 3)));
+    return 0;
+}
+
+namespace {
+
+// Draws with indices read from the table; GL reads count of them, so a short table is padded
+// with zeros. Client indices need the element array binding cleared for the call, or GL would
+// take the buffer's address for an offset into the bound buffer.
+template <class As>
+void drawClientElements(lua_State* L, GLenum mode, GLsizei count, GLenum type, GLuint n) {
+    auto indices = readBuffer<As>(L, 5, n, count);
+    if (!indices) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+    if (bound) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDrawElements(mode, count, type, indices.get());
+    if (bound) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(bound));
+}
+
+} // namespace
+
+// n 0: the indices come from the bound element array buffer; else from the table.
+int lua_gl_drawElements(lua_State* L) {
+    checkArguments(L, "uiuuT", "#ferror in function 'glDrawElements'.");
+    const GLenum mode = toU(L, 1);
+    const GLsizei count = toI(L, 2);
+    const GLenum type = toU(L, 3);
+    const GLuint n = toU(L, 4);
+    if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT) return 0;
+    if (n == 0) {
+        glDrawElements(mode, count, type, nullptr);
+        return 0;
+    }
+    // Indices to read need their table.
+    tolua_Error err;
+    if (!tolua_istable(L, 5, 0, &err)) tolua_error(L, "#ferror in function 'glDrawElements'.", &err);
+    if (type == GL_UNSIGNED_BYTE)
+        drawClientElements<AsByte>(L, mode, count, type, n);
+    else if (type == GL_UNSIGNED_SHORT)
+        drawClientElements<AsUshort>(L, mode, count, type, n);
+    else
+        drawClientElements<AsUint>(L, mode, count, type, n);
+    return 0;
+}
+
+// GL writes the whole rectangle; the buffer has room for it, and the result holds its first n
+// bytes.
+int lua_gl_readPixels(lua_State* L) {
+    checkArguments(L, "iiiiuui", "#ferror in function 'glReadPixels'.");
+    const GLint width = toI(L, 3), height = toI(L, 4);
+    const GLenum format = toU(L, 5), type = toU(L, 6);
+    const GLint n = toI(L, 7);
+    auto pixels = zeroBytes(n, imageBytes(width, height, format, type, false));
+    if (!pixels) return 0;
+    glReadPixels(toI(L, 1), toI(L, 2), width, height, format, type, pixels.get());
+    pushArray(L, pixels.get(), n > 0 ? n : 0);  // [-1] the n bytes
+    return 1;
+}

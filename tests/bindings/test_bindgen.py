@@ -1,0 +1,320 @@
+"""The binding generator: what its validator refuses and the form its bindings take."""
+
+import os
+import re
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.environ.get("SIM_SOURCE_DIR") or os.path.abspath(
+    os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools", "bindgen"))
+
+import emit  # noqa: E402
+import tables  # noqa: E402
+
+KINDS = tables.read_kinds(os.path.join(ROOT, "bindings", "common", "BindingKinds.h"))
+
+MODULE = """
+module core table=tv word=none
+extern Renderer
+class Ref
+class Node : Ref
+class Sprite : Node
+class Director
+"""
+
+NODE = """
+class Node (4)
+new ()
+m addChild   (Node, int) | (Node) | (Node, int, str) -> self
+m removeChildByName (str, bool=true) -> self
+s create     () -> Node
+"""
+
+
+def make_tree(files):
+    """A bindings folder in a temporary directory: {"core/core.module": text, ...}."""
+    root = tempfile.mkdtemp()
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(text))
+    return root
+
+
+def load(files, module="core"):
+    root = make_tree(files)
+    return tables.load(os.path.join(root, module, module + ".module"), KINDS)
+
+
+def problems(files, module="core"):
+    try:
+        load(files, module)
+    except tables.BindgenError as e:
+        return e.problems
+    return []
+
+
+class ValidatorRefuses(unittest.TestCase):
+    """Each broken table is refused with a message that names the fault and its line."""
+
+    CASES = [
+        ("a name registered twice in a class",
+         {"core/Node.bind": NODE + "s create () -> Node\n"},
+         r"Node\.bind:\d+: 'create' is registered twice in class 'Node'"),
+        ("a base registered after its derived class",
+         {"core/core.module": MODULE.replace("class Ref\nclass Node : Ref",
+                                             "class Node : Ref\nclass Ref")},
+         r"core\.module:\d+: base 'Ref' of 'Node' is registered after it"),
+        ("a base never registered",
+         {"core/core.module": MODULE + "class Label : Widget\n"},
+         r"base 'Widget' of 'Label' is never registered"),
+        ("an extern type as a base",
+         {"core/core.module": MODULE + "class Batch : Renderer\n"},
+         r"base 'Renderer' of 'Batch' is never registered"),
+        ("a class registered twice",
+         {"core/core.module": MODULE + "class Sprite : Node\n"},
+         r"class 'Sprite' is registered twice"),
+        ("a declared name count that disagrees",
+         {"core/Node.bind": NODE.replace("(4)", "(5)")},
+         r"class 'Node' declares 5 names but its table has 4"),
+        ("an unknown argument kind",
+         {"core/Node.bind": NODE + "m setThing (Widget) -> self\n"},
+         r"unknown argument kind 'Widget'"),
+        ("an unknown result kind",
+         {"core/Node.bind": NODE + "m getThing () -> Vec9\n"},
+         r"unknown result kind 'Vec9'"),
+        ("a kind that only reads, used as a result",
+         {"core/Node.bind": NODE + "m getThing () -> func\n"},
+         r"kind 'func' cannot be a result"),
+        ("an unknown row option",
+         {"core/Node.bind": NODE + "m x () -> self colour=red\n"},
+         r"unknown option 'colour'"),
+        ("an unknown signature option",
+         {"core/Node.bind": NODE + "m x () cal=y -> self\n"},
+         r"unknown option 'cal'"),
+        ("an unknown class option in the module",
+         {"core/core.module": MODULE + "class Layer : Node gc=delete\n"},
+         r"unknown option 'gc'"),
+        ("an unknown collector",
+         {"core/core.module": MODULE + "class Layer : Node collector=free\n"},
+         r"unknown collector 'free'"),
+        ("an unknown row kind",
+         {"core/Node.bind": NODE + "x foo () -> self\n"},
+         r"unknown row kind 'x'"),
+        ("a table of a class the module does not register",
+         {"core/Widget.bind": "class Widget\nm x () -> self\n"},
+         r"class 'Widget' is not in the module's registration order"),
+        ("two tables of one class",
+         {"core/Node2.bind": "class Node\nm x () -> self\n"},
+         r"class 'Node' already has a table"),
+        ("defaults in a row with several signatures",
+         {"core/Node.bind": NODE + "m x (int, bool=true) | () -> self\n"},
+         r"default arguments in a row with several signatures"),
+        ("a required argument after a default",
+         {"core/Node.bind": NODE + "m x (int=1, bool) -> self\n"},
+         r"a required argument follows a default one"),
+        ("a static before a member",
+         {"core/Node.bind": NODE + "m late () -> self\n"},
+         r"'late' is out of place"),
+        ("two rows that generate one binding",
+         {"core/Node.bind": NODE + "s create2 () -> Node method=create\n"},
+         r"binding 'lua_tavik_Node_create' is generated twice"),
+        ("a constructor with a result",
+         {"core/Node.bind": NODE.replace("new ()", "new () -> Node")},
+         r"a constructor has no result kind"),
+        ("a member without a result",
+         {"core/Node.bind": NODE + "m x ()\n"},
+         r"row 'x' needs '-> <result>'"),
+        ("a vector of an unregistered type",
+         {"core/Node.bind": NODE + "m x ([Renderer]) -> self\n"},
+         r"a vector of an unregistered type"),
+        ("a module that requires a missing one",
+         {"ui/ui.module": "module ui table=tvui\nrequires studio\n"},
+         r"required module 'studio' not found"),
+    ]
+
+    def test_each_fault_is_reported(self):
+        for title, changes, pattern in self.CASES:
+            with self.subTest(title):
+                files = {"core/core.module": MODULE, "core/Node.bind": NODE}
+                files.update(changes)
+                module = "ui" if any(k.startswith("ui/") for k in changes) else "core"
+                found = problems(files, module)
+                self.assertTrue(any(re.search(pattern, p) for p in found),
+                                "%r not in %r" % (pattern, found))
+
+    def test_every_problem_of_a_run_is_reported_at_once(self):
+        files = {"core/core.module": MODULE + "class Sprite : Node\n",
+                 "core/Node.bind": NODE.replace("(4)", "(9)").replace(
+                     "s create", "m x (Widget) -> self\ns create")}
+        self.assertEqual(len(problems(files)), 3)
+
+
+class ValidatorAccepts(unittest.TestCase):
+    def test_a_sound_module(self):
+        self.assertEqual(problems({"core/core.module": MODULE, "core/Node.bind": NODE}), [])
+
+    def test_the_core_module(self):
+        module = tables.load(os.path.join(ROOT, "bindings", "core", "core.module"), KINDS)
+        self.assertEqual(len(module.classes), 262)
+        self.assertEqual(len(module.find_class("Node").table.rows), 135)
+
+    def test_a_module_whose_bases_are_in_a_required_module(self):
+        module = load({"core/core.module": MODULE, "core/Node.bind": NODE,
+                       "ui/ui.module": "module ui table=tvui\nrequires core\n"
+                                       "class Widget : tv.Node\nclass Button : Widget\n",
+                       "ui/Widget.bind": "class Widget (2)\nm addChild (Node, int) -> self\n"
+                                         "s create () -> Widget\n"}, "ui")
+        self.assertEqual(module.prefix, "lua_tavik_ui_")
+        self.assertEqual(module.find_class("Widget").lua_type, "tvui.Widget")
+
+
+def generate(table_text, extra_classes=""):
+    module = load({"core/core.module": MODULE + extra_classes, "core/Node.bind": table_text})
+    files = emit.module_outputs(module, KINDS, 1)
+    return files["bindings_1.cpp"], files
+
+
+def function_text(source, name):
+    m = re.search(r"^int %s\(lua_State\* L\)\n\{\n(.*?)^\}" % re.escape(name), source,
+                  re.S | re.M)
+    return m.group(1) if m else None
+
+
+class EmittedForm(unittest.TestCase):
+    def test_count_error_form_and_expected_count_by_binding_kind(self):
+        source, _ = generate("""
+            class Node
+            new ()
+            m fixed      (int, int)             -> self
+            m defaults   (str, bool=true, int=3) -> self
+            m overloads  (Node, int) | (Node) | (Node, int, str) -> self
+            m explicit   (int) | (int, int)     -> self  expect=1
+            s single     (num, num=2)           -> self
+            s overloaded (Rect) | ()            -> Node
+            s forced     (Rect) | ()            -> Node  form=single
+            """)
+        cases = [
+            ("lua_tavik_Node_constructor", "kMember", "tv.Node:Node", 0),
+            ("lua_tavik_Node_fixed", "kMember", "tv.Node:fixed", 2),
+            ("lua_tavik_Node_defaults", "kMember", "tv.Node:defaults", 1),
+            ("lua_tavik_Node_overloads", "kMember", "tv.Node:overloads", 3),
+            ("lua_tavik_Node_explicit", "kMember", "tv.Node:explicit", 1),
+            ("lua_tavik_Node_single", "kStaticSingle", "tv.Node:single", 1),
+            ("lua_tavik_Node_overloaded", "kStaticOverloaded", "tv.Node:overloaded", 0),
+            ("lua_tavik_Node_forced", "kStaticSingle", "tv.Node:forced", 0),
+        ]
+        for fn, form, lua, expected in cases:
+            with self.subTest(fn):
+                body = function_text(source, fn)
+                self.assertIsNotNone(body)
+                self.assertIn('return F::countError(L, F::%s, "%s", argc, %d);'
+                              % (form, lua, expected), body)
+
+    def test_member_checks_receiver_before_counting(self):
+        source, _ = generate("class Node\nm setVisible (bool) -> self\ns create () -> Node\n")
+        body = function_text(source, "lua_tavik_Node_setVisible")
+        self.assertLess(body.index("F::self<tavik2d::Node>(L, \"tv.Node\", "
+                                   "\"lua_tavik_Node_setVisible\")"), body.index("argc"))
+        self.assertNotIn("F::self", function_text(source, "lua_tavik_Node_create"))
+
+    def test_one_signature_converts_all_then_raises_invalid_arguments(self):
+        source, _ = generate("class Node\nm removeChildByName (str, bool=true) -> self\n")
+        body = function_text(source, "lua_tavik_Node_removeChildByName")
+        self.assertIn("K::Bool::Storage a2 = true;", body)
+        self.assertIn("if (argc >= 2) ok = K::Bool::read(L, 3, &a2, "
+                      "\"tv.Node:removeChildByName\") && ok;", body)
+        self.assertIn('if (!ok) F::invalidArguments(L, "lua_tavik_Node_removeChildByName");',
+                      body)
+        self.assertIn("self->removeChildByName(K::Str::pass(a1), K::Bool::pass(a2));", body)
+
+    def test_overloads_move_on_silently_and_never_raise_invalid_arguments(self):
+        source, _ = generate("class Node\nm removeAllChildren (bool) call=removeAllChildrenWith"
+                             "Cleanup | () call=removeAllChildren -> self\n")
+        body = function_text(source, "lua_tavik_Node_removeAllChildren")
+        self.assertNotIn("invalidArguments", body)
+        self.assertIn('if (!K::Bool::read(L, 2, &a1, "tv.Node:removeAllChildrenWithCleanup"))'
+                      ' break;', body)
+        self.assertIn("self->removeAllChildrenWithCleanup(K::Bool::pass(a1));", body)
+        self.assertIn("self->removeAllChildren();", body)
+        self.assertLess(body.index("argc == 1"), body.index("argc == 0"))
+
+    def test_renamed_registration_keeps_the_engine_method_in_texts_and_name(self):
+        source, files = generate("class Node\nm endToLua () -> self method=end\n")
+        body = function_text(source, "lua_tavik_Node_end")
+        self.assertIn('"tv.Node:end"', body)
+        self.assertIn("self->end();", body)
+        self.assertIn('{"endToLua", lua_tavik_Node_end},', source)
+        self.assertIn("int lua_tavik_Node_end(lua_State* L);", files["GeneratedBindings.h"])
+
+    def test_results_by_kind(self):
+        source, _ = generate("""
+            class Node
+            m a () -> self
+            m b () -> nopush
+            m c () -> [Node]
+            m d () -> Sprite
+            m e () -> num
+            """)
+        self.assertIn("return F::returnSelf(L);", function_text(source, "lua_tavik_Node_a"))
+        self.assertIn("lua_settop(L, 1);", function_text(source, "lua_tavik_Node_b"))
+        self.assertIn("K::ObjectVector<O::tv_Node>::push(L, self->c());",
+                      function_text(source, "lua_tavik_Node_c"))
+        self.assertIn("K::Object<O::tv_Sprite>::push(L, self->d());",
+                      function_text(source, "lua_tavik_Node_d"))
+        self.assertIn("K::Num::push(L, self->e());", function_text(source, "lua_tavik_Node_e"))
+
+    def test_an_argument_without_conversion_never_matches(self):
+        source, _ = generate("class Node\nm one (int, nocv) -> self\n"
+                             "m two (nocv) | (int) -> self\n")
+        one = function_text(source, "lua_tavik_Node_one")
+        self.assertIn('F::invalidArguments(L, "lua_tavik_Node_one");', one)
+        self.assertNotIn("self->one", one)
+        two = function_text(source, "lua_tavik_Node_two")
+        self.assertEqual(two.count("do {"), 1)
+
+    def test_call_expressions_and_callbacks(self):
+        source, _ = generate("class Node\n"
+                             "m setHeight (num) call=`$self->setSize($self->getWidth(), $1)` -> self\n"
+                             "m setOnEnterCallback (func) -> self\n")
+        self.assertIn("self->setSize(self->getWidth(), K::Num::pass(a1));",
+                      function_text(source, "lua_tavik_Node_setHeight"))
+        self.assertIn("K::Func::read", function_text(source, "lua_tavik_Node_setOnEnterCallback"))
+
+    def test_constructor_and_registration(self):
+        source, files = generate(NODE, "class Pool collector=delete\n")
+        self.assertIn('return F::pushConstructed(L, object, "tv.Node");',
+                      function_text(source, "lua_tavik_Node_constructor"))
+        self.assertIn('F::registerClass(L, "Node", "tv.Node", "tv.Ref", nullptr, '
+                      'lua_tavik_Node_methods, typeid(tavik2d::Node));', source)
+        self.assertIn('F::registerClass(L, "Pool", "tv.Pool", "", '
+                      'tolua_delete_collector<tavik2d::Pool>,', source)
+        self.assertIn('{"new", lua_tavik_Node_constructor},', source)
+        register = files["register.cpp"]
+        self.assertLess(register.index("lua_tavik_Ref_register,"),
+                        register.index("lua_tavik_Node_register,"))
+        self.assertIn('tolua_module(L, "tv", 0);', register)
+
+    def test_form_header_has_the_three_count_texts(self):
+        form = emit.form_header()
+        for text in (r'"%s has wrong number of arguments: %d, was expecting %d \n"',
+                     r'"%s has wrong number of arguments: %d, was expecting %d\n "',
+                     r'"%s has wrong number of arguments: %d, was expecting %d"'):
+            self.assertIn(text, form)
+        self.assertIn("\"#ferror in function '\") + binding + \"'.\"", form)
+        self.assertIn("\"invalid 'cobj' in function '\") + binding + \"'\"", form)
+        self.assertIn("\"invalid arguments in function '\") + binding + \"'\"", form)
+
+    def test_chunks_share_out_every_class(self):
+        module = tables.load(os.path.join(ROOT, "bindings", "core", "core.module"), KINDS)
+        runs = emit.chunks_of(module, 6)
+        self.assertEqual(len(runs), 6)
+        self.assertEqual([c.name for run in runs for c in run], [c.name for c in module.classes])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,83 @@
+// The "engine" fixture: a script engine that forgets destroyed objects as the player's does, the
+// application object the player's delegate would be, and what a test needs besides: luarun.drain() ends a frame's autorelease pool,
+// luarun.unregisteredNode() makes a node whose class no registration knows, and
+// luarun.registerCore(t) runs the core module registration into the table t and returns how much
+// the stack grew (0 when it is balanced).
+#include "tests/luarun/Fixtures.h"
+
+#include "bindings/core/GeneratedBindings.h"
+#include "bridge/refid/ReferenceIds.h"
+#include "engine/2d/Node.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/ScriptSupport.h"
+#include "engine/platform/Application.h"
+
+namespace luarun {
+
+namespace {
+
+// Drops the Lua side of an object the engine destroys, so its userdata holds no object.
+class ForgettingEngine : public tavik2d::ScriptEngineProtocol {
+public:
+    explicit ForgettingEngine(lua_State* L) : _L(L) {}
+    int languageKind() override { return tavik2d::kScriptLanguageLua; }
+    void forgetObject(tavik2d::Ref* object) override {
+        if (object && object->_luaId != 0) toluafix_release_object(_L, object->_luaId);
+    }
+
+private:
+    lua_State* _L;
+};
+
+tavik2d::Application* application = nullptr;
+
+// A node class of its own, so its objects have a dynamic class without a Lua type.
+class UnregisteredNode : public tavik2d::Node {};
+
+int drain(lua_State*) {
+    tavik2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
+
+int unregisteredNode(lua_State* L) {
+    auto* node = new UnregisteredNode();
+    node->autorelease();
+    toluafix_push_object(L, node->_objectId, &node->_luaId, node, "tv.Node");  // [-1] node
+    return 1;
+}
+
+int registerCore(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);  // [-1] the table that receives tv
+    const int top = lua_gettop(L);
+    const int result = lua_tavik_register(L);
+    const int grown = lua_gettop(L) - top;
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, grown);
+    return 2;
+}
+
+} // namespace
+
+void installEngineFixture(lua_State* L) {
+    tavik2d::ScriptEngineManager::getInstance()->setScriptEngine(new ForgettingEngine(L));
+    if (!application) application = new tavik2d::Application();
+    lua_getglobal(L, "luarun");  // [-1] luarun
+    lua_pushcfunction(L, drain);
+    lua_setfield(L, -2, "drain");
+    lua_pushcfunction(L, unregisteredNode);
+    lua_setfield(L, -2, "unregisteredNode");
+    lua_pushcfunction(L, registerCore);
+    lua_setfield(L, -2, "registerCore");
+    lua_pop(L, 1);
+}
+
+void closeEngineFixture() {
+    // The state is closed by now: nothing destroyed from here on may reach it.
+    tavik2d::ScriptEngineManager::getInstance()->removeScriptEngine();
+    tavik2d::PoolManager::destroyInstance();
+    delete application;
+    application = nullptr;
+}
+
+} // namespace luarun

@@ -1,0 +1,68 @@
+# Binding modules: tables under bindings/<module>/ turned into a static library by tools/bindgen.
+
+# Paths and the interpreter every binding function uses; a macro, so that callers in any folder
+# see them.
+macro(_sim_binding_paths)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(SIM_BINDGEN ${PROJECT_SOURCE_DIR}/tools/bindgen/bindgen.py)
+  set(SIM_BINDING_KINDS ${PROJECT_SOURCE_DIR}/bindings/common/BindingKinds.h)
+  set(SIM_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+endmacro()
+
+# The form header every module includes, generated once.
+function(_sim_binding_form)
+  _sim_binding_paths()
+  if(TARGET bindings_form)
+    return()
+  endif()
+  file(GLOB generator ${PROJECT_SOURCE_DIR}/tools/bindgen/*.py)
+  set(form ${SIM_GENERATED_DIR}/bindings/BindingForm.h)
+  add_custom_command(OUTPUT ${form}
+    COMMAND ${Python3_EXECUTABLE} -B ${SIM_BINDGEN} form ${SIM_GENERATED_DIR}
+    DEPENDS ${generator}
+    COMMENT "Generating the binding form")
+  add_custom_target(bindings_form DEPENDS ${form})
+endfunction()
+
+# sim_binding_module(<module> [CHUNKS <n>] [DEPS <targets...>])
+# Validates bindings/<module>/<module>.module with its *.bind tables and generates, into the build
+# tree, every binding, class registration and the module registration, spread over <n> large
+# translation units (default 4). They and every hand-written .cpp of the folder make the static
+# library bindings_<module>. Hand-written code includes "bindings/<module>/GeneratedBindings.h".
+function(sim_binding_module module)
+  cmake_parse_arguments(ARG "" "CHUNKS" "DEPS" ${ARGN})
+  if(NOT ARG_CHUNKS)
+    set(ARG_CHUNKS 4)
+  endif()
+  _sim_binding_paths()
+  _sim_binding_form()
+
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out ${SIM_GENERATED_DIR}/bindings/${module})
+  set(stamp ${out}/generated.stamp)
+  file(GLOB tables CONFIGURE_DEPENDS ${folder}/*.bind)
+  file(GLOB generator ${PROJECT_SOURCE_DIR}/tools/bindgen/*.py)
+  set(sources ${out}/register.cpp)
+  # Adding or removing a table changes this list, which makes the generator run again.
+  set(table_list ${out}/tables.list)
+  file(CONFIGURE OUTPUT ${table_list} CONTENT "${tables}")
+  foreach(i RANGE 1 ${ARG_CHUNKS})
+    list(APPEND sources ${out}/bindings_${i}.cpp)
+  endforeach()
+
+  # Unchanged outputs keep their time stamps, so a table edit recompiles only its part.
+  add_custom_command(OUTPUT ${stamp}
+    BYPRODUCTS ${sources} ${out}/GeneratedBindings.h ${out}/Internal.h
+    COMMAND ${Python3_EXECUTABLE} -B ${SIM_BINDGEN} module ${folder}/${module}.module
+            --kinds ${SIM_BINDING_KINDS} --out ${SIM_GENERATED_DIR} --chunks ${ARG_CHUNKS}
+            --stamp ${stamp}
+    DEPENDS ${folder}/${module}.module ${tables} ${table_list} ${generator} ${SIM_BINDING_KINDS}
+    COMMENT "Generating the ${module} bindings"
+    VERBATIM)
+
+  file(GLOB_RECURSE handwritten CONFIGURE_DEPENDS ${folder}/*.cpp)
+  add_library(bindings_${module} STATIC ${sources} ${handwritten} ${stamp})
+  add_dependencies(bindings_${module} bindings_form)
+  target_include_directories(bindings_${module} PUBLIC ${PROJECT_SOURCE_DIR} ${SIM_GENERATED_DIR})
+  target_link_libraries(bindings_${module} PUBLIC ${ARG_DEPS})
+endfunction()
