@@ -6,13 +6,18 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavik2d {
 
-// Holds the console commands. The stand-in opens no network service of its own: listenOnTCP and
-// listenOnFileDescriptor report false; a line received elsewhere is run with runCommandLine.
+// Holds the console commands and serves them on a TCP port: a console thread accepts connections
+// and runs each received line ("name arguments", ended by a newline) as a command on that
+// thread, with the connection's descriptor; a command answers by writing to it. Lines naming no
+// command get a short notice; "help" lists the commands and "exit" closes the connection unless
+// commands of those names were added.
 class Console : public Ref {
 public:
     // A command receives the connection's descriptor and the text after the command name.
@@ -24,18 +29,24 @@ public:
 
     TV_CREATE_PLAIN(Console)
     Console() = default;
+    ~Console() override;
 
     // A command of an existing name replaces it.
     void addCommand(const Command& cmd);
     void delCommand(const std::string& cmdName);
-    bool hasCommand(const std::string& cmdName) const { return _commands.count(cmdName) != 0; }
+    bool hasCommand(const std::string& cmdName) const;
     // Runs the command named by the line's first word with the rest of the line; false when
     // there is none of that name.
     bool runCommandLine(int fd, const std::string& line);
 
+    // Listens on the port (0: any free port) at the bind address (every interface when it is
+    // empty) and starts the console thread; false when the port cannot be opened or the console
+    // already listens. getPort() then gives the port bound.
     virtual bool listenOnTCP(int port);
+    // Serves an already listening socket, which the console then owns.
     virtual bool listenOnFileDescriptor(int fd);
-    virtual void stop() { _listening = false; }
+    // Ends the console thread and closes the listening socket and every connection.
+    virtual void stop();
     bool isListening() const { return _listening; }
     void setBindAddress(const std::string& address) { _bindAddress = address; }
     const std::string& getBindAddress() const { return _bindAddress; }
@@ -45,10 +56,19 @@ public:
     void log(const char* buf);
 
 protected:
+    void serve();
+    // Runs one received line; false when the connection is to be closed.
+    bool handleLine(int fd, const std::string& line);
+
+    // Commands are added on the main thread and run on the console thread.
+    mutable std::mutex _commandsMutex;
     std::map<std::string, Command> _commands;
     std::string _bindAddress;
     int _port = 0;
     bool _listening = false;
+    int _listenFd = -1;
+    int _wakeFds[2] = {-1, -1};  // written by stop() to wake the console thread
+    std::thread _thread;
 };
 
 } // namespace tavik2d

@@ -1,0 +1,38 @@
+// The waiting screen shown while the runtime waits for an IDE: background, pulsing play button,
+// address and versions, and a status line naming the file being pushed.
+#pragma once
+
+#include "engine/2d/Layer.h"
+
+namespace tavik2d {
+class Label;
+class Sprite;
+}
+
+class ConnectWaitLayer : public tavik2d::Layer {
+public:
+    // Builds the whole screen (and sets the design resolution for it); the caller autoreleases it.
+    ConnectWaitLayer();
+
+    // Shows the name of the file the file server is writing, when there is one.
+    void update(float dt) override;
+
+    tavik2d::Label* getIPLabel() const { return ipLabel; }
+    tavik2d::Label* getVersionLabel() const { return versionLabel; }
+    tavik2d::Label* getStatusLabel() const { return statusLabel; }
+    tavik2d::Sprite* getPlayButton() const { return playButton; }
+
+private:
+    void addPlayListener();
+
+    // Children of the layer, held by it.
+    tavik2d::Sprite* playButton = nullptr;
+    tavik2d::Label* ipLabel = nullptr;
+    tavik2d::Label* versionLabel = nullptr;
+    tavik2d::Label* statusLabel = nullptr;
+};
+
+// "IP: " followed by the machine's address, "0.0.0.0" when it has none.
+std::string waitScreenIPText(const std::string& address);
+// The runtime and engine versions on two lines.
+std::string waitScreenVersionText();

@@ -1,0 +1,193 @@
+// The console command handler: the "sendrequest" console command, whose JSON requests run on the
+// main thread and are answered with a framed JSON reply on the same connection.
+#include "lib/runtime/ConsoleCommand.h"
+
+#include "engine/base/Console.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "engine/platform/FileUtils.h"
+#include "lib/ConfigJsonReader.h"
+#include "lib/runtime/FileServer.h"
+#include "lib/runtime/RuntimeEngine.h"
+#include "lib/runtime/RuntimeSupport.h"
+#include "lib/runtime/ShellServices.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <cstring>
+
+using rapidjson::Document;
+using rapidjson::Value;
+using tavik2d::FileUtils;
+
+namespace {
+
+ConsoleCommand* s_instance = nullptr;
+
+// The runtime the four runtime commands go to; null when none can be chosen.
+RuntimeProtocol* commandRuntime() {
+    RuntimeEngine* engine = RuntimeEngine::getInstance();
+    if (!engine->getCurrentRuntime()) engine->selectRuntimeForEntry();
+    return engine->getCurrentRuntime();
+}
+
+void addText(Value& object, const char* name, const std::string& text, Document::AllocatorType& allocator) {
+    object.AddMember(Value(name, allocator), Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator),
+                     allocator);
+}
+
+// "workdir" and "writablePath": apply the request's "path" and echo it.
+template <class Apply>
+void pathCommand(const Document& request, Document& reply, Apply apply) {
+    auto& allocator = reply.GetAllocator();
+    const auto path = request.FindMember("path");
+    if (path != request.MemberEnd() && path->value.IsString()) {
+        const std::string text(path->value.GetString(), path->value.GetStringLength());
+        apply(text);
+        Value body(rapidjson::kObjectType);
+        addText(body, "path", text, allocator);
+        reply.AddMember("body", body, allocator);
+    }
+    reply.AddMember("code", 0, allocator);
+}
+
+void removeFiles(const Document& request, Document& reply) {
+    auto& allocator = reply.GetAllocator();
+    const auto files = request.FindMember("files");
+    if (files != request.MemberEnd() && files->value.IsArray()) {
+        FileServer* server = FileServer::getInstance();
+        FileUtils* fileUtils = FileUtils::getInstance();
+        RuntimeProtocol* runtime = RuntimeEngine::getInstance()->getCurrentRuntime();
+        Value body(rapidjson::kObjectType);
+        for (const Value& entry : files->value.GetArray()) {
+            if (!entry.IsString()) continue;
+            const std::string name(entry.GetString(), entry.GetStringLength());
+            // Only files under the write directory can be removed.
+            if (!isSafeRelativeName(name)) {
+                body.AddMember(Value(name.c_str(), allocator), Value(2), allocator);
+                continue;
+            }
+            if (runtime) runtime->onRemoveFile(name);
+            const std::string path = server->getWritePath() + "/" + name;
+            if (fileUtils->isFileExist(path)) {
+                if (!fileUtils->removeFile(path)) body.AddMember(Value(name.c_str(), allocator), Value(2), allocator);
+            } else {
+                body.AddMember(Value(name.c_str(), allocator), Value(1), allocator);
+            }
+            if (!fileUtils->isFileExist(path)) server->removeFileInfo(name);
+        }
+        reply.AddMember("body", body, allocator);
+    }
+    reply.AddMember("code", 0, allocator);
+}
+
+} // namespace
+
+ConsoleCommand* ConsoleCommand::getInstance() {
+    if (!s_instance) s_instance = new ConsoleCommand();
+    return s_instance;
+}
+
+void ConsoleCommand::destroyInstance() {
+    tavik2d::Director::getInstance()->getConsole()->stop();
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+void ConsoleCommand::init() {
+    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    init(reader->getConsolePortNumber(), reader->getUploadPortNumber());
+}
+
+void ConsoleCommand::init(int consolePort, int uploadPort) {
+    tavik2d::Console* console = tavik2d::Director::getInstance()->getConsole();
+    static const tavik2d::Console::Command command{
+        "sendrequest", "send command to runtime.Args[json format]",
+        [](int socket, const std::string& args) {
+            if (s_instance) s_instance->onSendCommand(socket, args);
+        }};
+    console->addCommand(command);
+    console->setBindAddress(ConfigJsonReader::getInstance()->getListenAddress());
+    console->listenOnTCP(consolePort);
+
+    fileServer = FileServer::getInstance();
+    fileServer->listenOnPort(uploadPort);
+    fileServer->readFileInfo();
+}
+
+void ConsoleCommand::onSendCommand(int socket, const std::string& args) {
+    // The handler may be gone by the time the main thread gets to the request.
+    tavik2d::Director::getInstance()->getScheduler()->performFunctionInTavikThread([socket, args] {
+        if (s_instance) s_instance->handleRequest(args, socket);
+    });
+}
+
+std::string ConsoleCommand::frameReply(const std::string& json) {
+    char length[32];
+    std::snprintf(length, sizeof length, "%ld:", static_cast<long>(json.size()));
+    return std::string(1, '\x01') + length + json;
+}
+
+void ConsoleCommand::handleRequest(const std::string& text, int socket) {
+    Document request;
+    request.Parse(text.c_str(), text.size());
+    if (request.HasParseError() || !request.IsObject()) return;
+    const auto cmdMember = request.FindMember("cmd");
+    if (cmdMember == request.MemberEnd() || !cmdMember->value.IsString()) return;
+    const std::string cmd(cmdMember->value.GetString(), cmdMember->value.GetStringLength());
+
+    Document reply(rapidjson::kObjectType);
+    auto& allocator = reply.GetAllocator();
+    addText(reply, "cmd", cmd, allocator);
+    const auto seq = request.FindMember("seq");
+    if (seq != request.MemberEnd()) reply.AddMember("seq", Value(seq->value, allocator), allocator);
+
+    Value body(rapidjson::kObjectType);
+    auto replyWithBody = [&] {
+        reply.AddMember("body", body, allocator);
+        reply.AddMember("code", 0, allocator);
+    };
+
+    if (cmd == "start-logic") {
+        if (RuntimeProtocol* runtime = commandRuntime()) runtime->onStartDebuger(request, reply);
+    } else if (cmd == "clearcompile") {
+        if (RuntimeProtocol* runtime = commandRuntime()) runtime->onClearCompile(request, reply);
+    } else if (cmd == "precompile") {
+        if (RuntimeProtocol* runtime = commandRuntime()) runtime->onPrecompile(request, reply);
+    } else if (cmd == "reload") {
+        if (RuntimeProtocol* runtime = commandRuntime()) runtime->onReload(request, reply);
+    } else if (cmd == "getversion") {
+        body.AddMember("version", Value(getRuntimeVersion(), allocator), allocator);
+        replyWithBody();
+    } else if (cmd == "getfileinfo") {
+        (fileServer ? fileServer : FileServer::getInstance())->copyFileInfo(body, allocator);
+        replyWithBody();
+    } else if (cmd == "getEntryfile") {
+        addText(body, "entryfile", ConfigJsonReader::getInstance()->getEntry(), allocator);
+        replyWithBody();
+    } else if (cmd == "getIP") {
+        addText(body, "IP", getLocalIPAddress(), allocator);
+        replyWithBody();
+    } else if (cmd == "remove") {
+        removeFiles(request, reply);
+    } else if (cmd == "shutdownapp") {
+        closeMainWindow();
+    } else if (cmd == "getplatform") {
+        body.AddMember("platform", "WIN32", allocator);
+        replyWithBody();
+    } else if (cmd == "usewritablepath") {
+        reply.AddMember("code", 0, allocator);
+    } else if (cmd == "workdir") {
+        pathCommand(request, reply, [](const std::string& path) { FileUtils::getInstance()->setDefaultResourceRootPath(path); });
+    } else if (cmd == "writablePath") {
+        pathCommand(request, reply, [](const std::string& path) { FileUtils::getInstance()->setWritablePath(path); });
+    }
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    reply.Accept(writer);
+    const std::string frame = frameReply(std::string(buffer.GetString(), buffer.GetSize()));
+    sendAll(socket, frame.data(), frame.size());
+}

@@ -1,0 +1,179 @@
+// The runtime engine: the hub of the remote-debug runtime, holding the project configuration and
+// the registered runtimes, choosing one for the entry file and starting it.
+#include "lib/runtime/RuntimeEngine.h"
+
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "lib/ConfigJsonReader.h"
+#include "lib/DeviceInfo.h"
+#include "lib/network/HTTPRequest.h"
+#include "lib/runtime/ConnectWaitLayer.h"
+#include "lib/runtime/ConsoleCommand.h"
+#include "lib/runtime/FileServer.h"
+#include "lib/runtime/RuntimeSupport.h"
+#include "lib/runtime/RuntimeTVSImpl.h"
+#include "lib/runtime/ShellServices.h"
+
+#include <xxhash.h>
+
+#include <cstdio>
+#include <utility>
+
+using tavik2d::Director;
+using tavik2d::FileUtils;
+
+namespace {
+
+std::string& runtimeProjectPath() {
+    static std::string path;
+    return path;
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The directory part of a path ("" when it has no "/").
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+} // namespace
+
+const std::string& getRuntimeProjectPath() { return runtimeProjectPath(); }
+
+std::string usageClientId(const std::string& userId) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(XXH32(userId.data(), userId.size(), 0)));
+    return text;
+}
+
+RuntimeEngine* RuntimeEngine::getInstance() {
+    static RuntimeEngine* instance = new RuntimeEngine();
+    return instance;
+}
+
+RuntimeEngine::RuntimeEngine() { registerRuntime(RuntimeTVSImpl::create(), kRuntimeTypeTvs); }
+
+bool RuntimeEngine::registerRuntime(RuntimeProtocol* runtime, int type) {
+    const auto found = runtimes.find(type);
+    if (found != runtimes.end() && found->second) {
+        tavik2d::log("RuntimeEngine already has Runtime type %d.", type);
+        return false;
+    }
+    runtimes[type] = runtime;
+    return true;
+}
+
+void RuntimeEngine::applyProjectConfig(const ProjectConfig& config) {
+    projectConfig = config;
+    setProjectPath(projectConfig.getWorkdir());
+}
+
+void RuntimeEngine::setProjectPath(const std::string& path) {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    std::vector<std::string> searchPaths = fileUtils->getSearchPaths();
+    std::string projectPath = path;
+    if (projectPath.empty()) {
+        projectPath = getExecutableDirFullPath() + "/../../";
+        replaceEachOccurrence(projectPath, "\\", "/");
+    }
+    runtimeProjectPath() = projectPath;
+    searchPaths.insert(searchPaths.begin(), projectPath);
+    searchPaths.insert(searchPaths.begin(), FileServer::getInstance()->getWritePath());
+    fileUtils->setSearchPaths(searchPaths);
+}
+
+void RuntimeEngine::selectRuntimeForEntry() {
+    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    std::string entry = projectConfig.getResolvedEntryPath();
+    const std::string workdir = projectConfig.getWorkdir();
+    if (entry.find(workdir) != std::string::npos) entry = entry.substr(workdir.size());
+    replaceEachOccurrence(entry, "\\", "/");
+    reader->setEntry(entry);
+    reader->setListenAddress(projectConfig.getListenAddress());
+
+    entry = reader->getEntry();
+    int type = 0;
+    if (contains(entry, ".lua") || contains(entry, ".luac")) {
+        runtimeName = "lua";
+        type = kRuntimeTypeLua;
+    } else if (contains(entry, ".js") || contains(entry, ".jsc")) {
+        runtimeName = "js";
+        type = kRuntimeTypeJs;
+    } else if (contains(entry, ".tsb") || contains(entry, ".tsd")) {
+        runtimeName = "tvs";
+        type = kRuntimeTypeTvs;
+    }
+    if (type != 0) currentRuntime = runtimes[type];
+}
+
+void RuntimeEngine::start() {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    std::string entry = fileUtils->fullPathForFilename(projectConfig.getResolvedEntryPath());
+    replaceEachOccurrence(entry, "\\", "/");
+    if (contains(entry, "/")) fileUtils->addSearchPath(directoryOf(entry), false);
+    fileUtils->addSearchPath(projectConfig.getWorkdir(), false);
+    for (const std::string& path : projectConfig.getSearchPathList()) fileUtils->addSearchPath(path, false);
+
+    if (projectConfig.getDebuggerKind() != kDebuggerNone) {
+        ConsoleCommand::getInstance()->init();
+        tavik2d::Scene* scene = tavik2d::Scene::create();
+        auto* layer = new ConnectWaitLayer();
+        layer->autorelease();
+        scene->addChild(layer);
+        Director::getInstance()->runWithScene(scene);
+    } else {
+        selectRuntimeForEntry();
+        startScript("");
+    }
+}
+
+void RuntimeEngine::applyDesignResolution() {
+    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    FrameSize size = reader->getViewSize();
+    if (!reader->isLandscape()) std::swap(size.width, size.height);
+    if (tavik2d::GLView* view = Director::getInstance()->getOpenGLView())
+        view->setDesignResolutionSize(static_cast<float>(size.width), static_cast<float>(size.height),
+                                      tavik2d::ResolutionPolicy::EXACT_FIT);
+}
+
+void RuntimeEngine::startScript(const std::string& args) {
+    applyDesignResolution();
+    if (currentRuntime) currentRuntime->startScript(args);
+    sendUsageEvent(runtimeName);
+}
+
+void RuntimeEngine::setUsageReportSettings(const std::string& endpointUrl, const std::string& trackingId) {
+    usageEndpoint = endpointUrl;
+    usageTrackingId = trackingId;
+}
+
+void RuntimeEngine::sendUsageEvent(const std::string& action) {
+    if (!trackingEnabled || usageEndpoint.empty()) return;
+    using tavik2d::extra::HTTPRequest;
+    HTTPRequest* request = HTTPRequest::create(nullptr, usageEndpoint.c_str(), HTTPRequest::kMethodPost);
+    request->addPOSTValue("v", "1");
+    request->addPOSTValue("tid", usageTrackingId.c_str());
+    request->addPOSTValue("cid", usageClientId(DeviceInfo::getInstance()->getUserId()).c_str());
+    request->addPOSTValue("t", "event");
+    request->addPOSTValue("an", "simulator");
+    request->addPOSTValue("av", engineVersionText().c_str());
+    request->addPOSTValue("ec", "win");
+    request->addPOSTValue("ea", action.c_str());
+    request->start();
+}
+
+void RuntimeEngine::shutdown() {
+    if (currentRuntime) currentRuntime->onShutdown();
+    currentRuntime = nullptr;
+    for (auto& entry : runtimes) {
+        delete entry.second;
+        entry.second = nullptr;
+    }
+    ConsoleCommand::destroyInstance();
+    FileServer::getInstance()->stop();
+    ConfigJsonReader::destroyInstance();
+}

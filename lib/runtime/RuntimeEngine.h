@@ -1,0 +1,68 @@
+// The runtime engine: the hub of the remote-debug runtime, holding the project configuration and
+// the registered runtimes, choosing one for the entry file and starting it.
+#pragma once
+
+#include "lib/ProjectConfig.h"
+#include "lib/runtime/RuntimeProtocol.h"
+
+#include <string>
+#include <unordered_map>
+
+// The project path the Lua runtime's search-path overrides put before relative paths.
+const std::string& getRuntimeProjectPath();
+
+// Main thread only.
+class RuntimeEngine {
+public:
+    // Created on first use with the scene-file runtime registered as type 4.
+    static RuntimeEngine* getInstance();
+
+    // Takes ownership; false (the runtime stays with the caller) when the type is taken.
+    bool registerRuntime(RuntimeProtocol* runtime, int type);
+
+    // Copies the configuration and sets the project path from its project directory; the
+    // search paths then begin with the file server's write directory and the project path.
+    void applyProjectConfig(const ProjectConfig& config);
+    ProjectConfig& getProjectConfig() { return projectConfig; }
+    RuntimeProtocol* getCurrentRuntime() const { return currentRuntime; }
+    const std::string& getRuntimeName() const { return runtimeName; }
+
+    // An empty path stands for the executable's folder followed by "/../../".
+    void setProjectPath(const std::string& path);
+    // Chooses the current runtime from the extension found in the entry file's name.
+    void selectRuntimeForEntry();
+
+    // The single entry point: with a debugger kind configured, opens the console and file ports
+    // and shows the waiting screen; otherwise runs the entry through its runtime.
+    void start();
+    // Sets the design resolution, runs the current runtime and sends a usage event.
+    void startScript(const std::string& args);
+
+    // Usage reports are off until a host switches them on and names where they go.
+    void setTrackingEnabled(bool enabled) { trackingEnabled = enabled; }
+    bool isTrackingEnabled() const { return trackingEnabled; }
+    // The collection endpoint and the account id it expects; no report is sent without an
+    // endpoint. The id is a secret of the host: it is never logged.
+    void setUsageReportSettings(const std::string& endpointUrl, const std::string& trackingId);
+
+    // Shuts the current runtime down, deletes every runtime, destroys the console command
+    // handler, stops the file server and destroys the configuration reader.
+    void shutdown();
+
+private:
+    RuntimeEngine();
+    void applyDesignResolution();
+    void sendUsageEvent(const std::string& action);
+
+    RuntimeProtocol* currentRuntime = nullptr;
+    ProjectConfig projectConfig;
+    bool trackingEnabled = false;
+    std::string runtimeName = "empty";
+    std::unordered_map<int, RuntimeProtocol*> runtimes;
+    std::string usageEndpoint;
+    std::string usageTrackingId;
+};
+
+// The client id of the usage reports: the XXH32 hash (seed 0) of the device's user id, in
+// lower-case hexadecimal.
+std::string usageClientId(const std::string& userId);

@@ -1,0 +1,28 @@
+// Helpers the runtime's parts share: whole-buffer socket transfers, text replace, version and
+// local address.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Receives exactly `length` bytes into the buffer, joining partial receives in order. False when
+// the peer closes the connection or a receive fails before all bytes arrived (the buffer then
+// holds what came).
+bool recvAll(int socket, void* buffer, size_t length);
+
+// Sends exactly `length` bytes, joining partial sends. False when the connection fails.
+bool sendAll(int socket, const void* buffer, size_t length);
+
+// Replaces every occurrence of `from` by `to`, left to right, resuming the search after each
+// inserted text; an empty `from` changes nothing. Changes the text in place and returns it.
+std::string& replaceEachOccurrence(std::string& text, const std::string& from, const std::string& to);
+
+// The runtime version the console reports and the waiting screen shows.
+const char* getRuntimeVersion();
+
+// The configured listen address when there is one; otherwise the first IPv4 address of this
+// machine that is not a loopback address; "" when there is none.
+std::string getLocalIPAddress();
+
+// The engine's version text (the engine's tavik2dVersion when it has one).
+std::string engineVersionText();

@@ -1,0 +1,299 @@
+// File-push server: packets framed by a real client on 127.0.0.1, files landing under the write
+// directory, per-file results, refused names and sizes, and the file-info list.
+#include "lib/runtime/FileServer.h"
+
+#include "engine/base/Director.h"
+#include "lib/ConfigJsonReader.h"
+#include "tests/lib/TempFolder.h"
+#include "tests/network/LoopbackSupport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string little16(uint16_t value) {
+    return std::string{static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+}
+
+struct PacketSpec {
+    PacketSpec(std::string name, int index = 1, std::string content = "", uint64_t modifiedTime = 0,
+               bool compressed = false, uint64_t decodedLength = 0)
+        : name(std::move(name)), index(index), content(std::move(content)), modifiedTime(modifiedTime),
+          compressed(compressed), decodedLength(decodedLength) {}
+    std::string name;
+    int index;
+    std::string content;
+    uint64_t modifiedTime;
+    bool compressed;
+    uint64_t decodedLength;
+};
+
+// One request packet as the IDE frames it.
+std::string frame(const PacketSpec& spec) {
+    runtime::FileSendProtos header;
+    header.set_filename(spec.name);
+    header.set_packetindex(spec.index);
+    header.set_packetcount(3);
+    header.set_contentlength(spec.content.size());
+    header.set_compresstype(spec.compressed ? runtime::FileSendProtos::ZLIB_COMPRESS : runtime::FileSendProtos::NO_COMPRESS);
+    if (spec.modifiedTime) header.set_modifiedtime(spec.modifiedTime);
+    if (spec.compressed) header.set_decodedlength(spec.decodedLength);
+    std::string bytes;
+    header.SerializeToString(&bytes);
+    return std::string("RuntimeSend:") + little16(1) + little16(static_cast<uint16_t>(bytes.size())) + bytes + spec.content;
+}
+
+std::string zlibCompress(const std::string& text) {
+    uLongf length = compressBound(text.size());
+    std::string out(length, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(text.data()), text.size());
+    out.resize(length);
+    return out;
+}
+
+class FileServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConfigJsonReader::getInstance()->setListenAddress("127.0.0.1");
+        writeDir = temp.path("debugruntime");
+        server = std::make_unique<FileServer>(writeDir);
+        ASSERT_TRUE(server->listenOnPort(0));
+        client = loopback::connectTo(server->getListenPort());
+        ASSERT_GE(client, 0);
+    }
+    void TearDown() override {
+        if (client >= 0) ::close(client);
+        server.reset();
+        ConfigJsonReader::destroyInstance();
+    }
+
+    void send(const PacketSpec& spec) { ASSERT_TRUE(loopback::sendText(client, frame(spec))); }
+
+    // The next response packet: its raw bytes and the parsed result.
+    std::string nextResponse(runtime::FileSendComplete* result = nullptr) {
+        std::string head, message;
+        if (!loopback::readExactly(client, 16, head)) return "";
+        const size_t length = static_cast<unsigned char>(head[14]) | (static_cast<unsigned char>(head[15]) << 8);
+        if (!loopback::readExactly(client, length, message)) return "";
+        if (result) result->ParseFromString(message);
+        return head + message;
+    }
+
+    // Pushes a one-packet file and waits for its result, so everything sent before it was handled.
+    void barrier(const std::string& name = "barrier") {
+        send({name});
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        ASSERT_EQ(result.filename(), name);
+    }
+
+    std::string landed(const std::string& name) const { return readFile(writeDir + "/" + name); }
+
+    TempFolder temp;
+    std::string writeDir;
+    std::unique_ptr<FileServer> server;
+    int client = -1;
+};
+
+} // namespace
+
+TEST(PushedNames, OnlyRelativeNamesWithoutParentSegmentsAreSafe) {
+    const std::pair<const char*, bool> cases[] = {
+        {"src/main.lua", true},      {"a/b/c.txt", true},      {"dir/..hidden", true},
+        {"./x", true},               {"..", false},            {"../escape", false},
+        {"a/../../escape", false},   {"a/..", false},          {"..\\escape", false},
+        {"/etc/passwd", false},      {"\\abs", false},         {"C:/x.txt", false},
+        {"", false},
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(isSafeRelativeName(name), safe) << name;
+}
+
+TEST_F(FileServerTest, AFileInThreePacketsIsWrittenInOrderWithOneResultAfterItsFirstPacket) {
+    ASSERT_TRUE(loopback::sendText(client, "NotAMarker!!"));  // twelve bytes that are skipped
+    send({"src/main.lua", 1, "print(1)\n", 1234});
+    send({"src/main.lua", 2, "print(2)\n"});
+    send({"src/main.lua", 3, "print(3)\n"});
+
+    runtime::FileSendComplete result;
+    const std::string first = nextResponse(&result);
+    EXPECT_EQ(result.filename(), "src/main.lua");
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::SUCCESS);
+    EXPECT_EQ(first.substr(0, 16), std::string("RuntimeSend:\x02\x00\x12\x00", 16));
+
+    // The response to the first packet of "x", byte for byte; no result came for packets 2 and 3.
+    send({"x"});
+    EXPECT_EQ(nextResponse(), std::string("RuntimeSend:\x02\x00\x07\x00\x0A\x01x\x10\x00\x18\x00", 23));
+    EXPECT_EQ(landed("src/main.lua"), "print(1)\nprint(2)\nprint(3)\n");
+    EXPECT_EQ(server->getCurrentFile(), "x");
+
+    server->writeFileInfo();
+    EXPECT_EQ(readFile(writeDir + "/fileinfo_debug.json"), R"({"src/main.lua":"1234","x":"0"})");
+}
+
+TEST_F(FileServerTest, AnEmptyFirstPacketCreatesTheFileAndItsFolders) {
+    send({"a/b/c.txt", 1, "", 77});
+    runtime::FileSendComplete result;
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::SUCCESS);
+    EXPECT_TRUE(std::filesystem::is_directory(writeDir + "/a/b"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(writeDir + "/a/b/c.txt"));
+    EXPECT_EQ(landed("a/b/c.txt"), "");
+}
+
+TEST_F(FileServerTest, ARepushedFirstPacketTruncatesTheFile) {
+    send({"f.txt", 1, "long old content"});
+    nextResponse();
+    send({"f.txt", 1, "new"});
+    nextResponse();
+    EXPECT_EQ(landed("f.txt"), "new");
+}
+
+TEST_F(FileServerTest, CompressedPacketsAreDecompressedOneByOne) {
+    const std::string part1(5000, 'a'), part2 = "tail of the file";
+    const std::string z1 = zlibCompress(part1), z2 = zlibCompress(part2);
+    send({"big.bin", 1, z1, 9, true, part1.size()});
+    send({"big.bin", 2, z2, 0, true, part2.size()});
+    runtime::FileSendComplete result;
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::SUCCESS);
+    barrier();
+    EXPECT_EQ(landed("big.bin"), part1 + part2);
+}
+
+TEST_F(FileServerTest, AfterADecompressionFailureTheRestOfThatFileIsDroppedUntilItsNextFirstPacket) {
+    const std::string good = zlibCompress("first;");
+    send({"s.txt", 1, good, 0, true, 6});
+    nextResponse();
+    send({"s.txt", 2, "not a zlib stream", 0, true, 100});
+    runtime::FileSendComplete result;
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::UNCOMPRESS_ERROR);
+    EXPECT_EQ(result.errornumber(), Z_DATA_ERROR);
+    send({"s.txt", 3, zlibCompress("third;"), 0, true, 6});  // consumed and dropped
+    barrier("other.txt");
+    EXPECT_EQ(landed("s.txt"), "first;");
+    EXPECT_EQ(landed("other.txt"), "");
+
+    send({"s.txt", 1, "again"});
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::SUCCESS);
+    EXPECT_EQ(landed("s.txt"), "again");
+}
+
+TEST_F(FileServerTest, DeclaredSizesThatCannotBeTrueAreRefusedBeforeAnythingIsAllocated) {
+    server->setPacketSizeLimit(1 << 20);
+    const std::string z = zlibCompress("twelve bytes");
+    struct Case {
+        uint64_t decodedLength;
+        int status;
+    } cases[] = {
+        {uint64_t(1) << 40, Z_MEM_ERROR},      // above the limit
+        {(1 << 20) - 1, Z_DATA_ERROR},         // more than deflate can expand this stream to
+        {5, Z_BUF_ERROR},                      // the stream holds more than declared
+        {20, Z_DATA_ERROR},                    // the stream holds less than declared
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "z" + std::to_string(n++);
+        send({name, 1, z, 0, true, c.decodedLength});
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        EXPECT_EQ(result.filename(), name);
+        EXPECT_EQ(result.result(), runtime::FileSendComplete::UNCOMPRESS_ERROR) << c.decodedLength;
+        EXPECT_EQ(result.errornumber(), c.status) << c.decodedLength;
+        EXPECT_FALSE(std::filesystem::exists(writeDir + "/" + name));
+    }
+}
+
+TEST_F(FileServerTest, APacketAboveTheSizeLimitIsConsumedAndRefused) {
+    server->setPacketSizeLimit(16);
+    send({"huge.bin", 1, std::string(64, 'h')});
+    runtime::FileSendComplete result;
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::RECV_ERROR);
+    EXPECT_EQ(result.errornumber(), EFBIG);
+    send({"huge.bin", 2, "tail"});  // dropped with the rest of the file
+    barrier("small.txt");
+    EXPECT_FALSE(std::filesystem::exists(writeDir + "/huge.bin"));
+}
+
+TEST_F(FileServerTest, NamesThatWouldLeaveTheWriteDirectoryAreRefusedAsOpenFailures) {
+    for (const std::string name : {"../escape.txt", "a/../../escape.txt", "/tmp/escape-abs.txt", "..\\escape.txt"}) {
+        send({name, 1, "evil"});
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        EXPECT_EQ(result.filename(), name);
+        EXPECT_EQ(result.result(), runtime::FileSendComplete::FOPEN_ERROR);
+        EXPECT_EQ(result.errornumber(), EACCES);
+        send({name, 2, "more"});  // dropped: no result, nothing written
+    }
+    barrier();
+    EXPECT_FALSE(std::filesystem::exists(temp.path("escape.txt")));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/escape-abs.txt"));
+    EXPECT_EQ(server->getCurrentFile(), "barrier");
+    server->writeFileInfo();
+    EXPECT_EQ(readFile(writeDir + "/fileinfo_debug.json"), R"({"barrier":"0"})");
+}
+
+TEST_F(FileServerTest, AFileThatCannotBeOpenedReportsItsErrorNumber) {
+    temp.write("debugruntime/blocker", "a file where a folder is needed");
+    send({"blocker/x.txt", 1, "x"});
+    runtime::FileSendComplete result;
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::FOPEN_ERROR);
+    EXPECT_EQ(result.errornumber(), ENOTDIR);
+}
+
+TEST_F(FileServerTest, TheServerAcceptsANewConnectionAfterTheIDEDisconnects) {
+    ::close(client);
+    client = loopback::connectTo(server->getListenPort());
+    ASSERT_GE(client, 0);
+    barrier("after-reconnect");
+}
+
+TEST(FileInfoList, IsReadBackReorderedOnRepushAndRewrittenEveryFiveSeconds) {
+    TempFolder temp;
+    temp.write("debugruntime/fileinfo_debug.json", R"({"a.lua":"1","b.lua":"2"})");
+    FileServer server(temp.path("debugruntime"));
+    server.readFileInfo();
+
+    rapidjson::Document copy(rapidjson::kObjectType);
+    server.copyFileInfo(copy, copy.GetAllocator());
+    ASSERT_EQ(copy.MemberCount(), 2u);
+    EXPECT_STREQ(copy["b.lua"].GetString(), "2");
+
+    server.removeFileInfo("a.lua");
+    server.removeFileInfo("missing.lua");
+    temp.write("debugruntime/fileinfo_debug.json", "stale");
+    tavik2d::Director::getInstance()->stepFrame(4.0f);
+    EXPECT_EQ(readFile(temp.path("debugruntime/fileinfo_debug.json")), "stale");
+    tavik2d::Director::getInstance()->stepFrame(1.0f);
+    EXPECT_EQ(readFile(temp.path("debugruntime/fileinfo_debug.json")), R"({"b.lua":"2"})");
+}
+
+TEST(FileInfoList, AnUnreadableListStartsEmpty) {
+    TempFolder temp;
+    temp.write("debugruntime/fileinfo_debug.json", "[1,2,3]");
+    FileServer server(temp.path("debugruntime"));
+    server.readFileInfo();
+    server.writeFileInfo();
+    EXPECT_EQ(readFile(temp.path("debugruntime/fileinfo_debug.json")), "{}");
+}
+
+TEST(FileServerListen, AListenAddressThatDoesNotParseBindsNothing) {
+    TempFolder temp;
+    ConfigJsonReader::getInstance()->setListenAddress("not-an-address");
+    FileServer server(temp.path("debugruntime"));
+    EXPECT_FALSE(server.listenOnPort(0));
+    ConfigJsonReader::destroyInstance();
+}
