@@ -1,0 +1,37 @@
+// The simulator's Qt application object and the process settings it depends on.
+#include "shell/SimulatorApplication.h"
+
+#include "engine/platform/GLView.h"
+#include "shell/AppDelegate.h"
+
+#include <QSurfaceFormat>
+
+#include <clocale>
+#include <cstdlib>
+
+std::unique_ptr<QApplication> createSimulatorApplication() {
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
+
+    setSimulatorGLContextAttributes();
+    const tavik2d::GLContextAttrs attrs = tavik2d::GLView::getGLContextAttrs();
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setRedBufferSize(attrs.redBits);
+    format.setGreenBufferSize(attrs.greenBits);
+    format.setBlueBufferSize(attrs.blueBits);
+    format.setAlphaBufferSize(attrs.alphaBits);
+    format.setDepthBufferSize(attrs.depthBits);
+    format.setStencilBufferSize(attrs.stencilBits);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    static int argc = 1;
+    static char name[] = "simulator";
+    static char* argv[] = {name, nullptr};
+    auto application = std::make_unique<QApplication>(argc, argv);
+    // Qt takes the user's locale; numbers in the log and in Lua keep their '.' separator.
+    std::setlocale(LC_NUMERIC, "C");
+    return application;
+}
