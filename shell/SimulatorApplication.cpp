@@ -3,6 +3,7 @@
 
 #include "engine/platform/GLView.h"
 #include "shell/AppDelegate.h"
+#include "shell/SimulatorIcon.h"
 
 #include <QSurfaceFormat>
 
@@ -33,5 +34,6 @@ std::unique_ptr<QApplication> createSimulatorApplication() {
     auto application = std::make_unique<QApplication>(argc, argv);
     // Qt takes the user's locale; numbers in the log and in Lua keep their '.' separator.
     std::setlocale(LC_NUMERIC, "C");
+    QApplication::setWindowIcon(simulatorIcon());
     return application;
 }

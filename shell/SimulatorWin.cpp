@@ -12,7 +12,11 @@
 #include "lib/platform/qt/PlayerQt.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "lib/runtime/ShellServices.h"
+#include "lib/platform/qt/PlayerMenuServiceQt.h"
+#include "shell/AboutDialog.h"
 #include "shell/AppDelegate.h"
+#include "shell/CopyDataChannel.h"
+#include "shell/SimulatorWindowProc.h"
 #include "shell/StartupMetrics.h"
 #include "shell/TestHooks.h"
 
@@ -100,6 +104,7 @@ SimulatorWin* SimulatorWin::getInstance() {
 SimulatorWin::SimulatorWin() : launcher(startDetached) {}
 
 SimulatorWin::~SimulatorWin() {
+    removeWindowProcedure();
     delete appDelegate;
     if (debugLog) std::fclose(debugLog);
     if (instance == this) instance = nullptr;
@@ -154,6 +159,7 @@ std::vector<std::string> SimulatorWin::withDefaultProject(std::vector<std::strin
 int SimulatorWin::run() {
     if (!startUp(readProcessArguments())) return 1;
     const int result = tavik2d::Application::getInstance()->run();
+    removeWindowProcedure();
     // The services' windows go before the application object does.
     player::PlayerProtocol::destroyInstance();
     return result;
@@ -301,8 +307,10 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     const FramePoint position = project.getPosition();
     if (position.x != 0 && position.y != 0) window->move(truncateToInt(position.x), truncateToInt(position.y));
 
+    buildMenus();
     FileUtils::getInstance()->setPopupNotify(false);
     project.dump();
+    installWindowProcedure();
     updateWindowTitle();
     installTestHooks(this);
     return true;
@@ -319,6 +327,44 @@ void SimulatorWin::applyWindowZoom(float scale) {
 void SimulatorWin::updateWindowTitle() {
     if (window) window->setWindowTitle(QString::fromStdString(windowTitle(translated("Simulator"), project.getScale())));
 }
+
+void SimulatorWin::showAboutDialog() {
+    AboutDialog dialog(window);
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window procedure
+
+void SimulatorWin::installWindowProcedure() {
+    if (windowProc) return;
+    QWidget* glWidget = nullptr;
+    if (auto* view = dynamic_cast<tavik2d::GLViewImpl*>(Director::getInstance()->getOpenGLView()))
+        glWidget = view->getGLWidget();
+    windowProc = std::make_unique<SimulatorWindowProc>(this, window, glWidget);
+    if (player::PlayerProtocol* player = player::PlayerProtocol::getInstance()) {
+        if (auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(player->getMenuServiceProtocol()))
+            menus->setCommandHandler([this](uint16_t commandId) { sendMenuCommand(commandId); });
+    }
+    copyData = std::make_unique<CopyDataChannel>([this](unsigned kind, std::string bytes) {
+        if (!window) return;
+        CopyDataEvent message(kind, std::move(bytes));
+        QCoreApplication::sendEvent(window, &message);
+    });
+}
+
+void SimulatorWin::removeWindowProcedure() {
+    copyData.reset();
+    windowProc.reset();
+}
+
+void SimulatorWin::sendMenuCommand(int commandId) {
+    if (!window) return;
+    MenuCommandEvent command(commandId);
+    QCoreApplication::sendEvent(window, &command);
+}
+
+std::string SimulatorWin::getCopyDataPath() const { return copyData ? copyData->path() : std::string(); }
 
 void SimulatorWin::writeDebugLog(const std::string& text) {
     if (!debugLog) return;

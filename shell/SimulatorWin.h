@@ -13,6 +13,12 @@
 #include <vector>
 
 class AppDelegate;
+class CopyDataChannel;
+class SimulatorWindowProc;
+
+namespace player {
+class PlayerMenuItem;
+}
 
 namespace tavik2d {
 class EventCustom;
@@ -58,8 +64,32 @@ public:
     virtual int getWindowLeft();
     virtual int getWindowTop();
 
+    // --- Menus and commands -----------------------------------------------------------------
+    // The File, View and Help menus through the player's menu service, their check marks, and
+    // the listeners of "APP.EVENT" (menu commands) and "APP.EVENT.DROP".
+    void buildMenus();
+    // Opens a config.json, .tsb or .tsd file by relaunching; anything else is refused with a
+    // message box. An empty path does nothing.
+    void openChosenFile(std::string path);
+    // Opens a project folder (a config.json, a scene project file, or a main scene) by
+    // relaunching; a folder without a project is refused with a message box.
+    void openChosenProjectFolder(std::string path);
+    // A folder opens as a project, a file as a file; anything else does nothing.
+    void handleDroppedPath(const std::string& path);
+    // The modal About dialog over the window.
+    void showAboutDialog();
+
+    // --- Window procedure -------------------------------------------------------------------
+    // Puts the shell's handler in front of the window's own and opens the copy-data channel.
+    void installWindowProcedure();
+    // Takes the handler away again and closes the channel (its socket file goes with it).
+    void removeWindowProcedure();
+    // Hands a menu command to the window procedure, as a click on the item does.
+    void sendMenuCommand(int commandId);
     // A line for the debug log, flushed at once; dropped while no log is open.
     void writeDebugLog(const std::string& text);
+    // Where another process sends log lines; "" while the channel is closed.
+    std::string getCopyDataPath() const;
 
     ProjectConfig& getProjectConfig() { return project; }
     QWidget* getWindow() const { return window.data(); }
@@ -79,6 +109,10 @@ private:
     void openDebugLog();
     void prepareFileSearch();
     float chooseFrameScale(FrameSize& frameSize);
+    void onMenuEvent(tavik2d::EventCustom* event);
+    void onDropEvent(tavik2d::EventCustom* event);
+    void zoomTo(player::PlayerMenuItem* item, const std::string& percent);
+    void changeScreenSize(const std::string& index);
 
     ProjectConfig project;
     QPointer<QWidget> window;
@@ -87,9 +121,15 @@ private:
 
     std::vector<std::string> arguments;
     Launcher launcher;
+    // The eight zoom items, 200% first.
+    std::vector<player::PlayerMenuItem*> zoomItems;
+    std::unique_ptr<SimulatorWindowProc> windowProc;
+    std::unique_ptr<CopyDataChannel> copyData;
 };
 
 // Every "\" replaced by "/".
 std::string toForwardSlashes(const std::string& path);
+// True when the text is at least as long as the suffix and ends with it, byte by byte.
+bool endsWith(const std::string& text, const std::string& suffix);
 // The shell's text in the device's UI language (the text itself when the table has none).
 std::string translated(const std::string& text);

@@ -84,6 +84,7 @@ void report(SimulatorWin* shell) {
     for (const std::string& arg : SimulatorWin::readProcessArguments()) args.append(QString::fromStdString(arg));
     line["args"] = args;
     line["scale"] = shell->getProjectConfig().getScale();
+    line["copyData"] = QString::fromStdString(shell->getCopyDataPath());
     if (QWidget* window = shell->getWindow()) {
         const QRect frame = window->frameGeometry();
         line["title"] = window->windowTitle();
@@ -116,6 +117,7 @@ void perform(const Action& action, SimulatorWin* shell) {
     else if (action.verb == "exit") shell->endPlayer();
     else if (action.verb == "close") { if (shell->getWindow()) shell->getWindow()->close(); }
     else if (action.verb == "restart") shell->restartPlayer();
+    else if (action.verb == "await") shell->endPlayer();
     else if (action.verb == "menu") clickMenuItem(action.argument);
 }
 
@@ -145,7 +147,9 @@ void installTestHooks(SimulatorWin* shell) {
 
 QProcessEnvironment playerChildEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const std::string left = formatActions(hooks().pending);
+    std::deque<Action> pending = hooks().pending;
+    if (!pending.empty() && pending.front().verb == "await") pending.pop_front();
+    const std::string left = formatActions(pending);
     if (left.empty()) environment.remove(kActionsVariable);
     else environment.insert(kActionsVariable, QString::fromStdString(left));
     return environment;

@@ -7,9 +7,13 @@
 //                       close       what the window's close button does
 //                       restart     what F5 does
 //                       menu=<id>   a click on the menu item with that id
+//                       await       waits for something outside to relaunch the player (F5
+//                                   from the window system, say); when its frames run out
+//                                   the player ends instead
 //   SIM_TEST_REPORT   the file the reports go to
 //
-// A player started by this one gets the actions that are left, so a test can follow a relaunch.
+// A player started by this one gets the actions that are left (an await being waited for
+// counts as done), so a test can follow a relaunch.
 #pragma once
 
 #include <QProcessEnvironment>

@@ -17,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -138,6 +139,15 @@ pid_t relaunchedPid(const std::string& output) {
     const std::string marker = "SimulatorWin: new player started, pid ";
     const size_t at = output.find(marker);
     return at == std::string::npos ? -1 : static_cast<pid_t>(std::atol(output.c_str() + at + marker.size()));
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::vector<std::string> lines(const std::string& text) {

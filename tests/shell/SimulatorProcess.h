@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -72,6 +73,9 @@ Exit waitForProcess(pid_t pid, std::chrono::milliseconds timeout = std::chrono::
 
 // The pid of the player a relaunch started, from the relaunching player's output; -1 if none.
 pid_t relaunchedPid(const std::string& output);
+
+// Checks the condition every 20 ms until it holds or the timeout passes; returns the condition.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text);
