@@ -17,6 +17,7 @@
 
 #include <lua.hpp>
 
+#include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/conversions/ValueConversions.h"
@@ -34,36 +35,6 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-
-// The geometry and colour conversions these kinds expect from the bridge, declared here until
-// bridge/conversions provides them.
-bool lua_read_vec2(lua_State* L, int index, tavik2d::Vec2* out, const char* functionName);
-bool lua_read_vec3(lua_State* L, int index, tavik2d::Vec3* out, const char* functionName);
-bool lua_read_vec4(lua_State* L, int index, tavik2d::Vec4* out, const char* functionName);
-bool lua_read_quaternion(lua_State* L, int index, tavik2d::Quaternion* out,
-                         const char* functionName);
-bool lua_read_size(lua_State* L, int index, tavik2d::Size* out, const char* functionName);
-bool lua_read_rect(lua_State* L, int index, tavik2d::Rect* out, const char* functionName);
-bool lua_read_color3b(lua_State* L, int index, tavik2d::Color3B* out, const char* functionName);
-bool lua_read_color4b(lua_State* L, int index, tavik2d::Color4B* out, const char* functionName);
-bool lua_read_color4f(lua_State* L, int index, tavik2d::Color4F* out, const char* functionName);
-bool lua_read_blend_func(lua_State* L, int index, tavik2d::BlendFunc* out,
-                         const char* functionName);
-bool lua_read_mat4(lua_State* L, int index, tavik2d::Mat4* out, const char* functionName);
-bool lua_read_affine_transform(lua_State* L, int index, tavik2d::AffineTransform* out,
-                               const char* functionName);
-void lua_push_vec2(lua_State* L, const tavik2d::Vec2& value);
-void lua_push_vec3(lua_State* L, const tavik2d::Vec3& value);
-void lua_push_vec4(lua_State* L, const tavik2d::Vec4& value);
-void lua_push_quaternion(lua_State* L, const tavik2d::Quaternion& value);
-void lua_push_size(lua_State* L, const tavik2d::Size& value);
-void lua_push_rect(lua_State* L, const tavik2d::Rect& value);
-void lua_push_color3b(lua_State* L, const tavik2d::Color3B& value);
-void lua_push_color4b(lua_State* L, const tavik2d::Color4B& value);
-void lua_push_color4f(lua_State* L, const tavik2d::Color4F& value);
-void lua_push_blend_func(lua_State* L, const tavik2d::BlendFunc& value);
-void lua_push_mat4(lua_State* L, const tavik2d::Mat4& value);
-void lua_push_affine_transform(lua_State* L, const tavik2d::AffineTransform& value);
 
 namespace bindkind {
 

@@ -81,10 +81,28 @@ int pushArrayAccessor(lua_State* L) {
     return 1;
 }
 
+// Lua's own number test on a key, without the string-to-number attempt for the usual method
+// names: only a string whose first non-blank character can start a number (a digit, a sign, a
+// point, or the "inf"/"nan" that the C library reads) is handed to it.
+bool isNumericKey(lua_State* L, int i) {
+    int type = lua_type(L, i);
+    if (type == LUA_TNUMBER) return true;
+    if (type != LUA_TSTRING) return false;
+    const char* text = lua_tostring(L, i);
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    switch (*text) {
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8':
+    case '9': case '+': case '-': case '.': case 'i': case 'I': case 'n': case 'N':
+        return lua_isnumber(L, i) != 0;
+    default:
+        return false;
+    }
+}
+
 // The class chain of the value at 1, an object or a class table, for the key at 2. Objects also
 // have integer-key getters and array members; class-level getters take no arguments.
 int indexChain(lua_State* L, bool object) {
-    bool numeric = object && lua_isnumber(L, 2);
+    bool numeric = object && isNumericKey(L, 2);
     lua_pushvalue(L, 1);
     while (nextLevel(L)) {                            // [-1] level
         if (numeric) {
@@ -130,7 +148,7 @@ int indexObject(lua_State* L) {
 
 // Object write (object 1, key 2, value 3): a setter along the chain, else the peer table.
 void newindexObject(lua_State* L) {
-    bool numeric = lua_isnumber(L, 2);
+    bool numeric = isNumericKey(L, 2);
     lua_pushvalue(L, 1);
     while (nextLevel(L)) {                            // [-1] level
         if (numeric) {

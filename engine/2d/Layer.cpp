@@ -35,6 +35,13 @@ std::string Layer::getDescription() const {
     return Node::getDescription();
 }
 
+void Layer::guarded(const std::function<void()>& call) {
+    // The handler may drop the last reference to the layer (a script removing it, say).
+    retain();
+    call();
+    release();
+}
+
 void Layer::removeTouchListener() {
     if (!_touchListener) return;
     if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
@@ -47,18 +54,24 @@ void Layer::rebuildTouchListener() {
     EventListener* listener = nullptr;
     if (_touchMode == Touch::DispatchMode::ALL_AT_ONCE) {
         auto* all = EventListenerTouchAllAtOnce::create();
-        all->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); };
-        all->onTouchesMoved = [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); };
-        all->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
-        all->onTouchesCancelled = [this](const std::vector<Touch*>& t, Event* e) { onTouchesCancelled(t, e); };
+        all->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) { guarded([&] { onTouchesBegan(t, e); }); };
+        all->onTouchesMoved = [this](const std::vector<Touch*>& t, Event* e) { guarded([&] { onTouchesMoved(t, e); }); };
+        all->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { guarded([&] { onTouchesEnded(t, e); }); };
+        all->onTouchesCancelled = [this](const std::vector<Touch*>& t, Event* e) {
+            guarded([&] { onTouchesCancelled(t, e); });
+        };
         listener = all;
     } else {
         auto* one = EventListenerTouchOneByOne::create();
         one->setSwallowTouches(_swallowsTouches);
-        one->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        one->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        one->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        one->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        one->onTouchBegan = [this](Touch* t, Event* e) {
+            bool claimed = false;
+            guarded([&] { claimed = onTouchBegan(t, e); });
+            return claimed;
+        };
+        one->onTouchMoved = [this](Touch* t, Event* e) { guarded([&] { onTouchMoved(t, e); }); };
+        one->onTouchEnded = [this](Touch* t, Event* e) { guarded([&] { onTouchEnded(t, e); }); };
+        one->onTouchCancelled = [this](Touch* t, Event* e) { guarded([&] { onTouchCancelled(t, e); }); };
         listener = one;
     }
     if (_touchPriority != 0) {
@@ -105,8 +118,8 @@ void Layer::setKeyboardEnabled(bool enabled) {
     safeRelease(_keyboardListener);
     if (!enabled || !_eventDispatcher) return;
     auto* listener = EventListenerKeyboard::create();
-    listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* e) { onKeyPressed(key, e); };
-    listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* e) { onKeyReleased(key, e); };
+    listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* e) { guarded([&] { onKeyPressed(key, e); }); };
+    listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* e) { guarded([&] { onKeyReleased(key, e); }); };
     _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     _keyboardListener = listener;
     _keyboardListener->retain();
@@ -119,7 +132,8 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     if (_accelerationListener && _eventDispatcher) _eventDispatcher->removeEventListener(_accelerationListener);
     safeRelease(_accelerationListener);
     if (!enabled || !_eventDispatcher) return;
-    auto* listener = EventListenerAcceleration::create([this](Acceleration* acc, Event* e) { onAcceleration(acc, e); });
+    auto* listener = EventListenerAcceleration::create(
+        [this](Acceleration* acc, Event* e) { guarded([&] { onAcceleration(acc, e); }); });
     _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     _accelerationListener = listener;
     _accelerationListener->retain();

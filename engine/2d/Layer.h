@@ -7,6 +7,7 @@
 #include "engine/events/Event.h"
 #include "engine/events/Touch.h"
 
+#include <functional>
 #include <vector>
 
 namespace tavik2d {
@@ -66,6 +67,8 @@ public:
     static int sendAccelerationScriptEvent(Layer* layer, Acceleration* acc);
 
 protected:
+    // Runs an input callback with the layer kept alive for its duration.
+    void guarded(const std::function<void()>& call);
     void rebuildTouchListener();
     void removeTouchListener();
 

@@ -468,7 +468,12 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
         log("Node::enumerateChildren: invalid name pattern \"%s\"", name.c_str());
         return;
     }
-    enumeratePath(this, parts, 0, recursive, fromParent, callback);
+    try {
+        enumeratePath(this, parts, 0, recursive, fromParent, callback);
+    } catch (const std::regex_error&) {
+        // A pattern too complex to match against some name: the search ends there.
+        log("Node::enumerateChildren: the pattern \"%s\" could not be matched", name.c_str());
+    }
 }
 
 void Node::removeFromParent() {
@@ -519,19 +524,24 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // A child's exit handler may change the list: work on a copy, detach what is still ours.
     Vector<Node*> children = _children;
     for (Node* child : children) {
-        if (child->_parent != this) continue;
+        if (child->_parent != this || child->_beingRemoved) continue;
+        child->_beingRemoved = true;
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
+        child->_beingRemoved = false;
     }
     for (Node* child : children)
         if (child->_parent == nullptr) _children.eraseObject(child);
 }
 
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
+    // An exit handler that removes the node again would otherwise start this over and over.
+    if (child->_beingRemoved) return;
+    child->_beingRemoved = true;
     child->retain();  // exit handlers may drop the last other reference
     if (_running) {
         child->onExitTransitionDidStart();
@@ -542,6 +552,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     // The exit handlers may have moved it.
     ssize_t at = _children.at(index) == child ? index : _children.getIndex(child);
     if (at >= 0) _children.erase(at);
+    child->_beingRemoved = false;
     child->release();
 }
 

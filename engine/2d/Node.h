@@ -409,6 +409,7 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
+    bool _beingRemoved = false;
     int _updateScriptHandler = 0;
 
     Vector<Component*> _components;

@@ -13,6 +13,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ void Director::destroyInstance() {
     director->release();
 }
 
-Director::Director() = default;
+Director::Director() : _renderer(std::make_unique<Renderer>()) {}
 
 Director::~Director() {
     safeRelease(_notificationNode);
@@ -126,9 +127,15 @@ void Director::drawScene() {
     if (_nextScene) setNextScene();
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    if (_runningScene) _runningScene->render(nullptr);
+    if (_runningScene) _runningScene->render(_renderer.get());
     dispatchDirectorEvent(_eventAfterVisit);
-    if (_notificationNode) _notificationNode->visit(nullptr, Mat4::IDENTITY, 0);
+    if (_notificationNode) _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
+    // Queued commands draw with GL: only a frame with a GL view (and so a context) runs them.
+    if (_openGLView) {
+        _renderer->render();
+    } else {
+        _renderer->clean();
+    }
     dispatchDirectorEvent(_eventAfterDraw);
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 

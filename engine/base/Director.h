@@ -7,6 +7,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Vector.h"
 
+#include <memory>
 #include <stack>
 #include <vector>
 
@@ -160,7 +161,8 @@ public:
     TextureCache* getTextureCache();
     Console* getConsole();
     // There is no renderer in the stand-in: always null.
-    Renderer* getRenderer() const { return nullptr; }
+    // The renderer that the frame's visit fills and, when a GL view is set, runs.
+    Renderer* getRenderer() const { return _renderer.get(); }
 
 protected:
     Director();
@@ -205,6 +207,7 @@ protected:
     bool _sendCleanupToScene = false;
     Vector<Scene*> _scenesStack;
     Node* _notificationNode = nullptr;
+    std::unique_ptr<Renderer> _renderer;
 
     Size _winSizeInPoints = Size(480, 320);
     float _contentScaleFactor = 1;

@@ -132,6 +132,17 @@ size_t curveVertices(unsigned int segments) {
     return segments == 0 ? 0 : static_cast<size_t>(segments) + 1;
 }
 
+// count points on the ellipse, one per 1/segments of a turn from angle on.
+void circlePoints(Vec2* out, size_t count, const Vec2& center, float radius, float angle,
+                  unsigned int segments, float scaleX, float scaleY) {
+    const float step = 2.0f * static_cast<float>(M_PI) / static_cast<float>(segments);
+    for (size_t i = 0; i < count; ++i) {
+        const float rads = static_cast<float>(i) * step + angle;
+        out[i] = Vec2(center.x + radius * std::cos(rads) * scaleX,
+                      center.y + radius * std::sin(rads) * scaleY);
+    }
+}
+
 } // namespace
 
 bool init() {
@@ -187,12 +198,7 @@ void drawCircle(const Vec2& center, float radius, float angle, unsigned int segm
     const size_t rim = curveVertices(segments);
     auto vertices = allocate(rim + (drawLineToCenter ? 1 : 0));
     if (!vertices) return;
-    const float step = 2.0f * static_cast<float>(M_PI) / static_cast<float>(segments);
-    for (size_t i = 0; i < rim; ++i) {
-        const float rads = static_cast<float>(i) * step + angle;
-        vertices[i] = Vec2(center.x + radius * std::cos(rads) * scaleX,
-                           center.y + radius * std::sin(rads) * scaleY);
-    }
+    circlePoints(vertices.get(), rim, center, radius, angle, segments, scaleX, scaleY);
     if (drawLineToCenter) vertices[rim] = center;
     drawVertices(GL_LINE_STRIP, vertices.get(), static_cast<GLsizei>(rim + (drawLineToCenter ? 1 : 0)),
                  drawColor);
@@ -207,12 +213,7 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
                      float scaleX, float scaleY) {
     auto vertices = allocate(segments);
     if (!vertices) return;
-    const float step = 2.0f * static_cast<float>(M_PI) / static_cast<float>(segments);
-    for (size_t i = 0; i < segments; ++i) {
-        const float rads = static_cast<float>(i) * step + angle;
-        vertices[i] = Vec2(center.x + radius * std::cos(rads) * scaleX,
-                           center.y + radius * std::sin(rads) * scaleY);
-    }
+    circlePoints(vertices.get(), segments, center, radius, angle, segments, scaleX, scaleY);
     drawVertices(GL_TRIANGLE_FAN, vertices.get(), static_cast<GLsizei>(segments), drawColor);
 }
 
@@ -291,19 +292,6 @@ void setPointSize(float size) {
 
 float getPointSize() {
     return pointSize;
-}
-
-Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3,
-                      float tension, float t) {
-    // Hermite blending with the tangents (p2 - p0) and (p3 - p1) scaled by (1 - tension) / 2.
-    const float t2 = t * t, t3 = t2 * t;
-    const float s = (1 - tension) / 2;
-    const float b1 = s * (-t3 + 2 * t2 - t);
-    const float b2 = s * (-t3 + t2) + (2 * t3 - 3 * t2 + 1);
-    const float b3 = s * (t3 - 2 * t2 + t) + (-2 * t3 + 3 * t2);
-    const float b4 = s * (t3 - t2);
-    return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4,
-                p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
 }
 
 } // namespace DrawPrimitives

@@ -17,6 +17,14 @@ struct V3F_C4B_T2F {
     Tex2F texCoords;
 };
 
+// A textured quad's corners: top left, bottom left, top right, bottom right.
+struct V3F_C4B_T2F_Quad {
+    V3F_C4B_T2F tl;
+    V3F_C4B_T2F bl;
+    V3F_C4B_T2F tr;
+    V3F_C4B_T2F br;
+};
+
 // One attribute of a mesh's vertex layout: component count, GL component type, the engine's
 // attribute slot and the attribute's size in bytes.
 struct MeshVertexAttrib {

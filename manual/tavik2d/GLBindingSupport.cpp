@@ -19,6 +19,9 @@ void checkArguments(lua_State* L, const char* kinds, const char* message) {
         case 'k':
             ok = tolua_isnumber(L, index, 0, &err);
             break;
+        case 'F':
+            ok = tolua_isnumber(L, index, 1, &err);
+            break;
         case 'B':
             ok = tolua_isboolean(L, index, 0, &err);
             break;
@@ -122,7 +125,8 @@ int64_t imageBytes(GLint width, GLint height, GLenum format, GLenum type, bool u
     const int64_t pixelsPerRow = rowLength > 0 ? rowLength : width;
     int64_t stride = pixelsPerRow * pixel;
     if (alignment > 1) stride = (stride + alignment - 1) / alignment * alignment;
-    return (skipRows + height) * stride + (skipPixels + width) * pixel;
+    // Full rows up to the last one, which GL reads only as far as its last pixel.
+    return (skipRows + height - 1) * stride + (skipPixels + width) * pixel;
 }
 
 std::vector<std::string> splitExtensionNames(const char* text) {

@@ -25,6 +25,7 @@ namespace glbinding {
 //   s  string, number or nil -> text
 //   t  table
 //   T  table or absent
+//   F  number or absent (the caller reads its default)
 // Checks arguments 1 to strlen(kinds) in order, then that nothing follows; the first failure
 // raises `message` (a "#ferror in function '...'." form) through tolua_error.
 void checkArguments(lua_State* L, const char* kinds, const char* message);

@@ -1,5 +1,7 @@
-// The chunk cipher: published XXTEA vectors, the chunk payload form and its length word.
+// The chunk cipher: published XXTEA vectors, the chunk payload form and its length word, and
+// where the key and sign come from.
 #include "bridge/cipher/ChunkCipher.h"
+#include "bridge/cipher/ChunkCipherSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,27 @@ TEST(ChunkCipher, RejectsWrongKeyAndShortPayloads) {
     EXPECT_FALSE(ok) << "a payload of one word holds no data word";
     decrypt(four, 0, "right", &ok);
     EXPECT_FALSE(ok);
+}
+
+} // namespace
+} // namespace tavik2d
+
+
+namespace tavik2d {
+namespace {
+
+TEST(ChunkCipherSettings, EnvironmentOverridesTheBuildSettings) {
+    unsetenv("SIM_CHUNK_KEY");
+    unsetenv("SIM_CHUNK_SIGN");
+    const ChunkCipherSettings built = ChunkCipherSettings::load();
+    EXPECT_EQ(built.key, SIM_TEST_CHUNK_KEY);
+    EXPECT_EQ(built.sign, SIM_TEST_CHUNK_SIGN);
+
+    setenv("SIM_CHUNK_KEY", "other1", 1);
+    const ChunkCipherSettings overridden = ChunkCipherSettings::load();
+    EXPECT_EQ(overridden.key, "other1");
+    EXPECT_EQ(overridden.sign, built.sign) << "each variable on its own";
+    unsetenv("SIM_CHUNK_KEY");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/Renderer.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +250,42 @@ TEST_F(DirectorState, EndClosesTheView) {
     EXPECT_TRUE(view->windowShouldClose());
     EXPECT_EQ(director()->getOpenGLView(), nullptr);
     view->release();
+}
+
+namespace {
+
+// A node that queues one custom command per draw, counting the runs.
+class CommandNode : public Node {
+public:
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override {
+        if (!renderer) return;
+        _command.init(0);
+        _command.func = [this] { ++runs; };
+        renderer->addCommand(&_command);
+    }
+    int runs = 0;
+
+private:
+    CustomCommand _command;
+};
+
+} // namespace
+
+TEST_F(DirectorState, AFrameRunsTheQueuedCommandsOnlyWithAView) {
+    Scene* scene = Scene::create();
+    auto* node = new CommandNode();
+    scene->addChild(node);
+    node->release();
+    director()->runWithScene(scene);
+
+    frame();
+    EXPECT_EQ(node->runs, 0) << "no view, no GL context: nothing runs";
+    EXPECT_EQ(director()->getRenderer()->getQueuedCount(), 0u) << "and nothing stays queued";
+
+    GLViewImpl* view = GLViewImpl::createWithRect("test", Rect(0, 0, 480, 320));
+    director()->setOpenGLView(view);
+    frame();
+    frame();
+    EXPECT_EQ(node->runs, 2);
+    director()->setOpenGLView(nullptr);
 }

@@ -62,6 +62,21 @@ TEST_F(LayerInput, OneByOneTouchesReachTheScriptWhileItClaimsThem) {
     EXPECT_EQ(scripts->events.back().object, layer);
 }
 
+TEST_F(LayerInput, AScriptMayRemoveTheLayerFromItsOwnTouchHandler) {
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    layer->setTouchMode(Touch::DispatchMode::ONE_BY_ONE);
+    layer->setTouchEnabled(true);
+    frame();  // the scene holds the only reference now
+    scripts->result = 1;
+    scripts->hook = [](const nodetest::ScriptEvent& event) {
+        if (event.kind == ScriptEventKind::LayerTouch) static_cast<Layer*>(event.object)->removeFromParent();
+    };
+    tap(10, 10);
+    EXPECT_EQ(phasesOf(ScriptEventKind::LayerTouch), std::vector<int>{0});
+    EXPECT_EQ(scene->getChildrenCount(), 0);
+}
+
 TEST_F(LayerInput, AllAtOnceTouchesGoAsOneEventPerPhase) {
     Layer* layer = Layer::create();
     scene->addChild(layer);

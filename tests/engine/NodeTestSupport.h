@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ public:
             break;
         }
         events.push_back(event);
+        if (hook) hook(event);
         return result;
     }
     void releaseHandler(int handlerId) override { released.push_back(handlerId); }
@@ -88,6 +90,7 @@ public:
     std::vector<ScriptEvent> events;
     std::vector<int> released;
     int result = 0;  // what every delivery answers
+    std::function<void(const ScriptEvent&)> hook;  // runs after each delivery, like a script would
 };
 
 // A fresh director per test; scripts are off unless the test installs the recording engine.

@@ -168,6 +168,24 @@ TEST_F(NodeTree, LifecycleScriptEventsCarryTheActionNumbers) {
     parent->release();
 }
 
+TEST_F(NodeTree, AnExitHandlerThatRemovesTheNodeAgainIsHarmless) {
+    auto* scripts = installScriptEngine();
+    Scene* scene = Scene::create();
+    Node* child = Node::create();
+    scene->addChild(child);
+    director()->runWithScene(scene);
+    frame();
+    scripts->hook = [child](const nodetest::ScriptEvent& event) {
+        if (event.object == child) child->removeFromParent();
+    };
+    child->retain();
+    child->removeFromParent();
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(scene->getChildrenCount(), 0);
+    EXPECT_EQ(scripts->lifecycleOf(child), (std::vector<int>{0, 2, 3, 1, 4}));
+    child->release();
+}
+
 TEST_F(NodeTree, NoScriptEventsWithoutAScriptEngine) {
     Scene* scene = Scene::create();
     director()->runWithScene(scene);

@@ -1,5 +1,5 @@
-// The "engine" fixture: a script engine that forgets destroyed objects as the player's does, the
-// application object the player's delegate would be, and what a test needs besides: luarun.drain() ends a frame's autorelease pool,
+// The "engine" fixture: the application object the player's delegate would be, and what a test
+// needs besides: luarun.drain() ends a frame's autorelease pool,
 // luarun.unregisteredNode() makes a node whose class no registration knows, and
 // luarun.registerCore(t) runs the core module registration into the table t and returns how much
 // the stack grew (0 when it is balanced).
@@ -9,25 +9,11 @@
 #include "bridge/refid/ReferenceIds.h"
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/ScriptSupport.h"
 #include "engine/platform/Application.h"
 
 namespace luarun {
 
 namespace {
-
-// Drops the Lua side of an object the engine destroys, so its userdata holds no object.
-class ForgettingEngine : public tavik2d::ScriptEngineProtocol {
-public:
-    explicit ForgettingEngine(lua_State* L) : _L(L) {}
-    int languageKind() override { return tavik2d::kScriptLanguageLua; }
-    void forgetObject(tavik2d::Ref* object) override {
-        if (object && object->_luaId != 0) toluafix_release_object(_L, object->_luaId);
-    }
-
-private:
-    lua_State* _L;
-};
 
 tavik2d::Application* application = nullptr;
 
@@ -60,7 +46,6 @@ int registerCore(lua_State* L) {
 } // namespace
 
 void installEngineFixture(lua_State* L) {
-    tavik2d::ScriptEngineManager::getInstance()->setScriptEngine(new ForgettingEngine(L));
     if (!application) application = new tavik2d::Application();
     lua_getglobal(L, "luarun");  // [-1] luarun
     lua_pushcfunction(L, drain);
@@ -73,8 +58,7 @@ void installEngineFixture(lua_State* L) {
 }
 
 void closeEngineFixture() {
-    // The state is closed by now: nothing destroyed from here on may reach it.
-    tavik2d::ScriptEngineManager::getInstance()->removeScriptEngine();
+    // The script engine and its state are gone by now: what the pools still hold dies unseen.
     tavik2d::PoolManager::destroyInstance();
     delete application;
     application = nullptr;

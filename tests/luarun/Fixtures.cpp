@@ -17,6 +17,8 @@ struct Fixture {
 const Fixture kFixtures[] = {
     {"tolua", installToluaFixture, closeToluaFixture},
     {"engine", installEngineFixture, closeEngineFixture},
+    {"gl", installGLFixture, closeGLFixture},
+    {"ui", installUiFixture, closeUiFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -17,5 +17,9 @@ void installToluaFixture(lua_State* L);
 void closeToluaFixture();
 void installEngineFixture(lua_State* L);
 void closeEngineFixture();
+void installGLFixture(lua_State* L);
+void closeGLFixture();
+void installUiFixture(lua_State* L);
+void closeUiFixture();
 
 } // namespace luarun

@@ -18,12 +18,16 @@ t.case("tv is a plain global table of class tables", function()
   t.eq(type(tv), "table", "tv")
   t.eq(getmetatable(tv), nil, "tv has no module metatable")
   local classes = 0
+  -- Entries of the hand-written GL registration, which the player state runs after the core's.
+  local addedLater = {GLNode = true, DrawPrimitives = true}
   for name, class in pairs(tv) do
-    t.eq(rawget(class, ".isclass"), true, name .. " is a class table")
-    local keys = 0
-    for _ in pairs(class) do keys = keys + 1 end
-    t.eq(keys, 1, name .. " holds nothing but its mark")
-    classes = classes + 1
+    if not addedLater[name] then
+      t.eq(rawget(class, ".isclass"), true, name .. " is a class table")
+      local keys = 0
+      for _ in pairs(class) do keys = keys + 1 end
+      t.eq(keys, 1, name .. " holds nothing but its mark")
+      classes = classes + 1
+    end
   end
   t.eq(classes, 262, "classes in tv")
 end)
@@ -55,7 +59,7 @@ end)
 t.case("own entries and inherited ones", function()
   t.eq(type(tv.Node.create), "function", "tv.Node.create")
   t.eq(type(tv.Node.new), "function", "tv.Node.new")
-  t.same(tv.Scene.create, tv.Node.create, "tv.Scene (no table yet) reaches tv.Node's create")
+  t.same(tv.Sprite.create, tv.Node.create, "tv.Sprite (no create of its own) reaches tv.Node's create")
   t.same(tv.Node.retain, rawget(getmetatable(tv.Ref), "retain"), "inherited from tv.Ref")
   t.eq(tv.Properties.new, nil, "tv.Properties.new")
 end)

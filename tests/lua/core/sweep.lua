@@ -18,7 +18,10 @@ end
 
 t.case("nil self, no arguments, twenty arguments", function()
   local calls, classes = 0, {}
-  for name in pairs(tv) do classes[#classes + 1] = name end
+  -- Module tables in tv (tv.DrawPrimitives) are not classes.
+  for name, value in pairs(tv) do
+    if getmetatable(value) then classes[#classes + 1] = name end
+  end
   table.sort(classes)
   for _, className in ipairs(classes) do
     local class = tv[className]

@@ -162,3 +162,12 @@ t.case("tolua.setpeer and getpeer", function()
   t.raises("Invalid argument #2 to setpeer: table or nil expected.", tolua.setpeer, n, 5)
   t.raises("Invalid argument #1 to getpeer: userdata expected.", tolua.getpeer, {})
 end)
+
+t.case("a key that reads as a number never reaches a class member", function()
+  local numeric = { "2", " 2", "0x10", "-1.5", ".5", "nan", "inf" }
+  for _, key in ipairs(numeric) do Node[key] = function() end end
+  Node.info = function() return "member" end
+  local n = Node:create()
+  for _, key in ipairs(numeric) do t.eq(n[key], nil, "numeric key " .. key) end
+  t.eq(n:info(), "member", "a name that only starts like a number is a member")
+end)
