@@ -78,6 +78,14 @@ void processEventsUntil(Clock::time_point deadline) {
     }
 }
 
+// A window's GL context comes with its first showing; frames draw with GL, so they wait for it.
+bool waitForContext(GLView* view, std::chrono::seconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!view->isOpenGLReady() && !view->windowShouldClose() && Clock::now() < deadline)
+        processEventsUntil(std::min(deadline, Clock::now() + std::chrono::milliseconds(10)));
+    return view->isOpenGLReady();
+}
+
 bool viewClosed(Director* director) {
     GLView* view = director->getOpenGLView();
     return view && view->windowShouldClose();
@@ -95,7 +103,12 @@ int Application::run() {
     }
 
     // Scripts may make GL objects while they launch.
-    if (GLView* view = director->getOpenGLView()) view->makeContextCurrent();
+    if (GLView* view = director->getOpenGLView()) {
+        auto* window = dynamic_cast<GLViewImpl*>(view);
+        if (window && window->getWindow() && !waitForContext(view, std::chrono::seconds(30)))
+            log("Application: the view's window has no GL context");
+        view->makeContextCurrent();
+    }
     if (!onLaunchFinished()) return 1;
 
     Clock::time_point previous = Clock::now();

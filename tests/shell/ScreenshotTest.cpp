@@ -2,10 +2,12 @@
 // as a screenshot under the build tree (test-artifacts/), and how the About dialog closes.
 #include "tests/shell/ShellFixture.h"
 
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
 #include "shell/AboutDialog.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -53,12 +56,18 @@ class GameWindow : public testing::Test {
 protected:
     GameWindow() {
         application();
-        temp.write("game/config.json", R"({"init_cfg": {"width": 480, "height": 320}})");
+        // The bundled sample, which draws with GL every frame.
+        const std::string sample = std::string(std::getenv("SIM_SOURCE_DIR")) + "/samples/hello";
         shell = SimulatorWin::getInstance();
-        started = shell->startUp({"simulator", "-workdir", temp.path("game"), "-position", "40,40"});
+        started = shell->startUp({"simulator", "-workdir", sample, "-resolution", "480x320", "-position", "40,40"});
         if (!started) return;
-        started = QTest::qWaitForWindowExposed(shell->getWindow());
-        // A few frames, so the GL area shows what the engine drew.
+        started = QTest::qWaitForWindowExposed(shell->getWindow()) &&
+                  waitUntil([] { return Director::getInstance()->getOpenGLView()->isOpenGLReady(); });
+        if (!started) return;
+        Director::getInstance()->getOpenGLView()->makeContextCurrent();
+        tavik2d::AutoreleasePool pool;
+        tavik2d::Application::getInstance()->onLaunchFinished();
+        // A few frames, so the GL area shows what the script drew.
         for (int i = 0; i < 5; ++i) {
             Director::getInstance()->getOpenGLView()->makeContextCurrent();
             Director::getInstance()->stepFrame(1.0f / 60);
@@ -109,7 +118,6 @@ protected:
         });
     }
 
-    TempFolder temp;
     SimulatorWin* shell = nullptr;
     bool started = false;
 };

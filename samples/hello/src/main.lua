@@ -16,6 +16,24 @@ local function buildNodes(parent)
     child:setPosition(size.width * i / 4, size.height / 2)
     root:addChild(child, i)
   end
+  -- Something to see: a GL node that draws a panel and a bouncing dot at each child every frame.
+  if tv.GLNode and tv.DrawPrimitives then
+    local glNode = tv.GLNode:create()
+    local frame = 0
+    glNode:registerScriptDrawHandler(function()
+      frame = frame + 1
+      tv.DrawPrimitives.drawSolidRect({x = size.width / 8, y = size.height / 4},
+                                      {x = size.width * 7 / 8, y = size.height * 3 / 4},
+                                      {r = 0.15, g = 0.3, b = 0.55, a = 1})
+      tv.DrawPrimitives.drawColor4F(1, 0.8, 0.2, 1)
+      for i = 1, 3 do
+        local bounce = math.abs(math.sin(frame / 20 + i)) * size.height / 8
+        tv.DrawPrimitives.drawSolidCircle({x = size.width * i / 4, y = size.height / 2 - size.height / 16 + bounce},
+                                          size.height / 12, 0, 32, 1, 1)
+      end
+    end)
+    root:addChild(glNode)
+  end
   release_print(string.format("Tavik sample: %d nodes under the root", root:getChildrenCount()))
   return root
 end
