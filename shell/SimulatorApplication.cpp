@@ -1,11 +1,9 @@
 // The simulator's Qt application object and the process settings it depends on.
 #include "shell/SimulatorApplication.h"
 
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLSurfaceFormat.h"
 #include "shell/AppDelegate.h"
 #include "shell/SimulatorIcon.h"
-
-#include <QSurfaceFormat>
 
 #include <clocale>
 #include <cstdlib>
@@ -15,18 +13,7 @@ std::unique_ptr<QApplication> createSimulatorApplication() {
     setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
 
     setSimulatorGLContextAttributes();
-    const tavik2d::GLContextAttrs attrs = tavik2d::GLView::getGLContextAttrs();
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setRedBufferSize(attrs.redBits);
-    format.setGreenBufferSize(attrs.greenBits);
-    format.setBlueBufferSize(attrs.blueBits);
-    format.setAlphaBufferSize(attrs.alphaBits);
-    format.setDepthBufferSize(attrs.depthBits);
-    format.setStencilBufferSize(attrs.stencilBits);
-    QSurfaceFormat::setDefaultFormat(format);
+    QSurfaceFormat::setDefaultFormat(tavik2d::glSurfaceFormat());
 
     static int argc = 1;
     static char name[] = "simulator";

@@ -7,6 +7,8 @@
 #include "engine/base/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/GLSurfaceFormat.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +18,6 @@
 #include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QPointer>
-#include <QSurfaceFormat>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -91,10 +92,26 @@ public:
     GLViewImpl* view = nullptr;
 
 protected:
+    // A minimized window sends the application to the background, restoring it brings it back.
+    void changeEvent(QEvent* event) override {
+        QMainWindow::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange || !view) return;
+        const bool minimized = isMinimized();
+        if (minimized == wasMinimized) return;
+        wasMinimized = minimized;
+        if (Application* application = Application::getInstance()) {
+            if (minimized) application->onEnterBackground();
+            else application->onEnterForeground();
+        }
+    }
+
     void closeEvent(QCloseEvent* event) override {
         QMainWindow::closeEvent(event);
         if (event->isAccepted() && view) view->onWindowClosed();
     }
+
+private:
+    bool wasMinimized = false;
 };
 
 class SurfaceWidget : public QOpenGLWidget {
@@ -146,6 +163,21 @@ private:
 
 } // namespace
 
+QSurfaceFormat glSurfaceFormat() {
+    const GLContextAttrs attrs = GLView::getGLContextAttrs();
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setRedBufferSize(attrs.redBits);
+    format.setGreenBufferSize(attrs.greenBits);
+    format.setBlueBufferSize(attrs.blueBits);
+    format.setAlphaBufferSize(attrs.alphaBits);
+    format.setDepthBufferSize(attrs.depthBits);
+    format.setStencilBufferSize(attrs.stencilBits);
+    return format;
+}
+
 struct GLViewImpl::Surface {
     QPointer<ViewWindow> window;
     QPointer<SurfaceWidget> widget;
@@ -182,24 +214,12 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     GLView::setFrameSize(rect.size.width, rect.size.height);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;  // headless
 
-    const GLContextAttrs attrs = getGLContextAttrs();
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setRedBufferSize(attrs.redBits);
-    format.setGreenBufferSize(attrs.greenBits);
-    format.setBlueBufferSize(attrs.blueBits);
-    format.setAlphaBufferSize(attrs.alphaBits);
-    format.setDepthBufferSize(attrs.depthBits);
-    format.setStencilBufferSize(attrs.stencilBits);
-
     auto* window = new ViewWindow();
     window->view = this;
     window->setWindowTitle(QString::fromStdString(viewName));
     auto* widget = new SurfaceWidget();
     widget->view = this;
-    widget->setFormat(format);
+    widget->setFormat(glSurfaceFormat());
     widget->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setMouseTracking(true);

@@ -185,6 +185,16 @@ TEST_F(GameWindow, TheGLAreasMouseAndKeysReachTheEnginesDispatcher) {
     dispatcher->removeEventListener(keys);
 }
 
+TEST_F(GameWindow, MinimizingStopsTheFramesAndRestoringStartsThemAgain) {
+    ASSERT_TRUE(started);
+    QWidget* window = shell->getWindow();
+    ASSERT_TRUE(Director::getInstance()->isAnimationRunning());
+    window->showMinimized();
+    EXPECT_FALSE(Director::getInstance()->isAnimationRunning());
+    window->showNormal();
+    EXPECT_TRUE(Director::getInstance()->isAnimationRunning());
+}
+
 TEST_F(GameWindow, AboutDialogShowsItsTextsAndClosesOnEnterOrEsc) {
     ASSERT_TRUE(started);
     std::string path;
