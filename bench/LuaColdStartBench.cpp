@@ -13,6 +13,8 @@ void LuaColdStart(benchmark::State& state) {
     int registrations = 0;
     for (const tavik2d::LuaRegistration* entry = tavik2d::luaRegistrations(); entry->name; ++entry)
         registrations += entry->function != nullptr;
+    int setUps = 0;
+    for (const ScriptModuleSetUp* entry = scriptModuleSetUps(); entry->name; ++entry) setUps += entry->function != nullptr;
     for (auto _ : state) {
         tavik2d::AutoreleasePool pool;
         tavik2d::LuaStack* stack = tavik2d::LuaStack::create();  // state, libraries, registrations
@@ -20,6 +22,7 @@ void LuaColdStart(benchmark::State& state) {
         benchmark::DoNotOptimize(stack->getState());
     }  // the pool releases the stack, which closes the state
     state.counters["registrations"] = registrations;
+    state.counters["setUps"] = setUps;
 }
 BENCHMARK(LuaColdStart)->Unit(benchmark::kMillisecond);
 
