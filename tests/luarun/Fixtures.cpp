@@ -18,6 +18,7 @@ const Fixture kFixtures[] = {
     {"tolua", installToluaFixture, closeToluaFixture},
     {"engine", installEngineFixture, closeEngineFixture},
     {"gl", installGLFixture, closeGLFixture},
+    {"ui", installUiFixture, closeUiFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -19,5 +19,7 @@ void installEngineFixture(lua_State* L);
 void closeEngineFixture();
 void installGLFixture(lua_State* L);
 void closeGLFixture();
+void installUiFixture(lua_State* L);
+void closeUiFixture();
 
 } // namespace luarun

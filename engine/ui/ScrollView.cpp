@@ -1,0 +1,355 @@
+// The scroll view: inner-container bounds, jumps, timed scrolls and touch drags.
+#include "engine/ui/ScrollView.h"
+
+#include "engine/events/Touch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavik2d {
+namespace ui {
+
+namespace {
+
+// How far a touch on a child must travel before it drags the view instead of pressing the child.
+constexpr float kChildFocusCancelOffset = 5.0f;
+
+} // namespace
+
+Ref* ScrollView::createInstance() {
+    return create();
+}
+
+ScrollView::ScrollView() {
+    // Made here, not in init, so a view made without init still has its container.
+    _innerContainer = Layout::create();
+    if (_innerContainer) Layout::addChild(_innerContainer, 1, 1);
+}
+
+ScrollView::~ScrollView() = default;
+
+bool ScrollView::init() {
+    if (!Layout::init()) return false;
+    setClippingEnabled(true);
+    setTouchEnabled(true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children
+
+void ScrollView::addChild(Node* child, int localZOrder, int tag) {
+    if (_innerContainer) _innerContainer->addChild(child, localZOrder, tag);
+}
+
+void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (_innerContainer) _innerContainer->addChild(child, localZOrder, name);
+}
+
+void ScrollView::removeChild(Node* child, bool cleanup) {
+    if (_innerContainer) _innerContainer->removeChild(child, cleanup);
+}
+
+void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
+    if (_innerContainer) _innerContainer->removeAllChildrenWithCleanup(cleanup);
+}
+
+Vector<Node*>& ScrollView::getChildren() {
+    return _innerContainer ? _innerContainer->getChildren() : _children;
+}
+
+const Vector<Node*>& ScrollView::getChildren() const {
+    return _innerContainer ? static_cast<const Layout*>(_innerContainer)->getChildren() : _children;
+}
+
+ssize_t ScrollView::getChildrenCount() const {
+    return _innerContainer ? _innerContainer->getChildrenCount() : 0;
+}
+
+Node* ScrollView::getChildByTag(int tag) const {
+    return _innerContainer ? _innerContainer->getChildByTag(tag) : nullptr;
+}
+
+Node* ScrollView::getChildByName(const std::string& name) const {
+    return _innerContainer ? _innerContainer->getChildByName(name) : nullptr;
+}
+
+void ScrollView::setLayoutType(Type type) {
+    if (_innerContainer) _innerContainer->setLayoutType(type);
+}
+
+Layout::Type ScrollView::getLayoutType() const {
+    return _innerContainer ? _innerContainer->getLayoutType() : Type::ABSOLUTE;
+}
+
+void ScrollView::doLayout() {
+    if (!_doLayoutDirty) return;
+    if (_innerContainer) _innerContainer->forceDoLayout();
+    _doLayoutDirty = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The container's size and position
+
+void ScrollView::setDirection(Direction direction) {
+    _direction = direction;
+}
+
+void ScrollView::onSizeChanged() {
+    Layout::onSizeChanged();
+    if (!_innerContainer) return;
+    const Size& inner = _innerContainer->getContentSize();
+    _innerContainer->setContentSize(Size(std::max(inner.width, _contentSize.width),
+                                         std::max(inner.height, _contentSize.height)));
+    // The content's top-left corner shows.
+    _innerContainer->setPosition(0.0f, _contentSize.height - _innerContainer->getContentSize().height);
+}
+
+void ScrollView::setInnerContainerSize(const Size& size) {
+    if (!_innerContainer) return;
+    const Size old = _innerContainer->getContentSize();
+    const Vec2 position = _innerContainer->getPosition();
+    const Size fitted(std::max(size.width, _contentSize.width), std::max(size.height, _contentSize.height));
+    _innerContainer->setContentSize(fitted);
+    // The content's top edge stays where it was.
+    const float top = position.y + old.height;
+    _innerContainer->setPosition(clampPosition(Vec2(position.x, top - fitted.height)));
+}
+
+const Size& ScrollView::getInnerContainerSize() const {
+    static const Size none;
+    return _innerContainer ? _innerContainer->getContentSize() : none;
+}
+
+void ScrollView::setInnerContainerPosition(const Vec2& position) {
+    moveInnerContainerTo(position);
+}
+
+const Vec2& ScrollView::getInnerContainerPosition() const {
+    static const Vec2 none;
+    return _innerContainer ? _innerContainer->getPosition() : none;
+}
+
+Vec2 ScrollView::minPosition() const {
+    const Size inner = getInnerContainerSize();
+    return Vec2(std::min(0.0f, _contentSize.width - inner.width), std::min(0.0f, _contentSize.height - inner.height));
+}
+
+Vec2 ScrollView::maxPosition() const {
+    return Vec2(0.0f, 0.0f);
+}
+
+Vec2 ScrollView::clampPosition(const Vec2& position) const {
+    const Vec2 low = minPosition(), high = maxPosition();
+    return Vec2(std::max(low.x, std::min(high.x, position.x)), std::max(low.y, std::min(high.y, position.y)));
+}
+
+void ScrollView::moveInnerContainerTo(const Vec2& position) {
+    if (!_innerContainer) return;
+    const Vec2 target = clampPosition(position);
+    const Vec2 old = _innerContainer->getPosition();
+    if (target.x == old.x && target.y == old.y) return;
+    // The callbacks may let go of the view: keep it until the last one returns.
+    retain();
+    _innerContainer->setPosition(target);
+    dispatchScrollEvent(EventType::CONTAINER_MOVED);
+    const Vec2 low = minPosition(), high = maxPosition();
+    if (target.y != old.y) {
+        if (target.y == low.y) dispatchScrollEvent(EventType::SCROLL_TO_TOP);
+        if (target.y == high.y) dispatchScrollEvent(EventType::SCROLL_TO_BOTTOM);
+    }
+    if (target.x != old.x) {
+        if (target.x == high.x) dispatchScrollEvent(EventType::SCROLL_TO_LEFT);
+        if (target.x == low.x) dispatchScrollEvent(EventType::SCROLL_TO_RIGHT);
+    }
+    dispatchScrollEvent(EventType::SCROLLING);
+    release();
+}
+
+void ScrollView::dispatchScrollEvent(EventType event) {
+    if (_eventCallback) _eventCallback(this, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jumps
+
+void ScrollView::jumpToBottom() { moveInnerContainerTo(Vec2(getInnerContainerPosition().x, maxPosition().y)); }
+void ScrollView::jumpToTop() { moveInnerContainerTo(Vec2(getInnerContainerPosition().x, minPosition().y)); }
+void ScrollView::jumpToLeft() { moveInnerContainerTo(Vec2(maxPosition().x, getInnerContainerPosition().y)); }
+void ScrollView::jumpToRight() { moveInnerContainerTo(Vec2(minPosition().x, getInnerContainerPosition().y)); }
+void ScrollView::jumpToTopLeft() { moveInnerContainerTo(Vec2(maxPosition().x, minPosition().y)); }
+void ScrollView::jumpToTopRight() { moveInnerContainerTo(minPosition()); }
+void ScrollView::jumpToBottomLeft() { moveInnerContainerTo(maxPosition()); }
+void ScrollView::jumpToBottomRight() { moveInnerContainerTo(Vec2(minPosition().x, maxPosition().y)); }
+
+void ScrollView::jumpToPercentVertical(float percent) {
+    moveInnerContainerTo(Vec2(getInnerContainerPosition().x, minPosition().y * (1.0f - percent / 100.0f)));
+}
+
+void ScrollView::jumpToPercentHorizontal(float percent) {
+    moveInnerContainerTo(Vec2(minPosition().x * percent / 100.0f, getInnerContainerPosition().y));
+}
+
+void ScrollView::jumpToPercentBothDirection(const Vec2& percent) {
+    const Vec2 low = minPosition();
+    moveInnerContainerTo(Vec2(low.x * percent.x / 100.0f, low.y * (1.0f - percent.y / 100.0f)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timed scrolls
+
+void ScrollView::startAutoScroll(const Vec2& destination, float timeInSec, bool attenuated) {
+    const Vec2 target = clampPosition(destination);
+    if (!(timeInSec > 0) || !_innerContainer) {
+        stopAutoScroll();
+        retain();
+        moveInnerContainerTo(target);
+        dispatchScrollEvent(EventType::AUTOSCROLL_ENDED);
+        release();
+        return;
+    }
+    _autoScrolling = true;
+    _autoScrollAttenuated = attenuated;
+    _autoScrollDuration = timeInSec;
+    _autoScrollElapsed = 0;
+    _autoScrollStart = _innerContainer->getPosition();
+    _autoScrollTarget = target;
+    scheduleUpdate();
+}
+
+void ScrollView::stopAutoScroll() {
+    _autoScrolling = false;
+}
+
+void ScrollView::update(float dt) {
+    Layout::update(dt);
+    if (!_autoScrolling) return;
+    _autoScrollElapsed += dt;
+    float progress = std::min(1.0f, _autoScrollElapsed / _autoScrollDuration);
+    const bool done = progress >= 1.0f;
+    if (_autoScrollAttenuated) progress = 1.0f - std::pow(1.0f - progress, 3.0f);
+    retain();
+    moveInnerContainerTo(_autoScrollStart + (_autoScrollTarget - _autoScrollStart) * progress);
+    if (done && _autoScrolling) {
+        _autoScrolling = false;
+        moveInnerContainerTo(_autoScrollTarget);
+        dispatchScrollEvent(EventType::AUTOSCROLL_ENDED);
+    }
+    release();
+}
+
+void ScrollView::scrollToBottom(float t, bool a) { startAutoScroll(Vec2(getInnerContainerPosition().x, maxPosition().y), t, a); }
+void ScrollView::scrollToTop(float t, bool a) { startAutoScroll(Vec2(getInnerContainerPosition().x, minPosition().y), t, a); }
+void ScrollView::scrollToLeft(float t, bool a) { startAutoScroll(Vec2(maxPosition().x, getInnerContainerPosition().y), t, a); }
+void ScrollView::scrollToRight(float t, bool a) { startAutoScroll(Vec2(minPosition().x, getInnerContainerPosition().y), t, a); }
+void ScrollView::scrollToTopLeft(float t, bool a) { startAutoScroll(Vec2(maxPosition().x, minPosition().y), t, a); }
+void ScrollView::scrollToTopRight(float t, bool a) { startAutoScroll(minPosition(), t, a); }
+void ScrollView::scrollToBottomLeft(float t, bool a) { startAutoScroll(maxPosition(), t, a); }
+void ScrollView::scrollToBottomRight(float t, bool a) { startAutoScroll(Vec2(minPosition().x, maxPosition().y), t, a); }
+
+void ScrollView::scrollToPercentVertical(float percent, float t, bool a) {
+    startAutoScroll(Vec2(getInnerContainerPosition().x, minPosition().y * (1.0f - percent / 100.0f)), t, a);
+}
+
+void ScrollView::scrollToPercentHorizontal(float percent, float t, bool a) {
+    startAutoScroll(Vec2(minPosition().x * percent / 100.0f, getInnerContainerPosition().y), t, a);
+}
+
+void ScrollView::scrollToPercentBothDirection(const Vec2& percent, float t, bool a) {
+    const Vec2 low = minPosition();
+    startAutoScroll(Vec2(low.x * percent.x / 100.0f, low.y * (1.0f - percent.y / 100.0f)), t, a);
+}
+
+void ScrollView::setScrollBarPositionFromCorner(const Vec2& position) {
+    _scrollBarPositionVertical = position;
+    _scrollBarPositionHorizontal = position;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Touches
+
+void ScrollView::scrollByTouch(const Vec2& delta) {
+    Vec2 move = delta;
+    switch (_direction) {
+    case Direction::VERTICAL: move.x = 0; break;
+    case Direction::HORIZONTAL: move.y = 0; break;
+    case Direction::NONE: return;
+    default: break;
+    }
+    moveInnerContainerTo(getInnerContainerPosition() + move);
+}
+
+bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
+    const bool pass = Layout::onTouchBegan(touch, event);
+    if (pass) {
+        _dragging = true;
+        stopAutoScroll();
+    }
+    return pass;
+}
+
+void ScrollView::onTouchMoved(Touch* touch, Event* event) {
+    Layout::onTouchMoved(touch, event);
+    if (_dragging && touch) scrollByTouch(touch->getDelta());
+}
+
+void ScrollView::onTouchEnded(Touch* touch, Event* event) {
+    Layout::onTouchEnded(touch, event);
+    _dragging = false;
+}
+
+void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
+    Layout::onTouchCancelled(touch, event);
+    _dragging = false;
+}
+
+void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
+    if (!touch) return;
+    switch (event) {
+    case TouchEventType::BEGAN:
+        _dragging = true;
+        stopAutoScroll();
+        break;
+    case TouchEventType::MOVED: {
+        const Vec2 travel = touch->getLocation() - touch->getStartLocation();
+        if (std::hypot(travel.x, travel.y) > kChildFocusCancelOffset) {
+            if (sender) sender->setHighlighted(false);
+            if (_dragging) scrollByTouch(touch->getDelta());
+        }
+        break;
+    }
+    default:
+        _dragging = false;
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+Widget* ScrollView::createCloneInstance() {
+    return ScrollView::create();
+}
+
+void ScrollView::copySpecialProperties(Widget* model) {
+    Layout::copySpecialProperties(model);
+    auto* view = dynamic_cast<ScrollView*>(model);
+    if (!view) return;
+    setInnerContainerSize(view->getInnerContainerSize());
+    if (_innerContainer) _innerContainer->setPosition(clampPosition(view->getInnerContainerPosition()));
+    setDirection(view->getDirection());
+    setBounceEnabled(view->_bounceEnabled);
+    setInertiaScrollEnabled(view->_inertiaScrollEnabled);
+    _eventCallback = view->_eventCallback;
+    setScrollBarEnabled(view->_scrollBarEnabled);
+    _scrollBarPositionVertical = view->_scrollBarPositionVertical;
+    _scrollBarPositionHorizontal = view->_scrollBarPositionHorizontal;
+    setScrollBarWidth(view->_scrollBarWidth);
+    setScrollBarColor(view->_scrollBarColor);
+    setScrollBarOpacity(view->_scrollBarOpacity);
+    setScrollBarAutoHideEnabled(view->_scrollBarAutoHideEnabled);
+    setScrollBarAutoHideTime(view->_scrollBarAutoHideTime);
+}
+
+} // namespace ui
+} // namespace tavik2d
