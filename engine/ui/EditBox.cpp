@@ -1,0 +1,186 @@
+// The edit box: its state, its background images and the reports it hands to its script handler.
+#include "engine/ui/EditBox.h"
+
+#include "engine/base/RetainedSlot.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "engine/ui/Utf8.h"
+
+namespace tavik2d {
+namespace ui {
+
+EditBox* EditBox::create(const Size& size, const std::string& normal9SpriteBg, TextureResType texType) {
+    return createWith<EditBox>(
+        [&](EditBox* box) { return box->initWithSizeAndBackgroundSprite(size, normal9SpriteBg, texType); });
+}
+
+EditBox* EditBox::create(const Size& size, Scale9Sprite* normalSprite, Scale9Sprite* pressedSprite,
+                         Scale9Sprite* disabledSprite) {
+    return createWith<EditBox>([&](EditBox* box) {
+        return box->initWithSizeAndBackgroundSprite(size, normalSprite, pressedSprite, disabledSprite);
+    });
+}
+
+EditBox::~EditBox() {
+    unregisterScriptEditBoxHandler();
+    for (Scale9Sprite*& sprite : _backgroundSprites) safeRelease(sprite);
+}
+
+bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::string& normal9SpriteBg,
+                                              TextureResType texType) {
+    // Frame names have no sheet to come from: only a file gives the background an image.
+    Scale9Sprite* normal = texType == TextureResType::LOCAL && !normal9SpriteBg.empty()
+                               ? Scale9Sprite::create(normal9SpriteBg)
+                               : Scale9Sprite::create();
+    return initWithSizeAndBackgroundSprite(size, normal, nullptr, nullptr);
+}
+
+bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normal9SpriteBg) {
+    return initWithSizeAndBackgroundSprite(size, normal9SpriteBg, nullptr, nullptr);
+}
+
+bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normalSprite,
+                                              Scale9Sprite* pressedSprite, Scale9Sprite* disabledSprite) {
+    if (!Widget::init()) return false;
+    setRetained(_backgroundSprites[0], normalSprite);
+    setRetained(_backgroundSprites[1], pressedSprite);
+    setRetained(_backgroundSprites[2], disabledSprite);
+    _hasInput = true;
+    ignoreContentAdaptWithSize(false);
+    setContentSize(size);
+    setTouchEnabled(true);
+    return true;
+}
+
+Scale9Sprite* EditBox::getBackgroundSprite(int state) const {
+    return state >= 0 && state < 3 ? _backgroundSprites[state] : nullptr;
+}
+
+void EditBox::onSizeChanged() {
+    Widget::onSizeChanged();
+    for (Scale9Sprite* sprite : _backgroundSprites)
+        if (sprite) sprite->setPreferredSize(_contentSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+void EditBox::setText(const char* text) {
+    if (!text || !_hasInput) return;
+    _text = text;
+    limitText();
+}
+
+const char* EditBox::getText() const {
+    return _hasInput ? _text.c_str() : nullptr;
+}
+
+void EditBox::setPlaceHolder(const char* text) {
+    if (!text || !_hasInput) return;
+    _placeHolder = text;
+}
+
+const char* EditBox::getPlaceHolder() const {
+    return _hasInput ? _placeHolder.c_str() : nullptr;
+}
+
+void EditBox::setMaxLength(int maxLength) {
+    _maxLength = maxLength;
+    limitText();
+}
+
+void EditBox::limitText() {
+    if (_maxLength > 0) _text = utf8::prefix(_text, static_cast<size_t>(_maxLength));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts and colours
+
+void EditBox::setFont(const char* fontName, int fontSize) {
+    setFontName(fontName);
+    setFontSize(fontSize);
+}
+
+void EditBox::setFontName(const char* fontName) {
+    if (fontName) _fontName = fontName;
+}
+
+void EditBox::setFontSize(int fontSize) {
+    _fontSize = fontSize;
+}
+
+void EditBox::setFontColor(const Color3B& color) {
+    _fontColor = Color4B(color.r, color.g, color.b, 255);
+}
+
+void EditBox::setFontColor(const Color4B& color) {
+    _fontColor = color;
+}
+
+void EditBox::setPlaceholderFont(const char* fontName, int fontSize) {
+    setPlaceholderFontName(fontName);
+    setPlaceholderFontSize(fontSize);
+}
+
+void EditBox::setPlaceholderFontName(const char* fontName) {
+    if (fontName) _placeholderFontName = fontName;
+}
+
+void EditBox::setPlaceholderFontSize(int fontSize) {
+    _placeholderFontSize = fontSize;
+}
+
+void EditBox::setPlaceholderFontColor(const Color3B& color) {
+    _placeholderFontColor = Color4B(color.r, color.g, color.b, 255);
+}
+
+void EditBox::setPlaceholderFontColor(const Color4B& color) {
+    _placeholderFontColor = color;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void EditBox::touchDownAction(Ref* sender, TouchEventType controlEvent) {
+    (void)sender;
+    if (controlEvent == TouchEventType::ENDED) beginEditing();
+}
+
+void EditBox::releaseUpEvent() {
+    retain();
+    Widget::releaseUpEvent();
+    touchDownAction(this, TouchEventType::ENDED);
+    release();
+}
+
+void EditBox::beginEditing() {
+    if (!_hasInput || _editing) return;
+    _editing = true;
+    sendScriptEvent("began");
+}
+
+void EditBox::changeText(const std::string& text) {
+    if (!_hasInput) return;
+    _text = text;
+    limitText();
+    sendScriptEvent("changed");
+}
+
+void EditBox::endEditing(const std::string& text, bool returned) {
+    if (!_hasInput || !_editing) return;
+    _editing = false;
+    _text = text;
+    limitText();
+    retain();
+    sendScriptEvent("ended");
+    if (returned) sendScriptEvent("return");
+    release();
+}
+
+void EditBox::sendScriptEvent(const char* name) {
+    if (_scriptEditBoxHandler == 0) return;
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine())
+        engine->runNamedEventHandler(_scriptEditBoxHandler, name, this, "tvui.EditBox");
+}
+
+} // namespace ui
+} // namespace tavik2d
