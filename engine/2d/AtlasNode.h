@@ -11,14 +11,12 @@ public:
     TV_CREATE_FUNC(AtlasNode)
 };
 
-class TileMapAtlas : public AtlasNode {
-public:
-    TV_CREATE_FUNC(TileMapAtlas)
-};
-
 class LabelAtlas : public AtlasNode {
 public:
     TV_CREATE_FUNC(LabelAtlas)
 };
 
 } // namespace tavik2d
+
+// Declared after AtlasNode, which it derives from.
+#include "engine/2d/TileMapAtlas.h"

@@ -1,24 +1,7 @@
-// Nodes that arrange other nodes: grid host, parallax and protected-children nodes.
+// Nodes that arrange other nodes: parallax and protected-children nodes, and the grid host.
 #pragma once
 
 #include "engine/2d/Node.h"
-#include "engine/base/CreateFunc.h"
-
-namespace tavik2d {
-
-class NodeGrid : public Node {
-public:
-    TV_CREATE_FUNC(NodeGrid)
-};
-
-class ParallaxNode : public Node {
-public:
-    TV_CREATE_FUNC(ParallaxNode)
-};
-
-class ProtectedNode : public Node {
-public:
-    TV_CREATE_FUNC(ProtectedNode)
-};
-
-} // namespace tavik2d
+#include "engine/2d/ParallaxNode.h"
+#include "engine/2d/ProtectedNode.h"
+#include "engine/2d/NodeGrid.h"

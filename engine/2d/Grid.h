@@ -1,23 +1,136 @@
-// Vertex and tile grids that grid actions deform.
+// Vertex and tile grids that grid actions deform: the computed positions, no drawing.
 #pragma once
 
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/base/Vec.h"
+
+#include <vector>
 
 namespace tavik2d {
 
-class GridBase : public Ref {
-public:
+class Node;
+class Texture2D;
+
+// The four corners of one tile of a tiled grid.
+struct Quad3 {
+    Vec3 bl, br, tl, tr;
 };
 
+// A grid of gridSize.width x gridSize.height cells laid over a rectangle (by default the view).
+// A grid is active while an effect shows through it; its reuse count lets the next grid action
+// start from the deformed positions instead of the original ones.
+class GridBase : public Ref {
+public:
+    TV_CREATE_PLAIN(GridBase)
+    // Null when the size has no cell.
+    static GridBase* create(const Size& gridSize);
+    static GridBase* create(const Size& gridSize, Texture2D* texture, bool flipped);
+    ~GridBase() override;
+
+    // A size with fewer than one column or row is refused. Without a rectangle the grid covers
+    // the view.
+    bool initWithSize(const Size& gridSize, const Rect& rect);
+    bool initWithSize(const Size& gridSize);
+    bool initWithSize(const Size& gridSize, Texture2D* texture, bool flipped);
+    bool initWithSize(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect);
+
+    bool isActive() const { return _active; }
+    void setActive(bool active);
+    int getReuseGrid() const { return _reuseGrid; }
+    void setReuseGrid(int reuseGrid) { _reuseGrid = reuseGrid; }
+    const Size& getGridSize() const { return _gridSize; }
+    // Stores the size; the vertices follow at the next calculateVertexPoints.
+    void setGridSize(const Size& gridSize) { _gridSize = gridSize; }
+    const Vec2& getStep() const { return _step; }
+    void setStep(const Vec2& step) { _step = step; }
+    bool isTextureFlipped() const { return _isTextureFlipped; }
+    void setTextureFlipped(bool flipped) { _isTextureFlipped = flipped; }
+    const Rect& getGridRect() const { return _gridRect; }
+    void setGridRect(const Rect& rect) { _gridRect = rect; }
+    Texture2D* getTexture() const { return _texture; }
+    // The columns and rows the positions were last laid out for (0 before).
+    long getColumns() const { return _columns; }
+    long getRows() const { return _rows; }
+
+    // The drawing steps; this engine computes positions only, so they draw nothing.
+    virtual void beforeDraw() {}
+    virtual void afterDraw(Node* target) { (void)target; }
+    virtual void beforeBlit() {}
+    virtual void afterBlit() {}
+    virtual void blit() {}
+    virtual void set2DProjection() {}
+    // Lays the original positions out again from the size, rectangle and step.
+    virtual void calculateVertexPoints() {}
+    // Makes the current positions the original ones and counts one reuse down.
+    virtual void reuse() {}
+
+protected:
+    bool _active = false;
+    int _reuseGrid = 0;
+    Size _gridSize;
+    Vec2 _step;
+    bool _isTextureFlipped = false;
+    Rect _gridRect;
+    Texture2D* _texture = nullptr;  // retained
+    long _columns = 0;
+    long _rows = 0;
+};
+
+// A grid of (columns + 1) x (rows + 1) vertices that move independently.
 class Grid3D : public GridBase {
 public:
     TV_CREATE_PLAIN(Grid3D)
+    static Grid3D* create(const Size& gridSize, const Rect& rect);
+    static Grid3D* create(const Size& gridSize);
+    static Grid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
+    static Grid3D* create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect);
+
+    // The vertex at a grid position (column, row); a zero vector outside the grid.
+    Vec3 getVertex(const Vec2& pos) const;
+    Vec3 getOriginalVertex(const Vec2& pos) const;
+    // Ignored outside the grid.
+    void setVertex(const Vec2& pos, const Vec3& vertex);
+
+    bool getNeedDepthTestForBlit() const { return _needDepthTestForBlit; }
+    void setNeedDepthTestForBlit(bool value) { _needDepthTestForBlit = value; }
+
+    void calculateVertexPoints() override;
+    void reuse() override;
+
+private:
+    // -1 outside the grid.
+    long indexOf(const Vec2& pos) const;
+
+    std::vector<Vec3> _vertices;
+    std::vector<Vec3> _originalVertices;
+    bool _needDepthTestForBlit = false;
 };
 
+// A grid of columns x rows tiles whose four corners move independently of their neighbours.
 class TiledGrid3D : public GridBase {
 public:
     TV_CREATE_PLAIN(TiledGrid3D)
+    static TiledGrid3D* create(const Size& gridSize, const Rect& rect);
+    static TiledGrid3D* create(const Size& gridSize);
+    static TiledGrid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
+    static TiledGrid3D* create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect);
+
+    // The tile at a grid position (column, row); a zero quad outside the grid.
+    Quad3 getTile(const Vec2& pos) const;
+    Quad3 getOriginalTile(const Vec2& pos) const;
+    // Ignored outside the grid.
+    void setTile(const Vec2& pos, const Quad3& coords);
+
+    void calculateVertexPoints() override;
+    void reuse() override;
+
+private:
+    long indexOf(const Vec2& pos) const;
+
+    std::vector<Quad3> _tiles;
+    std::vector<Quad3> _originalTiles;
 };
 
 } // namespace tavik2d

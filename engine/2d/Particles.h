@@ -2,78 +2,313 @@
 #pragma once
 
 #include "engine/2d/Node.h"
+#include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Value.h"
+#include "engine/renderer/TextureAtlas.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace tavik2d {
 
-class ParticleSystem : public Node {
-public:
-    TV_CREATE_FUNC(ParticleSystem)
+class EventCustom;
+class ParticleBatchNode;
+class SpriteFrame;
+class Texture2D;
+
+// One live particle. Positions are relative to the emitter's source position.
+struct Particle {
+    Vec2 pos;
+    Vec2 startPos;
+    Color4F color;
+    Color4F deltaColor;
+    float size = 0;
+    float deltaSize = 0;
+    float rotation = 0;
+    float deltaRotation = 0;
+    float timeToLive = 0;
+    // Gravity mode.
+    Vec2 dir;
+    float radialAccel = 0;
+    float tangentialAccel = 0;
+    // Radius mode.
+    float angle = 0;
+    float degreesPerSecond = 0;
+    float radius = 0;
+    float deltaRadius = 0;
 };
 
+// An emitter. While it is active it adds particles at its emission rate (particles per second)
+// up to its total; each particle lives for its life (plus or minus the variance) and then goes.
+// An emitter with a duration stops emitting once that much time has passed (-1: forever); a
+// stopped emitter whose particles are all gone removes itself from its parent when asked to.
+// The stand-in draws nothing: particles move, change and die, that is all.
+class ParticleSystem : public Node {
+public:
+    enum class Mode { GRAVITY = 0, RADIUS = 1 };
+    enum class PositionType { FREE = 0, RELATIVE = 1, GROUPED = 2 };
+    static constexpr float DURATION_INFINITY = -1;
+    static constexpr float START_SIZE_EQUAL_TO_END_SIZE = -1;
+    static constexpr float START_RADIUS_EQUAL_TO_END_RADIUS = -1;
+
+    TV_CREATE_FUNC(ParticleSystem)
+    // From a property-list file; null when it cannot be read.
+    static ParticleSystem* create(const std::string& plistFile);
+    static ParticleSystem* createWithTotalParticles(int numberOfParticles);
+    ParticleSystem();
+    ~ParticleSystem() override;
+
+    // 150 particles.
+    bool init() override;
+    virtual bool initWithTotalParticles(int numberOfParticles);
+    virtual bool initWithFile(const std::string& plistFile);
+    // The dictionary's keys are those of the particle property-list format; dirname is where a
+    // texture file named in it is looked up.
+    virtual bool initWithDictionary(const ValueMap& dictionary);
+    virtual bool initWithDictionary(const ValueMap& dictionary, const std::string& dirname);
+
+    // Adds one particle unless the system is full.
+    bool addParticle();
+    void stopSystem();
+    // Starts emitting again; the living particles die on the next update.
+    void resetSystem();
+    bool isFull() const { return _particleCount == _totalParticles; }
+    bool isActive() const { return _isActive; }
+    void update(float dt) override;
+    void updateWithNoTime();
+    virtual void postStep() {}
+    void onEnter() override;
+    void onExit() override;
+
+    int getParticleCount() const { return _particleCount; }
+    const std::vector<Particle>& getParticles() const { return _particles; }
+    virtual int getTotalParticles() const { return _totalParticles; }
+    // Fewer particles than are alive drops the youngest ones.
+    virtual void setTotalParticles(int totalParticles);
+    float getDuration() const { return _duration; }
+    void setDuration(float duration) { _duration = duration; }
+    float getEmissionRate() const { return _emissionRate; }
+    void setEmissionRate(float rate) { _emissionRate = rate; }
+    bool isAutoRemoveOnFinish() const { return _isAutoRemoveOnFinish; }
+    void setAutoRemoveOnFinish(bool autoRemove) { _isAutoRemoveOnFinish = autoRemove; }
+    int getEmitterMode() const { return static_cast<int>(_emitterMode); }
+    void setEmitterMode(Mode mode) { _emitterMode = mode; }
+    int getPositionType() const { return static_cast<int>(_positionType); }
+    void setPositionType(PositionType type) { _positionType = type; }
+
+    const Vec2& getSourcePosition() const { return _sourcePosition; }
+    void setSourcePosition(const Vec2& pos) { _sourcePosition = pos; }
+    const Vec2& getPosVar() const { return _posVar; }
+    void setPosVar(const Vec2& pos) { _posVar = pos; }
+    float getLife() const { return _life; }
+    void setLife(float life) { _life = life; }
+    float getLifeVar() const { return _lifeVar; }
+    void setLifeVar(float lifeVar) { _lifeVar = lifeVar; }
+    float getAngle() const { return _angle; }
+    void setAngle(float angle) { _angle = angle; }
+    float getAngleVar() const { return _angleVar; }
+    void setAngleVar(float angleVar) { _angleVar = angleVar; }
+
+    // Gravity mode.
+    const Vec2& getGravity() const { return _gravity; }
+    void setGravity(const Vec2& g) { _gravity = g; }
+    float getSpeed() const { return _speed; }
+    void setSpeed(float speed) { _speed = speed; }
+    float getSpeedVar() const { return _speedVar; }
+    void setSpeedVar(float speedVar) { _speedVar = speedVar; }
+    float getTangentialAccel() const { return _tangentialAccel; }
+    void setTangentialAccel(float t) { _tangentialAccel = t; }
+    float getTangentialAccelVar() const { return _tangentialAccelVar; }
+    void setTangentialAccelVar(float t) { _tangentialAccelVar = t; }
+    float getRadialAccel() const { return _radialAccel; }
+    void setRadialAccel(float t) { _radialAccel = t; }
+    float getRadialAccelVar() const { return _radialAccelVar; }
+    void setRadialAccelVar(float t) { _radialAccelVar = t; }
+    bool getRotationIsDir() const { return _rotationIsDir; }
+    void setRotationIsDir(bool t) { _rotationIsDir = t; }
+    // Radius mode.
+    float getStartRadius() const { return _startRadius; }
+    void setStartRadius(float r) { _startRadius = r; }
+    float getStartRadiusVar() const { return _startRadiusVar; }
+    void setStartRadiusVar(float r) { _startRadiusVar = r; }
+    float getEndRadius() const { return _endRadius; }
+    void setEndRadius(float r) { _endRadius = r; }
+    float getEndRadiusVar() const { return _endRadiusVar; }
+    void setEndRadiusVar(float r) { _endRadiusVar = r; }
+    float getRotatePerSecond() const { return _rotatePerSecond; }
+    void setRotatePerSecond(float d) { _rotatePerSecond = d; }
+    float getRotatePerSecondVar() const { return _rotatePerSecondVar; }
+    void setRotatePerSecondVar(float d) { _rotatePerSecondVar = d; }
+
+    float getStartSize() const { return _startSize; }
+    void setStartSize(float s) { _startSize = s; }
+    float getStartSizeVar() const { return _startSizeVar; }
+    void setStartSizeVar(float s) { _startSizeVar = s; }
+    float getEndSize() const { return _endSize; }
+    void setEndSize(float s) { _endSize = s; }
+    float getEndSizeVar() const { return _endSizeVar; }
+    void setEndSizeVar(float s) { _endSizeVar = s; }
+    const Color4F& getStartColor() const { return _startColor; }
+    void setStartColor(const Color4F& c) { _startColor = c; }
+    const Color4F& getStartColorVar() const { return _startColorVar; }
+    void setStartColorVar(const Color4F& c) { _startColorVar = c; }
+    const Color4F& getEndColor() const { return _endColor; }
+    void setEndColor(const Color4F& c) { _endColor = c; }
+    const Color4F& getEndColorVar() const { return _endColorVar; }
+    void setEndColorVar(const Color4F& c) { _endColorVar = c; }
+    float getStartSpin() const { return _startSpin; }
+    void setStartSpin(float s) { _startSpin = s; }
+    float getStartSpinVar() const { return _startSpinVar; }
+    void setStartSpinVar(float s) { _startSpinVar = s; }
+    float getEndSpin() const { return _endSpin; }
+    void setEndSpin(float s) { _endSpin = s; }
+    float getEndSpinVar() const { return _endSpinVar; }
+    void setEndSpinVar(float s) { _endSpinVar = s; }
+
+    // Retained.
+    virtual Texture2D* getTexture() const { return _texture; }
+    virtual void setTexture(Texture2D* texture);
+    // The texture file that the property list named (the stand-in loads no image).
+    const std::string& getTextureFileName() const { return _textureFileName; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    // Additive blending is {SRC_ALPHA, ONE}; turning it off restores the premultiplied form.
+    bool isBlendAdditive() const { return _blendFunc == BlendFunc::ADDITIVE; }
+    void setBlendAdditive(bool value);
+    virtual ParticleBatchNode* getBatchNode() const { return _batchNode; }
+    virtual void setBatchNode(ParticleBatchNode* batchNode) { _batchNode = batchNode; }
+    int getAtlasIndex() const { return _atlasIndex; }
+    void setAtlasIndex(int index) { _atlasIndex = index; }
+
+protected:
+    void initParticle(Particle& particle);
+    float randomMinus1To1();
+    // The emitter's property-list keys; missing keys read as 0.
+    static float floatOf(const ValueMap& dict, const char* key);
+
+    std::vector<Particle> _particles;
+    int _particleCount = 0;
+    int _totalParticles = 0;
+    float _elapsed = 0;
+    float _emitCounter = 0;
+    bool _isActive = true;
+    bool _isAutoRemoveOnFinish = false;
+    Mode _emitterMode = Mode::GRAVITY;
+    PositionType _positionType = PositionType::FREE;
+    float _duration = DURATION_INFINITY;
+    float _emissionRate = 0;
+
+    Vec2 _sourcePosition;
+    Vec2 _posVar;
+    float _life = 0, _lifeVar = 0;
+    float _angle = 0, _angleVar = 0;
+    Vec2 _gravity;
+    float _speed = 0, _speedVar = 0;
+    float _tangentialAccel = 0, _tangentialAccelVar = 0;
+    float _radialAccel = 0, _radialAccelVar = 0;
+    bool _rotationIsDir = false;
+    float _startRadius = 0, _startRadiusVar = 0;
+    float _endRadius = 0, _endRadiusVar = 0;
+    float _rotatePerSecond = 0, _rotatePerSecondVar = 0;
+    float _startSize = 0, _startSizeVar = 0;
+    float _endSize = 0, _endSizeVar = 0;
+    Color4F _startColor, _startColorVar, _endColor, _endColorVar;
+    float _startSpin = 0, _startSpinVar = 0;
+    float _endSpin = 0, _endSpinVar = 0;
+
+    Texture2D* _texture = nullptr;  // retained
+    std::string _textureFileName;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    ParticleBatchNode* _batchNode = nullptr;
+    int _atlasIndex = 0;
+    std::minstd_rand _random{20150525u};
+};
+
+// The emitter drawn as textured quads.
 class ParticleSystemQuad : public ParticleSystem {
 public:
     TV_CREATE_FUNC(ParticleSystemQuad)
+    static ParticleSystemQuad* create(const std::string& filename);
+    static ParticleSystemQuad* create(const ValueMap& dictionary);
+    static ParticleSystemQuad* createWithTotalParticles(int numberOfParticles);
+
+    // Takes the frame's texture and rectangle.
+    void setDisplayFrame(SpriteFrame* spriteFrame);
+    void setTextureWithRect(Texture2D* texture, const Rect& rect);
+    const Rect& getTextureRect() const { return _textureRect; }
+    void listenRendererRecreated(EventCustom* event) { (void)event; }
+
+protected:
+    Rect _textureRect;
 };
 
+// A parent that draws its particle-system children from one texture in one batch.
 class ParticleBatchNode : public Node {
 public:
+    static constexpr int DEFAULT_CAPACITY = 500;
+
     TV_CREATE_FUNC(ParticleBatchNode)
+    static ParticleBatchNode* create(const std::string& fileImage, int capacity = DEFAULT_CAPACITY);
+    static ParticleBatchNode* createWithTexture(Texture2D* tex, int capacity = DEFAULT_CAPACITY);
+    ~ParticleBatchNode() override;
+
+    bool init() override;
+    bool initWithTexture(Texture2D* tex, int capacity);
+    // The stand-in keeps the image's name; no image is loaded.
+    bool initWithFile(const std::string& fileImage, int capacity);
+    int getCapacity() const { return _capacity; }
+    const std::string& getImageFile() const { return _imageFile; }
+
+    // Adds the system as a child at the given child index (clamped to the children).
+    void insertChild(ParticleSystem* system, int index);
+    // An index outside the children is ignored (logged).
+    void removeChildAtIndex(int index, bool doCleanup);
+    void removeAllChildrenWithCleanup(bool doCleanup) override;
+    // Hides one particle slot: no quads are kept by the stand-in.
+    void disableParticle(int particleIndex) { (void)particleIndex; }
+
+    Texture2D* getTexture() const { return _texture; }
+    void setTexture(Texture2D* texture);
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    void setTextureAtlas(TextureAtlas* atlas);
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+
+protected:
+    Texture2D* _texture = nullptr;          // retained
+    TextureAtlas* _textureAtlas = nullptr;  // retained
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    int _capacity = 0;
+    std::string _imageFile;
 };
 
-class ParticleFire : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleFire)
-};
+// The ready-made emitters: init() sets up the preset with its own number of particles.
+#define TV_PARTICLE_PRESET(T)                                                              \
+    class T : public ParticleSystemQuad {                                                  \
+    public:                                                                                \
+        TV_CREATE_FUNC(T)                                                                  \
+        static T* createWithTotalParticles(int numberOfParticles) {                        \
+            return createWith<T>([&](T* s) { return s->initWithTotalParticles(numberOfParticles); }); \
+        }                                                                                  \
+        bool init() override;                                                              \
+        bool initWithTotalParticles(int numberOfParticles) override;                       \
+    };
 
-class ParticleFireworks : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleFireworks)
-};
+TV_PARTICLE_PRESET(ParticleFire)
+TV_PARTICLE_PRESET(ParticleFireworks)
+TV_PARTICLE_PRESET(ParticleSun)
+TV_PARTICLE_PRESET(ParticleGalaxy)
+TV_PARTICLE_PRESET(ParticleFlower)
+TV_PARTICLE_PRESET(ParticleMeteor)
+TV_PARTICLE_PRESET(ParticleSpiral)
+TV_PARTICLE_PRESET(ParticleExplosion)
+TV_PARTICLE_PRESET(ParticleSmoke)
+TV_PARTICLE_PRESET(ParticleSnow)
+TV_PARTICLE_PRESET(ParticleRain)
 
-class ParticleSun : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleSun)
-};
-
-class ParticleGalaxy : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleGalaxy)
-};
-
-class ParticleFlower : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleFlower)
-};
-
-class ParticleMeteor : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleMeteor)
-};
-
-class ParticleSpiral : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleSpiral)
-};
-
-class ParticleExplosion : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleExplosion)
-};
-
-class ParticleSmoke : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleSmoke)
-};
-
-class ParticleSnow : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleSnow)
-};
-
-class ParticleRain : public ParticleSystemQuad {
-public:
-    TV_CREATE_FUNC(ParticleRain)
-};
+#undef TV_PARTICLE_PRESET
 
 } // namespace tavik2d

@@ -3,37 +3,278 @@
 
 #include "engine/2d/Sprite.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Value.h"
+#include "engine/base/Vector.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tavik2d {
 
+// The flip bits a GID carries in its top three bits.
+enum TMXTileFlags_ : uint32_t {
+    kTMXTileHorizontalFlag = 0x80000000,
+    kTMXTileVerticalFlag = 0x40000000,
+    kTMXTileDiagonalFlag = 0x20000000,
+    kTMXFlipedAll = kTMXTileHorizontalFlag | kTMXTileVerticalFlag | kTMXTileDiagonalFlag,
+    kTMXFlippedMask = ~kTMXFlipedAll,
+};
+using TMXTileFlags = TMXTileFlags_;
+
+// Map orientations, as the map file names them.
+enum {
+    TMXOrientationOrtho = 0,
+    TMXOrientationHex = 1,
+    TMXOrientationIso = 2,
+    TMXOrientationStaggered = 3,
+};
+
+// A tile set: GIDs from firstGid on are the tiles of its image, left to right, top to bottom.
 class TMXTilesetInfo : public Ref {
 public:
     TV_CREATE_PLAIN(TMXTilesetInfo)
+
+    // The tile's rectangle in the tileset image (flip bits ignored); the zero rectangle when
+    // the image is too small for even one tile.
+    Rect getRectForGID(uint32_t gid) const;
+
+    std::string _name;
+    uint32_t _firstGid = 0;
+    Size _tileSize;
+    int _spacing = 0;
+    int _margin = 0;
+    std::string _sourceImage;  // resolved against the map's folder
+    Size _imageSize;
+    Vec2 _tileOffset;
 };
 
+// A layer of a map file: its name, size and GIDs (row by row from the top left).
 class TMXLayerInfo : public Ref {
 public:
     TV_CREATE_PLAIN(TMXLayerInfo)
+
+    const ValueMap& getProperties() const { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+
+    ValueMap _properties;
+    std::string _name;
+    Size _layerSize;
+    std::vector<uint32_t> _tiles;
+    bool _visible = true;
+    uint8_t _opacity = 255;
+    Vec2 _offset;
 };
 
+// An object group: named objects (each a ValueMap of its attributes and properties) and the
+// group's own properties.
 class TMXObjectGroup : public Ref {
 public:
     TV_CREATE_PLAIN(TMXObjectGroup)
+
+    const std::string& getGroupName() const { return _groupName; }
+    void setGroupName(const std::string& name) { _groupName = name; }
+    // The null Value when the group has no such property.
+    Value getProperty(const std::string& propertyName) const;
+    // The first object whose "name" is objectName; an empty map when there is none.
+    ValueMap getObject(const std::string& objectName) const;
+    const Vec2& getPositionOffset() const { return _positionOffset; }
+    void setPositionOffset(const Vec2& offset) { _positionOffset = offset; }
+    const ValueMap& getProperties() const { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+    const ValueVector& getObjects() const { return _objects; }
+    ValueVector& getObjects() { return _objects; }
+    void setObjects(const ValueVector& objects) { _objects = objects; }
+
+protected:
+    std::string _groupName;
+    Vec2 _positionOffset;
+    ValueMap _properties;
+    ValueVector _objects;
 };
 
+// A parsed map file: map attributes, tilesets, layers, object groups, map and tile properties.
 class TMXMapInfo : public Ref {
 public:
+    // What a property element inside the map file belongs to while it is read.
+    enum {
+        TMXPropertyNone,
+        TMXPropertyMap,
+        TMXPropertyLayer,
+        TMXPropertyObjectGroup,
+        TMXPropertyObject,
+        TMXPropertyTile,
+    };
+
     TV_CREATE_PLAIN(TMXMapInfo)
+    // Null when the file cannot be read or parsed.
+    static TMXMapInfo* create(const std::string& tmxFile);
+    // From the text of a map file; resourcePath is the folder its tileset files and images
+    // are named from.
+    static TMXMapInfo* createWithXML(const std::string& tmxString, const std::string& resourcePath);
+
+    bool initWithTMXFile(const std::string& tmxFile);
+    bool initWithXML(const std::string& tmxString, const std::string& resourcePath);
+    // Parse into this description, adding to what it holds. False (logged) for a missing file,
+    // XML that is not well-formed or tile data that cannot be decoded.
+    bool parseXMLFile(const std::string& xmlFilename);
+    bool parseXMLString(const std::string& xmlString);
+
+    int getOrientation() const { return _orientation; }
+    void setOrientation(int orientation) { _orientation = orientation; }
+    const Size& getMapSize() const { return _mapSize; }
+    void setMapSize(const Size& size) { _mapSize = size; }
+    const Size& getTileSize() const { return _tileSize; }
+    void setTileSize(const Size& size) { _tileSize = size; }
+    const Vector<TMXLayerInfo*>& getLayers() const { return _layers; }
+    Vector<TMXLayerInfo*>& getLayers() { return _layers; }
+    void setLayers(const Vector<TMXLayerInfo*>& layers) { _layers = layers; }
+    const Vector<TMXTilesetInfo*>& getTilesets() const { return _tilesets; }
+    Vector<TMXTilesetInfo*>& getTilesets() { return _tilesets; }
+    void setTilesets(const Vector<TMXTilesetInfo*>& tilesets) { _tilesets = tilesets; }
+    const Vector<TMXObjectGroup*>& getObjectGroups() const { return _objectGroups; }
+    Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
+    void setObjectGroups(const Vector<TMXObjectGroup*>& groups) { _objectGroups = groups; }
+    int getParentElement() const { return _parentElement; }
+    void setParentElement(int element) { _parentElement = element; }
+    int getParentGID() const { return _parentGID; }
+    void setParentGID(int gid) { _parentGID = gid; }
+    int getLayerAttribs() const { return _layerAttribs; }
+    void setLayerAttribs(int attribs) { _layerAttribs = attribs; }
+    bool isStoringCharacters() const { return _storingCharacters; }
+    void setStoringCharacters(bool storing) { _storingCharacters = storing; }
+    const ValueMap& getProperties() const { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+    // Tile properties by GID.
+    const IntKeyMap& getTileProperties() const { return _tileProperties; }
+    IntKeyMap& getTileProperties() { return _tileProperties; }
+    void setTileProperties(const IntKeyMap& properties) { _tileProperties = properties; }
+    const std::string& getCurrentString() const { return _currentString; }
+    void setCurrentString(const std::string& text) { _currentString = text; }
+    const std::string& getTMXFileName() const { return _TMXFileName; }
+    void setTMXFileName(const std::string& fileName) { _TMXFileName = fileName; }
+    const std::string& getResources() const { return _resources; }
+
+protected:
+    void internalInit(const std::string& tmxFileName, const std::string& resourcePath);
+    friend class TMXReader;
+
+    int _orientation = TMXOrientationOrtho;
+    Size _mapSize;
+    Size _tileSize;
+    Vector<TMXLayerInfo*> _layers;
+    Vector<TMXTilesetInfo*> _tilesets;
+    Vector<TMXObjectGroup*> _objectGroups;
+    int _parentElement = TMXPropertyNone;
+    int _parentGID = 0;
+    int _layerAttribs = 0;
+    bool _storingCharacters = false;
+    ValueMap _properties;
+    IntKeyMap _tileProperties;
+    std::string _currentString;
+    std::string _TMXFileName;
+    std::string _resources;
 };
 
+// A layer of a map: its GIDs, read and changed by tile coordinates (x to the right, y down from
+// the top row). The stand-in draws no tiles; getTileAt hands out a sprite per tile on demand.
 class TMXLayer : public SpriteBatchNode {
 public:
     TV_CREATE_FUNC(TMXLayer)
+    static TMXLayer* create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+    ~TMXLayer() override;
+
+    // False (logged) without a layer description or a map description.
+    bool initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+
+    // The GID at a tile coordinate, flip bits removed (given through flags when asked); 0 for an
+    // empty tile, a coordinate outside the layer or a released map (logged).
+    uint32_t getTileGIDAt(const Vec2& tileCoordinate, TMXTileFlags* flags = nullptr) const;
+    // Sets the GID (with flip bits) at a coordinate; 0 removes the tile. Outside the layer, or
+    // with a GID below the tileset's first one, nothing changes (logged).
+    void setTileGID(uint32_t gid, const Vec2& tileCoordinate);
+    void setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags flags);
+    void removeTileAt(const Vec2& tileCoordinate);
+    // The sprite of a non-empty tile, made on first use and kept as a child; null otherwise.
+    Sprite* getTileAt(const Vec2& tileCoordinate);
+    // The tile's position in layer space for the layer's orientation.
+    Vec2 getPositionAt(const Vec2& tileCoordinate) const;
+    // Frees the GIDs: later reads give 0.
+    void releaseMap();
+    void setupTiles();
+    // Sets every GID of the layer; a vector of another size is refused (logged).
+    void setTiles(const std::vector<uint32_t>& gids);
+    const std::vector<uint32_t>& getTiles() const { return _tiles; }
+
+    Value getProperty(const std::string& propertyName) const;
+    const ValueMap& getProperties() const { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+    const std::string& getLayerName() const { return _layerName; }
+    void setLayerName(const std::string& layerName) { _layerName = layerName; }
+    const Size& getLayerSize() const { return _layerSize; }
+    void setLayerSize(const Size& size) { _layerSize = size; }
+    const Size& getMapTileSize() const { return _mapTileSize; }
+    void setMapTileSize(const Size& size) { _mapTileSize = size; }
+    int getLayerOrientation() const { return _layerOrientation; }
+    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
+    // Retained.
+    TMXTilesetInfo* getTileSet() const { return _tileSet; }
+    void setTileSet(TMXTilesetInfo* info);
+
+protected:
+    // The index of a coordinate inside the layer, or -1.
+    long indexOf(const Vec2& tileCoordinate) const;
+    Vec2 offsetForLayer(const Vec2& offset) const;
+
+    std::string _layerName;
+    Size _layerSize;
+    Size _mapTileSize;
+    int _layerOrientation = TMXOrientationOrtho;
+    std::vector<uint32_t> _tiles;
+    bool _mapReleased = false;
+    TMXTilesetInfo* _tileSet = nullptr;  // retained
+    ValueMap _properties;
 };
 
+// A map node: one TMXLayer child per visible layer of the map file (named after the layer, in
+// file order), its object groups and properties.
 class TMXTiledMap : public Node {
 public:
     TV_CREATE_FUNC(TMXTiledMap)
+    static TMXTiledMap* create(const std::string& tmxFile);
+    static TMXTiledMap* createWithXML(const std::string& tmxString, const std::string& resourcePath);
+
+    bool initWithTMXFile(const std::string& tmxFile);
+    bool initWithXML(const std::string& tmxString, const std::string& resourcePath);
+
+    TMXLayer* getLayer(const std::string& layerName) const;
+    TMXObjectGroup* getObjectGroup(const std::string& groupName) const;
+    const Vector<TMXObjectGroup*>& getObjectGroups() const { return _objectGroups; }
+    Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
+    void setObjectGroups(const Vector<TMXObjectGroup*>& groups) { _objectGroups = groups; }
+    Value getProperty(const std::string& propertyName) const;
+    // The properties of a tile by GID; the null Value when the tile has none.
+    Value getPropertiesForGID(int gid) const;
+    bool getPropertiesForGID(int gid, Value** value);
+    const ValueMap& getProperties() const { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+    const Size& getMapSize() const { return _mapSize; }
+    void setMapSize(const Size& size) { _mapSize = size; }
+    const Size& getTileSize() const { return _tileSize; }
+    void setTileSize(const Size& size) { _tileSize = size; }
+    int getMapOrientation() const { return _mapOrientation; }
+    void setMapOrientation(int orientation) { _mapOrientation = orientation; }
+
+protected:
+    bool buildWithMapInfo(TMXMapInfo* mapInfo);
+    TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) const;
+
+    Size _mapSize;
+    Size _tileSize;
+    int _mapOrientation = TMXOrientationOrtho;
+    Vector<TMXObjectGroup*> _objectGroups;
+    ValueMap _properties;
+    IntKeyMap _tileProperties;
 };
 
 } // namespace tavik2d

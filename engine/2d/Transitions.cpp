@@ -1,6 +1,9 @@
 // Scene transitions: the timed hand-over from the running scene to the next one.
 #include "engine/2d/Transitions.h"
 
+#include "engine/actions/EaseActions.h"
+#include "engine/actions/IntervalActions.h"
+#include "engine/actions/NodeActions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -10,6 +13,24 @@ namespace tavik2d {
 namespace {
 
 const char* const kFinishKey = "tv_transition_finish";
+
+// The tag of the actions a transition runs on its scenes, stopped when it finishes.
+const int kSceneActionTag = 0x7a5e0001;
+
+// A scene leaves a transition in its plain place and shape.
+void restore(Scene* scene) {
+    if (!scene) return;
+    scene->stopActionByTag(kSceneActionTag);
+    scene->setPosition(0, 0);
+    scene->setScale(1.0f);
+    scene->setRotation(0.0f);
+}
+
+void runOnScene(Scene* scene, ActionInterval* action) {
+    if (!scene || !action) return;
+    action->setTag(kSceneActionTag);
+    scene->runAction(action);
+}
 
 } // namespace
 
@@ -67,6 +88,8 @@ void TransitionScene::finish() {
     if (_finished) return;
     _finished = true;
     unschedule(kFinishKey);
+    restore(_inScene);
+    restore(_outScene);
     hideOutShowIn();
     Director::getInstance()->replaceScene(_inScene);
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
@@ -126,6 +149,107 @@ bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards)
     if (!TransitionScene::initWithDuration(t, scene)) return false;
     _back = backwards;
     return true;
+}
+
+ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector) {
+    (void)vector;
+    return DelayTime::create(_duration);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving transitions: the scenes really move, so positions seen by scripts follow the effect.
+
+ActionInterval* TransitionMoveInL::action() {
+    return MoveTo::create(_duration, Vec2::ZERO);
+}
+
+ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
+
+void TransitionMoveInL::onEnter() {
+    TransitionScene::onEnter();
+    initScenes();
+    runOnScene(_inScene, easeActionWithAction(action()));
+}
+
+void TransitionMoveInL::initScenes() {
+    _inScene->setPosition(-Director::getInstance()->getWinSize().width, 0);
+}
+
+void TransitionMoveInR::initScenes() {
+    _inScene->setPosition(Director::getInstance()->getWinSize().width, 0);
+}
+
+void TransitionMoveInT::initScenes() {
+    _inScene->setPosition(0, Director::getInstance()->getWinSize().height);
+}
+
+void TransitionMoveInB::initScenes() {
+    _inScene->setPosition(0, -Director::getInstance()->getWinSize().height);
+}
+
+ActionInterval* TransitionSlideInL::action() {
+    return MoveBy::create(_duration, Vec2(Director::getInstance()->getWinSize().width, 0));
+}
+
+ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
+
+void TransitionSlideInL::onEnter() {
+    TransitionScene::onEnter();
+    initScenes();
+    runOnScene(_inScene, easeActionWithAction(action()));
+    runOnScene(_outScene, easeActionWithAction(action()));
+}
+
+void TransitionSlideInL::initScenes() {
+    _inScene->setPosition(-Director::getInstance()->getWinSize().width, 0);
+}
+
+ActionInterval* TransitionSlideInR::action() {
+    return MoveBy::create(_duration, Vec2(-Director::getInstance()->getWinSize().width, 0));
+}
+
+void TransitionSlideInR::initScenes() {
+    _inScene->setPosition(Director::getInstance()->getWinSize().width, 0);
+}
+
+ActionInterval* TransitionSlideInT::action() {
+    return MoveBy::create(_duration, Vec2(0, -Director::getInstance()->getWinSize().height));
+}
+
+void TransitionSlideInT::initScenes() {
+    _inScene->setPosition(0, Director::getInstance()->getWinSize().height);
+}
+
+ActionInterval* TransitionSlideInB::action() {
+    return MoveBy::create(_duration, Vec2(0, Director::getInstance()->getWinSize().height));
+}
+
+void TransitionSlideInB::initScenes() {
+    _inScene->setPosition(0, -Director::getInstance()->getWinSize().height);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects drawn on grids in a rendering engine: here only their timing and easing remain.
+
+ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseOut::create(action, 2.0f) : nullptr;
+}
+
+ActionInterval* TransitionSplitCols::action() {
+    return DelayTime::create(_duration / 2.0f);
+}
+
+ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action) {
+    return action ? EaseInOut::create(action, 3.0f) : nullptr;
+}
+
+ActionInterval* TransitionFadeTR::actionWithSize(const Size& size) {
+    (void)size;
+    return DelayTime::create(_duration);
 }
 
 } // namespace tavik2d

@@ -86,54 +86,104 @@ class TransitionMoveInL : public TransitionScene, public TransitionEaseScene {
 public:
     TV_CREATE_FUNC(TransitionMoveInL)
     static TransitionMoveInL* create(float t, Scene* scene) { return createTransition<TransitionMoveInL>(t, scene); }
+    // The move of the incoming scene to the origin over the duration.
+    virtual ActionInterval* action();
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+    void onEnter() override;
+
+protected:
+    // Places the incoming scene where it moves in from: the left.
+    virtual void initScenes();
 };
 
 class TransitionMoveInR : public TransitionMoveInL {
 public:
     TV_CREATE_FUNC(TransitionMoveInR)
     static TransitionMoveInR* create(float t, Scene* scene) { return createTransition<TransitionMoveInR>(t, scene); }
+
+protected:
+    // From the right.
+    void initScenes() override;
 };
 
 class TransitionMoveInT : public TransitionMoveInL {
 public:
     TV_CREATE_FUNC(TransitionMoveInT)
     static TransitionMoveInT* create(float t, Scene* scene) { return createTransition<TransitionMoveInT>(t, scene); }
+
+protected:
+    // From the top.
+    void initScenes() override;
 };
 
 class TransitionMoveInB : public TransitionMoveInL {
 public:
     TV_CREATE_FUNC(TransitionMoveInB)
     static TransitionMoveInB* create(float t, Scene* scene) { return createTransition<TransitionMoveInB>(t, scene); }
+
+protected:
+    // From the bottom.
+    void initScenes() override;
 };
 
 class TransitionSlideInL : public TransitionScene, public TransitionEaseScene {
 public:
     TV_CREATE_FUNC(TransitionSlideInL)
     static TransitionSlideInL* create(float t, Scene* scene) { return createTransition<TransitionSlideInL>(t, scene); }
+    // The move that both scenes make: one view's width (or height) towards where the outgoing
+    // scene leaves.
+    virtual ActionInterval* action();
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
+    void onEnter() override;
+
+protected:
+    // Places the incoming scene beside the view: on the left.
+    virtual void initScenes();
+    // The outgoing scene is drawn over the incoming one.
+    void sceneOrder() override { _isInSceneOnTop = false; }
 };
 
 class TransitionSlideInR : public TransitionSlideInL {
 public:
     TV_CREATE_FUNC(TransitionSlideInR)
     static TransitionSlideInR* create(float t, Scene* scene) { return createTransition<TransitionSlideInR>(t, scene); }
+    ActionInterval* action() override;
+
+protected:
+    // On the right.
+    void initScenes() override;
+    void sceneOrder() override { _isInSceneOnTop = true; }
 };
 
 class TransitionSlideInB : public TransitionSlideInL {
 public:
     TV_CREATE_FUNC(TransitionSlideInB)
     static TransitionSlideInB* create(float t, Scene* scene) { return createTransition<TransitionSlideInB>(t, scene); }
+    ActionInterval* action() override;
+
+protected:
+    // On the bottom.
+    void initScenes() override;
+    void sceneOrder() override { _isInSceneOnTop = true; }
 };
 
 class TransitionSlideInT : public TransitionSlideInL {
 public:
     TV_CREATE_FUNC(TransitionSlideInT)
     static TransitionSlideInT* create(float t, Scene* scene) { return createTransition<TransitionSlideInT>(t, scene); }
+    ActionInterval* action() override;
+
+protected:
+    // On the top.
+    void initScenes() override;
+    void sceneOrder() override { _isInSceneOnTop = true; }
 };
 
 class TransitionShrinkGrow : public TransitionScene, public TransitionEaseScene {
 public:
     TV_CREATE_FUNC(TransitionShrinkGrow)
     static TransitionShrinkGrow* create(float t, Scene* scene) { return createTransition<TransitionShrinkGrow>(t, scene); }
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
 };
 
 class TransitionSceneOriented : public TransitionScene {
@@ -152,36 +202,54 @@ class TransitionFlipX : public TransitionSceneOriented {
 public:
     TV_CREATE_FUNC(TransitionFlipX)
     static TransitionFlipX* create(float t, Scene* scene) { return createTransition<TransitionFlipX>(t, scene); }
+    static TransitionFlipX* create(float t, Scene* scene, Orientation orientation) {
+        return createWith<TransitionFlipX>([&](TransitionFlipX* s) { return s->initWithDuration(t, scene, orientation); });
+    }
 };
 
 class TransitionFlipY : public TransitionSceneOriented {
 public:
     TV_CREATE_FUNC(TransitionFlipY)
     static TransitionFlipY* create(float t, Scene* scene) { return createTransition<TransitionFlipY>(t, scene); }
+    static TransitionFlipY* create(float t, Scene* scene, Orientation orientation) {
+        return createWith<TransitionFlipY>([&](TransitionFlipY* s) { return s->initWithDuration(t, scene, orientation); });
+    }
 };
 
 class TransitionFlipAngular : public TransitionSceneOriented {
 public:
     TV_CREATE_FUNC(TransitionFlipAngular)
     static TransitionFlipAngular* create(float t, Scene* scene) { return createTransition<TransitionFlipAngular>(t, scene); }
+    static TransitionFlipAngular* create(float t, Scene* scene, Orientation orientation) {
+        return createWith<TransitionFlipAngular>([&](TransitionFlipAngular* s) { return s->initWithDuration(t, scene, orientation); });
+    }
 };
 
 class TransitionZoomFlipX : public TransitionSceneOriented {
 public:
     TV_CREATE_FUNC(TransitionZoomFlipX)
     static TransitionZoomFlipX* create(float t, Scene* scene) { return createTransition<TransitionZoomFlipX>(t, scene); }
+    static TransitionZoomFlipX* create(float t, Scene* scene, Orientation orientation) {
+        return createWith<TransitionZoomFlipX>([&](TransitionZoomFlipX* s) { return s->initWithDuration(t, scene, orientation); });
+    }
 };
 
 class TransitionZoomFlipY : public TransitionSceneOriented {
 public:
     TV_CREATE_FUNC(TransitionZoomFlipY)
     static TransitionZoomFlipY* create(float t, Scene* scene) { return createTransition<TransitionZoomFlipY>(t, scene); }
+    static TransitionZoomFlipY* create(float t, Scene* scene, Orientation orientation) {
+        return createWith<TransitionZoomFlipY>([&](TransitionZoomFlipY* s) { return s->initWithDuration(t, scene, orientation); });
+    }
 };
 
 class TransitionZoomFlipAngular : public TransitionSceneOriented {
 public:
     TV_CREATE_FUNC(TransitionZoomFlipAngular)
     static TransitionZoomFlipAngular* create(float t, Scene* scene) { return createTransition<TransitionZoomFlipAngular>(t, scene); }
+    static TransitionZoomFlipAngular* create(float t, Scene* scene, Orientation orientation) {
+        return createWith<TransitionZoomFlipAngular>([&](TransitionZoomFlipAngular* s) { return s->initWithDuration(t, scene, orientation); });
+    }
 };
 
 class TransitionFade : public TransitionScene {
@@ -213,6 +281,9 @@ class TransitionSplitCols : public TransitionScene, public TransitionEaseScene {
 public:
     TV_CREATE_FUNC(TransitionSplitCols)
     static TransitionSplitCols* create(float t, Scene* scene) { return createTransition<TransitionSplitCols>(t, scene); }
+    // The split effect's timing: half the duration out, half back (no grid is drawn).
+    virtual ActionInterval* action();
+    ActionInterval* easeActionWithAction(ActionInterval* action) override;
 };
 
 class TransitionSplitRows : public TransitionSplitCols {
@@ -225,6 +296,9 @@ class TransitionFadeTR : public TransitionScene, public TransitionEaseScene {
 public:
     TV_CREATE_FUNC(TransitionFadeTR)
     static TransitionFadeTR* create(float t, Scene* scene) { return createTransition<TransitionFadeTR>(t, scene); }
+    // The tile fade over the duration for a grid of the given size (no grid is drawn: the
+    // action only keeps the time).
+    virtual ActionInterval* actionWithSize(const Size& size);
 };
 
 class TransitionFadeBL : public TransitionFadeTR {
@@ -252,6 +326,8 @@ public:
     using TransitionScene::initWithDuration;
     bool initWithDuration(float t, Scene* scene, bool backwards);
     bool isBackwards() const { return _back; }
+    // The page turn over the duration for a grid of the given size (no grid is drawn).
+    ActionInterval* actionWithSize(const Size& vector);
 
 protected:
     bool _back = true;

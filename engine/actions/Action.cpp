@@ -20,12 +20,26 @@ std::string Action::getDescription() const {
     return text;
 }
 
+Action::~Action() {
+    safeRelease(_target);
+    safeRelease(_originalTarget);
+}
+
+void Action::setTarget(Node* target) {
+    setRetained(_target, target);
+}
+
+void Action::setOriginalTarget(Node* originalTarget) {
+    setRetained(_originalTarget, originalTarget);
+}
+
 void Action::startWithTarget(Node* target) {
-    _originalTarget = _target = target;
+    setRetained(_originalTarget, target);
+    setRetained(_target, target);
 }
 
 void Action::stop() {
-    _target = nullptr;
+    setRetained(_target, static_cast<Node*>(nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ public:
     static const int INVALID_TAG = -1;
 
     TV_CREATE_PLAIN(Action)
+    ~Action() override;
 
     virtual std::string getDescription() const;
 
@@ -35,12 +36,13 @@ public:
     virtual void step(float dt) { (void)dt; }
     virtual void update(float time) { (void)time; }
 
-    // The node the action acts on while it runs (not retained).
+    // The node the action acts on while it runs. Both targets are retained: an action that a
+    // script keeps must not hand out or step a node that has died.
     Node* getTarget() const { return _target; }
-    void setTarget(Node* target) { _target = target; }
+    void setTarget(Node* target);
     // The node the action was started with; stays after stop.
     Node* getOriginalTarget() const { return _originalTarget; }
-    void setOriginalTarget(Node* originalTarget) { _originalTarget = originalTarget; }
+    void setOriginalTarget(Node* originalTarget);
 
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
@@ -48,8 +50,8 @@ public:
     void setFlags(unsigned int flags) { _flags = flags; }
 
 protected:
-    Node* _originalTarget = nullptr;
-    Node* _target = nullptr;
+    Node* _originalTarget = nullptr;  // retained
+    Node* _target = nullptr;          // retained
     int _tag = INVALID_TAG;
     unsigned int _flags = 0;
 };

@@ -407,6 +407,47 @@ void TargetedAction::update(float t) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// ReverseTime
+
+ReverseTime* ReverseTime::create(FiniteTimeAction* action) {
+    return createWith<ReverseTime>([&](ReverseTime* r) { return r->initWithAction(action); });
+}
+
+ReverseTime::~ReverseTime() {
+    safeRelease(_other);
+}
+
+bool ReverseTime::initWithAction(FiniteTimeAction* action) {
+    if (!action || action == this) return false;
+    setRetained(_other, action);
+    return initWithDuration(action->getDuration());
+}
+
+ReverseTime* ReverseTime::clone() const {
+    FiniteTimeAction* inner = _other ? _other->clone() : nullptr;
+    return inner ? ReverseTime::create(inner) : nullptr;
+}
+
+ActionInterval* ReverseTime::reverse() const {
+    // Only an interval action can stand for the result; an instant one gives none.
+    return dynamic_cast<ActionInterval*>(_other ? _other->clone() : nullptr);
+}
+
+void ReverseTime::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (_other) _other->startWithTarget(target);
+}
+
+void ReverseTime::stop() {
+    if (_other) _other->stop();
+    ActionInterval::stop();
+}
+
+void ReverseTime::update(float t) {
+    if (_other) _other->update(1 - t);
+}
+
+// ---------------------------------------------------------------------------------------------
 // ActionFloat
 
 ActionFloat* ActionFloat::create(float duration, float from, float to, ActionFloatCallback callback) {

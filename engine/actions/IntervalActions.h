@@ -173,6 +173,26 @@ protected:
     Node* _forcedTarget = nullptr;         // retained
 };
 
+// Runs an inner action backwards: its end state first, its start state last.
+class ReverseTime : public ActionInterval {
+public:
+    TV_CREATE_PLAIN(ReverseTime)
+    static ReverseTime* create(FiniteTimeAction* action);
+    ~ReverseTime() override;
+
+    bool initWithAction(FiniteTimeAction* action);
+
+    ReverseTime* clone() const override;
+    // A copy of the inner action, forwards again; null when that is an instant action.
+    ActionInterval* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+
+protected:
+    FiniteTimeAction* _other = nullptr;  // retained
+};
+
 // Interpolates a float from one value to another and hands each value to a callback.
 class ActionFloat : public ActionInterval {
 public:

@@ -3,6 +3,7 @@
 
 #include "engine/2d/Animation.h"
 #include "engine/2d/Node.h"
+#include "engine/2d/ProgressTimer.h"
 #include "engine/base/RetainedSlot.h"
 
 #include <cmath>
@@ -713,7 +714,7 @@ void ActionTween::update(float t) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Progress and animation holders
+// Progress and animation
 
 ProgressTo* ProgressTo::create(float duration, float percent) {
     return createWith<ProgressTo>([&](ProgressTo* a) { return a->initWithDuration(duration, percent); });
@@ -726,6 +727,15 @@ bool ProgressTo::initWithDuration(float duration, float percent) {
 
 ProgressTo* ProgressTo::clone() const {
     return ProgressTo::create(_duration, _to);
+}
+
+void ProgressTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (auto* timer = dynamic_cast<ProgressTimer*>(target)) _from = timer->getPercentage();
+}
+
+void ProgressTo::update(float t) {
+    if (auto* timer = dynamic_cast<ProgressTimer*>(_target)) timer->setPercentage(_from + (_to - _from) * t);
 }
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage) {
@@ -745,6 +755,10 @@ ProgressFromTo* ProgressFromTo::clone() const {
 
 ProgressFromTo* ProgressFromTo::reverse() const {
     return ProgressFromTo::create(_duration, _to, _from);
+}
+
+void ProgressFromTo::update(float t) {
+    if (auto* timer = dynamic_cast<ProgressTimer*>(_target)) timer->setPercentage(_from + (_to - _from) * t);
 }
 
 Animate* Animate::create(Animation* animation) {

@@ -363,7 +363,8 @@ protected:
     float _delta = 0;
 };
 
-// Drives the percentage of a progress timer (a plain holder until progress timers draw).
+// Drives the percentage of a progress timer from where it stands to a value; other targets are
+// left alone.
 class ProgressTo : public ActionInterval {
 public:
     TV_CREATE_PLAIN(ProgressTo)
@@ -372,12 +373,15 @@ public:
 
     ProgressTo* clone() const override;
     ProgressTo* reverse() const override { return nullptr; }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
 
 protected:
     float _to = 0;
     float _from = 0;
 };
 
+// Drives the percentage of a progress timer from one value to another.
 class ProgressFromTo : public ActionInterval {
 public:
     TV_CREATE_PLAIN(ProgressFromTo)
@@ -386,6 +390,7 @@ public:
 
     ProgressFromTo* clone() const override;
     ProgressFromTo* reverse() const override;
+    void update(float t) override;
 
 protected:
     float _to = 0;

@@ -56,11 +56,6 @@ Color4F getDrawColor();
 void setPointSize(float pointSize);
 float getPointSize();
 
-// The point of a cardinal spline between p1 and p2 at t in 0..1, with p0 and p3 the
-// neighbouring control points.
-Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3,
-                      float tension, float t);
-
 } // namespace DrawPrimitives
 
 } // namespace tavik2d

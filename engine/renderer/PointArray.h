@@ -11,6 +11,8 @@ namespace tavik2d {
 
 class PointArray : public Ref, public Clonable {
 public:
+    // An empty array, autoreleased.
+    static PointArray* create();
     // An empty array with room for capacity points, autoreleased; null when allocation fails.
     static PointArray* create(ssize_t capacity);
 
@@ -38,5 +40,9 @@ public:
 private:
     std::vector<Vec2> _points;
 };
+
+// The point at t (0..1) between p1 and p2 of a cardinal spline through p0..p3; the tension
+// (0..1) tightens the curve, 0.5 gives a Catmull-Rom spline.
+Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
 
 } // namespace tavik2d

@@ -4,6 +4,7 @@
 
 #include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/PointArray.h"
 #include "tests/manual/support/OffscreenGLContext.h"
 
 #include <gtest/gtest.h>
@@ -89,14 +90,14 @@ TEST(CardinalSpline, PassesThroughItsInnerControlPoints) {
     using tavik2d::Vec2;
     const Vec2 p0(0, 0), p1(10, 0), p2(10, 10), p3(0, 10);
     for (float tension : {0.0f, 0.5f, 1.0f}) {
-        const Vec2 start = tavik2d::DrawPrimitives::cardinalSplineAt(p0, p1, p2, p3, tension, 0);
-        const Vec2 end = tavik2d::DrawPrimitives::cardinalSplineAt(p0, p1, p2, p3, tension, 1);
+        const Vec2 start = tavik2d::cardinalSplineAt(p0, p1, p2, p3, tension, 0);
+        const Vec2 end = tavik2d::cardinalSplineAt(p0, p1, p2, p3, tension, 1);
         EXPECT_FLOAT_EQ(start.x, 10);
         EXPECT_FLOAT_EQ(start.y, 0);
         EXPECT_FLOAT_EQ(end.x, 10);
         EXPECT_FLOAT_EQ(end.y, 10);
     }
-    const Vec2 straight = tavik2d::DrawPrimitives::cardinalSplineAt(p0, p1, p2, p3, 1.0f, 0.5f);
+    const Vec2 straight = tavik2d::cardinalSplineAt(p0, p1, p2, p3, 1.0f, 0.5f);
     EXPECT_FLOAT_EQ(straight.x, 10) << "tension 1 runs straight between the points";
     EXPECT_FLOAT_EQ(straight.y, 5);
 }

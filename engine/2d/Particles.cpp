@@ -1,0 +1,487 @@
+// Particle emission and ageing, the particle property-list reader and the preset emitters.
+#include "engine/2d/Particles.h"
+
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/PropertyList.h"
+#include "engine/renderer/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavik2d {
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+
+Color4F clampColor(const Color4F& c) {
+    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    return Color4F(unit(c.r), unit(c.g), unit(c.b), unit(c.a));
+}
+
+} // namespace
+
+ParticleSystem::ParticleSystem() = default;
+
+ParticleSystem::~ParticleSystem() {
+    safeRelease(_texture);
+}
+
+ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
+    return createWith<ParticleSystem>([&](ParticleSystem* s) { return s->initWithFile(plistFile); });
+}
+
+ParticleSystem* ParticleSystem::createWithTotalParticles(int numberOfParticles) {
+    return createWith<ParticleSystem>(
+        [&](ParticleSystem* s) { return s->initWithTotalParticles(numberOfParticles); });
+}
+
+bool ParticleSystem::init() {
+    return initWithTotalParticles(150);
+}
+
+bool ParticleSystem::initWithTotalParticles(int numberOfParticles) {
+    if (numberOfParticles < 0) {
+        log("ParticleSystem: a negative number of particles (%d)", numberOfParticles);
+        return false;
+    }
+    _totalParticles = numberOfParticles;
+    _particles.clear();
+    _particles.reserve(static_cast<size_t>(std::min(numberOfParticles, 10000)));
+    _particleCount = 0;
+    _elapsed = 0;
+    _emitCounter = 0;
+    _isActive = true;
+    _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    _positionType = PositionType::FREE;
+    _emitterMode = Mode::GRAVITY;
+    _isAutoRemoveOnFinish = false;
+    return true;
+}
+
+bool ParticleSystem::initWithFile(const std::string& plistFile) {
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(plistFile);
+    ValueMap dict = readPropertyListDictionary(path.empty() ? plistFile : path);
+    if (dict.empty()) {
+        log("ParticleSystem: cannot read particles from \"%s\"", plistFile.c_str());
+        return false;
+    }
+    // A texture named in the file is looked up beside the file.
+    std::string dirname;
+    const size_t slash = plistFile.find_last_of('/');
+    if (slash != std::string::npos) dirname = plistFile.substr(0, slash + 1);
+    return initWithDictionary(dict, dirname);
+}
+
+bool ParticleSystem::initWithDictionary(const ValueMap& dictionary) {
+    return initWithDictionary(dictionary, "");
+}
+
+float ParticleSystem::floatOf(const ValueMap& dict, const char* key) {
+    auto it = dict.find(key);
+    return it == dict.end() ? 0.0f : it->second.asFloat();
+}
+
+bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string& dirname) {
+    const int maxParticles = static_cast<int>(floatOf(dict, "maxParticles"));
+    if (!initWithTotalParticles(maxParticles)) return false;
+
+    _angle = floatOf(dict, "angle");
+    _angleVar = floatOf(dict, "angleVariance");
+    _duration = floatOf(dict, "duration");
+    if (dict.count("blendFuncSource")) {
+        _blendFunc.src = static_cast<unsigned int>(floatOf(dict, "blendFuncSource"));
+        _blendFunc.dst = static_cast<unsigned int>(floatOf(dict, "blendFuncDestination"));
+    }
+    _startColor = Color4F(floatOf(dict, "startColorRed"), floatOf(dict, "startColorGreen"),
+                          floatOf(dict, "startColorBlue"), floatOf(dict, "startColorAlpha"));
+    _startColorVar = Color4F(floatOf(dict, "startColorVarianceRed"), floatOf(dict, "startColorVarianceGreen"),
+                             floatOf(dict, "startColorVarianceBlue"), floatOf(dict, "startColorVarianceAlpha"));
+    _endColor = Color4F(floatOf(dict, "finishColorRed"), floatOf(dict, "finishColorGreen"),
+                        floatOf(dict, "finishColorBlue"), floatOf(dict, "finishColorAlpha"));
+    _endColorVar = Color4F(floatOf(dict, "finishColorVarianceRed"), floatOf(dict, "finishColorVarianceGreen"),
+                           floatOf(dict, "finishColorVarianceBlue"), floatOf(dict, "finishColorVarianceAlpha"));
+    _startSize = floatOf(dict, "startParticleSize");
+    _startSizeVar = floatOf(dict, "startParticleSizeVariance");
+    _endSize = floatOf(dict, "finishParticleSize");
+    _endSizeVar = floatOf(dict, "finishParticleSizeVariance");
+    setPosition(floatOf(dict, "sourcePositionx"), floatOf(dict, "sourcePositiony"));
+    _posVar = Vec2(floatOf(dict, "sourcePositionVariancex"), floatOf(dict, "sourcePositionVariancey"));
+    _startSpin = floatOf(dict, "rotationStart");
+    _startSpinVar = floatOf(dict, "rotationStartVariance");
+    _endSpin = floatOf(dict, "rotationEnd");
+    _endSpinVar = floatOf(dict, "rotationEndVariance");
+
+    _emitterMode = static_cast<int>(floatOf(dict, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    if (_emitterMode == Mode::GRAVITY) {
+        _gravity = Vec2(floatOf(dict, "gravityx"), floatOf(dict, "gravityy"));
+        _speed = floatOf(dict, "speed");
+        _speedVar = floatOf(dict, "speedVariance");
+        _radialAccel = floatOf(dict, "radialAcceleration");
+        _radialAccelVar = floatOf(dict, "radialAccelVariance");
+        _tangentialAccel = floatOf(dict, "tangentialAcceleration");
+        _tangentialAccelVar = floatOf(dict, "tangentialAccelVariance");
+        auto dir = dict.find("rotationIsDir");
+        _rotationIsDir = dir != dict.end() && dir->second.asBool();
+    } else {
+        _startRadius = floatOf(dict, "maxRadius");
+        _startRadiusVar = floatOf(dict, "maxRadiusVariance");
+        _endRadius = floatOf(dict, "minRadius");
+        _endRadiusVar = dict.count("minRadiusVariance") ? floatOf(dict, "minRadiusVariance") : 0.0f;
+        _rotatePerSecond = floatOf(dict, "rotatePerSecond");
+        _rotatePerSecondVar = floatOf(dict, "rotatePerSecondVariance");
+    }
+
+    _life = floatOf(dict, "particleLifespan");
+    _lifeVar = floatOf(dict, "particleLifespanVariance");
+    // As many particles per second as keep the total alive for one life.
+    _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : 0.0f;
+
+    auto texture = dict.find("textureFileName");
+    if (texture != dict.end()) {
+        const std::string name = texture->second.asString();
+        _textureFileName = name.empty() || name[0] == '/' ? name : dirname + name;
+    }
+    return true;
+}
+
+float ParticleSystem::randomMinus1To1() {
+    return std::uniform_real_distribution<float>(-1.0f, 1.0f)(_random);
+}
+
+bool ParticleSystem::addParticle() {
+    if (isFull()) return false;
+    Particle particle;
+    initParticle(particle);
+    _particles.push_back(particle);
+    ++_particleCount;
+    return true;
+}
+
+void ParticleSystem::initParticle(Particle& p) {
+    p.timeToLive = std::max(0.0f, _life + _lifeVar * randomMinus1To1());
+    p.pos = Vec2(_sourcePosition.x + _posVar.x * randomMinus1To1(),
+                 _sourcePosition.y + _posVar.y * randomMinus1To1());
+    const Color4F start = clampColor(Color4F(_startColor.r + _startColorVar.r * randomMinus1To1(),
+                                             _startColor.g + _startColorVar.g * randomMinus1To1(),
+                                             _startColor.b + _startColorVar.b * randomMinus1To1(),
+                                             _startColor.a + _startColorVar.a * randomMinus1To1()));
+    const Color4F end = clampColor(Color4F(_endColor.r + _endColorVar.r * randomMinus1To1(),
+                                           _endColor.g + _endColorVar.g * randomMinus1To1(),
+                                           _endColor.b + _endColorVar.b * randomMinus1To1(),
+                                           _endColor.a + _endColorVar.a * randomMinus1To1()));
+    p.color = start;
+    const float life = p.timeToLive > 0 ? p.timeToLive : 1.0f;
+    p.deltaColor = Color4F((end.r - start.r) / life, (end.g - start.g) / life,
+                           (end.b - start.b) / life, (end.a - start.a) / life);
+    p.size = std::max(0.0f, _startSize + _startSizeVar * randomMinus1To1());
+    if (_endSize == START_SIZE_EQUAL_TO_END_SIZE) {
+        p.deltaSize = 0;
+    } else {
+        const float endSize = std::max(0.0f, _endSize + _endSizeVar * randomMinus1To1());
+        p.deltaSize = (endSize - p.size) / life;
+    }
+    const float startSpin = _startSpin + _startSpinVar * randomMinus1To1();
+    const float endSpin = _endSpin + _endSpinVar * randomMinus1To1();
+    p.rotation = startSpin;
+    p.deltaRotation = (endSpin - startSpin) / life;
+    p.startPos = _positionType == PositionType::FREE ? convertToWorldSpace(Vec2::ZERO) : getPosition();
+
+    const float angle = (_angle + _angleVar * randomMinus1To1()) * kDegreesToRadians;
+    if (_emitterMode == Mode::GRAVITY) {
+        const float speed = _speed + _speedVar * randomMinus1To1();
+        p.dir = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
+        p.radialAccel = _radialAccel + _radialAccelVar * randomMinus1To1();
+        p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * randomMinus1To1();
+        if (_rotationIsDir) p.rotation = -std::atan2(p.dir.y, p.dir.x) / kDegreesToRadians;
+    } else {
+        const float startRadius = _startRadius + _startRadiusVar * randomMinus1To1();
+        const float endRadius = _endRadius + _endRadiusVar * randomMinus1To1();
+        p.radius = startRadius;
+        p.deltaRadius = _endRadius == START_RADIUS_EQUAL_TO_END_RADIUS ? 0.0f : (endRadius - startRadius) / life;
+        p.angle = angle;
+        p.degreesPerSecond = (_rotatePerSecond + _rotatePerSecondVar * randomMinus1To1()) * kDegreesToRadians;
+    }
+}
+
+void ParticleSystem::stopSystem() {
+    _isActive = false;
+    _elapsed = _duration;
+    _emitCounter = 0;
+}
+
+void ParticleSystem::resetSystem() {
+    _isActive = true;
+    _elapsed = 0;
+    for (Particle& p : _particles) p.timeToLive = 0;
+}
+
+void ParticleSystem::setTotalParticles(int totalParticles) {
+    if (totalParticles < 0) return;
+    _totalParticles = totalParticles;
+    if (_particleCount > totalParticles) {
+        _particles.resize(static_cast<size_t>(totalParticles));
+        _particleCount = totalParticles;
+    }
+}
+
+void ParticleSystem::setTexture(Texture2D* texture) {
+    setRetained(_texture, texture);
+}
+
+void ParticleSystem::setBlendAdditive(bool additive) {
+    _blendFunc = additive ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_PREMULTIPLIED;
+}
+
+void ParticleSystem::onEnter() {
+    Node::onEnter();
+    scheduleUpdateWithPriority(1);
+}
+
+void ParticleSystem::onExit() {
+    unscheduleUpdate();
+    Node::onExit();
+}
+
+void ParticleSystem::update(float dt) {
+    if (_isActive && _emissionRate > 0) {
+        const float rate = 1.0f / _emissionRate;
+        // The counter only fills while there is room, so a full system does not burst later.
+        if (_particleCount < _totalParticles) _emitCounter += dt;
+        while (_particleCount < _totalParticles && _emitCounter > rate) {
+            addParticle();
+            _emitCounter -= rate;
+        }
+        _elapsed += dt;
+        if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
+    }
+
+    for (size_t i = 0; i < _particles.size();) {
+        Particle& p = _particles[i];
+        p.timeToLive -= dt;
+        if (p.timeToLive > 0) {
+            if (_emitterMode == Mode::GRAVITY) {
+                Vec2 radial = p.pos.isZero() ? Vec2::ZERO : p.pos.getNormalized();
+                Vec2 tangential(-radial.y * p.tangentialAccel, radial.x * p.tangentialAccel);
+                radial = radial * p.radialAccel;
+                const Vec2 accel = (radial + tangential + _gravity) * dt;
+                p.dir = p.dir + accel;
+                p.pos = p.pos + p.dir * dt;
+            } else {
+                p.angle += p.degreesPerSecond * dt;
+                p.radius += p.deltaRadius * dt;
+                p.pos = Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
+            }
+            p.color = Color4F(p.color.r + p.deltaColor.r * dt, p.color.g + p.deltaColor.g * dt,
+                              p.color.b + p.deltaColor.b * dt, p.color.a + p.deltaColor.a * dt);
+            p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+            p.rotation += p.deltaRotation * dt;
+            ++i;
+        } else {
+            // The last particle takes the dead one's place.
+            if (i + 1 != _particles.size()) _particles[i] = _particles.back();
+            _particles.pop_back();
+            --_particleCount;
+        }
+    }
+
+    if (!_isActive && _particleCount == 0 && _isAutoRemoveOnFinish) {
+        unscheduleUpdate();
+        // The parent may hold the last reference: keep this alive until the frame ends.
+        retain();
+        autorelease();
+        if (_parent) _parent->removeChild(this, true);
+        return;
+    }
+    postStep();
+}
+
+void ParticleSystem::updateWithNoTime() {
+    update(0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ParticleSystemQuad* ParticleSystemQuad::create(const std::string& filename) {
+    return createWith<ParticleSystemQuad>([&](ParticleSystemQuad* s) { return s->initWithFile(filename); });
+}
+
+ParticleSystemQuad* ParticleSystemQuad::create(const ValueMap& dictionary) {
+    return createWith<ParticleSystemQuad>(
+        [&](ParticleSystemQuad* s) { return s->initWithDictionary(dictionary); });
+}
+
+ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfParticles) {
+    return createWith<ParticleSystemQuad>(
+        [&](ParticleSystemQuad* s) { return s->initWithTotalParticles(numberOfParticles); });
+}
+
+void ParticleSystemQuad::setDisplayFrame(SpriteFrame* spriteFrame) {
+    (void)spriteFrame;  // frames carry no texture in the stand-in
+}
+
+void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect) {
+    setTexture(texture);
+    _textureRect = rect;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ParticleBatchNode* ParticleBatchNode::create(const std::string& fileImage, int capacity) {
+    return createWith<ParticleBatchNode>([&](ParticleBatchNode* n) { return n->initWithFile(fileImage, capacity); });
+}
+
+ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture2D* tex, int capacity) {
+    return createWith<ParticleBatchNode>([&](ParticleBatchNode* n) { return n->initWithTexture(tex, capacity); });
+}
+
+ParticleBatchNode::~ParticleBatchNode() {
+    safeRelease(_texture);
+    safeRelease(_textureAtlas);
+}
+
+bool ParticleBatchNode::init() {
+    return initWithTexture(nullptr, DEFAULT_CAPACITY);
+}
+
+bool ParticleBatchNode::initWithTexture(Texture2D* tex, int capacity) {
+    setTexture(tex);
+    _capacity = std::max(0, capacity);
+    return true;
+}
+
+bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity) {
+    _imageFile = fileImage;
+    return initWithTexture(nullptr, capacity);
+}
+
+void ParticleBatchNode::insertChild(ParticleSystem* system, int index) {
+    if (!system) return;
+    addChild(system, system->getLocalZOrder(), system->getTag());
+    if (system->getParent() != this) return;
+    // Move it from the end (where addChild put it) to the index.
+    Vector<Node*>& children = getChildren();
+    const ssize_t from = children.getIndex(system);
+    const ssize_t to = std::clamp<ssize_t>(index, 0, children.size() - 1);
+    if (from != to) {
+        system->retain();
+        children.erase(from);
+        children.insert(to, system);
+        system->release();
+    }
+    system->setBatchNode(this);
+}
+
+void ParticleBatchNode::removeChildAtIndex(int index, bool doCleanup) {
+    if (index < 0 || index >= getChildrenCount()) {
+        log("ParticleBatchNode: no child at index %d", index);
+        return;
+    }
+    Node* child = getChildren().at(index);
+    if (auto* system = dynamic_cast<ParticleSystem*>(child)) system->setBatchNode(nullptr);
+    removeChild(child, doCleanup);
+}
+
+void ParticleBatchNode::removeAllChildrenWithCleanup(bool doCleanup) {
+    for (Node* child : getChildren()) {
+        if (auto* system = dynamic_cast<ParticleSystem*>(child)) system->setBatchNode(nullptr);
+    }
+    Node::removeAllChildrenWithCleanup(doCleanup);
+}
+
+void ParticleBatchNode::setTexture(Texture2D* texture) {
+    setRetained(_texture, texture);
+}
+
+void ParticleBatchNode::setTextureAtlas(TextureAtlas* atlas) {
+    setRetained(_textureAtlas, atlas);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presets: numbers of particles, timing and motion of each ready-made emitter.
+
+namespace {
+
+struct Preset {
+    int particles;
+    float duration;      // -1: forever
+    float life, lifeVar;
+    float angle, angleVar;
+    float speed, speedVar;
+    Vec2 gravity;
+    float startSize, startSizeVar, endSize;
+    Color4F startColor, endColor;
+    bool additive;
+    float emissionRate;  // 0: particles / life
+};
+
+void applyPreset(ParticleSystem* s, const Preset& p) {
+    s->setDuration(p.duration);
+    s->setEmitterMode(ParticleSystem::Mode::GRAVITY);
+    s->setGravity(p.gravity);
+    s->setLife(p.life);
+    s->setLifeVar(p.lifeVar);
+    s->setAngle(p.angle);
+    s->setAngleVar(p.angleVar);
+    s->setSpeed(p.speed);
+    s->setSpeedVar(p.speedVar);
+    s->setStartSize(p.startSize);
+    s->setStartSizeVar(p.startSizeVar);
+    s->setEndSize(p.endSize);
+    s->setStartColor(p.startColor);
+    s->setEndColor(p.endColor);
+    s->setBlendAdditive(p.additive);
+    const Size win = Director::getInstance()->getWinSize();
+    s->setPosition(win.width / 2, win.height / 2);
+    const float rate = p.emissionRate > 0 ? p.emissionRate
+                                          : (p.life > 0 ? s->getTotalParticles() / p.life : 0.0f);
+    s->setEmissionRate(rate);
+}
+
+const float E = ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE;
+const Color4F kClear(0, 0, 0, 0);
+
+} // namespace
+
+#define TV_DEFINE_PRESET(T, ...)                                                           \
+    bool T::init() {                                                                       \
+        static const Preset preset = __VA_ARGS__;                                          \
+        return initWithTotalParticles(preset.particles);                                   \
+    }                                                                                      \
+    bool T::initWithTotalParticles(int numberOfParticles) {                                \
+        static const Preset preset = __VA_ARGS__;                                          \
+        if (!ParticleSystemQuad::initWithTotalParticles(numberOfParticles)) return false;  \
+        applyPreset(this, preset);                                                         \
+        return true;                                                                       \
+    }
+
+TV_DEFINE_PRESET(ParticleFire, {250, -1, 3, 0.25f, 90, 10, 60, 20, Vec2(0, 0), 54, 10, E,
+                                Color4F(0.76f, 0.25f, 0.12f, 1), kClear, true, 0})
+TV_DEFINE_PRESET(ParticleFireworks, {1500, -1, 3.5f, 1, 90, 20, 180, 50, Vec2(0, -90), 8, 2, E,
+                                     Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.1f, 0.1f, 0.1f, 0.2f), false, 0})
+TV_DEFINE_PRESET(ParticleSun, {350, -1, 1, 0.5f, 90, 360, 20, 5, Vec2(0, 0), 30, 10, E,
+                               Color4F(0.76f, 0.25f, 0.12f, 1), kClear, true, 0})
+TV_DEFINE_PRESET(ParticleGalaxy, {200, -1, 4, 1, 90, 360, 60, 10, Vec2(0, 0), 37, 10, E,
+                                  Color4F(0.12f, 0.25f, 0.76f, 1), kClear, true, 0})
+TV_DEFINE_PRESET(ParticleFlower, {250, -1, 4, 1, 90, 360, 80, 10, Vec2(0, 0), 30, 10, E,
+                                  Color4F(0.5f, 0.5f, 0.5f, 1), kClear, true, 0})
+TV_DEFINE_PRESET(ParticleMeteor, {150, -1, 2, 1, 90, 360, 15, 5, Vec2(-200, 200), 60, 10, E,
+                                  Color4F(0.2f, 0.4f, 0.7f, 1), kClear, true, 0})
+TV_DEFINE_PRESET(ParticleSpiral, {500, -1, 12, 0, 90, 0, 150, 0, Vec2(0, 0), 20, 0, E,
+                                  Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 1), false, 0})
+TV_DEFINE_PRESET(ParticleExplosion, {700, 0.1f, 5, 2, 90, 360, 70, 40, Vec2(0, 0), 15, 10, E,
+                                     Color4F(0.7f, 0.1f, 0.2f, 1), Color4F(0.5f, 0.5f, 0.5f, 0), false, 7000})
+TV_DEFINE_PRESET(ParticleSmoke, {200, -1, 4, 1, 90, 5, 25, 10, Vec2(0, 0), 60, 10, E,
+                                 Color4F(0.8f, 0.8f, 0.8f, 1), kClear, false, 0})
+TV_DEFINE_PRESET(ParticleSnow, {700, -1, 45, 15, -90, 5, 5, 1, Vec2(0, -1), 10, 5, E,
+                                Color4F(1, 1, 1, 1), Color4F(1, 1, 1, 0), false, 10})
+TV_DEFINE_PRESET(ParticleRain, {1000, -1, 4.5f, 0, -90, 5, 130, 30, Vec2(10, -10), 4, 2, E,
+                                Color4F(0.7f, 0.8f, 1, 1), Color4F(0.7f, 0.8f, 1, 0.5f), false, 20})
+
+#undef TV_DEFINE_PRESET
+
+} // namespace tavik2d

@@ -1,0 +1,181 @@
+// The protected node: its second child list and what it shares with the first.
+#include "engine/2d/ProtectedNode.h"
+
+#include "engine/base/Log.h"
+
+#include <algorithm>
+
+namespace tavik2d {
+
+void ProtectedNode::forEachProtectedChild(const std::function<void(Node*)>& call) {
+    // A callback may change the list: walk a copy, skipping children that left on the way.
+    Vector<Node*> children = _protectedChildren;
+    for (Node* child : children) {
+        if (child->getParent() == this) call(child);
+    }
+}
+
+ProtectedNode::~ProtectedNode() {
+    for (Node* child : _protectedChildren) child->setParent(nullptr);
+}
+
+void ProtectedNode::addProtectedChild(Node* child) {
+    addProtectedChild(child, child ? child->getLocalZOrder() : 0, child ? child->getTag() : INVALID_TAG);
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
+    addProtectedChild(child, localZOrder, child ? child->getTag() : INVALID_TAG);
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
+    if (!child || child == this || child->getParent()) {
+        log("ProtectedNode: a protected child must be a node without a parent");
+        return;
+    }
+    _protectedChildren.pushBack(child);
+    _reorderProtectedChildDirty = true;
+    child->setTag(tag);
+    child->setParent(this);
+    // The node's own reordering gives the child its z-order and a new order of arrival.
+    Node::reorderChild(child, localZOrder);
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled) updateCascadeColor();
+    if (_cascadeOpacityEnabled) updateCascadeOpacity();
+}
+
+Node* ProtectedNode::getProtectedChildByTag(int tag) {
+    for (Node* child : _protectedChildren) {
+        if (child->getTag() == tag) return child;
+    }
+    return nullptr;
+}
+
+void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
+    child->retain();  // its handlers may run while it goes
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+    _protectedChildren.eraseObject(child);
+    child->release();
+}
+
+void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
+    if (!child || _protectedChildren.getIndex(child) < 0) return;
+    detachProtectedChild(child, cleanup);
+}
+
+void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
+    Node* child = getProtectedChildByTag(tag);
+    if (!child) {
+        log("ProtectedNode: no protected child with tag %d", tag);
+        return;
+    }
+    removeProtectedChild(child, cleanup);
+}
+
+void ProtectedNode::removeAllProtectedChildren() {
+    removeAllProtectedChildrenWithCleanup(true);
+}
+
+void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
+    // A handler run on the way may change the list: work from a copy.
+    Vector<Node*> children = _protectedChildren;
+    for (Node* child : children) {
+        if (_protectedChildren.getIndex(child) >= 0) detachProtectedChild(child, cleanup);
+    }
+}
+
+void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
+    if (!child || _protectedChildren.getIndex(child) < 0) return;
+    _reorderProtectedChildDirty = true;
+    Node::reorderChild(child, localZOrder);
+}
+
+void ProtectedNode::reorderChild(Node* child, int localZOrder) {
+    if (child && _protectedChildren.getIndex(child) >= 0) {
+        reorderProtectedChild(child, localZOrder);
+        return;
+    }
+    Node::reorderChild(child, localZOrder);
+}
+
+void ProtectedNode::sortAllProtectedChildren() {
+    if (!_reorderProtectedChildDirty) return;
+    std::stable_sort(_protectedChildren.begin(), _protectedChildren.end(), [](const Node* a, const Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder() ||
+               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+    });
+    _reorderProtectedChildDirty = false;
+}
+
+void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+    Node::visit(renderer, parentTransform, parentFlags);
+    sortAllProtectedChildren();
+    const Mat4 transform = parentTransform * getNodeToParentTransform();
+    forEachProtectedChild([&](Node* child) { child->visit(renderer, transform, parentFlags); });
+}
+
+void ProtectedNode::onEnter() {
+    Node::onEnter();
+    forEachProtectedChild([](Node* child) { child->onEnter(); });
+}
+
+void ProtectedNode::onEnterTransitionDidFinish() {
+    Node::onEnterTransitionDidFinish();
+    forEachProtectedChild([](Node* child) { child->onEnterTransitionDidFinish(); });
+}
+
+void ProtectedNode::onExitTransitionDidStart() {
+    Node::onExitTransitionDidStart();
+    forEachProtectedChild([](Node* child) { child->onExitTransitionDidStart(); });
+}
+
+void ProtectedNode::onExit() {
+    Node::onExit();
+    forEachProtectedChild([](Node* child) { child->onExit(); });
+}
+
+void ProtectedNode::cleanup() {
+    Node::cleanup();
+    forEachProtectedChild([](Node* child) { child->cleanup(); });
+}
+
+void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
+    Node::updateDisplayedOpacity(parentOpacity);
+    if (_cascadeOpacityEnabled) {
+        for (Node* child : _protectedChildren) child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void ProtectedNode::updateDisplayedColor(const Color3B& parentColor) {
+    Node::updateDisplayedColor(parentColor);
+    if (_cascadeColorEnabled) {
+        for (Node* child : _protectedChildren) child->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void ProtectedNode::disableCascadeColor() {
+    Node::disableCascadeColor();
+    for (Node* child : _protectedChildren) child->updateDisplayedColor(Color3B::WHITE);
+}
+
+void ProtectedNode::disableCascadeOpacity() {
+    Node::disableCascadeOpacity();
+    for (Node* child : _protectedChildren) child->updateDisplayedOpacity(255);
+}
+
+void ProtectedNode::setCameraMask(unsigned short mask, bool applyChildren) {
+    Node::setCameraMask(mask, applyChildren);
+    if (applyChildren) {
+        for (Node* child : _protectedChildren) child->setCameraMask(mask, applyChildren);
+    }
+}
+
+} // namespace tavik2d

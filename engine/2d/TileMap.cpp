@@ -1,0 +1,777 @@
+// Tiled maps: the map-file reader (XML through expat; CSV, base64, zlib and gzip tile data),
+// the map records, layers with their GIDs and the map node.
+#include "engine/2d/TileMap.h"
+
+#include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/platform/FileUtils.h"
+
+#include <expat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace tavik2d {
+
+namespace {
+
+// More tiles than this in one layer is refused rather than allocated.
+constexpr size_t kMaxLayerTiles = size_t(1) << 26;
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A file named in a map file, relative to the folder of the file that names it.
+std::string resolve(const std::string& folder, const std::string& name) {
+    if (name.empty() || name[0] == '/' || folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Standard base64; whitespace is skipped, anything else outside the alphabet fails.
+bool decodeBase64(const std::string& text, std::string* out) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out->clear();
+    unsigned int bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=' ) break;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        const size_t v = alphabet.find(c);
+        if (v == std::string::npos) return false;
+        bits = (bits << 6) | static_cast<unsigned int>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out->push_back(static_cast<char>((bits >> count) & 0xff));
+        }
+    }
+    return true;
+}
+
+// zlib or gzip data (told apart by its header), inflated to at most `limit` bytes.
+bool inflateBytes(const std::string& in, size_t limit, std::string* out) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) return false;
+    out->assign(limit, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
+    stream.avail_out = static_cast<uInt>(limit);
+    const int result = inflate(&stream, Z_FINISH);
+    const size_t produced = limit - stream.avail_out;
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END && result != Z_BUF_ERROR && result != Z_OK) return false;
+    out->resize(produced);
+    return true;
+}
+
+const char* attribute(const char** attrs, const char* name) {
+    for (int i = 0; attrs && attrs[i]; i += 2) {
+        if (std::strcmp(attrs[i], name) == 0) return attrs[i + 1];
+    }
+    return nullptr;
+}
+
+float floatAttr(const char** attrs, const char* name, float fallback = 0) {
+    const char* v = attribute(attrs, name);
+    return v ? static_cast<float>(std::strtod(v, nullptr)) : fallback;
+}
+
+int intAttr(const char** attrs, const char* name, int fallback = 0) {
+    const char* v = attribute(attrs, name);
+    return v ? static_cast<int>(std::strtol(v, nullptr, 10)) : fallback;
+}
+
+uint32_t gidAttr(const char** attrs, const char* name) {
+    const char* v = attribute(attrs, name);
+    return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : 0;
+}
+
+std::string stringAttr(const char** attrs, const char* name) {
+    const char* v = attribute(attrs, name);
+    return v ? std::string(v) : std::string();
+}
+
+// A property's value by its declared type: int, float and bool typed; anything else a string.
+Value propertyValue(const std::string& type, const std::string& text) {
+    if (type == "int") return Value(static_cast<int>(std::strtol(text.c_str(), nullptr, 10)));
+    if (type == "float") return Value(static_cast<float>(std::strtod(text.c_str(), nullptr)));
+    if (type == "bool") return Value(text == "true" || text == "1");
+    return Value(text);
+}
+
+// "x,y x,y ..." as an array of {x, y} maps.
+ValueVector pointsOf(const std::string& text) {
+    ValueVector points;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find(' ', pos), text.size());
+        const std::string pair = text.substr(pos, end - pos);
+        const size_t comma = pair.find(',');
+        if (comma != std::string::npos) {
+            ValueMap point;
+            point["x"] = Value(static_cast<float>(std::strtod(pair.c_str(), nullptr)));
+            point["y"] = Value(static_cast<float>(std::strtod(pair.c_str() + comma + 1, nullptr)));
+            points.emplace_back(std::move(point));
+        }
+        pos = end + 1;
+    }
+    return points;
+}
+
+} // namespace
+
+// Reads one map (or external tileset) document into a map description.
+class TMXReader {
+public:
+    TMXReader(TMXMapInfo* info, std::string folder, uint32_t externalFirstGid = 0, int depth = 0)
+        : _info(info), _folder(std::move(folder)), _externalFirstGid(externalFirstGid), _depth(depth) {}
+
+    bool parse(const std::string& xml, const std::string& what) {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        if (!parser) return false;
+        _parser = parser;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, onStart, onEnd);
+        XML_SetCharacterDataHandler(parser, onText);
+        const bool ok = xml.size() <= INT_MAX &&
+                        XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+        if (!ok && _error.empty()) {
+            _error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                     std::to_string(XML_GetCurrentLineNumber(parser));
+        }
+        XML_ParserFree(parser);
+        if (!_error.empty()) {
+            log("TMX %s: %s", what.c_str(), _error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    enum class Data { None, Csv, Base64, Tiles };
+
+    void fail(const std::string& reason) {
+        if (_error.empty()) _error = reason;
+        XML_StopParser(_parser, XML_FALSE);
+    }
+
+    TMXLayerInfo* layer() { return _info->_layers.empty() ? nullptr : _info->_layers.back(); }
+    TMXTilesetInfo* tileset() { return _info->_tilesets.empty() ? nullptr : _info->_tilesets.back(); }
+    TMXObjectGroup* group() { return _info->_objectGroups.empty() ? nullptr : _info->_objectGroups.back(); }
+    ValueMap* object() {
+        TMXObjectGroup* g = group();
+        if (!g || g->getObjects().empty()) return nullptr;
+        Value& last = g->getObjects().back();
+        return last.getType() == Value::Type::MAP ? &last.asValueMap() : nullptr;
+    }
+
+    void start(const char* name, const char** attrs) {
+        const std::string element(name);
+        if (_skip > 0) {
+            ++_skip;
+            return;
+        }
+        if (element == "objectgroup" && _info->_parentElement == TMXMapInfo::TMXPropertyTile) {
+            // A tile's collision shapes are not object groups of the map.
+            _skip = 1;
+            return;
+        }
+        if (element == "map") {
+            const std::string orientation = stringAttr(attrs, "orientation");
+            if (orientation == "isometric") _info->_orientation = TMXOrientationIso;
+            else if (orientation == "hexagonal") _info->_orientation = TMXOrientationHex;
+            else if (orientation == "staggered") _info->_orientation = TMXOrientationStaggered;
+            else _info->_orientation = TMXOrientationOrtho;
+            _info->_mapSize = Size(floatAttr(attrs, "width"), floatAttr(attrs, "height"));
+            _info->_tileSize = Size(floatAttr(attrs, "tilewidth"), floatAttr(attrs, "tileheight"));
+            _info->_parentElement = TMXMapInfo::TMXPropertyMap;
+        } else if (element == "tileset") {
+            startTileset(attrs);
+        } else if (element == "tileoffset") {
+            if (TMXTilesetInfo* t = tileset()) t->_tileOffset = Vec2(floatAttr(attrs, "x"), floatAttr(attrs, "y"));
+        } else if (element == "tile") {
+            startTile(attrs);
+        } else if (element == "image") {
+            if (TMXTilesetInfo* t = tileset()) {
+                t->_sourceImage = resolve(_folder, stringAttr(attrs, "source"));
+                t->_imageSize = Size(floatAttr(attrs, "width"), floatAttr(attrs, "height"));
+            }
+        } else if (element == "layer") {
+            startLayer(attrs);
+        } else if (element == "data") {
+            startData(attrs);
+        } else if (element == "objectgroup") {
+            auto* g = new TMXObjectGroup();
+            g->setGroupName(stringAttr(attrs, "name"));
+            g->setPositionOffset(Vec2(floatAttr(attrs, "offsetx"), floatAttr(attrs, "offsety")));
+            _info->_objectGroups.pushBack(g);
+            g->release();
+            _info->_parentElement = TMXMapInfo::TMXPropertyObjectGroup;
+        } else if (element == "object") {
+            startObject(attrs);
+        } else if (element == "polygon" || element == "polyline") {
+            if (ValueMap* o = object()) {
+                (*o)[element == "polygon" ? "points" : "polylinePoints"] = Value(pointsOf(stringAttr(attrs, "points")));
+            }
+        } else if (element == "ellipse") {
+            if (ValueMap* o = object()) (*o)["ellipse"] = Value(true);
+        } else if (element == "property") {
+            startProperty(attrs);
+        }
+    }
+
+    void startTileset(const char** attrs) {
+        const std::string source = stringAttr(attrs, "source");
+        if (!source.empty()) {
+            // An external tileset file, read with this map's first GID.
+            if (_depth > 0) return fail("a tileset file names another tileset file");
+            const std::string path = resolve(_folder, source);
+            const std::string xml = FileUtils::getInstance()->getStringFromFile(path);
+            if (xml.empty()) return fail("cannot read the tileset file \"" + path + "\"");
+            TMXReader nested(_info, folderOf(path), gidAttr(attrs, "firstgid"), _depth + 1);
+            if (!nested.parse(xml, path)) fail("the tileset file \"" + path + "\" cannot be read");
+            return;
+        }
+        auto* t = new TMXTilesetInfo();
+        t->_name = stringAttr(attrs, "name");
+        t->_firstGid = _externalFirstGid ? _externalFirstGid : gidAttr(attrs, "firstgid");
+        t->_spacing = intAttr(attrs, "spacing");
+        t->_margin = intAttr(attrs, "margin");
+        t->_tileSize = Size(floatAttr(attrs, "tilewidth"), floatAttr(attrs, "tileheight"));
+        _info->_tilesets.pushBack(t);
+        t->release();
+    }
+
+    void startTile(const char** attrs) {
+        if (_data == Data::Tiles) {
+            if (TMXLayerInfo* l = layer()) {
+                if (_tileCursor < l->_tiles.size()) l->_tiles[_tileCursor++] = gidAttr(attrs, "gid");
+            }
+            return;
+        }
+        TMXTilesetInfo* t = tileset();
+        if (!t) return;
+        _info->_parentGID = static_cast<int>(t->_firstGid + gidAttr(attrs, "id"));
+        _info->_tileProperties[_info->_parentGID] = Value(ValueMap());
+        _info->_parentElement = TMXMapInfo::TMXPropertyTile;
+    }
+
+    void startLayer(const char** attrs) {
+        auto* l = new TMXLayerInfo();
+        l->_name = stringAttr(attrs, "name");
+        const int width = std::max(0, intAttr(attrs, "width"));
+        const int height = std::max(0, intAttr(attrs, "height"));
+        l->_layerSize = Size(static_cast<float>(width), static_cast<float>(height));
+        l->_visible = intAttr(attrs, "visible", 1) != 0;
+        l->_opacity = static_cast<uint8_t>(std::clamp(floatAttr(attrs, "opacity", 1), 0.0f, 1.0f) * 255);
+        l->_offset = Vec2(floatAttr(attrs, "offsetx"), floatAttr(attrs, "offsety"));
+        _info->_layers.pushBack(l);
+        l->release();
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (count > kMaxLayerTiles) return fail("the layer \"" + l->_name + "\" has too many tiles");
+        l->_tiles.assign(count, 0);
+        _info->_parentElement = TMXMapInfo::TMXPropertyLayer;
+    }
+
+    void startData(const char** attrs) {
+        if (!layer()) return;
+        const std::string encoding = stringAttr(attrs, "encoding");
+        _compression = stringAttr(attrs, "compression");
+        _tileCursor = 0;
+        _text.clear();
+        if (encoding == "base64") _data = Data::Base64;
+        else if (encoding == "csv") _data = Data::Csv;
+        else if (encoding.empty()) _data = Data::Tiles;
+        else return fail("unknown tile encoding \"" + encoding + "\"");
+        if (!_compression.empty() && (_data != Data::Base64 || (_compression != "zlib" && _compression != "gzip"))) {
+            return fail("unknown tile compression \"" + _compression + "\"");
+        }
+        _info->_storingCharacters = _data == Data::Base64 || _data == Data::Csv;
+    }
+
+    void startObject(const char** attrs) {
+        TMXObjectGroup* g = group();
+        if (!g) return;
+        ValueMap o;
+        o["name"] = Value(stringAttr(attrs, "name"));
+        o["type"] = Value(stringAttr(attrs, "type"));
+        if (attribute(attrs, "id")) o["id"] = Value(intAttr(attrs, "id"));
+        if (attribute(attrs, "gid")) o["gid"] = Value(static_cast<int>(gidAttr(attrs, "gid")));
+        const float width = floatAttr(attrs, "width");
+        const float height = floatAttr(attrs, "height");
+        o["x"] = Value(floatAttr(attrs, "x") + g->getPositionOffset().x);
+        // Map files count y down from the top; the engine counts up from the bottom.
+        const float mapHeight = _info->_mapSize.height * _info->_tileSize.height;
+        o["y"] = Value(mapHeight - floatAttr(attrs, "y") - g->getPositionOffset().y - height);
+        o["width"] = Value(width);
+        o["height"] = Value(height);
+        if (attribute(attrs, "rotation")) o["rotation"] = Value(floatAttr(attrs, "rotation"));
+        if (attribute(attrs, "visible")) o["visible"] = Value(intAttr(attrs, "visible", 1) != 0);
+        g->getObjects().emplace_back(std::move(o));
+        _info->_parentElement = TMXMapInfo::TMXPropertyObject;
+    }
+
+    void startProperty(const char** attrs) {
+        const std::string name = stringAttr(attrs, "name");
+        const char* value = attribute(attrs, "value");
+        if (!value) {
+            // A multi-line property keeps its value as the element's text.
+            _property = name;
+            _propertyType = stringAttr(attrs, "type");
+            _text.clear();
+            _inProperty = true;
+            return;
+        }
+        storeProperty(name, propertyValue(stringAttr(attrs, "type"), value));
+    }
+
+    void storeProperty(const std::string& name, Value&& value) {
+        switch (_info->_parentElement) {
+        case TMXMapInfo::TMXPropertyMap:
+            _info->_properties[name] = std::move(value);
+            break;
+        case TMXMapInfo::TMXPropertyLayer:
+            if (TMXLayerInfo* l = layer()) l->_properties[name] = std::move(value);
+            break;
+        case TMXMapInfo::TMXPropertyObjectGroup:
+            if (TMXObjectGroup* g = group()) {
+                ValueMap props = g->getProperties();
+                props[name] = std::move(value);
+                g->setProperties(props);
+            }
+            break;
+        case TMXMapInfo::TMXPropertyObject:
+            if (ValueMap* o = object()) (*o)[name] = std::move(value);
+            break;
+        case TMXMapInfo::TMXPropertyTile: {
+            Value& tile = _info->_tileProperties[_info->_parentGID];
+            if (tile.getType() != Value::Type::MAP) tile = Value(ValueMap());
+            tile.asValueMap()[name] = std::move(value);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void end(const char* name) {
+        const std::string element(name);
+        if (_skip > 0) {
+            --_skip;
+            return;
+        }
+        if (element == "data") {
+            endData();
+        } else if (element == "property" && _inProperty) {
+            _inProperty = false;
+            storeProperty(_property, propertyValue(_propertyType, _text));
+        } else if (element == "layer" || element == "objectgroup" || element == "map") {
+            _info->_parentElement = TMXMapInfo::TMXPropertyNone;
+        } else if (element == "object") {
+            _info->_parentElement = TMXMapInfo::TMXPropertyObjectGroup;
+        } else if (element == "tile" && _data != Data::Tiles) {
+            _info->_parentElement = TMXMapInfo::TMXPropertyNone;
+        }
+    }
+
+    void endData() {
+        TMXLayerInfo* l = layer();
+        const Data data = _data;
+        _data = Data::None;
+        _info->_storingCharacters = false;
+        if (!l || data == Data::Tiles || data == Data::None) return;
+        std::vector<uint32_t>& tiles = l->_tiles;
+        if (data == Data::Csv) {
+            size_t i = 0;
+            const char* p = _text.c_str();
+            while (*p && i < tiles.size()) {
+                char* end = nullptr;
+                const unsigned long v = std::strtoul(p, &end, 10);
+                if (end == p) {
+                    ++p;  // separators and whitespace
+                    continue;
+                }
+                tiles[i++] = static_cast<uint32_t>(v);
+                p = end;
+            }
+            if (i < tiles.size()) fail("the layer \"" + l->_name + "\" has too few tiles");
+            return;
+        }
+        std::string bytes;
+        if (!decodeBase64(_text, &bytes)) return fail("the tiles of layer \"" + l->_name + "\" are not base64");
+        const size_t needed = tiles.size() * 4;
+        if (!_compression.empty()) {
+            std::string raw;
+            if (!inflateBytes(bytes, needed, &raw)) return fail("the tiles of layer \"" + l->_name + "\" cannot be inflated");
+            bytes.swap(raw);
+        }
+        if (bytes.size() < needed) return fail("the layer \"" + l->_name + "\" has too few tiles");
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + i * 4;
+            tiles[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        }
+    }
+
+    static void XMLCALL onStart(void* data, const char* name, const char** attrs) {
+        static_cast<TMXReader*>(data)->start(name, attrs);
+    }
+    static void XMLCALL onEnd(void* data, const char* name) { static_cast<TMXReader*>(data)->end(name); }
+    static void XMLCALL onText(void* data, const char* s, int len) {
+        auto* r = static_cast<TMXReader*>(data);
+        if (r->_inProperty || r->_info->_storingCharacters) r->_text.append(s, static_cast<size_t>(len));
+    }
+
+    TMXMapInfo* _info;
+    std::string _folder;
+    uint32_t _externalFirstGid;
+    int _depth;
+    XML_Parser _parser = nullptr;
+    std::string _error;
+    Data _data = Data::None;
+    std::string _compression;
+    size_t _tileCursor = 0;
+    std::string _text;
+    bool _inProperty = false;
+    std::string _property;
+    std::string _propertyType;
+    int _skip = 0;  // depth inside an element whose content is ignored
+};
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const {
+    const float stepX = _tileSize.width + _spacing;
+    const float stepY = _tileSize.height + _spacing;
+    const int perRow = stepX > 0 ? static_cast<int>((_imageSize.width - _margin * 2 + _spacing) / stepX) : 0;
+    if (perRow <= 0 || stepY <= 0) return Rect();
+    gid &= kTMXFlippedMask;
+    const long index = static_cast<long>(gid) - static_cast<long>(_firstGid);
+    if (index < 0) return Rect();
+    return Rect(static_cast<float>(index % perRow) * stepX + _margin,
+                static_cast<float>(index / perRow) * stepY + _margin, _tileSize.width, _tileSize.height);
+}
+
+Value TMXObjectGroup::getProperty(const std::string& propertyName) const {
+    auto it = _properties.find(propertyName);
+    return it == _properties.end() ? Value() : it->second;
+}
+
+ValueMap TMXObjectGroup::getObject(const std::string& objectName) const {
+    for (const Value& v : _objects) {
+        if (v.getType() != Value::Type::MAP) continue;
+        const ValueMap& o = v.asValueMap();
+        auto name = o.find("name");
+        if (name != o.end() && name->second.asString() == objectName) return o;
+    }
+    return ValueMap();
+}
+
+TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile) {
+    return createWith<TMXMapInfo>([&](TMXMapInfo* m) { return m->initWithTMXFile(tmxFile); });
+}
+
+TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    return createWith<TMXMapInfo>([&](TMXMapInfo* m) { return m->initWithXML(tmxString, resourcePath); });
+}
+
+void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string& resourcePath) {
+    _TMXFileName = tmxFileName.empty() ? tmxFileName : FileUtils::getInstance()->fullPathForFilename(tmxFileName);
+    _resources = resourcePath;
+    _orientation = TMXOrientationOrtho;
+    _mapSize = Size();
+    _tileSize = Size();
+    _layers.clear();
+    _tilesets.clear();
+    _objectGroups.clear();
+    _properties.clear();
+    _tileProperties.clear();
+    _currentString.clear();
+    _parentElement = TMXPropertyNone;
+    _parentGID = 0;
+    _layerAttribs = 0;
+    _storingCharacters = false;
+}
+
+bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
+    internalInit(tmxFile, "");
+    if (_TMXFileName.empty()) {
+        log("TMX: cannot find \"%s\"", tmxFile.c_str());
+        return false;
+    }
+    return parseXMLFile(_TMXFileName);
+}
+
+bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    internalInit("", resourcePath);
+    return parseXMLString(tmxString);
+}
+
+bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
+    const std::string xml = FileUtils::getInstance()->getStringFromFile(xmlFilename);
+    if (xml.empty()) {
+        log("TMX: cannot read \"%s\"", xmlFilename.c_str());
+        return false;
+    }
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
+    TMXReader reader(this, folderOf(path.empty() ? xmlFilename : path));
+    return reader.parse(xml, xmlFilename);
+}
+
+bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
+    TMXReader reader(this, _resources);
+    return reader.parse(xmlString, "text");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layer
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    return createWith<TMXLayer>(
+        [&](TMXLayer* l) { return l->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo); });
+}
+
+TMXLayer::~TMXLayer() {
+    safeRelease(_tileSet);
+}
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    if (!layerInfo || !mapInfo) {
+        log("TMXLayer: a layer needs its layer and map descriptions");
+        return false;
+    }
+    setTileSet(tilesetInfo);
+    _layerName = layerInfo->_name;
+    _layerSize = layerInfo->_layerSize;
+    _tiles = layerInfo->_tiles;
+    _tiles.resize(static_cast<size_t>(_layerSize.width) * static_cast<size_t>(_layerSize.height), 0);
+    _mapReleased = false;
+    _properties = layerInfo->getProperties();
+    _mapTileSize = mapInfo->getTileSize();
+    _layerOrientation = mapInfo->getOrientation();
+    setOpacity(layerInfo->_opacity);
+    setPosition(offsetForLayer(layerInfo->_offset));
+    setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height));
+    return true;
+}
+
+Vec2 TMXLayer::offsetForLayer(const Vec2& offset) const {
+    // Offsets are in pixels, y down.
+    return Vec2(offset.x, -offset.y);
+}
+
+void TMXLayer::setTileSet(TMXTilesetInfo* info) {
+    setRetained(_tileSet, info);
+}
+
+long TMXLayer::indexOf(const Vec2& pos) const {
+    if (pos.x < 0 || pos.y < 0 || pos.x >= _layerSize.width || pos.y >= _layerSize.height) return -1;
+    const long index = static_cast<long>(pos.x) + static_cast<long>(pos.y) * static_cast<long>(_layerSize.width);
+    return index < static_cast<long>(_tiles.size()) ? index : -1;
+}
+
+uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) const {
+    if (flags) *flags = static_cast<TMXTileFlags>(0);
+    if (_mapReleased) {
+        log("TMXLayer \"%s\": the map was released", _layerName.c_str());
+        return 0;
+    }
+    const long index = indexOf(pos);
+    if (index < 0) {
+        log("TMXLayer \"%s\": no tile at (%g, %g)", _layerName.c_str(), pos.x, pos.y);
+        return 0;
+    }
+    const uint32_t tile = _tiles[static_cast<size_t>(index)];
+    if (flags) *flags = static_cast<TMXTileFlags>(tile & kTMXFlipedAll);
+    return tile & kTMXFlippedMask;
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos) {
+    setTileGID(gid, pos, static_cast<TMXTileFlags>(0));
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
+    const long index = _mapReleased ? -1 : indexOf(pos);
+    if (index < 0) {
+        log("TMXLayer \"%s\": no tile at (%g, %g)", _layerName.c_str(), pos.x, pos.y);
+        return;
+    }
+    const uint32_t plain = gid & kTMXFlippedMask;
+    if (plain != 0 && _tileSet && plain < _tileSet->_firstGid) {
+        log("TMXLayer \"%s\": GID %u is below the tileset's first GID %u", _layerName.c_str(), plain,
+            _tileSet->_firstGid);
+        return;
+    }
+    const uint32_t value = plain == 0 ? 0 : (gid | flags);
+    uint32_t& tile = _tiles[static_cast<size_t>(index)];
+    if (tile == value) return;
+    tile = value;
+    // A sprite handed out for the old tile no longer shows it.
+    if (Node* sprite = getChildByTag(static_cast<int>(index))) removeChild(sprite, true);
+}
+
+void TMXLayer::removeTileAt(const Vec2& pos) {
+    setTileGID(0, pos);
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& pos) {
+    if (getTileGIDAt(pos) == 0) return nullptr;
+    const int tag = static_cast<int>(indexOf(pos));
+    if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(tag))) return sprite;
+    Sprite* sprite = Sprite::create();
+    if (!sprite) return nullptr;
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setPosition(getPositionAt(pos));
+    sprite->setContentSize(_mapTileSize);
+    sprite->setOpacity(getOpacity());
+    addChild(sprite, tag, tag);
+    return sprite;
+}
+
+Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
+    const float tw = _mapTileSize.width, th = _mapTileSize.height;
+    const float x = std::floor(pos.x), y = std::floor(pos.y);
+    switch (_layerOrientation) {
+    case TMXOrientationIso:
+        return Vec2(tw / 2 * (_layerSize.width + x - y - 1), th / 2 * ((_layerSize.height * 2 - x - y) - 2));
+    case TMXOrientationHex: {
+        const float diffY = static_cast<long>(x) % 2 == 1 ? -th / 2 : 0;
+        return Vec2(x * tw * 3 / 4, (_layerSize.height - y - 1) * th + diffY);
+    }
+    case TMXOrientationStaggered: {
+        const float diffX = static_cast<long>(y) % 2 == 1 ? tw / 2 : 0;
+        return Vec2(x * tw + diffX, (_layerSize.height - y - 1) * th / 2);
+    }
+    default:
+        return Vec2(x * tw, (_layerSize.height - y - 1) * th);
+    }
+}
+
+void TMXLayer::releaseMap() {
+    _tiles.clear();
+    _tiles.shrink_to_fit();
+    _mapReleased = true;
+}
+
+void TMXLayer::setupTiles() {
+    // Tiles are not drawn: sprites are made only when asked for.
+}
+
+void TMXLayer::setTiles(const std::vector<uint32_t>& gids) {
+    if (_mapReleased || gids.size() != _tiles.size()) {
+        log("TMXLayer \"%s\": %zu tiles given for a layer of %zu", _layerName.c_str(), gids.size(), _tiles.size());
+        return;
+    }
+    _tiles = gids;
+    removeAllChildrenWithCleanup(true);
+}
+
+Value TMXLayer::getProperty(const std::string& propertyName) const {
+    auto it = _properties.find(propertyName);
+    return it == _properties.end() ? Value() : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Map
+
+TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile) {
+    return createWith<TMXTiledMap>([&](TMXTiledMap* m) { return m->initWithTMXFile(tmxFile); });
+}
+
+TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    return createWith<TMXTiledMap>([&](TMXTiledMap* m) { return m->initWithXML(tmxString, resourcePath); });
+}
+
+bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
+    if (tmxFile.empty()) {
+        log("TMXTiledMap: no map file named");
+        return false;
+    }
+    TMXMapInfo* info = TMXMapInfo::create(tmxFile);
+    return info && buildWithMapInfo(info);
+}
+
+bool TMXTiledMap::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    TMXMapInfo* info = TMXMapInfo::createWithXML(tmxString, resourcePath);
+    return info && buildWithMapInfo(info);
+}
+
+TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) const {
+    const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
+    // The tileset of the layer's first tile: the last one whose first GID it reaches.
+    for (uint32_t tile : layerInfo->_tiles) {
+        const uint32_t gid = tile & kTMXFlippedMask;
+        if (gid == 0) continue;
+        for (ssize_t i = tilesets.size() - 1; i >= 0; --i) {
+            if (gid >= tilesets.at(i)->_firstGid) return tilesets.at(i);
+        }
+        break;
+    }
+    return nullptr;
+}
+
+bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
+    removeAllChildrenWithCleanup(true);
+    _mapSize = mapInfo->getMapSize();
+    _tileSize = mapInfo->getTileSize();
+    _mapOrientation = mapInfo->getOrientation();
+    _objectGroups = mapInfo->getObjectGroups();
+    _properties = mapInfo->getProperties();
+    _tileProperties = mapInfo->getTileProperties();
+    Size content;
+    int index = 0;
+    for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
+        if (layerInfo->_visible) {
+            TMXLayer* layer = TMXLayer::create(tilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo);
+            if (layer) {
+                addChild(layer, index, index);
+                const Size size = layer->getContentSize();
+                content = Size(std::max(content.width, size.width), std::max(content.height, size.height));
+            }
+        }
+        ++index;
+    }
+    setContentSize(content);
+    return true;
+}
+
+TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
+    for (Node* child : getChildren()) {
+        auto* layer = dynamic_cast<TMXLayer*>(child);
+        if (layer && layer->getLayerName() == layerName) return layer;
+    }
+    return nullptr;
+}
+
+TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
+    for (TMXObjectGroup* group : _objectGroups) {
+        if (group->getGroupName() == groupName) return group;
+    }
+    return nullptr;
+}
+
+Value TMXTiledMap::getProperty(const std::string& propertyName) const {
+    auto it = _properties.find(propertyName);
+    return it == _properties.end() ? Value() : it->second;
+}
+
+Value TMXTiledMap::getPropertiesForGID(int gid) const {
+    auto it = _tileProperties.find(gid);
+    return it == _tileProperties.end() ? Value() : it->second;
+}
+
+bool TMXTiledMap::getPropertiesForGID(int gid, Value** value) {
+    auto it = _tileProperties.find(gid);
+    if (it == _tileProperties.end()) return false;
+    if (value) *value = &it->second;
+    return true;
+}
+
+} // namespace tavik2d

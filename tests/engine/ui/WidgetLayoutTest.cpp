@@ -1,0 +1,296 @@
+// The widget library's real behaviour: touches through the dispatcher, layouts, percent sizes,
+// scroll positions over frames, list stacking, page turning and layout components.
+#include "engine/2d/Scene.h"
+#include "engine/events/Touch.h"
+#include "engine/platform/GLView.h"
+#include "engine/ui/UI.h"
+#include "tests/engine/NodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tavik2d;
+using namespace tavik2d::ui;
+using nodetest::EngineTest;
+
+namespace {
+
+// A running scene in a 480x320 view; touches are given in GL coordinates (y up).
+class WidgetTest : public EngineTest {
+protected:
+    void SetUp() override {
+        view = GLViewImpl::createWithRect("test", Rect(0, 0, 480, 320));
+        director()->setOpenGLView(view);
+        scene = Scene::create();
+        director()->runWithScene(scene);
+        frame();
+    }
+    void touch(int phase, float x, float y) {
+        intptr_t ids[] = {1};
+        float xs[] = {x}, ys[] = {320 - y};
+        if (phase == 0) view->handleTouchesBegin(1, ids, xs, ys);
+        if (phase == 1) view->handleTouchesMove(1, ids, xs, ys);
+        if (phase == 2) view->handleTouchesEnd(1, ids, xs, ys);
+    }
+    void tap(float x, float y) {
+        touch(0, x, y);
+        touch(2, x, y);
+    }
+    static Layout* box(float width, float height) {
+        Layout* layout = Layout::create();
+        layout->setContentSize(Size(width, height));
+        return layout;
+    }
+
+    GLViewImpl* view = nullptr;
+    Scene* scene = nullptr;
+};
+
+} // namespace
+
+TEST_F(WidgetTest, ATapInsideATouchEnabledWidgetIsAClick) {
+    Layout* button = box(40, 20);
+    button->setPosition(100, 100);
+    button->setTouchEnabled(true);
+    scene->addChild(button);
+    std::vector<int> phases;
+    int clicks = 0;
+    button->addTouchEventListener([&](Ref*, Widget::TouchEventType type) { phases.push_back(static_cast<int>(type)); });
+    button->addClickEventListener([&](Ref* sender) {
+        EXPECT_EQ(sender, button);
+        ++clicks;
+    });
+
+    tap(110, 110);
+    EXPECT_EQ(phases, (std::vector<int>{0, 2}));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(button->isHighlighted());
+
+    tap(200, 200);  // outside
+    touch(0, 110, 110);
+    EXPECT_TRUE(button->isHighlighted());
+    touch(1, 300, 300);  // dragged out: no longer highlighted, so ending is a cancel
+    EXPECT_FALSE(button->isHighlighted());
+    touch(2, 300, 300);
+    EXPECT_EQ(phases, (std::vector<int>{0, 2, 0, 1, 3}));
+    EXPECT_EQ(clicks, 1);
+
+    button->setEnabled(false);
+    tap(110, 110);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetTest, AClippingParentHidesTheChildOutsideIt) {
+    Layout* clip = box(50, 50);
+    clip->setClippingEnabled(true);
+    scene->addChild(clip);
+    Layout* child = box(100, 100);
+    child->setTouchEnabled(true);
+    clip->addChild(child);
+    int clicks = 0;
+    child->addClickEventListener([&](Ref*) { ++clicks; });
+    tap(75, 75);
+    EXPECT_EQ(clicks, 0);
+    tap(25, 25);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetTest, LinearLayoutsPlaceChildrenByGravityAndMargins) {
+    Layout* row = box(200, 100);
+    row->setLayoutType(Layout::Type::HORIZONTAL);
+    Layout* a = box(30, 20);
+    Layout* b = box(40, 20);
+    Layout* c = box(10, 10);
+    for (Layout* child : {a, b, c}) row->addChild(child);
+    auto linear = [](Widget* w) {
+        return static_cast<LinearLayoutParameter*>(w->getLayoutParameter(static_cast<int>(LayoutParameter::Type::LINEAR)));
+    };
+    linear(b)->setMargin(Margin(5, 0, 0, 0));
+    linear(b)->setGravity(LinearLayoutParameter::LinearGravity::BOTTOM);
+    linear(c)->setGravity(LinearLayoutParameter::LinearGravity::CENTER_VERTICAL);
+    c->setAnchorPoint(Vec2(0.5f, 0.5f));
+    row->forceDoLayout();
+    EXPECT_EQ(a->getPosition(), Vec2(0, 80));    // top, from the left
+    EXPECT_EQ(b->getPosition(), Vec2(35, 0));    // after a and its margin, at the bottom
+    EXPECT_EQ(c->getPosition(), Vec2(80, 50));   // centre anchored, centred across the row
+}
+
+TEST_F(WidgetTest, RelativeLayoutsAlignToTheParentAndToNamedSiblings) {
+    Layout* area = box(200, 100);
+    area->setLayoutType(Layout::Type::RELATIVE);
+    Layout* corner = box(20, 10);
+    Layout* next = box(10, 10);
+    area->addChild(next);  // placed after the sibling it names, whatever the order of children
+    area->addChild(corner);
+    auto relative = [](Widget* w) {
+        return static_cast<RelativeLayoutParameter*>(w->getLayoutParameter(static_cast<int>(LayoutParameter::Type::RELATIVE)));
+    };
+    relative(corner)->setAlign(RelativeLayoutParameter::RelativeAlign::PARENT_TOP_RIGHT);
+    relative(corner)->setRelativeName("corner");
+    relative(corner)->setMargin(Margin(0, 5, 5, 0));
+    relative(next)->setAlign(RelativeLayoutParameter::RelativeAlign::LOCATION_BELOW_RIGHTALIGN);
+    relative(next)->setRelativeToWidgetName("corner");
+    area->forceDoLayout();
+    EXPECT_EQ(corner->getPosition(), Vec2(175, 85));
+    EXPECT_EQ(next->getPosition(), Vec2(185, 75));
+}
+
+TEST_F(WidgetTest, PercentSizesAndPositionsFollowTheParent) {
+    Layout* parent = box(200, 100);
+    Widget* child = Widget::create();
+    child->setSizeType(Widget::SizeType::PERCENT);
+    child->setPositionType(Widget::PositionType::PERCENT);
+    child->setSizePercent(Vec2(0.5f, 0.5f));
+    child->setPositionPercent(Vec2(0.5f, 1.0f));
+    parent->addChild(child);
+    EXPECT_EQ(child->getContentSize(), Size(100, 50));
+    EXPECT_EQ(child->getPosition(), Vec2(100, 100));
+    parent->setContentSize(Size(40, 20));
+    EXPECT_EQ(child->getContentSize(), Size(20, 10));
+    EXPECT_EQ(child->getPosition(), Vec2(20, 20));
+
+    Widget* fixed = Widget::create();
+    fixed->setContentSize(Size(50, 25));
+    parent->addChild(fixed);
+    parent->setContentSize(Size(100, 100));
+    EXPECT_EQ(fixed->getContentSize(), Size(50, 25));
+    EXPECT_EQ(fixed->getSizePercent(), Vec2(0.5f, 0.25f));
+}
+
+TEST_F(WidgetTest, TimedScrollsMoveTheContainerFrameByFrame) {
+    ScrollView* scroll = ScrollView::create();
+    scroll->setContentSize(Size(100, 100));
+    scroll->setInnerContainerSize(Size(100, 500));
+    scene->addChild(scroll);
+    std::vector<ScrollView::EventType> events;
+    scroll->addEventListener([&](Ref*, ScrollView::EventType e) { events.push_back(e); });
+    EXPECT_EQ(scroll->getInnerContainerPosition().y, -400);
+
+    scroll->scrollToBottom(1.0f, false);
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(scroll->getInnerContainerPosition().y, -200);
+    EXPECT_TRUE(scroll->isAutoScrolling());
+    frame(0.5f);
+    EXPECT_EQ(scroll->getInnerContainerPosition().y, 0);
+    EXPECT_FALSE(scroll->isAutoScrolling());
+    EXPECT_EQ(events.back(), ScrollView::EventType::AUTOSCROLL_ENDED);
+
+    scroll->scrollToPercentVertical(25, 1.0f, true);  // attenuated: most of the way early on
+    frame(0.5f);
+    EXPECT_LT(scroll->getInnerContainerPosition().y, -80);
+    frame(0.5f);
+    EXPECT_EQ(scroll->getInnerContainerPosition().y, -300);
+}
+
+TEST_F(WidgetTest, DraggingAButtonInsideAScrollViewScrollsAndDoesNotClick) {
+    ScrollView* scroll = ScrollView::create();
+    scroll->setContentSize(Size(100, 100));
+    scroll->setInnerContainerSize(Size(100, 300));
+    scene->addChild(scroll);
+    Layout* button = box(100, 300);
+    button->setTouchEnabled(true);
+    scroll->addChild(button);
+    int clicks = 0;
+    button->addClickEventListener([&](Ref*) { ++clicks; });
+    touch(0, 50, 50);
+    touch(1, 50, 80);
+    touch(2, 50, 80);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(scroll->getInnerContainerPosition().y, -170);
+}
+
+TEST_F(WidgetTest, ListItemsStackWithMarginsAndGravity) {
+    ListView* list = ListView::create();
+    list->setContentSize(Size(100, 100));
+    list->setItemsMargin(10);
+    list->setGravity(ListView::Gravity::RIGHT);
+    Layout* a = box(50, 40);
+    Layout* b = box(30, 40);
+    Layout* c = box(20, 40);
+    list->pushBackCustomItem(a);
+    list->pushBackCustomItem(c);
+    list->insertCustomItem(b, 1);
+    list->doLayout();
+    EXPECT_EQ(list->getInnerContainerSize(), Size(100, 140));
+    EXPECT_EQ(a->getPosition(), Vec2(50, 100));
+    EXPECT_EQ(b->getPosition(), Vec2(70, 50));
+    EXPECT_EQ(c->getPosition(), Vec2(80, 0));
+    EXPECT_EQ(list->getIndex(b), 1);
+
+    list->setDirection(ScrollView::Direction::HORIZONTAL);
+    list->setGravity(ListView::Gravity::BOTTOM);
+    list->doLayout();
+    EXPECT_EQ(list->getInnerContainerSize(), Size(120, 100));
+    EXPECT_EQ(c->getPosition(), Vec2(100, 0));
+}
+
+TEST_F(WidgetTest, DraggingPastTheThresholdTurnsThePage) {
+    PageView* pages = PageView::create();
+    pages->setContentSize(Size(100, 100));
+    scene->addChild(pages);
+    for (int i = 0; i < 3; ++i) pages->addPage(Layout::create());
+    int turns = 0;
+    pages->addEventListener([&](Ref*, PageView::EventType) { ++turns; });
+
+    touch(0, 80, 50);
+    touch(1, 20, 50);  // 60 to the left: past half a page
+    touch(2, 20, 50);
+    EXPECT_EQ(pages->getCurPageIndex(), 1);
+    EXPECT_TRUE(pages->isTurning());
+    for (int i = 0; i < 30 && pages->isTurning(); ++i) frame();
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(pages->getPage(1)->getPosition(), Vec2(0, 0));
+
+    touch(0, 50, 50);
+    touch(1, 70, 50);  // 20 to the right: back where it was
+    touch(2, 70, 50);
+    for (int i = 0; i < 30 && pages->isTurning(); ++i) frame();
+    EXPECT_EQ(pages->getCurPageIndex(), 1);
+    EXPECT_EQ(pages->getPage(0)->getPosition(), Vec2(-100, 0));
+}
+
+TEST_F(WidgetTest, LayoutComponentsStretchBetweenMarginsAndFollowTheParent) {
+    Layout* parent = box(200, 100);
+    Node* node = Node::create();
+    parent->addChild(node);
+    LayoutComponent* component = LayoutComponent::bindLayoutComponent(node);
+    ASSERT_NE(component, nullptr);
+    component->setHorizontalEdge(LayoutComponent::HorizontalEdge::Left);
+    component->setLeftMargin(10);
+    component->setRightMargin(30);
+    component->setStretchWidthEnabled(true);
+    EXPECT_EQ(node->getContentSize().width, 160);
+    EXPECT_EQ(node->getPosition().x, 10);
+    parent->setContentSize(Size(300, 100));  // the parent's new size reaches the component
+    EXPECT_EQ(node->getContentSize().width, 260);
+
+    component->setStretchWidthEnabled(false);
+    component->setVerticalEdge(LayoutComponent::VerticalEdge::Top);
+    component->setPercentHeightEnabled(true);
+    component->setPercentHeight(0.5f);
+    component->setTopMargin(5);
+    EXPECT_EQ(node->getContentSize().height, 50);
+    EXPECT_EQ(node->getPosition().y, 45);
+}
+
+TEST_F(WidgetTest, FocusMovesAlongAVerticalLayoutAndADestroyedWidgetGivesItUp) {
+    Layout* column = box(100, 100);
+    column->setLayoutType(Layout::Type::VERTICAL);
+    column->setLoopFocus(true);
+    Widget* first = Widget::create();
+    Widget* second = Widget::create();
+    column->addChild(first);
+    column->addChild(second);
+    first->setFocused(true);
+    EXPECT_EQ(first->findNextFocusedWidget(Widget::FocusDirection::DOWN, first), second);
+    EXPECT_EQ(first->findNextFocusedWidget(Widget::FocusDirection::UP, first), second);  // loops
+    second->requestFocus();
+    EXPECT_FALSE(first->isFocused());
+    EXPECT_EQ(first->getCurrentFocusedWidget(), second);
+    column->retain();
+    column->removeChild(second);
+    pool.clear();  // second dies
+    EXPECT_EQ(first->getCurrentFocusedWidget(), nullptr);
+    column->release();
+}
