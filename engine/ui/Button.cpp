@@ -47,6 +47,10 @@ void Button::initRenderer() {
     setRetained(_buttonDisabledRenderer, Sprite::create());
     setRetained(_titleRenderer, Label::create());
     if (_titleRenderer) _titleRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
+    // The images lie under the title.
+    for (Sprite* image : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer})
+        if (image) addProtectedChild(image, -2);
+    if (_titleRenderer) addProtectedChild(_titleRenderer, -1);
 }
 
 // ---------------------------------------------------------------------------------------------

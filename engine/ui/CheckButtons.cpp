@@ -38,7 +38,10 @@ void AbstractCheckButton::initRenderer() {
                               &_backGroundBoxDisabledRenderer, &_frontCrossDisabledRenderer};
     for (Sprite** slot : slots) setRetained(*slot, Sprite::create());
     for (int slot = 0; slot < kSlots; ++slot)
-        if (Sprite* renderer = rendererOf(slot)) renderer->setVisible(slot == kBackGround);
+        if (Sprite* renderer = rendererOf(slot)) {
+            renderer->setVisible(slot == kBackGround);
+            addProtectedChild(renderer, -1);
+        }
 }
 
 Sprite* AbstractCheckButton::rendererOf(int slot) const {

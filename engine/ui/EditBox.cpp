@@ -41,9 +41,15 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normalSprite,
                                               Scale9Sprite* pressedSprite, Scale9Sprite* disabledSprite) {
     if (!Widget::init()) return false;
-    setRetained(_backgroundSprites[0], normalSprite);
-    setRetained(_backgroundSprites[1], pressedSprite);
-    setRetained(_backgroundSprites[2], disabledSprite);
+    Scale9Sprite* sprites[3] = {normalSprite, pressedSprite, disabledSprite};
+    for (int state = 0; state < 3; ++state) {
+        Scale9Sprite*& slot = _backgroundSprites[state];
+        if (slot && slot->getParent() == this) removeProtectedChild(slot, false);
+        setRetained(slot, sprites[state]);
+        // A sprite that shows elsewhere already (or in another state) stays there.
+        if (slot && !slot->getParent()) addProtectedChild(slot, -1);
+    }
+    updateBackground();
     _hasInput = true;
     ignoreContentAdaptWithSize(false);
     setContentSize(size);
@@ -58,7 +64,37 @@ Scale9Sprite* EditBox::getBackgroundSprite(int state) const {
 void EditBox::onSizeChanged() {
     Widget::onSizeChanged();
     for (Scale9Sprite* sprite : _backgroundSprites)
-        if (sprite) sprite->setPreferredSize(_contentSize);
+        if (sprite && sprite->getParent() == this) {
+            sprite->setPreferredSize(_contentSize);
+            sprite->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+        }
+}
+
+void EditBox::updateBackground() {
+    // The pressed and disabled images stand in for the normal one when the box has them.
+    int shown = 0;
+    if (!_bright && _backgroundSprites[2]) {
+        shown = 2;
+    } else if (_brightStyle == BrightStyle::HIGHLIGHT && _backgroundSprites[1]) {
+        shown = 1;
+    }
+    for (Scale9Sprite* sprite : _backgroundSprites)
+        if (sprite && sprite->getParent() == this) sprite->setVisible(false);
+    // One sprite may stand for several states: it shows when any of them is current.
+    Scale9Sprite* current = _backgroundSprites[shown];
+    if (current && current->getParent() == this) current->setVisible(true);
+}
+
+void EditBox::onPressStateChangedToNormal() {
+    updateBackground();
+}
+
+void EditBox::onPressStateChangedToPressed() {
+    updateBackground();
+}
+
+void EditBox::onPressStateChangedToDisabled() {
+    updateBackground();
 }
 
 // ---------------------------------------------------------------------------------------------

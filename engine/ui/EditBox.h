@@ -115,6 +115,10 @@ public:
 protected:
     void releaseUpEvent() override;
     void onSizeChanged() override;
+    void onPressStateChangedToNormal() override;
+    void onPressStateChangedToPressed() override;
+    void onPressStateChangedToDisabled() override;
+    void updateBackground();
     void sendScriptEvent(const char* name);
     void limitText();
 

@@ -38,6 +38,7 @@ bool ImageView::init(const std::string& imageFileName, TextureResType texType) {
 
 void ImageView::initRenderer() {
     setRetained(_imageRenderer, Sprite::create());
+    if (_imageRenderer) addProtectedChild(_imageRenderer, -1);
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureResType texType) {
@@ -144,6 +145,7 @@ LoadingBar::~LoadingBar() {
 
 void LoadingBar::initRenderer() {
     setRetained(_barRenderer, Sprite::create());
+    if (_barRenderer) addProtectedChild(_barRenderer, -1);
     setDirection(_direction);
 }
 

@@ -12,9 +12,8 @@ class Sprite;
 
 namespace ui {
 
-// A widget keeps its renderers (the sprites and labels that show it) as its own nodes: it
-// retains them and sizes them, and they are not among the children that scripts see and lay
-// out.
+// A widget keeps its renderers (the sprites and labels that show it) as its protected children:
+// they move and draw with it, and they are not among the children that scripts see and lay out.
 //
 // Shows the image `name` on `renderer`: a file for LOCAL, a frame of a loaded sprite sheet for
 // PLIST. The renderer takes the image's size, which is returned; a name that shows nothing (the

@@ -139,6 +139,8 @@ void RichText::formatText() {
     if (!_formatTextDirty) return;
     _formatTextDirty = false;
     _formatting = true;
+    for (Node* old : _elementRenderers)
+        if (old->getParent() == this) removeProtectedChild(old, false);
     _elementRenderers.clear();
     _rows.clear();
 
@@ -175,6 +177,8 @@ void RichText::formatText() {
     }
     for (ssize_t i = 0; i < _elementRenderers.size(); ++i) {
         Node* renderer = _elementRenderers.at(i);
+        // A custom node that shows elsewhere stays there; it is placed all the same.
+        if (!renderer->getParent()) addProtectedChild(renderer);
         renderer->setAnchorPoint(Vec2());
         renderer->setPosition(xs[static_cast<size_t>(i)], rowBottoms[static_cast<size_t>(_rows[static_cast<size_t>(i)])]);
     }

@@ -43,6 +43,9 @@ void Slider::initRenderer() {
     setRetained(_progressBarRenderer, Sprite::create());
     if (_progressBarRenderer) _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     for (Sprite*& ball : _ballRenderers) setRetained(ball, Sprite::create());
+    // In this order: the bar, its progress over it, the ball on top.
+    for (Sprite* renderer : {_barRenderer, _progressBarRenderer, _ballRenderers[0], _ballRenderers[1], _ballRenderers[2]})
+        if (renderer) addProtectedChild(renderer, -1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,9 +17,12 @@ bool isEmpty(const Size& size) {
     return size.width == 0 && size.height == 0;
 }
 
-Label* makeRenderer() {
+// A label centred on its point, shown as the widget's protected child.
+Label* makeRenderer(ProtectedNode* owner) {
     Label* label = Label::create();
-    if (label) label->setAnchorPoint(Vec2(0.5f, 0.5f));
+    if (!label) return nullptr;
+    label->setAnchorPoint(Vec2(0.5f, 0.5f));
+    owner->addProtectedChild(label, -1);
     return label;
 }
 
@@ -63,7 +66,7 @@ bool Text::init(const std::string& textContent, const std::string& fontName, flo
 }
 
 void Text::initRenderer() {
-    setRetained(_labelRenderer, makeRenderer());
+    setRetained(_labelRenderer, makeRenderer(this));
     if (_labelRenderer) {
         _labelRenderer->setSystemFontName(_fontName);
         _labelRenderer->setSystemFontSize(_fontSize);
@@ -216,7 +219,7 @@ TextAtlas::~TextAtlas() {
 }
 
 void TextAtlas::initRenderer() {
-    setRetained(_labelAtlasRenderer, makeRenderer());
+    setRetained(_labelAtlasRenderer, makeRenderer(this));
 }
 
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
@@ -302,7 +305,7 @@ TextBMFont::~TextBMFont() {
 }
 
 void TextBMFont::initRenderer() {
-    setRetained(_labelBMFontRenderer, makeRenderer());
+    setRetained(_labelBMFontRenderer, makeRenderer(this));
 }
 
 void TextBMFont::setFntFile(const std::string& fileName) {
@@ -380,7 +383,7 @@ bool TextField::init() {
 }
 
 void TextField::initRenderer() {
-    setRetained(_textFieldRenderer, makeRenderer());
+    setRetained(_textFieldRenderer, makeRenderer(this));
     if (_textFieldRenderer) {
         _textFieldRenderer->setSystemFontName(_fontName);
         _textFieldRenderer->setSystemFontSize(static_cast<float>(_fontSize));
