@@ -178,4 +178,19 @@ TEST_F(CheckButtons, ACloneKeepsTheSelectionAndImages) {
     EXPECT_EQ(copy->getTextureName(2), "cross.png");
 }
 
+TEST_F(CheckButtons, RenderersAreProtectedChildrenThatCopiesDoNotRepeat) {
+    Button* button = Button::create("n.png");
+    button->setTitleText("OK");
+    button->addChild(Button::create());
+    EXPECT_EQ(button->getChildrenCount(), 1);
+    EXPECT_EQ(button->getProtectedChildren().size(), 4);  // three images and the title
+    EXPECT_EQ(button->getTitleRenderer()->getParent(), button);
+    auto* copy = dynamic_cast<Button*>(button->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getChildrenCount(), 1);
+    EXPECT_EQ(copy->getProtectedChildren().size(), 4);
+    EXPECT_EQ(copy->getTitleText(), "OK");
+    EXPECT_NE(copy->getTitleRenderer(), button->getTitleRenderer());
+}
+
 } // namespace

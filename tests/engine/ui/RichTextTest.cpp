@@ -75,4 +75,21 @@ TEST_F(RichTextLayout, IgnoringItsSizeItKeepsOneRowAndTakesItsSize) {
     EXPECT_EQ(rich->getRowOf(2), 0);
 }
 
+TEST_F(RichTextLayout, RenderersShowAsProtectedChildrenAndACustomNodeShownElsewhereStaysThere) {
+    RichText* rich = RichText::create();
+    Node* elsewhere = Node::create();
+    RichElementCustomNode* taken = block(1, 10, 10);
+    elsewhere->addChild(taken->getCustomNode());
+    rich->pushBackElement(block(0, 10, 10));
+    rich->pushBackElement(taken);
+    rich->formatText();
+    EXPECT_EQ(rich->getProtectedChildren().size(), 1);
+    EXPECT_EQ(taken->getCustomNode()->getParent(), elsewhere);
+    EXPECT_EQ(taken->getCustomNode()->getPosition(), Vec2(10, 0));  // placed all the same
+    rich->removeElement(0);
+    rich->formatText();
+    EXPECT_EQ(rich->getProtectedChildren().size(), 0);
+    EXPECT_EQ(rich->getChildrenCount(), 0);
+}
+
 } // namespace
