@@ -31,12 +31,12 @@ Button::~Button() {
 }
 
 bool Button::init() {
-    return Widget::init();
+    return Scale9Widget::init();
 }
 
 bool Button::init(const std::string& normalImage, const std::string& selectedImage, const std::string& disableImage,
                   TextureResType texType) {
-    if (!Widget::init()) return false;
+    if (!Scale9Widget::init()) return false;
     loadTextures(normalImage, selectedImage, disableImage, texType);
     return true;
 }
@@ -98,26 +98,6 @@ void Button::fitToRenderers() {
     setContentSize(_customSize);
 }
 
-void Button::setScale9Enabled(bool enable) {
-    if (enable == _scale9Enabled) return;
-    _scale9Enabled = enable;
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
-    adaptRenderers();
-}
-
-void Button::ignoreContentAdaptWithSize(bool ignore) {
-    // A scale-9 button always has the size it is given.
-    if (_scale9Enabled && ignore) return;
-    Widget::ignoreContentAdaptWithSize(ignore);
-    _prevIgnoreSize = ignore;
-}
-
 void Button::setCapInsets(const Rect& capInsets) {
     setCapInsetsNormalRenderer(capInsets);
     setCapInsetsPressedRenderer(capInsets);
@@ -147,11 +127,6 @@ Node* Button::getVirtualRenderer() {
     if (!_bright) return _disabledTextureLoaded ? _buttonDisabledRenderer : _buttonNormalRenderer;
     if (_brightStyle == BrightStyle::HIGHLIGHT && _pressedTextureLoaded) return _buttonClickedRenderer;
     return _buttonNormalRenderer;
-}
-
-void Button::onSizeChanged() {
-    Widget::onSizeChanged();
-    adaptRenderers();
 }
 
 void Button::adaptRenderers() {
@@ -270,8 +245,7 @@ Widget* Button::createCloneInstance() {
 void Button::copySpecialProperties(Widget* model) {
     auto* button = dynamic_cast<Button*>(model);
     if (!button) return;
-    _prevIgnoreSize = button->_prevIgnoreSize;
-    setScale9Enabled(button->_scale9Enabled);
+    copyScale9(button);
     loadTextureNormal(button->_normalFileName, button->_normalTexType);
     loadTexturePressed(button->_clickedFileName, button->_pressedTexType);
     loadTextureDisabled(button->_disabledFileName, button->_disabledTexType);

@@ -5,6 +5,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Color.h"
 #include "engine/base/Vector.h"
+#include "engine/ui/Scale9Widget.h"
 #include "engine/ui/TextTypes.h"
 #include "engine/ui/Widget.h"
 
@@ -203,7 +204,7 @@ protected:
 // A push button: normal, pressed and disabled images and a title. Pressed, it shows its pressed
 // image, or its normal image zoomed by the zoom scale when it has no pressed image and the
 // pressed action is on. Without a normal image a button with a title takes the title's size.
-class Button : public Widget {
+class Button : public Scale9Widget {
 public:
     TV_CREATE_FUNC(Button)
     static Button* create(const std::string& normalImage, const std::string& selectedImage = "",
@@ -226,9 +227,6 @@ public:
     const std::string& getDisabledFile() const { return _disabledFileName; }
     Size getNormalTextureSize() const { return _normalTextureSize; }
 
-    // Scale-9 buttons stretch their images to the size they are given.
-    virtual void setScale9Enabled(bool enable);
-    bool isScale9Enabled() const { return _scale9Enabled; }
     // Insets are kept fitted to their image.
     void setCapInsets(const Rect& capInsets);
     void setCapInsetsNormalRenderer(const Rect& capInsets);
@@ -261,7 +259,6 @@ public:
     Sprite* getRendererClicked() const { return _buttonClickedRenderer; }
     Sprite* getRendererDisabled() const { return _buttonDisabledRenderer; }
 
-    void ignoreContentAdaptWithSize(bool ignore) override;
     Size getVirtualRendererSize() const override;
     Node* getVirtualRenderer() override;
     Widget* createCloneInstance() override;
@@ -271,7 +268,6 @@ protected:
     void onPressStateChangedToNormal() override;
     void onPressStateChangedToPressed() override;
     void onPressStateChangedToDisabled() override;
-    void onSizeChanged() override;
     void copySpecialProperties(Widget* model) override;
     // The images fill the button's size when scale-9, else keep their own.
     void adaptRenderers() override;
@@ -293,8 +289,6 @@ protected:
     Size _normalTextureSize;
     Size _pressedTextureSize;
     Size _disabledTextureSize;
-    bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     Rect _capInsetsNormal;
     Rect _capInsetsPressed;
     Rect _capInsetsDisabled;

@@ -27,11 +27,11 @@ ImageView::~ImageView() {
 }
 
 bool ImageView::init() {
-    return Widget::init();
+    return Scale9Widget::init();
 }
 
 bool ImageView::init(const std::string& imageFileName, TextureResType texType) {
-    if (!Widget::init()) return false;
+    if (!Scale9Widget::init()) return false;
     loadTexture(imageFileName, texType);
     return true;
 }
@@ -56,16 +56,7 @@ void ImageView::setTextureRect(const Rect& rect) {
     if (!_scale9Enabled && _imageRenderer) _imageRenderer->setContentSize(rect.size);
 }
 
-void ImageView::setScale9Enabled(bool enabled) {
-    if (enabled == _scale9Enabled) return;
-    _scale9Enabled = enabled;
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+void ImageView::onScale9Changed() {
     setCapInsets(_capInsets);
     adaptRenderers();
 }
@@ -74,20 +65,8 @@ void ImageView::setCapInsets(const Rect& capInsets) {
     _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
 }
 
-void ImageView::ignoreContentAdaptWithSize(bool ignore) {
-    // A scale-9 view always has the size it is given.
-    if (_scale9Enabled && ignore) return;
-    Widget::ignoreContentAdaptWithSize(ignore);
-    _prevIgnoreSize = ignore;
-}
-
 Node* ImageView::getVirtualRenderer() {
     return _imageRenderer;
-}
-
-void ImageView::onSizeChanged() {
-    Widget::onSizeChanged();
-    adaptRenderers();
 }
 
 void ImageView::adaptRenderers() {
@@ -112,8 +91,7 @@ Widget* ImageView::createCloneInstance() {
 void ImageView::copySpecialProperties(Widget* model) {
     auto* view = dynamic_cast<ImageView*>(model);
     if (!view) return;
-    _prevIgnoreSize = view->_prevIgnoreSize;
-    setScale9Enabled(view->_scale9Enabled);
+    copyScale9(view);
     loadTexture(view->_textureFile, view->_imageTexType);
     _capInsets = view->_capInsets;
     setTextureRect(view->_textureRect);
@@ -173,16 +151,7 @@ void LoadingBar::setPercent(float percent) {
     adaptRenderers();
 }
 
-void LoadingBar::setScale9Enabled(bool enabled) {
-    if (enabled == _scale9Enabled) return;
-    _scale9Enabled = enabled;
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+void LoadingBar::onScale9Changed() {
     setCapInsets(_capInsets);
     adaptRenderers();
 }
@@ -191,19 +160,8 @@ void LoadingBar::setCapInsets(const Rect& capInsets) {
     _capInsets = Helper::restrictCapInsetRect(capInsets, _barRendererTextureSize);
 }
 
-void LoadingBar::ignoreContentAdaptWithSize(bool ignore) {
-    if (_scale9Enabled && ignore) return;
-    Widget::ignoreContentAdaptWithSize(ignore);
-    _prevIgnoreSize = ignore;
-}
-
 Node* LoadingBar::getVirtualRenderer() {
     return _barRenderer;
-}
-
-void LoadingBar::onSizeChanged() {
-    Widget::onSizeChanged();
-    adaptRenderers();
 }
 
 void LoadingBar::adaptRenderers() {
@@ -221,8 +179,7 @@ Widget* LoadingBar::createCloneInstance() {
 void LoadingBar::copySpecialProperties(Widget* model) {
     auto* bar = dynamic_cast<LoadingBar*>(model);
     if (!bar) return;
-    _prevIgnoreSize = bar->_prevIgnoreSize;
-    setScale9Enabled(bar->_scale9Enabled);
+    copyScale9(bar);
     loadTexture(bar->_textureFile, bar->_renderBarTexType);
     _capInsets = bar->_capInsets;
     setDirection(bar->_direction);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/2d/Sprite.h"
-#include "engine/ui/Widget.h"
+#include "engine/ui/Scale9Widget.h"
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace ui {
 // Shows one image. Unless scale-9, the view takes the image's size while it ignores the size it
 // is given; a scale-9 view always has the size it is given, and its cap insets are kept fitted
 // to the image.
-class ImageView : public Widget {
+class ImageView : public Scale9Widget {
 public:
     TV_CREATE_FUNC(ImageView)
     static ImageView* create(const std::string& imageFileName, TextureResType texType = TextureResType::LOCAL);
@@ -31,19 +31,16 @@ public:
     void setTextureRect(const Rect& rect);
     const Rect& getTextureRect() const { return _textureRect; }
 
-    void setScale9Enabled(bool enabled);
-    bool isScale9Enabled() const { return _scale9Enabled; }
     void setCapInsets(const Rect& capInsets);
     const Rect& getCapInsets() const { return _capInsets; }
 
-    void ignoreContentAdaptWithSize(bool ignore) override;
     Size getVirtualRendererSize() const override { return _imageTextureSize; }
     Node* getVirtualRenderer() override;
     Widget* createCloneInstance() override;
 
 protected:
     void initRenderer() override;
-    void onSizeChanged() override;
+    void onScale9Changed() override;
     void adaptRenderers() override;
     void copySpecialProperties(Widget* model) override;
 
@@ -52,14 +49,12 @@ protected:
     TextureResType _imageTexType = TextureResType::LOCAL;
     Size _imageTextureSize;
     Rect _textureRect;
-    bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     Rect _capInsets;
 };
 
 // A bar filled to a percentage (0 to 100) from its left or its right end. The filled part of
 // the bar's image is its renderer's size; scale-9 and cap insets work as for the image view.
-class LoadingBar : public Widget {
+class LoadingBar : public Scale9Widget {
 public:
     enum class Direction { LEFT, RIGHT };
 
@@ -79,19 +74,16 @@ public:
     void setPercent(float percent);
     float getPercent() const { return _percent; }
 
-    void setScale9Enabled(bool enabled);
-    bool isScale9Enabled() const { return _scale9Enabled; }
     void setCapInsets(const Rect& capInsets);
     const Rect& getCapInsets() const { return _capInsets; }
 
-    void ignoreContentAdaptWithSize(bool ignore) override;
     Size getVirtualRendererSize() const override { return _barRendererTextureSize; }
     Node* getVirtualRenderer() override;
     Widget* createCloneInstance() override;
 
 protected:
     void initRenderer() override;
-    void onSizeChanged() override;
+    void onScale9Changed() override;
     void adaptRenderers() override;
     void copySpecialProperties(Widget* model) override;
 
@@ -101,8 +93,6 @@ protected:
     Size _barRendererTextureSize;
     Direction _direction = Direction::LEFT;
     float _percent = 100.0f;
-    bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     Rect _capInsets;
 };
 

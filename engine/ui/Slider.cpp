@@ -97,26 +97,6 @@ void Slider::loadSlidBallTextureDisabled(const std::string& disabled, TextureRes
     loadRendererImage(_ballRenderers[kDisabled], disabled, resType);
 }
 
-void Slider::setScale9Enabled(bool enable) {
-    if (enable == _scale9Enabled) return;
-    _scale9Enabled = enable;
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
-    adaptRenderers();
-}
-
-void Slider::ignoreContentAdaptWithSize(bool ignore) {
-    // A scale-9 slider always has the size it is given.
-    if (_scale9Enabled && ignore) return;
-    Widget::ignoreContentAdaptWithSize(ignore);
-    _prevIgnoreSize = ignore;
-}
-
 void Slider::setCapInsets(const Rect& capInsets) {
     setCapInsetsBarRenderer(capInsets);
     setCapInsetProgressBarRebderer(capInsets);
@@ -162,11 +142,6 @@ int Slider::getPercentWithBallPos(const Vec2& worldPoint) const {
 Vec2 Slider::getBallPosition() const {
     const float share = _maxPercent > 0 ? static_cast<float>(_percent) / static_cast<float>(_maxPercent) : 0.0f;
     return Vec2(_contentSize.width * share, _contentSize.height / 2);
-}
-
-void Slider::onSizeChanged() {
-    Widget::onSizeChanged();
-    adaptRenderers();
 }
 
 void Slider::adaptRenderers() {
@@ -263,8 +238,7 @@ Widget* Slider::createCloneInstance() {
 void Slider::copySpecialProperties(Widget* model) {
     auto* slider = dynamic_cast<Slider*>(model);
     if (!slider) return;
-    _prevIgnoreSize = slider->_prevIgnoreSize;
-    setScale9Enabled(slider->_scale9Enabled);
+    copyScale9(slider);
     loadBarTexture(slider->_barFile, slider->_barTexType);
     loadProgressBarTexture(slider->_progressBarFile, slider->_progressBarTexType);
     loadSlidBallTextureNormal(slider->_ballFiles[kNormal], slider->_ballTexTypes[kNormal]);

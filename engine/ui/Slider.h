@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/2d/Sprite.h"
-#include "engine/ui/Widget.h"
+#include "engine/ui/Scale9Widget.h"
 
 #include <functional>
 #include <string>
@@ -15,7 +15,7 @@ namespace ui {
 // nearest whole) and reports the ball down and the percentage; moving the touch moves the ball
 // and reports the percentage again; ending or cancelling the touch reports the ball up or
 // cancelled. setPercent from code reports nothing.
-class Slider : public Widget {
+class Slider : public Scale9Widget {
 public:
     enum class EventType { ON_PERCENTAGE_CHANGED, ON_SLIDEBALL_DOWN, ON_SLIDEBALL_UP, ON_SLIDEBALL_CANCEL };
     using ccSliderCallback = std::function<void(Ref*, EventType)>;
@@ -44,8 +44,6 @@ public:
     const std::string& getBallPressedFile() const { return _ballFiles[1]; }
     const std::string& getBallDisabledFile() const { return _ballFiles[2]; }
 
-    void setScale9Enabled(bool enable);
-    bool isScale9Enabled() const { return _scale9Enabled; }
     void setCapInsets(const Rect& capInsets);
     void setCapInsetsBarRenderer(const Rect& capInsets);
     const Rect& getCapInsetsBarRenderer() const { return _capInsetsBarRenderer; }
@@ -72,14 +70,12 @@ public:
     void onTouchEnded(Touch* touch, Event* event) override;
     void onTouchCancelled(Touch* touch, Event* event) override;
 
-    void ignoreContentAdaptWithSize(bool ignore) override;
     Size getVirtualRendererSize() const override { return _barTextureSize; }
     Node* getVirtualRenderer() override;
     Widget* createCloneInstance() override;
 
 protected:
     void initRenderer() override;
-    void onSizeChanged() override;
     void adaptRenderers() override;
     void onPressStateChangedToNormal() override;
     void onPressStateChangedToPressed() override;
@@ -103,8 +99,6 @@ protected:
     TextureResType _ballTexTypes[3] = {};
     Size _barTextureSize;
     Size _progressBarTextureSize;
-    bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     Rect _capInsetsBarRenderer;
     Rect _capInsetsProgressBarRenderer;
     int _percent = 0;
