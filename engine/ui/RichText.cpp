@@ -113,6 +113,12 @@ int RichText::getRowOf(ssize_t rendererIndex) const {
     return _rows[static_cast<size_t>(rendererIndex)];
 }
 
+bool RichText::isAncestor(const Node* node) const {
+    for (const Node* above = _parent; above; above = above->getParent())
+        if (above == node) return true;
+    return false;
+}
+
 Node* RichText::makeRenderer(RichElement* element) const {
     Node* renderer = nullptr;
     switch (element->getType()) {
@@ -177,8 +183,9 @@ void RichText::formatText() {
     }
     for (ssize_t i = 0; i < _elementRenderers.size(); ++i) {
         Node* renderer = _elementRenderers.at(i);
-        // A custom node that shows elsewhere stays there; it is placed all the same.
-        if (!renderer->getParent()) addProtectedChild(renderer);
+        // A custom node that shows elsewhere stays there (it is placed all the same), and one
+        // that holds the rich text is never put under it.
+        if (!renderer->getParent() && !isAncestor(renderer)) addProtectedChild(renderer);
         renderer->setAnchorPoint(Vec2());
         renderer->setPosition(xs[static_cast<size_t>(i)], rowBottoms[static_cast<size_t>(_rows[static_cast<size_t>(i)])]);
     }

@@ -124,6 +124,7 @@ protected:
     void copySpecialProperties(Widget* model) override;
     void onSizeChanged() override;
     Node* makeRenderer(RichElement* element) const;
+    bool isAncestor(const Node* node) const;
 
     Vector<RichElement*> _richElements;  // retained
     Vector<Node*> _elementRenderers;     // retained

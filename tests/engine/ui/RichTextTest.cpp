@@ -90,6 +90,15 @@ TEST_F(RichTextLayout, RenderersShowAsProtectedChildrenAndACustomNodeShownElsewh
     rich->formatText();
     EXPECT_EQ(rich->getProtectedChildren().size(), 0);
     EXPECT_EQ(rich->getChildrenCount(), 0);
+
+    // A node that holds the rich text would make a loop in the tree.
+    Node* holder = Node::create();
+    holder->addChild(rich);
+    rich->pushBackElement(RichElementCustomNode::create(2, Color3B::WHITE, 255, holder));
+    rich->formatText();
+    EXPECT_EQ(holder->getParent(), nullptr);
+    EXPECT_EQ(rich->getProtectedChildren().size(), 0);
+    holder->removeAllChildren();  // the holder and the element hold each other
 }
 
 } // namespace
