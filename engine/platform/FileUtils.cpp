@@ -2,6 +2,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include "engine/base/Log.h"
+#include "engine/platform/PropertyList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,17 +47,26 @@ FileUtils* FileUtils::getInstance() {
 }
 
 void FileUtils::destroyInstance() {
-    delete sharedFileUtils;
-    sharedFileUtils = nullptr;
+    // The object stays: scripts keep its pointer in a userdata that nothing can null, so it
+    // is put back to its first state instead of being deleted.
+    if (sharedFileUtils) sharedFileUtils->resetState();
 }
 
-FileUtils::FileUtils() {
+void FileUtils::resetState() {
+    _searchPaths.clear();
+    _resolutionsOrder.clear();
+    _writablePath.clear();
+    _filenameLookup.clear();
+    _fullPathCache.clear();
+    _popupNotify = true;
     std::error_code error;
     const fs::path cwd = fs::current_path(error);
     _defaultResRootPath = error ? std::string("./") : withTrailingSlash(cwd.generic_string());
     _searchPaths.push_back(_defaultResRootPath);
     _resolutionsOrder.push_back("");
 }
+
+FileUtils::FileUtils() { resetState(); }
 
 FileUtils::~FileUtils() = default;
 
@@ -65,7 +75,8 @@ FileUtils::~FileUtils() = default;
 
 std::string FileUtils::lookupName(const std::string& filename) const {
     const auto found = _filenameLookup.find(filename);
-    return found == _filenameLookup.end() ? filename : found->second;
+    if (found == _filenameLookup.end() || found->second.getType() != Value::Type::STRING) return filename;
+    return found->second.asString();
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
@@ -146,9 +157,27 @@ void FileUtils::setDefaultResourceRootPath(const std::string& path) {
     _fullPathCache.clear();
 }
 
-void FileUtils::setFilenameLookupDictionary(const std::unordered_map<std::string, std::string>& lookup) {
+void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) {
     _fullPathCache.clear();
-    _filenameLookup = lookup;
+    _filenameLookup = filenameLookupDict;
+}
+
+void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename) {
+    const std::string full = fullPathForFilename(filename);
+    if (full.empty()) return;
+    const ValueMap dict = getValueMapFromFile(full);
+    const auto metadata = dict.find("metadata");
+    const auto filenames = dict.find("filenames");
+    const int version = metadata == dict.end() ? 0 : [&] {
+        const ValueMap& meta = metadata->second.asValueMap();
+        const auto found = meta.find("version");
+        return found == meta.end() ? 0 : found->second.asInt();
+    }();
+    if (version != 1 || filenames == dict.end()) {
+        log("FileUtils: %s is no file name lookup of version 1; nothing changed", full.c_str());
+        return;
+    }
+    setFilenameLookupDictionary(filenames->second.asValueMap());
 }
 
 std::string FileUtils::getWritablePath() const {
@@ -282,6 +311,35 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) {
     const size_t size = data.isNull() ? 0 : size_t(data.getSize());
     const bool written = size == 0 || std::fwrite(data.getBytes(), 1, size, file) == size;
     return std::fclose(file) == 0 && written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property lists
+
+ValueMap FileUtils::getValueMapFromFile(const std::string& filename) {
+    return readPropertyListDictionary(filename);
+}
+
+ValueMap FileUtils::getValueMapFromData(const char* filedata, int filesize) {
+    if (!filedata || filesize <= 0) return {};
+    Value root = parsePropertyList(filedata, size_t(filesize));
+    return root.getType() == Value::Type::MAP ? std::move(root.asValueMap()) : ValueMap();
+}
+
+ValueVector FileUtils::getValueVectorFromFile(const std::string& filename) {
+    return readPropertyListArray(filename);
+}
+
+bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) {
+    return writeValueMapToFile(dict, fullPath);
+}
+
+bool FileUtils::writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) {
+    return writeStringToFile(writePropertyList(Value(dict)), fullPath);
+}
+
+bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) {
+    return writeStringToFile(writePropertyList(Value(vecData)), fullPath);
 }
 
 } // namespace tavik2d

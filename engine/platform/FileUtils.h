@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/base/Data.h"
+#include "engine/base/Value.h"
 
 #include <string>
 #include <sys/types.h>
@@ -17,6 +18,8 @@ namespace tavik2d {
 class FileUtils {
 public:
     static FileUtils* getInstance();
+    // Puts the shared object back to its first state (search paths, orders, lookups, writable
+    // path); the object itself stays, so pointers to it remain valid.
     static void destroyInstance();
     virtual ~FileUtils();
 
@@ -39,8 +42,12 @@ public:
     // Sets the root that relative search paths hang from (the working directory by default).
     virtual void setDefaultResourceRootPath(const std::string& path);
     const std::string& getDefaultResourceRootPath() const { return _defaultResRootPath; }
-    // Optional renames applied to every looked-up name.
-    virtual void setFilenameLookupDictionary(const std::unordered_map<std::string, std::string>& lookup);
+    // Optional renames applied to every looked-up name: each entry maps a name to the name that
+    // is looked up instead (string values; other entries are ignored).
+    virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
+    // Reads the renames from a property list whose "filenames" dict holds them; its "metadata"
+    // dict must say "version" 1. A file that does not say so changes nothing (logged).
+    virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
 
     virtual std::string getWritablePath() const;
     virtual void setWritablePath(const std::string& path);
@@ -67,6 +74,17 @@ public:
     virtual bool writeStringToFile(const std::string& dataStr, const std::string& fullPath);
     virtual bool writeDataToFile(const Data& data, const std::string& fullPath);
 
+    // Property lists (XML): the root dict or array of the resolved file; empty when the file
+    // cannot be read or its root is of the other kind.
+    virtual ValueMap getValueMapFromFile(const std::string& filename);
+    // The same from size bytes in memory; a null pointer or a size of 0 or less gives an empty map.
+    virtual ValueMap getValueMapFromData(const char* filedata, int filesize);
+    virtual ValueVector getValueVectorFromFile(const std::string& filename);
+    // Writes a property list to fullPath, replacing the file; false when it cannot be written.
+    virtual bool writeToFile(const ValueMap& dict, const std::string& fullPath);
+    virtual bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath);
+    virtual bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath);
+
     // Whether a failed lookup is logged.
     virtual void setPopupNotify(bool notify) { _popupNotify = notify; }
     virtual bool isPopupNotify() const { return _popupNotify; }
@@ -74,13 +92,14 @@ public:
 
 protected:
     FileUtils();
+    void resetState();
     std::string lookupName(const std::string& filename) const;
 
     std::vector<std::string> _searchPaths;
     std::vector<std::string> _resolutionsOrder;
     std::string _defaultResRootPath;
     std::string _writablePath;
-    std::unordered_map<std::string, std::string> _filenameLookup;
+    ValueMap _filenameLookup;
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
     bool _popupNotify = true;
 };

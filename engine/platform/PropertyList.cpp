@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -210,6 +211,85 @@ ValueVector readPropertyListArray(const std::string& filename) {
     if (value.getType() == Value::Type::VECTOR) return std::move(value.asValueVector());
     if (!value.isNull()) log("Property list \"%s\": the top level is not an array", filename.c_str());
     return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+void escapeInto(std::string& out, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+}
+
+std::string numberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+void writeValue(std::string& out, const Value& value, int depth);
+
+template <class Map, class KeyText>
+void writeDictionary(std::string& out, const Map& map, int depth, KeyText keyText) {
+    std::vector<std::pair<std::string, const Value*>> entries;
+    for (const auto& entry : map)
+        if (!entry.second.isNull()) entries.emplace_back(keyText(entry.first), &entry.second);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string indent(size_t(depth), '\t');
+    out += indent + "<dict>\n";
+    for (const auto& [key, value] : entries) {
+        out += indent + "\t<key>";
+        escapeInto(out, key);
+        out += "</key>\n";
+        writeValue(out, *value, depth + 1);
+    }
+    out += indent + "</dict>\n";
+}
+
+void writeValue(std::string& out, const Value& value, int depth) {
+    const std::string indent(size_t(depth), '\t');
+    switch (value.getType()) {
+    case Value::Type::NONE: return;
+    case Value::Type::BOOLEAN: out += indent + (value.asBool() ? "<true/>\n" : "<false/>\n"); return;
+    case Value::Type::BYTE:
+    case Value::Type::INTEGER:
+    case Value::Type::UNSIGNED: out += indent + "<integer>" + value.asString() + "</integer>\n"; return;
+    case Value::Type::FLOAT:
+    case Value::Type::DOUBLE: out += indent + "<real>" + numberText(value.asDouble()) + "</real>\n"; return;
+    case Value::Type::STRING:
+        out += indent + "<string>";
+        escapeInto(out, value.asString());
+        out += "</string>\n";
+        return;
+    case Value::Type::VECTOR:
+        out += indent + "<array>\n";
+        for (const Value& element : value.asValueVector()) writeValue(out, element, depth + 1);
+        out += indent + "</array>\n";
+        return;
+    case Value::Type::MAP:
+        writeDictionary(out, value.asValueMap(), depth, [](const std::string& key) { return key; });
+        return;
+    case Value::Type::INT_KEY_MAP:
+        writeDictionary(out, value.asIntKeyMap(), depth, [](int key) { return std::to_string(key); });
+        return;
+    }
+}
+
+} // namespace
+
+std::string writePropertyList(const Value& root) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    writeValue(out, root, 0);
+    out += "</plist>\n";
+    return out;
 }
 
 } // namespace tavik2d

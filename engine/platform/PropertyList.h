@@ -1,4 +1,4 @@
-// Reading XML property lists into the engine's values.
+// Reading XML property lists into the engine's values, and writing values as property lists.
 #pragma once
 
 #include "engine/base/Value.h"
@@ -22,5 +22,10 @@ Value parsePropertyList(const std::string& xml, std::string* error = nullptr);
 ValueMap readPropertyListDictionary(const std::string& filename);
 // The top-level array of the file; empty when it cannot be read or is not an array (logged).
 ValueVector readPropertyListArray(const std::string& filename);
+
+// The whole XML document (declaration, <plist version="1.0">) of a value, which parses back to an
+// equal value. Map keys are written in sorted order, so equal values give equal documents; an
+// int-keyed map becomes a dictionary keyed by the decimal texts; values of no type are left out.
+std::string writePropertyList(const Value& root);
 
 } // namespace tavik2d

@@ -2,22 +2,324 @@
 #pragma once
 
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Mat4.h"
 #include "engine/base/Ref.h"
+#include "engine/base/Vec.h"
+#include "engine/renderer/ShaderRecords.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
 
 namespace tavik2d {
 
+class Node;
+class Texture2D;
+
+// A vertex and a fragment shader linked into one GL program. GL work needs a current context
+// (hasGLContext): without one the program keeps its sources, attribute bindings and uniform
+// values, logs once, and compiles and links when it is used or linked with a context.
+//
+// Every source is compiled with a prelude: "#version 120" unless the source names its own
+// version, precision qualifiers defined away, the compile-time defines (";"-separated,
+// "NAME" or "NAME=VALUE"), and declarations of the built-in uniforms that the source does not
+// declare itself. Attributes named as below are bound to the engine's attribute slots.
 class GLProgram : public Ref {
 public:
-    TV_CREATE_PLAIN(GLProgram)
+    // Vertex attribute names bound to slots 0..5.
+    static const char* const ATTRIBUTE_NAME_POSITION;      // "a_position"
+    static const char* const ATTRIBUTE_NAME_COLOR;         // "a_color"
+    static const char* const ATTRIBUTE_NAME_TEX_COORD;     // "a_texCoord"
+    static const char* const ATTRIBUTE_NAME_NORMAL;        // "a_normal"
+    static const char* const ATTRIBUTE_NAME_BLEND_WEIGHT;  // "a_blendWeight"
+    static const char* const ATTRIBUTE_NAME_BLEND_INDEX;   // "a_blendIndex"
+
+    // Uniforms that setUniformsForBuiltins and updateUniforms fill in.
+    static const char* const UNIFORM_NAME_P_MATRIX;    // "TV_PMatrix"
+    static const char* const UNIFORM_NAME_MV_MATRIX;   // "TV_MVMatrix"
+    static const char* const UNIFORM_NAME_MVP_MATRIX;  // "TV_MVPMatrix"
+    static const char* const UNIFORM_NAME_TIME;        // "TV_Time": (t/10, t, 2t, 4t)
+    static const char* const UNIFORM_NAME_SIN_TIME;    // "TV_SinTime"
+    static const char* const UNIFORM_NAME_COS_TIME;    // "TV_CosTime"
+    static const char* const UNIFORM_NAME_RANDOM01;    // "TV_Random01"
+    static const char* const UNIFORM_NAME_SAMPLER0;    // "TV_Texture0" .. "TV_Texture3": units 0..3
+    static const char* const UNIFORM_NAME_SAMPLER1;
+    static const char* const UNIFORM_NAME_SAMPLER2;
+    static const char* const UNIFORM_NAME_SAMPLER3;
+
+    // Keys of the programs the cache loads by default.
+    static const char* const SHADER_NAME_POSITION_TEXTURE_COLOR;          // "PositionTextureColor"
+    static const char* const SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;   // "PositionTextureColor_noMVP"
+    static const char* const SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST;     // "PositionTextureColorAlphaTest"
+    static const char* const SHADER_NAME_POSITION_COLOR;                  // "PositionColor"
+    static const char* const SHADER_NAME_POSITION_COLOR_NO_MVP;           // "PositionColor_noMVP"
+    static const char* const SHADER_NAME_POSITION_TEXTURE;                // "PositionTexture"
+    static const char* const SHADER_NAME_POSITION_TEXTURE_U_COLOR;        // "PositionTexture_uColor"
+    static const char* const SHADER_NAME_POSITION_U_COLOR;                // "PositionUColor"
+    static const char* const SHADER_NAME_POSITION_GRAYSCALE;              // "PositionTextureColorGray"
+
+    // Autoreleased; null when the sources are empty or do not compile.
+    static GLProgram* createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
+    static GLProgram* createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray,
+                                           const std::string& compileTimeDefines);
+    static GLProgram* createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename);
+    static GLProgram* createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename,
+                                          const std::string& compileTimeDefines);
+
+    GLProgram();
+    ~GLProgram() override;
+
+    // Takes the sources (null counts as empty) and, with a context, compiles them. False for an
+    // empty source or a failed compile (the logs tell why); true when compiled or kept for later.
+    bool initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
+    bool initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray,
+                            const std::string& compileTimeDefines);
+    // The same with the files' texts (looked up through the file utilities); false when a file
+    // cannot be read.
+    bool initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename);
+    bool initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename,
+                           const std::string& compileTimeDefines);
+
+    // Binds an attribute name to a slot for the next link (now too, when linked).
+    void bindAttribLocation(const std::string& attributeName, unsigned int index);
+    // -1 when the linked program has no such attribute (or is not linked).
+    int getAttribLocation(const std::string& attributeName) const;
+    int getUniformLocation(const std::string& uniformName) const;
+
+    // Compiles (if not yet) and links; false without a context or on failure (logged). A
+    // linked program knows its active attributes and uniforms.
+    bool link();
+    bool isLinked() const { return _program != 0 && _linked; }
+    // Makes this the current program (linking first when it can).
+    void use();
+    // Points the built-in samplers at texture units 0..3.
+    void updateUniforms();
+    // Sets the built-in matrices from the director's stacks (or the model-view given) and the
+    // time uniforms.
+    void setUniformsForBuiltins();
+    void setUniformsForBuiltins(const Mat4& modelView);
+
+    // Uniform setters by location; a negative location does nothing. Values are remembered per
+    // location and only sent to GL when they change, on the program in use.
+    void setUniformLocationWith1i(int location, int i1);
+    void setUniformLocationWith2i(int location, int i1, int i2);
+    void setUniformLocationWith3i(int location, int i1, int i2, int i3);
+    void setUniformLocationWith4i(int location, int i1, int i2, int i3, int i4);
+    void setUniformLocationWith2iv(int location, const int* ints, unsigned int numberOfArrays);
+    void setUniformLocationWith3iv(int location, const int* ints, unsigned int numberOfArrays);
+    void setUniformLocationWith4iv(int location, const int* ints, unsigned int numberOfArrays);
+    void setUniformLocationWith1f(int location, float f1);
+    void setUniformLocationWith2f(int location, float f1, float f2);
+    void setUniformLocationWith3f(int location, float f1, float f2, float f3);
+    void setUniformLocationWith4f(int location, float f1, float f2, float f3, float f4);
+    void setUniformLocationWith1fv(int location, const float* floats, unsigned int numberOfArrays);
+    void setUniformLocationWith2fv(int location, const float* floats, unsigned int numberOfArrays);
+    void setUniformLocationWith3fv(int location, const float* floats, unsigned int numberOfArrays);
+    void setUniformLocationWith4fv(int location, const float* floats, unsigned int numberOfArrays);
+    void setUniformLocationWithMatrix2fv(int location, const float* matrixArray, unsigned int numberOfMatrices);
+    void setUniformLocationWithMatrix3fv(int location, const float* matrixArray, unsigned int numberOfMatrices);
+    void setUniformLocationWithMatrix4fv(int location, const float* matrixArray, unsigned int numberOfMatrices);
+    // The last values given for a location (empty when none): for inspection and tests.
+    std::vector<float> getUniformValues(int location) const;
+
+    std::string getVertexShaderLog() const { return _vertexShaderLog; }
+    std::string getFragmentShaderLog() const { return _fragmentShaderLog; }
+    std::string getProgramLog() const { return _programLog; }
+
+    // Deletes the GL objects and forgets the sources, bindings, uniforms and values.
+    void reset();
+
+    // The GL program name, 0 while not linked.
+    unsigned int getProgram() const { return _program; }
+    // The active uniform or attribute of that name of the linked program; null when none.
+    Uniform* getUniform(const std::string& name);
+    VertexAttrib* getVertexAttrib(const std::string& name);
+    // The active uniforms that are not built-in, by name.
+    const std::unordered_map<std::string, Uniform>& getUserUniforms() const { return _userUniforms; }
+    const std::unordered_map<std::string, VertexAttrib>& getVertexAttribs() const { return _vertexAttribs; }
+    const std::string& getVertexSource() const { return _vertexSource; }
+    const std::string& getFragmentSource() const { return _fragmentSource; }
+
+private:
+    bool compileShaders();
+    void parseVertexAttribs();
+    void parseUniforms();
+    void deleteGLObjects();
+    // Remembers the values; true when they differ from the last ones (so GL must hear them).
+    bool updateUniformValues(int location, const float* values, size_t count);
+    bool updateUniformValues(int location, const int* values, size_t count);
+
+    std::string _vertexSource;
+    std::string _fragmentSource;
+    std::string _defines;
+    unsigned int _program = 0;
+    unsigned int _vertShader = 0;
+    unsigned int _fragShader = 0;
+    bool _linked = false;
+    std::string _vertexShaderLog;
+    std::string _fragmentShaderLog;
+    std::string _programLog;
+    std::map<std::string, unsigned int> _attribBindings;
+    std::unordered_map<std::string, Uniform> _userUniforms;
+    std::unordered_map<std::string, Uniform> _builtinUniforms;
+    std::unordered_map<std::string, VertexAttrib> _vertexAttribs;
+    std::map<int, std::vector<float>> _uniformValues;
 };
 
+// Programs by key. The shared cache loads the default programs when it is made.
 class GLProgramCache : public Ref {
 public:
-    TV_CREATE_PLAIN(GLProgramCache)
+    static GLProgramCache* getInstance();
+    static void destroyInstance();
+
+    GLProgramCache();
+    ~GLProgramCache() override;
+
+    // (Re)creates the programs of the SHADER_NAME_* keys.
+    void loadDefaultGLPrograms();
+    // Compiles the default programs again (after the context was lost).
+    void reloadDefaultGLPrograms();
+    // The default programs with lighting; this engine's defaults have none, so it reloads them.
+    void reloadDefaultGLProgramsRelativeToLights();
+    // Null when the cache has no program of that key.
+    GLProgram* getGLProgram(const std::string& key) const;
+    // Retains the program under the key, replacing (and releasing) an earlier one; a null
+    // program removes the key.
+    void addGLProgram(GLProgram* program, const std::string& key);
+
+private:
+    std::unordered_map<std::string, GLProgram*> _programs;
 };
 
+// A program together with the uniform and attribute values a node draws with. Values set by
+// name wait until the program is linked; values set by location go to that location.
 class GLProgramState : public Ref {
 public:
+    // Autoreleased; null for a null program.
+    static GLProgramState* create(GLProgram* glprogram);
+    // One shared state per program (or program key, or shader files and defines: the program
+    // is made and cached under "<vertex>+<fragment>+<defines>"); null when there is no program.
+    static GLProgramState* getOrCreateWithGLProgram(GLProgram* glprogram);
+    static GLProgramState* getOrCreateWithGLProgramName(const std::string& glProgramName);
+    static GLProgramState* getOrCreateWithShaders(const std::string& vertexShader, const std::string& fragShader,
+                                                  const std::string& compileTimeDefines);
+    // Forgets the shared states (they are released).
+    static void purgeSharedStates();
+
+    GLProgramState();
+    ~GLProgramState() override;
+
+    // A new state of the same program with copies of the values (autoreleased).
+    GLProgramState* clone() const;
+
+    // applyGLProgram, applyAttributes, applyUniforms.
+    void apply(const Mat4& modelView);
+    // Uses the program and sets its built-ins for the model-view.
+    void applyGLProgram(const Mat4& modelView);
+    // Enables the attribute arrays this state points (with their pointers set).
+    void applyAttributes(bool applyAttribFlags = true);
+    void applyUniforms();
+
+    void setGLProgram(GLProgram* glprogram);
+    GLProgram* getGLProgram() const { return _glprogram; }
+
+    // Bits (1 << slot) of the attributes with a pointer set.
+    uint32_t getVertexAttribsFlags() const;
+    ssize_t getVertexAttribCount() const { return ssize_t(_attributes.size()); }
+    // The attribute's array layout; pointer is an offset into the bound buffer (or an address).
+    void setVertexAttribPointer(const std::string& name, int size, unsigned int type, bool normalized,
+                                int stride, void* pointer);
+
+    // How many uniform values the state holds: one per user uniform of the linked program, and
+    // one per other name or location a value was set for.
+    ssize_t getUniformCount() const { return ssize_t(_uniforms.size()); }
+
+    void setUniformInt(const std::string& uniformName, int value);
+    void setUniformInt(int uniformLocation, int value);
+    void setUniformFloat(const std::string& uniformName, float value);
+    void setUniformFloat(int uniformLocation, float value);
+    void setUniformVec2(const std::string& uniformName, const Vec2& value);
+    void setUniformVec2(int uniformLocation, const Vec2& value);
+    void setUniformVec3(const std::string& uniformName, const Vec3& value);
+    void setUniformVec3(int uniformLocation, const Vec3& value);
+    void setUniformVec4(const std::string& uniformName, const Vec4& value);
+    void setUniformVec4(int uniformLocation, const Vec4& value);
+    void setUniformMat4(const std::string& uniformName, const Mat4& value);
+    void setUniformMat4(int uniformLocation, const Mat4& value);
+    // size values from pointer; a null pointer or a size below 1 is refused (logged).
+    void setUniformFloatv(const std::string& uniformName, ssize_t size, const float* pointer);
+    void setUniformFloatv(int uniformLocation, ssize_t size, const float* pointer);
+    void setUniformVec2v(const std::string& uniformName, ssize_t size, const Vec2* pointer);
+    void setUniformVec2v(int uniformLocation, ssize_t size, const Vec2* pointer);
+    void setUniformVec3v(const std::string& uniformName, ssize_t size, const Vec3* pointer);
+    void setUniformVec3v(int uniformLocation, ssize_t size, const Vec3* pointer);
+    void setUniformVec4v(const std::string& uniformName, ssize_t size, const Vec4* pointer);
+    void setUniformVec4v(int uniformLocation, ssize_t size, const Vec4* pointer);
+    // A sampler: the texture (retained) or GL texture name, on the next free texture unit.
+    void setUniformTexture(const std::string& uniformName, Texture2D* texture);
+    void setUniformTexture(const std::string& uniformName, unsigned int textureId);
+    void setUniformTexture(int uniformLocation, Texture2D* texture);
+    void setUniformTexture(int uniformLocation, unsigned int textureId);
+
+    // An auto binding fills a uniform from the bound node: "NODE_COLOR" gives the node's
+    // displayed colour and opacity (0..1). A stored binding applies at every apply; other
+    // names do nothing (logged).
+    void setParameterAutoBinding(const std::string& uniformName, const std::string& autoBinding);
+    void applyAutoBinding(const std::string& uniformName, const std::string& autoBinding);
+    const std::unordered_map<std::string, std::string>& getAutoBindings() const { return _autoBindings; }
+
+    // The node the auto bindings read (retained: a state outliving its node stays safe).
+    Node* getNodeBinding() const { return _nodeBinding; }
+    void setNodeBinding(Node* node);
+
+    // The value held for a name or a location, as floats (ints and texture units converted);
+    // false when the state holds none. For inspection and tests.
+    bool getUniformValue(const std::string& uniformName, std::vector<float>* values) const;
+    bool getUniformValue(int uniformLocation, std::vector<float>* values) const;
+
+private:
+    enum class UniformKind { Int, Float, Vec2, Vec3, Vec4, Mat4, FloatV, Vec2V, Vec3V, Vec4V, Texture };
+
+    struct UniformValue {
+        std::string name;    // set by name (empty when by location)
+        int location = -1;   // set by location, or resolved from the name when linked
+        UniformKind kind = UniformKind::Float;
+        bool hasValue = false;
+        std::vector<float> floats;
+        int intValue = 0;
+        Texture2D* texture = nullptr;  // retained
+        unsigned int textureId = 0;
+        int textureUnit = 0;
+    };
+
+    struct Attribute {
+        std::string name;
+        int size = 0;
+        unsigned int type = 0;
+        bool normalized = false;
+        int stride = 0;
+        void* pointer = nullptr;
+    };
+
+    static std::vector<float> valuesOf(const UniformValue& uniform);
+    UniformValue* uniformFor(const std::string& name);
+    UniformValue* uniformFor(int location);
+    void setFloats(UniformValue* uniform, UniformKind kind, const float* values, size_t count);
+    void setTexture(UniformValue* uniform, Texture2D* texture, unsigned int textureId);
+    void resetUniforms();
+    void applyUniform(UniformValue& uniform);
+    int locationOf(UniformValue& uniform) const;
+    void applyAutoBindings();
+
+    GLProgram* _glprogram = nullptr;  // retained
+    std::vector<UniformValue> _uniforms;
+    std::vector<Attribute> _attributes;
+    std::unordered_map<std::string, std::string> _autoBindings;
+    Node* _nodeBinding = nullptr;  // retained
+    int _textureUnitIndex = 0;
 };
 
 } // namespace tavik2d

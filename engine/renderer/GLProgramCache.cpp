@@ -1,0 +1,207 @@
+// The program cache and the engine's default programs.
+#include "engine/renderer/GLProgram.h"
+
+#include "engine/base/Log.h"
+#include "engine/renderer/GLContext.h"
+
+namespace tavik2d {
+
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR = "PositionTextureColor";
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP = "PositionTextureColor_noMVP";
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST = "PositionTextureColorAlphaTest";
+const char* const GLProgram::SHADER_NAME_POSITION_COLOR = "PositionColor";
+const char* const GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP = "PositionColor_noMVP";
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE = "PositionTexture";
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR = "PositionTexture_uColor";
+const char* const GLProgram::SHADER_NAME_POSITION_U_COLOR = "PositionUColor";
+const char* const GLProgram::SHADER_NAME_POSITION_GRAYSCALE = "PositionTextureColorGray";
+
+namespace {
+
+GLProgramCache* sharedCache = nullptr;
+
+// The vertex shaders take positions through the model-view-projection, or with NO_MVP defined
+// through the projection alone (positions already in view space).
+const char* const kTextureColorVertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+void main() {
+#ifdef NO_MVP
+    gl_Position = TV_PMatrix * a_position;
+#else
+    gl_Position = TV_MVPMatrix * a_position;
+#endif
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* const kTextureColorFragment = R"(
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+void main() {
+    gl_FragColor = v_fragmentColor * texture2D(TV_Texture0, v_texCoord);
+}
+)";
+
+const char* const kAlphaTestFragment = R"(
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform float u_alphaValue;
+void main() {
+    vec4 texColor = texture2D(TV_Texture0, v_texCoord);
+    if (texColor.a <= u_alphaValue) discard;
+    gl_FragColor = texColor * v_fragmentColor;
+}
+)";
+
+const char* const kGrayscaleFragment = R"(
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+void main() {
+    vec4 c = texture2D(TV_Texture0, v_texCoord);
+    float gray = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+    gl_FragColor = v_fragmentColor * vec4(gray, gray, gray, c.a);
+}
+)";
+
+const char* const kColorVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+varying vec4 v_fragmentColor;
+void main() {
+#ifdef NO_MVP
+    gl_Position = TV_PMatrix * a_position;
+#else
+    gl_Position = TV_MVPMatrix * a_position;
+#endif
+    v_fragmentColor = a_color;
+}
+)";
+
+const char* const kColorFragment = R"(
+varying vec4 v_fragmentColor;
+void main() {
+    gl_FragColor = v_fragmentColor;
+}
+)";
+
+const char* const kTextureVertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = TV_MVPMatrix * a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* const kTextureFragment = R"(
+varying vec2 v_texCoord;
+void main() {
+    gl_FragColor = texture2D(TV_Texture0, v_texCoord);
+}
+)";
+
+const char* const kTextureUColorFragment = R"(
+uniform vec4 u_color;
+varying vec2 v_texCoord;
+void main() {
+    gl_FragColor = texture2D(TV_Texture0, v_texCoord) * u_color;
+}
+)";
+
+const char* const kUColorVertex = R"(
+attribute vec4 a_position;
+uniform vec4 u_color;
+uniform float u_pointSize;
+varying vec4 v_fragmentColor;
+void main() {
+    gl_Position = TV_MVPMatrix * a_position;
+    gl_PointSize = u_pointSize;
+    v_fragmentColor = u_color;
+}
+)";
+
+struct DefaultProgram {
+    const char* key;
+    const char* vertex;
+    const char* fragment;
+    const char* defines;
+};
+
+const DefaultProgram kDefaults[] = {
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, kTextureColorVertex, kTextureColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, kTextureColorVertex, kTextureColorFragment, "NO_MVP"},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, kTextureColorVertex, kAlphaTestFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_COLOR, kColorVertex, kColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, kColorVertex, kColorFragment, "NO_MVP"},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE, kTextureVertex, kTextureFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, kTextureVertex, kTextureUColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_U_COLOR, kUColorVertex, kColorFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_GRAYSCALE, kTextureColorVertex, kGrayscaleFragment, ""},
+};
+
+} // namespace
+
+GLProgramCache* GLProgramCache::getInstance() {
+    if (!sharedCache) {
+        sharedCache = new GLProgramCache();
+        sharedCache->loadDefaultGLPrograms();
+    }
+    return sharedCache;
+}
+
+void GLProgramCache::destroyInstance() {
+    GLProgramCache* cache = sharedCache;
+    sharedCache = nullptr;
+    safeRelease(cache);
+}
+
+GLProgramCache::GLProgramCache() = default;
+
+GLProgramCache::~GLProgramCache() {
+    if (sharedCache == this) sharedCache = nullptr;
+    for (auto& entry : _programs) entry.second->release();
+}
+
+void GLProgramCache::loadDefaultGLPrograms() {
+    for (const DefaultProgram& entry : kDefaults) {
+        GLProgram* program = getGLProgram(entry.key);
+        if (program) {
+            program->reset();
+        } else {
+            program = new GLProgram();
+            _programs[entry.key] = program;
+        }
+        if (program->initWithByteArrays(entry.vertex, entry.fragment, entry.defines) && hasGLContext()) {
+            program->link();
+            program->updateUniforms();
+        }
+    }
+}
+
+void GLProgramCache::reloadDefaultGLPrograms() { loadDefaultGLPrograms(); }
+
+void GLProgramCache::reloadDefaultGLProgramsRelativeToLights() { loadDefaultGLPrograms(); }
+
+GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
+    const auto found = _programs.find(key);
+    return found == _programs.end() ? nullptr : found->second;
+}
+
+void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
+    const auto found = _programs.find(key);
+    if (found != _programs.end() && found->second == program) return;
+    if (program) program->retain();
+    if (found != _programs.end()) {
+        found->second->release();
+        _programs.erase(found);
+    }
+    if (program) _programs[key] = program;
+}
+
+} // namespace tavik2d
