@@ -1,6 +1,7 @@
 -- Buttons, check boxes, radio buttons and radio groups: the overloads, counts and conversions
 -- of their bindings, and what clicks do to them.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
 
@@ -15,12 +16,12 @@ t.case("button factories: every count of names, nothing, or a count error naming
   for _, args in ipairs({{}, {"n.png"}, {"n.png", "p.png"}, {"n.png", "p.png", "d.png"}, {"n.png", "p.png", "d.png", 1}}) do
     t.eq(tolua.type(tvui.Button:create(unpack(args))), "tvui.Button", #args .. " arguments")
   end
-  t.raises("tvui.Button:create has wrong number of arguments: 1, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.Button:create", 1, 0),
            function() tvui.Button:create({}) end)
-  t.raises("tvui.Button:create has wrong number of arguments: 5, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.Button:create", 5, 0),
            function() tvui.Button:create("a", "b", "c", 0, 0) end)
   t.eq(tolua.type(tvui.Button:createInstance()), "tvui.Button", "createInstance")
-  t.raises("tvui.Button:Button has wrong number of arguments: 1, was expecting 0 \n",
+  t.raises(errors.count("member", "tvui.Button:Button", 1, 0),
            function() tvui.Button:new(1) end)
   t.eq(tvui.Button:new():init("n.png"), true, "init with one name")
   luarun.drain()
@@ -30,17 +31,17 @@ t.case("button members: defaults, counts and conversions", function()
   local button = tvui.Button:create()
   t.eq(select("#", button:loadTextureNormal("n.png")), 1, "self returned")
   t.same(button:loadTextureNormal(nil), button, "nil is an empty name")
-  t.raises("tvui.Button:loadTextureNormal has wrong number of arguments: 3, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.Button:loadTextureNormal", 3, 1),
            function() button:loadTextureNormal("n.png", 0, 1) end)
-  t.raises("tvui.Button:loadTextures has wrong number of arguments: 1, was expecting 2 \n",
+  t.raises(errors.count("member", "tvui.Button:loadTextures", 1, 2),
            function() button:loadTextures("n.png") end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_Button_setTitleColor'",
+  t.raises(errors.invalid("lua_tavik_ui_Button_setTitleColor"),
            function() button:setTitleColor(5) end)
   t.same(button:setTitleAlignment(1), button, "one alignment")
   t.same(button:setTitleAlignment(1, 2), button, "two alignments")
-  t.raises("tvui.Button:setTitleAlignment has wrong number of arguments: 0, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.Button:setTitleAlignment", 0, 1),
            function() button:setTitleAlignment() end)
-  t.raises("tvui.Button:setTitleAlignment has wrong number of arguments: 1, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.Button:setTitleAlignment", 1, 1),
            function() button:setTitleAlignment("left") end)
   local size = button:getNormalTextureSize()
   t.eq(size.width .. "x" .. size.height, "0x0", "no image shown")
@@ -79,7 +80,7 @@ t.case("scale-9 buttons keep the size they are given", function()
   button:setCapInsets({x = 1, y = 2, width = 3, height = 4})
   local r = button:getCapInsetsNormalRenderer()
   t.eq(r.x .. r.y .. r.width .. r.height, "0000", "fitted insets")
-  t.raises("invalid arguments in function 'lua_tavik_ui_Button_setCapInsetsPressedRenderer'",
+  t.raises(errors.invalid("lua_tavik_ui_Button_setCapInsetsPressedRenderer"),
            function() button:setCapInsetsPressedRenderer("r") end)
   luarun.drain()
 end)
@@ -92,11 +93,11 @@ t.case("check-box and radio-button factories", function()
     t.eq(tolua.type(C:create("bg.png", "cross.png", 1)), "tvui." .. class, class .. " with a type")
     t.eq(tolua.type(C:create("a", "b", "c", "d", "e")), "tvui." .. class, class .. " from five names")
     t.eq(tolua.type(C:createInstance()), "tvui." .. class, class .. " createInstance")
-    t.raises("tvui." .. class .. ":create has wrong number of arguments: 4, was expecting 2",
+    t.raises(errors.count("overloaded", "tvui." .. class .. ":create", 4, 2),
              function() C:create("a", "b", "c", "d") end)
-    t.raises("tvui." .. class .. ":create has wrong number of arguments: 2, was expecting 2",
+    t.raises(errors.count("overloaded", "tvui." .. class .. ":create", 2, 2),
              function() C:create("a", {}) end)
-    t.raises("tvui." .. class .. ":" .. class .. " has wrong number of arguments: 2, was expecting 0 \n",
+    t.raises(errors.count("member", "tvui." .. class .. ":" .. class, 2, 0),
              function() C:new(1, 2) end)
   end
   luarun.drain()
@@ -110,11 +111,11 @@ t.case("check-button members", function()
   t.eq(tolua.type(box:getRendererBackground()), "tv.Sprite", "background renderer")
   t.eq(tolua.type(box:getRendererFrontCrossDisabled()), "tv.Sprite", "disabled cross renderer")
   t.eq(box:init("a", "b", "c", "d", "e", 0), true, "init")
-  t.raises("tvui.AbstractCheckButton:init has wrong number of arguments: 4, was expecting 5 \n",
+  t.raises(errors.count("member", "tvui.AbstractCheckButton:init", 4, 5),
            function() box:init("a", "b", "c", "d") end)
-  t.raises("tvui.AbstractCheckButton:loadTextures has wrong number of arguments: 7, was expecting 5 \n",
+  t.raises(errors.count("member", "tvui.AbstractCheckButton:loadTextures", 7, 5),
            function() box:loadTextures("a", "b", "c", "d", "e", 0, 0) end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_AbstractCheckButton_setSelected'",
+  t.raises(errors.invalid("lua_tavik_ui_AbstractCheckButton_setSelected"),
            function() box:setSelected(1) end)
   luarun.drain()
 end)
@@ -158,9 +159,9 @@ t.case("radio group selection by button, by index and by nothing", function()
   t.eq(group:getSelectedButtonIndex(), 1, "the index form")
   group:setSelectedButtonWithoutEvent(a)
   t.eq(group:getSelectedButtonIndex(), 0, "the button form")
-  t.raises("tvui.RadioButtonGroup:setSelectedButton has wrong number of arguments: 1, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.RadioButtonGroup:setSelectedButton", 1, 1),
            function() group:setSelectedButton("second") end)
-  t.raises("tvui.RadioButtonGroup:setSelectedButtonWithoutEvent has wrong number of arguments: 0, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.RadioButtonGroup:setSelectedButtonWithoutEvent", 0, 1),
            function() group:setSelectedButtonWithoutEvent() end)
   group:setSelectedButton(nil)
   t.eq(group:getSelectedButtonIndex(), 0, "a selection is required")
@@ -172,7 +173,7 @@ t.case("radio group selection by button, by index and by nothing", function()
   t.same(group:getRadioButtonByIndex(0), b, "removed")
   group:removeAllRadioButtons()
   t.eq(group:getNumberOfRadioButtons(), 0, "all removed")
-  t.raises("invalid arguments in function 'lua_tavik_ui_RadioButtonGroup_addRadioButton'",
+  t.raises(errors.invalid("lua_tavik_ui_RadioButtonGroup_addRadioButton"),
            function() group:addRadioButton(tvui.CheckBox:create()) end)
   luarun.drain()
 end)

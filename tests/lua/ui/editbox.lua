@@ -1,6 +1,7 @@
 -- The edit box: its factories and their overload order, the keyboard methods that never reach
 -- the engine, and its text state.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
 
@@ -15,13 +16,13 @@ t.case("edit box factories try the name form first and need two arguments", func
   local sprite = tvui.Scale9Sprite:create()
   t.eq(tolua.type(tvui.EditBox:create(size, sprite)), "tvui.EditBox", "from a sprite")
   t.eq(tolua.type(tvui.EditBox:create(size, sprite, sprite, nil)), "tvui.EditBox", "from three sprites")
-  t.raises("tvui.EditBox:create has wrong number of arguments: 1, was expecting 2",
+  t.raises(errors.count("overloaded", "tvui.EditBox:create", 1, 2),
            function() tvui.EditBox:create(size) end)
-  t.raises("tvui.EditBox:create has wrong number of arguments: 2, was expecting 2",
+  t.raises(errors.count("overloaded", "tvui.EditBox:create", 2, 2),
            function() tvui.EditBox:create(5, "box.png") end)
-  t.raises("tvui.EditBox:create has wrong number of arguments: 2, was expecting 2",
+  t.raises(errors.count("overloaded", "tvui.EditBox:create", 2, 2),
            function() tvui.EditBox:create(size, tv.Node:create()) end)
-  t.raises("tvui.EditBox:EditBox has wrong number of arguments: 1, was expecting 0 \n",
+  t.raises(errors.count("member", "tvui.EditBox:EditBox", 1, 0),
            function() tvui.EditBox:new(size) end)
   luarun.drain()
 end)
@@ -34,9 +35,9 @@ t.case("initWithSizeAndBackgroundSprite tries the sprite form first", function()
   t.eq(box:getText(), "", "text now")
   t.eq(tvui.EditBox:new():initWithSizeAndBackgroundSprite(size, nil), true, "nil: the sprite form")
   t.eq(tvui.EditBox:new():initWithSizeAndBackgroundSprite(size, "box.png", 0), true, "name and type")
-  t.raises("tvui.EditBox:initWithSizeAndBackgroundSprite has wrong number of arguments: 1, was expecting 2 \n",
+  t.raises(errors.count("member", "tvui.EditBox:initWithSizeAndBackgroundSprite", 1, 2),
            function() box:initWithSizeAndBackgroundSprite(size) end)
-  t.raises("tvui.EditBox:initWithSizeAndBackgroundSprite has wrong number of arguments: 2, was expecting 2 \n",
+  t.raises(errors.count("member", "tvui.EditBox:initWithSizeAndBackgroundSprite", 2, 2),
            function() box:initWithSizeAndBackgroundSprite(size, {}) end)
   luarun.drain()
 end)
@@ -44,9 +45,9 @@ end)
 t.case("the keyboard methods take a record that has no conversion", function()
   local box = tvui.EditBox:create(size, "box.png")
   for _, name in ipairs({"keyboardDidHide", "keyboardDidShow", "keyboardWillHide", "keyboardWillShow"}) do
-    t.raises("invalid arguments in function 'lua_tavik_ui_EditBox_" .. name .. "'",
+    t.raises(errors.invalid("lua_tavik_ui_EditBox_" .. name),
              function() box[name](box, {}) end)
-    t.raises("tvui.EditBox:" .. name .. " has wrong number of arguments: 0, was expecting 1 \n",
+    t.raises(errors.count("member", "tvui.EditBox:" .. name, 0, 1),
              function() box[name](box) end)
   end
   luarun.drain()
@@ -74,13 +75,13 @@ t.case("fonts, colours and input settings take their conversions", function()
                          {"setInputMode", 2}, {"setReturnType", 3}, {"touchDownAction", nil, 0}}) do
     t.same(box[call[1]](box, unpack(call, 2, table.maxn(call))), box, call[1])
   end
-  t.raises("tvui.EditBox:setFontColor has wrong number of arguments: 1, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.EditBox:setFontColor", 1, 1),
            function() box:setFontColor(5) end)
-  t.raises("tvui.EditBox:setPlaceholderFontColor has wrong number of arguments: 1, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.EditBox:setPlaceholderFontColor", 1, 1),
            function() box:setPlaceholderFontColor("red") end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_EditBox_setFont'",
+  t.raises(errors.invalid("lua_tavik_ui_EditBox_setFont"),
            function() box:setFont("Arial", "big") end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_EditBox_touchDownAction'",
+  t.raises(errors.invalid("lua_tavik_ui_EditBox_touchDownAction"),
            function() box:touchDownAction(5, 0) end)
   luarun.drain()
 end)

@@ -1,6 +1,7 @@
 -- Image views, loading bars, the widget helper and rich text: overloads, counts, conversions and
 -- the state scripts read back.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
 
@@ -12,14 +13,14 @@ t.case("image views from a name, a name and a type, or nothing", function()
   for _, args in ipairs({{}, {"a.png"}, {"a.png", 1}}) do
     t.eq(tolua.type(tvui.ImageView:create(unpack(args))), "tvui.ImageView", #args .. " arguments")
   end
-  t.raises("tvui.ImageView:create has wrong number of arguments: 1, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.ImageView:create", 1, 0),
            function() tvui.ImageView:create({}) end)
   t.eq(tolua.type(tvui.ImageView:createInstance()), "tvui.ImageView", "createInstance")
   local view = tvui.ImageView:new()
   t.eq(view:init("a.png"), true, "init")
-  t.raises("tvui.ImageView:loadTexture has wrong number of arguments: 0, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.ImageView:loadTexture", 0, 1),
            function() view:loadTexture() end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_ImageView_loadTexture'",
+  t.raises(errors.invalid("lua_tavik_ui_ImageView_loadTexture"),
            function() view:loadTexture("a.png", "local") end)
   luarun.drain()
 end)
@@ -42,9 +43,9 @@ t.case("loading bars: the name-and-number form wins, and the percentage is clamp
   t.eq(tvui.LoadingBar:create("bar.png", 1, 50):getPercent(), 50, "name, type and number")
   t.eq(tvui.LoadingBar:create("bar.png"):getPercent(), 0, "name only: 0")
   t.eq(tvui.LoadingBar:create():getPercent(), 100, "nothing: full")
-  t.raises("tvui.LoadingBar:create has wrong number of arguments: 1, was expecting 2",
+  t.raises(errors.count("overloaded", "tvui.LoadingBar:create", 1, 2),
            function() tvui.LoadingBar:create({}) end)
-  t.raises("tvui.LoadingBar:create has wrong number of arguments: 4, was expecting 2",
+  t.raises(errors.count("overloaded", "tvui.LoadingBar:create", 4, 2),
            function() tvui.LoadingBar:create("a", 1, 2, 3) end)
   local bar = tvui.LoadingBar:create("bar.png")
   for _, case in ipairs({{42.5, 42.5}, {-1, 0}, {250, 100}, {"75", 75}}) do
@@ -54,7 +55,7 @@ t.case("loading bars: the name-and-number form wins, and the percentage is clamp
   t.eq(bar:setDirection(1):getDirection(), 1, "from the right")
   t.eq(bar:setScale9Enabled(true):isScale9Enabled(), true, "scale-9")
   t.eq(rect(bar:setCapInsets({x = 1}):getCapInsets()), "1,0,0,0", "insets that fit")
-  t.raises("invalid arguments in function 'lua_tavik_ui_LoadingBar_setPercent'",
+  t.raises(errors.invalid("lua_tavik_ui_LoadingBar_setPercent"),
            function() bar:setPercent({}) end)
   t.eq(tolua.type(tvui.LoadingBar:createInstance()), "tvui.LoadingBar", "createInstance")
   luarun.drain()
@@ -76,9 +77,9 @@ t.case("the helper finds widgets under their own types", function()
   t.same(tvui.Helper:seekActionWidgetByActionTag(root, 70), ok, "by action tag")
   t.eq(tvui.Helper:seekWidgetByName(root, "cancel"), nil, "none")
   t.eq(tvui.Helper:seekWidgetByTag(nil, 7), nil, "no root")
-  t.raises("tvui.Helper:seekWidgetByName has wrong number of arguments: 1, was expecting 2\n ",
+  t.raises(errors.count("static", "tvui.Helper:seekWidgetByName", 1, 2),
            function() tvui.Helper:seekWidgetByName(root) end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_Helper_seekWidgetByTag'",
+  t.raises(errors.invalid("lua_tavik_ui_Helper_seekWidgetByTag"),
            function() tvui.Helper:seekWidgetByTag(tv.Node:create(), 7) end)
   luarun.drain()
 end)
@@ -87,7 +88,7 @@ t.case("helper text, layout and geometry statics", function()
   t.eq(tvui.Helper:getSubStringOfUTF8String("abc", 1, 1), "b", "substring")
   t.eq(tvui.Helper:getSubStringOfUTF8String("h\195\169llo", 1, 3), "\195\169ll", "by characters")
   t.eq(tvui.Helper:getSubStringOfUTF8String("abc", 9, 1), "", "start beyond the end")
-  t.raises("tvui.Helper:getSubStringOfUTF8String has wrong number of arguments: 2, was expecting 3\n ",
+  t.raises(errors.count("static", "tvui.Helper:getSubStringOfUTF8String", 2, 3),
            function() tvui.Helper:getSubStringOfUTF8String("abc", 1) end)
   local node = tv.Node:create()
   t.same(tvui.Helper:doLayout(node), tvui.Helper, "the class table")
@@ -95,7 +96,7 @@ t.case("helper text, layout and geometry statics", function()
   local fitted = tvui.Helper:restrictCapInsetRect({x = 1, y = 2, width = 30, height = 4}, {width = 10, height = 10})
   t.eq(rect(fitted), "5,2,1,4", "too wide: one point across the middle")
   t.eq(tolua.type(tvui.Helper:convertBoundingBoxToScreen(node)), "table", "a rect")
-  t.raises("invalid arguments in function 'lua_tavik_ui_Helper_restrictCapInsetRect'",
+  t.raises(errors.invalid("lua_tavik_ui_Helper_restrictCapInsetRect"),
            function() tvui.Helper:restrictCapInsetRect({}, 5) end)
   luarun.drain()
 end)
@@ -104,13 +105,13 @@ t.case("rich elements and rich text", function()
   local white = {r = 255, g = 255, b = 255}
   local text = tvui.RichElementText:create(1, white, 255, "hi", "Arial", 20)
   t.eq(tolua.type(text), "tvui.RichElementText", "text element")
-  t.raises("tvui.RichElementText:create has wrong number of arguments: 5, was expecting 6\n ",
+  t.raises(errors.count("static", "tvui.RichElementText:create", 5, 6),
            function() tvui.RichElementText:create(1, white, 255, "hi", "Arial") end)
   t.eq(tolua.type(tvui.RichElementImage:create(2, white, 256, "a.png")), "tvui.RichElementImage", "image")
   t.eq(tolua.type(tvui.RichElementCustomNode:create(3, white, 1, tv.Node:create())), "tvui.RichElementCustomNode",
        "custom node")
   t.eq(tvui.RichElement:new():init(1, white, 2), true, "plain element")
-  t.raises("invalid arguments in function 'lua_tavik_ui_RichElementImage_init'",
+  t.raises(errors.invalid("lua_tavik_ui_RichElementImage_init"),
            function() tvui.RichElementImage:new():init(1, 5, 2, "a.png") end)
 
   local rich = tvui.RichText:create()
@@ -123,7 +124,7 @@ t.case("rich elements and rich text", function()
   t.same(rich:removeElement(nil), rich, "nil: the element form")
   rich:formatText()
   t.eq(rich:getContentSize().width, 0, "empty")
-  t.raises("tvui.RichText:removeElement has wrong number of arguments: 1, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.RichText:removeElement", 1, 1),
            function() rich:removeElement("x") end)
   t.same(rich:setVerticalSpace(3), rich, "vertical space")
   luarun.drain()

@@ -1,5 +1,6 @@
 -- Sliders, nine-slice sprites and vertical boxes: overloads, defaults, counts and state.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
 
@@ -11,18 +12,18 @@ t.case("slider factories and texture loaders", function()
   t.eq(tolua.type(tvui.Slider:create()), "tvui.Slider", "from nothing")
   t.eq(tolua.type(tvui.Slider:create("bar.png", "ball.png")), "tvui.Slider", "two names")
   t.eq(tolua.type(tvui.Slider:create("bar.png", "ball.png", 1)), "tvui.Slider", "and a type")
-  t.raises("tvui.Slider:create has wrong number of arguments: 1, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.Slider:create", 1, 0),
            function() tvui.Slider:create("bar.png") end)
   t.eq(tolua.type(tvui.Slider:createInstance()), "tvui.Slider", "createInstance")
   local slider = tvui.Slider:create()
   for _, args in ipairs({{"a"}, {"a", "b"}, {"a", "b", "c"}, {"a", "b", "c", 0}}) do
     t.same(slider:loadSlidBallTextures(unpack(args)), slider, #args .. " ball arguments")
   end
-  t.raises("tvui.Slider:loadSlidBallTextures has wrong number of arguments: 5, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.Slider:loadSlidBallTextures", 5, 1),
            function() slider:loadSlidBallTextures("a", "b", "c", 0, 0) end)
-  t.raises("tvui.Slider:loadBarTexture has wrong number of arguments: 3, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.Slider:loadBarTexture", 3, 1),
            function() slider:loadBarTexture("bar.png", 0, 0) end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_Slider_loadProgressBarTexture'",
+  t.raises(errors.invalid("lua_tavik_ui_Slider_loadProgressBarTexture"),
            function() slider:loadProgressBarTexture({}) end)
   for _, name in ipairs({"loadSlidBallTextureNormal", "loadSlidBallTexturePressed", "loadSlidBallTextureDisabled"}) do
     t.same(slider[name](slider, "ball.png", 0), slider, name)
@@ -57,7 +58,7 @@ t.case("slider insets, scale-9 and zoom", function()
   t.eq(rect(slider:setCapInsetsBarRenderer({y = 3}):getCapInsetsBarRenderer()), "0,3,0,0", "bar insets")
   t.eq(rect(slider:setCapInsetProgressBarRebderer({x = 2}):getCapInsetsProgressBarRebderer()), "2,0,0,0",
        "progress bar insets, the engine's spelling")
-  t.raises("invalid arguments in function 'lua_tavik_ui_Slider_setCapInsetProgressBarRebderer'",
+  t.raises(errors.invalid("lua_tavik_ui_Slider_setCapInsetProgressBarRebderer"),
            function() slider:setCapInsetProgressBarRebderer(5) end)
   luarun.drain()
 end)
@@ -73,15 +74,15 @@ t.case("nine-slice factories: a name and a rect, a rect and a name, or the name 
   t.eq(tolua.type(tvui.Scale9Sprite:create("a.png")), "tvui.Scale9Sprite", "a name")
   t.eq(tolua.type(tvui.Scale9Sprite:create(5)), "tvui.Scale9Sprite", "a number is a name")
   t.eq(tolua.type(tvui.Scale9Sprite:create()), "tvui.Scale9Sprite", "nothing")
-  t.raises("tvui.Scale9Sprite:create has wrong number of arguments: 1, was expecting 1",
+  t.raises(errors.count("overloaded", "tvui.Scale9Sprite:create", 1, 1),
            function() tvui.Scale9Sprite:create({}) end)
-  t.raises("tvui.Scale9Sprite:create has wrong number of arguments: 3, was expecting 1",
+  t.raises(errors.count("overloaded", "tvui.Scale9Sprite:create", 3, 1),
            function() tvui.Scale9Sprite:create("a.png", image, 5) end)
   t.eq(tvui.Scale9Sprite:createWithSpriteFrameName("nowhere"), nil, "no such frame")
   t.eq(tvui.Scale9Sprite:createWithSpriteFrame(nil), nil, "no frame")
-  t.raises("tvui.Scale9Sprite:createWithSpriteFrame has wrong number of arguments: 2, was expecting 1",
+  t.raises(errors.count("overloaded", "tvui.Scale9Sprite:createWithSpriteFrame", 2, 1),
            function() tvui.Scale9Sprite:createWithSpriteFrame(nil, 5) end)
-  t.raises("tvui.Scale9Sprite:Scale9Sprite has wrong number of arguments: 1, was expecting 0 \n",
+  t.raises(errors.count("member", "tvui.Scale9Sprite:Scale9Sprite", 1, 0),
            function() tvui.Scale9Sprite:new(1) end)
   luarun.drain()
 end)
@@ -114,23 +115,23 @@ t.case("nine-slice members: inits, insets, sizes and state", function()
   t.eq(fresh:init(sprite:getSprite(), {width = 8, height = 8}, {}), true, "(Sprite, Rect, Rect)")
   t.eq(fresh:init(nil, {}, true, {}), false, "no sprite")
   t.eq(fresh:init(nil, {}, true, {}, {}, {}), false, "six arguments")
-  t.raises("tvui.Scale9Sprite:init has wrong number of arguments: 5, was expecting 6 \n",
+  t.raises(errors.count("member", "tvui.Scale9Sprite:init", 5, 6),
            function() fresh:init(nil, {}, true, {}, {}) end)
   t.eq(fresh:initWithFile("a.png", {width = 4, height = 4}), true, "(string, Rect)")
   t.eq(fresh:initWithFile({x = 1}, "a.png"), true, "(Rect, string)")
-  t.raises("tvui.Scale9Sprite:initWithFile has wrong number of arguments: 2, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.Scale9Sprite:initWithFile", 2, 1),
            function() fresh:initWithFile({}, {}) end)
   t.eq(fresh:initWithSpriteFrame(nil), false, "no frame")
   t.eq(fresh:initWithSpriteFrameName("nowhere"), false, "no such frame")
-  t.raises("tvui.Scale9Sprite:initWithSpriteFrameName has wrong number of arguments: 3, was expecting 2 \n",
+  t.raises(errors.count("member", "tvui.Scale9Sprite:initWithSpriteFrameName", 3, 2),
            function() fresh:initWithSpriteFrameName("a", {}, 1) end)
   t.eq(fresh:updateWithSprite(sprite:getSprite(), {}, false, {}), true, "four arguments")
-  t.raises("tvui.Scale9Sprite:updateWithSprite has wrong number of arguments: 5, was expecting 4 \n",
+  t.raises(errors.count("member", "tvui.Scale9Sprite:updateWithSprite", 5, 4),
            function() fresh:updateWithSprite(nil, {}, false, {}, {}) end)
   t.same(fresh:setSpriteFrame(nil), fresh, "a frame only")
-  t.raises("invalid arguments in function 'lua_tavik_ui_Scale9Sprite_setSpriteFrame'",
+  t.raises(errors.invalid("lua_tavik_ui_Scale9Sprite_setSpriteFrame"),
            function() fresh:setSpriteFrame(nil, 5) end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_Scale9Sprite_setCapInsets'",
+  t.raises(errors.invalid("lua_tavik_ui_Scale9Sprite_setCapInsets"),
            function() fresh:setCapInsets("wide") end)
   luarun.drain()
 end)
@@ -141,10 +142,10 @@ t.case("vertical boxes", function()
   t.eq(box:getContentSize().height, 20, "sized")
   t.eq(box:getLayoutType(), 1, "vertical")
   t.eq(tolua.type(tvui.VBox:create()), "tvui.VBox", "from nothing")
-  t.raises("tvui.VBox:create has wrong number of arguments: 1, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.VBox:create", 1, 0),
            function() tvui.VBox:create(5) end)
   t.eq(tvui.VBox:new():initWithSize({width = 3, height = 4}), true, "initWithSize")
-  t.raises("invalid arguments in function 'lua_tavik_ui_VBox_initWithSize'",
+  t.raises(errors.invalid("lua_tavik_ui_VBox_initWithSize"),
            function() tvui.VBox:new():initWithSize(3) end)
   luarun.drain()
 end)

@@ -1,6 +1,7 @@
 -- Text, atlas text, bitmap-font text and text fields: overloads, defaults, counts and the state
 -- scripts read back.
 local t = require "testing"
+local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
 
@@ -12,15 +13,15 @@ t.case("the text factories try the full form, then none, and report 0", function
   local text = tvui.Text:create("hello", "Arial", 20)
   t.eq(tolua.type(text), "tvui.Text", "text")
   t.eq(text:getString() .. text:getFontName() .. text:getFontSize(), "helloArial20", "its state")
-  t.raises("tvui.Text:create has wrong number of arguments: 2, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.Text:create", 2, 0),
            function() tvui.Text:create("hello", "Arial") end)
-  t.raises("tvui.Text:create has wrong number of arguments: 3, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.Text:create", 3, 0),
            function() tvui.Text:create("hello", "Arial", "big") end)
   t.eq(tolua.type(tvui.TextAtlas:create("12", "digits.png", 10, 20, "0")), "tvui.TextAtlas", "atlas")
-  t.raises("tvui.TextAtlas:create has wrong number of arguments: 4, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.TextAtlas:create", 4, 0),
            function() tvui.TextAtlas:create("12", "digits.png", 10, 20) end)
   t.eq(tolua.type(tvui.TextBMFont:create("hi", "font.fnt")), "tvui.TextBMFont", "bitmap font")
-  t.raises("tvui.TextBMFont:create has wrong number of arguments: 1, was expecting 0",
+  t.raises(errors.count("overloaded", "tvui.TextBMFont:create", 1, 0),
            function() tvui.TextBMFont:create("hi") end)
   t.eq(tolua.type(tvui.TextField:create("name", "Arial", 20)), "tvui.TextField", "field")
   for _, class in ipairs({"Text", "TextAtlas", "TextBMFont", "TextField"}) do
@@ -36,17 +37,17 @@ t.case("text effects and their defaults", function()
   t.same(text:enableShadow(), text, "all three defaults")
   t.same(text:enableShadow({r = 1}), text, "a colour")
   t.same(text:enableShadow({r = 1}, {width = 1, height = 1}, 2), text, "everything")
-  t.raises("tvui.Text:enableShadow has wrong number of arguments: 4, was expecting 0 \n",
+  t.raises(errors.count("member", "tvui.Text:enableShadow", 4, 0),
            function() text:enableShadow({}, {}, 1, 1) end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_Text_enableShadow'",
+  t.raises(errors.invalid("lua_tavik_ui_Text_enableShadow"),
            function() text:enableShadow({}, 5) end)
   t.same(text:enableOutline({r = 1}), text, "outline of width 1")
-  t.raises("tvui.Text:enableOutline has wrong number of arguments: 0, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.Text:enableOutline", 0, 1),
            function() text:enableOutline() end)
   t.same(text:enableGlow({g = 1}), text, "glow")
   t.same(text:disableEffect(1), text, "one effect")
   t.same(text:disableEffect(), text, "every effect")
-  t.raises("tvui.Text:disableEffect has wrong number of arguments: 1, was expecting 0 \n",
+  t.raises(errors.count("member", "tvui.Text:disableEffect", 1, 0),
            function() text:disableEffect("outline") end)
   luarun.drain()
 end)
@@ -80,7 +81,7 @@ t.case("atlas and bitmap-font text", function()
   t.same(atlas:setProperty("45", "d.png", 8, 8, "0"), atlas, "setProperty")
   t.eq(atlas:getContentSize().width, 16, "the new items")
   t.same(atlas:adaptRenderers(), atlas, "adaptRenderers")
-  t.raises("tvui.TextAtlas:setProperty has wrong number of arguments: 4, was expecting 5 \n",
+  t.raises(errors.count("member", "tvui.TextAtlas:setProperty", 4, 5),
            function() atlas:setProperty("1", "d.png", 8, 8) end)
   local label = tvui.TextBMFont:create("hi", "font.fnt")
   t.eq(label:setString("h\195\169y"):getString(), "h\195\169y", "string")
@@ -95,9 +96,9 @@ t.case("text fields: integer font size, placeholder colour, password style, maxi
   t.eq(field:setFontSize(12.75):getFontSize(), 12, "a field's font size is an integer")
   t.eq(color(field:setPlaceHolderColor({r = 255, g = 0, b = 0}):getPlaceHolderColor()), "255,0,0,255",
        "opaque red placeholder")
-  t.raises("tvui.TextField:setPlaceHolderColor has wrong number of arguments: 1, was expecting 1 \n",
+  t.raises(errors.count("member", "tvui.TextField:setPlaceHolderColor", 1, 1),
            function() field:setPlaceHolderColor(5) end)
-  t.raises("invalid arguments in function 'lua_tavik_ui_TextField_setPasswordStyleText'",
+  t.raises(errors.invalid("lua_tavik_ui_TextField_setPasswordStyleText"),
            function() field:setPasswordStyleText({}) end)
   t.eq(field:setPasswordStyleText("#"):getPasswordStyleText(), "#", "style")
   t.eq(field:setPasswordStyleText("ab"):getPasswordStyleText(), "#", "one character only")
@@ -128,7 +129,7 @@ t.case("text field flags, touch area and input method", function()
   t.eq(field:setTextVerticalAlignment(2):getTextVerticalAlignment(), 2, "vertical")
   t.eq(field:setFontName("Serif"):getFontName(), "Serif", "font")
   t.eq(tolua.type(field:getAutoRenderSize()), "table", "auto render size")
-  t.raises("invalid arguments in function 'lua_tavik_ui_TextField_setInsertText'",
+  t.raises(errors.invalid("lua_tavik_ui_TextField_setInsertText"),
            function() field:setInsertText(1) end)
   luarun.drain()
 end)
