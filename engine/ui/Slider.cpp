@@ -135,8 +135,10 @@ int Slider::getPercentWithBallPos(const Vec2& worldPoint) const {
     const float length = _contentSize.width;
     if (length <= 0.0f || _maxPercent == 0) return 0;
     const float share = convertToNodeSpace(worldPoint).x / length;
-    const long percent = std::lround(static_cast<double>(share) * _maxPercent);
-    return percent < 0 ? 0 : (percent > _maxPercent ? _maxPercent : static_cast<int>(percent));
+    // Before the start (or nowhere at all) is 0, past the end the maximum.
+    if (!(share > 0.0f)) return 0;
+    if (share >= 1.0f) return _maxPercent;
+    return static_cast<int>(std::lround(static_cast<double>(share) * _maxPercent));
 }
 
 Vec2 Slider::getBallPosition() const {
