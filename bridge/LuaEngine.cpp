@@ -67,36 +67,42 @@ void LuaEngine::releaseHandler(int handlerId) {
 }
 
 int LuaEngine::copyHandler(int handlerId) {
+    LuaStack::EventScope scope(_stack);
     const int copy = _stack->copyHandler(handlerId);
     _stack->clearStack();
     return copy;
 }
 
 int LuaEngine::runString(const char* code) {
+    LuaStack::EventScope scope(_stack);
     const int result = _stack->runString(code);
     _stack->clearStack();
     return result;
 }
 
 int LuaEngine::runScriptFile(const char* fileName) {
+    LuaStack::EventScope scope(_stack);
     const int result = _stack->runScriptFile(fileName);
     _stack->clearStack();
     return result;
 }
 
 int LuaEngine::callGlobalFunction(const char* functionName) {
+    LuaStack::EventScope scope(_stack);
     const int result = _stack->callGlobalFunction(functionName);
     _stack->clearStack();
     return result;
 }
 
 bool LuaEngine::onAssertFailed(const char* message) {
+    LuaStack::EventScope scope(_stack);
     const bool taken = _stack->onAssertFailed(message);
     _stack->clearStack();
     return taken;
 }
 
 bool LuaEngine::passConfigToScript(int configKind, const char* text) {
+    LuaStack::EventScope scope(_stack);
     lua_State* L = _stack->getState();
     lua_getglobal(L, "__onParseConfig");  // [-1] the script's parser or other
     if (!lua_isfunction(L, -1)) {
@@ -113,6 +119,7 @@ void LuaEngine::insertPackageLoader(int (*loader)(lua_State*)) { _stack->insertP
 int LuaEngine::reloadModule(const char* moduleName) { return _stack->reloadModule(moduleName); }
 
 int LuaEngine::runNotificationHandler(__NotificationCenter* center, const char* name) {
+    LuaStack::EventScope scope(_stack);
     if (!center || !name) return 0;
     const int handler = center->getObserverHandlerByName(name);
     if (handler == 0) return 0;
@@ -121,12 +128,14 @@ int LuaEngine::runNotificationHandler(__NotificationCenter* center, const char* 
 }
 
 int LuaEngine::runScheduleHandler(int handlerId, float elapsed, Node*) {
+    LuaStack::EventScope scope(_stack);
     if (handlerId == 0) return 0;
     _stack->putFloat(elapsed);
     return callAndClear(handlerId, 1);
 }
 
 int LuaEngine::runNamedEventHandler(int handlerId, const char* name, Ref* source, const char* className) {
+    LuaStack::EventScope scope(_stack);
     _stack->putString(name);
     if (source) _stack->putObject(source, className ? className : "tv.Ref");
     return callAndClear(handlerId, source ? 2 : 1);
@@ -136,6 +145,7 @@ int LuaEngine::runNamedEventHandler(int handlerId, const char* name, Ref* source
 // Script events
 
 int LuaEngine::deliverScriptEvent(const ScriptEventRecord* record) {
+    LuaStack::EventScope scope(_stack);
     if (!record) return 0;
     switch (record->kind) {
     case ScriptEventKind::NodeLifecycle: return handleNodeEvent(record->payload);
@@ -284,6 +294,7 @@ int LuaEngine::handleNamedEvent(void* payload) {
 // Handler kinds of listeners and delegates
 
 int LuaEngine::dispatchHandlerKind(int handlerKind, void* payload) {
+    LuaStack::EventScope scope(_stack);
     auto* event = static_cast<ObjectEventPayload*>(payload);
     if (!event || !event->object) return 0;
     const auto kind = static_cast<ScriptHandlerKind>(handlerKind);
@@ -428,6 +439,7 @@ int LuaEngine::callAndClear(int handler, int numArgs) {
 
 int LuaEngine::dispatchHandlerKindWithResults(int handlerKind, void* payload, int resultCount,
                                               const std::function<void(lua_State*, int)>& reader) {
+    LuaStack::EventScope scope(_stack);
     if (handlerKind < 27 || handlerKind > 29) return 0;
     auto* event = static_cast<ObjectEventPayload*>(payload);
     if (!event || !event->object || !event->data || resultCount <= 0) return 0;

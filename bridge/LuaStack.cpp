@@ -305,7 +305,7 @@ int LuaStack::callHandler(int handlerId, int numArgs) {
         if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
         result = callFunction(numArgs);
     }
-    lua_settop(_state, 0);
+    lua_settop(_state, _floor);
     return result;
 }
 
@@ -355,7 +355,18 @@ int LuaStack::callHandlerIntoArray(int handlerId, int numArgs, int numResults, _
     return 1;
 }
 
-void LuaStack::clearStack() { lua_settop(_state, 0); }
+void LuaStack::clearStack() { lua_settop(_state, _floor); }
+
+LuaStack::EventScope::EventScope(LuaStack* stack) : _stack(stack), _previousFloor(stack ? stack->_floor : 0) {
+    if (!_stack || !_stack->_state) return;
+    lua_Debug running;
+    const bool insideFunction = lua_getstack(_stack->_state, 0, &running) != 0;
+    _stack->_floor = insideFunction ? lua_gettop(_stack->_state) : 0;
+}
+
+LuaStack::EventScope::~EventScope() {
+    if (_stack) _stack->_floor = _previousFloor;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pushes

@@ -86,6 +86,24 @@ public:
     bool isCipherEnabled() const { return _cipherEnabled; }
     int callDepth() const { return _callDepth; }
 
+    // An engine event raised from inside a running binding (a script calls addChild, the engine
+    // sends the node's enter event) shares the Lua stack frame of that binding. While a floor is
+    // set, emptying the stack (clearStack, the end of callHandler) stops at it, so the binding's
+    // arguments survive the handler call. The floor is the stack top when the scope starts, or 0
+    // when no function is running (the engine's own frame loop), which empties the stack as a
+    // whole. Scopes nest.
+    class EventScope {
+    public:
+        explicit EventScope(LuaStack* stack);
+        ~EventScope();
+        EventScope(const EventScope&) = delete;
+        EventScope& operator=(const EventScope&) = delete;
+
+    private:
+        LuaStack* _stack;
+        int _previousFloor;
+    };
+
 private:
     // The protected call of callFunction and the handler calls: inserts "__G__TRACKBACK__" below
     // the function when the scripts define it, counts the call depth, and on error pops the error
@@ -94,6 +112,7 @@ private:
 
     lua_State* _state = nullptr;
     int _callDepth = 0;
+    int _floor = 0;  // see EventScope
     bool _cipherEnabled = false;
     unsigned char* _key = nullptr;
     int _keyLength = 0;

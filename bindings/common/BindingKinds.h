@@ -19,7 +19,9 @@
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
+#include "bridge/conversions/RenderRecordConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
+#include "bridge/conversions/SceneRecordConversions.h"
 #include "bridge/conversions/ValueConversions.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/Color.h"
@@ -197,6 +199,40 @@ struct ValueVector : ValueKind<tavik2d::ValueVector, lua_read_value_vector,
                                lua_push_value_vector> {};
 // kind: IntKeyMap | arg result
 struct IntKeyMap : ValueKind<tavik2d::IntKeyMap, lua_read_int_key_map, lua_push_int_key_map> {};
+// Never fails on a value Lua can index: every field left out keeps its default.
+// kind: FontDefinition | arg result
+struct FontDefinition : ValueKind<tavik2d::FontDefinition, lua_read_font_definition,
+                                  lua_push_font_definition> {};
+// Fields left out keep the configuration's defaults.
+// kind: TTFConfig | arg result
+struct TTFConfig : ValueKind<tavik2d::TTFConfig, lua_read_ttf_config, lua_push_ttf_config> {};
+
+// ---------------------------------------------------------------------------------------------
+// Physics records
+
+// {density, restitution, friction}; a missing field gives 0.
+// kind: PhysicsMaterial | arg result
+struct PhysicsMaterial : ValueKind<tavik2d::PhysicsMaterial, lua_read_physics_material,
+                                   lua_push_physics_material> {};
+
+// A contact's data record {points, normal, POINT_MAX}, or nil when the contact holds none.
+// kind: PhysicsContactData | result
+struct PhysicsContactData {
+    static void push(lua_State* L, const tavik2d::PhysicsContactData* value) {
+        if (value) {
+            lua_push_physics_contact_data(L, value);
+        } else {
+            lua_pushnil(L);
+        }
+    }
+};
+
+// A result with no Lua form (a library handle): the script receives nil.
+// kind: nil | result
+struct Nil {
+    template <class R>
+    static void push(lua_State* L, R&&) { lua_pushnil(L); }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Engine objects. D is a descriptor: { using type = <engine class>; static constexpr lua = "..." }.

@@ -2,18 +2,81 @@
 #pragma once
 
 #include "engine/2d/Node.h"
+#include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+
+#include <string>
 
 namespace tavik2d {
 
+class Texture2D;
+class TextureAtlas;
+
+// Draws up to quadsToDraw tiles of a fixed size cut from one texture, row by row.
 class AtlasNode : public Node {
 public:
     TV_CREATE_FUNC(AtlasNode)
+    // Null (logged) when the file has no texture or a tile size is not positive.
+    static AtlasNode* create(const std::string& filename, int tileWidth, int tileHeight, int itemsToRender);
+    ~AtlasNode() override;
+
+    bool initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender);
+    bool initWithTexture(Texture2D* texture, int tileWidth, int tileHeight, int itemsToRender);
+
+    // Lays the tiles out; subclasses fill them from their content.
+    virtual void updateAtlasValues() {}
+
+    virtual Texture2D* getTexture() const;
+    virtual void setTexture(Texture2D* texture);
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    // Retained; may be null.
+    void setTextureAtlas(TextureAtlas* textureAtlas);
+    ssize_t getQuadsToDraw() const { return _quadsToDraw; }
+    void setQuadsToDraw(ssize_t quadsToDraw) { _quadsToDraw = quadsToDraw; }
+    virtual void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    virtual const BlendFunc& getBlendFunc() const { return _blendFunc; }
+
+    int getItemWidth() const { return _itemWidth; }
+    int getItemHeight() const { return _itemHeight; }
+    int getItemsPerRow() const { return _itemsPerRow; }
+    int getItemsPerColumn() const { return _itemsPerColumn; }
+
+protected:
+    void calculateMaxItems();
+
+    int _itemsPerRow = 0;
+    int _itemsPerColumn = 0;
+    int _itemWidth = 0;
+    int _itemHeight = 0;
+    TextureAtlas* _textureAtlas = nullptr;  // retained
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    ssize_t _quadsToDraw = 0;
 };
 
+// A label whose characters are tiles of a character-map image: character c is tile
+// c - startCharMap. Its size is one tile per byte of the text.
 class LabelAtlas : public AtlasNode {
 public:
     TV_CREATE_FUNC(LabelAtlas)
+    static LabelAtlas* create(const std::string& string, const std::string& charMapFile, int itemWidth,
+                              int itemHeight, int startCharMap);
+    // The font-definition file: a property list with "textureFilename", "itemWidth",
+    // "itemHeight" and "firstChar" (version 1).
+    static LabelAtlas* create(const std::string& string, const std::string& fntFile);
+
+    bool initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
+                        int itemHeight, int startCharMap);
+    bool initWithString(const std::string& string, const std::string& fntFile);
+    bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
+                        int startCharMap);
+
+    virtual void setString(const std::string& label);
+    virtual const std::string& getString() const { return _string; }
+    int getMapStartChar() const { return _mapStartChar; }
+
+protected:
+    std::string _string;
+    int _mapStartChar = 0;
 };
 
 } // namespace tavik2d

@@ -2,6 +2,7 @@
 #include "engine/2d/DrawNode.h"
 
 #include "engine/base/Log.h"
+#include "engine/renderer/PointArray.h"
 
 #include <cmath>
 
@@ -145,6 +146,31 @@ void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec
         float u = 1.f - t;
         return origin * (u * u) + control * (2.f * u * t) + destination * (t * t);
     });
+}
+
+void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments,
+                                  const Color4F& color) {
+    if (!config || config->count() == 0) return;
+    segments = cappedSegments(segments);
+    if (segments == 0) return;
+    const ssize_t last = config->count() - 1;
+    std::vector<Vec2> vertices;
+    vertices.reserve(segments + 1);
+    for (unsigned int i = 0; i <= segments; ++i) {
+        // Which stretch between two control points, and where on it.
+        const float along = static_cast<float>(i) / static_cast<float>(segments) * static_cast<float>(last);
+        ssize_t p = static_cast<ssize_t>(std::floor(along));
+        if (p >= last) p = last > 0 ? last - 1 : 0;
+        const float t = last > 0 ? along - static_cast<float>(p) : 0.0f;
+        vertices.push_back(cardinalSplineAt(config->getControlPointAtIndex(p - 1), config->getControlPointAtIndex(p),
+                                            config->getControlPointAtIndex(p + 1),
+                                            config->getControlPointAtIndex(p + 2), tension, t));
+    }
+    drawPoly(vertices.data(), static_cast<unsigned int>(vertices.size()), false, color);
+}
+
+void DrawNode::drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color) {
+    drawCardinalSpline(points, 0.5f, segments, color);
 }
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,

@@ -10,6 +10,8 @@
 
 namespace tavik2d {
 
+class PointArray;
+
 // Each draw call appends one primitive to the node, in node coordinates, until clear() empties
 // it; the node draws all of them each frame. A primitive keeps the geometry the call produced:
 // curves and circles are already split into their segments.
@@ -67,6 +69,11 @@ public:
                         unsigned int segments, const Color4F& color);
     void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                          const Vec2& destination, unsigned int segments, const Color4F& color);
+    // An open outline of segments + 1 points along the spline through the control points (a
+    // Poly primitive); nothing for a null or empty array or 0 segments. tension 0.5 is
+    // drawCatmullRom.
+    void drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color);
+    void drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color);
     void drawDot(const Vec2& pos, float radius, const Color4F& color);
     void drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4F& color);
     // Filled with fillColor and outlined borderWidth wide (no outline for a width of 0).

@@ -7,13 +7,6 @@
 #include "engine/2d/MotionStreak.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/ProgressTimer.h"
+#include "engine/2d/RenderTexture.h"
 #include "engine/base/CreateFunc.h"
 
-namespace tavik2d {
-
-class RenderTexture : public Node {
-public:
-    TV_CREATE_FUNC(RenderTexture)
-};
-
-} // namespace tavik2d

@@ -74,6 +74,7 @@ Node::Node() {
 }
 
 Node::~Node() {
+    setPhysicsBody(nullptr);
     releaseScriptUpdateHandler();
     for (Node* child : _children) child->_parent = nullptr;
     _children.clear();
@@ -602,6 +603,7 @@ void Node::onEnter() {
         if (child->_parent == this) child->onEnter();
     resume();
     _running = true;
+    enterPhysicsWorld();
     Vector<Component*> components = _components;
     for (Component* component : components) component->onEnter();
     sendLifecycleEventToScript(kNodeOnEnter);
@@ -634,6 +636,7 @@ void Node::onExit() {
     if (_onExitCallback) _onExitCallback();
     pause();
     _running = false;
+    exitPhysicsWorld();
     Vector<Node*> children = _children;
     for (Node* child : children)
         if (child->_parent == this) child->onExit();

@@ -23,6 +23,7 @@ class Component;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class PhysicsBody;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -338,6 +339,14 @@ public:
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     virtual void setGLProgramState(GLProgramState* glProgramState);
 
+    // --- Physics ----------------------------------------------------------------------------
+    // The body (retained) moves with the node; it takes part in the physics world of the
+    // node's scene while the node runs. A body of another node is taken from it; null detaches.
+    void setPhysicsBody(PhysicsBody* body);
+    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    // Takes the bodies of the node and its descendants out of their world; the nodes keep them.
+    void removeFromPhysicsWorld();
+
 protected:
     // The short class name used in descriptions.
     std::string className() const;
@@ -358,6 +367,9 @@ protected:
     void releaseScriptUpdateHandler();
     // Applies a pending normalized position against the parent's size.
     void applyNormalizedPosition() const;
+    // The body joins (leaves) the physics world of the scene as the node enters (exits).
+    void enterPhysicsWorld();
+    void exitPhysicsWorld();
 
     float _rotationX = 0;
     float _rotationY = 0;
@@ -427,6 +439,8 @@ protected:
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
+
+    PhysicsBody* _physicsBody = nullptr;
 
 private:
     Node(const Node&) = delete;

@@ -28,6 +28,7 @@ std::string Scene::getDescription() const {
 }
 
 void Scene::render(Renderer* renderer) {
+    stepPhysics();
     visit(renderer, Mat4::IDENTITY, 0);
 }
 

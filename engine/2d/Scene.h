@@ -8,6 +8,7 @@ namespace tavik2d {
 
 class Camera;
 class EventCustom;
+class PhysicsWorld;
 
 // A scene fills the view: its content size is the director's win size, and its position is
 // its origin (the anchor point is ignored for positioning).
@@ -19,6 +20,12 @@ public:
 
     bool init() override;
     bool initWithSize(const Size& size);
+
+    // A scene with a physics world, which it owns and steps with the director's frames.
+    static Scene* createWithPhysics();
+    bool initWithPhysics();
+    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
+    ~Scene() override;
 
     std::string getDescription() const override;
     Scene* getScene() const override { return const_cast<Scene*>(this); }
@@ -34,6 +41,9 @@ public:
 protected:
     Camera* _defaultCamera = nullptr;
     bool _cameraOrderDirty = true;
+    PhysicsWorld* _physicsWorld = nullptr;
+    // The frame's physics step, unless the director is paused.
+    void stepPhysics();
 };
 
 } // namespace tavik2d

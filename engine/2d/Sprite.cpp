@@ -1,13 +1,656 @@
-// Sprites: the state the node family keeps for them.
+// Sprites and sprite batches: textures, rectangles, frames, flips and atlas indices.
 #include "engine/2d/Sprite.h"
+
+#include "engine/2d/Animation.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/renderer/Texture.h"
+
+#include <algorithm>
 
 namespace tavik2d {
 
+// ---------------------------------------------------------------------------------------------
+// Sprite
+
 Sprite* Sprite::create(const std::string& filename) {
-    return createWith<Sprite>([&](Sprite* sprite) {
-        sprite->_fileName = filename;
-        return sprite->init();
-    });
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithFile(filename); });
+}
+
+Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithFile(filename, rect); });
+}
+
+Sprite* Sprite::create(const PolygonInfo& info) {
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithPolygon(info); });
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithTexture(texture); });
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+}
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName); });
+}
+
+Sprite::~Sprite() {
+    if (_batchNode) {
+        auto& list = _batchNode->_descendants;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    safeRelease(_spriteFrame);
+    safeRelease(_texture);
+}
+
+bool Sprite::init() {
+    return initWithTexture(nullptr, Rect::ZERO, false);
+}
+
+bool Sprite::initWithTexture(Texture2D* texture) {
+    Rect rect;
+    if (texture) rect.size = texture->getContentSize();
+    return initWithTexture(texture, rect, false);
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
+    return initWithTexture(texture, rect, false);
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
+    if (!Node::init()) return false;
+    setBatchNode(nullptr);
+    _recursiveDirty = false;
+    _dirty = false;
+    _flippedX = _flippedY = false;
+    _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    _offsetPosition = Vec2::ZERO;
+    _unflippedOffsetPositionFromCenter = Vec2::ZERO;
+    setTexture(texture);
+    setTextureRect(rect, rotated, rect.size);
+    return true;
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
+    if (!spriteFrame) {
+        log("Sprite: cannot init with a null sprite frame");
+        return false;
+    }
+    spriteFrame->retain();  // the frame may be the last reference to itself through a cache
+    const bool ok = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect());
+    setSpriteFrame(spriteFrame);
+    spriteFrame->release();
+    return ok;
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName) {
+    if (spriteFrameName.empty()) {
+        log("Sprite: cannot init with an empty sprite frame name");
+        return false;
+    }
+    return initWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
+}
+
+bool Sprite::initWithFile(const std::string& filename) {
+    if (filename.empty()) {
+        log("Sprite: cannot init with an empty file name");
+        return false;
+    }
+    _fileName = filename;
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    if (!texture) return false;
+    Rect rect;
+    rect.size = texture->getContentSize();
+    return initWithTexture(texture, rect, false);
+}
+
+bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
+    if (filename.empty()) {
+        log("Sprite: cannot init with an empty file name");
+        return false;
+    }
+    _fileName = filename;
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    return texture && initWithTexture(texture, rect, false);
+}
+
+bool Sprite::initWithPolygon(const PolygonInfo& info) {
+    if (!initWithTexture(nullptr, Rect::ZERO, false)) return false;
+    _polyInfo = info;
+    return true;
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+    if (_batchNode && texture != _batchNode->getTexture()) {
+        log("Sprite: a batched sprite keeps the texture of its batch node");
+        return;
+    }
+    setRetained(_texture, texture);
+    // Straight-alpha pixels blend differently from premultiplied ones.
+    _blendFunc = (!texture || texture->hasPremultipliedAlpha()) ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                                : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
+
+void Sprite::setTexture(const std::string& filename) {
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    setTexture(texture);
+    _unflippedOffsetPositionFromCenter = Vec2::ZERO;
+    Rect rect;
+    if (texture) rect.size = texture->getContentSize();
+    setTextureRect(rect);
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+    setTextureRect(rect, false, rect.size);
+}
+
+void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
+    _rectRotated = rotated;
+    setContentSize(untrimmedSize);
+    setVertexRect(rect);
+    updateOffsetPosition();
+    if (_batchNode) setDirty(true);
+}
+
+void Sprite::updateOffsetPosition() {
+    float x = _unflippedOffsetPositionFromCenter.x;
+    float y = _unflippedOffsetPositionFromCenter.y;
+    if (_flippedX) x = -x;
+    if (_flippedY) y = -y;
+    _offsetPosition.x = x + (_contentSize.width - _rect.size.width) / 2;
+    _offsetPosition.y = y + (_contentSize.height - _rect.size.height) / 2;
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* newFrame) {
+    if (!newFrame) {
+        log("Sprite: cannot show a null sprite frame");
+        return;
+    }
+    setRetained(_spriteFrame, newFrame);
+    _unflippedOffsetPositionFromCenter = newFrame->getOffset();
+    Texture2D* texture = newFrame->getTexture();
+    if (texture != _texture) setTexture(texture);
+    setTextureRect(newFrame->getRect(), newFrame->isRotated(), newFrame->getOriginalSize());
+    if (newFrame->hasAnchorPoint()) setAnchorPoint(newFrame->getAnchorPoint());
+}
+
+void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    if (frame) setSpriteFrame(frame);
+}
+
+SpriteFrame* Sprite::getSpriteFrame() {
+    if (_spriteFrame) return _spriteFrame;
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const Rect& r = _rect;
+    return SpriteFrame::createWithTexture(
+        _texture, Rect(r.origin.x * scale, r.origin.y * scale, r.size.width * scale, r.size.height * scale),
+        _rectRotated, Vec2(_unflippedOffsetPositionFromCenter.x * scale, _unflippedOffsetPositionFromCenter.y * scale),
+        Size(_contentSize.width * scale, _contentSize.height * scale));
+}
+
+bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
+    if (!frame) return false;
+    return frame->getRect().equals(_rect) && frame->getTexture() == _texture &&
+           frame->getOffset() == _unflippedOffsetPositionFromCenter;
+}
+
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex) {
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (!animation) {
+        log("Sprite: no animation named '%s'", animationName.c_str());
+        return;
+    }
+    AnimationFrame* frame = animation->getFrames().at(frameIndex);
+    if (!frame) {
+        log("Sprite: the animation '%s' has no frame %zd", animationName.c_str(), frameIndex);
+        return;
+    }
+    setSpriteFrame(frame->getSpriteFrame());
+}
+
+void Sprite::setFlippedX(bool flippedX) {
+    if (_flippedX == flippedX) return;
+    _flippedX = flippedX;
+    updateOffsetPosition();
+    if (_batchNode) setDirty(true);
+}
+
+void Sprite::setFlippedY(bool flippedY) {
+    if (_flippedY == flippedY) return;
+    _flippedY = flippedY;
+    updateOffsetPosition();
+    if (_batchNode) setDirty(true);
+}
+
+void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
+    _batchNode = spriteBatchNode;
+    if (!_batchNode) {
+        _atlasIndex = INDEX_NOT_INITIALIZED;
+        _textureAtlas = nullptr;
+        _recursiveDirty = false;
+        _dirty = false;
+    } else {
+        _textureAtlas = _batchNode->getTextureAtlas();
+    }
+}
+
+void Sprite::setDirtyRecursively(bool value) {
+    _recursiveDirty = value;
+    _dirty = value;
+    for (Node* child : _children)
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->setDirtyRecursively(value);
+}
+
+bool Sprite::acceptsBatchedChild(Node* child) const {
+    if (!_batchNode || !child) return true;
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (!sprite) {
+        log("Sprite: a batched sprite takes only sprites as children");
+        return false;
+    }
+    if (sprite->getTexture() != _texture) {
+        log("Sprite: a batched sprite's child must use the same texture");
+        return false;
+    }
+    return true;
+}
+
+void Sprite::addChild(Node* child, int localZOrder, int tag) {
+    if (!acceptsBatchedChild(child)) return;
+    Node::addChild(child, localZOrder, tag);
+    if (_batchNode && child && child->getParent() == this) _batchNode->appendChild(static_cast<Sprite*>(child));
+}
+
+void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (!acceptsBatchedChild(child)) return;
+    Node::addChild(child, localZOrder, name);
+    if (_batchNode && child && child->getParent() == this) _batchNode->appendChild(static_cast<Sprite*>(child));
+}
+
+void Sprite::removeChild(Node* child, bool cleanup) {
+    if (_batchNode && child && child->getParent() == this)
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) _batchNode->removeSpriteFromAtlas(sprite);
+    Node::removeChild(child, cleanup);
+}
+
+void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
+    if (_batchNode)
+        for (Node* child : Vector<Node*>(_children))
+            if (auto* sprite = dynamic_cast<Sprite*>(child)) _batchNode->removeSpriteFromAtlas(sprite);
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void Sprite::reorderChild(Node* child, int localZOrder) {
+    if (!child || child->getParent() != this) return;
+    if (_batchNode && localZOrder == child->getLocalZOrder()) return;
+    Node::reorderChild(child, localZOrder);
+    if (_batchNode) _batchNode->reorderBatch(true);
+}
+
+void Sprite::sortAllChildren() {
+    Node::sortAllChildren();
+}
+
+void Sprite::setVisible(bool visible) {
+    Node::setVisible(visible);
+    if (_batchNode) setDirtyRecursively(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SpriteBatchNode
+
+SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity) {
+    return createWith<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initWithFile(fileImage, capacity); });
+}
+
+SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* tex, ssize_t capacity) {
+    return createWith<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initWithTexture(tex, capacity); });
+}
+
+SpriteBatchNode::~SpriteBatchNode() {
+    for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
+    _descendants.clear();
+    safeRelease(_textureAtlas);
+}
+
+bool SpriteBatchNode::init() {
+    return initWithTexture(Texture2D::create(), 0);
+}
+
+bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(fileImage);
+    return texture && initWithTexture(texture, capacity);
+}
+
+bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity) {
+    if (!Node::init()) return false;
+    if (capacity <= 0) capacity = DEFAULT_CAPACITY;
+    _blendFunc = (!tex || tex->hasPremultipliedAlpha()) ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                        : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    auto* atlas = new TextureAtlas();
+    atlas->initWithTexture(tex, capacity);
+    setRetained(_textureAtlas, atlas);
+    atlas->release();
+    _descendants.reserve(static_cast<size_t>(capacity));
+    return true;
+}
+
+void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas) {
+    if (!textureAtlas) {
+        log("SpriteBatchNode: a batch node needs a texture atlas");
+        return;
+    }
+    setRetained(_textureAtlas, textureAtlas);
+    for (Sprite* sprite : _descendants) sprite->setTextureAtlas(textureAtlas);
+}
+
+Texture2D* SpriteBatchNode::getTexture() const {
+    return _textureAtlas ? _textureAtlas->getTexture() : nullptr;
+}
+
+void SpriteBatchNode::setTexture(Texture2D* texture) {
+    if (_textureAtlas) _textureAtlas->setTexture(texture);
+}
+
+void SpriteBatchNode::increaseAtlasCapacity() {
+    if (!_textureAtlas) return;
+    const ssize_t quantity = (_textureAtlas->getCapacity() + 1) * 4 / 3;
+    _textureAtlas->resizeCapacity(quantity);
+}
+
+bool SpriteBatchNode::acceptsChild(Node* child) const {
+    if (!child) return true;  // Node::addChild logs it
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (!sprite) {
+        log("SpriteBatchNode: only sprites can be children of a batch node");
+        return false;
+    }
+    if (sprite->getTexture() != getTexture()) {
+        log("SpriteBatchNode: the sprite does not use the batch node's texture");
+        return false;
+    }
+    return true;
+}
+
+void SpriteBatchNode::addChild(Node* child, int localZOrder, int tag) {
+    if (!acceptsChild(child)) return;
+    Node::addChild(child, localZOrder, tag);
+    if (child && child->getParent() == this) appendChild(static_cast<Sprite*>(child));
+}
+
+void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (!acceptsChild(child)) return;
+    Node::addChild(child, localZOrder, name);
+    if (child && child->getParent() == this) appendChild(static_cast<Sprite*>(child));
+}
+
+void SpriteBatchNode::insertDescendant(Sprite* sprite, ssize_t index) {
+    index = std::max<ssize_t>(0, std::min<ssize_t>(index, static_cast<ssize_t>(_descendants.size())));
+    _descendants.insert(_descendants.begin() + index, sprite);
+    renumberFrom(index);
+}
+
+void SpriteBatchNode::renumberFrom(ssize_t index) {
+    for (size_t i = static_cast<size_t>(std::max<ssize_t>(0, index)); i < _descendants.size(); ++i)
+        _descendants[i]->setAtlasIndex(static_cast<ssize_t>(i));
+}
+
+void SpriteBatchNode::appendChild(Sprite* sprite) {
+    if (!sprite || std::find(_descendants.begin(), _descendants.end(), sprite) != _descendants.end()) return;
+    _reorderChildDirty = true;
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
+    if (_textureAtlas && _textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) increaseAtlasCapacity();
+    _descendants.push_back(sprite);
+    sprite->setAtlasIndex(static_cast<ssize_t>(_descendants.size()) - 1);
+    if (_textureAtlas) _textureAtlas->insertQuad(sprite->getAtlasIndex());
+    for (Node* child : sprite->getChildren())
+        if (auto* childSprite = dynamic_cast<Sprite*>(child)) appendChild(childSprite);
+}
+
+void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
+    if (!sprite) return;
+    auto it = std::find(_descendants.begin(), _descendants.end(), sprite);
+    if (it == _descendants.end()) return;
+    if (_textureAtlas) _textureAtlas->removeQuadAtIndex(sprite->getAtlasIndex());
+    const ssize_t index = it - _descendants.begin();
+    _descendants.erase(it);
+    renumberFrom(index);
+    sprite->setBatchNode(nullptr);
+    for (Node* child : sprite->getChildren())
+        if (auto* childSprite = dynamic_cast<Sprite*>(child)) removeSpriteFromAtlas(childSprite);
+}
+
+void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
+    if (!child || child->getParent() != this) return;
+    if (auto* sprite = dynamic_cast<Sprite*>(child)) removeSpriteFromAtlas(sprite);
+    Node::removeChild(child, cleanup);
+}
+
+void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool doCleanup) {
+    Node* child = _children.at(index);
+    if (child) removeChild(child, doCleanup);
+}
+
+void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+    for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
+    _descendants.clear();
+    if (_textureAtlas) _textureAtlas->removeAllQuads();
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void SpriteBatchNode::reorderChild(Node* child, int localZOrder) {
+    if (!child || child->getParent() != this || localZOrder == child->getLocalZOrder()) return;
+    Node::reorderChild(child, localZOrder);
+}
+
+ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index) {
+    if (!parent) return index;
+    parent->sortAllChildren();
+    auto numberChildren = [&](bool negative) {
+        for (Node* child : parent->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite && (sprite->getLocalZOrder() < 0) == negative) index = rebuildIndexInOrder(sprite, index);
+        }
+    };
+    numberChildren(true);
+    // The batch node itself has no quad.
+    if (parent != static_cast<Node*>(this)) {
+        parent->setAtlasIndex(index);
+        ++index;
+    }
+    numberChildren(false);
+    return index;
+}
+
+ssize_t SpriteBatchNode::highestAtlasIndexInChild(Sprite* sprite) {
+    if (!sprite) return 0;
+    const auto& children = sprite->getChildren();
+    auto* last = children.empty() ? nullptr : dynamic_cast<Sprite*>(children.back());
+    return last ? highestAtlasIndexInChild(last) : sprite->getAtlasIndex();
+}
+
+ssize_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite) {
+    if (!sprite) return 0;
+    const auto& children = sprite->getChildren();
+    auto* first = children.empty() ? nullptr : dynamic_cast<Sprite*>(children.front());
+    return first ? lowestAtlasIndexInChild(first) : sprite->getAtlasIndex();
+}
+
+ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z) {
+    if (!sprite || !sprite->getParent()) return 0;
+    Node* parent = sprite->getParent();
+    const auto& siblings = parent->getChildren();
+    const ssize_t childIndex = siblings.getIndex(sprite);
+    auto* previous = childIndex > 0 ? dynamic_cast<Sprite*>(siblings.at(childIndex - 1)) : nullptr;
+    if (parent == this) {
+        if (childIndex <= 0) return 0;
+        return highestAtlasIndexInChild(previous) + 1;
+    }
+    auto* parentSprite = dynamic_cast<Sprite*>(parent);
+    if (!parentSprite) return 0;
+    if (childIndex <= 0) return z < 0 ? parentSprite->getAtlasIndex() : parentSprite->getAtlasIndex() + 1;
+    if (previous && ((previous->getLocalZOrder() < 0) == (z < 0))) return highestAtlasIndexInChild(previous) + 1;
+    return parentSprite->getAtlasIndex() + 1;
+}
+
+void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
+    if (!sprite) return;
+    while (_textureAtlas && index >= _textureAtlas->getCapacity()) increaseAtlasCapacity();
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    if (_textureAtlas) _textureAtlas->insertQuad(index);
+    sprite->setDirty(true);
+}
+
+SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int aTag) {
+    if (!child) return this;
+    child->setAtlasIndex(z);
+    size_t at = 0;
+    while (at < _descendants.size() && _descendants[at]->getAtlasIndex() < z) ++at;
+    _descendants.insert(_descendants.begin() + static_cast<std::ptrdiff_t>(at), child);
+    child->setBatchNode(this);
+    child->setAtlasIndex(z);
+    Node::addChild(child, z, aTag);
+    reorderBatch(false);
+    return this;
+}
+
+void SpriteBatchNode::sortAllChildren() {
+    if (!_reorderChildDirty) return;
+    Node::sortAllChildren();
+    // Renumber in drawing order and keep the descendant list in that order.
+    ssize_t index = 0;
+    for (Node* child : _children)
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) index = rebuildIndexInOrder(sprite, index);
+    std::stable_sort(_descendants.begin(), _descendants.end(),
+                     [](const Sprite* a, const Sprite* b) { return a->getAtlasIndex() < b->getAtlasIndex(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// SpriteFrame
+
+namespace {
+
+float scaleFactor() {
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return scale > 0 ? scale : 1.f;
+}
+
+Rect rectToPoints(const Rect& r) {
+    const float s = scaleFactor();
+    return Rect(r.origin.x / s, r.origin.y / s, r.size.width / s, r.size.height / s);
+}
+
+Rect rectToPixels(const Rect& r) {
+    const float s = scaleFactor();
+    return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
+}
+
+} // namespace
+
+SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) {
+    return createWith<SpriteFrame>([&](SpriteFrame* f) { return f->initWithTextureFilename(filename, rect); });
+}
+
+SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated,
+                                 const Vec2& offset, const Size& originalSize) {
+    return createWith<SpriteFrame>(
+        [&](SpriteFrame* f) { return f->initWithTextureFilename(filename, rect, rotated, offset, originalSize); });
+}
+
+SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect) {
+    return createWith<SpriteFrame>([&](SpriteFrame* f) { return f->initWithTexture(texture, rect); });
+}
+
+SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
+                                            const Vec2& offset, const Size& originalSize) {
+    return createWith<SpriteFrame>(
+        [&](SpriteFrame* f) { return f->initWithTexture(texture, rect, rotated, offset, originalSize); });
+}
+
+SpriteFrame::~SpriteFrame() {
+    safeRelease(_texture);
+}
+
+bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {
+    const Rect pixels = rectToPixels(rect);
+    return initWithTexture(texture, pixels, false, Vec2::ZERO, pixels.size);
+}
+
+bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rect& rect) {
+    const Rect pixels = rectToPixels(rect);
+    return initWithTextureFilename(filename, pixels, false, Vec2::ZERO, pixels.size);
+}
+
+bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
+                                  const Size& originalSize) {
+    setTexture(texture);
+    _textureFilename.clear();
+    setRectInPixels(rect);
+    _rotated = rotated;
+    setOffsetInPixels(offset);
+    _originalSizeInPixels = originalSize;
+    _originalSize = rectToPoints(Rect(Vec2::ZERO, originalSize)).size;
+    return true;
+}
+
+bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rect& rect, bool rotated,
+                                          const Vec2& offset, const Size& originalSize) {
+    initWithTexture(nullptr, rect, rotated, offset, originalSize);
+    _textureFilename = filename;
+    return true;
+}
+
+SpriteFrame* SpriteFrame::clone() const {
+    auto* copy = new SpriteFrame();
+    copy->initWithTexture(_texture, _rectInPixels, _rotated, _offsetInPixels, _originalSizeInPixels);
+    copy->_textureFilename = _textureFilename;
+    copy->_anchorPoint = _anchorPoint;
+    copy->autorelease();
+    return copy;
+}
+
+void SpriteFrame::setRectInPixels(const Rect& rectInPixels) {
+    _rectInPixels = rectInPixels;
+    _rect = rectToPoints(rectInPixels);
+}
+
+void SpriteFrame::setRect(const Rect& rect) {
+    _rect = rect;
+    _rectInPixels = rectToPixels(rect);
+}
+
+void SpriteFrame::setOffsetInPixels(const Vec2& offsetInPixels) {
+    _offsetInPixels = offsetInPixels;
+    const float s = scaleFactor();
+    _offset = Vec2(offsetInPixels.x / s, offsetInPixels.y / s);
+}
+
+void SpriteFrame::setOffset(const Vec2& offset) {
+    _offset = offset;
+    const float s = scaleFactor();
+    _offsetInPixels = Vec2(offset.x * s, offset.y * s);
+}
+
+Texture2D* SpriteFrame::getTexture() {
+    if (_texture) return _texture;
+    if (!_textureFilename.empty()) return Director::getInstance()->getTextureCache()->addImage(_textureFilename);
+    return nullptr;
+}
+
+void SpriteFrame::setTexture(Texture2D* texture) {
+    setRetained(_texture, texture);
 }
 
 } // namespace tavik2d

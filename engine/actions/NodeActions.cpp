@@ -761,27 +761,4 @@ void ProgressFromTo::update(float t) {
     if (auto* timer = dynamic_cast<ProgressTimer*>(_target)) timer->setPercentage(_from + (_to - _from) * t);
 }
 
-Animate* Animate::create(Animation* animation) {
-    return createWith<Animate>([&](Animate* a) { return a->initWithAnimation(animation); });
-}
-
-Animate::~Animate() {
-    safeRelease(_animation);
-}
-
-bool Animate::initWithAnimation(Animation* animation) {
-    if (!animation) return false;
-    setAnimation(animation);
-    return ActionInterval::initWithDuration(0);
-}
-
-void Animate::setAnimation(Animation* animation) {
-    if (animation == _animation) return;
-    setRetained(_animation, animation);
-}
-
-Animate* Animate::clone() const {
-    return _animation ? Animate::create(_animation) : nullptr;
-}
-
 } // namespace tavik2d

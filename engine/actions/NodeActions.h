@@ -1,6 +1,7 @@
 // Interval actions that animate one property of their target node.
 #pragma once
 
+#include "engine/actions/Animate.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
@@ -395,23 +396,6 @@ public:
 protected:
     float _to = 0;
     float _from = 0;
-};
-
-// Plays a frame animation on a sprite (a plain holder until sprites show frames).
-class Animate : public ActionInterval {
-public:
-    TV_CREATE_PLAIN(Animate)
-    static Animate* create(Animation* animation);
-    ~Animate() override;
-
-    bool initWithAnimation(Animation* animation);
-    Animation* getAnimation() const { return _animation; }
-    void setAnimation(Animation* animation);
-
-    Animate* clone() const override;
-
-protected:
-    Animation* _animation = nullptr;  // retained
 };
 
 } // namespace tavik2d

@@ -2,6 +2,7 @@
 #include "engine/base/RefContainers.h"
 
 #include "engine/base/RefBoxes.h"
+#include "engine/platform/PropertyList.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +37,40 @@ __Array* __Array::createWithCapacity(ssize_t capacity) {
     __Array* array = create();
     if (capacity > 0) array->_data.reserve(static_cast<size_t>(capacity));
     return array;
+}
+
+namespace {
+
+__Array* arrayOfValues(const ValueVector& values);
+
+__Dictionary* dictionaryOfValues(const ValueMap& values);
+
+// The object a property-list value stands for in the older containers; null for a null value.
+Ref* objectOfValue(const Value& value) {
+    switch (value.getType()) {
+    case Value::Type::VECTOR: return arrayOfValues(value.asValueVector());
+    case Value::Type::MAP: return dictionaryOfValues(value.asValueMap());
+    case Value::Type::NONE: return nullptr;
+    default: return __String::create(value.asString());
+    }
+}
+
+__Array* arrayOfValues(const ValueVector& values) {
+    __Array* array = __Array::createWithCapacity(static_cast<ssize_t>(values.size()));
+    for (const Value& value : values) array->addObject(objectOfValue(value));
+    return array;
+}
+
+__Dictionary* dictionaryOfValues(const ValueMap& values) {
+    __Dictionary* dictionary = __Dictionary::create();
+    for (const auto& entry : values) dictionary->setObject(objectOfValue(entry.second), entry.first);
+    return dictionary;
+}
+
+} // namespace
+
+__Array* __Array::createWithContentsOfFile(const std::string& filename) {
+    return arrayOfValues(readPropertyListArray(filename));
 }
 
 __Array* __Array::clone() const {

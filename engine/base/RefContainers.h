@@ -25,6 +25,10 @@ public:
     static __Array* createWithObject(Ref* object);
     static __Array* createWithArray(__Array* other);
     static __Array* createWithCapacity(ssize_t capacity);
+    // The top-level array of a property-list file: strings, numbers and booleans as __String
+    // (their text), arrays as __Array, dictionaries as __Dictionary. Empty when the file cannot be
+    // read or holds no array.
+    static __Array* createWithContentsOfFile(const std::string& filename);
 
     ssize_t count() const { return static_cast<ssize_t>(_data.size()); }
     ssize_t capacity() const { return static_cast<ssize_t>(_data.capacity()); }

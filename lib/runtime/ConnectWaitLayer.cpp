@@ -11,6 +11,8 @@
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Image.h"
+#include "engine/renderer/Texture.h"
 #include "lib/ConfigJsonReader.h"
 #include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"
@@ -61,6 +63,15 @@ Vec2 visibleRightBottom() {
 // A sprite standing for one of the screen's pictures, sized as the picture, anchored at its
 // centre.
 Sprite* pictureSprite(const std::string& key, float width, float height) {
+    // The pictures are not bundled: a one-pixel picture under the key stands in for each, so the
+    // sprite is made from the texture cache the way the engine makes it.
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache->getTextureForKey(key)) {
+        static const unsigned char white[4] = {255, 255, 255, 255};
+        auto* image = new Image();
+        if (image->initWithRawData(white, sizeof white, 1, 1, 8)) cache->addImage(image, key);
+        image->release();
+    }
     Sprite* sprite = Sprite::create(key);
     sprite->setContentSize(Size(width, height));
     sprite->setAnchorPoint(Vec2(0.5f, 0.5f));

@@ -18,6 +18,8 @@ const Fixture kFixtures[] = {
     {"tolua", installToluaFixture, closeToluaFixture},
     {"engine", installEngineFixture, closeEngineFixture},
     {"gl", installGLFixture, closeGLFixture},
+    {"manual", installManualFixture, closeManualFixture},
+    {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
 };
 

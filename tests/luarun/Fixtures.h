@@ -19,6 +19,10 @@ void installEngineFixture(lua_State* L);
 void closeEngineFixture();
 void installGLFixture(lua_State* L);
 void closeGLFixture();
+void installManualFixture(lua_State* L);
+void closeManualFixture();
+void installPhysicsFixture(lua_State* L);
+void closePhysicsFixture();
 void installUiFixture(lua_State* L);
 void closeUiFixture();
 

@@ -3,10 +3,24 @@ local t = require "testing"
 luarun.fixture("engine")
 
 -- A class's own methods: the functions stored in its class metatable, events excluded.
+-- Names that the hand-written core registration adds to these class metatables in the player's
+-- state; they are not the core module's.
+local handWritten = {}
+for _, name in ipairs {"registerScriptHandler", "unregisterScriptHandler", "scheduleUpdateWithPriorityLua",
+                       "unscheduleUpdate", "getPosition", "setContentSize", "setAnchorPoint", "enumerateChildren",
+                       "setAdditionalTransform", "setRotationQuat", "setPhysicsBody", "removeFromPhysicsWorld",
+                       "getPhysicsBody", "wait", "send", "addCommand", "isIOS64bit", "is64BitIOSDevice"} do
+  handWritten[name] = true
+end
+
 local function ownMethods(class)
   local names = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
+  local metatable = getmetatable(class)
+  local manual = metatable == getmetatable(tv.Node) or metatable == getmetatable(tv.Console)
+      or metatable == getmetatable(tv.Application)
+  for name, value in pairs(metatable) do
+    if type(value) == "function" and not name:find("^__") and not name:find("^%.")
+        and not (manual and handWritten[name]) then
       names[#names + 1] = name
     end
   end
@@ -18,10 +32,11 @@ t.case("tv is a plain global table of class tables", function()
   t.eq(type(tv), "table", "tv")
   t.eq(getmetatable(tv), nil, "tv has no module metatable")
   local classes = 0
-  -- Entries of the hand-written GL registration, which the player state runs after the core's.
-  local addedLater = {GLNode = true, DrawPrimitives = true}
+  -- Entries of the hand-written registrations and of the physics module, which the player
+  -- state runs after the core's.
+  local addedLater = {GLNode = true, DrawPrimitives = true, utils = true, LabelBMFont = true, LabelTTF = true}
   for name, class in pairs(tv) do
-    if not addedLater[name] then
+    if not addedLater[name] and not name:find("Physics") then
       t.eq(rawget(class, ".isclass"), true, name .. " is a class table")
       local keys = 0
       for _ in pairs(class) do keys = keys + 1 end
@@ -59,7 +74,7 @@ end)
 t.case("own entries and inherited ones", function()
   t.eq(type(tv.Node.create), "function", "tv.Node.create")
   t.eq(type(tv.Node.new), "function", "tv.Node.new")
-  t.same(tv.Sprite.create, tv.Node.create, "tv.Sprite (no create of its own) reaches tv.Node's create")
+  t.same(tv.Sprite.getTag, tv.Node.getTag, "tv.Sprite (no getTag of its own) reaches tv.Node's getTag")
   t.same(tv.Node.retain, rawget(getmetatable(tv.Ref), "retain"), "inherited from tv.Ref")
   t.eq(tv.Properties.new, nil, "tv.Properties.new")
 end)

@@ -1,0 +1,142 @@
+// Atlas nodes and atlas labels.
+#include "engine/2d/AtlasNode.h"
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/PropertyList.h"
+#include "engine/renderer/Texture.h"
+
+namespace tavik2d {
+
+// ---------------------------------------------------------------------------------------------
+// AtlasNode
+
+AtlasNode* AtlasNode::create(const std::string& filename, int tileWidth, int tileHeight, int itemsToRender) {
+    return createWith<AtlasNode>(
+        [&](AtlasNode* node) { return node->initWithTileFile(filename, tileWidth, tileHeight, itemsToRender); });
+}
+
+AtlasNode::~AtlasNode() {
+    safeRelease(_textureAtlas);
+}
+
+bool AtlasNode::initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender) {
+    if (tile.empty()) {
+        log("AtlasNode: no tile file named");
+        return false;
+    }
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tile);
+    return texture && initWithTexture(texture, tileWidth, tileHeight, itemsToRender);
+}
+
+bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeight, int itemsToRender) {
+    if (tileWidth <= 0 || tileHeight <= 0) {
+        log("AtlasNode: the tile size %d x %d is not positive", tileWidth, tileHeight);
+        return false;
+    }
+    if (!Node::init()) return false;
+    _itemWidth = tileWidth;
+    _itemHeight = tileHeight;
+    _blendFunc = (!texture || texture->hasPremultipliedAlpha()) ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                                : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    auto* atlas = new TextureAtlas();
+    atlas->initWithTexture(texture, itemsToRender > 0 ? itemsToRender : 0);
+    setRetained(_textureAtlas, atlas);
+    atlas->release();
+    calculateMaxItems();
+    _quadsToDraw = itemsToRender;
+    return true;
+}
+
+void AtlasNode::calculateMaxItems() {
+    Texture2D* texture = getTexture();
+    if (!texture || _itemWidth <= 0 || _itemHeight <= 0) {
+        _itemsPerRow = _itemsPerColumn = 0;
+        return;
+    }
+    const Size size = texture->getContentSize();
+    _itemsPerColumn = static_cast<int>(size.height / static_cast<float>(_itemHeight));
+    _itemsPerRow = static_cast<int>(size.width / static_cast<float>(_itemWidth));
+}
+
+Texture2D* AtlasNode::getTexture() const {
+    return _textureAtlas ? _textureAtlas->getTexture() : nullptr;
+}
+
+void AtlasNode::setTexture(Texture2D* texture) {
+    if (!_textureAtlas) {
+        auto* atlas = new TextureAtlas();
+        atlas->initWithTexture(texture, 0);
+        setRetained(_textureAtlas, atlas);
+        atlas->release();
+    } else {
+        _textureAtlas->setTexture(texture);
+    }
+    calculateMaxItems();
+}
+
+void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
+    setRetained(_textureAtlas, textureAtlas);
+    calculateMaxItems();
+}
+
+// ---------------------------------------------------------------------------------------------
+// LabelAtlas
+
+LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
+                               int itemHeight, int startCharMap) {
+    return createWith<LabelAtlas>([&](LabelAtlas* label) {
+        return label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap);
+    });
+}
+
+LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& fntFile) {
+    return createWith<LabelAtlas>([&](LabelAtlas* label) { return label->initWithString(string, fntFile); });
+}
+
+bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
+                                int itemHeight, int startCharMap) {
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    return texture && initWithString(string, texture, itemWidth, itemHeight, startCharMap);
+}
+
+bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
+                                int startCharMap) {
+    if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight, static_cast<int>(string.size()))) return false;
+    _mapStartChar = startCharMap;
+    setString(string);
+    return true;
+}
+
+bool LabelAtlas::initWithString(const std::string& string, const std::string& fntFile) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string path = files->fullPathForFilename(fntFile);
+    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListDictionary(path);
+    auto field = [&](const char* key) -> const Value& {
+        auto it = definition.find(key);
+        return it == definition.end() ? Value::Null : it->second;
+    };
+    if (definition.empty() || field("version").asInt() != 1) {
+        log("LabelAtlas: '%s' is no atlas font definition of version 1", fntFile.c_str());
+        return false;
+    }
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const std::string texture = files->fullPathFromRelativeFile(field("textureFilename").asString(), path);
+    return initWithString(string, texture, static_cast<int>(static_cast<float>(field("itemWidth").asInt()) / scale),
+                          static_cast<int>(static_cast<float>(field("itemHeight").asInt()) / scale),
+                          field("firstChar").asInt());
+}
+
+void LabelAtlas::setString(const std::string& label) {
+    const auto length = static_cast<ssize_t>(label.size());
+    if (_textureAtlas && length > _textureAtlas->getTotalQuads()) _textureAtlas->resizeCapacity(length);
+    if (_textureAtlas) _textureAtlas->setTotalQuads(length);
+    _string = label;
+    updateAtlasValues();
+    setContentSize(Size(static_cast<float>(length * _itemWidth), static_cast<float>(_itemHeight)));
+    _quadsToDraw = length;
+}
+
+} // namespace tavik2d

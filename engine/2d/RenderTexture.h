@@ -1,0 +1,106 @@
+// The render texture: an off-screen target that nodes are drawn into.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/platform/Image.h"
+#include "engine/renderer/PixelFormat.h"
+
+#include <functional>
+#include <string>
+
+namespace tavik2d {
+
+class Sprite;
+class Texture2D;
+
+// A texture of its own, shown through its sprite. The stand-in rasterises nothing: clearing
+// fills the target with the clear colour, and that is what images and saved files of it hold.
+class RenderTexture : public Node {
+public:
+    // The GL buffer bits of the clear flags.
+    static constexpr unsigned int CLEAR_DEPTH = 0x00000100;
+    static constexpr unsigned int CLEAR_STENCIL = 0x00000400;
+    static constexpr unsigned int CLEAR_COLOR = 0x00004000;
+
+    TV_CREATE_FUNC(RenderTexture)
+    // Null (logged) for a size that is not positive or larger than 16384.
+    static RenderTexture* create(int w, int h, Texture2DPixelFormat format, unsigned int depthStencilFormat);
+    static RenderTexture* create(int w, int h, Texture2DPixelFormat format);
+    static RenderTexture* create(int w, int h);
+    ~RenderTexture() override;
+
+    bool initWithWidthAndHeight(int w, int h, Texture2DPixelFormat format);
+    bool initWithWidthAndHeight(int w, int h, Texture2DPixelFormat format, unsigned int depthStencilFormat);
+
+    virtual void begin();
+    virtual void beginWithClear(float r, float g, float b, float a);
+    virtual void beginWithClear(float r, float g, float b, float a, float depthValue);
+    virtual void beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue);
+    virtual void end();
+    void endToLua() { end(); }
+    bool isDrawing() const { return _drawing; }
+
+    // begin, clear to the colour, end.
+    void clear(float r, float g, float b, float a);
+    virtual void clearDepth(float depthValue);
+    virtual void clearStencil(int stencilValue);
+
+    // The target's pixels (RGBA8888, rows from the top when flipImage is set, else from the
+    // bottom as GL reads them), autoreleased; null when the target has no size.
+    Image* newImage(bool flipImage = true);
+    // Writes newImage() under the writable path. The extension picks PNG or JPEG (JPEG never
+    // keeps alpha; isRGBA keeps it in a PNG); the callback runs after the write. False when the
+    // file cannot be written or the extension is neither.
+    bool saveToFile(const std::string& filename, bool isRGBA = true,
+                    std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
+    // Only PNG and JPG are accepted as formats.
+    bool saveToFile(const std::string& filename, Image::Format format, bool isRGBA = true,
+                    std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
+
+    unsigned int getClearFlags() const { return _clearFlags; }
+    void setClearFlags(unsigned int clearFlags) { _clearFlags = clearFlags; }
+    const Color4F& getClearColor() const { return _clearColor; }
+    void setClearColor(const Color4F& clearColor) { _clearColor = clearColor; }
+    float getClearDepth() const { return _clearDepth; }
+    void setClearDepth(float clearDepth) { _clearDepth = clearDepth; }
+    int getClearStencil() const { return _clearStencil; }
+    void setClearStencil(int clearStencil) { _clearStencil = clearStencil; }
+    bool isAutoDraw() const { return _autoDraw; }
+    void setAutoDraw(bool isAutoDraw) { _autoDraw = isAutoDraw; }
+    bool isKeepMatrix() const { return _keepMatrix; }
+    void setKeepMatrix(bool keepMatrix) { _keepMatrix = keepMatrix; }
+    void setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport);
+    const Rect& getVirtualViewportRect() const { return _fullRect; }
+
+    // Retained; may be null.
+    Sprite* getSprite() const { return _sprite; }
+    void setSprite(Sprite* sprite);
+    Texture2D* getTexture() const { return _texture; }
+    // The colour every pixel holds since the last colour clear.
+    const Color4F& getFillColor() const { return _fill; }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
+protected:
+    Texture2D* _texture = nullptr;  // retained
+    Sprite* _sprite = nullptr;      // retained
+    Texture2DPixelFormat _pixelFormat = Texture2DPixelFormat::RGBA8888;
+    unsigned int _depthStencilFormat = 0;
+    int _pixelsWide = 0;
+    int _pixelsHigh = 0;
+    bool _drawing = false;
+    Color4F _fill{0, 0, 0, 0};
+    unsigned int _clearFlags = 0;
+    Color4F _clearColor{0, 0, 0, 0};
+    float _clearDepth = 0;
+    int _clearStencil = 0;
+    bool _autoDraw = false;
+    bool _keepMatrix = false;
+    Vec2 _rtTextureRect;
+    Rect _fullRect;
+    Rect _fullviewPort;
+};
+
+} // namespace tavik2d

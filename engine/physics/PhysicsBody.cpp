@@ -1,0 +1,531 @@
+// Physics bodies on the physics library's bodies.
+#include "engine/physics/PhysicsBody.h"
+
+#include "engine/2d/Node.h"
+#include "engine/base/Log.h"
+#include "engine/physics/PhysicsJoint.h"
+#include "engine/physics/PhysicsShape.h"
+#include "engine/physics/PhysicsSupport.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavik2d {
+
+using namespace physics;
+
+namespace {
+
+// A mass or moment the library takes: positive and finite.
+cpFloat usable(float value, float fallback) {
+    if (!(value > 0)) return fallback;
+    return std::min(value, PHYSICS_INFINITY);
+}
+
+void freeDetachedShapes(const std::vector<cpShape*>& shapes) {
+    // Shapes of a body outside every space are in none themselves.
+    for (cpShape* shape : shapes) cpShapeFree(shape);
+}
+
+// Gravity for bodies that feel it, then the body's own speed limits and damping.
+void updateVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
+    auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
+    if (owner && !owner->isGravityEnabled()) gravity = cpvzero;
+    if (owner) owner->beforeVelocityUpdate();
+    cpBodyUpdateVelocity(body, gravity, damping, dt);
+    if (owner) owner->afterVelocityUpdate(static_cast<float>(dt));
+}
+
+// The sum of the rotations of a node's ancestors.
+float ancestorsRotation(const Node* node) {
+    float rotation = 0;
+    for (const Node* n = node ? node->getParent() : nullptr; n; n = n->getParent())
+        rotation += n->getRotation();
+    return rotation;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+PhysicsBody::PhysicsBody() {
+    _cpBody = cpBodyNew(MASS_DEFAULT, MOMENT_DEFAULT);
+    cpBodySetUserData(_cpBody, this);
+    cpBodySetVelocityUpdateFunc(_cpBody, updateVelocity);
+}
+
+PhysicsBody::~PhysicsBody() {
+    // A body in a world is retained by it, so the body is in no space now.
+    while (!_joints.empty()) delete _joints.back();  // each joint leaves this list as it dies
+    for (PhysicsShape* shape : _shapes) freeDetachedShapes(shape->moveTo(nullptr, nullptr));
+    cpBodySetUserData(_cpBody, nullptr);
+    cpBodyFree(_cpBody);
+}
+
+PhysicsBody* PhysicsBody::create() {
+    return makeAutoreleased<PhysicsBody>();
+}
+
+PhysicsBody* PhysicsBody::create(float mass) {
+    PhysicsBody* body = create();
+    body->setMass(mass);
+    return body;
+}
+
+PhysicsBody* PhysicsBody::create(float mass, float moment) {
+    PhysicsBody* body = create(mass);
+    body->setMoment(moment);
+    return body;
+}
+
+PhysicsBody* PhysicsBody::withShape(PhysicsShape* shape, bool dynamic) {
+    if (!shape) return nullptr;
+    PhysicsBody* body = create();
+    body->setDynamic(dynamic);
+    body->addShape(shape);
+    return body;
+}
+
+PhysicsBody* PhysicsBody::createCircle(float radius, const PhysicsMaterial& material, const Vec2& offset) {
+    return withShape(PhysicsShapeCircle::create(radius, material, offset), true);
+}
+
+PhysicsBody* PhysicsBody::createBox(const Size& size, const PhysicsMaterial& material, const Vec2& offset) {
+    return withShape(PhysicsShapeBox::create(size, material, offset), true);
+}
+
+PhysicsBody* PhysicsBody::createPolygon(const Vec2* points, int count, const PhysicsMaterial& material,
+                                        const Vec2& offset) {
+    return withShape(PhysicsShapePolygon::create(points, count, material, offset), true);
+}
+
+PhysicsBody* PhysicsBody::createEdgeSegment(const Vec2& a, const Vec2& b, const PhysicsMaterial& material,
+                                            float border) {
+    return withShape(PhysicsShapeEdgeSegment::create(a, b, material, border), false);
+}
+
+PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsMaterial& material, float border,
+                                        const Vec2& offset) {
+    return withShape(PhysicsShapeEdgeBox::create(size, material, border, offset), false);
+}
+
+PhysicsBody* PhysicsBody::createEdgePolygon(const Vec2* points, int count, const PhysicsMaterial& material,
+                                            float border) {
+    return withShape(PhysicsShapeEdgePolygon::create(points, count, material, border), false);
+}
+
+PhysicsBody* PhysicsBody::createEdgeChain(const Vec2* points, int count, const PhysicsMaterial& material,
+                                          float border) {
+    return withShape(PhysicsShapeEdgeChain::create(points, count, material, border), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes
+
+PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) {
+    if (!shape) return nullptr;
+    if (shape->getBody() == this) return shape;
+    if (shape->getBody()) {
+        log("PhysicsBody::addShape: the shape belongs to another body");
+        return nullptr;
+    }
+    if (_world && _world->isLocked()) {
+        retain();
+        shape->retain();
+        _world->defer([this, shape, addMassAndMoment] {
+            if (!shape->getBody()) doAddShape(shape, addMassAndMoment);
+            shape->release();
+            release();
+        });
+        return shape;
+    }
+    doAddShape(shape, addMassAndMoment);
+    return shape;
+}
+
+void PhysicsBody::doAddShape(PhysicsShape* shape, bool addMassAndMoment) {
+    _shapes.pushBack(shape);
+    freeDetachedShapes(shape->moveTo(this, _cpBody));
+    if (addMassAndMoment) {
+        addMass(shape->getMass());
+        addMoment(shape->getMoment());
+        shape->setCountedInBody(true);
+    }
+    if (_world) _world->refreshBody(this);
+}
+
+void PhysicsBody::removeShape(PhysicsShape* shape, bool reduceMassAndMoment) {
+    if (!shape || shape->getBody() != this) return;
+    if (_world && _world->isLocked()) {
+        retain();
+        shape->retain();
+        _world->defer([this, shape, reduceMassAndMoment] {
+            doRemoveShape(shape, reduceMassAndMoment);
+            shape->release();
+            release();
+        });
+        return;
+    }
+    doRemoveShape(shape, reduceMassAndMoment);
+}
+
+void PhysicsBody::doRemoveShape(PhysicsShape* shape, bool reduceMassAndMoment) {
+    if (shape->getBody() != this) return;
+    shape->retain();
+    if (reduceMassAndMoment && shape->isCountedInBody()) {
+        addMass(-shape->getMass());
+        addMoment(-shape->getMoment());
+    }
+    shape->setCountedInBody(false);
+    const std::vector<cpShape*> old = shape->moveTo(nullptr, nullptr);
+    if (_world) {
+        _world->disposeShapes(old);
+    } else {
+        freeDetachedShapes(old);
+    }
+    _shapes.eraseObject(shape);
+    shape->release();
+}
+
+void PhysicsBody::removeShape(int tag, bool reduceMassAndMoment) {
+    removeShape(getShape(tag), reduceMassAndMoment);
+}
+
+void PhysicsBody::removeAllShapes(bool reduceMassAndMoment) {
+    const Vector<PhysicsShape*> shapes = _shapes;
+    for (PhysicsShape* shape : shapes) removeShape(shape, reduceMassAndMoment);
+}
+
+PhysicsShape* PhysicsBody::getShape(int tag) const {
+    for (PhysicsShape* shape : _shapes)
+        if (shape->getTag() == tag) return shape;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Motion
+
+void PhysicsBody::applyForce(const Vec2& force) {
+    applyForce(force, Vec2::ZERO);
+}
+
+void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
+    if (!isFinite(force) || !isFinite(offset)) return;
+    // The library forgets forces after each step; this body keeps them until resetForces.
+    const cpVect point = cpBodyLocalToWorld(_cpBody, toCp(offset));
+    const cpVect arm = cpvsub(point, cpBodyLocalToWorld(_cpBody, cpBodyGetCenterOfGravity(_cpBody)));
+    _force += force;
+    _torque += static_cast<float>(cpvcross(arm, toCp(force)));
+}
+
+void PhysicsBody::applyTorque(float torque) {
+    if (isFinite(torque)) _torque += torque;
+}
+
+void PhysicsBody::resetForces() {
+    _force = Vec2::ZERO;
+    _torque = 0;
+    cpBodySetForce(_cpBody, cpvzero);
+    cpBodySetTorque(_cpBody, 0);
+}
+
+void PhysicsBody::applyImpulse(const Vec2& impulse) {
+    applyImpulse(impulse, Vec2::ZERO);
+}
+
+void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
+    if (!_dynamic || !isFinite(impulse) || !isFinite(offset)) return;
+    cpBodyApplyImpulseAtWorldPoint(_cpBody, toCp(impulse), cpBodyLocalToWorld(_cpBody, toCp(offset)));
+}
+
+void PhysicsBody::setVelocity(const Vec2& velocity) {
+    if (!isFinite(velocity)) return;
+    cpBodySetVelocity(_cpBody, toCp(velocity));
+}
+
+Vec2 PhysicsBody::getVelocity() const {
+    return fromCp(cpBodyGetVelocity(_cpBody));
+}
+
+void PhysicsBody::setAngularVelocity(float velocity) {
+    if (!isFinite(velocity)) return;
+    cpBodySetAngularVelocity(_cpBody, velocity);
+}
+
+float PhysicsBody::getAngularVelocity() const {
+    return static_cast<float>(cpBodyGetAngularVelocity(_cpBody));
+}
+
+Vec2 PhysicsBody::getVelocityAtLocalPoint(const Vec2& point) const {
+    return fromCp(cpBodyGetVelocityAtLocalPoint(_cpBody, toCp(point)));
+}
+
+Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) const {
+    return fromCp(cpBodyGetVelocityAtWorldPoint(_cpBody, toCp(point)));
+}
+
+void PhysicsBody::beforeVelocityUpdate() {
+    cpBodySetForce(_cpBody, toCp(_force));
+    cpBodySetTorque(_cpBody, _torque);
+}
+
+void PhysicsBody::afterVelocityUpdate(float dt) {
+    cpVect v = cpBodyGetVelocity(_cpBody);
+    cpFloat w = cpBodyGetAngularVelocity(_cpBody);
+    if (_linearDamping > 0) v = cpvmult(v, std::max(0.0, 1.0 - _linearDamping * dt));
+    if (_angularDamping > 0) w *= std::max(0.0, 1.0 - _angularDamping * dt);
+    if (_velocityLimit >= 0 && cpvlength(v) > _velocityLimit) v = cpvclamp(v, _velocityLimit);
+    if (_angularVelocityLimit >= 0 && std::fabs(w) > _angularVelocityLimit)
+        w = std::copysign(static_cast<cpFloat>(_angularVelocityLimit), w);
+    cpBodySetVelocity(_cpBody, v);
+    cpBodySetAngularVelocity(_cpBody, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kind and state
+
+void PhysicsBody::setDynamic(bool dynamic) {
+    if (dynamic == _dynamic) return;
+    _dynamic = dynamic;
+    if (_world && _world->isLocked()) {
+        retain();
+        _world->defer([this] {
+            applyMassToCp();
+            release();
+        });
+        return;
+    }
+    applyMassToCp();
+}
+
+void PhysicsBody::applyMassToCp() {
+    const cpBodyType type = _dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
+    if (cpBodyGetType(_cpBody) != type) {
+        cpBodySetType(_cpBody, type);
+        if (cpSpace* space = cpBodyGetSpace(_cpBody)) cpSpaceReindexShapesForBody(space, _cpBody);
+    }
+    if (!_dynamic) return;
+    cpBodySetMass(_cpBody, usable(_mass, MASS_DEFAULT));
+    cpBodySetMoment(_cpBody, _rotationEnabled ? usable(_moment, MOMENT_DEFAULT) : INFINITY);
+}
+
+void PhysicsBody::setEnable(bool enable) {
+    if (enable == _enabled) return;
+    _enabled = enable;
+    if (!_world) return;
+    PhysicsWorld* world = _world;
+    retain();
+    world->defer([this, world] {
+        if (_world == world) world->refreshBody(this);
+        release();
+    });
+}
+
+void PhysicsBody::setRotationEnable(bool enable) {
+    _rotationEnabled = enable;
+    if (!enable) cpBodySetAngularVelocity(_cpBody, 0);
+    if (_dynamic) cpBodySetMoment(_cpBody, enable ? usable(_moment, MOMENT_DEFAULT) : INFINITY);
+}
+
+bool PhysicsBody::isResting() const {
+    return cpBodyIsSleeping(_cpBody);
+}
+
+void PhysicsBody::setResting(bool rest) {
+    if (!rest) {
+        cpBodyActivate(_cpBody);
+        return;
+    }
+    // The library sleeps only dynamic bodies of a space, outside its steps.
+    cpSpace* space = cpBodyGetSpace(_cpBody);
+    if (!_dynamic || !space || cpSpaceIsLocked(space) || (_world && _world->isLocked())) return;
+    if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) return;
+    cpBodySleep(_cpBody);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mass
+
+void PhysicsBody::setMass(float mass) {
+    if (!(mass > 0) || std::isnan(mass)) {
+        log("PhysicsBody::setMass: %f is not a mass", mass);
+        return;
+    }
+    _mass = std::min(mass, PHYSICS_INFINITY);
+    _massDefault = false;
+    applyMassToCp();
+}
+
+void PhysicsBody::addMass(float mass) {
+    if (!isFinite(mass)) return;
+    if (_massDefault) {
+        _mass = 0;
+        _massDefault = false;
+    }
+    _mass = std::min(_mass + mass, PHYSICS_INFINITY);
+    // Nothing left: the default again.
+    if (!(_mass > 0)) {
+        _mass = MASS_DEFAULT;
+        _massDefault = true;
+    }
+    applyMassToCp();
+}
+
+void PhysicsBody::setMoment(float moment) {
+    if (!(moment > 0) || std::isnan(moment)) {
+        log("PhysicsBody::setMoment: %f is not a moment", moment);
+        return;
+    }
+    _moment = std::min(moment, PHYSICS_INFINITY);
+    _momentDefault = false;
+    applyMassToCp();
+}
+
+void PhysicsBody::addMoment(float moment) {
+    if (!isFinite(moment)) return;
+    if (_momentDefault) {
+        _moment = 0;
+        _momentDefault = false;
+    }
+    _moment = std::min(_moment + moment, PHYSICS_INFINITY);
+    if (!(_moment > 0)) {
+        _moment = MOMENT_DEFAULT;
+        _momentDefault = true;
+    }
+    applyMassToCp();
+}
+
+void PhysicsBody::shapeMassChanged(float massDelta, float momentDelta) {
+    if (massDelta != 0) addMass(massDelta);
+    if (momentDelta != 0) addMoment(momentDelta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filtering
+
+void PhysicsBody::setCategoryBitmask(int bitmask) {
+    _categoryBitmask = bitmask;
+    for (PhysicsShape* shape : _shapes) shape->setCategoryBitmask(bitmask);
+}
+
+void PhysicsBody::setContactTestBitmask(int bitmask) {
+    _contactTestBitmask = bitmask;
+    for (PhysicsShape* shape : _shapes) shape->setContactTestBitmask(bitmask);
+}
+
+void PhysicsBody::setCollisionBitmask(int bitmask) {
+    _collisionBitmask = bitmask;
+    for (PhysicsShape* shape : _shapes) shape->setCollisionBitmask(bitmask);
+}
+
+void PhysicsBody::setGroup(int group) {
+    _group = group;
+    for (PhysicsShape* shape : _shapes) shape->setGroup(group);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Place and node
+
+bool PhysicsBody::nodeMoved() const {
+    if (!_node) return false;
+    return !_recorded || _node->getPosition() != _recordedPosition ||
+           _node->getRotation() != _recordedRotation;
+}
+
+Vec2 PhysicsBody::nodeWorldPosition() const {
+    const Node* parent = _node->getParent();
+    return parent ? parent->convertToWorldSpace(_node->getPosition()) : _node->getPosition();
+}
+
+Vec2 PhysicsBody::getPosition() const {
+    // A node the game moved since the last step already stands where the body will.
+    if (nodeMoved()) return nodeWorldPosition() + _positionOffset;
+    return fromCp(cpBodyGetPosition(_cpBody));
+}
+
+float PhysicsBody::getRotation() const {
+    if (nodeMoved()) return _node->getRotation() + ancestorsRotation(_node) + _rotationOffset;
+    return degreesFromAngle(cpBodyGetAngle(_cpBody));
+}
+
+void PhysicsBody::setPositionOffset(const Vec2& position) {
+    if (!isFinite(position)) return;
+    _positionOffset = position;
+    if (_node) placeFromNode();
+}
+
+void PhysicsBody::setRotationOffset(float rotation) {
+    if (!isFinite(rotation)) return;
+    _rotationOffset = rotation;
+    if (_node) placeFromNode();
+}
+
+Vec2 PhysicsBody::world2Local(const Vec2& point) const {
+    return fromCp(cpBodyWorldToLocal(_cpBody, toCp(point)));
+}
+
+Vec2 PhysicsBody::local2World(const Vec2& point) const {
+    return fromCp(cpBodyLocalToWorld(_cpBody, toCp(point)));
+}
+
+void PhysicsBody::removeFromWorld() {
+    if (_world) _world->removeBody(this);
+}
+
+void PhysicsBody::setNode(Node* node) {
+    _node = node;
+    _recorded = false;
+    if (_node) placeFromNode();
+}
+
+void PhysicsBody::placeFromNode() {
+    const Vec2 position = nodeWorldPosition() + _positionOffset;
+    const float rotation = _node->getRotation() + ancestorsRotation(_node) + _rotationOffset;
+    if (!isFinite(position) || !isFinite(rotation)) return;
+    cpBodySetPosition(_cpBody, toCp(position));
+    cpBodySetAngle(_cpBody, angleFromDegrees(rotation));
+    if (cpSpace* space = cpBodyGetSpace(_cpBody)) {
+        // Static shapes are indexed where they stand; the index follows when the space allows.
+        if (!_dynamic && _world) {
+            retain();
+            _world->defer([this, space] {
+                if (cpBodyGetSpace(_cpBody) == space) cpSpaceReindexShapesForBody(space, _cpBody);
+                release();
+            });
+        }
+    }
+    _recordedPosition = _node->getPosition();
+    _recordedRotation = _node->getRotation();
+    _recorded = true;
+}
+
+void PhysicsBody::syncFromNode() {
+    if (nodeMoved()) placeFromNode();
+}
+
+void PhysicsBody::syncToNode() {
+    if (!_node || !_dynamic || !_enabled) return;
+    const Vec2 world = fromCp(cpBodyGetPosition(_cpBody)) - _positionOffset;
+    const Node* parent = _node->getParent();
+    _node->setPosition(parent ? parent->convertToNodeSpace(world) : world);
+    _node->setRotation(degreesFromAngle(cpBodyGetAngle(_cpBody)) - _rotationOffset -
+                       ancestorsRotation(_node));
+    _recordedPosition = _node->getPosition();
+    _recordedRotation = _node->getRotation();
+    _recorded = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Joints
+
+void PhysicsBody::addJoint(PhysicsJoint* joint) {
+    if (joint && std::find(_joints.begin(), _joints.end(), joint) == _joints.end()) _joints.push_back(joint);
+}
+
+void PhysicsBody::removeJoint(PhysicsJoint* joint) {
+    _joints.erase(std::remove(_joints.begin(), _joints.end(), joint), _joints.end());
+}
+
+} // namespace tavik2d

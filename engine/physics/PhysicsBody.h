@@ -1,0 +1,221 @@
+// Physics bodies: the rigid bodies of the 2D physics, made of shapes and attached to nodes.
+#pragma once
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Vec.h"
+#include "engine/base/Vector.h"
+#include "engine/physics/PhysicsMaterial.h"
+
+#include <cfloat>
+#include <vector>
+
+struct cpBody;
+
+namespace tavik2d {
+
+class Node;
+class PhysicsJoint;
+class PhysicsShape;
+class PhysicsWorld;
+
+// Stands for an infinite mass or moment; finite, so that arithmetic on it stays defined.
+constexpr float PHYSICS_INFINITY = FLT_MAX;
+
+// A body moves its node: after every step of its world the node's position and rotation are the
+// body's (less the offsets), and a node moved by the game moves its body before the next step.
+// A dynamic body responds to gravity, forces and collisions; a static one stays where it is put.
+// Its mass and moment are the sums of its shapes' (each counted when added with
+// addMassAndMoment) until set; a body without either has the defaults below.
+class PhysicsBody : public Ref {
+public:
+    static constexpr float MASS_DEFAULT = 1.0f;
+    static constexpr float MOMENT_DEFAULT = 200.0f;
+
+    static PhysicsBody* create();
+    static PhysicsBody* create(float mass);
+    static PhysicsBody* create(float mass, float moment);
+    static PhysicsBody* createCircle(float radius,
+                                     const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+                                     const Vec2& offset = Vec2::ZERO);
+    static PhysicsBody* createBox(const Size& size,
+                                  const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+                                  const Vec2& offset = Vec2::ZERO);
+    static PhysicsBody* createPolygon(const Vec2* points, int count,
+                                      const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+                                      const Vec2& offset = Vec2::ZERO);
+    // The edge bodies are static.
+    static PhysicsBody* createEdgeSegment(const Vec2& a, const Vec2& b,
+                                          const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+                                          float border = 1);
+    static PhysicsBody* createEdgeBox(const Size& size,
+                                      const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+                                      float border = 1, const Vec2& offset = Vec2::ZERO);
+    static PhysicsBody* createEdgePolygon(const Vec2* points, int count,
+                                          const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+                                          float border = 1);
+    static PhysicsBody* createEdgeChain(const Vec2* points, int count,
+                                        const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+                                        float border = 1);
+
+    PhysicsBody();
+    ~PhysicsBody() override;
+
+    // --- Shapes -------------------------------------------------------------------------------
+    // Returns the shape, or null when it is null or belongs to another body. While the world
+    // steps, shape changes wait for the end of the step.
+    virtual PhysicsShape* addShape(PhysicsShape* shape, bool addMassAndMoment = true);
+    void removeShape(PhysicsShape* shape, bool reduceMassAndMoment = true);
+    void removeShape(int tag, bool reduceMassAndMoment = true);
+    void removeAllShapes(bool reduceMassAndMoment = true);
+    const Vector<PhysicsShape*>& getShapes() const { return _shapes; }
+    PhysicsShape* getFirstShape() const { return _shapes.empty() ? nullptr : _shapes.front(); }
+    PhysicsShape* getShape(int tag) const;
+
+    // --- Motion -------------------------------------------------------------------------------
+    // A force lasts until resetForces; an offset is in the body's space from its origin.
+    void applyForce(const Vec2& force);
+    void applyForce(const Vec2& force, const Vec2& offset);
+    void resetForces();
+    void applyImpulse(const Vec2& impulse);
+    void applyImpulse(const Vec2& impulse, const Vec2& offset);
+    void applyTorque(float torque);
+
+    void setVelocity(const Vec2& velocity);
+    Vec2 getVelocity() const;
+    void setAngularVelocity(float velocity);
+    float getAngularVelocity() const;
+    // Speeds above the limits are cut back after each step (PHYSICS_INFINITY: no limit).
+    void setVelocityLimit(float limit) { _velocityLimit = limit; }
+    float getVelocityLimit() const { return _velocityLimit; }
+    void setAngularVelocityLimit(float limit) { _angularVelocityLimit = limit; }
+    float getAngularVelocityLimit() const { return _angularVelocityLimit; }
+    // The share of velocity lost per second (0: none).
+    void setLinearDamping(float damping) { _linearDamping = damping; }
+    float getLinearDamping() const { return _linearDamping; }
+    void setAngularDamping(float damping) { _angularDamping = damping; }
+    float getAngularDamping() const { return _angularDamping; }
+    Vec2 getVelocityAtLocalPoint(const Vec2& point) const;
+    Vec2 getVelocityAtWorldPoint(const Vec2& point) const;
+
+    // --- Kind and state -----------------------------------------------------------------------
+    void setDynamic(bool dynamic);
+    bool isDynamic() const { return _dynamic; }
+    // A disabled body stays in its world but takes no part in the simulation.
+    void setEnable(bool enable);
+    bool isEnabled() const { return _enabled; }
+    void setGravityEnable(bool enable) { _gravityEnabled = enable; }
+    bool isGravityEnabled() const { return _gravityEnabled; }
+    // A body that cannot rotate has an infinite moment.
+    void setRotationEnable(bool enable);
+    bool isRotationEnabled() const { return _rotationEnabled; }
+    // A resting body sleeps until something touches it. Worlds keep their bodies awake, so no
+    // body rests.
+    bool isResting() const;
+    void setResting(bool rest);
+
+    // --- Mass ---------------------------------------------------------------------------------
+    void setMass(float mass);
+    float getMass() const { return _mass; }
+    // Adds to the mass (the first addition replaces the default).
+    void addMass(float mass);
+    void setMoment(float moment);
+    float getMoment() const { return _moment; }
+    void addMoment(float moment);
+
+    // --- Filtering: set on every shape of the body ------------------------------------------
+    void setCategoryBitmask(int bitmask);
+    int getCategoryBitmask() const { return _categoryBitmask; }
+    void setContactTestBitmask(int bitmask);
+    int getContactTestBitmask() const { return _contactTestBitmask; }
+    void setCollisionBitmask(int bitmask);
+    int getCollisionBitmask() const { return _collisionBitmask; }
+    void setGroup(int group);
+    int getGroup() const { return _group; }
+
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+    // --- Place --------------------------------------------------------------------------------
+    // In world space.
+    Vec2 getPosition() const;
+    // Degrees, clockwise, like a node's.
+    float getRotation() const;
+    // From the node's position (rotation) to the body's.
+    void setPositionOffset(const Vec2& position);
+    const Vec2& getPositionOffset() const { return _positionOffset; }
+    void setRotationOffset(float rotation);
+    float getRotationOffset() const { return _rotationOffset; }
+    Vec2 world2Local(const Vec2& point) const;
+    Vec2 local2World(const Vec2& point) const;
+
+    Node* getNode() const { return _node; }
+    PhysicsWorld* getWorld() const { return _world; }
+    const std::vector<PhysicsJoint*>& getJoints() const { return _joints; }
+    cpBody* getCPBody() const { return _cpBody; }
+    // Leaves the world (the node keeps the body).
+    void removeFromWorld();
+
+    // --- Engine side --------------------------------------------------------------------------
+    // Set by Node::setPhysicsBody.
+    void setNode(Node* node);
+    // Set by the world that takes the body in or lets it go.
+    void setWorld(PhysicsWorld* world) { _world = world; }
+    void addJoint(PhysicsJoint* joint);
+    void removeJoint(PhysicsJoint* joint);
+    // Before a step: a node moved by the game moves the body. After: the body moves the node.
+    void syncFromNode();
+    void syncToNode();
+    // The kept forces, handed to the library before it integrates the velocities; the speed
+    // limits and damping, applied after.
+    void beforeVelocityUpdate();
+    void afterVelocityUpdate(float dt);
+    // Applies the mass and moment (and the kind) to the library's body.
+    void applyMassToCp();
+    // What the shapes' masses changed: the body's sums follow when the shape is counted.
+    void shapeMassChanged(float massDelta, float momentDelta);
+
+private:
+    static PhysicsBody* withShape(PhysicsShape* shape, bool dynamic);
+    void doAddShape(PhysicsShape* shape, bool addMassAndMoment);
+    void doRemoveShape(PhysicsShape* shape, bool reduceMassAndMoment);
+    // Moves the library's body where the node is, keeping the node's position as the recorded one.
+    void placeFromNode();
+    // Whether the node stands elsewhere than the last sync left it.
+    bool nodeMoved() const;
+    Vec2 nodeWorldPosition() const;
+
+    cpBody* _cpBody = nullptr;
+    Vector<PhysicsShape*> _shapes;
+    std::vector<PhysicsJoint*> _joints;  // not retained; a joint dies with either of its bodies
+    Node* _node = nullptr;               // the node retains the body
+    PhysicsWorld* _world = nullptr;      // the world retains the body
+
+    float _mass = MASS_DEFAULT;
+    bool _massDefault = true;
+    float _moment = MOMENT_DEFAULT;
+    bool _momentDefault = true;
+    bool _dynamic = true;
+    bool _enabled = true;
+    bool _gravityEnabled = true;
+    bool _rotationEnabled = true;
+    float _velocityLimit = PHYSICS_INFINITY;
+    float _angularVelocityLimit = PHYSICS_INFINITY;
+    Vec2 _force;
+    float _torque = 0;
+    float _linearDamping = 0;
+    float _angularDamping = 0;
+    int _categoryBitmask = -1;
+    int _contactTestBitmask = 0;
+    int _collisionBitmask = -1;
+    int _group = 0;
+    int _tag = 0;
+    Vec2 _positionOffset;
+    float _rotationOffset = 0;
+    // The node's place as the last sync left it: a difference means the game moved the node.
+    Vec2 _recordedPosition;
+    float _recordedRotation = 0;
+    bool _recorded = false;
+};
+
+} // namespace tavik2d

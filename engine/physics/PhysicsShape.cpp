@@ -1,0 +1,383 @@
+// Physics shapes on the physics library's shapes.
+#include "engine/physics/PhysicsShape.h"
+
+#include "engine/base/Log.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsSupport.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavik2d {
+
+namespace physics {
+
+cpBody* detachedBody() {
+    // Lives as long as the process: shapes of dying bodies may still hang from it at exit.
+    static cpBody* body = cpBodyNewStatic();
+    return body;
+}
+
+} // namespace physics
+
+using namespace physics;
+
+namespace {
+
+bool finitePoints(const Vec2* points, int count) {
+    if (!points || count <= 0) return false;
+    return std::all_of(points, points + count, [](const Vec2& p) { return isFinite(p); });
+}
+
+std::vector<cpVect> cpPoints(const std::vector<Vec2>& points) {
+    std::vector<cpVect> out;
+    out.reserve(points.size());
+    for (const Vec2& p : points) out.push_back(toCp(p));
+    return out;
+}
+
+// The convex hull, counter-clockwise: what the library makes of a polygon.
+std::vector<cpVect> hullOf(const Vec2* points, int count) {
+    std::vector<cpVect> in, out(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) in.push_back(toCp(points[i]));
+    if (count < 3) return in;
+    out.resize(static_cast<size_t>(cpConvexHull(count, in.data(), out.data(), nullptr, 0.0)));
+    return out;
+}
+
+// Applies a created shape's material and hands it out, or frees it when creation failed.
+template <class S>
+S* finish(S* shape, bool ok, const PhysicsMaterial& material) {
+    if (!shape) return nullptr;
+    if (!ok) {
+        delete shape;
+        return nullptr;
+    }
+    shape->setMaterial(material);
+    shape->autorelease();
+    return shape;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsShape
+
+PhysicsShape::~PhysicsShape() {
+    // The body retains its shapes, so a dying shape hangs from no body that is in a space.
+    for (cpShape* shape : _cpShapes) cpShapeFree(shape);
+}
+
+bool PhysicsShape::build(cpBody* body) {
+    makeCpShapes(body, _cpShapes);
+    applyToCpShapes();
+    return !_cpShapes.empty();
+}
+
+std::vector<cpShape*> PhysicsShape::moveTo(PhysicsBody* body, cpBody* cpBody) {
+    std::vector<cpShape*> old;
+    old.swap(_cpShapes);
+    _body = body;
+    makeCpShapes(cpBody ? cpBody : detachedBody(), _cpShapes);
+    applyToCpShapes();
+    return old;
+}
+
+void PhysicsShape::applyToCpShapes() {
+    for (cpShape* shape : _cpShapes) {
+        cpShapeSetUserData(shape, this);
+        cpShapeSetElasticity(shape, _material.restitution);
+        cpShapeSetFriction(shape, _material.friction);
+        cpShapeSetSensor(shape, _sensor);
+    }
+}
+
+void PhysicsShape::updateMass(float mass, float moment) {
+    const float massDelta = mass - _mass;
+    const float momentDelta = moment - _moment;
+    _mass = mass;
+    _moment = moment;
+    if (_body && _countedInBody) _body->shapeMassChanged(massDelta, momentDelta);
+}
+
+void PhysicsShape::setMass(float mass) {
+    if (!isUsableAmount(mass)) {
+        log("PhysicsShape::setMass: %f is not a mass", mass);
+        return;
+    }
+    _material.density = _area > 0 ? mass / _area : 0;
+    const float previous = _mass;
+    _mass = mass;
+    const float moment = calculateDefaultMoment();
+    _mass = previous;
+    updateMass(mass, moment);
+}
+
+void PhysicsShape::setMoment(float moment) {
+    if (!isUsableAmount(moment)) {
+        log("PhysicsShape::setMoment: %f is not a moment", moment);
+        return;
+    }
+    updateMass(_mass, moment);
+}
+
+void PhysicsShape::setDensity(float density) {
+    if (!isUsableAmount(density)) {
+        log("PhysicsShape::setDensity: %f is not a density", density);
+        return;
+    }
+    _material.density = density;
+    const float previous = _mass;
+    _mass = density * _area;
+    const float moment = calculateDefaultMoment();
+    const float mass = _mass;
+    _mass = previous;
+    updateMass(mass, moment);
+}
+
+void PhysicsShape::setRestitution(float restitution) {
+    _material.restitution = restitution;
+    applyToCpShapes();
+}
+
+void PhysicsShape::setFriction(float friction) {
+    _material.friction = friction;
+    applyToCpShapes();
+}
+
+void PhysicsShape::setMaterial(const PhysicsMaterial& material) {
+    setDensity(material.density);
+    _material.restitution = material.restitution;
+    _material.friction = material.friction;
+    applyToCpShapes();
+}
+
+void PhysicsShape::setSensor(bool sensor) {
+    _sensor = sensor;
+    applyToCpShapes();
+}
+
+bool PhysicsShape::containsPoint(const Vec2& point) const {
+    for (cpShape* shape : _cpShapes) {
+        cpShapeCacheBB(shape);  // the body may have moved outside a step
+        cpPointQueryInfo info;
+        if (cpShapePointQuery(shape, toCp(point), &info) <= 0) return true;
+    }
+    return false;
+}
+
+Vec2 PhysicsShape::getPolyonCenter(const Vec2* points, int count) {
+    if (!points || count <= 0) return Vec2::ZERO;
+    Vec2 mean;
+    for (int i = 0; i < count; ++i) mean += points[i];
+    mean = mean / static_cast<float>(count);
+    if (count < 3) return mean;
+    std::vector<cpVect> verts;
+    for (int i = 0; i < count; ++i) verts.push_back(toCp(points[i]));
+    // The centroid divides by the area: points that enclose none have only their mean.
+    if (std::fabs(cpAreaForPoly(count, verts.data(), 0)) < 1e-9) return mean;
+    return fromCp(cpCentroidForPoly(count, verts.data()));
+}
+
+void PhysicsShape::recenterPoints(Vec2* points, int count, const Vec2& center) {
+    if (!points || count <= 0) return;
+    const Vec2 shift = center - getPolyonCenter(points, count);
+    for (int i = 0; i < count; ++i) points[i] += shift;
+}
+
+bool PhysicsShape::contactTested(const PhysicsShape& a, const PhysicsShape& b) {
+    return (a._categoryBitmask & b._contactTestBitmask) != 0 ||
+           (b._categoryBitmask & a._contactTestBitmask) != 0;
+}
+
+bool PhysicsShape::collides(const PhysicsShape& a, const PhysicsShape& b) {
+    if (a._sensor || b._sensor) return false;
+    if (a._group != 0 && a._group == b._group) return a._group > 0;
+    return (a._categoryBitmask & b._collisionBitmask) != 0 &&
+           (b._categoryBitmask & a._collisionBitmask) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circle
+
+PhysicsShapeCircle* PhysicsShapeCircle::create(float radius, const PhysicsMaterial& material,
+                                               const Vec2& offset) {
+    if (!isUsableAmount(radius) || !isFinite(offset)) {
+        log("PhysicsShapeCircle::create: radius %f and offset (%f, %f) make no circle", radius,
+            offset.x, offset.y);
+        return nullptr;
+    }
+    auto* shape = new PhysicsShapeCircle();
+    shape->_radius = radius;
+    shape->_offset = offset;
+    shape->_area = calculateArea(radius);
+    return finish(shape, shape->build(detachedBody()), material);
+}
+
+float PhysicsShapeCircle::calculateArea(float radius) {
+    return static_cast<float>(cpAreaForCircle(0, radius));
+}
+
+float PhysicsShapeCircle::calculateMoment(float mass, float radius, const Vec2& offset) {
+    if (mass == PHYSICS_INFINITY) return PHYSICS_INFINITY;
+    return static_cast<float>(cpMomentForCircle(mass, 0, radius, toCp(offset)));
+}
+
+float PhysicsShapeCircle::calculateDefaultMoment() {
+    return calculateMoment(_mass, _radius, _offset);
+}
+
+void PhysicsShapeCircle::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
+    out.push_back(cpCircleShapeNew(body, _radius, toCp(_offset)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygon and box
+
+PhysicsShapePolygon* PhysicsShapePolygon::create(const Vec2* points, int count,
+                                                 const PhysicsMaterial& material, const Vec2& offset) {
+    auto* shape = new PhysicsShapePolygon();
+    return finish(shape, shape->initPoints(points, count, material, offset), material);
+}
+
+bool PhysicsShapePolygon::initPoints(const Vec2* points, int count, const PhysicsMaterial&,
+                                     const Vec2& offset) {
+    if (count < 3 || !finitePoints(points, count) || !isFinite(offset)) {
+        log("PhysicsShapePolygon: %d points make no polygon", count);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) _points.push_back(points[i] + offset);
+    _area = calculateArea(_points.data(), count);
+    return build(detachedBody());
+}
+
+float PhysicsShapePolygon::calculateArea(const Vec2* points, int count) {
+    if (count < 3 || !finitePoints(points, count)) return 0;
+    const std::vector<cpVect> hull = hullOf(points, count);
+    return static_cast<float>(std::fabs(cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0)));
+}
+
+float PhysicsShapePolygon::calculateMoment(float mass, const Vec2* points, int count,
+                                           const Vec2& offset) {
+    if (mass == PHYSICS_INFINITY) return PHYSICS_INFINITY;
+    if (count < 1 || !finitePoints(points, count)) return 0;
+    const std::vector<cpVect> hull = hullOf(points, count);
+    return static_cast<float>(
+        std::fabs(cpMomentForPoly(mass, static_cast<int>(hull.size()), hull.data(), toCp(offset), 0)));
+}
+
+float PhysicsShapePolygon::calculateDefaultMoment() {
+    return calculateMoment(_mass, _points.data(), getPointsCount());
+}
+
+Vec2 PhysicsShapePolygon::getPoint(int i) const {
+    if (i < 0 || i >= getPointsCount()) return Vec2::ZERO;
+    return _points[static_cast<size_t>(i)];
+}
+
+void PhysicsShapePolygon::getPoints(Vec2* outPoints) const {
+    if (outPoints) std::copy(_points.begin(), _points.end(), outPoints);
+}
+
+Vec2 PhysicsShapePolygon::getCenter() {
+    return getPolyonCenter(_points.data(), getPointsCount());
+}
+
+void PhysicsShapePolygon::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
+    const std::vector<cpVect> verts = cpPoints(_points);
+    out.push_back(cpPolyShapeNew(body, static_cast<int>(verts.size()), verts.data(),
+                                 cpTransformIdentity, 0));
+}
+
+PhysicsShapeBox* PhysicsShapeBox::create(const Size& size, const PhysicsMaterial& material,
+                                         const Vec2& offset) {
+    if (!isUsableAmount(size.width) || !isUsableAmount(size.height)) {
+        log("PhysicsShapeBox::create: %f x %f is not a size", size.width, size.height);
+        return nullptr;
+    }
+    auto* shape = new PhysicsShapeBox();
+    shape->_size = size;
+    shape->_offset = offset;
+    const float w = size.width / 2, h = size.height / 2;
+    const Vec2 corners[4] = {Vec2(-w, -h), Vec2(-w, h), Vec2(w, h), Vec2(w, -h)};
+    return finish(shape, shape->initPoints(corners, 4, material, offset), material);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edges
+
+PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& a, const Vec2& b,
+                                                         const PhysicsMaterial& material, float border) {
+    if (!isFinite(a) || !isFinite(b) || !isUsableAmount(border)) {
+        log("PhysicsShapeEdgeSegment::create: no segment of finite points and border");
+        return nullptr;
+    }
+    auto* shape = new PhysicsShapeEdgeSegment();
+    shape->_a = a;
+    shape->_b = b;
+    shape->_border = border;
+    return finish(shape, shape->build(detachedBody()), material);
+}
+
+void PhysicsShapeEdgeSegment::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
+    // The border is the segment's width: the library's radius is half of it.
+    out.push_back(cpSegmentShapeNew(body, toCp(_a), toCp(_b), _border / 2));
+}
+
+bool PhysicsShapeEdgePath::initPoints(const Vec2* points, int count, const PhysicsMaterial&,
+                                      float border) {
+    if (count < 2 || !finitePoints(points, count) || !isUsableAmount(border)) {
+        log("PhysicsShape edges: %d points make no outline", count);
+        return false;
+    }
+    _points.assign(points, points + count);
+    _border = border;
+    return build(detachedBody());
+}
+
+void PhysicsShapeEdgePath::getPoints(Vec2* outPoints) const {
+    if (outPoints) std::copy(_points.begin(), _points.end(), outPoints);
+}
+
+Vec2 PhysicsShapeEdgePath::getCenter() {
+    return getPolyonCenter(_points.data(), getPointsCount());
+}
+
+void PhysicsShapeEdgePath::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
+    const size_t count = _points.size();
+    const size_t segments = _closed && count > 2 ? count : count - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        const Vec2& a = _points[i];
+        const Vec2& b = _points[(i + 1) % count];
+        out.push_back(cpSegmentShapeNew(body, toCp(a), toCp(b), _border / 2));
+    }
+}
+
+PhysicsShapeEdgePolygon* PhysicsShapeEdgePolygon::create(const Vec2* points, int count,
+                                                         const PhysicsMaterial& material, float border) {
+    auto* shape = new PhysicsShapeEdgePolygon();
+    return finish(shape, shape->initPoints(points, count, material, border), material);
+}
+
+PhysicsShapeEdgeBox* PhysicsShapeEdgeBox::create(const Size& size, const PhysicsMaterial& material,
+                                                 float border, const Vec2& offset) {
+    if (!isUsableAmount(size.width) || !isUsableAmount(size.height) || !isFinite(offset)) {
+        log("PhysicsShapeEdgeBox::create: %f x %f is not a size", size.width, size.height);
+        return nullptr;
+    }
+    auto* shape = new PhysicsShapeEdgeBox();
+    shape->_offset = offset;
+    const float w = size.width / 2, h = size.height / 2;
+    const Vec2 corners[4] = {offset + Vec2(-w, -h), offset + Vec2(-w, h), offset + Vec2(w, h),
+                             offset + Vec2(w, -h)};
+    return finish(shape, shape->initPoints(corners, 4, material, border), material);
+}
+
+PhysicsShapeEdgeChain* PhysicsShapeEdgeChain::create(const Vec2* points, int count,
+                                                     const PhysicsMaterial& material, float border) {
+    auto* shape = new PhysicsShapeEdgeChain();
+    return finish(shape, shape->initPoints(points, count, material, border), material);
+}
+
+} // namespace tavik2d

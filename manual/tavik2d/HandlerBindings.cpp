@@ -1,0 +1,181 @@
+// Node life-cycle and menu-item handlers, the call-func action with a Lua function, scheduled
+// script functions and a node's Lua update.
+#include "manual/tavik2d/CallbackBindings.h"
+
+#include "bridge/LuaEngine.h"
+#include "bridge/conversions/ScalarConversions.h"
+#include "engine/2d/Menu.h"
+#include "engine/2d/Node.h"
+#include "engine/base/Scheduler.h"
+#include "manual/tavik2d/ManualSupport.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace tavik2d::manual {
+
+// The Lua stack of the current script engine when it owns L; null once the engine is gone (late
+// destructors must not touch a closed state).
+LuaStack* liveStack(lua_State* L) {
+    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentScriptEngine());
+    LuaStack* stack = engine ? engine->getStack() : nullptr;
+    return stack && stack->getState() == L ? stack : nullptr;
+}
+
+uint32_t toUint32(lua_Number number) {
+    if (!std::isfinite(number)) return 0;
+    const lua_Number truncated = std::trunc(number);
+    // Wraps like the 32-bit conversion of the script interface; far outside it gives 0.
+    if (truncated <= -9.2e18 || truncated >= 9.2e18) return 0;
+    return static_cast<uint32_t>(static_cast<int64_t>(truncated));
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Node and menu-item handlers
+
+int lua_tavik_Node_registerScriptHandler(lua_State* L) {
+    Node* node = self<Node>(L, "tv.Node", "lua_tavik_Node_registerScriptHandler");
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, "tv.Node:registerScriptHandler", argc, 1);
+    registerHandler(L, 2, node, ScriptHandlerKind::NodeLifecycle);
+    return 0;
+}
+
+int lua_tavik_Node_unregisterScriptHandler(lua_State* L) {
+    Node* node = self<Node>(L, "tv.Node", "lua_tavik_Node_unregisterScriptHandler");
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, "tv.Node:unregisterScriptHandler", argc, 0);
+    unregisterHandler(node, ScriptHandlerKind::NodeLifecycle);
+    return 0;
+}
+
+int lua_tavik_MenuItem_registerScriptTapHandler(lua_State* L) {
+    MenuItem* item = self<MenuItem>(L, "tv.MenuItem", "lua_tavik_MenuItem_registerScriptTapHandler");
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, "tv.MenuItem:registerScriptTapHandler", argc, 1);
+    registerHandler(L, 2, item, ScriptHandlerKind::MenuItemActivated);
+    return 0;
+}
+
+int lua_tavik_MenuItem_unregisterScriptTapHandler(lua_State* L) {
+    MenuItem* item = self<MenuItem>(L, "tv.MenuItem", "lua_tavik_MenuItem_unregisterScriptTapHandler");
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, "tv.MenuItem:unregisterScriptTapHandler", argc, 0);
+    unregisterHandler(item, ScriptHandlerKind::MenuItemActivated);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// tv.CallFunc:create(f [, extra])
+
+// What every action cloned from one tv.CallFunc:create shares: the extra value, held by one
+// registry reference until the last of those actions is gone, so a repeated or cloned action
+// keeps passing it and never reads a reference that was given back.
+struct CallFuncExtra {
+    lua_State* L = nullptr;
+    int reference = LUA_NOREF;
+
+    ~CallFuncExtra() {
+        if (liveStack(L)) luaL_unref(L, LUA_REGISTRYINDEX, reference);
+    }
+};
+
+void runCallFunc(const std::shared_ptr<CallFuncExtra>& extra, void* action, Node* target) {
+    const int handler = findHandler(static_cast<LuaCallFunc*>(action), ScriptHandlerKind::CallFuncAction);
+    LuaStack* stack = liveStack(extra->L);
+    if (!handler || !stack) return;
+    lua_State* L = stack->getState();
+    if (target)
+        stack->putObject(target, "tv.Node");        // [-1] target
+    else
+        stack->putNil();
+    int numArgs = 1;
+    if (extra->reference != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, extra->reference);  // [-1] extra value
+        if (lua_istable(L, -1))
+            ++numArgs;
+        else
+            lua_pop(L, 1);
+    }
+    callHandlerInPlace(stack, handler, numArgs);
+}
+
+int lua_tavik_CallFunc_create(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1 && argc != 2) return countError(L, "tv.CallFunc:create", argc, 1);
+    const int handler = toluafix_store_function(L, 2);
+    auto extra = std::make_shared<CallFuncExtra>();
+    extra->L = L;
+    if (argc == 2) {
+        lua_pushvalue(L, 3);                              // [-1] extra value
+        extra->reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    LuaCallFunc* action = LuaCallFunc::create(
+        [extra](void* running, Node* target) { runCallFunc(extra, running, target); });
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(handlerKey(action), handler,
+                                                          ScriptHandlerKind::CallFuncAction);
+    return pushObject(L, action, "tv.CallFunc");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduled script functions and a node's Lua update
+
+int lua_tavik_Scheduler_scheduleScriptFunc(lua_State* L) {
+    Scheduler* scheduler = self<Scheduler>(L, "tv.Scheduler", "lua_tavik_Scheduler_scheduleScriptFunc");
+    const int argc = argumentCount(L);
+    if (argc != 3) return countError(L, "tv.Scheduler:scheduleScriptFunc", argc, 3);
+    const int handler = toluafix_store_function(L, 2);
+    const auto interval = static_cast<float>(tolua_tonumber(L, 3, 0));
+    const bool paused = tolua_toboolean(L, 4, 0) != 0;
+    // The scheduler owns the handler from here on and gives it back when the entry ends.
+    const unsigned int entry = scheduler->scheduleScriptFunc(static_cast<unsigned int>(handler), interval, paused);
+    lua_pushnumber(L, static_cast<lua_Number>(entry));
+    return 1;
+}
+
+int lua_tavik_Scheduler_unscheduleScriptEntry(lua_State* L) {
+    Scheduler* scheduler = self<Scheduler>(L, "tv.Scheduler", "lua_tavik_Scheduler_unscheduleScriptEntry");
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, "tv.Scheduler:unscheduleScriptEntry", argc, 1);
+    scheduler->unscheduleScriptEntry(toUint32(tolua_tonumber(L, 2, 0)));
+    return 0;
+}
+
+int lua_tavik_Node_scheduleUpdateWithPriorityLua(lua_State* L) {
+    Node* node = self<Node>(L, "tv.Node", "lua_tavik_Node_scheduleUpdateWithPriorityLua");
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, "tv.Node:scheduleUpdateWithPriorityLua", argc, 2);
+    int priority = 0;
+    if (!lua_read_int32(L, 3, &priority, "tv.Node:scheduleUpdateWithPriorityLua")) return 0;
+    // Stored only once the call goes ahead: a refused priority leaves no function behind.
+    node->scheduleUpdateWithPriorityLua(toluafix_store_function(L, 2), priority);
+    return 0;
+}
+
+int lua_tavik_Node_unscheduleUpdate(lua_State* L) {
+    Node* node = self<Node>(L, "tv.Node", "lua_tavik_Node_unscheduleUpdate");
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, "tv.Node:unscheduleUpdate", argc, 0);
+    node->unscheduleUpdate();
+    return 0;
+}
+
+} // namespace
+
+const ClassEntry kHandlerEntries[] = {
+    {"tv.Node", "registerScriptHandler", lua_tavik_Node_registerScriptHandler},
+    {"tv.Node", "unregisterScriptHandler", lua_tavik_Node_unregisterScriptHandler},
+    {"tv.Node", "scheduleUpdateWithPriorityLua", lua_tavik_Node_scheduleUpdateWithPriorityLua},
+    {"tv.Node", "unscheduleUpdate", lua_tavik_Node_unscheduleUpdate},
+    {"tv.MenuItem", "registerScriptTapHandler", lua_tavik_MenuItem_registerScriptTapHandler},
+    {"tv.MenuItem", "unregisterScriptTapHandler", lua_tavik_MenuItem_unregisterScriptTapHandler},
+    {"tv.Scheduler", "scheduleScriptFunc", lua_tavik_Scheduler_scheduleScriptFunc},
+    {"tv.Scheduler", "unscheduleScriptEntry", lua_tavik_Scheduler_unscheduleScriptEntry},
+    {"tv.CallFunc", "create", lua_tavik_CallFunc_create},
+    {nullptr, nullptr, nullptr},
+};
+
+} // namespace tavik2d::manual

@@ -1,0 +1,234 @@
+// Event-listener bindings: listeners whose engine callbacks forward to the Lua handlers kept
+// under the listener, by handler kind, through the script engine.
+#include "manual/tavik2d/CallbackBindings.h"
+
+#include "bridge/LuaEngine.h"
+#include "engine/events/EventListener.h"
+#include "manual/tavik2d/ManualSupport.h"
+
+#include <cmath>
+#include <type_traits>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace tavik2d::manual {
+
+namespace {
+
+using Kind = ScriptHandlerKind;
+
+// Hands the listener's handler of the kind its data through the current script engine.
+int forward(EventListener* listener, Kind kind, void* data) {
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
+    if (!engine) return 0;
+    ObjectEventPayload payload{handlerKey(listener), data};
+    return engine->dispatchHandlerKind(static_cast<int>(kind), &payload);
+}
+
+// Sets the listener's engine callback of the kind to a forwarder; false when the kind is not
+// one of the listener's class.
+bool installForwarder(EventListener* listener, Kind kind) {
+    if (auto* keyboard = dynamic_cast<EventListenerKeyboard*>(listener)) {
+        auto forwarder = [keyboard, kind](EventKeyboard::KeyCode code, Event* event) {
+            KeyboardEventData data{static_cast<int>(code), event};
+            forward(keyboard, kind, &data);
+        };
+        if (kind == Kind::KeyDown) keyboard->onKeyPressed = forwarder;
+        else if (kind == Kind::KeyUp) keyboard->onKeyReleased = forwarder;
+        else return false;
+        return true;
+    }
+    if (auto* touches = dynamic_cast<EventListenerTouchOneByOne*>(listener)) {
+        if (kind == Kind::SingleTouchBegan) {
+            touches->onTouchBegan = [touches](Touch* touch, Event* event) {
+                TouchEventData data{touch, event};
+                return forward(touches, Kind::SingleTouchBegan, &data) != 0;
+            };
+            return true;
+        }
+        auto forwarder = [touches, kind](Touch* touch, Event* event) {
+            TouchEventData data{touch, event};
+            forward(touches, kind, &data);
+        };
+        if (kind == Kind::SingleTouchMoved) touches->onTouchMoved = forwarder;
+        else if (kind == Kind::SingleTouchEnded) touches->onTouchEnded = forwarder;
+        else if (kind == Kind::SingleTouchCancelled) touches->onTouchCancelled = forwarder;
+        else return false;
+        return true;
+    }
+    if (auto* touches = dynamic_cast<EventListenerTouchAllAtOnce*>(listener)) {
+        auto forwarder = [touches, kind](const std::vector<Touch*>& list, Event* event) {
+            const std::vector<Touch*> copy = list;  // the dispatch may change the engine's list
+            TouchesEventData data{&copy, event};
+            forward(touches, kind, &data);
+        };
+        if (kind == Kind::MultiTouchBegan) touches->onTouchesBegan = forwarder;
+        else if (kind == Kind::MultiTouchMoved) touches->onTouchesMoved = forwarder;
+        else if (kind == Kind::MultiTouchEnded) touches->onTouchesEnded = forwarder;
+        else if (kind == Kind::MultiTouchCancelled) touches->onTouchesCancelled = forwarder;
+        else return false;
+        return true;
+    }
+    if (auto* mouse = dynamic_cast<EventListenerMouse*>(listener)) {
+        auto forwarder = [mouse, kind](EventMouse* event) {
+            Ref* data = event;
+            forward(mouse, kind, &data);
+        };
+        if (kind == Kind::MouseButtonDown) mouse->onMouseDown = forwarder;
+        else if (kind == Kind::MouseButtonUp) mouse->onMouseUp = forwarder;
+        else if (kind == Kind::MouseMoved) mouse->onMouseMove = forwarder;
+        else if (kind == Kind::MouseScrolled) mouse->onMouseScroll = forwarder;
+        else return false;
+        return true;
+    }
+    return false;
+}
+
+EventListenerAcceleration* createScriptAccelerationListener() {
+    auto* listener = new (std::nothrow) EventListenerAcceleration();
+    if (!listener) return nullptr;
+    const bool ready = listener->init([listener](Acceleration* acc, Event* event) {
+        AccelerationEventData data{acc, event};
+        forward(listener, Kind::AccelerationListener, &data);
+    });
+    if (!ready) {
+        delete listener;
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+EventListenerCustom* createScriptCustomListener(const std::string& eventName) {
+    auto* listener = new (std::nothrow) EventListenerCustom();
+    if (!listener) return nullptr;
+    const bool ready = listener->init(eventName, [listener](EventCustom* event) {
+        forward(listener, Kind::CustomEventListener, event);
+    });
+    if (!ready) {
+        delete listener;
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+// Gives the clone its own copy of the source's handler of the kind and a forwarder for it.
+void cloneListenerHandlers(EventListener* source, EventListener* clone, Kind kind) {
+    if (!source || !clone) return;
+    const int handler = findHandler(source, kind);
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
+    if (!handler || !engine) return;
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(handlerKey(clone), engine->copyHandler(handler), kind);
+    installForwarder(clone, kind);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The four listeners with per-kind handlers
+
+// The names and handler kinds of a listener class, in the order a clone copies them.
+template <class T>
+struct ListenerClass;
+
+#define TV_LISTENER_CLASS(Class, ...)                                                              \
+    template <>                                                                                    \
+    struct ListenerClass<Class> {                                                                  \
+        static constexpr const char* luaType = "tv." #Class;                                       \
+        static constexpr const char* create = "tv." #Class ":create";                              \
+        static constexpr const char* registerName = "tv." #Class ":registerScriptHandler";         \
+        static constexpr const char* cloneName = "tv." #Class ":clone";                            \
+        static constexpr const char* registerBinding = "lua_tavik_" #Class "_registerScriptHandler"; \
+        static constexpr const char* cloneBinding = "lua_tavik_" #Class "_clone";                  \
+        static constexpr Kind kinds[] = {__VA_ARGS__};                                             \
+    }
+
+TV_LISTENER_CLASS(EventListenerKeyboard, Kind::KeyDown, Kind::KeyUp);
+TV_LISTENER_CLASS(EventListenerMouse, Kind::MouseButtonDown, Kind::MouseMoved, Kind::MouseScrolled,
+                  Kind::MouseButtonUp);
+TV_LISTENER_CLASS(EventListenerTouchOneByOne, Kind::SingleTouchBegan, Kind::SingleTouchMoved,
+                  Kind::SingleTouchEnded, Kind::SingleTouchCancelled);
+TV_LISTENER_CLASS(EventListenerTouchAllAtOnce, Kind::MultiTouchBegan, Kind::MultiTouchMoved,
+                  Kind::MultiTouchEnded, Kind::MultiTouchCancelled);
+
+#undef TV_LISTENER_CLASS
+
+template <class T>
+int createListener(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, ListenerClass<T>::create, argc, 0);
+    T* listener = T::create();
+    if (!listener) return 0;
+    return pushObject(L, listener, ListenerClass<T>::luaType);
+}
+
+template <class T>
+int registerListenerHandler(lua_State* L) {
+    auto* listener = self<T>(L, ListenerClass<T>::luaType, ListenerClass<T>::registerBinding);
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, ListenerClass<T>::registerName, argc, 2);
+    const lua_Number number = tolua_tonumber(L, 3, 0);
+    const int kindNumber = std::isfinite(number) && std::fabs(number) < 1e9 ? static_cast<int>(number) : -1;
+    for (Kind kind : ListenerClass<T>::kinds) {
+        if (static_cast<int>(kind) != kindNumber) continue;
+        registerHandler(L, 2, listener, kind);
+        installForwarder(listener, kind);
+        return 0;
+    }
+    // A kind of another class: nothing is registered, so nothing is stored either.
+    return 0;
+}
+
+template <class T>
+int cloneListener(lua_State* L) {
+    auto* source = self<T>(L, ListenerClass<T>::luaType, ListenerClass<T>::cloneBinding);
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, ListenerClass<T>::cloneName, argc, 0);
+    T* clone = T::create();
+    if (!clone) return 0;
+    for (Kind kind : ListenerClass<T>::kinds) cloneListenerHandlers(source, clone, kind);
+    if constexpr (std::is_same_v<T, EventListenerTouchOneByOne>) clone->setSwallowTouches(source->isSwallowTouches());
+    return pushObject(L, clone, ListenerClass<T>::luaType);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom and acceleration listeners: the handler comes with create
+
+int lua_tavik_EventListenerCustom_create(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, "tv.EventListenerCustom:create", argc, 2);
+    const char* name = tolua_tostring(L, 2, "");
+    EventListenerCustom* listener = createScriptCustomListener(name ? name : "");
+    if (listener) registerHandler(L, 3, listener, Kind::CustomEventListener);
+    return pushObject(L, listener, "tv.EventListenerCustom");
+}
+
+int lua_tavik_EventListenerAcceleration_create(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, "tv.EventListenerAcceleration:create", argc, 1);
+    EventListenerAcceleration* listener = createScriptAccelerationListener();
+    if (listener) registerHandler(L, 2, listener, Kind::AccelerationListener);
+    return pushObject(L, listener, "tv.EventListenerAcceleration");
+}
+
+} // namespace
+
+const ClassEntry kListenerEntries[] = {
+    {"tv.EventListenerKeyboard", "create", createListener<EventListenerKeyboard>},
+    {"tv.EventListenerKeyboard", "registerScriptHandler", registerListenerHandler<EventListenerKeyboard>},
+    {"tv.EventListenerKeyboard", "clone", cloneListener<EventListenerKeyboard>},
+    {"tv.EventListenerTouchOneByOne", "create", createListener<EventListenerTouchOneByOne>},
+    {"tv.EventListenerTouchOneByOne", "registerScriptHandler", registerListenerHandler<EventListenerTouchOneByOne>},
+    {"tv.EventListenerTouchOneByOne", "clone", cloneListener<EventListenerTouchOneByOne>},
+    {"tv.EventListenerTouchAllAtOnce", "create", createListener<EventListenerTouchAllAtOnce>},
+    {"tv.EventListenerTouchAllAtOnce", "registerScriptHandler", registerListenerHandler<EventListenerTouchAllAtOnce>},
+    {"tv.EventListenerTouchAllAtOnce", "clone", cloneListener<EventListenerTouchAllAtOnce>},
+    {"tv.EventListenerMouse", "create", createListener<EventListenerMouse>},
+    {"tv.EventListenerMouse", "registerScriptHandler", registerListenerHandler<EventListenerMouse>},
+    {"tv.EventListenerMouse", "clone", cloneListener<EventListenerMouse>},
+    {"tv.EventListenerCustom", "create", lua_tavik_EventListenerCustom_create},
+    {"tv.EventListenerAcceleration", "create", lua_tavik_EventListenerAcceleration_create},
+    {nullptr, nullptr, nullptr},
+};
+
+} // namespace tavik2d::manual

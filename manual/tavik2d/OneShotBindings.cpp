@@ -1,0 +1,151 @@
+// One-shot and command callbacks: asynchronous texture loading, a node's child enumeration with
+// a Lua predicate, and the console commands run by a Lua function.
+#include "manual/tavik2d/CallbackBindings.h"
+
+#include "bridge/LuaEngine.h"
+#include "bridge/conversions/ValueConversions.h"
+#include "engine/2d/Node.h"
+#include "engine/base/Console.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "engine/renderer/Texture.h"
+#include "manual/tavik2d/ManualSupport.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace tavik2d::manual {
+
+int callHandlerInPlace(LuaStack* stack, int handler, int numArgs) {
+    lua_State* L = stack->getState();
+    const int base = lua_gettop(L) - numArgs;
+    int result = 0;
+    if (stack->putHandlerFunction(handler)) {     // [-1] function, below it the arguments
+        lua_insert(L, -(numArgs + 1));
+        result = stack->callFunction(numArgs);
+    }
+    lua_settop(L, base);
+    return result;
+}
+
+void releaseHandler(int handler) {
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine()) engine->releaseHandler(handler);
+}
+
+namespace {
+
+// A handler id that only a one-shot callback holds: given back after the call, or when the
+// engine drops the callback without calling it (the last copy of the callback goes).
+class OneShotHandler {
+public:
+    OneShotHandler(lua_State* L, int handler) : _L(L), _handler(handler) {}
+    ~OneShotHandler() { release(); }
+    OneShotHandler(const OneShotHandler&) = delete;
+    OneShotHandler& operator=(const OneShotHandler&) = delete;
+
+    lua_State* state() const { return _L; }
+    int handler() const { return _handler; }
+    void release() {
+        if (_handler && liveStack(_L)) releaseHandler(_handler);
+        _handler = 0;
+    }
+
+private:
+    lua_State* _L;
+    int _handler;
+};
+
+// ---------------------------------------------------------------------------------------------
+// texture_cache:addImageAsync(path, f)
+
+// Texture caches without asynchronous loading leave the slot empty.
+template <class Cache, class = void>
+struct LoadsAsynchronously : std::false_type {};
+template <class Cache>
+struct LoadsAsynchronously<Cache, std::void_t<decltype(std::declval<Cache&>().addImageAsync(
+                                      std::string(), std::function<void(Texture2D*)>()))>> : std::true_type {};
+
+template <class Cache>
+int addImageAsync(lua_State* L) {
+    Cache* cache = self<Cache>(L, "tv.TextureCache", "lua_tavik_TextureCache_addImageAsync");
+    const int argc = argumentCount(L);
+    if (argc != 2)
+        return countError(L, "tv.TextureCache:addImageAsync", argc, 2,
+                          "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n");
+    if constexpr (LoadsAsynchronously<Cache>::value) {
+        const char* path = tolua_tostring(L, 2, "");
+        auto once = std::make_shared<OneShotHandler>(L, toluafix_store_function(L, 3));
+        cache->addImageAsync(path ? path : "", [once](Texture2D* texture) {
+            LuaStack* stack = liveStack(once->state());
+            if (!stack || !once->handler()) return;
+            stack->putObject(texture, "tv.Texture2D");  // [-1] texture or nil
+            callHandlerInPlace(stack, once->handler(), 1);
+            once->release();
+        });
+    }
+    return 0;
+}
+
+constexpr lua_CFunction kAddImageAsync =
+    LoadsAsynchronously<TextureCache>::value ? addImageAsync<TextureCache> : nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// node:enumerateChildren(name, f) -> node. The handler lives for the enumeration only.
+int lua_tavik_Node_enumerateChildren(lua_State* L) {
+    Node* node = self<Node>(L, "tv.Node", "lua_tavik_Node_enumerateChildren");
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, "enumerateChildren", argc, 2, "%s has wrong number of arguments: %d, was expecting %d \n");
+    const char* name = tolua_tostring(L, 2, "");
+    const int handler = toluafix_store_function(L, 3);
+    node->enumerateChildren(name ? name : "", [L, handler](Node* child) {
+        LuaStack* stack = liveStack(L);
+        if (!stack) return false;
+        stack->putObject(child, "tv.Node");  // [-1] child
+        return callHandlerInPlace(stack, handler, 1) != 0;
+    });
+    releaseHandler(handler);
+    lua_settop(L, 1);  // [-1] self
+    return 1;
+}
+
+// console:addCommand({name = ..., help = ...}, f) -> console. The handler lives with the console.
+int lua_tavik_Console_addCommand(lua_State* L) {
+    Console* console = self<Console>(L, "tv.Console", "lua_tavik_Console_addCommand");
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, "tv.Console:addCommand", argc, 2, "%s has wrong number of arguments: %d, was expecting %d");
+    ValueMap info;
+    if (lua_read_value_map(L, 2, &info, "tv.Console:addCommand")) {
+        const int handler = toluafix_store_function(L, 3);
+        ScriptHandlerMgr::getInstance()->registerCustomScriptHandler(handlerKey(console), handler);
+        Console::Command command;
+        command.name = info["name"].asString();
+        command.help = info["help"].asString();
+        // The console runs commands on its own thread; Lua runs on the main thread only.
+        command.callback = [L, handler](int fd, const std::string& args) {
+            Director::getInstance()->getScheduler()->performFunctionInTavikThread([L, handler, fd, args] {
+                LuaStack* stack = liveStack(L);
+                if (!stack) return;
+                stack->putInt(fd);
+                stack->putString(args.c_str(), static_cast<int>(args.size()));
+                callHandlerInPlace(stack, handler, 2);
+            });
+        };
+        console->addCommand(command);
+    }
+    lua_settop(L, 1);  // [-1] self
+    return 1;
+}
+
+} // namespace
+
+const ClassEntry kOneShotEntries[] = {
+    {"tv.TextureCache", "addImageAsync", kAddImageAsync},
+    {"tv.Node", "enumerateChildren", lua_tavik_Node_enumerateChildren},
+    {"tv.Console", "addCommand", lua_tavik_Console_addCommand},
+    {nullptr, nullptr, nullptr},
+};
+
+} // namespace tavik2d::manual

@@ -1,0 +1,80 @@
+-- The deprecated labels tv.LabelBMFont and tv.LabelTTF: results that are not self, the two
+-- horizontal-alignment defaults, quiet conversion failures and their error texts.
+local t = require "testing"
+local refs = require "handlerrefs"
+luarun.fixture("engine")
+
+local count = refs.results
+local function member(name, given, expected)
+  return string.format("%s has wrong number of arguments: %d, was expecting %d \n", name, given, expected)
+end
+
+t.case("registration", function()
+  t.eq(debug.getregistry()["tv.LabelBMFont"].getLetter ~= nil, true, "a class metatable of its own")
+  t.eq(tolua.type(tv.LabelTTF:new()), "tv.LabelTTF", "new")
+  t.eq(tolua.type(tv.LabelBMFont:new()), "tv.LabelBMFont", "new")
+  t.eq(type(tv.LabelTTF.create), "function", "create")
+  t.eq(tv.LabelTTF.setPosition, tv.Node.setPosition, "tv.Node's methods through the base")
+  t.raises(member("tv.LabelTTF:LabelTTF", 1, 0), function() return tv.LabelTTF:new(1) end)
+end)
+
+t.case("tv.LabelTTF", function()
+  local label = tv.LabelTTF:create("hello", "Arial", 20)
+  t.eq(tolua.type(label), "tv.LabelTTF", "create")
+  t.eq(label:getHorizontalAlignment(), 1, "create centres")
+  t.truthy(label:initWithString("hi", "Arial", 20), "initWithString")
+  t.eq(label:getHorizontalAlignment(), 0, "initWithString aligns left")
+  t.eq(count(label:setString("text")), 0, "setString returns nothing")
+  t.falsy(pcall(function() return label:setString("text"):setPosition(0, 0) end), "so it does not chain")
+  t.eq(label:getString(), "text", "getString")
+  t.eq(count(label:setFontSize("big")), 0, "a size that does not convert")
+  t.eq(label:getFontSize(), 20, "unchanged")
+  label:setFontSize(30)
+  t.eq(label:getFontSize(), 30, "setFontSize")
+  label:setDimensions({width = 100, height = 40})
+  t.eq(label:getDimensions().width, 100, "dimensions")
+  label:setBlendFunc({src = 1, dst = 0})
+  t.eq(label:getBlendFunc().src, 1, "blend")
+  t.raises("invalid arguments in function 'lua_tavik_LabelTTF_setBlendFunc'", function() return label:setBlendFunc(5) end)
+  label:setFontName("Serif")
+  t.eq(label:getFontName(), "Serif", "font name")
+  label:setVerticalAlignment(2)
+  t.eq(label:getVerticalAlignment(), 2, "vertical alignment")
+  t.eq(type(label:getTextDefinition()), "table", "text definition")
+  label:enableShadow({width = 1, height = 1}, 0.5, 2)
+  label:enableStroke({r = 1, g = 2, b = 3}, 2, false)
+  label:disableShadow()
+  label:disableStroke(true)
+  label:setFontFillColor({r = 255, g = 0, b = 0})
+  t.raises(member("tv.LabelTTF:enableShadow", 2, 3), function() return label:enableShadow({}, 1) end)
+  t.raises(member("tv.LabelTTF:disableStroke", 2, 0), function() return label:disableStroke(true, 1) end)
+  t.raises("tv.LabelTTF:create has wrong number of arguments: 2, was expecting 3",
+           function() return tv.LabelTTF:create("a", "b") end)
+  t.raises("tv.LabelTTF:create has wrong number of arguments: 3, was expecting 3",
+           function() return tv.LabelTTF:create("a", "b", "c") end)
+  t.eq(tolua.type(tv.LabelTTF:create()), "tv.LabelTTF", "create without arguments")
+  local defined = tv.LabelTTF:createWithFontDefinition("x", {fontName = "Arial", fontSize = 12})
+  t.eq(tolua.type(defined), "tv.LabelTTF", "createWithFontDefinition")
+  t.raises("tv.LabelTTF:createWithFontDefinition has wrong number of arguments: 1, was expecting 2\n ",
+           function() return tv.LabelTTF:createWithFontDefinition("x") end)
+end)
+
+t.case("tv.LabelBMFont", function()
+  t.raises("tv.LabelBMFont:create has wrong number of arguments: 1, was expecting 2",
+           function() return tv.LabelBMFont:create("text") end)
+  local label = tv.LabelBMFont:create()
+  t.eq(tolua.type(label), "tv.LabelBMFont", "create without arguments")
+  t.eq(count(label:setString("abc")), 0, "setString returns nothing")
+  t.eq(label:getString(), "abc", "getString")
+  label:setOpacityModifyRGB(true)
+  t.eq(label:isOpacityModifyRGB(), true, "opacity modifies RGB")
+  label:setBlendFunc({src = 770, dst = 771})
+  t.eq(label:getBlendFunc().dst, 771, "blend")
+  t.raises("invalid arguments in function 'lua_tavik_LabelBMFont_setBlendFunc'", function() return label:setBlendFunc(5) end)
+  t.eq(label:getFntFile(), "", "no font file")
+  t.eq(count(label:getLetter("x")), 0, "an index that does not convert")
+  t.raises(member("tv.LabelBMFont:initWithString", 1, 2), function() return label:initWithString("a") end)
+  t.raises(member("tv.LabelBMFont:setFntFile", 0, 1), function() return label:setFntFile() end)
+  t.raises("error in function 'lua_tavik_LabelBMFont_getString'.\n     argument #1 is 'tv.Node'; 'tv.LabelBMFont' expected.\n",
+           function() return tv.LabelBMFont.getString(tv.Node:create()) end)
+end)
