@@ -27,10 +27,12 @@ EditBox::~EditBox() {
 
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::string& normal9SpriteBg,
                                               TextureResType texType) {
-    // Frame names have no sheet to come from: only a file gives the background an image.
-    Scale9Sprite* normal = texType == TextureResType::LOCAL && !normal9SpriteBg.empty()
-                               ? Scale9Sprite::create(normal9SpriteBg)
-                               : Scale9Sprite::create();
+    // An image that cannot be found leaves the box without a background; it still edits.
+    Scale9Sprite* normal = nullptr;
+    if (!normal9SpriteBg.empty()) {
+        normal = texType == TextureResType::PLIST ? Scale9Sprite::createWithSpriteFrameName(normal9SpriteBg)
+                                                  : Scale9Sprite::create(normal9SpriteBg);
+    }
     return initWithSizeAndBackgroundSprite(size, normal, nullptr, nullptr);
 }
 

@@ -8,13 +8,18 @@ namespace ui {
 
 Size loadRendererImage(Sprite* renderer, const std::string& name, Widget::TextureResType type) {
     if (!renderer) return Size();
-    Size size;
-    // The sprite family keeps no frame cache, so a frame name has no image to show.
-    if (!name.empty() && type == Widget::TextureResType::LOCAL) {
-        if (Sprite* image = Sprite::create(name)) size = image->getContentSize();
+    SpriteFrame* frame = nullptr;
+    if (type == Widget::TextureResType::PLIST && !name.empty())
+        frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    if (frame) {
+        renderer->setSpriteFrame(frame);
+    } else if (type == Widget::TextureResType::LOCAL && !name.empty()) {
+        renderer->setTexture(name);  // a file that cannot be read leaves no texture and no size
+    } else {
+        renderer->setTexture(static_cast<Texture2D*>(nullptr));
+        renderer->setTextureRect(Rect());
     }
-    renderer->setContentSize(size);
-    return size;
+    return renderer->getContentSize();
 }
 
 } // namespace ui

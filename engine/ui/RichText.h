@@ -108,8 +108,9 @@ public:
     float getVerticalSpace() const { return _verticalSpace; }
 
     void formatText();
-    // The renderers of the last layout, one per element in order, placed in the rich text's
-    // space by their bottom-left corners.
+    // The renderers of the last layout, one per element that shows (an image that cannot be
+    // read shows nothing), in order, placed in the rich text's space by their bottom-left
+    // corners.
     const Vector<Node*>& getElementRenderers() const { return _elementRenderers; }
     // The row each renderer was placed in, from 0 at the top.
     int getRowOf(ssize_t rendererIndex) const;

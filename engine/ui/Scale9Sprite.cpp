@@ -81,7 +81,7 @@ bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, bool rotated, const Ve
 
 bool Scale9Sprite::initWithFile(const std::string& file, const Rect& rect, const Rect& capInsets) {
     if (file.empty()) return false;
-    Sprite* sprite = Sprite::create(file);
+    Sprite* sprite = isEmpty(rect.size) ? Sprite::create(file) : Sprite::create(file, rect);
     if (!init(sprite, rect, capInsets)) return false;
     _fileName = file;
     return true;
@@ -101,7 +101,10 @@ bool Scale9Sprite::initWithFile(const std::string& file) {
 
 bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
     if (!spriteFrame) return false;
-    if (!init(Sprite::create(), Rect::ZERO, capInsets)) return false;
+    Sprite* sprite = Sprite::createWithSpriteFrame(spriteFrame);
+    if (!init(sprite, spriteFrame->getRect(), spriteFrame->isRotated(), spriteFrame->getOffset(),
+              spriteFrame->getOriginalSize(), capInsets))
+        return false;
     setRetained(_spriteFrame, spriteFrame);
     return true;
 }
@@ -111,10 +114,12 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
 }
 
 bool Scale9Sprite::initWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets) {
-    (void)capInsets;
-    // The sprite family keeps no frame cache: no sheet is loaded that could hold the frame.
-    log("Scale9Sprite: no sprite frame named '%s'", spriteFrameName.c_str());
-    return false;
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    if (!frame) {
+        log("Scale9Sprite: no sprite frame named '%s'", spriteFrameName.c_str());
+        return false;
+    }
+    return initWithSpriteFrame(frame, capInsets);
 }
 
 bool Scale9Sprite::initWithSpriteFrameName(const std::string& spriteFrameName) {
@@ -161,7 +166,10 @@ Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) 
 
 void Scale9Sprite::setSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
     if (!spriteFrame) return;
-    if (updateWithSprite(Sprite::create(), Rect::ZERO, false, capInsets)) setRetained(_spriteFrame, spriteFrame);
+    Sprite* sprite = Sprite::createWithSpriteFrame(spriteFrame);
+    if (updateWithSprite(sprite, spriteFrame->getRect(), spriteFrame->isRotated(), spriteFrame->getOffset(),
+                         spriteFrame->getOriginalSize(), capInsets))
+        setRetained(_spriteFrame, spriteFrame);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,7 +22,7 @@ public:
     enum class State { NORMAL, GRAY };
 
     TV_CREATE_FUNC(Scale9Sprite)
-    // A rectangle of zero size stands for the whole image.
+    // A rectangle of zero size stands for the whole image; null when the image cannot be read.
     static Scale9Sprite* create(const std::string& file, const Rect& rect, const Rect& capInsets);
     static Scale9Sprite* create(const Rect& capInsets, const std::string& file);
     static Scale9Sprite* create(const std::string& file, const Rect& rect);

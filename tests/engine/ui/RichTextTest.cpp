@@ -3,6 +3,8 @@
 #include "engine/ui/RichText.h"
 #include "tests/engine/ui/WidgetTestSupport.h"
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace tavik2d;
@@ -17,6 +19,12 @@ RichElementCustomNode* block(int tag, float width, float height) {
     Node* node = Node::create();
     node->setContentSize(Size(width, height));
     return RichElementCustomNode::create(tag, Color3B::RED, 128, node);
+}
+
+// The 64 x 32 image of the sprite-sheet fixtures shared with the Lua tests.
+std::string sheetImage() {
+    const char* root = std::getenv("SIM_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/tests/lua/fixtures/sprites/sheet.png";
 }
 
 std::vector<int> tagsOf(const RichText* rich) {
@@ -60,6 +68,20 @@ TEST_F(RichTextLayout, RowsWrapAtTheWidthAndHangFromTheTop) {
     EXPECT_EQ(rich->getContentSize(), Size(100, 80));
     EXPECT_EQ(renderers.at(0)->getColor(), Color3B::RED);
     EXPECT_EQ(renderers.at(0)->getOpacity(), 128);
+}
+
+TEST_F(RichTextLayout, AnImageShowsAtItsSizeAndOneThatCannotBeReadShowsNothing) {
+    RichText* rich = RichText::create();
+    rich->pushBackElement(RichElementImage::create(0, Color3B::WHITE, 255, "missing.png"));
+    rich->pushBackElement(RichElementImage::create(1, Color3B::WHITE, 200, sheetImage()));
+    rich->pushBackElement(block(2, 10, 40));
+    rich->formatText();
+    const Vector<Node*>& renderers = rich->getElementRenderers();
+    ASSERT_EQ(renderers.size(), 2);
+    EXPECT_EQ(renderers.at(0)->getContentSize(), Size(64, 32));
+    EXPECT_EQ(renderers.at(0)->getOpacity(), 200);
+    EXPECT_EQ(renderers.at(1)->getPosition(), Vec2(64, 0));
+    EXPECT_EQ(rich->getContentSize(), Size(74, 40));
 }
 
 TEST_F(RichTextLayout, IgnoringItsSizeItKeepsOneRowAndTakesItsSize) {

@@ -25,6 +25,28 @@ t.case("image views from a name, a name and a type, or nothing", function()
   luarun.drain()
 end)
 
+t.case("widgets show the image they are given: a file, a frame of a loaded sheet, or none", function()
+  local cache = tv.SpriteFrameCache:getInstance()
+  cache:addSpriteFrames("fixtures/sprites/sheet.plist")
+  local function size(s) return s.width .. "x" .. s.height end
+  for _, case in ipairs({
+    {"fixtures/sprites/sheet.png", 0, "64x32"},
+    {"red.png", 1, "32x32"},
+    {"missing.png", 0, "0x0"},
+    {"missing.png", 1, "0x0"},
+    {"red.png", 0, "0x0"},  -- a frame name is no file
+  }) do
+    local name, kind, want = case[1], case[2], case[3]
+    local view = tvui.ImageView:create(name, kind)
+    local button = tvui.Button:create(name, "", "", kind)
+    local bar = tvui.LoadingBar:create(name, kind, 50)
+    t.eq(size(view:getContentSize()) .. " " .. size(button:getNormalTextureSize()) .. " " .. size(bar:getContentSize()),
+         want .. " " .. want .. " " .. want, name .. " as kind " .. kind)
+  end
+  cache:removeSpriteFrames()
+  luarun.drain()
+end)
+
 t.case("a scale-9 image view keeps its size; its insets fit its image", function()
   local view = tvui.ImageView:create("a.png")
   view:setScale9Enabled(true)

@@ -4,6 +4,10 @@ local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
 
+-- A 64x32 image, and the sheet that cuts it into the frames "red.png" (32x32) and "blue.png".
+local sheet = "fixtures/sprites/sheet.png"
+local sheetFrames = "fixtures/sprites/sheet.plist"
+
 local function rect(r)
   return r.x .. "," .. r.y .. "," .. r.width .. "," .. r.height
 end
@@ -65,20 +69,31 @@ end)
 
 t.case("nine-slice factories: a name and a rect, a rect and a name, or the name alone", function()
   local image = {x = 0, y = 0, width = 30, height = 30}
-  local sprite = tvui.Scale9Sprite:create("a.png", image)
+  local sprite = tvui.Scale9Sprite:create(sheet, image)
   local original = sprite:getOriginalSize()
   t.eq(original.width .. "x" .. original.height, "30x30", "(string, Rect): the rect is the image")
   t.eq(rect(sprite:getCapInsets()), "10,10,10,10", "no insets: the middle third")
-  local inset = tvui.Scale9Sprite:create({x = 4, y = 5, width = 6, height = 7}, "a.png")
+  local inset = tvui.Scale9Sprite:create({x = 4, y = 5, width = 6, height = 7}, sheet)
   t.eq(rect(inset:getCapInsets()), "4,5,6,7", "(Rect, string): the rect is the insets")
-  t.eq(tolua.type(tvui.Scale9Sprite:create("a.png")), "tvui.Scale9Sprite", "a name")
-  t.eq(tolua.type(tvui.Scale9Sprite:create(5)), "tvui.Scale9Sprite", "a number is a name")
+  t.eq(inset:getOriginalSize().width, 64, "(Rect, string): the whole image")
+  local whole = tvui.Scale9Sprite:create(sheet)
+  t.eq(whole:getOriginalSize().width .. "x" .. whole:getOriginalSize().height, "64x32", "a name: the whole image")
+  t.eq(tvui.Scale9Sprite:create("missing.png"), nil, "an image that cannot be read")
+  t.eq(tvui.Scale9Sprite:create(5), nil, "a number is a name")
   t.eq(tolua.type(tvui.Scale9Sprite:create()), "tvui.Scale9Sprite", "nothing")
   t.raises(errors.count("overloaded", "tvui.Scale9Sprite:create", 1, 1),
            function() tvui.Scale9Sprite:create({}) end)
   t.raises(errors.count("overloaded", "tvui.Scale9Sprite:create", 3, 1),
            function() tvui.Scale9Sprite:create("a.png", image, 5) end)
   t.eq(tvui.Scale9Sprite:createWithSpriteFrameName("nowhere"), nil, "no such frame")
+  tv.SpriteFrameCache:getInstance():addSpriteFrames(sheetFrames)
+  local red = tvui.Scale9Sprite:createWithSpriteFrameName("red.png", {x = 8, y = 8, width = 16, height = 16})
+  t.eq(rect(red:getCapInsets()) .. " " .. red:getOriginalSize().width, "8,8,16,16 32", "a frame of the sheet")
+  local frame = tv.SpriteFrameCache:getInstance():getSpriteFrame("blue.png")
+  local blue = tvui.Scale9Sprite:createWithSpriteFrame(frame)
+  t.same(blue:getSprite():getSpriteFrame(), frame, "its sprite shows the frame")
+  t.same(tvui.Scale9Sprite:create():setSpriteFrame(frame):getSprite():getSpriteFrame(), frame, "setSpriteFrame")
+  tv.SpriteFrameCache:getInstance():removeSpriteFrames()
   t.eq(tvui.Scale9Sprite:createWithSpriteFrame(nil), nil, "no frame")
   t.raises(errors.count("overloaded", "tvui.Scale9Sprite:createWithSpriteFrame", 2, 1),
            function() tvui.Scale9Sprite:createWithSpriteFrame(nil, 5) end)
@@ -88,7 +103,7 @@ t.case("nine-slice factories: a name and a rect, a rect and a name, or the name 
 end)
 
 t.case("nine-slice members: inits, insets, sizes and state", function()
-  local sprite = tvui.Scale9Sprite:create("a.png", {x = 0, y = 0, width = 30, height = 30},
+  local sprite = tvui.Scale9Sprite:create(sheet, {x = 0, y = 0, width = 30, height = 30},
                                           {x = 10, y = 5, width = 10, height = 20})
   t.eq(sprite:getInsetLeft() .. sprite:getInsetTop() .. sprite:getInsetRight() .. sprite:getInsetBottom(),
        "105105", "insets from the rectangle")
@@ -117,8 +132,8 @@ t.case("nine-slice members: inits, insets, sizes and state", function()
   t.eq(fresh:init(nil, {}, true, {}, {}, {}), false, "six arguments")
   t.raises(errors.count("member", "tvui.Scale9Sprite:init", 5, 6),
            function() fresh:init(nil, {}, true, {}, {}) end)
-  t.eq(fresh:initWithFile("a.png", {width = 4, height = 4}), true, "(string, Rect)")
-  t.eq(fresh:initWithFile({x = 1}, "a.png"), true, "(Rect, string)")
+  t.eq(fresh:initWithFile(sheet, {width = 4, height = 4}), true, "(string, Rect)")
+  t.eq(fresh:initWithFile({x = 1}, sheet), true, "(Rect, string)")
   t.raises(errors.count("member", "tvui.Scale9Sprite:initWithFile", 2, 1),
            function() fresh:initWithFile({}, {}) end)
   t.eq(fresh:initWithSpriteFrame(nil), false, "no frame")
