@@ -21,6 +21,7 @@ const Fixture kFixtures[] = {
     {"manual", installManualFixture, closeManualFixture},
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
+    {"network", installNetworkFixture, closeNetworkFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -25,5 +25,7 @@ void installPhysicsFixture(lua_State* L);
 void closePhysicsFixture();
 void installUiFixture(lua_State* L);
 void closeUiFixture();
+void installNetworkFixture(lua_State* L);
+void closeNetworkFixture();
 
 } // namespace luarun

@@ -1,0 +1,281 @@
+// The engine's asynchronous HTTP client on libcurl: transfers on worker threads, responses made
+// and handed to their callbacks on the main thread.
+#include "engine/network/HttpClient.h"
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tavik2d {
+namespace network {
+
+namespace {
+
+HttpClient* instance = nullptr;
+
+// What a worker needs of a request, copied on the main thread so that workers never touch
+// reference-counted objects, and what the transfer found.
+struct Transfer {
+    HttpRequest::Type type = HttpRequest::Type::GET;
+    std::string url;
+    std::string body;
+    std::vector<std::string> headers;
+    long connectTimeout = 30;
+    long timeout = 60;
+    long timeoutMilliseconds = 0;
+
+    bool succeeded = false;
+    long code = 0;
+    std::string header;
+    std::string data;
+    std::string error;
+};
+
+size_t appendTo(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+int checkCancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+void perform(Transfer& t, std::atomic<bool>& cancel) {
+    if (t.type == HttpRequest::Type::UNKNOWN) {
+        t.error = "unknown request type";
+        return;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        t.error = "cannot start a transfer";
+        return;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Scripts reach the web, not the local disk or other services behind other schemes.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, t.connectTimeout);
+    if (t.timeoutMilliseconds > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeoutMilliseconds);
+    else curl_easy_setopt(curl, CURLOPT_TIMEOUT, t.timeout);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t.data);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendTo);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t.header);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancel);
+
+    curl_slist* headers = nullptr;
+    for (const std::string& line : t.headers) headers = curl_slist_append(headers, line.c_str());
+    headers = curl_slist_append(headers, "Expect:");  // bodies go at once, as browsers send them
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    auto setBody = [&] {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, t.body.data());
+    };
+    switch (t.type) {
+    case HttpRequest::Type::GET:
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        break;
+    case HttpRequest::Type::POST:
+        setBody();
+        break;
+    case HttpRequest::Type::PUT:
+        setBody();
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+    case HttpRequest::Type::DELETE:
+        if (!t.body.empty()) setBody();
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+    case HttpRequest::Type::UNKNOWN:
+        break;
+    }
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.code);
+    t.succeeded = result == CURLE_OK;
+    if (!t.succeeded) t.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+}
+
+} // namespace
+
+struct Job {
+    std::shared_ptr<Transfer> transfer;
+    HttpRequest* request;  // retained until the job completes on the main thread
+    Scheduler* scheduler;  // retained likewise
+    uint64_t thread;       // the job's own thread (sendImmediate), 0 for the queue's worker
+};
+
+struct HttpClient::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> queue;
+    bool stopping = false;
+    std::atomic<bool> cancel{false};
+    std::thread worker;
+    std::map<uint64_t, std::thread> immediates;
+    uint64_t nextThread = 0;
+    int connectTimeout = 30;
+    int readTimeout = 60;
+    // Main thread only.
+    bool alive = true;
+    int pending = 0;
+};
+
+namespace {
+
+// Main thread: hands the response to the request's callback and lets go of the job.
+void complete(const std::shared_ptr<HttpClient::Shared>& shared, Job& job) {
+    if (job.thread) {
+        std::thread finished;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            auto it = shared->immediates.find(job.thread);
+            if (it != shared->immediates.end()) {
+                finished = std::move(it->second);
+                shared->immediates.erase(it);
+            }
+        }
+        if (finished.joinable()) finished.join();  // it posted this as its last act
+    }
+    --shared->pending;
+    if (shared->alive && instance) {
+        const Transfer& t = *job.transfer;
+        auto* response = new HttpResponse(job.request);
+        response->setSucceed(t.succeeded);
+        response->setResponseCode(t.code);
+        response->setResponseHeader(t.header);
+        response->setResponseData(t.data);
+        response->setErrorBuffer(t.error);
+        const HttpRequest::Callback callback = job.request->getResponseCallback();
+        if (callback) callback(instance, response);
+        response->release();
+    }
+    job.request->release();
+    job.scheduler->release();
+}
+
+// Worker: runs the transfer and queues its completion for the main thread.
+void run(const std::shared_ptr<HttpClient::Shared>& shared, Job job) {
+    perform(*job.transfer, shared->cancel);
+    Scheduler* scheduler = job.scheduler;
+    scheduler->performFunctionInTavikThread([shared, job]() mutable { complete(shared, job); });
+}
+
+void workerLoop(std::shared_ptr<HttpClient::Shared> shared) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->changed.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+            if (shared->stopping) return;
+            job = shared->queue.front();
+            shared->queue.pop_front();
+        }
+        run(shared, job);
+    }
+}
+
+bool safeHeaderLine(const std::string& line) {
+    return line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+} // namespace
+
+HttpClient* HttpClient::getInstance() {
+    if (!instance) {
+        static const bool curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+        (void)curlReady;
+        instance = new HttpClient();
+    }
+    return instance;
+}
+
+void HttpClient::destroyInstance() {
+    delete instance;
+    instance = nullptr;
+}
+
+HttpClient::HttpClient() : _shared(std::make_shared<Shared>()) {}
+
+HttpClient::~HttpClient() {
+    std::deque<Job> unstarted;
+    std::map<uint64_t, std::thread> immediates;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        _shared->stopping = true;
+        _shared->cancel = true;
+        unstarted.swap(_shared->queue);
+        immediates.swap(_shared->immediates);
+    }
+    _shared->changed.notify_all();
+    if (_shared->worker.joinable()) _shared->worker.join();
+    for (auto& entry : immediates) entry.second.join();
+    _shared->alive = false;
+    for (Job& job : unstarted) {
+        job.request->release();
+        job.scheduler->release();
+    }
+}
+
+void HttpClient::setTimeoutForConnect(int seconds) { _shared->connectTimeout = seconds; }
+int HttpClient::getTimeoutForConnect() const { return _shared->connectTimeout; }
+void HttpClient::setTimeoutForRead(int seconds) { _shared->readTimeout = seconds; }
+int HttpClient::getTimeoutForRead() const { return _shared->readTimeout; }
+int HttpClient::getPendingCount() const { return _shared->pending; }
+
+void HttpClient::send(HttpRequest* request) { start(request, false); }
+
+void HttpClient::sendImmediate(HttpRequest* request) { start(request, true); }
+
+void HttpClient::start(HttpRequest* request, bool immediate) {
+    if (!request) return;
+    auto transfer = std::make_shared<Transfer>();
+    transfer->type = request->getRequestType();
+    transfer->url = request->getUrl();
+    transfer->body = request->getRequestData();
+    for (const std::string& line : request->getHeaders()) {
+        if (safeHeaderLine(line)) transfer->headers.push_back(line);
+        else log("[HttpClient] a header line holding a line break was not sent");
+    }
+    transfer->connectTimeout = _shared->connectTimeout;
+    transfer->timeout = _shared->readTimeout;
+    transfer->timeoutMilliseconds = request->getTimeoutMilliseconds();
+
+    Job job{transfer, request, Director::getInstance()->getScheduler(), 0};
+    request->retain();
+    job.scheduler->retain();
+    ++_shared->pending;
+    std::lock_guard<std::mutex> lock(_shared->mutex);
+    if (immediate) {
+        job.thread = ++_shared->nextThread;
+        _shared->immediates[job.thread] = std::thread(run, _shared, job);
+        return;
+    }
+    _shared->queue.push_back(job);
+    if (!_shared->worker.joinable()) _shared->worker = std::thread(workerLoop, _shared);
+    _shared->changed.notify_one();
+}
+
+} // namespace network
+} // namespace tavik2d
