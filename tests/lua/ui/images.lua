@@ -40,8 +40,11 @@ t.case("widgets show the image they are given: a file, a frame of a loaded sheet
     local view = tvui.ImageView:create(name, kind)
     local button = tvui.Button:create(name, "", "", kind)
     local bar = tvui.LoadingBar:create(name, kind, 50)
-    t.eq(size(view:getContentSize()) .. " " .. size(button:getNormalTextureSize()) .. " " .. size(bar:getContentSize()),
-         want .. " " .. want .. " " .. want, name .. " as kind " .. kind)
+    local box = tvui.CheckBox:create(name, name, kind)
+    local slider = tvui.Slider:create(name, name, kind)
+    t.eq(table.concat({size(view:getContentSize()), size(button:getNormalTextureSize()), size(bar:getContentSize()),
+                       size(box:getRendererBackground():getContentSize()), size(slider:getContentSize())}, " "),
+         table.concat({want, want, want, want, want}, " "), name .. " as kind " .. kind)
   end
   cache:removeSpriteFrames()
   luarun.drain()
