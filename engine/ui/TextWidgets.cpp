@@ -228,6 +228,10 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
     _itemWidth = itemWidth;
     _itemHeight = itemHeight;
     _startCharMap = startCharMap;
+    // A map that cannot be loaded leaves the items undrawn; they keep their place all the same.
+    if (_labelAtlasRenderer && !charMapFile.empty() && !startCharMap.empty())
+        _labelAtlasRenderer->setCharMap(charMapFile, itemWidth, itemHeight,
+                                        static_cast<unsigned char>(startCharMap[0]));
     _stringValue.clear();
     setString(stringValue);
     setContentSize(_customSize);
@@ -310,6 +314,8 @@ void TextBMFont::initRenderer() {
 
 void TextBMFont::setFntFile(const std::string& fileName) {
     if (fileName.empty()) return;
+    // A font file that cannot be read leaves the text in the font it had, and copies with it.
+    if (_labelBMFontRenderer && !_labelBMFontRenderer->setBMFontFilePath(fileName)) return;
     _fntFileName = fileName;
     setContentSize(_customSize);
 }

@@ -150,6 +150,7 @@ public:
 
     ~TextBMFont() override;
 
+    // The text takes the font's glyphs; a file that cannot be read changes nothing.
     void setFntFile(const std::string& fileName);
     const std::string& getFntFile() const { return _fntFileName; }
     void setString(const std::string& value);

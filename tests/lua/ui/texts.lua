@@ -87,6 +87,15 @@ t.case("atlas and bitmap-font text", function()
   t.eq(label:setString("h\195\169y"):getString(), "h\195\169y", "string")
   t.eq(label:getStringLength(), 3, "length in characters")
   t.same(label:setFntFile("other.fnt"), label, "setFntFile")
+  -- The fixture font's "A" is 10 wide, "B" 12, a space 5; its lines are 20 high.
+  local font = "fixtures/sprites/font.fnt"
+  local shown = tvui.TextBMFont:create("AB A", font)
+  local size = shown:getContentSize()
+  t.eq(size.width .. "x" .. size.height, "37x20", "drawn in the bitmap font")
+  t.eq(shown:getVirtualRenderer():getBMFontFilePath(), font, "its renderer has the font")
+  shown:setFntFile("missing.fnt")
+  t.eq(shown:getVirtualRenderer():getBMFontFilePath(), font, "a font that cannot be read changes nothing")
+  t.eq(shown:clone():getContentSize().width, 37, "a copy has the font")
   luarun.drain()
 end)
 
