@@ -1,9 +1,12 @@
 // Text fields and edit boxes: maximum lengths, password masks, input-method reports, and the
 // edit box's reports to its script handler.
+#include "engine/2d/Sprite.h"
 #include "engine/ui/EditBox.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/TextWidgets.h"
 #include "tests/engine/ui/WidgetTestSupport.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,12 @@ using E = TextField::EventType;
 
 std::string text(const char* s) {
     return s;
+}
+
+// The sprite-sheet fixtures shared with the Lua tests: sheet.png is 64 x 32 pixels.
+std::string fixture(const std::string& name) {
+    const char* root = std::getenv("SIM_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/tests/lua/fixtures/sprites/" + name;
 }
 
 TEST_F(TextInput, AFieldWithAMaximumLengthKeepsItsFirstCharacters) {
@@ -142,6 +151,28 @@ TEST_F(TextInput, AnEditBoxKeepsItsMaximumLengthAndReportsEditingToItsHandler) {
     box->setMaxLength(0);
     box->setText("no limit now");
     EXPECT_EQ(text(box->getText()), "no limit now");
+}
+
+TEST_F(TextInput, AnEditBoxBackgroundComesFromAFileOrASheetFrameAndOneThatCannotBeReadIsNone) {
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(fixture("sheet.plist"));
+    const struct {
+        std::string name;
+        Widget::TextureResType type;
+        Size original;  // none: no background
+    } cases[] = {
+        {fixture("sheet.png"), Widget::TextureResType::LOCAL, Size(64, 32)},
+        {"red.png", Widget::TextureResType::PLIST, Size(32, 32)},
+        {"missing.png", Widget::TextureResType::LOCAL, Size()},
+        {"missing.png", Widget::TextureResType::PLIST, Size()},
+    };
+    for (const auto& c : cases) {
+        EditBox* box = EditBox::create(Size(200, 40), c.name, c.type);
+        ASSERT_NE(box, nullptr) << c.name << ": the box edits all the same";
+        Scale9Sprite* background = box->getBackgroundSprite(0);
+        EXPECT_EQ(background ? background->getOriginalSize() : Size(), c.original) << c.name;
+        EXPECT_EQ(box->getContentSize(), Size(200, 40)) << c.name;
+    }
+    SpriteFrameCache::destroyInstance();
 }
 
 TEST_F(TextInput, AnEditBoxWithoutSizeAndBackgroundHasNoText) {
