@@ -22,6 +22,9 @@ const Fixture kFixtures[] = {
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
+    {"taviksonara", installSonaraFixture, closeSonaraFixture},
+    {"experimental", installExperimentalFixture, closeExperimentalFixture},
+    {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -27,5 +27,11 @@ void installUiFixture(lua_State* L);
 void closeUiFixture();
 void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
+void installSonaraFixture(lua_State* L);
+void closeSonaraFixture();
+void installExperimentalFixture(lua_State* L);
+void closeExperimentalFixture();
+void installAudioEngineFixture(lua_State* L);
+void closeAudioEngineFixture();
 
 } // namespace luarun
