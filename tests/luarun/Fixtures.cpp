@@ -25,6 +25,7 @@ const Fixture kFixtures[] = {
     {"taviksonara", installSonaraFixture, closeSonaraFixture},
     {"experimental", installExperimentalFixture, closeExperimentalFixture},
     {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},
+    {"spine", installSpineFixture, closeSpineFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

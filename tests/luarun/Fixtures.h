@@ -33,5 +33,7 @@ void installExperimentalFixture(lua_State* L);
 void closeExperimentalFixture();
 void installAudioEngineFixture(lua_State* L);
 void closeAudioEngineFixture();
+void installSpineFixture(lua_State* L);
+void closeSpineFixture();
 
 } // namespace luarun
