@@ -26,6 +26,7 @@ const Fixture kFixtures[] = {
     {"experimental", installExperimentalFixture, closeExperimentalFixture},
     {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},
     {"spine", installSpineFixture, closeSpineFixture},
+    {"tavikbuilder", installBuilderFixture, closeBuilderFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

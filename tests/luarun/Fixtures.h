@@ -35,5 +35,7 @@ void installAudioEngineFixture(lua_State* L);
 void closeAudioEngineFixture();
 void installSpineFixture(lua_State* L);
 void closeSpineFixture();
+void installBuilderFixture(lua_State* L);
+void closeBuilderFixture();
 
 } // namespace luarun
