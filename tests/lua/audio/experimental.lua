@@ -120,6 +120,7 @@ t.case("max instances, end and the sweep", function()
   t.same(Audio["end"](Audio), Audio, "end")
   luarun.audio.frames(40, 0.02)
   t.truthy(sweep.module(tvexp, {"AudioEngine", "AudioProfile"}) >= 4 * 26, "calls")
+  t.truthy(sweep.members(tvexp, {AudioProfile = function() return Profile:new() end}) > 0, "member calls")
   Audio["end"](Audio)
 end)
 

@@ -94,5 +94,6 @@ end)
 
 t.case("every function called with nil self, nothing and twenty arguments", function()
   t.truthy(sweep.module(tv, {"SimpleAudioEngine"}) >= 4 * 23, "calls")
+  t.truthy(sweep.members(tv, {SimpleAudioEngine = function() return Audio:getInstance() end}) > 0, "member calls")
   Audio:destroyInstance()
 end)

@@ -154,6 +154,11 @@ end)
 
 t.case("every function called with nil self, nothing and twenty arguments", function()
   t.truthy(sweep.module(tv, {"TVBReader", "TVBAnimationManager", "TVBProxy"}) >= 4 * 60, "calls")
+  t.truthy(sweep.members(tv, {
+    TVBReader = function() return Reader:new() end,
+    TVBAnimationManager = function() return Manager:new() end,
+    TVBProxy = function() return Proxy:create() end,
+  }) > 0, "member calls")
   luarun.drain()
 end)
 

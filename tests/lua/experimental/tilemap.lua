@@ -108,5 +108,9 @@ end)
 
 t.case("every function called with nil self, nothing and twenty arguments", function()
   t.truthy(sweep.module(tvexp, {"TMXTiledMap", "TMXLayer"}) >= 4 * 37, "calls")
+  t.truthy(sweep.members(tvexp, {
+    TMXTiledMap = function() return tvexp.TMXTiledMap:createWithXML(MAP, "") end,
+    TMXLayer = function() return tvexp.TMXLayer:new() end,
+  }) > 0, "member calls")
   luarun.drain()
 end)

@@ -149,6 +149,10 @@ end)
 
 t.case("every function called with nil self, nothing and twenty arguments", function()
   t.truthy(sweep.module(sp, {"SkeletonRenderer", "SkeletonAnimation"}) >= 4 * 30, "calls")
+  t.truthy(sweep.members(sp, {
+    SkeletonRenderer = function() return sp.SkeletonRenderer:new(file, "atlas") end,
+    SkeletonAnimation = function() return Animation:create(file, "atlas") end,
+  }) > 0, "member calls")
   luarun.drain()
 end)
 
