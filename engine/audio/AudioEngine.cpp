@@ -121,10 +121,12 @@ float clampVolume(float volume) {
 
 bool AudioEngine::lazyInit() {
     State& s = state();
-    if (s.running) return true;
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     if (!scheduler) return false;
-    scheduler->schedule([](float dt) { AudioEngine::update(dt); }, &s, 0.0f, false, kUpdateKey);
+    // Asked every time: a new director comes with a new scheduler that knows nothing of us.
+    if (!scheduler->isScheduled(kUpdateKey, &s)) {
+        scheduler->schedule([](float dt) { AudioEngine::update(dt); }, &s, 0.0f, false, kUpdateKey);
+    }
     s.running = true;
     return true;
 }

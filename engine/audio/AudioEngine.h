@@ -26,7 +26,7 @@ class AudioEngine {
 public:
     enum class AudioState { ERROR = -1, INITIALIZING, PLAYING, PAUSED };
 
-    static const int INVALID_AUDIO_ID = -1;
+    static constexpr int INVALID_AUDIO_ID = -1;
     static constexpr float TIME_UNKNOWN = -1.0f;
 
     // Starts the engine's frame hook; true. Every other operation starts it as needed.
