@@ -22,6 +22,11 @@ const Fixture kFixtures[] = {
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
+    {"taviksonara", installSonaraFixture, closeSonaraFixture},
+    {"experimental", installExperimentalFixture, closeExperimentalFixture},
+    {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},
+    {"spine", installSpineFixture, closeSpineFixture},
+    {"tavikbuilder", installBuilderFixture, closeBuilderFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -27,5 +27,15 @@ void installUiFixture(lua_State* L);
 void closeUiFixture();
 void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
+void installSonaraFixture(lua_State* L);
+void closeSonaraFixture();
+void installExperimentalFixture(lua_State* L);
+void closeExperimentalFixture();
+void installAudioEngineFixture(lua_State* L);
+void closeAudioEngineFixture();
+void installSpineFixture(lua_State* L);
+void closeSpineFixture();
+void installBuilderFixture(lua_State* L);
+void closeBuilderFixture();
 
 } // namespace luarun
