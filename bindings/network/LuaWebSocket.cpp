@@ -3,6 +3,7 @@
 #include "bindings/network/LuaWebSocket.h"
 
 #include "bindings/network/NetworkSupport.h"
+#include "bridge/ClassExtension.h"
 #include "bridge/LuaVariant.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
@@ -208,16 +209,7 @@ int lua_tavik_network_WebSocket_register(lua_State* L) {
 
 int lua_tavik_network_WebSocket_extend(lua_State* L) {
     if (!L) return 0;
-    lua_pushstring(L, kType);
-    lua_rawget(L, LUA_REGISTRYINDEX);                  // [-1] class metatable
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "registerScriptHandler");
-        lua_pushcfunction(L, registerScriptHandler);
-        lua_rawset(L, -3);
-        lua_pushstring(L, "unregisterScriptHandler");
-        lua_pushcfunction(L, unregisterScriptHandler);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    tavik2d::extendClass(L, kType, {{"registerScriptHandler", registerScriptHandler},
+                                    {"unregisterScriptHandler", unregisterScriptHandler}});
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "bindings/BindingForm.h"
 #include "bindings/ui/GeneratedBindings.h"
+#include "bridge/ClassExtension.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
@@ -289,20 +290,6 @@ int lua_tavik_ui_manual_EventListenerFocus_clone(lua_State* L) {
 
 // ---------------------------------------------------------------------------------------------
 // Registration
-
-// Raw-sets each function into the class metatable of the Lua type, when the type is registered.
-void extendClass(lua_State* L, const char* luaType, const luaL_Reg* functions) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] class metatable (or nil)
-    if (lua_istable(L, -1)) {
-        for (const luaL_Reg* f = functions; f->name; ++f) {
-            lua_pushstring(L, f->name);
-            lua_pushcfunction(L, f->func);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // scripts, and the array-taking factories and alignments of the older interface.
 #include "manual/tavik2d/DeprecatedBindings.h"
 
+#include "bridge/ClassExtension.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/TypeNames.h"
 #include "engine/2d/Layer.h"
@@ -118,16 +119,10 @@ int layerMultiplex_createWithArray(lua_State* L) {
     return 1;
 }
 
-// Stores the functions, in order, into registry[bareName] when that is a table. The current
-// registrations file every class under its Lua type name ("tv.Menu"), so in this player these
-// find nothing and the functions stay unreachable, exactly as for older scripts on the current
-// engine; they are kept for a state that registers the bare names.
-void extendBareClass(lua_State* L, const char* bareName, std::initializer_list<luaL_Reg> functions) {
-    lua_getfield(L, LUA_REGISTRYINDEX, bareName);  // [-1] class metatable of the older interface
-    if (lua_istable(L, -1))
-        for (const luaL_Reg& f : functions) tolua_function(L, f.name, f.func);
-    lua_pop(L, 1);
-}
+// The extensions below store their functions into registry[bareName] when that is a table. The
+// current registrations file every class under its Lua type name ("tv.Menu"), so in this player
+// they find nothing and the functions stay unreachable, exactly as for older scripts on the
+// current engine; they are kept for a state that registers the bare names.
 
 // ---------------------------------------------------------------------------------------------
 // tolua.cast
@@ -194,11 +189,11 @@ void lua_tavik_Animation_deprecated_extend(lua_State* L);
 int lua_tavik_deprecated_manual_register(lua_State* L) {
     if (!L) return 0;
     lua_tavik_Animation_deprecated_extend(L);
-    extendBareClass(L, "Sequence", {{"createWithTwoActions", sequence_createWithTwoActions}, {"create", sequence_create}});
+    extendClass(L, "Sequence", {{"createWithTwoActions", sequence_createWithTwoActions}, {"create", sequence_create}});
     lua_tavik_tolua_deprecated_extend(L);
-    extendBareClass(L, "Menu", {{"createWithArray", menu_createWithArray},
+    extendClass(L, "Menu", {{"createWithArray", menu_createWithArray},
                                 {"alignItemsInColumnsWithArray", menu_alignItemsInColumnsWithArray},
                                 {"alignItemsInRowsWithArray", menu_alignItemsInRowsWithArray}});
-    extendBareClass(L, "LayerMultiplex", {{"createWithArray", layerMultiplex_createWithArray}});
+    extendClass(L, "LayerMultiplex", {{"createWithArray", layerMultiplex_createWithArray}});
     return 0;
 }

@@ -1,6 +1,7 @@
 // GLNode: the engine side (queueing and calling the draw handler) and its Lua class tv.GLNode.
 #include "manual/tavik2d/GLNode.h"
 
+#include "bridge/ClassExtension.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -124,16 +125,7 @@ void lua_tavik_GLNode_register_class(lua_State* L) {
 
 int lua_tavik_GLNode_extend(lua_State* L) {
     if (!L) return 0;
-    lua_pushstring(L, "tv.GLNode");
-    lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] class metatable or nil
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "registerScriptDrawHandler");
-        lua_pushcfunction(L, lua_tavik_GLNode_registerScriptDrawHandler);
-        lua_rawset(L, -3);
-        lua_pushstring(L, "unregisterScriptDrawHandler");
-        lua_pushcfunction(L, lua_tavik_GLNode_unregisterScriptDrawHandler);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    tavik2d::extendClass(L, "tv.GLNode", {{"registerScriptDrawHandler", lua_tavik_GLNode_registerScriptDrawHandler},
+                                          {"unregisterScriptDrawHandler", lua_tavik_GLNode_unregisterScriptDrawHandler}});
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "manual/tavik2d/PhysicsManualBindings.h"
 
 #include "bindings/BindingForm.h"
+#include "bridge/ClassExtension.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -490,19 +491,6 @@ void forgetPlainObject(PhysicsPlainObject kind, void* object) {
     lua_settop(L, top);
 }
 
-// Sets the functions into the class metatable registered under luaType, when there is one.
-void extend(lua_State* L, const char* luaType, const luaL_Reg* functions) {
-    luaL_getmetatable(L, luaType);  // [-1] class metatable or nil
-    if (lua_istable(L, -1)) {
-        for (const luaL_Reg* f = functions; f->name; ++f) {
-            lua_pushstring(L, f->name);
-            lua_pushcfunction(L, f->func);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
-}
-
 } // namespace
 
 int lua_tavik_physics_manual_register(lua_State* L) {
@@ -554,13 +542,13 @@ int lua_tavik_physics_manual_register(lua_State* L) {
         {"registerScriptHandler", lua_tavik_physics_EventListenerPhysicsContact_registerScriptHandler},
         {nullptr, nullptr},
     };
-    extend(L, "tv.PhysicsBody", body);
-    extend(L, "tv.PhysicsShape", shape);
-    extend(L, "tv.PhysicsShapeBox", box);
-    extend(L, "tv.PhysicsShapeEdgeBox", edgeBox);
-    extend(L, "tv.PhysicsShapePolygon", polygon);
-    extend(L, "tv.PhysicsShapeEdgePolygon", edgePolygon);
-    extend(L, "tv.PhysicsShapeEdgeChain", edgeChain);
+    extendClass(L, "tv.PhysicsBody", body);
+    extendClass(L, "tv.PhysicsShape", shape);
+    extendClass(L, "tv.PhysicsShapeBox", box);
+    extendClass(L, "tv.PhysicsShapeEdgeBox", edgeBox);
+    extendClass(L, "tv.PhysicsShapePolygon", polygon);
+    extendClass(L, "tv.PhysicsShapeEdgePolygon", edgePolygon);
+    extendClass(L, "tv.PhysicsShapeEdgeChain", edgeChain);
 
     luaL_getmetatable(L, "tv.PhysicsWorld");  // [-1] class metatable or nil
     if (lua_istable(L, -1)) {
