@@ -22,6 +22,7 @@ const Fixture kFixtures[] = {
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
+    {"3d", install3dFixture, close3dFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

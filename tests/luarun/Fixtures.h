@@ -27,5 +27,7 @@ void installUiFixture(lua_State* L);
 void closeUiFixture();
 void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
+void install3dFixture(lua_State* L);
+void close3dFixture();
 
 } // namespace luarun
