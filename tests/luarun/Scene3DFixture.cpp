@@ -2,7 +2,8 @@
 // set-ups do, and gives tests luarun.scene3d: setupGrowth (how much the set-up left on the stack),
 // step(dt) (one director frame, which runs the main-thread queue), addBone(skeleton, name)
 // (a bone with that name added to a skeleton), terrainData(terrain) (the terrain's description
-// as a table) and readTerrainData(value) (a description read from a value, or false).
+// as a table), readTerrainData(value) (a description read from a value, or false) and
+// writeHeightMap(path, width, greys) (a grey-scale PNG, rows of `width` pixels).
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/3d/Module3D.h"
@@ -10,6 +11,9 @@
 #include "engine/3d/Mesh.h"
 #include "engine/3d/Terrain.h"
 #include "engine/base/Director.h"
+#include "engine/platform/Image.h"
+
+#include <vector>
 
 namespace luarun {
 
@@ -54,6 +58,26 @@ int readTerrainData(lua_State* L) {
     return 1;
 }
 
+int writeHeightMap(lua_State* L) {
+    const char* path = luaL_checkstring(L, 1);
+    const int width = static_cast<int>(luaL_checkinteger(L, 2));
+    luaL_checktype(L, 3, LUA_TTABLE);
+    const int count = static_cast<int>(lua_objlen(L, 3));
+    if (width <= 0 || count % width != 0) return luaL_error(L, "luarun.scene3d.writeHeightMap: rows of %d", width);
+    std::vector<unsigned char> pixels;
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, 3, i);
+        const auto grey = static_cast<unsigned char>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        pixels.insert(pixels.end(), {grey, grey, grey, 255});
+    }
+    Image* image = Image::create();
+    const bool ok = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width,
+                                           count / width, 8) && image->saveToFile(path, false);
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
 } // namespace
 
 void install3dFixture(lua_State* L) {
@@ -68,6 +92,7 @@ void install3dFixture(lua_State* L) {
         {"addBone", addBone},
         {"terrainData", terrainData},
         {"readTerrainData", readTerrainData},
+        {"writeHeightMap", writeHeightMap},
         {nullptr, nullptr},
     };
     lua_newtable(L);             // [-1] luarun.scene3d
