@@ -23,6 +23,7 @@ const Fixture kFixtures[] = {
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
     {"3d", install3dFixture, close3dFixture},
+    {"navmesh", installNavMeshFixture, closeNavMeshFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -29,5 +29,7 @@ void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
 void install3dFixture(lua_State* L);
 void close3dFixture();
+void installNavMeshFixture(lua_State* L);
+void closeNavMeshFixture();
 
 } // namespace luarun
