@@ -1,6 +1,7 @@
 // tv.AABB, tv.OBB and tv.Ray: Lua-owned values of bounding volumes and rays, written by hand.
 #include "bindings/3d/Module3D.h"
 
+#include "bindings/BindingForm.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/conversions/TypeNames.h"
@@ -27,21 +28,11 @@ void checkCount(lua_State* L, const char* luaName, int expected) {
     }
 }
 
-// The receiver: a value of the class (or the nil/foreign value the caller gave, refused here so
-// that no method reaches the engine without an object).
+// The receiver: checked as the generated bindings check theirs, so that no method reaches the
+// engine without an object.
 template <class T>
 T* receiver(lua_State* L, const char* luaType, const char* binding) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
-        const std::string message = std::string("#ferror in function '") + binding + "'.";
-        tolua_error(L, message.c_str(), &err);
-    }
-    T* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-    if (!object) {
-        const std::string message = std::string("invalid 'cobj' in function '") + binding + "'";
-        tolua_error(L, message.c_str(), nullptr);
-    }
-    return object;
+    return bindform::self<T>(L, luaType, binding);
 }
 
 // A new value owned by Lua: pushed under its type and handed to the collection.
@@ -56,6 +47,19 @@ template <class T>
 int collect(lua_State* L) {
     delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
     return 0;
+}
+
+// new() or new(a, b) with two vector tables; anything else raises the count error naming
+// `expected`.
+template <class T>
+int newFromVectors(lua_State* L, const char* luaType, const char* luaName) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc == 0) return pushOwned(L, new T(), luaType);
+    Vec3 a, b;
+    if (argc == 2 && lua_read_vec3(L, 2, &a, luaName) && lua_read_vec3(L, 3, &b, luaName)) {
+        return pushOwned(L, new T(a, b), luaType);
+    }
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", luaName, argc, 0);
 }
 
 // A vector property: the getter pushes a copy; the setter reads a table into the field and
@@ -85,17 +89,7 @@ void transformWith(lua_State* L, T* object) {
 // ---------------------------------------------------------------------------------------------
 // tv.AABB
 
-int aabbNew(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc == 0) return pushOwned(L, new AABB(), "tv.AABB");
-    if (argc == 2) {
-        Vec3 min, max;
-        if (lua_read_vec3(L, 2, &min, "tv.AABB:AABB") && lua_read_vec3(L, 3, &max, "tv.AABB:AABB")) {
-            return pushOwned(L, new AABB(min, max), "tv.AABB");
-        }
-    }
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", "tv.AABB:AABB", argc, 0);
-}
+int aabbNew(lua_State* L) { return newFromVectors<AABB>(L, "tv.AABB", "tv.AABB:AABB"); }
 
 int aabbReset(lua_State* L) {
     AABB* box = receiver<AABB>(L, "tv.AABB", "lua_tavik_3d_AABB_reset");
@@ -260,17 +254,7 @@ int obbGetCorners(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // tv.Ray
 
-int rayNew(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc == 0) return pushOwned(L, new Ray(), "tv.Ray");
-    if (argc == 2) {
-        Vec3 origin, direction;
-        if (lua_read_vec3(L, 2, &origin, "tv.Ray:Ray") && lua_read_vec3(L, 3, &direction, "tv.Ray:Ray")) {
-            return pushOwned(L, new Ray(origin, direction), "tv.Ray");
-        }
-    }
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", "tv.Ray:Ray", argc, 0);
-}
+int rayNew(lua_State* L) { return newFromVectors<Ray>(L, "tv.Ray", "tv.Ray:Ray"); }
 
 int raySet(lua_State* L) {
     Ray* ray = receiver<Ray>(L, "tv.Ray", "lua_tavik_3d_Ray_set");

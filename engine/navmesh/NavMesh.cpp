@@ -290,7 +290,8 @@ void NavMesh::removeNavMeshObstacle(NavMeshObstacle* obstacle) {
 
 void NavMesh::update(float dt) {
     if (!_detour) return;
-    // Callbacks may add or remove agents: work on retained copies.
+    // Callbacks may add or remove agents, or let go of the mesh: work on retained copies.
+    retain();
     std::vector<NavMeshAgent*> agents = _agents;
     std::vector<NavMeshObstacle*> obstacles = _obstacles;
     for (NavMeshAgent* agent : agents) agent->retain();
@@ -313,6 +314,7 @@ void NavMesh::update(float dt) {
     }
     for (NavMeshAgent* agent : agents) agent->release();
     for (NavMeshObstacle* obstacle : obstacles) obstacle->release();
+    release();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -113,4 +113,25 @@ t.case("an agent walks its node over the mesh and hears its function each update
   luarun.drain()
 end)
 
+t.case("a move function may stop its agent and let go of the mesh", function()
+  local mesh = tv.NavMesh:create(floor, "")
+  mesh:retain()
+  local node = tv.Node:create()
+  node:retain()
+  local agent = tv.NavMeshAgent:create({})
+  node:addComponent(agent)
+  mesh:addNavMeshAgent(agent)
+  luarun.drain()  -- the script's retain is all that keeps the mesh now
+  local calls = 0
+  agent:move({x = 5, y = 0, z = 5}, function(who)
+    calls = calls + 1
+    who:stop()
+    mesh:release()
+  end)
+  mesh:update(0.1)
+  t.eq(calls, 1, "heard once")
+  node:release()
+  luarun.drain()
+end)
+
 os.remove(floor)
