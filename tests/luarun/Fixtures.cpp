@@ -27,6 +27,8 @@ const Fixture kFixtures[] = {
     {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},
     {"spine", installSpineFixture, closeSpineFixture},
     {"tavikbuilder", installBuilderFixture, closeBuilderFixture},
+    {"3d", install3dFixture, close3dFixture},
+    {"navmesh", installNavMeshFixture, closeNavMeshFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

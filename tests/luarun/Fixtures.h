@@ -37,5 +37,9 @@ void installSpineFixture(lua_State* L);
 void closeSpineFixture();
 void installBuilderFixture(lua_State* L);
 void closeBuilderFixture();
+void install3dFixture(lua_State* L);
+void close3dFixture();
+void installNavMeshFixture(lua_State* L);
+void closeNavMeshFixture();
 
 } // namespace luarun
