@@ -22,8 +22,8 @@ class TableViewCell;
 class ScrollViewDelegate {
 public:
     virtual ~ScrollViewDelegate() = default;
-    virtual void scrollViewDidScroll(ScrollView* view) {}
-    virtual void scrollViewDidZoom(ScrollView* view) {}
+    virtual void scrollViewDidScroll(ScrollView* /*view*/) {}
+    virtual void scrollViewDidZoom(ScrollView* /*view*/) {}
 };
 
 // Shows the part of its container that lies inside its view size; touches drag the container.
@@ -138,8 +138,8 @@ class TableViewDataSource {
 public:
     virtual ~TableViewDataSource() = default;
     // The cell size; by default the table's one size.
-    virtual Size sizeForCellAtIndex(TableView* table, ssize_t idx) { return cellSizeForTable(table); }
-    virtual Size cellSizeForTable(TableView* table) { return Size::ZERO; }
+    virtual Size sizeForCellAtIndex(TableView* table, ssize_t /*idx*/) { return cellSizeForTable(table); }
+    virtual Size cellSizeForTable(TableView* /*table*/) { return Size::ZERO; }
     // The cell for the index, a dequeued one or a new one; null shows nothing there.
     virtual TableViewCell* cellForIndex(TableView* table, ssize_t idx) = 0;
     virtual ssize_t numberOfCells(TableView* table) = 0;
@@ -149,10 +149,10 @@ public:
 // about to be recycled, in this order.
 class TableViewDelegate : public ScrollViewDelegate {
 public:
-    virtual void cellCallback1(TableView* table, TableViewCell* cell) {}
-    virtual void cellCallback2(TableView* table, TableViewCell* cell) {}
-    virtual void cellCallback3(TableView* table, TableViewCell* cell) {}
-    virtual void cellCallback4(TableView* table, TableViewCell* cell) {}
+    virtual void cellCallback1(TableView* /*table*/, TableViewCell* /*cell*/) {}
+    virtual void cellCallback2(TableView* /*table*/, TableViewCell* /*cell*/) {}
+    virtual void cellCallback3(TableView* /*table*/, TableViewCell* /*cell*/) {}
+    virtual void cellCallback4(TableView* /*table*/, TableViewCell* /*cell*/) {}
 };
 
 // A scroll view that shows the cells of its data source in a column or a row, keeping only the
