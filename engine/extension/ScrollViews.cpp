@@ -28,7 +28,19 @@ ScrollView* ScrollView::create(Size size, Node* container) {
 ScrollView::ScrollView() = default;
 
 ScrollView::~ScrollView() {
+    setDelegate(nullptr);
     safeRelease(_container);
+}
+
+void ScrollView::setDelegate(ScrollViewDelegate* delegate) {
+    if (_delegate == delegate) return;
+    // A view that is its own delegate (the table view) does not retain itself.
+    ScrollViewDelegate* self = dynamic_cast<ScrollViewDelegate*>(this);
+    Ref* next = delegate == self ? nullptr : dynamic_cast<Ref*>(delegate);
+    Ref* old = _delegate == self ? nullptr : dynamic_cast<Ref*>(_delegate);
+    if (next) next->retain();
+    _delegate = delegate;
+    if (old) old->release();
 }
 
 bool ScrollView::init() {
@@ -296,7 +308,20 @@ TableView* TableView::create(TableViewDataSource* dataSource, Size size, Node* c
 
 TableView::TableView() = default;
 
-TableView::~TableView() = default;
+TableView::~TableView() {
+    // The scroll view's delegate may be this view itself, which is going away.
+    if (_delegate == static_cast<ScrollViewDelegate*>(this)) _delegate = nullptr;
+    setDataSource(nullptr);
+    setDelegate(nullptr);
+}
+
+void TableView::setDataSource(TableViewDataSource* source) {
+    swapServing(_dataSource, source);
+}
+
+void TableView::setDelegate(TableViewDelegate* delegate) {
+    swapServing(_tableViewDelegate, delegate);
+}
 
 bool TableView::initWithViewSize(Size size, Node* container) {
     if (!ScrollView::initWithViewSize(size, container)) return false;

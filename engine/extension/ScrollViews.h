@@ -18,6 +18,16 @@ class ScrollView;
 class TableView;
 class TableViewCell;
 
+// Retains the Ref part of `next` (when it has one) and releases that of `*slot`, then stores it.
+template <class T>
+void swapServing(T*& slot, T* next) {
+    if (slot == next) return;
+    if (Ref* ref = dynamic_cast<Ref*>(next)) ref->retain();
+    T* old = slot;
+    slot = next;
+    if (Ref* ref = dynamic_cast<Ref*>(old)) ref->release();
+}
+
 // Told when a scroll view's content moves or zooms.
 class ScrollViewDelegate {
 public:
@@ -78,7 +88,9 @@ public:
     Direction getDirection() const { return _direction; }
     virtual void setDirection(Direction direction) { _direction = direction; }
     ScrollViewDelegate* getDelegate() { return _delegate; }
-    void setDelegate(ScrollViewDelegate* delegate) { _delegate = delegate; }
+    // A delegate that is also a Ref is retained while it serves, so replacing the object that
+    // owns it (a view's user object, say) cannot leave the view pointing at freed memory.
+    void setDelegate(ScrollViewDelegate* delegate);
     // Brings the offset back inside the container's range after its size changed.
     void updateInset();
     bool isClippingToBounds() { return _clippingToBounds; }
@@ -156,8 +168,8 @@ public:
 };
 
 // A scroll view that shows the cells of its data source in a column or a row, keeping only the
-// visible ones in its container and reusing the others. The data source and the delegate are
-// not owned.
+// visible ones in its container and reusing the others. A data source or delegate that is also
+// a Ref is retained while it serves.
 class TableView : public ScrollView, public ScrollViewDelegate {
 public:
     enum class VerticalFillOrder : int {
@@ -174,9 +186,9 @@ public:
     bool initWithViewSize(Size size, Node* container = nullptr) override;
 
     TableViewDataSource* getDataSource() { return _dataSource; }
-    void setDataSource(TableViewDataSource* source) { _dataSource = source; }
+    void setDataSource(TableViewDataSource* source);
     TableViewDelegate* getDelegate() { return _tableViewDelegate; }
-    void setDelegate(TableViewDelegate* delegate) { _tableViewDelegate = delegate; }
+    void setDelegate(TableViewDelegate* delegate);
     void setVerticalFillOrder(VerticalFillOrder order);
     VerticalFillOrder getVerticalFillOrder() { return _vordering; }
 

@@ -22,6 +22,7 @@ const Fixture kFixtures[] = {
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
+    {"extension", installExtensionFixture, closeExtensionFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

@@ -146,7 +146,17 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
     setStoragePath(storagePath);
 }
 
-AssetsManager::~AssetsManager() = default;
+AssetsManager::~AssetsManager() {
+    setDelegate(nullptr);
+}
+
+void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate) {
+    if (_delegate == delegate) return;
+    if (Ref* ref = dynamic_cast<Ref*>(delegate)) ref->retain();
+    AssetsManagerDelegateProtocol* old = _delegate;
+    _delegate = delegate;
+    if (Ref* ref = dynamic_cast<Ref*>(old)) ref->release();
+}
 
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,

@@ -75,8 +75,8 @@ public:
     void setConnectionTimeout(unsigned int timeout) { _connectionTimeout = timeout; }
 
     AssetsManagerDelegateProtocol* getDelegate() const { return _delegate; }
-    // Not owned.
-    void setDelegate(AssetsManagerDelegateProtocol* delegate) { _delegate = delegate; }
+    // A delegate that is also a Ref is retained while it serves.
+    void setDelegate(AssetsManagerDelegateProtocol* delegate);
 
     // Whether a package download is under way.
     bool isDownloading() const { return _downloading; }
