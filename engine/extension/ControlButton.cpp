@@ -84,11 +84,12 @@ bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, ui::Scale9Spri
     ignoreAnchorPointForPosition(false);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _isPushed = false;
+    // Read the label before it is shown: laying the button out writes the state's title into it.
+    auto* text = dynamic_cast<Label*>(label);
+    _titles[key(State::NORMAL)] = text ? text->getString() : "";
+    _titleColors[key(State::NORMAL)] = label ? label->getColor() : Color3B::WHITE;
     setTitleLabel(label);
     setBackgroundSprite(backgroundSprite);
-    auto* text = dynamic_cast<Label*>(label);
-    setTitleForState(text ? text->getString() : "", State::NORMAL);
-    setTitleColorForState(label ? label->getColor() : Color3B::WHITE, State::NORMAL);
     needsLayout();
     return true;
 }
