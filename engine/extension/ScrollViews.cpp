@@ -518,8 +518,15 @@ void TableView::scrollViewDidZoom(ScrollView*) {
 TableViewCell* TableView::cellAt(const Vec2& point) {
     if (!_container) return nullptr;
     const Vec2 inContainer = _container->convertToNodeSpace(point);
+    // Cells need no size of their own: the slot the data source gave the index is what counts.
     for (TableViewCell* cell : _cellsUsed) {
-        if (cell->getBoundingBox().containsPoint(inContainer)) return cell;
+        const ssize_t index = cell->getIdx();
+        if (index < 0 || static_cast<size_t>(index) + 1 >= _cellsPositions.size()) continue;
+        const Vec2 at = offsetFromIndex(index);
+        const float extent = _cellsPositions[static_cast<size_t>(index) + 1] - _cellsPositions[static_cast<size_t>(index)];
+        const Rect slot = _direction == Direction::HORIZONTAL ? Rect(at.x, at.y, extent, _viewSize.height)
+                                                              : Rect(at.x, at.y, _viewSize.width, extent);
+        if (slot.containsPoint(inContainer)) return cell;
     }
     return nullptr;
 }
