@@ -283,7 +283,10 @@ int lua_tavik_extension_AssetsManager_setDelegate(lua_State* L) {
 
 // Releases the listener's Lua function when the last copy of its callback goes.
 struct HeldHandler {
-    int id;
+    explicit HeldHandler(int handler) : id(handler) {}
+    HeldHandler(const HeldHandler&) = delete;
+    HeldHandler& operator=(const HeldHandler&) = delete;
+    const int id;
     ~HeldHandler() {
         if (ScriptEngineProtocol* engine = scriptEngine()) engine->releaseHandler(id);
     }
@@ -298,7 +301,7 @@ int lua_tavik_extension_EventListenerAssetsManagerEx_create(lua_State* L) {
             manager = static_cast<AssetsManagerEx*>(tolua_tousertype(L, 2, nullptr));
         }
     }
-    auto held = std::make_shared<HeldHandler>(HeldHandler{toluafix_store_function(L, 3)});
+    auto held = std::make_shared<HeldHandler>(toluafix_store_function(L, 3));
     auto* listener = EventListenerAssetsManagerEx::create(manager, [held](EventAssetsManagerEx* event) {
         auto* engine = dynamic_cast<LuaEngine*>(scriptEngine());
         if (!engine || !held->id) return;
