@@ -2,6 +2,7 @@
 -- and listener, and the generated forms. Downloads themselves are covered by the C++ tests.
 local t = require "testing"
 local errors = require "bindingerrors"
+local refs = require "handlerrefs"
 luarun.fixture("engine")
 luarun.fixture("extension")
 
@@ -76,7 +77,8 @@ t.case("the listener's function hears the manager's events; init takes no functi
   local manager = tv.AssetsManagerEx:create("missing.manifest", "/tmp/store")
   manager:retain()
   local events = {}
-  local listener = tv.EventListenerAssetsManagerEx:create(manager, function(event) events[#events + 1] = event end)
+  local function hear(event) events[#events + 1] = event end
+  local listener = tv.EventListenerAssetsManagerEx:create(manager, hear)
   t.eq(tolua.type(listener), "tv.EventListenerAssetsManagerEx", "listener")
   tv.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
 
@@ -97,6 +99,9 @@ t.case("the listener's function hears the manager's events; init takes no functi
   t.eq(tv.EventListenerAssetsManagerEx:create(nil, print), nil, "no manager: no listener")
   tv.Director:getInstance():getEventDispatcher():removeEventListener(listener)
   tv.Director:getInstance():getEventDispatcher():removeEventListener(quiet)
+  t.eq(refs.count(hear), 1, "the listener holds its function")
+  luarun.drain()
+  t.eq(refs.count(hear), 0, "a destroyed listener lets its function go")
   manager:release()
   luarun.drain()
 end)
