@@ -1,10 +1,12 @@
 // The scroll view and the table view: offsets, zoom, dragging and the reuse of table cells.
 #include "engine/extension/ScrollViews.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tavik2d {
 namespace extension {
@@ -347,7 +349,14 @@ ssize_t TableView::cellCount() {
 
 void TableView::updateCellPositions() {
     const ssize_t count = cellCount();
-    _cellsPositions.assign(static_cast<size_t>(count) + 1, 0.0f);
+    try {
+        _cellsPositions.assign(static_cast<size_t>(count) + 1, 0.0f);
+    } catch (const std::bad_alloc&) {
+        // A data source that answers an absurd count shows nothing rather than ending the program.
+        log("TableView: no room for %lld cells", static_cast<long long>(count));
+        _cellsPositions.assign(1, 0.0f);
+        return;
+    }
     float position = 0;
     for (ssize_t i = 0; i < count; ++i) {
         _cellsPositions[static_cast<size_t>(i)] = position;
@@ -485,9 +494,11 @@ void TableView::removeCellAtIndex(ssize_t idx) {
 
 void TableView::scrollViewDidScroll(ScrollView*) {
     retain();
-    const ssize_t count = cellCount();
+    const ssize_t asked = cellCount();
+    if (_container && asked > 0 && _cellsPositions.size() != static_cast<size_t>(asked) + 1) updateCellPositions();
+    // The positions known are what can be laid out.
+    const ssize_t count = std::min(asked, static_cast<ssize_t>(_cellsPositions.size()) - 1);
     if (_container && count > 0) {
-        if (_cellsPositions.size() != static_cast<size_t>(count) + 1) updateCellPositions();
         const Vec2 offset = getContentOffset();
         const float scale = getZoomScale();
         const Rect view(-offset.x / scale, -offset.y / scale, _viewSize.width / scale, _viewSize.height / scale);
