@@ -29,6 +29,7 @@ const Fixture kFixtures[] = {
     {"tavikbuilder", installBuilderFixture, closeBuilderFixture},
     {"3d", install3dFixture, close3dFixture},
     {"navmesh", installNavMeshFixture, closeNavMeshFixture},
+    {"extension", installExtensionFixture, closeExtensionFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

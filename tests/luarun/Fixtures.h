@@ -41,5 +41,7 @@ void install3dFixture(lua_State* L);
 void close3dFixture();
 void installNavMeshFixture(lua_State* L);
 void closeNavMeshFixture();
+void installExtensionFixture(lua_State* L);
+void closeExtensionFixture();
 
 } // namespace luarun
