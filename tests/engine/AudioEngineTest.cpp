@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ protected:
     }
 
     std::string file(const std::string& bytes) {
-        std::string path = ::testing::TempDir() + "audio" + std::to_string(files.size()) + ".snd";
+        // The process id keeps test cases that ctest runs side by side off each other's files.
+        std::string path = ::testing::TempDir() + "audio-" + std::to_string(getpid()) + "-" +
+                           std::to_string(files.size()) + ".snd";
         FILE* out = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@ namespace {
 class SkeletonAnimationTest : public nodetest::EngineTest {
 protected:
     void SetUp() override {
-        path = ::testing::TempDir() + "skeleton.json";
+        path = ::testing::TempDir() + "skeleton-" + std::to_string(getpid()) + ".json";
         FILE* out = std::fopen(path.c_str(), "w");
         std::fputs(R"({"animations": {"walk": {"duration": 1, "events": [{"time": 0.5, "name": "step"}]},
                                        "jump": {"duration": 0.5}}})", out);
