@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,7 +18,7 @@ namespace {
 
 // A file that starts like a PNG image of the given size (the rest of the image is not needed).
 std::string writePngHeader(const std::string& name, unsigned int width, unsigned int height) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-" + name;
     unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     for (int i = 0; i < 4; ++i) {
         header[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));

@@ -22,6 +22,14 @@ const Fixture kFixtures[] = {
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
+    {"taviksonara", installSonaraFixture, closeSonaraFixture},
+    {"experimental", installExperimentalFixture, closeExperimentalFixture},
+    {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},
+    {"spine", installSpineFixture, closeSpineFixture},
+    {"tavikbuilder", installBuilderFixture, closeBuilderFixture},
+    {"3d", install3dFixture, close3dFixture},
+    {"navmesh", installNavMeshFixture, closeNavMeshFixture},
+    {"extension", installExtensionFixture, closeExtensionFixture},
     {"physics3d", installPhysics3DFixture, closePhysics3DFixture},
 };
 

@@ -4,8 +4,7 @@ local t = require "testing"
 luarun.fixture("engine")
 luarun.fixture("physics3d")
 
-local twenty = {}
-for i = 1, 19 do twenty[i] = ({i, "s", {}, true})[i % 4 + 1] end
+local sweep = require "sweep"
 
 local classes = {
   "Physics3DConstraint", "Physics3D6DofConstraint", "Physics3DObject", "Physics3DRigidBody", "Physics3DWorld",
@@ -13,31 +12,8 @@ local classes = {
   "Physics3DPointToPointConstraint", "PhysicsSprite3D", "Physics3DHingeConstraint", "Physics3DShape",
 }
 
-local function functionsOf(class)
-  local found = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
-      found[#found + 1] = name
-    end
-  end
-  table.sort(found)
-  return found
-end
-
-local function called(what, ok, message)
-  t.truthy(ok or type(message) == "string", what .. " raised a string")
-end
-
 t.case("nil self, no arguments, twenty arguments", function()
-  for _, className in ipairs(classes) do
-    local class = tv[className]
-    for _, name in ipairs(functionsOf(class)) do
-      local f = rawget(getmetatable(class), name)
-      for _, args in ipairs({{n = 0}, {n = 1, nil}, {n = 20, nil, unpack(twenty)}, {n = 20, class, unpack(twenty)}}) do
-        called(className .. "." .. name, pcall(f, unpack(args, 1, args.n)))
-      end
-    end
-  end
+  sweep.wrongCalls(t, tv, classes, {})
   luarun.drain()
 end)
 
@@ -67,12 +43,13 @@ end
 
 t.case("every member on live objects with 0 to 4 nils, then a step", function()
   for _, className in ipairs(classes) do
-    for _, name in ipairs(functionsOf(tv[className])) do
+    for _, name in ipairs(sweep.functionsOf(tv[className])) do
       if name ~= "release" then
         for nils = 0, 4 do
           local live = objects()
           local object = live[className]
-          called(className .. ":" .. name .. " with " .. nils .. " nils", pcall(object[name], object, unpack({}, 1, nils)))
+          local ok, message = pcall(object[name], object, unpack({}, 1, nils))
+          t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. nils .. " nils")
           live.Physics3DWorld:stepSimulate(1 / 60)
           live.Physics3DWorld:removeAllPhysics3DObjects()
         end
