@@ -27,5 +27,7 @@ void installUiFixture(lua_State* L);
 void closeUiFixture();
 void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
+void installStudioFixture(lua_State* L);
+void closeStudioFixture();
 
 } // namespace luarun
