@@ -291,4 +291,14 @@ struct ObjectMap {
     }
 };
 
+// A vector of objects of any type, as a new array of the elements whose class is registered (for
+// element types that have no Lua class of their own). The element type comes from the vector.
+// kind: ObjectList | result
+struct ObjectList {
+    template <class T>
+    static void push(lua_State* L, const tavik2d::Vector<T*>& objects) {
+        pushObjectVector<T>(L, objects);
+    }
+};
+
 } // namespace bindkind
