@@ -16,3 +16,4 @@
 #include "engine/studio/timeline/ActionTimeline.h"
 #include "engine/studio/timeline/Frames.h"
 #include "engine/studio/timeline/SkeletonNodes.h"
+#include "engine/studio/ObjectFactory.h"
