@@ -360,6 +360,7 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
 }
 
 void DisplayManager::addDisplay(tavik2d::Node* display, int index) {
+    if (!display) return;
     DisplayData* data = nullptr;
     if (auto* skin = dynamic_cast<Skin*>(display)) {
         skin->setBone(_bone);

@@ -37,7 +37,7 @@ public:
 
     // Puts the display at the index, or appends it when the index lies outside the list. A
     // record gets a node of its kind (a sprite display a skin named after it); a node gets a
-    // record of its kind.
+    // record of its kind. A null record or node adds nothing.
     void addDisplay(DisplayData* displayData, int index);
     void addDisplay(tavik2d::Node* display, int index);
     void removeDisplay(int index);
