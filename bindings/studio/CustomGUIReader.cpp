@@ -25,19 +25,23 @@ namespace tavikstudio {
 
 CustomGUIReader* CustomGUIReader::create(const std::string& className, int createFunc, int setPropsFunc) {
     auto* reader = new (std::nothrow) CustomGUIReader();
-    if (reader) reader->init(className, createFunc, setPropsFunc);
+    if (!reader) return nullptr;
+    reader->init(className, createFunc, setPropsFunc);
+    // The GUI reader holds it from now on: it lives while its class is registered.
+    reader->autorelease();
     return reader;
 }
 
 CustomGUIReader::~CustomGUIReader() {
-    // The factory and the GUI reader must not call a reader that is gone; a later reader of the
-    // same class replaced both entries, and those stay.
-    GUIReader* guiReader = GUIReader::getInstance();
-    if (guiReader && guiReader->getParseObject(_className) == this) {
-        guiReader->registerTypeAndCallBack(_className, nullptr, nullptr);
+    // The object factory must not call a reader that is gone. A reader dies when a later one of
+    // its class replaces it in the GUI reader (whose factory entry then stays) or with the GUI
+    // reader itself (together with every other reader it holds).
+    if (!GUIReader::hasInstance() || GUIReader::getInstance()->getParseObject(_className) == this) {
         ObjectFactory::getInstance()->unregisterType(_className);
     }
-    LuaEngine* engine = LuaEngine::getInstance();
+    // Late in shutdown the script engine may be gone, and with it the functions.
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
+    if (!engine) return;
     if (_createFunc) {
         engine->releaseHandler(_createFunc);
         _createFunc = 0;

@@ -15,8 +15,8 @@ namespace tavikstudio {
 // custom properties that a UI file gives such a widget (as JSON text).
 class CustomGUIReader : public tavik2d::Ref {
 public:
-    // A reader with a count of 1 (not autoreleased), registered with the object factory and the
-    // GUI reader under the class name.
+    // A reader registered with the object factory and the GUI reader under the class name; the GUI
+    // reader keeps it until a later reader of the class replaces it.
     static CustomGUIReader* create(const std::string& className, int createFunc, int setPropsFunc);
     ~CustomGUIReader() override;
 

@@ -54,8 +54,15 @@ void GUIReader::destroyInstance() {
     tavik2d::safeRelease(reader);
 }
 
+bool GUIReader::hasInstance() { return sharedReader != nullptr; }
+
 GUIReader::~GUIReader() {
     if (sharedReader == this) sharedReader = nullptr;
+    // The objects may look at the reader's maps while they go.
+    std::unordered_map<std::string, tavik2d::Ref*> objects;
+    objects.swap(_mapObject);
+    _mapParseSelector.clear();
+    for (auto& entry : objects) tavik2d::safeRelease(entry.second);
 }
 
 int GUIReader::getVersionInteger(const char* str) {
@@ -85,8 +92,12 @@ int GUIReader::getVersionInteger(const char* str) {
 
 void GUIReader::registerTypeAndCallBack(const std::string& classType, tavik2d::Ref* object,
                                         SEL_ParseEvent callBack) {
-    _mapObject[classType] = object;
+    tavik2d::safeRetain(object);
+    tavik2d::Ref*& slot = _mapObject[classType];
+    tavik2d::Ref* old = slot;
+    slot = object;
     _mapParseSelector[classType] = callBack;
+    tavik2d::safeRelease(old);
 }
 
 tavik2d::Ref* GUIReader::getParseObject(const std::string& classType) const {

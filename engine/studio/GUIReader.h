@@ -24,6 +24,8 @@ class GUIReader : public tavik2d::Ref {
 public:
     static GUIReader* getInstance();
     static void destroyInstance();
+    // Whether the singleton exists (getInstance would make one).
+    static bool hasInstance();
     ~GUIReader() override;
 
     // Reads a UI file ({"version", "widgetTree": {"classname", "options", "children"}}): a widget
@@ -39,7 +41,8 @@ public:
     void setFilePath(const std::string& path) { _filePath = path; }
     const std::string& getFilePath() const { return _filePath; }
 
-    // The class name's reader object and parse operation, replacing earlier ones.
+    // The class name's reader object and parse operation, replacing earlier ones. The reader keeps
+    // a reference to the object until it is replaced or the reader is destroyed.
     void registerTypeAndCallBack(const std::string& classType, tavik2d::Ref* object, SEL_ParseEvent callBack);
     tavik2d::Ref* getParseObject(const std::string& classType) const;
     SEL_ParseEvent getParseCallBack(const std::string& classType) const;
@@ -49,7 +52,7 @@ private:
     tavik2d::Node* widgetFromTree(const rapidjson::Value& tree);
 
     std::string _filePath;
-    std::unordered_map<std::string, tavik2d::Ref*> _mapObject;  // not retained
+    std::unordered_map<std::string, tavik2d::Ref*> _mapObject;  // retained
     std::unordered_map<std::string, SEL_ParseEvent> _mapParseSelector;
 };
 

@@ -1,12 +1,14 @@
 // The "studio" fixture: runs the scene-editor module's set-up on the runner's state, as the
 // player's module set-ups do, and gives tests luarun.studio: movementEvent(animation, type, id)
 // and frameEvent(animation, bone, name, origin, current) make an animation report an event,
-// timelineFrame(timeline, frame) makes a timeline reach a frame, step(n) runs n frames of the
+// timelineFrame(timeline, frame) makes a timeline reach a frame, make(name) makes a timeline
+// or an event frame, step(n) runs n frames of the
 // director, uiFile(path, text) writes a UI file, and setupGrowth is how much the set-up left on
 // the stack.
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/studio/StudioSetup.h"
+#include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/Director.h"
 #include "engine/studio/Studio.h"
@@ -46,6 +48,17 @@ int timelineFrame(lua_State* L) {
     return 0;
 }
 
+// make(name): a new timeline ("ActionTimeline") or event frame ("EventFrame").
+int make(lua_State* L) {
+    const std::string name = luaL_checkstring(L, 1);
+    tavik2d::Ref* object = nullptr;
+    if (name == "ActionTimeline") object = timeline::ActionTimeline::create();
+    if (name == "EventFrame") object = timeline::EventFrame::create();
+    if (!object) return luaL_error(L, "luarun.studio.make: no class '%s'", name.c_str());
+    toluafix_push_object(L, object->_objectId, &object->_luaId, object, ("tvs." + name).c_str());
+    return 1;
+}
+
 int step(lua_State* L) {
     const lua_Integer frames = luaL_optinteger(L, 1, 1);
     for (lua_Integer i = 0; i < frames; ++i) tavik2d::Director::getInstance()->stepFrame(1.f / 60);
@@ -70,7 +83,7 @@ void installStudioFixture(lua_State* L) {
     lua_pushinteger(L, growth);
     lua_setfield(L, -2, "setupGrowth");
     const luaL_Reg helpers[] = {{"movementEvent", movementEvent}, {"frameEvent", frameEvent},
-                                {"timelineFrame", timelineFrame}, {"step", step},
+                                {"timelineFrame", timelineFrame}, {"step", step}, {"make", make},
                                 {"uiFile", uiFile}};
     for (const luaL_Reg& helper : helpers) {
         lua_pushcfunction(L, helper.func);
