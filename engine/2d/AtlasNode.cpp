@@ -8,6 +8,8 @@
 #include "engine/platform/PropertyList.h"
 #include "engine/renderer/Texture.h"
 
+#include <algorithm>
+
 namespace tavik2d {
 
 // ---------------------------------------------------------------------------------------------
@@ -83,6 +85,29 @@ void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Character-map definitions
+
+bool readCharMapDefinition(const std::string& file, CharMapDefinition* out) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string path = file.empty() ? std::string() : files->fullPathForFilename(file);
+    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListDictionary(path);
+    auto field = [&](const char* key) -> const Value& {
+        auto it = definition.find(key);
+        return it == definition.end() ? Value::Null : it->second;
+    };
+    if (definition.empty() || field("version").asInt() != 1) {
+        log("Character map: '%s' is no definition of version 1", file.c_str());
+        return false;
+    }
+    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    out->textureFile = files->fullPathFromRelativeFile(field("textureFilename").asString(), path);
+    out->itemWidth = static_cast<int>(static_cast<float>(field("itemWidth").asInt()) / scale);
+    out->itemHeight = static_cast<int>(static_cast<float>(field("itemHeight").asInt()) / scale);
+    out->firstChar = field("firstChar").asInt();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // LabelAtlas
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
@@ -111,22 +136,10 @@ bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, i
 }
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& fntFile) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string path = files->fullPathForFilename(fntFile);
-    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListDictionary(path);
-    auto field = [&](const char* key) -> const Value& {
-        auto it = definition.find(key);
-        return it == definition.end() ? Value::Null : it->second;
-    };
-    if (definition.empty() || field("version").asInt() != 1) {
-        log("LabelAtlas: '%s' is no atlas font definition of version 1", fntFile.c_str());
-        return false;
-    }
-    const float scale = Director::getInstance()->getContentScaleFactor();
-    const std::string texture = files->fullPathFromRelativeFile(field("textureFilename").asString(), path);
-    return initWithString(string, texture, static_cast<int>(static_cast<float>(field("itemWidth").asInt()) / scale),
-                          static_cast<int>(static_cast<float>(field("itemHeight").asInt()) / scale),
-                          field("firstChar").asInt());
+    CharMapDefinition definition;
+    return readCharMapDefinition(fntFile, &definition) &&
+           initWithString(string, definition.textureFile, definition.itemWidth, definition.itemHeight,
+                          definition.firstChar);
 }
 
 void LabelAtlas::setString(const std::string& label) {

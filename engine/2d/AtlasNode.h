@@ -53,6 +53,17 @@ protected:
     ssize_t _quadsToDraw = 0;
 };
 
+// A character map described by a property list of version 1: its image ("textureFilename",
+// relative to the file), item size (in pixels; here in points) and first character.
+struct CharMapDefinition {
+    std::string textureFile;  // full path
+    int itemWidth = 0;
+    int itemHeight = 0;
+    int firstChar = 0;
+};
+// False (logged) when the file is missing or no definition of version 1.
+bool readCharMapDefinition(const std::string& file, CharMapDefinition* out);
+
 // A label whose characters are tiles of a character-map image: character c is tile
 // c - startCharMap. Its size is one tile per byte of the text.
 class LabelAtlas : public AtlasNode {

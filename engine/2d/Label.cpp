@@ -1,12 +1,12 @@
 // Text labels: fonts, settings and the estimated layout of their text.
 #include "engine/2d/Label.h"
 
+#include "engine/2d/AtlasNode.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/PropertyList.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
@@ -128,6 +128,7 @@ Label::Label() {
 
 Label::~Label() {
     safeRelease(_charMapTexture);
+    safeRelease(_fontAtlas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,7 +136,14 @@ Label::~Label() {
 
 void Label::setLabelType(LabelType type) {
     if (type != LabelType::CHARMAP) safeRelease(_charMapTexture);
+    safeRelease(_fontAtlas);
     _currentLabelType = type;
+}
+
+FontAtlas* Label::getFontAtlas() {
+    if (_currentLabelType == LabelType::STRING_TEXTURE) return nullptr;
+    if (!_fontAtlas) _fontAtlas = new FontAtlas();
+    return _fontAtlas;
 }
 
 bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
@@ -196,6 +204,7 @@ bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int st
         return false;
     }
     setRetained(_charMapTexture, texture);
+    safeRelease(_fontAtlas);
     _charMapWidth = itemWidth;
     _charMapHeight = itemHeight;
     _charMapStart = startCharMap;
@@ -205,22 +214,9 @@ bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int st
 }
 
 bool Label::setCharMap(const std::string& plistFile) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string path = plistFile.empty() ? std::string() : files->fullPathForFilename(plistFile);
-    const ValueMap definition = path.empty() ? ValueMap() : readPropertyListDictionary(path);
-    auto field = [&](const char* key) -> const Value& {
-        auto it = definition.find(key);
-        return it == definition.end() ? Value::Null : it->second;
-    };
-    if (definition.empty() || field("version").asInt() != 1) {
-        log("Label: '%s' is no character-map definition of version 1", plistFile.c_str());
-        return false;
-    }
-    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
-    return setCharMap(files->fullPathFromRelativeFile(field("textureFilename").asString(), path),
-                      static_cast<int>(static_cast<float>(field("itemWidth").asInt()) / scale),
-                      static_cast<int>(static_cast<float>(field("itemHeight").asInt()) / scale),
-                      field("firstChar").asInt());
+    CharMapDefinition definition;
+    return readCharMapDefinition(plistFile, &definition) &&
+           setCharMap(definition.textureFile, definition.itemWidth, definition.itemHeight, definition.firstChar);
 }
 
 void Label::setSystemFontName(const std::string& font) {
@@ -479,6 +475,23 @@ void Label::removeChild(Node* child, bool cleanup) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The older labels: a node around a Label child
+
+namespace {
+
+// A label child that fills its owner from the owner's origin.
+Label* addInnerLabel(Node* owner) {
+    owner->setAnchorPoint(Vec2(0.5f, 0.5f));
+    Label* label = Label::create();
+    label->retain();
+    label->setAnchorPoint(Vec2::ZERO);
+    owner->addChild(label);
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
 // LabelBMFont
 
 LabelBMFont* LabelBMFont::create(const std::string& str, const std::string& fntFile, float width,
@@ -487,13 +500,7 @@ LabelBMFont* LabelBMFont::create(const std::string& str, const std::string& fntF
         [&](LabelBMFont* label) { return label->initWithString(str, fntFile, width, alignment, imageOffset); });
 }
 
-LabelBMFont::LabelBMFont() {
-    setAnchorPoint(Vec2(0.5f, 0.5f));
-    _label = Label::create();
-    _label->retain();
-    _label->setAnchorPoint(Vec2::ZERO);
-    addChild(_label);
-}
+LabelBMFont::LabelBMFont() : _label(addInnerLabel(this)) {}
 
 LabelBMFont::~LabelBMFont() {
     safeRelease(_label);
@@ -564,12 +571,7 @@ LabelTTF* LabelTTF::createWithFontDefinition(const std::string& string, const Fo
         [&](LabelTTF* label) { return label->initWithStringAndTextDefinition(string, textDefinition); });
 }
 
-LabelTTF::LabelTTF() {
-    setAnchorPoint(Vec2(0.5f, 0.5f));
-    _label = Label::create();
-    _label->retain();
-    _label->setAnchorPoint(Vec2::ZERO);
-    addChild(_label);
+LabelTTF::LabelTTF() : _label(addInnerLabel(this)) {
     applyDefinition();
 }
 

@@ -137,8 +137,8 @@ public:
     float getLineHeight() const;
     void setAdditionalKerning(float space);
     float getAdditionalKerning() const { return _additionalKerning; }
-    // No glyph atlas is built.
-    FontAtlas* getFontAtlas() { return nullptr; }
+    // An empty stand-in for the font's glyphs; null for system fonts, which have none.
+    FontAtlas* getFontAtlas();
 
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
@@ -173,6 +173,7 @@ protected:
     int _charMapHeight = 0;
     int _charMapStart = 0;
     Texture2D* _charMapTexture = nullptr;  // retained
+    FontAtlas* _fontAtlas = nullptr;       // retained; dropped when the font changes
 
     Color4B _textColor = Color4B::WHITE;
     LabelEffect _currLabelEffect = LabelEffect::NORMAL;

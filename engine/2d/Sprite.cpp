@@ -43,10 +43,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
 }
 
 Sprite::~Sprite() {
-    if (_batchNode) {
-        auto& list = _batchNode->_descendants;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    if (_batchNode) _batchNode->forgetDescendant(this);
     safeRelease(_spriteFrame);
     safeRelease(_texture);
 }
@@ -124,8 +121,12 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 }
 
 bool Sprite::initWithPolygon(const PolygonInfo& info) {
-    if (!initWithTexture(nullptr, Rect::ZERO, false)) return false;
+    // A polygon traced from an image the cache cannot decode still gives its shape and size.
+    Texture2D* texture = info.filename.empty() ? nullptr
+                                               : Director::getInstance()->getTextureCache()->addImage(info.filename);
+    if (!initWithTexture(texture)) return false;
     _polyInfo = info;
+    setContentSize(info.rect.size);
     return true;
 }
 
@@ -233,7 +234,14 @@ void Sprite::setFlippedY(bool flippedY) {
 }
 
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
-    _batchNode = spriteBatchNode;
+    // A sprite is on the list of the batch it names and of no other, so that whichever of the two
+    // goes first leaves the other no dangling pointer.
+    if (_batchNode != spriteBatchNode) {
+        SpriteBatchNode* previous = _batchNode;
+        _batchNode = spriteBatchNode;
+        if (previous) previous->forgetDescendant(this);
+        if (_batchNode) _batchNode->keepDescendant(this);
+    }
     if (!_batchNode) {
         _atlasIndex = INDEX_NOT_INITIALIZED;
         _textureAtlas = nullptr;
@@ -318,8 +326,7 @@ SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* tex, ssize_t capa
 }
 
 SpriteBatchNode::~SpriteBatchNode() {
-    for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
-    _descendants.clear();
+    releaseDescendants();
     safeRelease(_textureAtlas);
 }
 
@@ -339,7 +346,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity) {
                                                         : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     auto* atlas = new TextureAtlas();
     atlas->initWithTexture(tex, capacity);
-    setRetained(_textureAtlas, atlas);
+    setTextureAtlas(atlas);  // the batched sprites follow
     atlas->release();
     _descendants.reserve(static_cast<size_t>(capacity));
     return true;
@@ -394,10 +401,32 @@ void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& 
     if (child && child->getParent() == this) appendChild(static_cast<Sprite*>(child));
 }
 
-void SpriteBatchNode::insertDescendant(Sprite* sprite, ssize_t index) {
-    index = std::max<ssize_t>(0, std::min<ssize_t>(index, static_cast<ssize_t>(_descendants.size())));
-    _descendants.insert(_descendants.begin() + index, sprite);
+void SpriteBatchNode::keepDescendant(Sprite* sprite) {
+    if (std::find(_descendants.begin(), _descendants.end(), sprite) == _descendants.end())
+        _descendants.push_back(sprite);
+}
+
+void SpriteBatchNode::placeDescendant(Sprite* sprite, ssize_t atlasIndex) {
+    _descendants.erase(std::remove(_descendants.begin(), _descendants.end(), sprite), _descendants.end());
+    size_t at = 0;
+    while (at < _descendants.size() && _descendants[at]->getAtlasIndex() < atlasIndex) ++at;
+    _descendants.insert(_descendants.begin() + static_cast<std::ptrdiff_t>(at), sprite);
+}
+
+void SpriteBatchNode::forgetDescendant(Sprite* sprite) {
+    auto it = std::find(_descendants.begin(), _descendants.end(), sprite);
+    if (it == _descendants.end()) return;
+    if (_textureAtlas) _textureAtlas->removeQuadAtIndex(sprite->getAtlasIndex());
+    const ssize_t index = it - _descendants.begin();
+    _descendants.erase(it);
     renumberFrom(index);
+}
+
+void SpriteBatchNode::releaseDescendants() {
+    // Taken off first: each sprite's setBatchNode would otherwise look for itself on the list.
+    std::vector<Sprite*> descendants;
+    descendants.swap(_descendants);
+    for (Sprite* sprite : descendants) sprite->setBatchNode(nullptr);
 }
 
 void SpriteBatchNode::renumberFrom(ssize_t index) {
@@ -408,10 +437,9 @@ void SpriteBatchNode::renumberFrom(ssize_t index) {
 void SpriteBatchNode::appendChild(Sprite* sprite) {
     if (!sprite || std::find(_descendants.begin(), _descendants.end(), sprite) != _descendants.end()) return;
     _reorderChildDirty = true;
-    sprite->setBatchNode(this);
-    sprite->setDirty(true);
     if (_textureAtlas && _textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) increaseAtlasCapacity();
-    _descendants.push_back(sprite);
+    sprite->setBatchNode(this);  // last on the list
+    sprite->setDirty(true);
     sprite->setAtlasIndex(static_cast<ssize_t>(_descendants.size()) - 1);
     if (_textureAtlas) _textureAtlas->insertQuad(sprite->getAtlasIndex());
     for (Node* child : sprite->getChildren())
@@ -443,8 +471,7 @@ void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool doCleanup) {
 }
 
 void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
-    for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
-    _descendants.clear();
+    releaseDescendants();
     if (_textureAtlas) _textureAtlas->removeAllQuads();
     Node::removeAllChildrenWithCleanup(cleanup);
 }
@@ -507,18 +534,19 @@ ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z) {
 void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
     if (!sprite) return;
     while (_textureAtlas && index >= _textureAtlas->getCapacity()) increaseAtlasCapacity();
-    sprite->setBatchNode(this);
+    if (sprite->getBatchNode() != this) sprite->setBatchNode(nullptr);
     sprite->setAtlasIndex(index);
+    placeDescendant(sprite, index);
+    sprite->setBatchNode(this);
     if (_textureAtlas) _textureAtlas->insertQuad(index);
     sprite->setDirty(true);
 }
 
 SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int aTag) {
     if (!child) return this;
+    if (child->getBatchNode() != this) child->setBatchNode(nullptr);
     child->setAtlasIndex(z);
-    size_t at = 0;
-    while (at < _descendants.size() && _descendants[at]->getAtlasIndex() < z) ++at;
-    _descendants.insert(_descendants.begin() + static_cast<std::ptrdiff_t>(at), child);
+    placeDescendant(child, z);
     child->setBatchNode(this);
     child->setAtlasIndex(z);
     Node::addChild(child, z, aTag);

@@ -117,6 +117,9 @@ public:
 
 protected:
     SpriteFrameCache() = default;
+    // The dictionary of a sheet file not loaded yet; false (logged when the file is the fault)
+    // when there is nothing to add.
+    bool readSheet(const std::string& plist, std::string* fullPath, ValueMap* dictionary) const;
     void addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture,
                                        const std::string& texturePath);
     void removeSpriteFramesFromDictionary(const ValueMap& dictionary);
@@ -151,6 +154,8 @@ public:
     bool initWithSpriteFrameName(const std::string& spriteFrameName);
     bool initWithFile(const std::string& filename);
     bool initWithFile(const std::string& filename, const Rect& rect);
+    // The polygon's image (none, logged, when it cannot be loaded), with the content size of the
+    // polygon's rectangle.
     bool initWithPolygon(const PolygonInfo& info);
 
     // Retained; null clears it.
@@ -289,7 +294,12 @@ protected:
     friend class Sprite;
 
     bool acceptsChild(Node* child) const;
-    void insertDescendant(Sprite* sprite, ssize_t index);
+    // The list and the sprites' batch node change together (Sprite::setBatchNode): a sprite is
+    // on the list of the batch it names, so neither outlives the other's pointer to it.
+    void keepDescendant(Sprite* sprite);                          // appended unless listed
+    void placeDescendant(Sprite* sprite, ssize_t atlasIndex);     // before the first of a higher index
+    void forgetDescendant(Sprite* sprite);                        // its quad too
+    void releaseDescendants();
     void renumberFrom(ssize_t index);
 
     TextureAtlas* _textureAtlas = nullptr;  // retained

@@ -140,25 +140,31 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
     }
 }
 
-void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(plist);
-    if (fullPath.empty()) {
+bool SpriteFrameCache::readSheet(const std::string& plist, std::string* fullPath, ValueMap* dictionary) const {
+    *fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+    if (fullPath->empty()) {
         log("SpriteFrameCache: cannot find the sprite sheet '%s'", plist.c_str());
-        return;
+        return false;
     }
-    if (_loadedFileNames.count(fullPath)) return;
-    const ValueMap dictionary = readPropertyListDictionary(fullPath);
-    if (dictionary.empty()) {
+    if (_loadedFileNames.count(*fullPath)) return false;
+    *dictionary = readPropertyListDictionary(*fullPath);
+    if (dictionary->empty()) {
         log("SpriteFrameCache: cannot read the sprite sheet '%s'", plist.c_str());
-        return;
+        return false;
     }
+    return true;
+}
+
+void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    std::string fullPath;
+    ValueMap dictionary;
+    if (!readSheet(plist, &fullPath, &dictionary)) return;
 
     std::string texturePath;
     const Value& metadata = field(dictionary, "metadata");
     if (metadata.getType() == Value::Type::MAP) texturePath = field(metadata.asValueMap(), "textureFileName").asString();
     if (!texturePath.empty()) {
-        texturePath = files->fullPathFromRelativeFile(texturePath, fullPath);
+        texturePath = FileUtils::getInstance()->fullPathFromRelativeFile(texturePath, fullPath);
     } else {
         const size_t dot = fullPath.find_last_of('.');
         texturePath = (dot == std::string::npos ? fullPath : fullPath.substr(0, dot)) + ".png";
@@ -182,17 +188,9 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
-    if (fullPath.empty()) {
-        log("SpriteFrameCache: cannot find the sprite sheet '%s'", plist.c_str());
-        return;
-    }
-    if (_loadedFileNames.count(fullPath)) return;
-    const ValueMap dictionary = readPropertyListDictionary(fullPath);
-    if (dictionary.empty()) {
-        log("SpriteFrameCache: cannot read the sprite sheet '%s'", plist.c_str());
-        return;
-    }
+    std::string fullPath;
+    ValueMap dictionary;
+    if (!readSheet(plist, &fullPath, &dictionary)) return;
     addSpriteFramesWithDictionary(dictionary, texture, "");
     _loadedFileNames.insert(fullPath);
 }

@@ -219,7 +219,7 @@ void Director::purgeDirector() {
 void Director::restartDirector() {
     reset();
     startAnimation();
-    if (Application* application = Application::getInstance()) application->applicationDidFinishLaunching();
+    if (Application* application = Application::getInstance()) application->onLaunchFinished();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,15 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/platform/GLView.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,11 +61,77 @@ Application* Application::getInstance() {
     return sharedApplication;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Handles the window system's events until the deadline; returns at once when it has passed.
+void processEventsUntil(Clock::time_point deadline) {
+    for (;;) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (remaining.count() <= 0) return;
+        // The timer wakes the wait when no event arrives before the deadline.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(static_cast<int>(remaining.count()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// A window's GL context comes with its first showing; frames draw with GL, so they wait for it.
+bool waitForContext(GLView* view, std::chrono::seconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!view->isOpenGLReady() && !view->windowShouldClose() && Clock::now() < deadline)
+        processEventsUntil(std::min(deadline, Clock::now() + std::chrono::milliseconds(10)));
+    return view->isOpenGLReady();
+}
+
+bool viewClosed(Director* director) {
+    GLView* view = director->getOpenGLView();
+    return view && view->windowShouldClose();
+}
+
+} // namespace
+
 int Application::run() {
-    initGLContextAttrs();
-    if (!applicationDidFinishLaunching()) return 1;
+    setupGLContextAttributes();
     Director* director = Director::getInstance();
-    while (!director->hasEnded()) director->mainLoop();
+    if (!QCoreApplication::instance()) {
+        if (!onLaunchFinished()) return 1;
+        while (!director->hasEnded()) director->mainLoop();
+        return 0;
+    }
+
+    // Scripts may make GL objects while they launch.
+    if (GLView* view = director->getOpenGLView()) {
+        auto* window = dynamic_cast<GLViewImpl*>(view);
+        if (window && window->getWindow() && !waitForContext(view, std::chrono::seconds(30)))
+            log("Application: the view's window has no GL context");
+        view->makeContextCurrent();
+    }
+    if (!onLaunchFinished()) return 1;
+
+    Clock::time_point previous = Clock::now();
+    bool first = true;
+    while (!director->hasEnded()) {
+        const Clock::time_point start = Clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (viewClosed(director) && !director->isEndRequested()) {
+            // A closed window ends the director like File > Exit does.
+            director->end();
+        }
+        float dt = first ? director->getAnimationInterval()
+                         : std::chrono::duration<float>(start - previous).count();
+        first = false;
+        previous = start;
+        if (director->isAnimationRunning() || director->isEndRequested()) {
+            if (GLView* view = director->getOpenGLView()) view->makeContextCurrent();
+            director->stepFrame(dt);
+        }
+        if (director->hasEnded()) break;
+        const float interval = std::max(0.f, director->getAnimationInterval());
+        processEventsUntil(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(interval)));
+    }
     return 0;
 }
 

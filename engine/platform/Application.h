@@ -50,15 +50,21 @@ public:
     static Application* getInstance();
 
     // The launch hook: set up the view and the first scene. False ends run() at once.
-    virtual bool applicationDidFinishLaunching() { return true; }
-    virtual void applicationDidEnterBackground() {}
-    virtual void applicationWillEnterForeground() {}
+    virtual bool onLaunchFinished() { return true; }
+    // The application lost or regained the foreground.
+    virtual void onEnterBackground() {}
+    virtual void onEnterForeground() {}
     // Called by run() before the launch hook, to set the GL context attributes.
-    virtual void initGLContextAttrs() {}
+    virtual void setupGLContextAttributes() {}
 
-    // The engine's loop: the launch hook, then frames of the animation interval until the
-    // director has ended. Window systems override it with their own event loop. Returns the
-    // process exit code.
+    // The engine's loop: the launch hook, then frames until the director has ended or the view's
+    // window was closed. Returns the process exit code: 1 when the launch hook failed, else 0.
+    //
+    // With a Qt application object in the process, frames follow the clock: each turn processes
+    // the window system's events, steps the director by the measured time since the previous
+    // frame (with the view's GL context current) and waits, still handling events, until the
+    // animation interval has passed. Without one the loop is headless: every frame is exactly
+    // one animation interval and nothing waits.
     virtual int run();
 
     // Passes the interval on to the director.

@@ -200,33 +200,4 @@ std::vector<Touch*> GLView::getAllTouches() const {
     return touches;
 }
 
-// ---------------------------------------------------------------------------------------------
-// GLViewImpl
-
-GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
-    return createWith<GLViewImpl>(
-        [&](GLViewImpl* view) { return view->initWithRect(viewName, rect, frameZoomFactor); });
-}
-
-GLViewImpl* GLViewImpl::create(const std::string& viewName) {
-    return createWithRect(viewName, Rect(0, 0, 960, 640), 1.0f);
-}
-
-GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName) {
-    return createWith<GLViewImpl>([&](GLViewImpl* view) { return view->initWithFullScreen(viewName); });
-}
-
-bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
-    if (rect.size.width <= 0 || rect.size.height <= 0) return false;
-    setViewName(viewName);
-    setFrameZoomFactor(frameZoomFactor);
-    setFrameSize(rect.size.width, rect.size.height);
-    return true;
-}
-
-bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
-    // Headless: a full-HD screen stands in for the monitor.
-    return initWithRect(viewName, Rect(0, 0, 1920, 1080), 1.0f);
-}
-
 } // namespace tavik2d

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QOpenGLWidget;
+class QWidget;
 
 namespace tavik2d {
 
@@ -51,6 +55,9 @@ public:
     // Closes the view; windowShouldClose() is true afterwards.
     virtual void end();
     virtual bool isOpenGLReady() { return false; }
+    // Makes the view's GL context current with its framebuffer bound, for a frame or for GL work
+    // outside one; false when the view has no context.
+    virtual bool makeContextCurrent() { return false; }
     virtual void swapBuffers() {}
     virtual void setIMEKeyboardState(bool open) { _imeKeyboardOpen = open; }
     virtual bool windowShouldClose() { return _closed; }
@@ -135,8 +142,12 @@ protected:
     static GLContextAttrs s_glContextAttrs;
 };
 
-// The desktop view. Without a window system attached it is a plain frame of the given size
-// (headless); the player's window class derives from it.
+// The desktop view. While a Qt application object exists it is a window: a top-level window
+// whose central widget is an OpenGL widget of the frame size times the zoom factor, with a real
+// GL context (compatibility profile, the context attributes of GLView) and GLEW initialised on
+// it; the widget's mouse and keys reach the director's event dispatcher as touches, mouse and
+// keyboard events. Without an application object it is a plain frame of the given size
+// (headless).
 class GLViewImpl : public GLView {
 public:
     // Null when the size is not positive.
@@ -144,9 +155,40 @@ public:
     static GLViewImpl* create(const std::string& viewName);
     static GLViewImpl* createWithFullScreen(const std::string& viewName);
 
-    GLViewImpl() = default;
+    GLViewImpl();
+    ~GLViewImpl() override;
     virtual bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor);
     virtual bool initWithFullScreen(const std::string& viewName);
+
+    // The window and its GL widget; null when headless or once the window is gone.
+    QWidget* getWindow() const;
+    QOpenGLWidget* getGLWidget() const;
+
+    bool isOpenGLReady() override;
+    bool makeContextCurrent() override;
+    // Shows the frame drawn since makeContextCurrent.
+    void swapBuffers() override;
+    void pollEvents() override;
+    // Closes the window (when there is one); windowShouldClose() is true afterwards.
+    void end() override;
+    void setCursorVisible(bool visible) override;
+    // The GL widget takes the new size in place; the window keeps its top-left corner.
+    void setFrameZoomFactor(float zoomFactor) override;
+    void setFrameSize(float width, float height) override;
+
+    // What the window calls on the view (its input and its lifetime).
+    void onWindowClosed();
+    void onContextReady(bool glewReady);
+    void onMouse(int kind, int button, float x, float y, float scrollX, float scrollY);
+    void onKey(int qtKey, bool pressed);
+
+private:
+    void applyWidgetSize();
+
+    struct Surface;
+    std::unique_ptr<Surface> _surface;
+    bool _openGLReady = false;
+    bool _leftButtonDown = false;
 };
 
 } // namespace tavik2d

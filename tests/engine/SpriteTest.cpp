@@ -145,6 +145,13 @@ TEST_F(Sprites, SpritesTakeTheirRectangleFromTheFileTheTextureOrTheFrame) {
         EXPECT_EQ(Sprite::createWithSpriteFrame(nullptr), nullptr);
     }
 
+    PolygonInfo polygon = AutoPolygon::generatePolygon(fixture("sheet.png"), Rect(0, 0, 16, 8));
+    Sprite* shaped = Sprite::create(polygon);
+    ASSERT_NE(shaped, nullptr);
+    EXPECT_EQ(shaped->getContentSize(), Size(16, 8));
+    EXPECT_EQ(shaped->getPolygonInfo().getTriaglesCount(), 2u);
+    EXPECT_EQ(shaped->getTexture(), whole->getTexture());
+
     // A trimmed frame: the content is the original size, the drawn rectangle sits at its offset.
     auto* frame = SpriteFrame::createWithTexture(whole->getTexture(), Rect(0, 0, 10, 20), false, Vec2(3, -2),
                                                  Size(20, 30));

@@ -2,7 +2,8 @@
 // needs besides: luarun.drain() ends a frame's autorelease pool,
 // luarun.unregisteredNode() makes a node whose class no registration knows, and
 // luarun.registerCore(t) runs the core module registration into the table t and returns how much
-// the stack grew (0 when it is balanced).
+// the stack grew (0 when it is balanced), and luarun.tempWritablePath() makes a fresh folder the
+// writable path (removed when the fixture closes) and returns it.
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/core/GeneratedBindings.h"
@@ -10,12 +11,19 @@
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace luarun {
 
 namespace {
 
 tavik2d::Application* application = nullptr;
+std::vector<std::string> tempFolders;
 
 // A node class of its own, so its objects have a dynamic class without a Lua type.
 class UnregisteredNode : public tavik2d::Node {};
@@ -43,6 +51,15 @@ int registerCore(lua_State* L) {
     return 2;
 }
 
+int tempWritablePath(lua_State* L) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "luarun-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return luaL_error(L, "no temporary folder");
+    tempFolders.push_back(pattern);
+    tavik2d::FileUtils::getInstance()->setWritablePath(pattern);
+    lua_pushstring(L, tavik2d::FileUtils::getInstance()->getWritablePath().c_str());
+    return 1;
+}
+
 } // namespace
 
 void installEngineFixture(lua_State* L) {
@@ -54,6 +71,8 @@ void installEngineFixture(lua_State* L) {
     lua_setfield(L, -2, "unregisteredNode");
     lua_pushcfunction(L, registerCore);
     lua_setfield(L, -2, "registerCore");
+    lua_pushcfunction(L, tempWritablePath);
+    lua_setfield(L, -2, "tempWritablePath");
     lua_pop(L, 1);
 }
 
@@ -62,6 +81,9 @@ void closeEngineFixture() {
     tavik2d::PoolManager::destroyInstance();
     delete application;
     application = nullptr;
+    std::error_code ignored;
+    for (const std::string& folder : tempFolders) std::filesystem::remove_all(folder, ignored);
+    tempFolders.clear();
 }
 
 } // namespace luarun

@@ -60,8 +60,11 @@ void PlayerMenuItemQt::setTitle(const std::string& title) {
     }
     _title = title;
     if (_action) {
-        _action->setSeparator(title == kSeparatorTitle);
-        _action->setText(toQString(title));
+        // A separator keeps its title in the item record only: styles draw an action's text
+        // beside the separator line.
+        const bool separator = title == kSeparatorTitle;
+        _action->setSeparator(separator);
+        _action->setText(separator ? QString() : toQString(title));
     }
 }
 
@@ -170,8 +173,9 @@ PlayerMenuItem* PlayerMenuServiceQt::addItem(const std::string& menuId, const st
     item->_parent = parent;
     parent->retain();
 
-    auto* action = new QAction(toQString(title));
-    action->setSeparator(title == kSeparatorTitle);
+    const bool separator = title == kSeparatorTitle;
+    auto* action = new QAction(separator ? QString() : toQString(title));
+    action->setSeparator(separator);
     QObject::connect(action, &QAction::triggered, _receiver.get(),
                      [this, commandId](bool) { onTriggered(commandId); });
     item->_action = action;

@@ -125,6 +125,8 @@ TEST_F(MenuServiceTest, ADashTitleMakesASeparator) {
     separator->setTitle("-");
     EXPECT_TRUE(separator->getAction()->isSeparator());
     EXPECT_EQ(separator->getTitle(), "-");
+    // The dash stays out of the Qt action: styles would draw it beside the line.
+    EXPECT_TRUE(separator->getAction()->text().isEmpty());
 }
 
 TEST_F(MenuServiceTest, TitlesChangeButNeverToEmpty) {

@@ -1,0 +1,348 @@
+// The desktop GL view on Qt: a top-level window around an OpenGL widget, its context and input.
+#include <GL/glew.h>  // before any Qt OpenGL header
+
+#include "engine/platform/GLView.h"
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/Event.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/GLSurfaceFormat.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace tavik2d {
+
+namespace {
+
+enum MouseKind { kMouseDown, kMouseUp, kMouseMove, kMouseScroll };
+
+int engineButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return static_cast<int>(EventMouse::MouseButton::BUTTON_LEFT);
+    case Qt::RightButton: return static_cast<int>(EventMouse::MouseButton::BUTTON_RIGHT);
+    case Qt::MiddleButton: return static_cast<int>(EventMouse::MouseButton::BUTTON_MIDDLE);
+    default: return static_cast<int>(EventMouse::MouseButton::BUTTON_UNSET);
+    }
+}
+
+using Key = EventKeyboard::KeyCode;
+
+Key engineKey(int qtKey) {
+    static const std::unordered_map<int, Key> keys = {
+        {Qt::Key_Pause, Key::KEY_PAUSE}, {Qt::Key_ScrollLock, Key::KEY_SCROLL_LOCK},
+        {Qt::Key_Print, Key::KEY_PRINT}, {Qt::Key_SysReq, Key::KEY_SYSREQ},
+        {Qt::Key_Escape, Key::KEY_ESCAPE}, {Qt::Key_Back, Key::KEY_BACK},
+        {Qt::Key_Backspace, Key::KEY_BACKSPACE}, {Qt::Key_Tab, Key::KEY_TAB},
+        {Qt::Key_Backtab, Key::KEY_TAB}, {Qt::Key_Return, Key::KEY_RETURN},
+        {Qt::Key_Enter, Key::KEY_KP_ENTER}, {Qt::Key_CapsLock, Key::KEY_CAPS_LOCK},
+        {Qt::Key_Shift, Key::KEY_SHIFT}, {Qt::Key_Control, Key::KEY_CTRL},
+        {Qt::Key_Alt, Key::KEY_ALT}, {Qt::Key_Menu, Key::KEY_MENU},
+        {Qt::Key_Hyper_L, Key::KEY_HYPER}, {Qt::Key_Hyper_R, Key::KEY_HYPER},
+        {Qt::Key_Insert, Key::KEY_INSERT}, {Qt::Key_Home, Key::KEY_HOME},
+        {Qt::Key_PageUp, Key::KEY_PG_UP}, {Qt::Key_Delete, Key::KEY_DELETE},
+        {Qt::Key_End, Key::KEY_END}, {Qt::Key_PageDown, Key::KEY_PG_DOWN},
+        {Qt::Key_Left, Key::KEY_LEFT_ARROW}, {Qt::Key_Right, Key::KEY_RIGHT_ARROW},
+        {Qt::Key_Up, Key::KEY_UP_ARROW}, {Qt::Key_Down, Key::KEY_DOWN_ARROW},
+        {Qt::Key_NumLock, Key::KEY_NUM_LOCK}, {Qt::Key_Space, Key::KEY_SPACE},
+        {Qt::Key_Exclam, Key::KEY_EXCLAM}, {Qt::Key_QuoteDbl, Key::KEY_QUOTE},
+        {Qt::Key_NumberSign, Key::KEY_NUMBER}, {Qt::Key_Dollar, Key::KEY_DOLLAR},
+        {Qt::Key_Percent, Key::KEY_PERCENT}, {Qt::Key_AsciiCircum, Key::KEY_CIRCUMFLEX},
+        {Qt::Key_Ampersand, Key::KEY_AMPERSAND}, {Qt::Key_Apostrophe, Key::KEY_APOSTROPHE},
+        {Qt::Key_ParenLeft, Key::KEY_LEFT_PARENTHESIS}, {Qt::Key_ParenRight, Key::KEY_RIGHT_PARENTHESIS},
+        {Qt::Key_Asterisk, Key::KEY_ASTERISK}, {Qt::Key_Plus, Key::KEY_PLUS},
+        {Qt::Key_Comma, Key::KEY_COMMA}, {Qt::Key_Minus, Key::KEY_MINUS},
+        {Qt::Key_Period, Key::KEY_PERIOD}, {Qt::Key_Slash, Key::KEY_SLASH},
+        {Qt::Key_Colon, Key::KEY_COLON}, {Qt::Key_Semicolon, Key::KEY_SEMICOLON},
+        {Qt::Key_Less, Key::KEY_LESS_THAN}, {Qt::Key_Equal, Key::KEY_EQUAL},
+        {Qt::Key_Greater, Key::KEY_GREATER_THAN}, {Qt::Key_Question, Key::KEY_QUESTION},
+        {Qt::Key_At, Key::KEY_AT}, {Qt::Key_BracketLeft, Key::KEY_LEFT_BRACKET},
+        {Qt::Key_Backslash, Key::KEY_BACK_SLASH}, {Qt::Key_BracketRight, Key::KEY_RIGHT_BRACKET},
+        {Qt::Key_Underscore, Key::KEY_UNDERSCORE}, {Qt::Key_QuoteLeft, Key::KEY_GRAVE},
+        {Qt::Key_BraceLeft, Key::KEY_LEFT_BRACE}, {Qt::Key_Bar, Key::KEY_BAR},
+        {Qt::Key_BraceRight, Key::KEY_RIGHT_BRACE}, {Qt::Key_AsciiTilde, Key::KEY_TILDE},
+        {Qt::Key_MediaPlay, Key::KEY_PLAY},
+    };
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return static_cast<Key>(static_cast<int>(Key::KEY_F1) + (qtKey - Qt::Key_F1));
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return static_cast<Key>(static_cast<int>(Key::KEY_0) + (qtKey - Qt::Key_0));
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return static_cast<Key>(static_cast<int>(Key::KEY_A) + (qtKey - Qt::Key_A));
+    auto found = keys.find(qtKey);
+    return found == keys.end() ? Key::KEY_NONE : found->second;
+}
+
+// The view a window belongs to; cleared when the view goes first.
+class ViewWindow : public QMainWindow {
+public:
+    GLViewImpl* view = nullptr;
+
+protected:
+    // A minimized window sends the application to the background, restoring it brings it back.
+    void changeEvent(QEvent* event) override {
+        QMainWindow::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange || !view) return;
+        const bool minimized = isMinimized();
+        if (minimized == wasMinimized) return;
+        wasMinimized = minimized;
+        if (Application* application = Application::getInstance()) {
+            if (minimized) application->onEnterBackground();
+            else application->onEnterForeground();
+        }
+    }
+
+    void closeEvent(QCloseEvent* event) override {
+        QMainWindow::closeEvent(event);
+        if (event->isAccepted() && view) view->onWindowClosed();
+    }
+
+private:
+    bool wasMinimized = false;
+};
+
+class SurfaceWidget : public QOpenGLWidget {
+public:
+    GLViewImpl* view = nullptr;
+
+protected:
+    void initializeGL() override {
+        glewExperimental = GL_TRUE;
+        const GLenum status = glewInit();
+        if (status != GLEW_OK)
+            log("GLViewImpl: cannot initialise GLEW: %s",
+                reinterpret_cast<const char*>(glewGetErrorString(status)));
+        if (view) view->onContextReady(status == GLEW_OK);
+    }
+    // The engine draws between frames; the framebuffer keeps its content for the compositor.
+    void paintGL() override {}
+
+    void mousePressEvent(QMouseEvent* event) override { mouse(kMouseDown, event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { mouse(kMouseUp, event); }
+    void mouseMoveEvent(QMouseEvent* event) override { mouse(kMouseMove, event); }
+    void wheelEvent(QWheelEvent* event) override {
+        if (!view) return;
+        const QPointF at = event->position();
+        const QPoint steps = event->angleDelta() / 120;
+        view->onMouse(kMouseScroll, static_cast<int>(EventMouse::MouseButton::BUTTON_UNSET),
+                      static_cast<float>(at.x()), static_cast<float>(at.y()),
+                      static_cast<float>(steps.x()), static_cast<float>(-steps.y()));
+        event->accept();
+    }
+    void keyPressEvent(QKeyEvent* event) override { key(event, true); }
+    void keyReleaseEvent(QKeyEvent* event) override { key(event, false); }
+
+private:
+    void mouse(MouseKind kind, QMouseEvent* event) {
+        if (!view) return;
+        const QPointF at = event->position();
+        view->onMouse(kind, engineButton(event->button()), static_cast<float>(at.x()),
+                      static_cast<float>(at.y()), 0, 0);
+        event->accept();
+    }
+    void key(QKeyEvent* event, bool pressed) {
+        // A held key sends one press and one release, as the engine's other platforms do.
+        if (event->isAutoRepeat() || !view) return;
+        view->onKey(event->key(), pressed);
+        event->accept();
+    }
+};
+
+} // namespace
+
+QSurfaceFormat glSurfaceFormat() {
+    const GLContextAttrs attrs = GLView::getGLContextAttrs();
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setRedBufferSize(attrs.redBits);
+    format.setGreenBufferSize(attrs.greenBits);
+    format.setBlueBufferSize(attrs.blueBits);
+    format.setAlphaBufferSize(attrs.alphaBits);
+    format.setDepthBufferSize(attrs.depthBits);
+    format.setStencilBufferSize(attrs.stencilBits);
+    return format;
+}
+
+struct GLViewImpl::Surface {
+    QPointer<ViewWindow> window;
+    QPointer<SurfaceWidget> widget;
+    bool clearPending = true;
+};
+
+GLViewImpl::GLViewImpl() : _surface(std::make_unique<Surface>()) {}
+
+GLViewImpl::~GLViewImpl() {
+    if (_surface->widget) _surface->widget->view = nullptr;
+    if (_surface->window) {
+        _surface->window->view = nullptr;
+        delete _surface->window.data();
+    }
+}
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    return createWith<GLViewImpl>(
+        [&](GLViewImpl* view) { return view->initWithRect(viewName, rect, frameZoomFactor); });
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName) {
+    return createWithRect(viewName, Rect(0, 0, 960, 640), 1.0f);
+}
+
+GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName) {
+    return createWith<GLViewImpl>([&](GLViewImpl* view) { return view->initWithFullScreen(viewName); });
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    if (rect.size.width <= 0 || rect.size.height <= 0) return false;
+    setViewName(viewName);
+    _frameZoomFactor = frameZoomFactor > 0 ? frameZoomFactor : 1.0f;
+    GLView::setFrameSize(rect.size.width, rect.size.height);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;  // headless
+
+    auto* window = new ViewWindow();
+    window->view = this;
+    window->setWindowTitle(QString::fromStdString(viewName));
+    auto* widget = new SurfaceWidget();
+    widget->view = this;
+    widget->setFormat(glSurfaceFormat());
+    widget->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setMouseTracking(true);
+    window->setCentralWidget(widget);
+    // The window wraps the GL widget (and whatever bars it gets) and is not resized by hand.
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    _surface->window = window;
+    _surface->widget = widget;
+    applyWidgetSize();
+    window->show();
+    widget->setFocus();
+    return true;
+}
+
+bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
+    // A full-HD screen stands in for the monitor.
+    return initWithRect(viewName, Rect(0, 0, 1920, 1080), 1.0f);
+}
+
+QWidget* GLViewImpl::getWindow() const { return _surface->window.data(); }
+
+QOpenGLWidget* GLViewImpl::getGLWidget() const { return _surface->widget.data(); }
+
+void GLViewImpl::applyWidgetSize() {
+    if (!_surface->widget) return;
+    _surface->widget->setFixedSize(std::max(1, static_cast<int>(std::lround(_screenSize.width * _frameZoomFactor))),
+                                   std::max(1, static_cast<int>(std::lround(_screenSize.height * _frameZoomFactor))));
+}
+
+void GLViewImpl::setFrameZoomFactor(float zoomFactor) {
+    if (zoomFactor <= 0) return;
+    _frameZoomFactor = zoomFactor;
+    applyWidgetSize();
+}
+
+void GLViewImpl::setFrameSize(float width, float height) {
+    GLView::setFrameSize(width, height);
+    applyWidgetSize();
+}
+
+void GLViewImpl::onContextReady(bool glewReady) { _openGLReady = glewReady; }
+
+bool GLViewImpl::isOpenGLReady() { return _openGLReady && _surface->widget && _surface->widget->context(); }
+
+bool GLViewImpl::makeContextCurrent() {
+    SurfaceWidget* widget = _surface->widget;
+    if (!widget || !widget->context()) return false;
+    widget->makeCurrent();
+    // A widget draws into a framebuffer of its own, never into framebuffer 0.
+    glBindFramebuffer(GL_FRAMEBUFFER, widget->defaultFramebufferObject());
+    const qreal ratio = widget->devicePixelRatioF();
+    glViewport(0, 0, static_cast<GLsizei>(widget->width() * ratio), static_cast<GLsizei>(widget->height() * ratio));
+    if (_surface->clearPending) {
+        _surface->clearPending = false;
+        const Color4F& clear = Director::getInstance()->getClearColor();
+        glClearColor(clear.r, clear.g, clear.b, clear.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    return true;
+}
+
+void GLViewImpl::swapBuffers() {
+    SurfaceWidget* widget = _surface->widget;
+    if (!widget) return;
+    _surface->clearPending = true;
+    if (widget->context()) glFlush();
+    widget->update();
+}
+
+void GLViewImpl::pollEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void GLViewImpl::end() {
+    GLView::end();
+    if (_surface->window) _surface->window->close();
+}
+
+void GLViewImpl::setCursorVisible(bool visible) {
+    GLView::setCursorVisible(visible);
+    if (_surface->widget) _surface->widget->setCursor(visible ? Qt::ArrowCursor : Qt::BlankCursor);
+}
+
+void GLViewImpl::onWindowClosed() { _closed = true; }
+
+void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, float scrollY) {
+    intptr_t id = 0;
+    const bool left = button == static_cast<int>(EventMouse::MouseButton::BUTTON_LEFT);
+    EventMouse::MouseEventType type = EventMouse::MouseEventType::MOUSE_MOVE;
+    switch (kind) {
+    case kMouseDown:
+        type = EventMouse::MouseEventType::MOUSE_DOWN;
+        if (left) {
+            _leftButtonDown = true;
+            handleTouchesBegin(1, &id, &x, &y);
+        }
+        break;
+    case kMouseUp:
+        type = EventMouse::MouseEventType::MOUSE_UP;
+        if (left && _leftButtonDown) {
+            _leftButtonDown = false;
+            handleTouchesEnd(1, &id, &x, &y);
+        }
+        break;
+    case kMouseMove:
+        if (_leftButtonDown) handleTouchesMove(1, &id, &x, &y);
+        break;
+    case kMouseScroll:
+        type = EventMouse::MouseEventType::MOUSE_SCROLL;
+        break;
+    }
+    EventMouse event(type);
+    event.setCursorPosition(toDesignX(x), toDesignY(y));
+    event.setMouseButton(button);
+    if (kind == kMouseScroll) event.setScrollData(scrollX, scrollY);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void GLViewImpl::onKey(int qtKey, bool pressed) {
+    const Key code = engineKey(qtKey);
+    if (code == Key::KEY_NONE) return;
+    EventKeyboard event(code, pressed);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+} // namespace tavik2d

@@ -1,0 +1,58 @@
+// The application delegate's hooks.
+#include "shell/AppDelegate.h"
+
+#include "bridge/LuaEngine.h"
+#include "bridge/cipher/ChunkCipherSettings.h"
+#include "engine/base/Director.h"
+#include "engine/platform/GLView.h"
+#include "lib/runtime/RuntimeEngine.h"
+#include "shell/ScriptModules.h"
+
+using tavik2d::Director;
+
+void setSimulatorGLContextAttributes() {
+    tavik2d::GLContextAttrs attrs;
+    attrs.redBits = 8;
+    attrs.greenBits = 8;
+    attrs.blueBits = 8;
+    attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8;
+    tavik2d::GLView::setGLContextAttrs(attrs);
+}
+
+AppDelegate::~AppDelegate() {
+    // The stand-in engine has no audio engine to end.
+    RuntimeEngine::getInstance()->shutdown();
+}
+
+bool AppDelegate::onLaunchFinished() {
+    Director::getInstance()->setAnimationInterval(1.0f / 60);
+
+    tavik2d::LuaEngine* engine = tavik2d::LuaEngine::getInstance();
+    tavik2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+
+    lua_State* L = engine->getStack()->getState();
+    setUpScriptModules(L);
+    register_extra_packages();
+
+    // The values are the game build's secrets: they are handed on, never logged.
+    const tavik2d::ChunkCipherSettings cipher = tavik2d::ChunkCipherSettings::load();
+    engine->getStack()->setChunkCipher(reinterpret_cast<const unsigned char*>(cipher.key.data()),
+                                       static_cast<int>(cipher.key.size()),
+                                       reinterpret_cast<const unsigned char*>(cipher.sign.data()),
+                                       static_cast<int>(cipher.sign.size()));
+
+    return engine->runScriptFile("src/main.luac") == 0;
+}
+
+void AppDelegate::onEnterBackground() {
+    // No background music to pause: the stand-in engine has no audio engine.
+    Director::getInstance()->stopAnimation();
+}
+
+void AppDelegate::onEnterForeground() {
+    Director::getInstance()->startAnimation();
+}
+
+void AppDelegate::setupGLContextAttributes() { setSimulatorGLContextAttributes(); }

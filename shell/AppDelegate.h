@@ -1,0 +1,22 @@
+// The application delegate: the launch hook that turns the process into a Lua player.
+#pragma once
+
+#include "engine/platform/Application.h"
+
+class AppDelegate : public tavik2d::Application {
+public:
+    AppDelegate() = default;
+    // Shuts the runtime engine down.
+    ~AppDelegate() override;
+
+    // Makes the Lua engine the script engine, runs the module set-ups, sets the chunk cipher
+    // from its settings and runs "src/main.luac"; false when that script returns a value that
+    // converts to a non-zero int.
+    bool onLaunchFinished() override;
+    void onEnterBackground() override;
+    void onEnterForeground() override;
+    void setupGLContextAttributes() override;
+};
+
+// The context attributes of the game window: RGBA 8 bits each, depth 24, stencil 8.
+void setSimulatorGLContextAttributes();

@@ -1,0 +1,158 @@
+// The local socket that carries (kind, bytes) messages from other processes to the window.
+#include "shell/CopyDataChannel.h"
+
+#include "engine/base/Log.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+uint32_t littleEndian32(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// The folder must be the user's own and closed to everybody else.
+bool isPrivateFolder(const std::string& dir, std::string& why) {
+    struct stat info;
+    if (dir.empty() || dir[0] != '/') {
+        why = "no runtime folder (XDG_RUNTIME_DIR)";
+        return false;
+    }
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        why = "the runtime folder " + dir + " is missing";
+        return false;
+    }
+    if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        why = "the runtime folder " + dir + " is not private to the user";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CopyDataChannel::socketPathFor(const std::string& runtimeDir, long pid) {
+    return runtimeDir + "/tavik-simulator-" + std::to_string(pid) + ".sock";
+}
+
+CopyDataChannel::CopyDataChannel(Handler handler) : handler(std::move(handler)) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string dir = runtime ? runtime : "";
+    std::string why;
+    if (!isPrivateFolder(dir, why)) {
+        tavik2d::log("SimulatorWin: no copy-data channel: %s", why.c_str());
+        return;
+    }
+    const std::string path = socketPathFor(dir, ::getpid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        tavik2d::log("SimulatorWin: no copy-data channel: the path %s is too long", path.c_str());
+        return;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        tavik2d::log("SimulatorWin: no copy-data channel: %s", std::strerror(errno));
+        return;
+    }
+    ::unlink(path.c_str());  // a socket left behind by an earlier process of this pid
+    // Created with mode 0600 from the start: no moment in which another user could connect.
+    const mode_t previous = ::umask(0177);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::umask(previous);
+    if (bound != 0 || ::listen(fd, 8) != 0) {
+        tavik2d::log("SimulatorWin: no copy-data channel at %s: %s", path.c_str(), std::strerror(errno));
+        ::close(fd);
+        return;
+    }
+    listenFd = fd;
+    socketPath = path;
+    listenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(listenNotifier.get(), &QSocketNotifier::activated, [this]() { accept(); });
+    tavik2d::log("SimulatorWin: copy-data channel at %s", path.c_str());
+}
+
+CopyDataChannel::~CopyDataChannel() {
+    while (!clients.empty()) drop(clients.begin()->first);
+    listenNotifier.reset();
+    if (listenFd >= 0) {
+        ::close(listenFd);
+        ::unlink(socketPath.c_str());
+    }
+}
+
+void CopyDataChannel::accept() {
+    for (;;) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
+        Client& client = clients[fd];
+        client.fd = fd;
+        client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(client.notifier.get(), &QSocketNotifier::activated, [this, fd]() { read(fd); });
+    }
+}
+
+void CopyDataChannel::read(int fd) {
+    auto found = clients.find(fd);
+    if (found == clients.end()) return;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
+        if (count > 0) {
+            found->second.buffer.append(chunk, static_cast<size_t>(count));
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (count < 0 && errno == EINTR) continue;
+        // The peer is done; messages already complete are still handled below.
+        break;
+    }
+
+    std::string& buffer = found->second.buffer;
+    while (buffer.size() >= 8) {
+        const uint32_t kind = littleEndian32(buffer.data());
+        const uint32_t size = littleEndian32(buffer.data() + 4);
+        if (size > kMaxMessageBytes) {
+            drop(fd);
+            return;
+        }
+        if (buffer.size() < 8 + size_t(size)) break;
+        std::string bytes = buffer.substr(8, size);
+        buffer.erase(0, 8 + size_t(size));
+        handler(kind, std::move(bytes));
+        const char done = 1;
+        if (::send(fd, &done, 1, MSG_NOSIGNAL) != 1) {
+            drop(fd);
+            return;
+        }
+    }
+
+    // Nothing more can come from a peer that closed its end.
+    char probe;
+    const ssize_t peek = ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peek == 0 || (peek < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) drop(fd);
+}
+
+void CopyDataChannel::drop(int fd) {
+    auto found = clients.find(fd);
+    if (found == clients.end()) return;
+    found->second.notifier.reset();
+    ::close(fd);
+    clients.erase(found);
+}

@@ -1,0 +1,29 @@
+// The fixed list of module set-ups of the player's Lua state.
+#include "shell/ScriptModules.h"
+
+const ScriptModuleSetUp* scriptModuleSetUps() {
+    // Built at first use: the addresses of weak references are only known after linking.
+    static const ScriptModuleSetUp list[] = {
+        {"lua_tavik_taviksonara_setup", lua_tavik_taviksonara_setup},
+        {"lua_tavik_network_setup", lua_tavik_network_setup},
+        {"lua_tavik_tavikbuilder_setup", lua_tavik_tavikbuilder_setup},
+        {"lua_tavik_studio_setup", lua_tavik_studio_setup},
+        {"lua_tavik_ui_setup", lua_tavik_ui_setup},
+        {"lua_tavik_extension_setup", lua_tavik_extension_setup},
+        {"lua_tavik_spine_setup", lua_tavik_spine_setup},
+        {"lua_tavik_3d_setup", lua_tavik_3d_setup},
+        {"lua_tavik_audioengine_setup", lua_tavik_audioengine_setup},
+        {"lua_tavik_physics3d_setup", lua_tavik_physics3d_setup},
+        {"lua_tavik_navmesh_setup", lua_tavik_navmesh_setup},
+        {nullptr, nullptr},
+    };
+    return list;
+}
+
+int setUpScriptModules(lua_State* L) {
+    for (const ScriptModuleSetUp* entry = scriptModuleSetUps(); entry->name; ++entry)
+        if (entry->function) entry->function(L);
+    return 1;
+}
+
+int register_extra_packages() { return 0; }

@@ -1,0 +1,26 @@
+// The simulator's Qt application object and the process settings it depends on.
+#include "shell/SimulatorApplication.h"
+
+#include "engine/platform/GLSurfaceFormat.h"
+#include "shell/AppDelegate.h"
+#include "shell/SimulatorIcon.h"
+
+#include <clocale>
+#include <cstdlib>
+
+std::unique_ptr<QApplication> createSimulatorApplication() {
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
+
+    setSimulatorGLContextAttributes();
+    QSurfaceFormat::setDefaultFormat(tavik2d::glSurfaceFormat());
+
+    static int argc = 1;
+    static char name[] = "simulator";
+    static char* argv[] = {name, nullptr};
+    auto application = std::make_unique<QApplication>(argc, argv);
+    // Qt takes the user's locale; numbers in the log and in Lua keep their '.' separator.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setWindowIcon(simulatorIcon());
+    return application;
+}

@@ -1,0 +1,12 @@
+// The Qt application object of the simulator, made the way its GL window needs it.
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+// Sets up before the object exists what Qt reads only then -- its own DPI scaling off (the
+// shell scales the frame itself), GLX for the GL context (GLEW needs it), the default surface
+// format (compatibility profile 2.1 with the window's context attributes) -- and makes it. Qt
+// gets no command-line arguments: none of the player's arguments can become a Qt option.
+std::unique_ptr<QApplication> createSimulatorApplication();

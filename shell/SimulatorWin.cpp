@@ -1,0 +1,408 @@
+// The simulator's start-up, its path and window helpers, relaunching and quitting.
+#include "shell/SimulatorWin.h"
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "lib/ConfigJsonReader.h"
+#include "lib/DeviceInfo.h"
+#include "lib/LanguageTable.h"
+#include "lib/PlayerProtocol.h"
+#include "lib/platform/qt/PlayerQt.h"
+#include "lib/runtime/RuntimeEngine.h"
+#include "lib/runtime/ShellServices.h"
+#include "lib/platform/qt/PlayerMenuServiceQt.h"
+#include "shell/AboutDialog.h"
+#include "shell/AppDelegate.h"
+#include "shell/CopyDataChannel.h"
+#include "shell/SimulatorWindowProc.h"
+#include "shell/StartupMetrics.h"
+#include "shell/TestHooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using tavik2d::Director;
+using tavik2d::FileUtils;
+
+#ifndef SIM_SAMPLE_PROJECT
+#define SIM_SAMPLE_PROJECT ""
+#endif
+
+namespace {
+
+SimulatorWin* instance = nullptr;
+
+bool isOption(const std::string& arg) { return !arg.empty() && arg[0] == '-'; }
+
+// A detached process in this process's current directory, with the environment a player child
+// gets.
+bool startDetached(const std::string& program, const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& arg : args) list << QString::fromStdString(arg);
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    process.setArguments(list);
+    process.setWorkingDirectory(QDir::currentPath());
+    process.setProcessEnvironment(playerChildEnvironment());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) return false;
+    tavik2d::log("SimulatorWin: new player started, pid %lld", static_cast<long long>(pid));
+    return true;
+}
+
+// The window's decorations and menu bar as the style draws them; the real ones are only known
+// once the window is mapped.
+WindowChrome estimatedChrome() {
+    WindowChrome chrome;
+    QStyle* style = QApplication::style();
+    const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    chrome.frameLeft = chrome.frameRight = chrome.frameBottom = frame;
+    chrome.frameTop = frame + style->pixelMetric(QStyle::PM_TitleBarHeight);
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("File"));
+    chrome.menuBar = bar.sizeHint().height();
+    return chrome;
+}
+
+} // namespace
+
+std::string toForwardSlashes(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+std::string translated(const std::string& text) {
+    return LanguageTable::getInstance()->getText(DeviceInfo::getInstance()->getLanguage(), text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instance and paths
+
+SimulatorWin* SimulatorWin::getInstance() {
+    if (!instance) instance = new SimulatorWin();
+    return instance;
+}
+
+SimulatorWin::SimulatorWin() : launcher(startDetached) {}
+
+SimulatorWin::~SimulatorWin() {
+    removeWindowProcedure();
+    delete appDelegate;
+    if (debugLog) std::fclose(debugLog);
+    if (instance == this) instance = nullptr;
+}
+
+std::string SimulatorWin::getApplicationExePath() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+std::string SimulatorWin::getApplicationPath() {
+    const std::string path = toForwardSlashes(getApplicationExePath());
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string SimulatorWin::getUserDocumentPath() {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath();
+    return toForwardSlashes(documents.toStdString()) + "/";
+}
+
+std::vector<std::string> SimulatorWin::readProcessArguments() {
+    // The kernel's copy of the arguments, each one exact (no Qt option was taken out of it).
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+std::vector<std::string> SimulatorWin::withDefaultProject(std::vector<std::string> args) {
+    for (const std::string& arg : args)
+        if (arg == "-workdir") return args;
+    if (args.size() == 2 && !isOption(args[1])) return args;  // the lone project folder
+    const std::string sample = SIM_SAMPLE_PROJECT;
+    if (sample.empty() || !FileUtils::getInstance()->isDirectoryExist(sample)) return args;
+    args.insert(args.begin() + (args.empty() ? 0 : 1), {"-workdir", sample});
+    return args;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+int SimulatorWin::run() {
+    if (!startUp(readProcessArguments())) return 1;
+    const int result = tavik2d::Application::getInstance()->run();
+    removeWindowProcedure();
+    // The services' windows go before the application object does.
+    player::PlayerProtocol::destroyInstance();
+    return result;
+}
+
+void SimulatorWin::readConfigJson(ProjectConfig& target) {
+    ProjectConfig tmp;
+    if (arguments.size() >= 2) {
+        // An absolute path, or the one argument there is, names the project folder.
+        const std::string& first = arguments[1];
+        if ((!first.empty() && first[0] == '/') || (arguments.size() == 2 && !isOption(first)))
+            tmp.setWorkdir(first);
+        tmp.parseCommandLine(arguments);
+    }
+
+    const std::string workdir = tmp.getWorkdir();
+    FileUtils* files = FileUtils::getInstance();
+    std::string configPath = "config.json";
+    if (workdir.empty()) {
+        files->setDefaultResourceRootPath("");
+    } else {
+        std::string dir = toForwardSlashes(workdir);
+        size_t p = dir.size() > 1 && dir.back() == '/' ? dir.rfind('/', dir.size() - 2) : dir.rfind('/');
+        if (p != std::string::npos && p > 0) dir = dir.substr(0, p + 1);
+        files->setDefaultResourceRootPath(dir);
+        files->addSearchPath(dir, false);
+        files->addSearchPath(workdir, false);
+        // The project's own file, not one in the folder above it.
+        configPath = toForwardSlashes(workdir);
+        if (configPath.back() != '/') configPath += '/';
+        configPath += "config.json";
+    }
+
+    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    reader->read(configPath);
+    target.setConsolePort(reader->getConsolePortNumber());
+    target.setUploadPort(reader->getUploadPortNumber());
+    target.setResolution(reader->getViewSize());
+    if (reader->isLandscape()) target.changeToLandscape();
+    else target.changeToPortrait();
+    target.setEntry(reader->getEntry());
+}
+
+void SimulatorWin::openConsole() {
+    // The process's terminal is the console: with the console off, the log stays out of it.
+    const bool console = project.isConsoleEnabled();
+    tavik2d::setLogSink([console](const std::string& line) {
+        if (!console) return;
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    });
+}
+
+void SimulatorWin::openDebugLog() {
+    if (!project.isWriteDebugLog()) return;
+    const std::string path = project.getResolvedDebugLogPath();
+    debugLog = std::fopen(path.c_str(), "w");
+    if (!debugLog) tavik2d::log("Cannot create debug log file %s", path.c_str());
+}
+
+void SimulatorWin::prepareFileSearch() {
+    const std::string workdir = project.getWorkdir();
+    FileUtils* files = FileUtils::getInstance();
+    if (!workdir.empty() && ::chdir(workdir.c_str()) != 0)
+        tavik2d::log("SimulatorWin: cannot enter the project folder %s: %s", workdir.c_str(), std::strerror(errno));
+    files->setDefaultResourceRootPath(workdir);
+    files->setWritablePath(project.getResolvedWritablePath());
+}
+
+float SimulatorWin::chooseFrameScale(FrameSize& frameSize) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : 96;
+    const float screenScale = screenScaleForDpi(dpi);
+    tavik2d::log("SCREEN DPI = %d, SCREEN SCALE = %0.2f", dpi, screenScale);
+
+    frameSize = project.getResolution();
+    float frameScale = 1.0f;
+    if (project.isRetinaDisplay()) {
+        frameSize.width *= screenScale;
+        frameSize.height *= screenScale;
+    } else {
+        frameScale = screenScale;
+    }
+
+    if (screen) {
+        const QRect workArea = screen->availableGeometry();
+        const FrameSize available = availableFrameArea(workArea.width(), workArea.height(), estimatedChrome());
+        tavik2d::log("WORKAREA WIDTH %0.2f, HEIGHT %0.2f", available.width, available.height);
+        frameScale = fitFrameScale(frameSize, frameScale, available);
+    }
+    return frameScale;
+}
+
+bool SimulatorWin::startUp(const std::vector<std::string>& args) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        tavik2d::log("SimulatorWin: no Qt application object to open the window with");
+        return false;
+    }
+    arguments = withDefaultProject(args);
+
+    readConfigJson(project);
+    project.parseCommandLine(arguments);
+    if (project.getWorkdir().empty() && arguments.size() == 2 && !isOption(arguments[1])) {
+        project.setWorkdir(arguments[1]);
+        project.setDebuggerKind(kDebuggerCodeIde);
+    }
+
+    appDelegate = new AppDelegate();
+    RuntimeEngine::getInstance()->applyProjectConfig(project);
+
+    openConsole();
+    openDebugLog();
+    prepareFileSearch();
+
+    FrameSize frameSize;
+    const float frameScale = chooseFrameScale(frameSize);
+    project.setScale(frameScale);
+    tavik2d::log("FRAME SCALE = %0.2f", frameScale);
+    ConfigJsonReader::getInstance()->setViewSize(frameSize);
+
+    const std::string title = windowTitle("Simulator", project.getScale());
+    setSimulatorGLContextAttributes();
+    tavik2d::GLViewImpl* view = tavik2d::GLViewImpl::createWithRect(
+        title, tavik2d::Rect(0, 0, frameSize.width, frameSize.height), frameScale);
+    window = view ? view->getWindow() : nullptr;
+    if (!window) {
+        tavik2d::log("SimulatorWin: cannot open the game window");
+        return false;
+    }
+    setCloseMainWindowHandler([this]() {
+        if (window) window->close();
+    });
+
+    player::PlayerQt::create(window, view->getGLWidget());
+    window->setAcceptDrops(true);
+    FileUtils::getInstance()->addSearchPath(getApplicationPath(), false);
+
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    director->setAnimationInterval(1.0f / 60);
+
+    if (!project.getWorkdir().empty()) applyWindowZoom(project.getScale());
+
+    const FramePoint position = project.getPosition();
+    if (position.x != 0 && position.y != 0) window->move(truncateToInt(position.x), truncateToInt(position.y));
+
+    buildMenus();
+    FileUtils::getInstance()->setPopupNotify(false);
+    project.dump();
+    installWindowProcedure();
+    updateWindowTitle();
+    installTestHooks(this);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window helpers
+
+void SimulatorWin::applyWindowZoom(float scale) {
+    project.setScale(scale);
+    if (tavik2d::GLView* view = Director::getInstance()->getOpenGLView()) view->setFrameZoomFactor(scale);
+}
+
+void SimulatorWin::updateWindowTitle() {
+    if (window) window->setWindowTitle(QString::fromStdString(windowTitle(translated("Simulator"), project.getScale())));
+}
+
+void SimulatorWin::showAboutDialog() {
+    AboutDialog dialog(window);
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window procedure
+
+void SimulatorWin::installWindowProcedure() {
+    if (windowProc) return;
+    QWidget* glWidget = nullptr;
+    if (auto* view = dynamic_cast<tavik2d::GLViewImpl*>(Director::getInstance()->getOpenGLView()))
+        glWidget = view->getGLWidget();
+    windowProc = std::make_unique<SimulatorWindowProc>(this, window, glWidget);
+    if (player::PlayerProtocol* player = player::PlayerProtocol::getInstance()) {
+        if (auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(player->getMenuServiceProtocol()))
+            menus->setCommandHandler([this](uint16_t commandId) { sendMenuCommand(commandId); });
+    }
+    copyData = std::make_unique<CopyDataChannel>([this](unsigned kind, std::string bytes) {
+        if (!window) return;
+        CopyDataEvent message(kind, std::move(bytes));
+        QCoreApplication::sendEvent(window, &message);
+    });
+}
+
+void SimulatorWin::removeWindowProcedure() {
+    copyData.reset();
+    windowProc.reset();
+}
+
+void SimulatorWin::sendMenuCommand(int commandId) {
+    if (!window) return;
+    MenuCommandEvent command(commandId);
+    QCoreApplication::sendEvent(window, &command);
+}
+
+std::string SimulatorWin::getCopyDataPath() const { return copyData ? copyData->path() : std::string(); }
+
+void SimulatorWin::writeDebugLog(const std::string& text) {
+    if (!debugLog) return;
+    std::fwrite(text.data(), 1, text.size(), debugLog);
+    std::fputc('\n', debugLog);
+    std::fflush(debugLog);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relaunch and quitting
+
+void SimulatorWin::endPlayer() { Director::getInstance()->end(); }
+
+void SimulatorWin::restartPlayer() {
+    project.setPosition(FramePoint(static_cast<float>(getWindowLeft()), static_cast<float>(getWindowTop())));
+    openNewPlayerWithProjectConfig(project);
+    endPlayer();
+}
+
+void SimulatorWin::openNewPlayerWithCurrentConfig() { openNewPlayerWithProjectConfig(project); }
+
+void SimulatorWin::openNewPlayerWithProjectConfig(const ProjectConfig& config) {
+    const std::string program = getApplicationExePath();
+    const std::string options = config.makeCommandLine(kOptionAll);
+    // The joined line is for the log only: the new process gets the list, so no path can turn
+    // into an option of its own.
+    const std::vector<std::string> args = splitCommandLine(options);
+    const std::string commandLine = quotePath(program) + " " + options;
+    tavik2d::log("SimulatorWin::openNewPlayerWithProjectConfig(): %s", commandLine.c_str());
+    if (program.empty() || !launcher || !launcher(program, args))
+        tavik2d::log("SimulatorWin::openNewPlayerWithProjectConfig(): cannot start %s", commandLine.c_str());
+}
+
+void SimulatorWin::replacePlayerWithProjectConfig(const ProjectConfig& config) {
+    openNewPlayerWithProjectConfig(config);
+    endPlayer();
+}
+
+int SimulatorWin::getWindowLeft() { return window ? window->frameGeometry().left() : 0; }
+
+int SimulatorWin::getWindowTop() { return window ? window->frameGeometry().top() : 0; }

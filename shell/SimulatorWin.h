@@ -1,0 +1,135 @@
+// The simulator's shell: start-up, the game window with its menus, relaunching and quitting.
+#pragma once
+
+#include "lib/ProjectConfig.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppDelegate;
+class CopyDataChannel;
+class SimulatorWindowProc;
+
+namespace player {
+class PlayerMenuItem;
+}
+
+namespace tavik2d {
+class EventCustom;
+}
+
+// One per process, never destroyed; everything runs on the main thread.
+class SimulatorWin {
+public:
+    static SimulatorWin* getInstance();
+    virtual ~SimulatorWin();
+
+    // Start-up, then the engine's main loop; the loop's result is the exit code.
+    int run();
+    // Start-up up to the main loop, on the given process arguments (program path first). A Qt
+    // application object must exist. False when the game window cannot be made.
+    bool startUp(const std::vector<std::string>& args);
+    // The project's "config.json" into the target, with the file search prepared from the
+    // project directory on the command line.
+    void readConfigJson(ProjectConfig& target);
+
+    // The running executable's full path; "" when it cannot be read.
+    static std::string getApplicationExePath();
+    // Its folder, without a trailing "/"; "" when the path holds no "/".
+    static std::string getApplicationPath();
+    // The user's documents folder with a trailing "/".
+    static std::string getUserDocumentPath();
+    // The process's own arguments as it was started with them, program path first.
+    static std::vector<std::string> readProcessArguments();
+
+    void applyWindowZoom(float scale);
+    void updateWindowTitle();
+
+    // --- Player operations --------------------------------------------------------------
+    // Asks the director to end: the main loop returns and the process ends.
+    virtual void endPlayer();
+    // A new player with this configuration at the window's position, then this one ends.
+    virtual void restartPlayer();
+    virtual void openNewPlayerWithCurrentConfig();
+    // Starts a new simulator process for the configuration; this one keeps running.
+    virtual void openNewPlayerWithProjectConfig(const ProjectConfig& config);
+    virtual void replacePlayerWithProjectConfig(const ProjectConfig& config);
+    // The window's outer top-left corner on the screen.
+    virtual int getWindowLeft();
+    virtual int getWindowTop();
+
+    // --- Menus and commands -----------------------------------------------------------------
+    // The File, View and Help menus through the player's menu service, their check marks, and
+    // the listeners of "APP.EVENT" (menu commands) and "APP.EVENT.DROP".
+    void buildMenus();
+    // Opens a config.json, .tsb or .tsd file by relaunching; anything else is refused with a
+    // message box. An empty path does nothing.
+    void openChosenFile(std::string path);
+    // Opens a project folder (a config.json, a scene project file, or a main scene) by
+    // relaunching; a folder without a project is refused with a message box.
+    void openChosenProjectFolder(std::string path);
+    // A folder opens as a project, a file as a file; anything else does nothing.
+    void handleDroppedPath(const std::string& path);
+    // The modal About dialog over the window.
+    void showAboutDialog();
+
+    // --- Window procedure -------------------------------------------------------------------
+    // Puts the shell's handler in front of the window's own and opens the copy-data channel.
+    void installWindowProcedure();
+    // Takes the handler away again and closes the channel (its socket file goes with it).
+    void removeWindowProcedure();
+    // Hands a menu command to the window procedure, as a click on the item does.
+    void sendMenuCommand(int commandId);
+    // A line for the debug log, flushed at once; dropped while no log is open.
+    void writeDebugLog(const std::string& text);
+    // Where another process sends log lines; "" while the channel is closed.
+    std::string getCopyDataPath() const;
+
+    ProjectConfig& getProjectConfig() { return project; }
+    QWidget* getWindow() const { return window.data(); }
+    // Starts a new player process: the program and its argument list; true when it started.
+    using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
+    // Tests replace the launcher; the default starts a detached process.
+    void setLauncher(Launcher launcher) { this->launcher = std::move(launcher); }
+    // The window for tests that drive the commands without a GL view.
+    void setWindow(QWidget* widget) { window = widget; }
+
+private:
+    SimulatorWin();
+
+    // The arguments with the bundled sample project filled in when they name no project.
+    static std::vector<std::string> withDefaultProject(std::vector<std::string> args);
+    void openConsole();
+    void openDebugLog();
+    void prepareFileSearch();
+    float chooseFrameScale(FrameSize& frameSize);
+    void onMenuEvent(tavik2d::EventCustom* event);
+    void onDropEvent(tavik2d::EventCustom* event);
+    void zoomTo(player::PlayerMenuItem* item, const std::string& percent);
+    void changeScreenSize(const std::string& index);
+
+    ProjectConfig project;
+    QPointer<QWidget> window;
+    AppDelegate* appDelegate = nullptr;
+    FILE* debugLog = nullptr;
+
+    std::vector<std::string> arguments;
+    Launcher launcher;
+    // The eight zoom items, 200% first.
+    std::vector<player::PlayerMenuItem*> zoomItems;
+    std::unique_ptr<SimulatorWindowProc> windowProc;
+    std::unique_ptr<CopyDataChannel> copyData;
+};
+
+// Every "\" replaced by "/".
+std::string toForwardSlashes(const std::string& path);
+// True when the text is at least as long as the suffix and ends with it, byte by byte.
+bool endsWith(const std::string& text, const std::string& suffix);
+// The shell's text in the device's UI language (the text itself when the table has none).
+std::string translated(const std::string& text);

@@ -1,0 +1,34 @@
+// The start-up's arithmetic on screen metrics: the screen scale from the DPI, the room the work
+// area leaves for the frame, the frame scale that fits it, and the window title's percentage.
+#pragma once
+
+#include "lib/FrameGeometry.h"
+
+#include <string>
+
+// Screen scale for a horizontal DPI: below 120 gives 1.0, to 143 gives 1.25, to 191 gives 1.5,
+// 192 and above 2.0.
+float screenScaleForDpi(int dpi);
+
+// What the window adds around its GL area: the frame on each side, the title bar and the menu
+// bar, in pixels.
+struct WindowChrome {
+    int frameLeft = 0;
+    int frameRight = 0;
+    int frameTop = 0;     // the title bar included
+    int frameBottom = 0;
+    int menuBar = 0;
+};
+
+// The room for the GL area inside a work area of the given size.
+FrameSize availableFrameArea(int workAreaWidth, int workAreaHeight, const WindowChrome& chrome);
+
+// Lowers the scale in steps of 0.25 while it is above 0.25 and the frame times the scale is wider
+// or higher than the available area; a scale that ends below 0.25 becomes 0.25.
+float fitFrameScale(const FrameSize& frame, float scale, const FrameSize& available);
+
+// The scale as a percentage in the stream's default float format (0.75 gives "75").
+std::string scalePercentText(float scale);
+
+// "Tavik <simulatorWord> (<percent>%)".
+std::string windowTitle(const std::string& simulatorWord, float scale);

@@ -1,0 +1,156 @@
+// The test suite's actions on a running simulator and its reports.
+#include "shell/TestHooks.h"
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/platform/GLView.h"
+#include "lib/PlayerProtocol.h"
+#include "lib/platform/qt/PlayerMenuServiceQt.h"
+#include "shell/SimulatorWin.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QOpenGLWidget>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* const kActionsVariable = "SIM_TEST_ACTIONS";
+const char* const kReportVariable = "SIM_TEST_REPORT";
+
+struct Action {
+    int frames = 0;
+    std::string verb;
+    std::string argument;
+};
+
+struct Hooks {
+    SimulatorWin* shell = nullptr;
+    std::deque<Action> pending;
+};
+
+Hooks& hooks() {
+    static Hooks state;
+    return state;
+}
+
+std::deque<Action> parseActions(const std::string& text) {
+    std::deque<Action> actions;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos) continue;
+        Action action;
+        action.frames = std::atoi(item.substr(0, colon).c_str());
+        std::string verb = item.substr(colon + 1);
+        const size_t equals = verb.find('=');
+        if (equals != std::string::npos) {
+            action.argument = verb.substr(equals + 1);
+            verb.resize(equals);
+        }
+        action.verb = verb;
+        actions.push_back(action);
+    }
+    return actions;
+}
+
+std::string formatActions(const std::deque<Action>& actions) {
+    std::string text;
+    for (const Action& action : actions) {
+        if (!text.empty()) text += ';';
+        text += std::to_string(action.frames) + ":" + action.verb;
+        if (!action.argument.empty()) text += "=" + action.argument;
+    }
+    return text;
+}
+
+void report(SimulatorWin* shell) {
+    const char* path = std::getenv(kReportVariable);
+    if (!path) return;
+    QJsonObject line;
+    line["pid"] = static_cast<qint64>(::getpid());
+    QJsonArray args;
+    for (const std::string& arg : SimulatorWin::readProcessArguments()) args.append(QString::fromStdString(arg));
+    line["args"] = args;
+    line["scale"] = shell->getProjectConfig().getScale();
+    line["copyData"] = QString::fromStdString(shell->getCopyDataPath());
+    if (QWidget* window = shell->getWindow()) {
+        const QRect frame = window->frameGeometry();
+        line["title"] = window->windowTitle();
+        line["window"] = QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()};
+    }
+    if (auto* view = dynamic_cast<tavik2d::GLViewImpl*>(tavik2d::Director::getInstance()->getOpenGLView())) {
+        line["zoom"] = view->getFrameZoomFactor();
+        line["openGLReady"] = view->isOpenGLReady();
+        if (QOpenGLWidget* widget = view->getGLWidget()) {
+            const qreal ratio = widget->devicePixelRatioF();
+            line["gl"] = QJsonArray{static_cast<int>(widget->width() * ratio), static_cast<int>(widget->height() * ratio)};
+        }
+    }
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::Append | QIODevice::Text)) return;
+    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact));
+    file.write("\n");
+}
+
+void clickMenuItem(const std::string& id) {
+    player::PlayerProtocol* player = player::PlayerProtocol::getInstance();
+    if (!player) return;
+    auto* item = dynamic_cast<player::PlayerMenuItemQt*>(player->getMenuServiceProtocol()->getItem(id));
+    if (item && item->getAction()) item->getAction()->trigger();
+}
+
+void perform(const Action& action, SimulatorWin* shell) {
+    tavik2d::log("test action: %s", action.verb.c_str());
+    if (action.verb == "report") report(shell);
+    else if (action.verb == "exit") shell->endPlayer();
+    else if (action.verb == "close") { if (shell->getWindow()) shell->getWindow()->close(); }
+    else if (action.verb == "restart") shell->restartPlayer();
+    else if (action.verb == "await") shell->endPlayer();
+    else if (action.verb == "menu") clickMenuItem(action.argument);
+}
+
+void onFrame(float) {
+    Hooks& state = hooks();
+    while (!state.pending.empty()) {
+        Action& next = state.pending.front();
+        if (next.frames-- > 0) return;
+        const Action action = next;
+        state.pending.pop_front();
+        perform(action, state.shell);
+    }
+    tavik2d::Director::getInstance()->getScheduler()->unscheduleUpdate(&state);
+}
+
+} // namespace
+
+void installTestHooks(SimulatorWin* shell) {
+    const char* text = std::getenv(kActionsVariable);
+    if (!text || !*text) return;
+    Hooks& state = hooks();
+    state.shell = shell;
+    state.pending = parseActions(text);
+    if (state.pending.empty()) return;
+    tavik2d::Director::getInstance()->getScheduler()->schedulePerFrame(onFrame, &state, 0, false);
+}
+
+QProcessEnvironment playerChildEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::deque<Action> pending = hooks().pending;
+    if (!pending.empty() && pending.front().verb == "await") pending.pop_front();
+    const std::string left = formatActions(pending);
+    if (left.empty()) environment.remove(kActionsVariable);
+    else environment.insert(kActionsVariable, QString::fromStdString(left));
+    return environment;
+}

@@ -1,0 +1,27 @@
+// How the test suite drives a running simulator: two environment variables that only tests set.
+//
+//   SIM_TEST_ACTIONS  "<frames>:<action>[=<argument>];..." -- actions run one after another, each
+//                     the given number of frames after the previous one:
+//                       report      appends one JSON line about the player to SIM_TEST_REPORT
+//                       exit        what File > Exit does
+//                       close       what the window's close button does
+//                       restart     what F5 does
+//                       menu=<id>   a click on the menu item with that id
+//                       await       waits for something outside to relaunch the player (F5
+//                                   from the window system, say); when its frames run out
+//                                   the player ends instead
+//   SIM_TEST_REPORT   the file the reports go to
+//
+// A player started by this one gets the actions that are left (an await being waited for
+// counts as done), so a test can follow a relaunch.
+#pragma once
+
+#include <QProcessEnvironment>
+
+class SimulatorWin;
+
+// Schedules the actions with the director, when there are any.
+void installTestHooks(SimulatorWin* shell);
+
+// The environment of a player process started by this one.
+QProcessEnvironment playerChildEnvironment();

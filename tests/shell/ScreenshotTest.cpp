@@ -1,0 +1,228 @@
+// The real game window in the test process: its View menu open and the About dialog, each saved
+// as a screenshot under the build tree (test-artifacts/), and how the About dialog closes.
+#include "tests/shell/ShellFixture.h"
+
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Director.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListener.h"
+#include "engine/events/Touch.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/GLView.h"
+#include "lib/platform/qt/PlayerMenuServiceQt.h"
+#include "shell/AboutDialog.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QOpenGLWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using shell_test::application;
+using shell_test::waitUntil;
+using tavik2d::Director;
+
+// Counts the paint events a widget gets.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Waits until the widget is on screen and has painted itself.
+bool waitUntilPainted(QWidget* widget) {
+    PaintWatch watch(widget);
+    widget->update();
+    return QTest::qWaitForWindowExposed(widget) && waitUntil([&watch] { return watch.paints > 0; });
+}
+
+class GameWindow : public testing::Test {
+protected:
+    GameWindow() {
+        application();
+        // The bundled sample, which draws with GL every frame.
+        const std::string sample = std::string(std::getenv("SIM_SOURCE_DIR")) + "/samples/hello";
+        shell = SimulatorWin::getInstance();
+        started = shell->startUp({"simulator", "-workdir", sample, "-resolution", "480x320", "-position", "40,40"});
+        if (!started) return;
+        started = QTest::qWaitForWindowExposed(shell->getWindow()) &&
+                  waitUntil([] { return Director::getInstance()->getOpenGLView()->isOpenGLReady(); });
+        if (!started) return;
+        Director::getInstance()->getOpenGLView()->makeContextCurrent();
+        tavik2d::AutoreleasePool pool;
+        tavik2d::Application::getInstance()->onLaunchFinished();
+        // A few frames, so the GL area shows what the script drew.
+        for (int i = 0; i < 5; ++i) {
+            Director::getInstance()->getOpenGLView()->makeContextCurrent();
+            Director::getInstance()->stepFrame(1.0f / 60);
+            QApplication::processEvents();
+        }
+    }
+    ~GameWindow() override {
+        shell->removeWindowProcedure();
+        // The director's end closes and releases the view with its window.
+        Director::getInstance()->end();
+        Director::getInstance()->stepFrame(0);
+        player::PlayerProtocol::destroyInstance();
+    }
+
+    player::PlayerMenuItemQt* item(const std::string& id) {
+        auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(
+            player::PlayerProtocol::getInstance()->getMenuServiceProtocol());
+        return menus ? dynamic_cast<player::PlayerMenuItemQt*>(menus->getItem(id)) : nullptr;
+    }
+
+    // Saves the screen's pixels in the area and returns the file's path ("" when nothing was saved).
+    static std::string saveScreenshot(const QRect& area, const char* name) {
+        const QString dir = QStringLiteral(SIM_ARTIFACTS_DIR);
+        QDir().mkpath(dir);
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        const QString path = dir + "/" + name;
+        return !shot.isNull() && shot.save(path) ? path.toStdString() : std::string();
+    }
+
+    // Runs the action on the About dialog once it is shown, from inside its event loop.
+    static void whenAboutShown(std::function<void(AboutDialog*)> action) {
+        auto* timer = new QTimer();
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, action]() {
+            auto* dialog = dynamic_cast<AboutDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        });
+        timer->start();
+        // A dialog that never closes fails the test instead of hanging it.
+        QTimer::singleShot(30000, []() {
+            if (auto* dialog = dynamic_cast<AboutDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "the About dialog is still open";
+                dialog->done(-1);
+            }
+        });
+    }
+
+    SimulatorWin* shell = nullptr;
+    bool started = false;
+};
+
+TEST_F(GameWindow, ShowsItsViewMenuWithScreenSizesOrientationZoomAndRefresh) {
+    ASSERT_TRUE(started);
+    QWidget* window = shell->getWindow();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Tavik Simulator (100%)");
+    auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(player::PlayerProtocol::getInstance()->getMenuServiceProtocol());
+    ASSERT_NE(menus, nullptr);
+    QMenuBar* bar = menus->getMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->window(), window) << "the menu bar is the game window's";
+
+    player::PlayerMenuItemQt* view = item("VIEW_MENU");
+    ASSERT_NE(view, nullptr);
+    bar->setActiveAction(view->getAction());
+    QWidget* popup = view->getMenu();
+    ASSERT_TRUE(waitUntil([popup] { return popup && popup->isVisible(); }));
+    ASSERT_TRUE(waitUntilPainted(popup));
+
+    const QRect area = window->frameGeometry().united(popup->frameGeometry()).adjusted(-10, -10, 10, 10);
+    const std::string path = saveScreenshot(area, "view-menu.png");
+    EXPECT_FALSE(path.empty());
+    RecordProperty("screenshot", path);
+    popup->close();
+}
+
+TEST_F(GameWindow, TheGLAreasMouseAndKeysReachTheEnginesDispatcher) {
+    ASSERT_TRUE(started);
+    auto* view = dynamic_cast<tavik2d::GLViewImpl*>(Director::getInstance()->getOpenGLView());
+    ASSERT_NE(view, nullptr);
+    QOpenGLWidget* area = view->getGLWidget();
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(view->isOpenGLReady());
+    EXPECT_EQ(area->size(), QSize(480, 320));
+
+    std::vector<std::string> seen;
+    auto* touches = tavik2d::EventListenerTouchOneByOne::create();
+    touches->onTouchBegan = [&](tavik2d::Touch* touch, tavik2d::Event*) {
+        const tavik2d::Vec2 at = touch->getLocationInView();
+        seen.push_back("began " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)));
+        return true;
+    };
+    touches->onTouchEnded = [&](tavik2d::Touch* touch, tavik2d::Event*) {
+        const tavik2d::Vec2 at = touch->getLocationInView();
+        seen.push_back("ended " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)));
+    };
+    auto* keys = tavik2d::EventListenerKeyboard::create();
+    keys->onKeyPressed = [&](tavik2d::EventKeyboard::KeyCode code, tavik2d::Event*) {
+        seen.push_back("pressed " + std::to_string(int(code)));
+    };
+    keys->onKeyReleased = [&](tavik2d::EventKeyboard::KeyCode code, tavik2d::Event*) {
+        seen.push_back("released " + std::to_string(int(code)));
+    };
+    tavik2d::EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->addEventListenerWithFixedPriority(touches, 1);
+    dispatcher->addEventListenerWithFixedPriority(keys, 1);
+
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+    QTest::keyClick(area, Qt::Key_A);
+    const std::string a = std::to_string(int(tavik2d::EventKeyboard::KeyCode::KEY_A));
+    EXPECT_EQ(seen, (std::vector<std::string>{"began 100,50", "ended 100,50", "pressed " + a, "released " + a}));
+    dispatcher->removeEventListener(touches);
+    dispatcher->removeEventListener(keys);
+}
+
+TEST_F(GameWindow, MinimizingStopsTheFramesAndRestoringStartsThemAgain) {
+    ASSERT_TRUE(started);
+    QWidget* window = shell->getWindow();
+    ASSERT_TRUE(Director::getInstance()->isAnimationRunning());
+    window->showMinimized();
+    EXPECT_FALSE(Director::getInstance()->isAnimationRunning());
+    window->showNormal();
+    EXPECT_TRUE(Director::getInstance()->isAnimationRunning());
+}
+
+TEST_F(GameWindow, AboutDialogShowsItsTextsAndClosesOnEnterOrEsc) {
+    ASSERT_TRUE(started);
+    std::string path;
+    std::vector<std::string> texts;
+    QSize size;
+    whenAboutShown([&](AboutDialog* dialog) {
+        EXPECT_TRUE(waitUntilPainted(dialog));
+        path = saveScreenshot(dialog->frameGeometry().adjusted(-10, -10, 10, 10), "about-dialog.png");
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts.push_back(label->text().toStdString());
+        size = dialog->size();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    shell->showAboutDialog();  // returns once Enter closed it
+    EXPECT_FALSE(path.empty());
+    RecordProperty("screenshot", path);
+    EXPECT_EQ(texts, (std::vector<std::string>{AboutDialog::kProductLine, AboutDialog::kVersionLine, AboutDialog::kRightsLine}));
+    EXPECT_GT(size.width(), size.height());
+
+    bool shown = false;
+    whenAboutShown([&](AboutDialog* dialog) {
+        shown = true;
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "About Simulator");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    shell->showAboutDialog();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The in-process shell of the menu and window tests.
+#include "tests/shell/ShellFixture.h"
+
+#include "engine/base/Director.h"
+#include "shell/SimulatorApplication.h"
+
+#include <QAction>
+#include <QThread>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace shell_test {
+
+QApplication* application() {
+    // Never destroyed: windows still open at exit must not outlive it.
+    static QApplication* app = [] {
+        if (!std::getenv("XDG_RUNTIME_DIR")) {
+            static std::string runtime = "/tmp/shell-tests-" + std::to_string(getuid());
+            mkdir(runtime.c_str(), 0700);
+            chmod(runtime.c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+        return createSimulatorApplication().release();
+    }();
+    return app;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+ProjectConfig Relaunch::config() const {
+    ProjectConfig config;
+    std::vector<std::string> all{"simulator"};
+    all.insert(all.end(), args.begin(), args.end());
+    config.parseCommandLine(all);
+    return config;
+}
+
+ShellFixture::ShellFixture() : shell(SimulatorWin::getInstance()), project(shell->getProjectConfig()) {
+    application();
+    window = std::make_unique<QMainWindow>();
+    window->setAcceptDrops(true);
+    player = std::make_unique<TestPlayer>(window.get());
+    shell->setWindow(window.get());
+    shell->setLauncher([this](const std::string&, const std::vector<std::string>& args) {
+        relaunches.push_back({args});
+        return true;
+    });
+}
+
+ShellFixture::~ShellFixture() {
+    shell->removeWindowProcedure();
+    shell->setWindow(nullptr);
+    player.reset();
+}
+
+void ShellFixture::start() {
+    shell->buildMenus();
+    shell->installWindowProcedure();
+}
+
+player::PlayerMenuItemQt* ShellFixture::item(const std::string& menuId) {
+    return dynamic_cast<player::PlayerMenuItemQt*>(player->menus.getItem(menuId));
+}
+
+void ShellFixture::click(const std::string& menuId) {
+    player::PlayerMenuItemQt* clicked = item(menuId);
+    ASSERT_NE(clicked, nullptr) << menuId;
+    ASSERT_NE(clicked->getAction(), nullptr) << menuId;
+    clicked->getAction()->trigger();
+}
+
+} // namespace shell_test

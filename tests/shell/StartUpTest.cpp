@@ -1,0 +1,146 @@
+// The simulator executable started on a project: window, frame, script, log lines and its end.
+#include "tests/shell/SimulatorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using shell_test::Exit;
+using shell_test::SimulatorProcess;
+using shell_test::TestProject;
+using shell_test::hasLine;
+using shell_test::intList;
+
+// Reports after a few frames, then ends through File > Exit's path.
+const char* const kReportThenExit = "5:report;1:exit";
+
+TEST(StartUp, OpensTheProjectsFrameInATitledGLWindowAndRunsItsScript) {
+    TestProject project(480, 320, "release_print('main.lua runs')");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit,
+                               {{"QT_FONT_DPI", "96"}});
+    const Exit exit = simulator.wait();
+    const std::string output = simulator.output();
+    ASSERT_TRUE(exit.exited) << output;
+    EXPECT_EQ(exit.code, 0) << output;
+
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 1u) << output;
+    EXPECT_EQ(reports[0]["title"].toString().toStdString(), "Tavik Simulator (100%)");
+    EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{480, 320}));
+    EXPECT_TRUE(reports[0]["openGLReady"].toBool());
+
+    EXPECT_TRUE(hasLine(output, "[LUA-print] main.lua runs")) << output;
+    EXPECT_TRUE(hasLine(output, "SCREEN DPI = 96, SCREEN SCALE = 1.00")) << output;
+    EXPECT_TRUE(hasLine(output, "FRAME SCALE = 1.00")) << output;
+    // The configuration dump, in its order.
+    const std::string dump = "Project Config:\n"
+                             "    project dir: " + project.dir() + "/\n"
+                             "    writable path: $(PROJDIR)/\n"
+                             "    script file: $(PROJDIR)/src/main.lua\n"
+                             "    frame size: 480 x 320\n"
+                             "    frame scale: 1.00\n"
+                             "    show console: YES\n"
+                             "    write debug log: NO ()\n"
+                             "    listen: \n"
+                             "    debugger: none\n"
+                             "    add searching path:\n";
+    EXPECT_NE(output.find(dump), std::string::npos) << output;
+}
+
+TEST(StartUp, ScalesTheFrameByTheScreensDpiOrEnlargesItOnRetina) {
+    const struct {
+        std::vector<std::string> extra;
+        const char* title;
+        std::vector<int> gl;
+    } cases[] = {
+        {{}, "Tavik Simulator (150%)", {720, 480}},
+        {{"-retina-display"}, "Tavik Simulator (100%)", {720, 480}},
+    };
+    for (const auto& c : cases) {
+        TestProject project(480, 320, "");
+        std::vector<std::string> args{"-workdir", project.dir()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SimulatorProcess simulator(project, args, kReportThenExit, {{"QT_FONT_DPI", "144"}});
+        ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+        const std::string output = simulator.output();
+        EXPECT_TRUE(hasLine(output, "SCREEN DPI = 144, SCREEN SCALE = 1.50")) << output;
+        const auto reports = simulator.reports();
+        ASSERT_EQ(reports.size(), 1u) << output;
+        EXPECT_EQ(reports[0]["title"].toString().toStdString(), c.title);
+        EXPECT_EQ(intList(reports[0], "gl"), c.gl);
+    }
+}
+
+TEST(StartUp, WritesTheDebugLogWhenAskedAndGoesOnWhenItCannot) {
+    TestProject project(480, 320, "");
+    {
+        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-write-debug-log", "sim-debug.log"},
+                                   kReportThenExit);
+        ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+        EXPECT_TRUE(std::filesystem::is_regular_file(project.dir() + "/sim-debug.log"));
+        EXPECT_TRUE(hasLine(simulator.output(), "    write debug log: YES (" + project.dir() + "/sim-debug.log)"))
+            << simulator.output();
+    }
+    {
+        const std::string unwritable = project.scratch("no-such-folder") + "/debug.log";
+        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-write-debug-log", unwritable},
+                                   kReportThenExit);
+        ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+        EXPECT_TRUE(hasLine(simulator.output(), "Cannot create debug log file " + unwritable)) << simulator.output();
+        EXPECT_EQ(simulator.reports().size(), 1u) << "the player kept running";
+    }
+}
+
+TEST(StartUp, AScriptErrorIsLoggedAndThePlayerKeepsRunning) {
+    TestProject project(480, 320, "release_print('before')\nerror('boom in main')\n");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit);
+    const Exit exit = simulator.wait();
+    const std::string output = simulator.output();
+    EXPECT_EQ(exit.code, 0) << output;
+    EXPECT_TRUE(hasLine(output, "[LUA-print] before")) << output;
+    EXPECT_NE(output.find("boom in main"), std::string::npos) << output;
+    EXPECT_EQ(simulator.reports().size(), 1u) << output;
+}
+
+TEST(StartUp, AProjectWithoutAMainScriptIsReportedAndKeepsRunning) {
+    TestProject project(480, 320, "");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit);
+    const Exit exit = simulator.wait();
+    const std::string output = simulator.output();
+    EXPECT_EQ(exit.code, 0) << output;
+    EXPECT_TRUE(hasLine(output, "[LUA ERROR] cannot read script file 'src/main'")) << output;
+    EXPECT_EQ(simulator.reports().size(), 1u) << output;
+}
+
+TEST(StartUp, WithoutAProjectOpensTheBundledSample) {
+    TestProject scratch(480, 320, "");
+    SimulatorProcess simulator(scratch, {}, kReportThenExit);
+    const Exit exit = simulator.wait();
+    const std::string output = simulator.output();
+    EXPECT_EQ(exit.code, 0) << output;
+    const std::string sample = std::string(std::getenv("SIM_SOURCE_DIR")) + "/samples/hello/";
+    EXPECT_TRUE(hasLine(output, "    project dir: " + sample)) << output;
+    EXPECT_TRUE(hasLine(output, "[LUA-print] Tavik sample: starting")) << output;
+    EXPECT_EQ(output.find("[LUA ERROR]"), std::string::npos) << output;
+}
+
+TEST(Quitting, ClosingTheWindowEndsTheProcessWithTheLoopsExitCode) {
+    TestProject project(480, 320, "");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, "5:close");
+    const Exit exit = simulator.wait();
+    EXPECT_TRUE(exit.exited) << simulator.output();
+    EXPECT_EQ(exit.code, 0) << simulator.output();
+}
+
+TEST(Quitting, AFailedLaunchHookEndsTheProcessWithCodeOne) {
+    // An entry script that returns a true value fails the launch hook: the loop never starts.
+    TestProject project(480, 320, "return true");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, "");
+    const Exit exit = simulator.wait();
+    EXPECT_TRUE(exit.exited) << simulator.output();
+    EXPECT_EQ(exit.code, 1) << simulator.output();
+}
+
+} // namespace

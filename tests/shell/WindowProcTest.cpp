@@ -1,0 +1,156 @@
+// The running simulator's window: zoom in place, F5 from the window system, log lines that
+// other processes send over the copy-data channel.
+#include "tests/shell/SimulatorProcess.h"
+
+#include "shell/CopyDataChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using shell_test::Exit;
+using shell_test::SimulatorProcess;
+using shell_test::TestProject;
+using shell_test::intList;
+
+// Runs a command and returns its standard output.
+std::string runCommand(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST(Zoom, FiftyPercentRetitlesTheWindowAndResizesItInPlace) {
+    TestProject project(480, 320, "");
+    SimulatorProcess simulator(project, {"-workdir", project.dir(), "-position", "100,60"},
+                               "5:report;1:menu=VIEW_SCALE_MENU_50;5:report;1:exit", {{"QT_FONT_DPI", "96"}});
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 2u) << simulator.output();
+    EXPECT_EQ(reports[0]["title"].toString().toStdString(), "Tavik Simulator (100%)");
+    EXPECT_EQ(reports[1]["title"].toString().toStdString(), "Tavik Simulator (50%)");
+    EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{480, 320}));
+    EXPECT_EQ(intList(reports[1], "gl"), (std::vector<int>{240, 160}));
+    const std::vector<int> before = intList(reports[0], "window");
+    const std::vector<int> after = intList(reports[1], "window");
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], before[0]) << "left edge kept";
+    EXPECT_EQ(after[1], before[1]) << "top edge kept";
+    EXPECT_EQ(before[3] - after[3], 160) << "the window shrank with its GL area";
+    EXPECT_EQ(shell_test::relaunchedPid(simulator.output()), -1) << "zoom does not relaunch";
+}
+
+TEST(WindowProcedure, F5FromTheWindowSystemRelaunchesThePlayer) {
+    TestProject project(480, 320, "");
+    // The first player waits for the key (its actions end it only if F5 never comes); the new
+    // one reports and ends.
+    SimulatorProcess first(project, {"-workdir", project.dir(), "-position", "200,150"}, "3:report;3000:await;5:report;1:exit");
+    // Its first report says the window is up and its frames run.
+    ASSERT_TRUE(shell_test::waitFor([&] { return !first.reports().empty(); })) << first.output();
+    std::string window;
+    ASSERT_TRUE(shell_test::waitFor([&] {
+        window = runCommand("xdotool search --onlyvisible --all --pid " + std::to_string(first.pid()) +
+                            " --name 'Tavik Simulator' 2>/dev/null | head -n 1");
+        return !window.empty();
+    })) << first.output();
+    // Sent to that window, so no other test's window can get the key.
+    runCommand("xdotool key --window " + window.substr(0, window.find('\n')) + " F5");
+    const Exit firstExit = first.wait();
+    EXPECT_EQ(firstExit.code, 0) << first.output();
+    const pid_t second = shell_test::relaunchedPid(first.output());
+    ASSERT_GT(second, 0) << "F5 relaunched nothing:\n" << first.output();
+    EXPECT_EQ(shell_test::waitForProcess(second).code, 0) << first.output();
+    const auto reports = first.reports();
+    ASSERT_EQ(reports.size(), 2u) << first.output();
+    EXPECT_EQ(reports[1]["pid"].toInt(), second);
+    EXPECT_EQ(intList(reports[1], "window")[0], 200);
+    EXPECT_EQ(intList(reports[1], "window")[1], 150);
+}
+
+// A client of a player's copy-data channel.
+class CopyDataClient {
+public:
+    // Connects once the player has opened its channel.
+    CopyDataClient(const std::string& path, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+            close(fd);
+            fd = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~CopyDataClient() {
+        if (fd >= 0) close(fd);
+    }
+    bool connected() const { return fd >= 0; }
+
+    // Sends one message and waits for the player to have handled it.
+    bool send(uint32_t kind, const std::string& bytes) {
+        std::string message(8, '\0');
+        for (int i = 0; i < 4; ++i) {
+            message[i] = static_cast<char>(kind >> (8 * i));
+            message[4 + i] = static_cast<char>(uint32_t(bytes.size()) >> (8 * i));
+        }
+        message += bytes;
+        if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) return false;
+        pollfd entry{fd, POLLIN, 0};
+        char done = 0;
+        return poll(&entry, 1, 30000) == 1 && recv(fd, &done, 1, 0) == 1 && done == 1;
+    }
+
+private:
+    int fd = -1;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CopyData, KindOneTextReachesTheDebugLogAndOtherKindsAreIgnored) {
+    TestProject project(480, 320, "");
+    const std::string runtime = project.scratchFolder("runtime");
+    chmod(runtime.c_str(), 0700);
+    SimulatorProcess simulator(project, {"-workdir", project.dir(), "-write-debug-log", "debug.log"}, "6000:exit",
+                               {{"XDG_RUNTIME_DIR", runtime}});
+    const std::string path = CopyDataChannel::socketPathFor(runtime, simulator.pid());
+    CopyDataClient client(path, std::chrono::seconds(60));
+    ASSERT_TRUE(client.connected()) << simulator.output();
+
+    struct stat info{};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the socket is the user's alone";
+
+    ASSERT_TRUE(client.send(2, "not for the log"));
+    ASSERT_TRUE(client.send(1, std::string("hello\0and not this", 18)));
+    ASSERT_TRUE(client.send(1, "unterminated"));  // the byte count ends the text
+    ASSERT_TRUE(client.send(7, ""));
+    EXPECT_EQ(readFile(project.dir() + "/debug.log"), "hello\nunterminated\n");
+
+    kill(simulator.pid(), SIGTERM);
+    simulator.wait();
+}
+
+} // namespace
