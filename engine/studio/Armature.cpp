@@ -618,7 +618,8 @@ void ArmatureAnimation::update(float dt) {
     const int before = _curFrameIndex;
     _currentFrame += dt * 60.0f * _speedScale * _movementData->scale;
     const int duration = _rawDuration > 0 ? _rawDuration : 1;
-    int now = static_cast<int>(std::floor(_currentFrame));
+    // A frame's worth of time summed from float steps may fall a hair short of the whole frame.
+    const int now = static_cast<int>(std::floor(_currentFrame + 1e-3f));
     if (now >= duration) {
         sendFrameEvents(before, duration);
         if (_loop) {

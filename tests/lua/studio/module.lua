@@ -64,13 +64,17 @@ t.case("each class derives from its base", function()
   t.eq(type(tvs.CustomGUIReader.retain), "function", "the script-defined reader reaches tv.Ref")
 end)
 
-t.case("the armature classes register their counts of names, hand-written ones added", function()
+t.case("the classes register their counts of names, hand-written ones added", function()
   local counts = {
     Armature = 24, ArmatureAnimation = 15 + 2, ArmatureDataManager = 19 + 1, BatchNode = 1, Bone = 35 + 2,
     DisplayManager = 20, Skin = 8, Tween = 8, BaseData = 4, FrameData = 3, BoneData = 5, ArmatureData = 5,
     AnimationData = 5, MovementData = 4, MovementBoneData = 5, DisplayData = 4, ArmatureDisplayData = 2,
     ParticleDisplayData = 2, SpriteDisplayData = 3, ContourData = 4, TextureData = 5, GUIReader = 7,
-    CustomGUIReader = 1,
+    CustomGUIReader = 1, ActionTimeline = 27 + 1, ActionTimelineCache = 11 + 1, ActionTimelineData = 5,
+    ActionTimelineNode = 7, Timeline = 15, BoneNode = 21, SkeletonNode = 6, Frame = 15, AlphaFrame = 4,
+    AnchorPointFrame = 4, BlendFuncFrame = 4, ColorFrame = 4, EventFrame = 5, InnerActionFrame = 12,
+    PositionFrame = 8, RotationFrame = 4, RotationSkewFrame = 2, ScaleFrame = 7, SkewFrame = 6, TextureFrame = 4,
+    VisibleFrame = 4, ZOrderFrame = 4,
   }
   for name, count in pairs(counts) do
     t.eq(#ownMethods(tvs[name]), count, "tvs." .. name .. " names")
