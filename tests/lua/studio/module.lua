@@ -74,7 +74,8 @@ t.case("the classes register their counts of names, hand-written ones added", fu
     ActionTimelineNode = 7, Timeline = 15, BoneNode = 21, SkeletonNode = 6, Frame = 15, AlphaFrame = 4,
     AnchorPointFrame = 4, BlendFuncFrame = 4, ColorFrame = 4, EventFrame = 5, InnerActionFrame = 12,
     PositionFrame = 8, RotationFrame = 4, RotationSkewFrame = 2, ScaleFrame = 7, SkewFrame = 6, TextureFrame = 4,
-    VisibleFrame = 4, ZOrderFrame = 4,
+    VisibleFrame = 4, ZOrderFrame = 4, ComAttribute = 11, ComAudio = 28, ComController = 3, ComExtensionData = 7,
+    ComRender = 4, SceneReader = 7,
   }
   for name, count in pairs(counts) do
     t.eq(#ownMethods(tvs[name]), count, "tvs." .. name .. " names")
