@@ -3,7 +3,7 @@
 #include "bridge/LuaRegistrations.h"
 #include "bridge/LuaStack.h"
 #include "engine/base/AutoreleasePool.h"
-#include "shell/ScriptModules.h"
+#include "bridge/ModuleSetUps.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "engine/base/Director.h"
 #include "engine/platform/GLView.h"
 #include "lib/runtime/RuntimeEngine.h"
-#include "shell/ScriptModules.h"
+#include "bridge/ModuleSetUps.h"
 
 using tavik2d::Director;
 
@@ -20,6 +20,8 @@ void setSimulatorGLContextAttributes() {
     attrs.stencilBits = 8;
     tavik2d::GLView::setGLContextAttrs(attrs);
 }
+
+int register_extra_packages() { return 0; }
 
 AppDelegate::~AppDelegate() {
     // The stand-in engine has no audio engine to end.

@@ -18,5 +18,9 @@ public:
     void setupGLContextAttributes() override;
 };
 
+// A hook for packages of a game's own, run after the module set-ups; registers nothing and
+// returns 0.
+int register_extra_packages();
+
 // The context attributes of the game window: RGBA 8 bits each, depth 24, stencil 8.
 void setSimulatorGLContextAttributes();

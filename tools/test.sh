@@ -3,6 +3,7 @@
 # and runs the whole test suite under a virtual X display.
 #   tools/test.sh [--plain] [ctest arguments...]
 #     --plain   build without sanitizers (into build-plain/)
+#   JOBS sets the number of parallel build and test jobs (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,7 +18,7 @@ fi
 
 tools/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_SANITIZE=$sanitize -DSIM_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
@@ -27,4 +28,4 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_XCB_GL_INTEGRATION=xcb_glx
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)" "$@"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"

@@ -3,6 +3,7 @@
 #include "lib/runtime/RuntimeLuaImpl.h"
 
 #include "bridge/LuaEngine.h"
+#include "bridge/ModuleSetUps.h"
 #include "bridge/cipher/ChunkCipherSettings.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/tolua/Tolua.h"
@@ -18,20 +19,6 @@
 
 #include <vector>
 
-// The module set-ups of the launch hook, run again on every start in the same order. Each is a
-// weak reference: a module that is not linked in is skipped.
-int lua_tavik_taviksonara_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_network_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_tavikbuilder_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_studio_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_ui_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_extension_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_spine_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_3d_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_audioengine_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_physics3d_setup(lua_State* L) __attribute__((weak));
-int lua_tavik_navmesh_setup(lua_State* L) __attribute__((weak));
-
 #ifdef SIM_HAVE_RUNTIME_DEBUGGER
 #include "lib/runtime/debugger/DebuggerPreload.h"
 #endif
@@ -42,21 +29,6 @@ using tavik2d::LuaEngine;
 namespace {
 
 const char* const kCountError = "%s has wrong number of arguments: %d, was expecting %d \n";
-
-void runModuleSetups(lua_State* L) {
-    int (*const setups[])(lua_State*) = {
-        lua_tavik_taviksonara_setup, lua_tavik_network_setup, lua_tavik_tavikbuilder_setup,
-        lua_tavik_studio_setup,      lua_tavik_ui_setup,      lua_tavik_extension_setup,
-        lua_tavik_spine_setup,       lua_tavik_3d_setup,      lua_tavik_audioengine_setup,
-        lua_tavik_physics3d_setup,   lua_tavik_navmesh_setup,
-    };
-    for (auto setup : setups) {
-        if (!setup) continue;
-        const int top = lua_gettop(L);
-        setup(L);
-        lua_settop(L, top);
-    }
-}
 
 // The FileUtils object of argument 1 of a search-path override; raises the Lua error when it is
 // not one.
@@ -157,7 +129,7 @@ void initRuntimeLua() {
     tavik2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     tavik2d::LuaStack* stack = engine->getStack();
     lua_State* L = stack->getState();
-    runModuleSetups(L);
+    setUpScriptModules(L);
     installSearchPathOverrides(L);
     const tavik2d::ChunkCipherSettings cipher = tavik2d::ChunkCipherSettings::load();
     stack->setChunkCipher(reinterpret_cast<const unsigned char*>(cipher.key.data()),

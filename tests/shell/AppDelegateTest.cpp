@@ -1,6 +1,6 @@
 // The launch hook: script engine, module set-ups in their order, chunk cipher, entry script.
 #include "shell/AppDelegate.h"
-#include "shell/ScriptModules.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bridge/LuaEngine.h"
 #include "bridge/cipher/ChunkCipher.h"

@@ -8,7 +8,7 @@
 //
 //     sim_lua_registration(<module target> lua_tavik_ui_setup)
 //
-// and names its target in the list of modules shell/CMakeLists.txt links when present.
+// The simulator links every bindings_* library there is (shell/CMakeLists.txt).
 #pragma once
 
 struct lua_State;
@@ -33,8 +33,6 @@ struct ScriptModuleSetUp {
 // The eleven set-ups in order, ending with a null pair.
 const ScriptModuleSetUp* scriptModuleSetUps();
 
-// Runs every present set-up on the state, in order (their results are ignored); returns 1.
+// Runs every present set-up on the state, in order (their results are ignored, the stack is left
+// as found); returns 1. The launch hook runs it, and the Lua runtime again on every start.
 int setUpScriptModules(lua_State* L);
-
-// A hook for packages of a game's own; registers nothing and returns 0.
-int register_extra_packages();

@@ -1,5 +1,7 @@
 // The fixed list of module set-ups of the player's Lua state.
-#include "shell/ScriptModules.h"
+#include "bridge/ModuleSetUps.h"
+
+#include <lua.hpp>
 
 const ScriptModuleSetUp* scriptModuleSetUps() {
     // Built at first use: the addresses of weak references are only known after linking.
@@ -21,9 +23,11 @@ const ScriptModuleSetUp* scriptModuleSetUps() {
 }
 
 int setUpScriptModules(lua_State* L) {
-    for (const ScriptModuleSetUp* entry = scriptModuleSetUps(); entry->name; ++entry)
-        if (entry->function) entry->function(L);
+    for (const ScriptModuleSetUp* entry = scriptModuleSetUps(); entry->name; ++entry) {
+        if (!entry->function) continue;
+        const int top = lua_gettop(L);
+        entry->function(L);
+        lua_settop(L, top);
+    }
     return 1;
 }
-
-int register_extra_packages() { return 0; }
