@@ -75,7 +75,8 @@ t.case("the classes register their counts of names, hand-written ones added", fu
     AnchorPointFrame = 4, BlendFuncFrame = 4, ColorFrame = 4, EventFrame = 5, InnerActionFrame = 12,
     PositionFrame = 8, RotationFrame = 4, RotationSkewFrame = 2, ScaleFrame = 7, SkewFrame = 6, TextureFrame = 4,
     VisibleFrame = 4, ZOrderFrame = 4, ComAttribute = 11, ComAudio = 28, ComController = 3, ComExtensionData = 7,
-    ComRender = 4, SceneReader = 7,
+    ComRender = 4, SceneReader = 7, ActionManagerEx = 6, ActionObject = 18, ActionFrame = 11, ActionFadeFrame = 4,
+    ActionMoveFrame = 4, ActionRotationFrame = 4, ActionScaleFrame = 6, ActionTintFrame = 4,
   }
   for name, count in pairs(counts) do
     t.eq(#ownMethods(tvs[name]), count, "tvs." .. name .. " names")
