@@ -1,13 +1,10 @@
 // The scene-editor module's set-up and the five registrations it runs, in their order.
 //
 // The scene loader tv.TSLoader is a module of its own (Lua table tv, functions
-// lua_tavik_tsloader_...), built in its own library. This module refers to its two registrations
+// lua_tavik_tsloader_..., bindings/tsloader/). This module refers to its two registrations
 // weakly, so the set-up runs with or without it: a missing one is skipped. The loader's library
-// joins with two lines in its CMakeLists.txt:
-//
-//     target_link_libraries(bindings_studio PUBLIC bindings_tsloader)
-//     sim_lua_registration(bindings_tsloader lua_tavik_tsloader_register
-//                          lua_tavik_tsloader_manual_register)
+// links itself into this one and declares both registrations, so whoever links this module takes
+// them in.
 //
 // Both are called with the table that receives the modules (the globals) on top of the stack.
 #pragma once
