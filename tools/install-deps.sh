@@ -7,8 +7,8 @@ packages=(
   build-essential cmake pkg-config python3 ccache
   qt6-base-dev libqt6opengl6-dev libgl-dev libglew-dev libgl1-mesa-dri libglx-mesa0 libx11-dev
   liblua5.1-0-dev lua-socket lua-socket-dev
-  rapidjson-dev libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev libxxhash-dev libexpat1-dev libstb-dev
-  libchipmunk-dev
+  rapidjson-dev libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev libssl-dev libxxhash-dev libexpat1-dev libstb-dev
+  libchipmunk-dev librecast-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
 )

@@ -245,6 +245,29 @@ struct PhysicsContactData {
     }
 };
 
+// ---------------------------------------------------------------------------------------------
+// 3D and navigation records
+
+// {minFilter, magFilter, wrapS, wrapT}.
+// kind: TexParams | arg result
+struct TexParams : ValueKind<tavik2d::TexParams, lua_read_tex_params, lua_push_tex_params> {};
+// {size, type, vertexAttrib, attribSizeBytes}.
+// kind: MeshVertexAttrib | arg result
+struct MeshVertexAttrib : ValueKind<tavik2d::MeshVertexAttrib, lua_read_mesh_vertex_attrib,
+                                    lua_push_mesh_vertex_attrib> {};
+// The ten agent parameters; a field that is no number takes its default.
+// kind: NavMeshAgentParam | arg result
+struct NavMeshAgentParam : ValueKind<tavik2d::NavMeshAgentParam, lua_read_navmesh_agent_param,
+                                     lua_push_navmesh_agent_param> {};
+// {startPosition, endPosition}, each {x, y, z}.
+// kind: OffMeshLinkData | arg result
+struct OffMeshLinkData : ValueKind<tavik2d::OffMeshLinkData, lua_read_off_mesh_link_data,
+                                   lua_push_off_mesh_link_data> {};
+// An array of numbers from 1; elements that are no numbers are skipped.
+// kind: [num] | arg result
+struct NumVector : ValueKind<std::vector<float>, lua_read_std_vector_float,
+                             lua_push_std_vector_float> {};
+
 // A result with no Lua form (a library handle): the script receives nil.
 // kind: nil | result
 struct Nil {

@@ -5,6 +5,7 @@
 #include "engine/base/Vec.h"
 
 #include <algorithm>
+#include <sys/types.h>
 
 namespace tavik2d {
 
@@ -41,6 +42,14 @@ public:
         _max.set(std::max(_max.x, box._max.x), std::max(_max.y, box._max.y), std::max(_max.z, box._max.z));
     }
     void set(const Vec3& min, const Vec3& max) { _min = min; _max = max; }
+    // Grows the box over `num` points; a null array or a count below 1 leaves it as it is.
+    void updateMinMax(const Vec3* points, ssize_t num) {
+        if (!points) return;
+        for (ssize_t i = 0; i < num; ++i) {
+            AABB point(points[i], points[i]);
+            merge(point);
+        }
+    }
     void reset() {
         _min.set(99999.0f, 99999.0f, 99999.0f);
         _max.set(-99999.0f, -99999.0f, -99999.0f);

@@ -17,6 +17,8 @@ public:
 
     // The full paths of the six faces, in the order create took them.
     const std::vector<std::string>& getImagePaths() const { return _imagePaths; }
+    // Reads the six faces again (after the GL context was lost); false when one is gone.
+    bool reloadTexture() { return _imagePaths.size() == 6 && init(std::vector<std::string>(_imagePaths)); }
 
 protected:
     bool init(const std::vector<std::string>& faces);

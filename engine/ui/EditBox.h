@@ -1,17 +1,102 @@
 // The edit box: a widget for one line of text input through the platform's input dialog.
 #pragma once
 
+#include "engine/base/Color.h"
 #include "engine/base/ScriptSupport.h"
 #include "engine/ui/Widget.h"
+
+#include <string>
 
 namespace tavik2d {
 namespace ui {
 
+class Scale9Sprite;
+
+// The engine side of an edit box holds its state: text, placeholder, fonts, colours, input mode,
+// flag, return type and maximum length, and the background images. The editing itself belongs
+// to the player's edit-box service, which shows its own input dialog and reports through
+// beginEditing, changeText and endEditing; the box passes those on to its script handler as the
+// events "began", "changed", "ended" and "return". Touching the box (touchDownAction with
+// ENDED) asks for editing to begin.
+//
+// The text and placeholder exist once the box has its size and background (initWithSize...):
+// before that getText and getPlaceHolder give null and the setters change nothing.
 class EditBox : public Widget {
 public:
-    TV_CREATE_FUNC(EditBox)
-    ~EditBox() override { unregisterScriptEditBoxHandler(); }
+    enum class KeyboardReturnType { DEFAULT, DONE, SEND, SEARCH, GO, NEXT };
+    enum class InputMode { ANY, EMAIL_ADDRESS, NUMERIC, PHONE_NUMBER, URL, DECIMAL, SINGLE_LINE };
+    enum class InputFlag {
+        PASSWORD,
+        SENSITIVE,
+        INITIAL_CAPS_WORD,
+        INITIAL_CAPS_SENTENCE,
+        INITIAL_CAPS_ALL_CHARACTERS,
+        LOWERCASE_ALL_CHARACTERS
+    };
 
+    TV_CREATE_FUNC(EditBox)
+    static EditBox* create(const Size& size, const std::string& normal9SpriteBg,
+                           TextureResType texType = TextureResType::LOCAL);
+    static EditBox* create(const Size& size, Scale9Sprite* normalSprite, Scale9Sprite* pressedSprite = nullptr,
+                           Scale9Sprite* disabledSprite = nullptr);
+
+    ~EditBox() override;
+
+    bool initWithSizeAndBackgroundSprite(const Size& size, const std::string& normal9SpriteBg,
+                                         TextureResType texType = TextureResType::LOCAL);
+    bool initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normal9SpriteBg);
+    bool initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normalSprite, Scale9Sprite* pressedSprite,
+                                         Scale9Sprite* disabledSprite);
+
+    // --- Text ---------------------------------------------------------------------------------
+    // A text longer than the maximum length keeps its first characters; null changes nothing.
+    void setText(const char* text);
+    const char* getText() const;
+    void setPlaceHolder(const char* text);
+    const char* getPlaceHolder() const;
+    // 0 or less: no limit. Lowering it shortens the text at once.
+    void setMaxLength(int maxLength);
+    int getMaxLength() const { return _maxLength; }
+
+    // --- Fonts and colours ----------------------------------------------------------------------
+    void setFont(const char* fontName, int fontSize);
+    void setFontName(const char* fontName);
+    void setFontSize(int fontSize);
+    const std::string& getFontName() const { return _fontName; }
+    int getFontSize() const { return _fontSize; }
+    void setFontColor(const Color3B& color);
+    void setFontColor(const Color4B& color);
+    const Color4B& getFontColor() const { return _fontColor; }
+    void setPlaceholderFont(const char* fontName, int fontSize);
+    void setPlaceholderFontName(const char* fontName);
+    void setPlaceholderFontSize(int fontSize);
+    const std::string& getPlaceholderFontName() const { return _placeholderFontName; }
+    int getPlaceholderFontSize() const { return _placeholderFontSize; }
+    void setPlaceholderFontColor(const Color3B& color);
+    void setPlaceholderFontColor(const Color4B& color);
+    const Color4B& getPlaceholderFontColor() const { return _placeholderFontColor; }
+
+    // --- Input ------------------------------------------------------------------------------------
+    void setInputMode(InputMode inputMode) { _inputMode = inputMode; }
+    InputMode getInputMode() const { return _inputMode; }
+    void setInputFlag(InputFlag inputFlag) { _inputFlag = inputFlag; }
+    InputFlag getInputFlag() const { return _inputFlag; }
+    void setReturnType(KeyboardReturnType returnType) { _returnType = returnType; }
+    KeyboardReturnType getReturnType() const { return _returnType; }
+
+    // The box's touch reaction: ENDED asks for editing to begin.
+    void touchDownAction(Ref* sender, TouchEventType controlEvent);
+
+    // What the edit-box service reports. Each is passed to the script handler.
+    void beginEditing();
+    void changeText(const std::string& text);
+    // The box's text becomes `text`; "return" follows "ended" when the user confirmed.
+    void endEditing(const std::string& text, bool returned);
+    bool isEditing() const { return _editing; }
+
+    Scale9Sprite* getBackgroundSprite(int state) const;
+
+    // --- Script handler ---------------------------------------------------------------------------
     // The box owns the script handler from now on and gives it back to the script engine when
     // it is replaced, unregistered or the box is destroyed.
     void registerScriptEditBoxHandler(int handler) {
@@ -28,7 +113,32 @@ public:
     int getScriptEditBoxHandler() const { return _scriptEditBoxHandler; }
 
 protected:
+    void releaseUpEvent() override;
+    void onSizeChanged() override;
+    void onPressStateChangedToNormal() override;
+    void onPressStateChangedToPressed() override;
+    void onPressStateChangedToDisabled() override;
+    void updateBackground();
+    void sendScriptEvent(const char* name);
+    void limitText();
+
     int _scriptEditBoxHandler = 0;
+
+    bool _hasInput = false;
+    bool _editing = false;
+    std::string _text;
+    std::string _placeHolder;
+    int _maxLength = -1;
+    std::string _fontName = "Arial";
+    int _fontSize = 20;
+    Color4B _fontColor = Color4B::WHITE;
+    std::string _placeholderFontName = "Arial";
+    int _placeholderFontSize = 20;
+    Color4B _placeholderFontColor = Color4B::GRAY;
+    InputMode _inputMode = InputMode::SINGLE_LINE;
+    InputFlag _inputFlag = InputFlag::INITIAL_CAPS_ALL_CHARACTERS;
+    KeyboardReturnType _returnType = KeyboardReturnType::DEFAULT;
+    Scale9Sprite* _backgroundSprites[3] = {};  // retained: normal, pressed, disabled
 };
 
 } // namespace ui

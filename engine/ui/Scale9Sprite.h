@@ -1,15 +1,125 @@
 // The nine-slice sprite: a sprite whose corners keep their size while its middle stretches.
 #pragma once
 
+#include "engine/2d/Sprite.h"
 #include "engine/2d/Node.h"
+#include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Geometry.h"
+
+#include <string>
 
 namespace tavik2d {
 namespace ui {
 
+// Cuts its sprite's image (its original size) by the cap insets into nine parts: the corners
+// keep their size, the edges and the middle stretch to the preferred size, which is the node's
+// content size. The insets are the rectangle of the middle part in the image; the four inset
+// distances are measured from the image's edges to that rectangle. Cap insets of zero size mean
+// the middle third of the image. Without scale-9 the image simply stretches.
 class Scale9Sprite : public Node {
 public:
+    enum class State { NORMAL, GRAY };
+
     TV_CREATE_FUNC(Scale9Sprite)
+    // A rectangle of zero size stands for the whole image; null when the image cannot be read.
+    static Scale9Sprite* create(const std::string& file, const Rect& rect, const Rect& capInsets);
+    static Scale9Sprite* create(const Rect& capInsets, const std::string& file);
+    static Scale9Sprite* create(const std::string& file, const Rect& rect);
+    static Scale9Sprite* create(const std::string& file);
+    // Null for a null frame.
+    static Scale9Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    static Scale9Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets);
+    // Null when no loaded sprite sheet has the frame.
+    static Scale9Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
+    static Scale9Sprite* createWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets);
+
+    Scale9Sprite();
+    ~Scale9Sprite() override;
+
+    bool init() override;
+    // False for a null sprite.
+    virtual bool init(Sprite* sprite, const Rect& rect, const Rect& capInsets);
+    virtual bool init(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets);
+    virtual bool init(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize,
+                      const Rect& capInsets);
+    virtual bool initWithFile(const std::string& file, const Rect& rect, const Rect& capInsets);
+    virtual bool initWithFile(const std::string& file, const Rect& rect);
+    virtual bool initWithFile(const Rect& capInsets, const std::string& file);
+    virtual bool initWithFile(const std::string& file);
+    virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets);
+    virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
+    // Takes another sprite (null: false, nothing changed), keeping the preferred size when one
+    // was set.
+    virtual bool updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets);
+    virtual bool updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
+                                  const Size& originalSize, const Rect& capInsets);
+    // A new nine-slice sprite of the same image with other insets.
+    Scale9Sprite* resizableSpriteWithCapInsets(const Rect& capInsets) const;
+    // A null frame changes nothing.
+    virtual void setSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets = Rect::ZERO);
+    SpriteFrame* getSpriteFrame() const { return _spriteFrame; }
+
+    Sprite* getSprite() const { return _scale9Image; }
+    const std::string& getFileName() const { return _fileName; }
+
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+
+    // The four inset distances follow.
+    void setCapInsets(const Rect& capInsets);
+    const Rect& getCapInsets() const { return _capInsets; }
+    void setInsetLeft(float leftInset);
+    float getInsetLeft() const { return _insetLeft; }
+    void setInsetTop(float topInset);
+    float getInsetTop() const { return _insetTop; }
+    void setInsetRight(float rightInset);
+    float getInsetRight() const { return _insetRight; }
+    void setInsetBottom(float bottomInset);
+    float getInsetBottom() const { return _insetBottom; }
+
+    // The size of the image before stretching.
+    const Size& getOriginalSize() const { return _originalSize; }
+    void setPreferredSize(const Size& size);
+    const Size& getPreferredSize() const { return _contentSize; }
+
+    void setState(State state) { _state = state; }
+    State getState() const { return _state; }
+    void setScale9Enabled(bool enabled) { _scale9Enabled = enabled; }
+    bool isScale9Enabled() const { return _scale9Enabled; }
+    virtual void setFlippedX(bool flippedX) { _flippedX = flippedX; }
+    bool isFlippedX() const { return _flippedX; }
+    virtual void setFlippedY(bool flippedY) { _flippedY = flippedY; }
+    bool isFlippedY() const { return _flippedY; }
+
+    // Stops this node's colour (opacity) from passing to its children.
+    void disableCascadeColor();
+    void disableCascadeOpacity();
+
+protected:
+    void takeSprite(Sprite* sprite, const Rect& rect, const Size& originalSize, const Rect& capInsets);
+    // Insets from the cap-inset rectangle, and the rectangle from the insets.
+    void updateInsets();
+    void updateCapInsets();
+
+    Sprite* _scale9Image = nullptr;       // retained
+    SpriteFrame* _spriteFrame = nullptr;  // retained
+    std::string _fileName;
+    Rect _spriteRect;
+    bool _spriteFrameRotated = false;
+    Size _originalSize;
+    Rect _capInsets;
+    float _insetLeft = 0;
+    float _insetTop = 0;
+    float _insetRight = 0;
+    float _insetBottom = 0;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    State _state = State::NORMAL;
+    bool _scale9Enabled = true;
+    bool _flippedX = false;
+    bool _flippedY = false;
 };
 
 } // namespace ui

@@ -1,45 +1,309 @@
 // Text widgets: plain text, atlas and bitmap-font text, and the editable text field.
 #pragma once
 
+#include "engine/2d/Label.h"
+#include "engine/base/Color.h"
+#include "engine/ui/TextTypes.h"
 #include "engine/ui/Widget.h"
 
 #include <functional>
+#include <string>
 
 namespace tavik2d {
 namespace ui {
 
+// A text shown by a label. While it ignores the size it is given, the widget takes the size of
+// its text area when one is set, else the size the text needs. With touch scaling on, a
+// pressed text grows by half its scale.
 class Text : public Widget {
 public:
+    // A font name that names an existing file is a TrueType font; any other a system font.
+    enum class Type { SYSTEM, TTF };
+
     TV_CREATE_FUNC(Text)
+    static Text* create(const std::string& textContent, const std::string& fontName, float fontSize);
+    static Ref* createInstance();
+
+    ~Text() override;
+
+    bool init() override;
+    virtual bool init(const std::string& textContent, const std::string& fontName, float fontSize);
+
+    void setString(const std::string& text);
+    const std::string& getString() const;
+    // In characters.
+    ssize_t getStringLength() const;
+    void setFontSize(float size);
+    float getFontSize() const { return _fontSize; }
+    void setFontName(const std::string& name);
+    const std::string& getFontName() const { return _fontName; }
+    Type getType() const { return _type; }
+
+    void setTouchScaleChangeEnabled(bool enabled) { _touchScaleChangeEnabled = enabled; }
+    bool isTouchScaleChangeEnabled() const { return _touchScaleChangeEnabled; }
+
+    // The size the text needs, whatever its area.
+    Size getAutoRenderSize();
+    // Zero: as large as the text.
+    void setTextAreaSize(const Size& size);
+    const Size& getTextAreaSize() const { return _textAreaSize; }
+    void setTextHorizontalAlignment(TextHAlignment alignment) { _hAlignment = alignment; }
+    TextHAlignment getTextHorizontalAlignment() const { return _hAlignment; }
+    void setTextVerticalAlignment(TextVAlignment alignment) { _vAlignment = alignment; }
+    TextVAlignment getTextVerticalAlignment() const { return _vAlignment; }
+    void setTextColor(const Color4B& color);
+    const Color4B& getTextColor() const { return _textColor; }
+
+    // Effects: a shadow, an outline or a glow; outline and glow exclude each other.
+    void enableShadow(const Color4B& shadowColor = Color4B::BLACK, const Size& offset = Size(2, -2), int blurRadius = 0);
+    void enableOutline(const Color4B& outlineColor, int outlineSize = 1);
+    void enableGlow(const Color4B& glowColor);
+    void disableEffect();
+    void disableEffect(LabelEffect effect);
+    bool isShadowEnabled() const { return _shadowEnabled; }
+    const Color4B& getShadowColor() const { return _shadowColor; }
+    const Size& getShadowOffset() const { return _shadowOffset; }
+    int getShadowBlurRadius() const { return _shadowBlurRadius; }
+    // NORMAL, OUTLINE or GLOW.
+    LabelEffect getLabelEffectType() const { return _labelEffect; }
+    const Color4B& getEffectColor() const { return _effectColor; }
+    int getOutlineSize() const { return _outlineSize; }
+
+    Size getVirtualRendererSize() const override;
+    Node* getVirtualRenderer() override;
+    Widget* createCloneInstance() override;
+
+protected:
+    void initRenderer() override;
+    void onPressStateChangedToNormal() override;
+    void onPressStateChangedToPressed() override;
+    void onSizeChanged() override;
+    void adaptRenderers() override;
+    void copySpecialProperties(Widget* model) override;
+
+    Label* _labelRenderer = nullptr;  // retained
+    std::string _fontName = "Arial";
+    float _fontSize = 10;
+    Type _type = Type::SYSTEM;
+    bool _touchScaleChangeEnabled = false;
+    float _onSelectedScaleOffset = 0.5f;
+    Size _textAreaSize;
+    TextHAlignment _hAlignment = TextHAlignment::LEFT;
+    TextVAlignment _vAlignment = TextVAlignment::TOP;
+    Color4B _textColor = Color4B::WHITE;
+    bool _shadowEnabled = false;
+    Color4B _shadowColor = Color4B::BLACK;
+    Size _shadowOffset;
+    int _shadowBlurRadius = 0;
+    LabelEffect _labelEffect = LabelEffect::NORMAL;
+    Color4B _effectColor = Color4B::WHITE;
+    int _outlineSize = 0;
 };
 
+// Text drawn from a character map image: every character takes one item of the map, so the
+// text is as wide as its characters times the item width and one item high.
 class TextAtlas : public Widget {
 public:
     TV_CREATE_FUNC(TextAtlas)
+    static TextAtlas* create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
+                             int itemHeight, const std::string& startCharMap);
+    static Ref* createInstance();
+
+    ~TextAtlas() override;
+
+    // The map's first character is the first character of `startCharMap`.
+    void setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth, int itemHeight,
+                     const std::string& startCharMap);
+    const std::string& getCharMapFile() const { return _charMapFileName; }
+    int getItemWidth() const { return _itemWidth; }
+    int getItemHeight() const { return _itemHeight; }
+    const std::string& getStartCharMap() const { return _startCharMap; }
+    void setString(const std::string& value);
+    const std::string& getString() const { return _stringValue; }
+    ssize_t getStringLength() const;
+    // Fits the renderer to the widget's size now.
+    void adaptRenderers() override;
+
+    Size getVirtualRendererSize() const override;
+    Node* getVirtualRenderer() override;
+    Widget* createCloneInstance() override;
+
+protected:
+    void initRenderer() override;
+    void onSizeChanged() override;
+    void copySpecialProperties(Widget* model) override;
+
+    Label* _labelAtlasRenderer = nullptr;  // retained
+    std::string _stringValue;
+    std::string _charMapFileName;
+    int _itemWidth = 0;
+    int _itemHeight = 0;
+    std::string _startCharMap;
 };
 
+// Text in a bitmap font (.fnt) file.
 class TextBMFont : public Widget {
 public:
     TV_CREATE_FUNC(TextBMFont)
+    static TextBMFont* create(const std::string& text, const std::string& filename);
+    static Ref* createInstance();
+
+    ~TextBMFont() override;
+
+    // The text takes the font's glyphs; a file that cannot be read changes nothing.
+    void setFntFile(const std::string& fileName);
+    const std::string& getFntFile() const { return _fntFileName; }
+    void setString(const std::string& value);
+    const std::string& getString() const { return _stringValue; }
+    ssize_t getStringLength() const;
+
+    Size getVirtualRendererSize() const override;
+    Node* getVirtualRenderer() override;
+    Widget* createCloneInstance() override;
+
+protected:
+    void initRenderer() override;
+    void onSizeChanged() override;
+    void adaptRenderers() override;
+    void copySpecialProperties(Widget* model) override;
+
+    Label* _labelBMFontRenderer = nullptr;  // retained
+    std::string _fntFileName;
+    std::string _stringValue;
 };
 
+// An editable text. A touch that begins on the field attaches it to the input method (the
+// keyboard), a touch that begins elsewhere detaches it; while attached, the platform's input
+// arrives through insertText and deleteBackward. Each of these sets its flag (AttachWithIME,
+// DetachWithIME, InsertText, DeleteBackward), and the field's next frame update reports every
+// flag that is set to the event callback and clears it.
+//
+// With the maximum length on, the text never has more characters than the maximum: longer
+// texts keep their first characters and input that does not fit is cut or refused. With the
+// password style on, the field shows the style character once per character of the text.
 class TextField : public Widget {
 public:
     enum class EventType { ATTACH_WITH_IME, DETACH_WITH_IME, INSERT_TEXT, DELETE_BACKWARD };
     using ccTextFieldCallback = std::function<void(Ref*, EventType)>;
 
     TV_CREATE_FUNC(TextField)
+    static TextField* create(const std::string& placeholder, const std::string& fontName, int fontSize);
+    static Ref* createInstance();
+
+    ~TextField() override;
+    bool init() override;
 
     // Replaces the input-event callback.
     void addEventListener(const ccTextFieldCallback& callback) { _eventCallback = callback; }
 
+    // --- Text -------------------------------------------------------------------------------------
+    void setString(const std::string& text);
+    const std::string& getString() const { return _text; }
+    // In characters.
+    int getStringLength() const;
+    void setPlaceHolder(const std::string& value);
+    const std::string& getPlaceHolder() const { return _placeHolder; }
+    void setPlaceHolderColor(const Color3B& color);
+    void setPlaceHolderColor(const Color4B& color);
+    const Color4B& getPlaceHolderColor() const { return _placeHolderColor; }
+    void setTextColor(const Color4B& textColor);
+    const Color4B& getTextColor() const { return _textColor; }
+    void setFontSize(int size);
+    int getFontSize() const { return _fontSize; }
+    void setFontName(const std::string& name);
+    const std::string& getFontName() const { return _fontName; }
+    // What the renderer shows: the placeholder for an empty text, else the text or its mask.
+    const std::string& getDisplayedString() const;
+
+    void setMaxLengthEnabled(bool enable);
+    bool isMaxLengthEnabled() const { return _maxLengthEnabled; }
+    // Not below 0.
+    void setMaxLength(int length);
+    int getMaxLength() const { return _maxLength; }
+    void setPasswordEnabled(bool enable);
+    bool isPasswordEnabled() const { return _passwordEnabled; }
+    // One printable ASCII character; anything else is refused (and logged).
+    void setPasswordStyleText(const char* styleText);
+    const char* getPasswordStyleText() const { return _passwordStyleText.c_str(); }
+
+    // --- Input method -------------------------------------------------------------------------------
+    void attachWithIME();
+    // Detaches the field when it is attached (a touch went elsewhere).
+    void didNotSelectSelf();
+    bool isAttachedWithIME() const { return _attachedWithIME; }
+    // Appends what fits; a line break ends the input there and detaches the field.
+    void insertText(const char* text, size_t length);
+    // Removes the last character.
+    void deleteBackward();
+    void setAttachWithIME(bool attach) { _attachWithIME = attach; }
+    bool getAttachWithIME() const { return _attachWithIME; }
+    void setDetachWithIME(bool detach) { _detachWithIME = detach; }
+    bool getDetachWithIME() const { return _detachWithIME; }
+    void setInsertText(bool insertText) { _insertText = insertText; }
+    bool getInsertText() const { return _insertText; }
+    void setDeleteBackward(bool deleteBackward) { _deleteBackward = deleteBackward; }
+    bool getDeleteBackward() const { return _deleteBackward; }
+    // Reports the flags that are set.
+    void update(float dt) override;
+
+    // --- Layout and touches ---------------------------------------------------------------------------
+    // With the touch area on, only a rectangle of the touch size around the field's centre
+    // takes touches.
+    void setTouchSize(const Size& size) { _touchSize = size; }
+    Size getTouchSize() const { return _touchSize; }
+    void setTouchAreaEnabled(bool enable) { _useTouchArea = enable; }
+    bool isTouchAreaEnabled() const { return _useTouchArea; }
+    bool hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const override;
+    bool onTouchBegan(Touch* touch, Event* event) override;
+    void setTextAreaSize(const Size& size);
+    const Size& getTextAreaSize() const { return _textAreaSize; }
+    void setTextHorizontalAlignment(TextHAlignment alignment) { _hAlignment = alignment; }
+    TextHAlignment getTextHorizontalAlignment() const { return _hAlignment; }
+    void setTextVerticalAlignment(TextVAlignment alignment) { _vAlignment = alignment; }
+    TextVAlignment getTextVerticalAlignment() const { return _vAlignment; }
+    Size getAutoRenderSize();
+
+    Size getVirtualRendererSize() const override;
+    Node* getVirtualRenderer() override;
+    Widget* createCloneInstance() override;
+
 protected:
+    void initRenderer() override;
+    void onSizeChanged() override;
+    void adaptRenderers() override;
+    void copySpecialProperties(Widget* model) override;
+    // Applies the maximum length and shows the result.
+    void takeText(const std::string& text);
+    void refreshRenderer();
     void dispatchTextFieldEvent(EventType event) {
         if (!_eventCallback) return;
         retain();
         _eventCallback(this, event);
         release();
     }
+
+    Label* _textFieldRenderer = nullptr;  // retained
+    std::string _text;
+    std::string _placeHolder;
+    std::string _displayed;
+    Color4B _placeHolderColor = Color4B::GRAY;
+    Color4B _textColor = Color4B::WHITE;
+    std::string _fontName = "Arial";
+    int _fontSize = 20;
+    bool _maxLengthEnabled = false;
+    int _maxLength = 10;
+    bool _passwordEnabled = false;
+    std::string _passwordStyleText = "*";
+    bool _attachedWithIME = false;
+    bool _attachWithIME = false;
+    bool _detachWithIME = false;
+    bool _insertText = false;
+    bool _deleteBackward = false;
+    Size _touchSize;
+    bool _useTouchArea = false;
+    Size _textAreaSize;
+    TextHAlignment _hAlignment = TextHAlignment::LEFT;
+    TextVAlignment _vAlignment = TextVAlignment::TOP;
 
     ccTextFieldCallback _eventCallback;
 };

@@ -23,6 +23,14 @@ const Fixture kFixtures[] = {
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
     {"studio", installStudioFixture, closeStudioFixture},
+    {"taviksonara", installSonaraFixture, closeSonaraFixture},
+    {"experimental", installExperimentalFixture, closeExperimentalFixture},
+    {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},
+    {"spine", installSpineFixture, closeSpineFixture},
+    {"tavikbuilder", installBuilderFixture, closeBuilderFixture},
+    {"3d", install3dFixture, close3dFixture},
+    {"navmesh", installNavMeshFixture, closeNavMeshFixture},
+    {"extension", installExtensionFixture, closeExtensionFixture},
 };
 
 constexpr const char* kLoadedKey = "luarun.fixtures";

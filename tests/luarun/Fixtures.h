@@ -29,5 +29,21 @@ void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
 void installStudioFixture(lua_State* L);
 void closeStudioFixture();
+void installSonaraFixture(lua_State* L);
+void closeSonaraFixture();
+void installExperimentalFixture(lua_State* L);
+void closeExperimentalFixture();
+void installAudioEngineFixture(lua_State* L);
+void closeAudioEngineFixture();
+void installSpineFixture(lua_State* L);
+void closeSpineFixture();
+void installBuilderFixture(lua_State* L);
+void closeBuilderFixture();
+void install3dFixture(lua_State* L);
+void close3dFixture();
+void installNavMeshFixture(lua_State* L);
+void closeNavMeshFixture();
+void installExtensionFixture(lua_State* L);
+void closeExtensionFixture();
 
 } // namespace luarun

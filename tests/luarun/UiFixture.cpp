@@ -4,9 +4,11 @@
 // touches it at its centre, select(list, item, phase) hands a list a touch phase of an item,
 // listen(listener) adds a listener to the director's dispatcher, setSize(node, w, h) sizes a
 // node, handlerCount(object) counts the handler pairs kept under an object, editBoxHandler(box)
-// reads the box's handler id, and setupGrowth is how much the set-up left on the stack.
+// reads the box's handler id, setupGrowth is how much the set-up left on the stack, and
+// generated["Class.method"] is a generated binding that the hand-written ones replace.
 #include "tests/luarun/Fixtures.h"
 
+#include "bindings/ui/GeneratedBindings.h"
 #include "bindings/ui/UIManual.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
@@ -161,6 +163,22 @@ void installUiFixture(lua_State* L) {
     }
     lua_pushinteger(L, growth);
     lua_setfield(L, -2, "setupGrowth");
+    static const luaL_Reg replaced[] = {
+        {"CheckBox.addEventListener", lua_tavik_ui_CheckBox_addEventListener},
+        {"RadioButton.addEventListener", lua_tavik_ui_RadioButton_addEventListener},
+        {"RadioButtonGroup.addEventListener", lua_tavik_ui_RadioButtonGroup_addEventListener},
+        {"TextField.addEventListener", lua_tavik_ui_TextField_addEventListener},
+        {"Slider.addEventListener", lua_tavik_ui_Slider_addEventListener},
+        {"EditBox.registerScriptEditBoxHandler", lua_tavik_ui_EditBox_registerScriptEditBoxHandler},
+        {"EditBox.unregisterScriptEditBoxHandler", lua_tavik_ui_EditBox_unregisterScriptEditBoxHandler},
+        {nullptr, nullptr},
+    };
+    lua_newtable(L);             // [-1] luarun.ui.generated
+    for (const luaL_Reg* f = replaced; f->name; ++f) {
+        lua_pushcfunction(L, f->func);
+        lua_setfield(L, -2, f->name);
+    }
+    lua_setfield(L, -2, "generated");
     lua_setfield(L, -2, "ui");
     lua_pop(L, 1);
 }

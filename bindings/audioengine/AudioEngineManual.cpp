@@ -1,0 +1,153 @@
+// The experimental audio module's set-up and its hand-written parts: a sound's finish callback
+// into Lua and the three fields of a profile as Lua properties.
+#include "bindings/audioengine/AudioEngineModule.h"
+
+#include "bindings/BindingForm.h"
+#include "bindings/audioengine/GeneratedBindings.h"
+#include "bridge/LuaEngine.h"
+#include "bridge/LuaStack.h"
+#include "bridge/conversions/ScalarConversions.h"
+#include "bridge/refid/ReferenceIds.h"
+#include "bridge/tolua/Tolua.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/ScriptSupport.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+
+using tavik2d::LuaEngine;
+using tavik2d::LuaStack;
+using tavik2d::experimental::AudioEngine;
+using tavik2d::experimental::AudioProfile;
+
+namespace {
+
+LuaStack* scriptStack() {
+    auto* engine = dynamic_cast<LuaEngine*>(tavik2d::ScriptEngineManager::currentScriptEngine());
+    return engine ? engine->getStack() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finish callbacks
+
+// Calls the handler with (audio id, file path) and lets the handler go: a sound ends once.
+void callFinishHandler(int handler, int audioId, const std::string& filePath) {
+    LuaStack* stack = scriptStack();
+    if (!stack) return;
+    {
+        // The engine may end a sound inside a running binding (a script steps frames).
+        LuaStack::EventScope scope(stack);
+        stack->putInt(audioId);
+        stack->putString(filePath.c_str());
+        stack->callHandler(handler, 2);
+        stack->clearStack();
+    }
+    if (auto* engine = dynamic_cast<LuaEngine*>(tavik2d::ScriptEngineManager::currentScriptEngine())) {
+        engine->releaseHandler(handler);
+    }
+}
+
+// [1] class table, [2] audio id, [3] function -> nothing.
+int setFinishCallback(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 2) {
+        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ",
+                          "tvexp.AudioEngine:setFinishCallback", argc, 2);
+    }
+    int audioId = 0;
+    if (!lua_read_int32(L, 2, &audioId, "tvexp.AudioEngine:setFinishCallback"))
+        bindform::invalidArguments(L, "lua_tavik_audioengine_AudioEngine_setFinishCallback");
+    const int handler = toluafix_store_function(L, 3);
+    if (handler == 0 || AudioEngine::getState(audioId) == AudioEngine::AudioState::ERROR) {
+        // Nothing will ever call it: a sound that is not playing never ends.
+        if (handler != 0) toluafix_drop_function(L, handler);
+        AudioEngine::setFinishCallback(audioId, nullptr);
+        return 0;
+    }
+    AudioEngine::setFinishCallback(audioId, [handler](int id, const std::string& filePath) {
+        callFinishHandler(handler, id, filePath);
+    });
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Profile fields. Getters get (profile, name) and return one value; setters act only on
+// (profile, value) and convert without checking the type: a value that is not a number sets 0.
+
+AudioProfile* profileAt(lua_State* L) {
+    return static_cast<AudioProfile*>(tolua_tousertype(L, 1, nullptr));
+}
+
+int getName(lua_State* L) {
+    const AudioProfile* profile = profileAt(L);
+    if (!profile) return 0;
+    tolua_pushstring(L, profile->name.c_str());
+    return 1;
+}
+
+int setName(lua_State* L) {
+    AudioProfile* profile = profileAt(L);
+    if (lua_gettop(L) != 2 || !profile) return 0;
+    // A value without a text form (a table, a boolean, nil) leaves the name as it was.
+    if (const char* name = tolua_tostring(L, 2, nullptr)) profile->name = name;
+    return 0;
+}
+
+int getMaxInstances(lua_State* L) {
+    const AudioProfile* profile = profileAt(L);
+    if (!profile) return 0;
+    tolua_pushnumber(L, profile->maxInstances);
+    return 1;
+}
+
+int setMaxInstances(lua_State* L) {
+    AudioProfile* profile = profileAt(L);
+    if (lua_gettop(L) != 2 || !profile) return 0;
+    // Truncated toward zero; the low 32 bits of what does not fit, 0 for what is not finite.
+    const double count = tolua_tonumber(L, 2, 0);
+    const bool fits = std::isfinite(count) && std::fabs(count) < 9.2e18;
+    profile->maxInstances = fits ? static_cast<unsigned int>(static_cast<long long>(count)) : 0;
+    return 0;
+}
+
+int getMinDelay(lua_State* L) {
+    const AudioProfile* profile = profileAt(L);
+    if (!profile) return 0;
+    tolua_pushnumber(L, profile->minDelay);
+    return 1;
+}
+
+int setMinDelay(lua_State* L) {
+    AudioProfile* profile = profileAt(L);
+    if (lua_gettop(L) != 2 || !profile) return 0;
+    profile->minDelay = tolua_tonumber(L, 2, 0);
+    return 0;
+}
+
+// Pushes the class metatable of a registered type and runs `fill` with it on top; skips a type
+// that is not registered. The stack is as before afterwards.
+template <class Fill>
+void withClass(lua_State* L, const char* luaType, Fill&& fill) {
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] class metatable or nil
+    if (lua_istable(L, -1)) fill();
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+int lua_tavik_audioengine_setup(lua_State* L) {
+    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
+    if (lua_istable(L, -1)) {
+        lua_tavik_audioengine_register(L);
+        withClass(L, "tvexp.AudioProfile", [L] {
+            tolua_variable(L, "name", getName, setName);
+            tolua_variable(L, "maxInstances", getMaxInstances, setMaxInstances);
+            tolua_variable(L, "minDelay", getMinDelay, setMinDelay);
+        });
+        withClass(L, "tvexp.AudioEngine", [L] { tolua_function(L, "setFinishCallback", setFinishCallback); });
+    }
+    lua_pop(L, 1);
+    return 1;
+}

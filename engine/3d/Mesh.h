@@ -1,0 +1,131 @@
+// A mesh of a 3D sprite and the skeleton its bones hang in.
+#pragma once
+
+#include "engine/3d/AABB.h"
+#include "engine/base/Mat4.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Color.h"
+#include "engine/base/Vec.h"
+#include "engine/renderer/VertexRecords.h"
+
+#include <cstdint>
+#include <sys/types.h>
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+
+class GLProgramState;
+class Material;
+class Renderer;
+class Texture2D;
+
+// Index data and skin of a mesh: the supported model format has neither, so nothing makes them;
+// a mesh only keeps what it is given.
+class MeshIndexData : public Ref {};
+class MeshSkin : public Ref {};
+
+class Mesh : public Ref {
+public:
+    TV_CREATE_PLAIN(Mesh)
+    ~Mesh() override;
+
+    // A mesh over the triangle positions (three per triangle) with one position attribute.
+    static Mesh* create(const std::string& name, const std::vector<Vec3>& triangles);
+
+    void setTexture(Texture2D* texture);
+    // Through the texture cache; a path that does not load leaves no texture.
+    void setTexture(const std::string& texPath);
+    Texture2D* getTexture() const { return _texture; }
+    void setMaterial(Material* material);
+    Material* getMaterial() const { return _material; }
+    void setGLProgramState(GLProgramState* glProgramState);
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    void setMeshIndexData(MeshIndexData* indexdata);
+    MeshIndexData* getMeshIndexData() const { return _indexData; }
+    void setSkin(MeshSkin* skin);
+    MeshSkin* getSkin() const { return _skin; }
+
+    const std::string& getName() const { return _name; }
+    void setName(const std::string& name) { _name = name; }
+    bool isVisible() const { return _visible; }
+    void setVisible(bool visible) { _visible = visible; }
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    void setForce2DQueue(bool force2D) { _force2DQueue = force2D; }
+    bool isForce2DQueue() const { return _force2DQueue; }
+
+    ssize_t getMeshVertexAttribCount() const { return static_cast<ssize_t>(_attribs.size()); }
+    // The attribute at the index; an empty record out of range.
+    const MeshVertexAttrib& getMeshVertexAttribute(int idx) const;
+    int getVertexSizeInBytes() const;
+    const std::vector<Vec3>& getPositions() const { return _positions; }
+
+    // The box around the mesh's positions (empty for none).
+    void calculateAABB();
+    const AABB& getAABB() const { return _aabb; }
+
+    // Drawing goes through the GL view; the stand-in keeps no render queue, it counts the call.
+    void draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags,
+              unsigned int lightMask, const Vec4& color, bool forceDepthWrite);
+    int getDrawCount() const { return _drawCount; }
+
+protected:
+    std::string _name;
+    Texture2D* _texture = nullptr;             // retained
+    Material* _material = nullptr;             // retained
+    GLProgramState* _glProgramState = nullptr; // retained
+    MeshIndexData* _indexData = nullptr;       // retained
+    MeshSkin* _skin = nullptr;                 // retained
+    BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    bool _visible = true;
+    bool _force2DQueue = false;
+    std::vector<MeshVertexAttrib> _attribs;
+    std::vector<Vec3> _positions;
+    AABB _aabb;
+    int _drawCount = 0;
+};
+
+// A bone: a name, and the bones that hang from it.
+class Bone3D : public Ref {
+public:
+    static Bone3D* create(const std::string& name);
+    ~Bone3D() override;
+
+    const std::string& getName() const { return _name; }
+    Bone3D* getParentBone() const { return _parent; }
+    void addChildBone(Bone3D* bone);
+    const std::vector<Bone3D*>& getChildBones() const { return _children; }
+
+protected:
+    std::string _name;
+    Bone3D* _parent = nullptr;          // not retained: the parent keeps its children
+    std::vector<Bone3D*> _children;     // retained
+};
+
+// The bones of a sprite; a bone without a parent is a root.
+class Skeleton3D : public Ref {
+public:
+    TV_CREATE_PLAIN(Skeleton3D)
+    ~Skeleton3D() override;
+
+    ssize_t getBoneCount() const { return static_cast<ssize_t>(_bones.size()); }
+    Bone3D* getBoneByIndex(unsigned int index) const;
+    Bone3D* getBoneByName(const std::string& id) const;
+    ssize_t getRootCount() const { return static_cast<ssize_t>(_roots.size()); }
+    Bone3D* getRootBone(int index) const;
+    // -1 for a bone that is not in the skeleton (null included).
+    int getBoneIndex(Bone3D* bone) const;
+    // A null bone or one already in the skeleton is not added.
+    void addBone(Bone3D* bone);
+    void removeAllBones();
+    // Bone matrices follow from animation data, which the supported format has none of.
+    void updateBoneMatrix() {}
+
+protected:
+    std::vector<Bone3D*> _bones;  // retained
+    std::vector<Bone3D*> _roots;
+};
+
+} // namespace tavik2d

@@ -1,0 +1,128 @@
+// The 3D sprite, the node that hangs children on one of its bones, and the camera-facing sprite.
+#pragma once
+
+#include "engine/base/CreateFunc.h"
+#include "engine/2d/Node.h"
+#include "engine/2d/Sprite.h"
+#include "engine/3d/AABB.h"
+#include "engine/3d/Mesh.h"
+#include "engine/base/Color.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+
+class Material;
+class Texture2D;
+
+// Children that follow a bone of a 3D sprite.
+class AttachNode : public Node {
+public:
+    TV_CREATE_PLAIN(AttachNode)
+    static AttachNode* create(Bone3D* attachBone);
+    ~AttachNode() override;
+
+    Bone3D* getAttachBone() const { return _attachBone; }
+
+protected:
+    Bone3D* _attachBone = nullptr;  // retained
+};
+
+// A node that shows the meshes of a model file. Its box (getAABB) is the box around every mesh
+// in the sprite's own space, set when the model loads; it is the sprite's own record.
+class Sprite3D : public Node {
+public:
+    using AsyncCallback = std::function<void(Sprite3D*, void*)>;
+
+    // An empty sprite: no meshes, an empty skeleton.
+    static Sprite3D* create();
+    // Null when the model cannot be read.
+    static Sprite3D* create(const std::string& modelPath);
+    static Sprite3D* create(const std::string& modelPath, const std::string& texturePath);
+    // Loads on the main thread in the next frame, then calls back with the sprite or null; the
+    // sprite is autoreleased in that frame.
+    static void createAsync(const std::string& modelPath, const AsyncCallback& callback,
+                            void* callbackparam);
+    static void createAsync(const std::string& modelPath, const std::string& texturePath,
+                            const AsyncCallback& callback, void* callbackparam);
+
+    ~Sprite3D() override;
+    bool init() override;
+    bool initWithFile(const std::string& path);
+
+    // Sets the texture of every mesh.
+    void setTexture(const std::string& texFile);
+    void setTexture(Texture2D* texture);
+
+    Mesh* getMeshByIndex(int index) const;
+    Mesh* getMeshByName(const std::string& name) const;
+    // The first mesh, or null.
+    Mesh* getMesh() const { return getMeshByIndex(0); }
+    ssize_t getMeshCount() const { return static_cast<ssize_t>(_meshes.size()); }
+    Skeleton3D* getSkeleton() const { return _skeleton; }
+
+    // The attach node of a bone the skeleton has, made on first use and added as a child; null
+    // for a bone the skeleton lacks.
+    AttachNode* getAttachNode(const std::string& boneName);
+    void removeAttachNode(const std::string& boneName);
+    void removeAllAttachNode();
+
+    virtual void setBlendFunc(const BlendFunc& blendFunc);
+    virtual const BlendFunc& getBlendFunc() const { return _blendFunc; }
+
+    AABB& getAABB() { return _aabb; }
+
+    // Material of every mesh, or of one (an index out of range sets nothing).
+    void setMaterial(Material* material);
+    void setMaterial(Material* material, int meshIndex);
+    // Null for an index out of range.
+    Material* getMaterial(int meshIndex) const;
+
+    void setCullFace(uint32_t cullFace) { _cullFace = cullFace; }
+    uint32_t getCullFace() const { return _cullFace; }
+    void setCullFaceEnabled(bool enable) { _cullFaceEnabled = enable; }
+    bool isCullFaceEnabled() const { return _cullFaceEnabled; }
+    void setLightMask(unsigned int mask) { _lightMask = mask; }
+    unsigned int getLightMask() const { return _lightMask; }
+    void setForce2DQueue(bool force2D);
+    void setForceDepthWrite(bool value) { _forceDepthWrite = value; }
+    bool isForceDepthWrite() const { return _forceDepthWrite; }
+
+protected:
+    void addMesh(Mesh* mesh);
+
+    std::vector<Mesh*> _meshes;     // retained
+    Skeleton3D* _skeleton = nullptr;  // retained
+    std::map<std::string, AttachNode*> _attachments;  // children, so kept alive by the tree
+    BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    AABB _aabb;
+    uint32_t _cullFace = 0x0405;  // back faces
+    bool _cullFaceEnabled = true;
+    unsigned int _lightMask = 0xffffffffu;
+    bool _forceDepthWrite = false;
+};
+
+// A sprite that turns to face the camera.
+class BillBoard : public Sprite {
+public:
+    enum class Mode { VIEW_POINT_ORIENTED = 0, VIEW_PLANE_ORIENTED = 1 };
+
+    static BillBoard* create(Mode mode = Mode::VIEW_POINT_ORIENTED);
+    // Null when the image cannot be read.
+    static BillBoard* create(const std::string& filename, Mode mode = Mode::VIEW_POINT_ORIENTED);
+    static BillBoard* create(const std::string& filename, const Rect& rect,
+                             Mode mode = Mode::VIEW_POINT_ORIENTED);
+    static BillBoard* createWithTexture(Texture2D* texture, Mode mode = Mode::VIEW_POINT_ORIENTED);
+
+    Mode getMode() const { return _mode; }
+    void setMode(Mode mode) { _mode = mode; }
+
+protected:
+    Mode _mode = Mode::VIEW_POINT_ORIENTED;
+};
+
+} // namespace tavik2d

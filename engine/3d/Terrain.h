@@ -1,0 +1,134 @@
+// The height-map terrain and the skybox: the scenery of a 3D scene.
+#pragma once
+
+#include "engine/base/CreateFunc.h"
+#include "engine/2d/Node.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Vec.h"
+
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+
+class Texture2D;
+class TextureCube;
+
+// A terrain built from a grey-scale height map: pixel (i, j) stands at
+// ((i - (width - 1) / 2) * mapScale, height, (j - (height - 1) / 2) * mapScale) in the terrain's
+// own space, with height = grey / 255 * mapHeight.
+class Terrain : public Node {
+public:
+    enum class CrackFixedType { SKIRT = 0, INCREASE_LOWER = 1 };
+
+    struct DetailMap {
+        DetailMap() = default;
+        DetailMap(const std::string& detailMapSrc, float detailMapSize = 35.0f)
+            : _detailMapSrc(detailMapSrc), _detailMapSize(detailMapSize) {}
+        std::string _detailMapSrc;
+        float _detailMapSize = 35.0f;
+    };
+
+    struct TerrainData {
+        TerrainData() = default;
+        Size _chunkSize = Size(32, 32);
+        std::string _heightMapSrc;
+        // Not owned: the text of whoever filled the record, valid while it lives.
+        const char* _alphaMapSrc = nullptr;
+        DetailMap _detailMaps[4];
+        float _mapHeight = 2.0f;
+        float _mapScale = 0.1f;
+        int _detailMapAmount = 0;
+        float _skirtHeightRatio = 1.0f;
+    };
+
+    TV_CREATE_PLAIN(Terrain)
+    // Null when the height map cannot be read.
+    static Terrain* create(TerrainData& parameter, CrackFixedType fixType = CrackFixedType::INCREASE_LOWER);
+    ~Terrain() override;
+
+    bool initWithTerrainData(TerrainData& parameter, CrackFixedType fixType);
+    bool initProperties();
+    bool initTextures();
+    // Reads the grey-scale height map; false (and no heights) when it cannot be read.
+    bool initHeightMap(const char* heightMap);
+    void resetHeightMap(const char* heightMap);
+    void reload();
+
+    // The height under a point of the terrain's x-z plane, bilinear between pixels and clamped to
+    // the map's edge; the surface normal there goes to `normal` when given. 0 without a map.
+    float getHeight(float x, float z, Vec3* normal = nullptr) const;
+    float getHeight(const Vec2& pos, Vec3* normal = nullptr) const;
+    // The normal at a pixel (clamped to the map), from the slopes to its neighbours.
+    Vec3 getNormal(int pixelX, int pixelY) const;
+    // The height of a pixel (clamped to the map); 0 without a map.
+    float getImageHeight(int pixelX, int pixelY) const;
+    // A point of the terrain's x-z plane in pixel units.
+    Vec2 convertToTerrainSpace(const Vec2& worldSpace) const;
+    std::vector<float> getHeightData() const { return _heights; }
+    // The extent of the terrain in its own space: (width - 1, height - 1) pixels times mapScale.
+    Size getTerrainSize() const;
+    float getMinHeight() const { return _minHeight; }
+    float getMaxHeight() const { return _maxHeight; }
+
+    const TerrainData& getTerrainData() const { return _terrainData; }
+    CrackFixedType getCrackFixedType() const { return _crackFixedType; }
+    void setMaxDetailMapAmount(int maxValue) { _maxDetailMapValue = maxValue; }
+    void setDrawWire(bool boolValue) { _isDrawWire = boolValue; }
+    bool isDrawWire() const { return _isDrawWire; }
+    // An index beyond the four entries sets nothing.
+    void setDetailMap(unsigned int index, DetailMap detailMap);
+    void setLightDir(const Vec3& lightDir) { _lightDir = lightDir; }
+    const Vec3& getLightDir() const { return _lightDir; }
+    void setAlphaMap(Texture2D* newAlphaMapTexture);
+    Texture2D* getAlphaMap() const { return _alphaMap; }
+    void setLightMap(const std::string& fileName) { _lightMapPath = fileName; }
+    const std::string& getLightMap() const { return _lightMapPath; }
+    void setSkirtHeightRatio(float ratio) { _terrainData._skirtHeightRatio = ratio; }
+    void setLODDistance(float lod1, float lod2, float lod3);
+    const float* getLODDistance() const { return _lodDistance; }
+    void setIsEnableFrustumCull(bool boolValue) { _isEnableFrustumCull = boolValue; }
+
+protected:
+    TerrainData _terrainData;
+    std::string _alphaMapPath;  // the copy _terrainData._alphaMapSrc points at
+    CrackFixedType _crackFixedType = CrackFixedType::INCREASE_LOWER;
+    std::vector<float> _heights;
+    int _imageWidth = 0;
+    int _imageHeight = 0;
+    float _minHeight = 0;
+    float _maxHeight = 0;
+    int _maxDetailMapValue = 4;
+    bool _isDrawWire = false;
+    bool _isEnableFrustumCull = true;
+    Vec3 _lightDir = Vec3(-1, -1, 0);
+    Texture2D* _alphaMap = nullptr;  // retained
+    std::string _lightMapPath;
+    float _lodDistance[3] = {64, 128, 196};
+};
+
+// Six images on the inside of a cube around the camera.
+class Skybox : public Node {
+public:
+    TV_CREATE_FUNC(Skybox)
+    // Null when a face image cannot be read.
+    static Skybox* create(const std::string& positive_x, const std::string& negative_x,
+                          const std::string& positive_y, const std::string& negative_y,
+                          const std::string& positive_z, const std::string& negative_z);
+    ~Skybox() override;
+
+    bool init() override { return true; }
+    // Makes and sets the cube texture of the six faces; false when one cannot be read.
+    bool init(const std::string& positive_x, const std::string& negative_x,
+              const std::string& positive_y, const std::string& negative_y,
+              const std::string& positive_z, const std::string& negative_z);
+    void setTexture(TextureCube* texture);
+    TextureCube* getTexture() const { return _texture; }
+    // Reloads the cube texture's faces (after a lost GL context).
+    void reload();
+
+protected:
+    TextureCube* _texture = nullptr;  // retained
+};
+
+} // namespace tavik2d

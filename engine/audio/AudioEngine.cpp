@@ -1,0 +1,300 @@
+// The experimental audio engine's sounds, profiles and their course through time.
+#include "engine/audio/AudioEngine.h"
+
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "engine/platform/FileUtils.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace tavik2d {
+namespace experimental {
+
+int AudioEngine::_maxInstances = 24;
+
+namespace {
+
+struct Sound {
+    std::string filePath;
+    bool loop = false;
+    float volume = 1.0f;
+    float time = 0.0f;
+    float duration = AudioEngine::TIME_UNKNOWN;
+    bool paused = false;
+    std::string profile;  // the name of its profile; "" for none
+    std::function<void(int, const std::string&)> finished;
+};
+
+struct State {
+    bool running = false;
+    int nextId = 0;
+    double clock = 0.0;  // seconds the engine has run
+    std::map<int, Sound> sounds;
+    std::map<std::string, float> durations;  // by full path; what preload and play2d read
+    std::map<std::string, double> lastStart;  // by profile name
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Profiles live as long as the process: scripts may hold any of them, and none ever dangles.
+AudioProfile& defaultProfile() {
+    static AudioProfile* profile = [] {
+        auto* p = new AudioProfile();
+        p->name = "default";
+        return p;
+    }();
+    return *profile;
+}
+
+std::map<std::string, AudioProfile>& profiles() {
+    static auto* map = new std::map<std::string, AudioProfile>();
+    return *map;
+}
+
+const char* const kUpdateKey = "experimental.AudioEngine";
+
+uint32_t little32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The length in seconds of a RIFF wave file: data bytes over bytes per second. TIME_UNKNOWN for
+// anything else.
+float waveDuration(const Data& data) {
+    const unsigned char* bytes = data.getBytes();
+    const size_t size = static_cast<size_t>(data.getSize());
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+        return AudioEngine::TIME_UNKNOWN;
+    uint32_t byteRate = 0;
+    for (size_t at = 12; at + 8 <= size;) {
+        const uint32_t length = little32(bytes + at + 4);
+        const size_t body = at + 8;
+        if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16 && body + 16 <= size) {
+            byteRate = little32(bytes + body + 8);
+        } else if (std::memcmp(bytes + at, "data", 4) == 0) {
+            if (byteRate == 0) break;
+            const size_t available = size - body;
+            return static_cast<float>(std::min<size_t>(length, available)) / static_cast<float>(byteRate);
+        }
+        if (length > size - body) break;
+        at = body + length + (length & 1);
+    }
+    return AudioEngine::TIME_UNKNOWN;
+}
+
+// Reads a file's length once; false when the file is missing.
+bool readDuration(const std::string& filePath, float* duration) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(filePath);
+    if (fullPath.empty() || !files->isFileExist(fullPath)) return false;
+    auto& known = state().durations;
+    auto it = known.find(fullPath);
+    if (it == known.end()) it = known.emplace(fullPath, waveDuration(files->getDataFromFile(fullPath))).first;
+    *duration = it->second;
+    return true;
+}
+
+Sound* find(int audioID) {
+    auto& sounds = state().sounds;
+    auto it = sounds.find(audioID);
+    return it == sounds.end() ? nullptr : &it->second;
+}
+
+unsigned int soundsOfProfile(const std::string& name) {
+    unsigned int count = 0;
+    for (const auto& entry : state().sounds) count += entry.second.profile == name ? 1 : 0;
+    return count;
+}
+
+float clampVolume(float volume) {
+    if (!(volume >= 0.0f)) return 0.0f;
+    return std::min(volume, 1.0f);
+}
+
+} // namespace
+
+bool AudioEngine::lazyInit() {
+    State& s = state();
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    if (!scheduler) return false;
+    // Asked every time: a new director comes with a new scheduler that knows nothing of us.
+    if (!scheduler->isScheduled(kUpdateKey, &s)) {
+        scheduler->schedule([](float dt) { AudioEngine::update(dt); }, &s, 0.0f, false, kUpdateKey);
+    }
+    s.running = true;
+    return true;
+}
+
+void AudioEngine::end() {
+    State& s = state();
+    s.sounds.clear();
+    s.durations.clear();
+    s.lastStart.clear();
+    if (s.running) {
+        if (Scheduler* scheduler = Director::getInstance()->getScheduler()) scheduler->unschedule(kUpdateKey, &s);
+        s.running = false;
+    }
+}
+
+int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, const AudioProfile* profile) {
+    if (!lazyInit()) return INVALID_AUDIO_ID;
+    State& s = state();
+    float duration = TIME_UNKNOWN;
+    if (filePath.empty() || !readDuration(filePath, &duration)) return INVALID_AUDIO_ID;
+    if (static_cast<int>(s.sounds.size()) >= _maxInstances) return INVALID_AUDIO_ID;
+    std::string profileName;
+    if (profile && !profile->name.empty()) {
+        profileName = profile->name;
+        if (profile->maxInstances > 0 && soundsOfProfile(profileName) >= profile->maxInstances)
+            return INVALID_AUDIO_ID;
+        auto last = s.lastStart.find(profileName);
+        if (last != s.lastStart.end() && s.clock - last->second < profile->minDelay) return INVALID_AUDIO_ID;
+        profiles()[profileName] = *profile;
+        s.lastStart[profileName] = s.clock;
+    }
+    const int id = s.nextId++;
+    if (s.nextId < 0) s.nextId = 0;  // ids stay non-negative when the counter wraps
+    Sound& sound = s.sounds[id];
+    sound = Sound{filePath, loop, clampVolume(volume), 0.0f, duration, false, profileName, nullptr};
+    return id;
+}
+
+void AudioEngine::setLoop(int audioID, bool loop) {
+    if (Sound* sound = find(audioID)) sound->loop = loop;
+}
+
+bool AudioEngine::isLoop(int audioID) {
+    const Sound* sound = find(audioID);
+    return sound && sound->loop;
+}
+
+void AudioEngine::setVolume(int audioID, float volume) {
+    if (Sound* sound = find(audioID)) sound->volume = clampVolume(volume);
+}
+
+float AudioEngine::getVolume(int audioID) {
+    const Sound* sound = find(audioID);
+    return sound ? sound->volume : 0.0f;
+}
+
+void AudioEngine::pause(int audioID) {
+    if (Sound* sound = find(audioID)) sound->paused = true;
+}
+
+void AudioEngine::pauseAll() {
+    for (auto& entry : state().sounds) entry.second.paused = true;
+}
+
+void AudioEngine::resume(int audioID) {
+    if (Sound* sound = find(audioID)) sound->paused = false;
+}
+
+void AudioEngine::resumeAll() {
+    for (auto& entry : state().sounds) entry.second.paused = false;
+}
+
+void AudioEngine::stop(int audioID) { state().sounds.erase(audioID); }
+void AudioEngine::stopAll() { state().sounds.clear(); }
+
+bool AudioEngine::setCurrentTime(int audioID, float time) {
+    Sound* sound = find(audioID);
+    if (!sound || !(time >= 0.0f) || (sound->duration >= 0.0f && time > sound->duration)) return false;
+    sound->time = time;
+    return true;
+}
+
+float AudioEngine::getCurrentTime(int audioID) {
+    const Sound* sound = find(audioID);
+    return sound ? sound->time : 0.0f;
+}
+
+float AudioEngine::getDuration(int audioID) {
+    const Sound* sound = find(audioID);
+    return sound ? sound->duration : TIME_UNKNOWN;
+}
+
+AudioEngine::AudioState AudioEngine::getState(int audioID) {
+    const Sound* sound = find(audioID);
+    if (!sound) return AudioState::ERROR;
+    return sound->paused ? AudioState::PAUSED : AudioState::PLAYING;
+}
+
+void AudioEngine::setFinishCallback(int audioID, const std::function<void(int, const std::string&)>& callback) {
+    if (Sound* sound = find(audioID)) sound->finished = callback;
+}
+
+int AudioEngine::getMaxAudioInstance() { return _maxInstances; }
+
+bool AudioEngine::setMaxAudioInstance(int maxInstances) {
+    if (maxInstances <= 0 || maxInstances > 32) return false;
+    _maxInstances = maxInstances;
+    return true;
+}
+
+void AudioEngine::uncache(const std::string& filePath) {
+    State& s = state();
+    for (auto it = s.sounds.begin(); it != s.sounds.end();) {
+        it = it->second.filePath == filePath ? s.sounds.erase(it) : std::next(it);
+    }
+    s.durations.erase(FileUtils::getInstance()->fullPathForFilename(filePath));
+}
+
+void AudioEngine::uncacheAll() {
+    stopAll();
+    state().durations.clear();
+}
+
+AudioProfile* AudioEngine::getProfile(int audioID) {
+    const Sound* sound = find(audioID);
+    if (!sound) return nullptr;
+    if (sound->profile.empty()) return &defaultProfile();
+    return getProfile(sound->profile);
+}
+
+AudioProfile* AudioEngine::getProfile(const std::string& profileName) {
+    if (profileName == defaultProfile().name) return &defaultProfile();
+    auto it = profiles().find(profileName);
+    return it == profiles().end() ? nullptr : &it->second;
+}
+
+AudioProfile* AudioEngine::getDefaultProfile() { return &defaultProfile(); }
+
+void AudioEngine::preload(const std::string& filePath, const std::function<void(bool)>& callback) {
+    float duration = TIME_UNKNOWN;
+    const bool ok = !filePath.empty() && readDuration(filePath, &duration);
+    if (callback) callback(ok);
+}
+
+void AudioEngine::update(float dt) {
+    State& s = state();
+    s.clock += dt;
+    // Sounds that end are taken out before any callback runs: a callback may play or stop sounds.
+    std::vector<std::pair<int, Sound>> ended;
+    for (auto it = s.sounds.begin(); it != s.sounds.end();) {
+        Sound& sound = it->second;
+        if (!sound.paused) {
+            sound.time += dt;
+            const bool over = sound.duration < 0.0f || sound.time >= sound.duration;
+            if (over && sound.loop) {
+                sound.time = sound.duration > 0.0f ? std::fmod(sound.time, sound.duration) : 0.0f;
+            } else if (over) {
+                ended.emplace_back(it->first, std::move(sound));
+                it = s.sounds.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+    for (auto& entry : ended) {
+        if (entry.second.finished) entry.second.finished(entry.first, entry.second.filePath);
+    }
+}
+
+} // namespace experimental
+} // namespace tavik2d

@@ -1,0 +1,88 @@
+// The experimental audio engine: many sounds at once, each known by an audio id, grouped by
+// playback profiles.
+//
+// Nothing is heard (the machine may have no sound device). Sounds still run their course: they
+// advance with the director's scheduler, loop, and end after their length, calling their finish
+// callbacks, so a game sees the timing it would see with sound. The length of a wave file is read
+// from its header; a sound whose length cannot be read counts as ending at the next frame.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tavik2d {
+namespace experimental {
+
+// A profile groups sounds: at most maxInstances of them at once (0: no limit), and a new one not
+// sooner than minDelay seconds after the previous.
+class AudioProfile {
+public:
+    std::string name;
+    unsigned int maxInstances = 0;
+    double minDelay = 0.0;
+};
+
+class AudioEngine {
+public:
+    enum class AudioState { ERROR = -1, INITIALIZING, PLAYING, PAUSED };
+
+    static constexpr int INVALID_AUDIO_ID = -1;
+    static constexpr float TIME_UNKNOWN = -1.0f;
+
+    // Starts the engine's frame hook; true. Every other operation starts it as needed.
+    static bool lazyInit();
+    // Stops every sound without calling finish callbacks and ends the frame hook. Profiles that
+    // scripts hold stay valid.
+    static void end();
+
+    // The new sound's id, or INVALID_AUDIO_ID for a missing file, a full engine or a refusing
+    // profile. A named profile is copied into the engine and found again by getProfile.
+    static int play2d(const std::string& filePath, bool loop = false, float volume = 1.0f,
+                      const AudioProfile* profile = nullptr);
+
+    static void setLoop(int audioID, bool loop);
+    static bool isLoop(int audioID);
+    // Clamped to [0, 1].
+    static void setVolume(int audioID, float volume);
+    static float getVolume(int audioID);
+    static void pause(int audioID);
+    static void pauseAll();
+    static void resume(int audioID);
+    static void resumeAll();
+    // Ends the sound without calling its finish callback.
+    static void stop(int audioID);
+    static void stopAll();
+    // False for an unknown sound or a time outside its length.
+    static bool setCurrentTime(int audioID, float time);
+    static float getCurrentTime(int audioID);
+    // TIME_UNKNOWN when the length cannot be read.
+    static float getDuration(int audioID);
+    static AudioState getState(int audioID);
+    // Called once, with the id and the file path, when the sound ends by itself.
+    static void setFinishCallback(int audioID, const std::function<void(int, const std::string&)>& callback);
+
+    static int getMaxAudioInstance();
+    // False for a count outside 1 to 32.
+    static bool setMaxAudioInstance(int maxInstances);
+
+    // Stops the file's sounds and forgets what was read of it.
+    static void uncache(const std::string& filePath);
+    static void uncacheAll();
+
+    // The profile of a playing sound, or one by name; null when there is none.
+    static AudioProfile* getProfile(int audioID);
+    static AudioProfile* getProfile(const std::string& profileName);
+    static AudioProfile* getDefaultProfile();
+
+    // Reads the file's length ahead; the callback, if any, learns whether that worked.
+    static void preload(const std::string& filePath) { preload(filePath, nullptr); }
+    static void preload(const std::string& filePath, const std::function<void(bool)>& callback);
+
+    // Advances every playing sound by dt seconds; the director's scheduler calls it each frame.
+    static void update(float dt);
+
+    static int _maxInstances;
+};
+
+} // namespace experimental
+} // namespace tavik2d

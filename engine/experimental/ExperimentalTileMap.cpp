@@ -1,0 +1,195 @@
+// The experimental tile map's layers and map node.
+#include "engine/experimental/ExperimentalTileMap.h"
+
+#include "engine/base/Log.h"
+
+#include <algorithm>
+
+namespace tavik2d {
+namespace experimental {
+
+// ---------------------------------------------------------------------------------------------
+// Layer
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    return createWith<TMXLayer>(
+        [&](TMXLayer* l) { return l->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo); });
+}
+
+// The tile store exists from construction on, so no operation meets a layer without one.
+TMXLayer::TMXLayer() : _grid(new tavik2d::TMXLayer()) {}
+
+TMXLayer::~TMXLayer() {
+    safeRelease(_grid);
+}
+
+bool TMXLayer::init() {
+    return Node::init() && _grid->init();
+}
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    if (!Node::init() || !_grid->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) return false;
+    removeAllChildrenWithCleanup(true);
+    setOpacity(_grid->getOpacity());
+    setPosition(_grid->getPosition());
+    setContentSize(_grid->getContentSize());
+    return true;
+}
+
+int TMXLayer::tileIndex(const Vec2& pos) const {
+    const Size& size = _grid->getLayerSize();
+    if (!(pos.x >= 0 && pos.y >= 0 && pos.x < size.width && pos.y < size.height)) return -1;
+    return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(size.width);
+}
+
+uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, TMXTileFlags* flags) const {
+    return _grid->getTileGIDAt(pos, flags);
+}
+
+void TMXLayer::setTileGID(int gid, const Vec2& pos) {
+    setTileGID(gid, pos, 0);
+}
+
+void TMXLayer::setTileGID(int gid, const Vec2& pos, int flags) {
+    TMXTileFlags oldFlags;
+    const uint32_t oldGid = _grid->getTileGIDAt(pos, &oldFlags);
+    _grid->setTileGID(static_cast<uint32_t>(gid), pos, static_cast<TMXTileFlags>(static_cast<uint32_t>(flags)));
+    TMXTileFlags newFlags;
+    const uint32_t newGid = _grid->getTileGIDAt(pos, &newFlags);
+    // A sprite handed out for the old tile no longer shows it.
+    if (newGid != oldGid || newFlags != oldFlags) {
+        if (Node* sprite = getChildByTag(tileIndex(pos))) removeChild(sprite, true);
+    }
+}
+
+void TMXLayer::removeTileAt(const Vec2& pos) {
+    setTileGID(0, pos);
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& pos) {
+    TMXTileFlags flags;
+    const uint32_t gid = _grid->getTileGIDAt(pos, &flags);
+    if (gid == 0) return nullptr;
+    const int tag = tileIndex(pos);
+    if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(tag))) return sprite;
+    Sprite* sprite = Sprite::create();
+    if (!sprite) return nullptr;
+    setupTileSprite(sprite, pos, static_cast<int>(gid | flags));
+    addChild(sprite, tag, tag);
+    return sprite;
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, int /*gid*/) {
+    if (!sprite) return;
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setPosition(getPositionAt(pos));
+    sprite->setContentSize(_grid->getMapTileSize());
+    sprite->setOpacity(getOpacity());
+}
+
+Vec2 TMXLayer::getPositionAt(const Vec2& pos) const { return _grid->getPositionAt(pos); }
+void TMXLayer::setupTiles() { _grid->setupTiles(); }
+Value TMXLayer::getProperty(const std::string& name) const { return _grid->getProperty(name); }
+const ValueMap& TMXLayer::getProperties() const { return _grid->getProperties(); }
+void TMXLayer::setProperties(const ValueMap& properties) { _grid->setProperties(properties); }
+const std::string& TMXLayer::getLayerName() const { return _grid->getLayerName(); }
+void TMXLayer::setLayerName(const std::string& name) { _grid->setLayerName(name); }
+const Size& TMXLayer::getLayerSize() const { return _grid->getLayerSize(); }
+void TMXLayer::setLayerSize(const Size& size) { _grid->setLayerSize(size); }
+const Size& TMXLayer::getMapTileSize() const { return _grid->getMapTileSize(); }
+void TMXLayer::setMapTileSize(const Size& size) { _grid->setMapTileSize(size); }
+int TMXLayer::getLayerOrientation() const { return _grid->getLayerOrientation(); }
+void TMXLayer::setLayerOrientation(int orientation) { _grid->setLayerOrientation(orientation); }
+TMXTilesetInfo* TMXLayer::getTileSet() const { return _grid->getTileSet(); }
+void TMXLayer::setTileSet(TMXTilesetInfo* info) { _grid->setTileSet(info); }
+
+// ---------------------------------------------------------------------------------------------
+// Map
+
+TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile) {
+    if (tmxFile.empty()) {
+        log("TMXTiledMap: no map file named");
+        return nullptr;
+    }
+    return createWith<TMXTiledMap>([&](TMXTiledMap* m) {
+        TMXMapInfo* info = TMXMapInfo::create(tmxFile);
+        return info && m->buildWithMapInfo(info);
+    });
+}
+
+TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    return createWith<TMXTiledMap>([&](TMXTiledMap* m) {
+        TMXMapInfo* info = TMXMapInfo::createWithXML(tmxString, resourcePath);
+        return info && m->buildWithMapInfo(info);
+    });
+}
+
+namespace {
+
+// The tileset of a layer's first tile: the last one whose first GID that tile reaches.
+TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
+    for (uint32_t tile : layerInfo->_tiles) {
+        const uint32_t gid = tile & kTMXFlippedMask;
+        if (gid == 0) continue;
+        for (ssize_t i = tilesets.size() - 1; i >= 0; --i) {
+            if (gid >= tilesets.at(i)->_firstGid) return tilesets.at(i);
+        }
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
+    if (!Node::init()) return false;
+    _mapSize = mapInfo->getMapSize();
+    _tileSize = mapInfo->getTileSize();
+    _mapOrientation = mapInfo->getOrientation();
+    _objectGroups = mapInfo->getObjectGroups();
+    _properties = mapInfo->getProperties();
+    _tileProperties = mapInfo->getTileProperties();
+    Size content;
+    int index = 0;
+    for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
+        if (layerInfo->_visible) {
+            if (TMXLayer* layer = TMXLayer::create(tilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo)) {
+                addChild(layer, index, index);
+                const Size size = layer->getContentSize();
+                content = Size(std::max(content.width, size.width), std::max(content.height, size.height));
+            }
+        }
+        ++index;
+    }
+    setContentSize(content);
+    return true;
+}
+
+TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
+    for (Node* child : getChildren()) {
+        auto* layer = dynamic_cast<TMXLayer*>(child);
+        if (layer && layer->getLayerName() == layerName) return layer;
+    }
+    return nullptr;
+}
+
+TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
+    for (TMXObjectGroup* group : _objectGroups) {
+        if (group && group->getGroupName() == groupName) return group;
+    }
+    return nullptr;
+}
+
+Value TMXTiledMap::getProperty(const std::string& propertyName) const {
+    auto it = _properties.find(propertyName);
+    return it == _properties.end() ? Value() : it->second;
+}
+
+Value TMXTiledMap::getPropertiesForGID(int gid) const {
+    auto it = _tileProperties.find(gid);
+    return it == _tileProperties.end() ? Value() : it->second;
+}
+
+} // namespace experimental
+} // namespace tavik2d

@@ -1,0 +1,102 @@
+// The experimental tile map: a map node and its layers, read from the same map files as the core
+// tile map and holding the same data, under classes of their own.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/2d/Sprite.h"
+#include "engine/2d/TileMap.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Value.h"
+#include "engine/base/Vector.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tavik2d {
+namespace experimental {
+
+// A layer of a map. Its GIDs live in a core layer description that is never part of the node
+// tree; the sprites getTileAt hands out are this layer's children, tagged by tile index.
+class TMXLayer : public Node {
+public:
+    TV_CREATE_FUNC(TMXLayer)
+    // Null (logged) without a layer or a map description.
+    static TMXLayer* create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+    TMXLayer();
+    ~TMXLayer() override;
+
+    bool init() override;
+    bool initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+
+    // The GID at a tile coordinate without its flip bits, which go to flags when asked; 0 for an
+    // empty tile or a coordinate outside the layer.
+    uint32_t getTileGIDAt(const Vec2& tileCoordinate, TMXTileFlags* flags = nullptr) const;
+    void setTileGID(int gid, const Vec2& tileCoordinate);
+    void setTileGID(int gid, const Vec2& tileCoordinate, int flags);
+    void removeTileAt(const Vec2& tileCoordinate);
+    Sprite* getTileAt(const Vec2& tileCoordinate);
+    // Places a sprite where the tile at the coordinate shows and sizes it to one tile.
+    void setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, int gid);
+    Vec2 getPositionAt(const Vec2& tileCoordinate) const;
+    void setupTiles();
+
+    Value getProperty(const std::string& propertyName) const;
+    const ValueMap& getProperties() const;
+    void setProperties(const ValueMap& properties);
+    const std::string& getLayerName() const;
+    void setLayerName(const std::string& layerName);
+    const Size& getLayerSize() const;
+    void setLayerSize(const Size& size);
+    const Size& getMapTileSize() const;
+    void setMapTileSize(const Size& size);
+    int getLayerOrientation() const;
+    void setLayerOrientation(int orientation);
+    TMXTilesetInfo* getTileSet() const;
+    void setTileSet(TMXTilesetInfo* info);
+
+private:
+    // The tile index of a coordinate inside the layer, or -1.
+    int tileIndex(const Vec2& tileCoordinate) const;
+
+    tavik2d::TMXLayer* _grid = nullptr;  // retained; outside the node tree
+};
+
+// A map node: one experimental layer child per visible layer of the map (tagged by its place in
+// the file), the map's object groups and its properties.
+class TMXTiledMap : public Node {
+public:
+    // Null (logged) when the file cannot be read.
+    static TMXTiledMap* create(const std::string& tmxFile);
+    static TMXTiledMap* createWithXML(const std::string& tmxString, const std::string& resourcePath);
+
+    TMXLayer* getLayer(const std::string& layerName) const;
+    TMXObjectGroup* getObjectGroup(const std::string& groupName) const;
+    const Vector<TMXObjectGroup*>& getObjectGroups() const { return _objectGroups; }
+    Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
+    void setObjectGroups(const Vector<TMXObjectGroup*>& groups) { _objectGroups = groups; }
+    // The null Value when the map has no such property.
+    Value getProperty(const std::string& propertyName) const;
+    // The properties of a tile by GID; the null Value when the tile has none.
+    Value getPropertiesForGID(int gid) const;
+    const ValueMap& getProperties() const { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+    const Size& getMapSize() const { return _mapSize; }
+    void setMapSize(const Size& size) { _mapSize = size; }
+    const Size& getTileSize() const { return _tileSize; }
+    void setTileSize(const Size& size) { _tileSize = size; }
+    int getMapOrientation() const { return _mapOrientation; }
+    void setMapOrientation(int orientation) { _mapOrientation = orientation; }
+
+protected:
+    bool buildWithMapInfo(TMXMapInfo* mapInfo);
+
+    Size _mapSize;
+    Size _tileSize;
+    int _mapOrientation = TMXOrientationOrtho;
+    Vector<TMXObjectGroup*> _objectGroups;
+    ValueMap _properties;
+    IntKeyMap _tileProperties;
+};
+
+} // namespace experimental
+} // namespace tavik2d

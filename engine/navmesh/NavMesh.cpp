@@ -1,0 +1,566 @@
+// The navigation mesh on the navigation library: a single-tile mesh built from walkable
+// triangles, a query for nearest points, and a crowd that steers the agents.
+#include "engine/navmesh/NavMesh.h"
+
+#include "engine/2d/Node.h"
+#include "engine/3d/Bundle3D.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace tavik2d {
+
+namespace {
+
+const int kMaxAgents = 128;
+const float kMaxAgentRadius = 4.0f;
+const unsigned short kWalkable = 1;
+// How far from a position the nearest point of the mesh is looked for.
+const float kSearchExtents[3] = {4.0f, 8.0f, 4.0f};
+
+void toFloats(const Vec3& v, float* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+Vec3 fromFloats(const float* v) { return Vec3(v[0], v[1], v[2]); }
+
+// The links file: "link ax ay az bx by bz [radius [bidirectional]]" per line.
+struct Link {
+    OffMeshLinkData ends;
+    float radius = 0.6f;
+    bool bidirectional = true;
+};
+
+std::vector<Link> parseLinks(const std::string& text) {
+    std::vector<Link> links;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word != "link") continue;
+        Link link;
+        Vec3& a = link.ends.startPosition;
+        Vec3& b = link.ends.endPosition;
+        if (!(words >> a.x >> a.y >> a.z >> b.x >> b.y >> b.z)) continue;
+        int bidirectional = 1;
+        if (words >> link.radius) {
+            if (words >> bidirectional) link.bidirectional = bidirectional != 0;
+        }
+        links.push_back(link);
+    }
+    return links;
+}
+
+} // namespace
+
+// The library's objects, freed in reverse order of building.
+struct NavMesh::Detour {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    dtQueryFilter filter;
+
+    ~Detour() {
+        dtFreeCrowd(crowd);
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+
+    // The triangles (three vertices each) into a mesh, with the links as off-mesh connections.
+    bool build(const std::vector<Vec3>& triangles, const std::vector<Link>& links);
+    bool nearest(const float* position, dtPolyRef* ref, float* onMesh) const {
+        return query && dtStatusSucceed(query->findNearestPoly(position, kSearchExtents, &filter, ref, onMesh)) && *ref;
+    }
+};
+
+bool NavMesh::Detour::build(const std::vector<Vec3>& triangles, const std::vector<Link>& links) {
+    if (triangles.size() < 3) return false;
+    const int nverts = static_cast<int>(triangles.size());
+    const int ntris = nverts / 3;
+    std::vector<float> verts(static_cast<size_t>(nverts) * 3);
+    for (int i = 0; i < nverts; ++i) toFloats(triangles[static_cast<size_t>(i)], &verts[static_cast<size_t>(i) * 3]);
+    std::vector<int> tris(static_cast<size_t>(ntris) * 3);
+    for (int i = 0; i < ntris * 3; ++i) tris[static_cast<size_t>(i)] = i;
+
+    // Cells of 0.3 by 0.2 units; an agent of radius 0.6 and height 2 that climbs 0.9.
+    rcConfig cfg{};
+    cfg.cs = 0.3f;
+    cfg.ch = 0.2f;
+    cfg.walkableSlopeAngle = 45.0f;
+    cfg.walkableHeight = static_cast<int>(std::ceil(2.0f / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(0.9f / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(0.6f / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = 6.0f * cfg.cs;
+    cfg.detailSampleMaxError = 1.0f * cfg.ch;
+    rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+    rcContext ctx(false);
+    std::unique_ptr<rcHeightfield, void (*)(rcHeightfield*)> solid(rcAllocHeightfield(), rcFreeHeightField);
+    std::unique_ptr<rcCompactHeightfield, void (*)(rcCompactHeightfield*)> chf(rcAllocCompactHeightfield(), rcFreeCompactHeightfield);
+    std::unique_ptr<rcContourSet, void (*)(rcContourSet*)> cset(rcAllocContourSet(), rcFreeContourSet);
+    std::unique_ptr<rcPolyMesh, void (*)(rcPolyMesh*)> pmesh(rcAllocPolyMesh(), rcFreePolyMesh);
+    std::unique_ptr<rcPolyMeshDetail, void (*)(rcPolyMeshDetail*)> dmesh(rcAllocPolyMeshDetail(), rcFreePolyMeshDetail);
+    if (!solid || !chf || !cset || !pmesh || !dmesh) return false;
+
+    std::vector<unsigned char> areas(static_cast<size_t>(ntris), 0);
+    if (!rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris, areas.data());
+    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *solid, cfg.walkableClimb)) return false;
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) return false;
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
+    if (!rcBuildDistanceField(&ctx, *chf)) return false;
+    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
+    if (!rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
+    if (!rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
+    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) return false;
+    if (pmesh->npolys == 0) return false;
+    for (int i = 0; i < pmesh->npolys; ++i) {
+        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkable : 0;
+        if (pmesh->areas[i] == RC_WALKABLE_AREA) pmesh->areas[i] = 0;
+    }
+
+    std::vector<float> linkVerts;
+    std::vector<float> linkRadii;
+    std::vector<unsigned short> linkFlags;
+    std::vector<unsigned char> linkAreas, linkDirs;
+    std::vector<unsigned int> linkIds;
+    for (size_t i = 0; i < links.size(); ++i) {
+        float a[3], b[3];
+        toFloats(links[i].ends.startPosition, a);
+        toFloats(links[i].ends.endPosition, b);
+        linkVerts.insert(linkVerts.end(), {a[0], a[1], a[2], b[0], b[1], b[2]});
+        linkRadii.push_back(links[i].radius);
+        linkFlags.push_back(kWalkable);
+        linkAreas.push_back(0);
+        linkDirs.push_back(links[i].bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
+        linkIds.push_back(static_cast<unsigned int>(1000 + i));
+    }
+
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.offMeshConVerts = linkVerts.empty() ? nullptr : linkVerts.data();
+    params.offMeshConRad = linkRadii.empty() ? nullptr : linkRadii.data();
+    params.offMeshConFlags = linkFlags.empty() ? nullptr : linkFlags.data();
+    params.offMeshConAreas = linkAreas.empty() ? nullptr : linkAreas.data();
+    params.offMeshConDir = linkDirs.empty() ? nullptr : linkDirs.data();
+    params.offMeshConUserID = linkIds.empty() ? nullptr : linkIds.data();
+    params.offMeshConCount = static_cast<int>(links.size());
+    params.walkableHeight = 2.0f;
+    params.walkableRadius = 0.6f;
+    params.walkableClimb = 0.9f;
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return false;
+    mesh = dtAllocNavMesh();
+    if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+        if (!mesh) dtFree(data);  // a mesh that failed its init has freed the data itself
+        return false;
+    }
+    query = dtAllocNavMeshQuery();
+    if (!query || dtStatusFailed(query->init(mesh, 2048))) return false;
+    crowd = dtAllocCrowd();
+    if (!crowd || !crowd->init(kMaxAgents, kMaxAgentRadius, mesh)) return false;
+    filter.setIncludeFlags(kWalkable);
+    filter.setExcludeFlags(0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// NavMesh
+
+NavMesh::NavMesh() = default;
+
+NavMesh* NavMesh::create(const std::string& navFilePath, const std::string& geomFilePath) {
+    return createWith<NavMesh>([&](NavMesh* mesh) { return mesh->initWithFilePath(navFilePath, geomFilePath); });
+}
+
+NavMesh::~NavMesh() {
+    for (NavMeshAgent* agent : _agents) {
+        agent->detach();
+        agent->release();
+    }
+    for (NavMeshObstacle* obstacle : _obstacles) {
+        obstacle->detach();
+        obstacle->release();
+    }
+}
+
+bool NavMesh::initWithFilePath(const std::string& navFilePath, const std::string& geomFilePath) {
+    std::vector<Link> links;
+    if (!geomFilePath.empty()) {
+        FileUtils* files = FileUtils::getInstance();
+        const std::string fullPath = files->fullPathForFilename(geomFilePath);
+        if (fullPath.empty() || !files->isFileExist(fullPath)) {
+            log("NavMesh: cannot find the links file '%s'", geomFilePath.c_str());
+            return false;
+        }
+        links = parseLinks(files->getStringFromFile(fullPath));
+    }
+    std::vector<Vec3> triangles = Bundle3D::getTrianglesList(navFilePath);
+    auto detour = std::make_unique<Detour>();
+    if (!detour->build(triangles, links)) {
+        log("NavMesh: nothing walkable in '%s'", navFilePath.c_str());
+        return false;
+    }
+    _detour = std::move(detour);
+    for (const Link& link : links) _links.push_back(link.ends);
+    return true;
+}
+
+bool NavMesh::findNearestPoint(const Vec3& position, Vec3* onMesh) const {
+    if (!_detour) return false;
+    float pos[3], nearest[3];
+    toFloats(position, pos);
+    dtPolyRef ref = 0;
+    if (!_detour->nearest(pos, &ref, nearest)) return false;
+    if (onMesh) *onMesh = fromFloats(nearest);
+    return true;
+}
+
+void NavMesh::addNavMeshAgent(NavMeshAgent* agent) {
+    if (!agent || std::find(_agents.begin(), _agents.end(), agent) != _agents.end()) return;
+    if (agent->_navMesh) agent->_navMesh->removeNavMeshAgent(agent);
+    agent->retain();
+    _agents.push_back(agent);
+    agent->attach(this);
+}
+
+void NavMesh::removeNavMeshAgent(NavMeshAgent* agent) {
+    auto found = std::find(_agents.begin(), _agents.end(), agent);
+    if (!agent || found == _agents.end()) return;
+    _agents.erase(found);
+    agent->detach();
+    agent->release();
+}
+
+void NavMesh::addNavMeshObstacle(NavMeshObstacle* obstacle) {
+    if (!obstacle || std::find(_obstacles.begin(), _obstacles.end(), obstacle) != _obstacles.end()) return;
+    if (obstacle->_navMesh) obstacle->_navMesh->removeNavMeshObstacle(obstacle);
+    obstacle->retain();
+    _obstacles.push_back(obstacle);
+    obstacle->_navMesh = this;
+    obstacle->syncToObstacle();
+}
+
+void NavMesh::removeNavMeshObstacle(NavMeshObstacle* obstacle) {
+    auto found = std::find(_obstacles.begin(), _obstacles.end(), obstacle);
+    if (!obstacle || found == _obstacles.end()) return;
+    _obstacles.erase(found);
+    obstacle->detach();
+    obstacle->release();
+}
+
+void NavMesh::update(float dt) {
+    if (!_detour) return;
+    // Callbacks may add or remove agents, or let go of the mesh: work on retained copies.
+    retain();
+    std::vector<NavMeshAgent*> agents = _agents;
+    std::vector<NavMeshObstacle*> obstacles = _obstacles;
+    for (NavMeshAgent* agent : agents) agent->retain();
+    for (NavMeshObstacle* obstacle : obstacles) obstacle->retain();
+    for (NavMeshObstacle* obstacle : obstacles) {
+        const int flag = static_cast<int>(obstacle->getSyncFlag());
+        if (flag & static_cast<int>(NavMeshObstacleSyncFlag::NODE_TO_OBSTACLE)) obstacle->syncToObstacle();
+    }
+    for (NavMeshAgent* agent : agents) {
+        const int flag = static_cast<int>(agent->getSyncFlag());
+        if (flag & static_cast<int>(NavMeshAgentSyncFlag::NODE_TO_AGENT)) agent->syncToAgent();
+    }
+    _detour->crowd->update(dt, nullptr);
+    for (NavMeshObstacle* obstacle : obstacles) {
+        const int flag = static_cast<int>(obstacle->getSyncFlag());
+        if (flag & static_cast<int>(NavMeshObstacleSyncFlag::OBSTACLE_TO_NODE)) obstacle->syncToNode();
+    }
+    for (NavMeshAgent* agent : agents) {
+        if (agent->_navMesh == this) agent->afterUpdate(dt);
+    }
+    for (NavMeshAgent* agent : agents) agent->release();
+    for (NavMeshObstacle* obstacle : obstacles) obstacle->release();
+    release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// NavMeshAgent
+
+namespace {
+
+dtCrowdAgentParams crowdParams(const NavMeshAgentParam& param) {
+    dtCrowdAgentParams p{};
+    p.radius = param.radius;
+    p.height = param.height;
+    p.maxAcceleration = param.maxAcceleration;
+    p.maxSpeed = param.maxSpeed;
+    p.collisionQueryRange = param.collisionQueryRange;
+    p.pathOptimizationRange = param.pathOptimizationRange;
+    p.separationWeight = param.separationWeight;
+    p.updateFlags = param.updateFlags;
+    p.obstacleAvoidanceType = param.obstacleAvoidanceType;
+    p.queryFilterType = param.queryFilterType;
+    return p;
+}
+
+Vec3 ownerPosition(const Component* component) {
+    Node* owner = component->getOwner();
+    return owner ? owner->getPosition3D() : Vec3();
+}
+
+} // namespace
+
+NavMeshAgent* NavMeshAgent::create(const NavMeshAgentParam& param) {
+    return createWith<NavMeshAgent>([&](NavMeshAgent* agent) { return agent->initWith(param); });
+}
+
+const std::string& NavMeshAgent::getNavMeshAgentComponentName() {
+    static const std::string name = "___NavMeshAgentComponent___";
+    return name;
+}
+
+NavMeshAgent::~NavMeshAgent() = default;
+
+bool NavMeshAgent::initWith(const NavMeshAgentParam& param) {
+    _param = param;
+    setName(getNavMeshAgentComponentName());
+    return true;
+}
+
+void NavMeshAgent::pushParameters() {
+    if (!_navMesh || _agentID < 0) return;
+    const dtCrowdAgentParams params = crowdParams(_param);
+    _navMesh->_detour->crowd->updateAgentParameters(_agentID, &params);
+}
+
+void NavMeshAgent::setRadius(float radius) { _param.radius = radius; pushParameters(); }
+void NavMeshAgent::setHeight(float height) { _param.height = height; pushParameters(); }
+void NavMeshAgent::setMaxAcceleration(float maxAcceleration) { _param.maxAcceleration = maxAcceleration; pushParameters(); }
+void NavMeshAgent::setMaxSpeed(float maxSpeed) { _param.maxSpeed = maxSpeed; pushParameters(); }
+void NavMeshAgent::setSeparationWeight(float weight) { _param.separationWeight = weight; pushParameters(); }
+void NavMeshAgent::setObstacleAvoidanceType(uint8_t type) { _param.obstacleAvoidanceType = type; pushParameters(); }
+
+void NavMeshAgent::attach(NavMesh* navMesh) {
+    _navMesh = navMesh;
+    _agentID = -1;
+    syncToAgent();
+}
+
+void NavMeshAgent::detach() {
+    if (_navMesh && _navMesh->_detour && _agentID >= 0) _navMesh->_detour->crowd->removeAgent(_agentID);
+    _navMesh = nullptr;
+    _agentID = -1;
+}
+
+void NavMeshAgent::setOwner(Node* owner) {
+    Component::setOwner(owner);
+    if (_navMesh) syncToAgent();
+}
+
+void NavMeshAgent::onExit() {
+    Component::onExit();
+    if (_navMesh) _navMesh->removeNavMeshAgent(this);
+}
+
+void NavMeshAgent::syncToAgent() {
+    if (!_navMesh || !_navMesh->_detour) return;
+    const Vec3 position = ownerPosition(this);
+    if (_agentID >= 0 && position == _lastSyncedPosition) return;
+    // Placing an agent anew is how the crowd moves one: take it out and put it back.
+    NavMesh::Detour& detour = *_navMesh->_detour;
+    if (_agentID >= 0) detour.crowd->removeAgent(_agentID);
+    float pos[3];
+    toFloats(position, pos);
+    const dtCrowdAgentParams params = crowdParams(_param);
+    _agentID = detour.crowd->addAgent(pos, &params);
+    _lastSyncedPosition = position;
+    if (_agentID >= 0 && _moving && !_paused) move(_destination, _moveCallback);
+}
+
+void NavMeshAgent::syncToNode() {
+    if (!_navMesh || _agentID < 0) return;
+    const dtCrowdAgent* agent = _navMesh->_detour->crowd->getAgent(_agentID);
+    Node* owner = getOwner();
+    if (!agent || !owner) return;
+    const Vec3 position = fromFloats(agent->npos);
+    owner->setPosition3D(position);
+    _lastSyncedPosition = position;
+}
+
+void NavMeshAgent::move(const Vec3& destination, const MoveCallback& callback) {
+    const bool restart = !_moving || !(destination == _destination);
+    _destination = destination;
+    _moveCallback = callback;
+    _moving = true;
+    _paused = false;
+    if (restart) _totalTimeAfterMove = 0;
+    if (!_navMesh || _agentID < 0) return;
+    NavMesh::Detour& detour = *_navMesh->_detour;
+    float target[3], nearest[3];
+    toFloats(destination, target);
+    dtPolyRef ref = 0;
+    if (detour.nearest(target, &ref, nearest)) detour.crowd->requestMoveTarget(_agentID, ref, nearest);
+}
+
+void NavMeshAgent::pause() {
+    if (_paused) return;
+    _paused = true;
+    if (_navMesh && _agentID >= 0) _navMesh->_detour->crowd->resetMoveTarget(_agentID);
+}
+
+void NavMeshAgent::resume() {
+    if (!_paused) return;
+    _paused = false;
+    if (_moving) move(_destination, _moveCallback);
+}
+
+void NavMeshAgent::stop() {
+    _moving = false;
+    _paused = false;
+    _moveCallback = nullptr;
+    if (_navMesh && _agentID >= 0) _navMesh->_detour->crowd->resetMoveTarget(_agentID);
+}
+
+Vec3 NavMeshAgent::getCurrentVelocity() const {
+    if (!_navMesh || _agentID < 0) return Vec3();
+    const dtCrowdAgent* agent = _navMesh->_detour->crowd->getAgent(_agentID);
+    return agent ? fromFloats(agent->vel) : Vec3();
+}
+
+Vec3 NavMeshAgent::getVelocity() const {
+    if (!_navMesh || _agentID < 0) return Vec3();
+    const dtCrowdAgent* agent = _navMesh->_detour->crowd->getAgent(_agentID);
+    return agent ? fromFloats(agent->nvel) : Vec3();
+}
+
+bool NavMeshAgent::isOnOffMeshLink() const {
+    if (!_navMesh || _agentID < 0) return false;
+    const dtCrowdAgent* agent = _navMesh->_detour->crowd->getAgent(_agentID);
+    return agent && agent->state == DT_CROWDAGENT_STATE_OFFMESH;
+}
+
+OffMeshLinkData NavMeshAgent::getCurrentOffMeshLinkData() const { return _linkData; }
+
+void NavMeshAgent::completeOffMeshLink() { _linkData = OffMeshLinkData(); }
+
+void NavMeshAgent::afterUpdate(float dt) {
+    // A crossing has begun: its link is the one whose end the agent stands nearest.
+    const bool onLink = isOnOffMeshLink();
+    if (onLink && !_wasOnLink && _navMesh) {
+        const Vec3 here = fromFloats(_navMesh->_detour->crowd->getAgent(_agentID)->npos);
+        float best = -1;
+        for (const OffMeshLinkData& link : _navMesh->getOffMeshLinks()) {
+            for (const bool reversed : {false, true}) {
+                const Vec3& start = reversed ? link.endPosition : link.startPosition;
+                const float d = here.distanceSquared(start);
+                if (best < 0 || d < best) {
+                    best = d;
+                    _linkData.startPosition = start;
+                    _linkData.endPosition = reversed ? link.startPosition : link.endPosition;
+                }
+            }
+        }
+    }
+    _wasOnLink = onLink;
+    const int flag = static_cast<int>(_syncFlag);
+    if (flag & static_cast<int>(NavMeshAgentSyncFlag::AGENT_TO_NODE)) syncToNode();
+    if (_moving && !_paused) {
+        _totalTimeAfterMove += dt;
+        if (_moveCallback) {
+            MoveCallback callback = _moveCallback;  // the callback may move or stop the agent
+            callback(this, _totalTimeAfterMove);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// NavMeshObstacle
+
+NavMeshObstacle* NavMeshObstacle::create(float radius, float height) {
+    return createWith<NavMeshObstacle>([&](NavMeshObstacle* obstacle) { return obstacle->initWith(radius, height); });
+}
+
+const std::string& NavMeshObstacle::getNavMeshObstacleComponentName() {
+    static const std::string name = "___NavMeshObstacleComponent___";
+    return name;
+}
+
+NavMeshObstacle::~NavMeshObstacle() = default;
+
+bool NavMeshObstacle::initWith(float radius, float height) {
+    _radius = radius;
+    _height = height;
+    setName(getNavMeshObstacleComponentName());
+    return true;
+}
+
+void NavMeshObstacle::detach() {
+    if (_navMesh && _navMesh->_detour && _agentID >= 0) _navMesh->_detour->crowd->removeAgent(_agentID);
+    _navMesh = nullptr;
+    _agentID = -1;
+}
+
+void NavMeshObstacle::onExit() {
+    Component::onExit();
+    if (_navMesh) _navMesh->removeNavMeshObstacle(this);
+}
+
+void NavMeshObstacle::syncToObstacle() {
+    if (!_navMesh || !_navMesh->_detour) return;
+    const Vec3 position = ownerPosition(this);
+    if (_agentID >= 0 && position == _position) return;
+    // A standing crowd member: others steer around it; it never moves by itself.
+    NavMesh::Detour& detour = *_navMesh->_detour;
+    if (_agentID >= 0) detour.crowd->removeAgent(_agentID);
+    NavMeshAgentParam param;
+    param.radius = _radius;
+    param.height = _height;
+    param.maxSpeed = 0;
+    param.maxAcceleration = 0;
+    param.updateFlags = 0;
+    dtCrowdAgentParams params = crowdParams(param);
+    float pos[3];
+    toFloats(position, pos);
+    _agentID = detour.crowd->addAgent(pos, &params);
+    _position = position;
+}
+
+void NavMeshObstacle::syncToNode() {
+    if (Node* owner = getOwner()) owner->setPosition3D(_position);
+}
+
+} // namespace tavik2d

@@ -1,0 +1,193 @@
+// The navigation mesh and the agent and obstacle components that move and block on it.
+#pragma once
+
+#include "engine/2d/Component.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Vec.h"
+#include "engine/navmesh/NavMeshRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+
+class NavMesh;
+class Renderer;
+
+// Which way positions flow between a component and its node on each mesh update.
+enum class NavMeshAgentSyncFlag { NONE = 0, NODE_TO_AGENT = 1, AGENT_TO_NODE = 2, NODE_AND_NODE = 3 };
+enum class NavMeshObstacleSyncFlag { NONE = 0, NODE_TO_OBSTACLE = 1, OBSTACLE_TO_NODE = 2, NODE_AND_NODE = 3 };
+
+// Walks its owner node over the mesh it is added to. Positions are the owner's getPosition3D.
+class NavMeshAgent : public Component {
+public:
+    // Called on each mesh update after a move, with the seconds since the move began.
+    using MoveCallback = std::function<void(NavMeshAgent* agent, float totalTimeAfterMove)>;
+
+    static NavMeshAgent* create(const NavMeshAgentParam& param);
+    static const std::string& getNavMeshAgentComponentName();
+    ~NavMeshAgent() override;
+
+    bool initWith(const NavMeshAgentParam& param);
+
+    void setRadius(float radius);
+    float getRadius() const { return _param.radius; }
+    void setHeight(float height);
+    float getHeight() const { return _param.height; }
+    void setMaxAcceleration(float maxAcceleration);
+    float getMaxAcceleration() const { return _param.maxAcceleration; }
+    void setMaxSpeed(float maxSpeed);
+    float getMaxSpeed() const { return _param.maxSpeed; }
+    void setSeparationWeight(float weight);
+    float getSeparationWeight() const { return _param.separationWeight; }
+    void setObstacleAvoidanceType(uint8_t type);
+    uint8_t getObstacleAvoidanceType() const { return _param.obstacleAvoidanceType; }
+    const NavMeshAgentParam& getParam() const { return _param; }
+
+    // Asks the mesh for a path to the destination; without a mesh the request waits for one.
+    void move(const Vec3& destination, const MoveCallback& callback = nullptr);
+    void pause();
+    void resume();
+    // Ends the move: the agent stands and the callback is dropped.
+    void stop();
+    bool isMoving() const { return _moving; }
+    const Vec3& getDestination() const { return _destination; }
+
+    // The velocity the agent has, and the one it steers for.
+    Vec3 getCurrentVelocity() const;
+    Vec3 getVelocity() const;
+
+    void setOrientationRefAxes(const Vec3& rotRefAxes) { _rotRefAxes = rotRefAxes; }
+    const Vec3& getOrientationRefAxes() const { return _rotRefAxes; }
+    void setAutoOrientation(bool isAuto) { _autoOrientation = isAuto; }
+    bool isAutoOrientation() const { return _autoOrientation; }
+    void setAutoTraverseOffMeshLink(bool isAuto) { _autoTraverseOffMeshLink = isAuto; }
+    bool isAutoTraverseOffMeshLink() const { return _autoTraverseOffMeshLink; }
+    // Whether the agent is crossing an off-mesh link, and that link's ends.
+    bool isOnOffMeshLink() const;
+    OffMeshLinkData getCurrentOffMeshLinkData() const;
+    // The mesh finishes a crossing by itself; this only forgets the link's ends.
+    void completeOffMeshLink();
+
+    void setSyncFlag(const NavMeshAgentSyncFlag& flag) { _syncFlag = flag; }
+    NavMeshAgentSyncFlag getSyncFlag() const { return _syncFlag; }
+    // Node position into the agent (placing it on the mesh), and the agent's into the node.
+    void syncToAgent();
+    void syncToNode();
+
+    void setUserData(void* data) { _userData = data; }
+    void* getUserData() const { return _userData; }
+
+    void onExit() override;
+    void setOwner(Node* owner) override;
+
+    NavMeshAgent() { setName(getNavMeshAgentComponentName()); }
+
+protected:
+    friend class NavMesh;
+
+    void pushParameters();
+    void attach(NavMesh* navMesh);
+    void detach();
+    void afterUpdate(float dt);
+
+    NavMeshAgentParam _param;
+    NavMesh* _navMesh = nullptr;  // the mesh detaches its agents before it goes
+    int _agentID = -1;
+    bool _moving = false;
+    bool _paused = false;
+    Vec3 _destination;
+    MoveCallback _moveCallback;
+    float _totalTimeAfterMove = 0;
+    Vec3 _rotRefAxes = Vec3(0, 0, 1);
+    bool _autoOrientation = true;
+    bool _autoTraverseOffMeshLink = true;
+    NavMeshAgentSyncFlag _syncFlag = NavMeshAgentSyncFlag::NODE_AND_NODE;
+    Vec3 _lastSyncedPosition;
+    bool _wasOnLink = false;
+    OffMeshLinkData _linkData;
+    void* _userData = nullptr;
+};
+
+// A cylinder that agents steer around (the mesh keeps it as a standing member of its crowd).
+class NavMeshObstacle : public Component {
+public:
+    static NavMeshObstacle* create(float radius, float height);
+    static const std::string& getNavMeshObstacleComponentName();
+    ~NavMeshObstacle() override;
+
+    bool initWith(float radius, float height);
+    float getRadius() const { return _radius; }
+    float getHeight() const { return _height; }
+    void setSyncFlag(const NavMeshObstacleSyncFlag& flag) { _syncFlag = flag; }
+    NavMeshObstacleSyncFlag getSyncFlag() const { return _syncFlag; }
+    void syncToObstacle();
+    void syncToNode();
+
+    void onExit() override;
+
+    NavMeshObstacle() { setName(getNavMeshObstacleComponentName()); }
+
+protected:
+    friend class NavMesh;
+    void detach();
+
+    float _radius = 0;
+    float _height = 0;
+    NavMeshObstacleSyncFlag _syncFlag = NavMeshObstacleSyncFlag::NODE_TO_OBSTACLE;
+    NavMesh* _navMesh = nullptr;
+    int _agentID = -1;
+    Vec3 _position;
+};
+
+// A navigation mesh built from a model file of walkable triangles (the text model format of the
+// 3D reader), with the off-mesh links of a second text file: lines
+//     link ax ay az  bx by bz  [radius [bidirectional]]
+// (radius 0.6 and bidirectional 1 by default; other lines are skipped).
+class NavMesh : public Ref {
+public:
+    NavMesh();
+    // Null when the model cannot be read or holds nothing walkable, or the links file is named
+    // but missing.
+    static NavMesh* create(const std::string& navFilePath, const std::string& geomFilePath);
+    ~NavMesh() override;
+
+    bool initWithFilePath(const std::string& navFilePath, const std::string& geomFilePath);
+
+    // Agents and obstacles are retained while on the mesh; null is ignored.
+    void addNavMeshAgent(NavMeshAgent* agent);
+    void removeNavMeshAgent(NavMeshAgent* agent);
+    void addNavMeshObstacle(NavMeshObstacle* obstacle);
+    void removeNavMeshObstacle(NavMeshObstacle* obstacle);
+    size_t getAgentCount() const { return _agents.size(); }
+
+    // Steps every agent by dt seconds: node positions in, the crowd, positions out, callbacks.
+    void update(float dt);
+
+    // Drawing goes through the renderer; with none there is nothing to draw.
+    void debugDraw(Renderer* renderer) { (void)renderer; }
+    void setDebugDrawEnable(bool enable) { _isDebugDrawEnabled = enable; }
+    bool isDebugDrawEnabled() const { return _isDebugDrawEnabled; }
+
+    // The point of the mesh nearest to a position (within a few units); false when none is.
+    bool findNearestPoint(const Vec3& position, Vec3* onMesh) const;
+    const std::vector<OffMeshLinkData>& getOffMeshLinks() const { return _links; }
+
+    struct Detour;
+
+protected:
+    friend class NavMeshAgent;
+    friend class NavMeshObstacle;
+
+    std::unique_ptr<Detour> _detour;
+    std::vector<NavMeshAgent*> _agents;       // retained
+    std::vector<NavMeshObstacle*> _obstacles; // retained
+    std::vector<OffMeshLinkData> _links;
+    bool _isDebugDrawEnabled = false;
+};
+
+} // namespace tavik2d

@@ -1,0 +1,190 @@
+// 3D particle systems: the generic system with its emitter, affectors and render, and the system
+// driven by a particle script file.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Types.h"
+#include "engine/base/Vector.h"
+
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+
+// The parts a particle system is built from. The stand-in keeps them as plain objects.
+class Particle3DEmitter : public Ref {};
+class Particle3DAffector : public Ref {};
+class Particle3DRender : public Ref {};
+class PUEmitter : public Particle3DEmitter {};
+class PUBehaviour : public Ref {};
+class PUListener : public Ref {};
+class PUObserver : public Ref {};
+
+// One particle of a script-driven system.
+struct PUParticle3D {
+    Vec3 position;
+};
+
+// The particles of one system, alive and free. A member of its system, not reference counted.
+class ParticlePool {
+public:
+    size_t getActiveParticleCount() const { return _active; }
+    void setActiveParticleCount(size_t count) { _active = count; }
+
+private:
+    size_t _active = 0;
+};
+
+// Runs, pauses and stops; holds a quota of particles, one emitter, a render and the affectors.
+class ParticleSystem3D : public Node {
+public:
+    enum class State : int {
+        STOP = 0,
+        RUNNING = 1,
+        PAUSE = 2,
+    };
+
+    TV_CREATE_FUNC(ParticleSystem3D)
+    ParticleSystem3D();
+    ~ParticleSystem3D() override;
+
+    bool init() override;
+    void update(float delta) override;
+
+    virtual void startParticleSystem();
+    virtual void stopParticleSystem();
+    virtual void pauseParticleSystem();
+    virtual void resumeParticleSystem();
+    State getState() const { return _state; }
+
+    // Retained; null removes it.
+    void setEmitter(Particle3DEmitter* emitter);
+    Particle3DEmitter* getEmitter() const { return _emitter; }
+    void setRender(Particle3DRender* render);
+    Particle3DRender* getRender() const { return _render; }
+    // Null is ignored.
+    void addAffector(Particle3DAffector* affector);
+    // An index outside the list is ignored.
+    void removeAffector(int index);
+    void removeAllAffector();
+    ssize_t getAffectorCount() const { return _affectors.size(); }
+
+    unsigned int getParticleQuota() const { return _particleQuota; }
+    void setParticleQuota(unsigned int quota) { _particleQuota = quota; }
+    virtual int getAliveParticleCount() const { return static_cast<int>(_particlePool.getActiveParticleCount()); }
+    ParticlePool& getParticlePool() { return _particlePool; }
+
+    bool isEnabled() const { return _isEnabled; }
+    void setEnabled(bool enabled) { _isEnabled = enabled; }
+    bool isKeepLocal() const { return _keepLocal; }
+    void setKeepLocal(bool keepLocal) { _keepLocal = keepLocal; }
+    const BlendFunc& getBlendFunc() const { return _blend; }
+    void setBlendFunc(const BlendFunc& blendFunc) { _blend = blendFunc; }
+
+protected:
+    State _state = State::STOP;
+    Particle3DEmitter* _emitter = nullptr;  // retained
+    Particle3DRender* _render = nullptr;    // retained
+    Vector<Particle3DAffector*> _affectors;
+    ParticlePool _particlePool;
+    unsigned int _particleQuota = 0;
+    bool _isEnabled = true;
+    bool _keepLocal = false;
+    BlendFunc _blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    float _timeElapsedSinceStart = 0;
+};
+
+// A system described by a particle script file and its material file. Systems nest: a child
+// system's parent is the system that holds it.
+class PUParticleSystem3D : public ParticleSystem3D {
+public:
+    TV_CREATE_FUNC(PUParticleSystem3D)
+    // Null when the file cannot be read.
+    static PUParticleSystem3D* create(const std::string& filePath);
+    static PUParticleSystem3D* create(const std::string& filePath, const std::string& materialPath);
+    PUParticleSystem3D();
+    ~PUParticleSystem3D() override;
+
+    // Reads the script file (found through the file utilities); false when it cannot be read.
+    bool initWithFilePath(const std::string& filePath);
+    // As initWithFilePath, and the material file must be readable too.
+    bool initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath);
+
+    void startParticleSystem() override;
+    void stopParticleSystem() override;
+    void forceUpdate(float delta);
+    void clearAllParticles();
+    // Emits the number of particles from the emitter at once (counted in the pool).
+    void forceEmission(PUEmitter* emitter, unsigned int requested);
+    float getTimeElapsedSinceStart() const { return _timeElapsedSinceStart; }
+
+    // A new system with the same attributes (autoreleased).
+    virtual PUParticleSystem3D* clone();
+    virtual void copyAttributesTo(PUParticleSystem3D* system);
+
+    void addEmitter(PUEmitter* emitter);
+    void removeAllEmitter();
+    void addListener(PUListener* listener);
+    void removeListener(PUListener* listener);
+    void removeAllListener();
+    void addObserver(PUObserver* observer);
+    void removerAllObserver();
+    void addBehaviourTemplate(PUBehaviour* behaviour);
+    void removeAllBehaviourTemplate();
+    ssize_t getEmitterCount() const { return _emitters.size(); }
+    ssize_t getListenerCount() const { return _listeners.size(); }
+
+    float getDefaultWidth() const { return _defaultWidth; }
+    void setDefaultWidth(float width) { _defaultWidth = width; }
+    float getDefaultHeight() const { return _defaultHeight; }
+    void setDefaultHeight(float height) { _defaultHeight = height; }
+    float getDefaultDepth() const { return _defaultDepth; }
+    void setDefaultDepth(float depth) { _defaultDepth = depth; }
+    float getParticleSystemScaleVelocity() const { return _scaleVelocity; }
+    void setParticleSystemScaleVelocity(float scale) { _scaleVelocity = scale; }
+    float getMaxVelocity() const { return _maxVelocity; }
+    void setMaxVelocity(float maxVelocity) { _maxVelocity = maxVelocity; }
+    unsigned int getEmittedEmitterQuota() const { return _emittedEmitterQuota; }
+    void setEmittedEmitterQuota(unsigned int quota) { _emittedEmitterQuota = quota; }
+    unsigned int getEmittedSystemQuota() const { return _emittedSystemQuota; }
+    void setEmittedSystemQuota(unsigned int quota) { _emittedSystemQuota = quota; }
+    const std::string& getMaterialName() const { return _materialName; }
+    void setMaterialName(const std::string& name) { _materialName = name; }
+    bool isMarkedForEmission() const { return _isMarkedForEmission; }
+    void setMarkedForEmission(bool isMarked) { _isMarkedForEmission = isMarked; }
+
+    // The world position and scale of the system.
+    const Vec3& getDerivedPosition();
+    const Vec3& getDerivedScale();
+    // The parent system, when this one is a child of another.
+    PUParticleSystem3D* getParentParticleSystem() const;
+    // Follows the system's rotation since the last call.
+    void calulateRotationOffset();
+    // Turns the point by that rotation offset, in place.
+    void rotationOffset(Vec3& pos);
+    // Moves a particle into the system's space.
+    void makeParticleLocal(PUParticle3D* particle);
+
+protected:
+    Vector<PUEmitter*> _emitters;
+    Vector<PUListener*> _listeners;
+    Vector<PUObserver*> _observers;
+    Vector<PUBehaviour*> _behaviourTemplates;
+    float _defaultWidth = 50;
+    float _defaultHeight = 50;
+    float _defaultDepth = 50;
+    float _scaleVelocity = 1;
+    float _maxVelocity = 9999.0f;
+    unsigned int _emittedEmitterQuota = 50;
+    unsigned int _emittedSystemQuota = 10;
+    std::string _materialName;
+    std::string _filePath;
+    bool _isMarkedForEmission = false;
+    Vec3 _derivedPosition;
+    Vec3 _derivedScale;
+    float _rotationOffset = 0;    // radians about z since the last calculation
+    float _lastRotation = 0;
+};
+
+} // namespace tavik2d

@@ -1,0 +1,265 @@
+// The push button: its images, pressed looks, scale-9 sizing and title.
+#include "engine/ui/Buttons.h"
+
+#include "engine/2d/Label.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/RendererImages.h"
+
+#include <utility>
+
+namespace tavik2d {
+namespace ui {
+
+Button* Button::create(const std::string& normalImage, const std::string& selectedImage,
+                       const std::string& disableImage, TextureResType texType) {
+    return createWith<Button>([&](Button* button) {
+        return button->init(normalImage, selectedImage, disableImage, texType);
+    });
+}
+
+Ref* Button::createInstance() {
+    return create();
+}
+
+Button::~Button() {
+    safeRelease(_buttonNormalRenderer);
+    safeRelease(_buttonClickedRenderer);
+    safeRelease(_buttonDisabledRenderer);
+    safeRelease(_titleRenderer);
+}
+
+bool Button::init() {
+    return Scale9Widget::init();
+}
+
+bool Button::init(const std::string& normalImage, const std::string& selectedImage, const std::string& disableImage,
+                  TextureResType texType) {
+    if (!Scale9Widget::init()) return false;
+    loadTextures(normalImage, selectedImage, disableImage, texType);
+    return true;
+}
+
+void Button::initRenderer() {
+    setRetained(_buttonNormalRenderer, Sprite::create());
+    setRetained(_buttonClickedRenderer, Sprite::create());
+    setRetained(_buttonDisabledRenderer, Sprite::create());
+    setRetained(_titleRenderer, Label::create());
+    if (_titleRenderer) _titleRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
+    // The images lie under the title.
+    for (Sprite* image : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer})
+        if (image) addProtectedChild(image, -2);
+    if (_titleRenderer) addProtectedChild(_titleRenderer, -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images
+
+void Button::loadTextures(const std::string& normal, const std::string& selected, const std::string& disabled,
+                          TextureResType texType) {
+    loadTextureNormal(normal, texType);
+    loadTexturePressed(selected, texType);
+    loadTextureDisabled(disabled, texType);
+}
+
+void Button::loadTextureNormal(const std::string& normal, TextureResType texType) {
+    if (normal.empty()) return;
+    _normalFileName = normal;
+    _normalTexType = texType;
+    _normalTextureSize = loadRendererImage(_buttonNormalRenderer, normal, texType);
+    _normalTextureLoaded = true;
+    setCapInsetsNormalRenderer(_capInsetsNormal);
+    fitToRenderers();
+}
+
+void Button::loadTexturePressed(const std::string& selected, TextureResType texType) {
+    if (selected.empty()) return;
+    _clickedFileName = selected;
+    _pressedTexType = texType;
+    _pressedTextureSize = loadRendererImage(_buttonClickedRenderer, selected, texType);
+    _pressedTextureLoaded = true;
+    setCapInsetsPressedRenderer(_capInsetsPressed);
+    adaptRenderers();
+}
+
+void Button::loadTextureDisabled(const std::string& disabled, TextureResType texType) {
+    if (disabled.empty()) return;
+    _disabledFileName = disabled;
+    _disabledTexType = texType;
+    _disabledTextureSize = loadRendererImage(_buttonDisabledRenderer, disabled, texType);
+    _disabledTextureLoaded = true;
+    setCapInsetsDisabledRenderer(_capInsetsDisabled);
+    adaptRenderers();
+}
+
+void Button::fitToRenderers() {
+    // Re-applying the given size lets an ignoring button take its renderer's size.
+    setContentSize(_customSize);
+}
+
+void Button::setCapInsets(const Rect& capInsets) {
+    setCapInsetsNormalRenderer(capInsets);
+    setCapInsetsPressedRenderer(capInsets);
+    setCapInsetsDisabledRenderer(capInsets);
+}
+
+void Button::setCapInsetsNormalRenderer(const Rect& capInsets) {
+    _capInsetsNormal = Helper::restrictCapInsetRect(capInsets, _normalTextureSize);
+}
+
+void Button::setCapInsetsPressedRenderer(const Rect& capInsets) {
+    _capInsetsPressed = Helper::restrictCapInsetRect(capInsets, _pressedTextureSize);
+}
+
+void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) {
+    _capInsetsDisabled = Helper::restrictCapInsetRect(capInsets, _disabledTextureSize);
+}
+
+Size Button::getVirtualRendererSize() const {
+    // A button that has only a title is as large as its title.
+    if (!_normalTextureLoaded && _titleRenderer && !_titleRenderer->getString().empty())
+        return _titleRenderer->getContentSize();
+    return _normalTextureSize;
+}
+
+Node* Button::getVirtualRenderer() {
+    if (!_bright) return _disabledTextureLoaded ? _buttonDisabledRenderer : _buttonNormalRenderer;
+    if (_brightStyle == BrightStyle::HIGHLIGHT && _pressedTextureLoaded) return _buttonClickedRenderer;
+    return _buttonNormalRenderer;
+}
+
+void Button::adaptRenderers() {
+    const std::pair<Sprite*, Size> renderers[] = {{_buttonNormalRenderer, _normalTextureSize},
+                                                  {_buttonClickedRenderer, _pressedTextureSize},
+                                                  {_buttonDisabledRenderer, _disabledTextureSize}};
+    for (const auto& entry : renderers) {
+        if (!entry.first) continue;
+        entry.first->setContentSize(_scale9Enabled ? _contentSize : entry.second);
+        entry.first->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+    }
+    if (_titleRenderer) _titleRenderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pressed looks
+
+void Button::onPressStateChangedToNormal() {
+    if (_buttonNormalRenderer) {
+        _buttonNormalRenderer->setVisible(true);
+        _buttonNormalRenderer->setScale(1.0f);
+    }
+    if (_buttonClickedRenderer) _buttonClickedRenderer->setVisible(false);
+    if (_buttonDisabledRenderer) _buttonDisabledRenderer->setVisible(false);
+    if (_titleRenderer) _titleRenderer->setScale(1.0f);
+}
+
+void Button::onPressStateChangedToPressed() {
+    const float zoom = _pressedActionEnabled ? 1.0f + _zoomScale : 1.0f;
+    if (_pressedTextureLoaded) {
+        if (_buttonNormalRenderer) _buttonNormalRenderer->setVisible(false);
+        if (_buttonClickedRenderer) {
+            _buttonClickedRenderer->setVisible(true);
+            _buttonClickedRenderer->setScale(zoom);
+        }
+    } else {
+        if (_buttonClickedRenderer) _buttonClickedRenderer->setVisible(false);
+        if (_buttonNormalRenderer) {
+            _buttonNormalRenderer->setVisible(true);
+            _buttonNormalRenderer->setScale(zoom);
+        }
+    }
+    if (_buttonDisabledRenderer) _buttonDisabledRenderer->setVisible(false);
+    if (_titleRenderer) _titleRenderer->setScale(zoom);
+}
+
+void Button::onPressStateChangedToDisabled() {
+    if (_buttonNormalRenderer) {
+        _buttonNormalRenderer->setVisible(!_disabledTextureLoaded);
+        _buttonNormalRenderer->setScale(1.0f);
+    }
+    if (_buttonClickedRenderer) _buttonClickedRenderer->setVisible(false);
+    if (_buttonDisabledRenderer) _buttonDisabledRenderer->setVisible(_disabledTextureLoaded);
+    if (_titleRenderer) _titleRenderer->setScale(1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Title
+
+void Button::setTitleText(const std::string& text) {
+    if (!_titleRenderer || text == _titleRenderer->getString()) return;
+    _titleRenderer->setString(text);
+    fitToRenderers();
+}
+
+const std::string& Button::getTitleText() const {
+    static const std::string none;
+    return _titleRenderer ? _titleRenderer->getString() : none;
+}
+
+void Button::setTitleColor(const Color3B& color) {
+    if (_titleRenderer) _titleRenderer->setColor(color);
+}
+
+const Color3B& Button::getTitleColor() const {
+    return _titleRenderer ? _titleRenderer->getColor() : Color3B::WHITE;
+}
+
+void Button::setTitleFontSize(float size) {
+    if (!_titleRenderer) return;
+    _titleRenderer->setSystemFontSize(size);
+    fitToRenderers();
+}
+
+float Button::getTitleFontSize() const {
+    return _titleRenderer ? _titleRenderer->getSystemFontSize() : 0.0f;
+}
+
+void Button::setTitleFontName(const std::string& fontName) {
+    if (!_titleRenderer) return;
+    _titleRenderer->setSystemFontName(fontName);
+    fitToRenderers();
+}
+
+const std::string& Button::getTitleFontName() const {
+    static const std::string none;
+    return _titleRenderer ? _titleRenderer->getSystemFontName() : none;
+}
+
+void Button::setTitleAlignment(TextHAlignment hAlignment) {
+    _titleHAlignment = hAlignment;
+}
+
+void Button::setTitleAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    _titleHAlignment = hAlignment;
+    _titleVAlignment = vAlignment;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+Widget* Button::createCloneInstance() {
+    return create();
+}
+
+void Button::copySpecialProperties(Widget* model) {
+    auto* button = dynamic_cast<Button*>(model);
+    if (!button) return;
+    copyScale9(button);
+    loadTextureNormal(button->_normalFileName, button->_normalTexType);
+    loadTexturePressed(button->_clickedFileName, button->_pressedTexType);
+    loadTextureDisabled(button->_disabledFileName, button->_disabledTexType);
+    _capInsetsNormal = button->_capInsetsNormal;
+    _capInsetsPressed = button->_capInsetsPressed;
+    _capInsetsDisabled = button->_capInsetsDisabled;
+    setTitleText(button->getTitleText());
+    setTitleFontName(button->getTitleFontName());
+    setTitleFontSize(button->getTitleFontSize());
+    setTitleColor(button->getTitleColor());
+    setTitleAlignment(button->_titleHAlignment, button->_titleVAlignment);
+    setPressedActionEnabled(button->_pressedActionEnabled);
+    setZoomScale(button->_zoomScale);
+}
+
+} // namespace ui
+} // namespace tavik2d

@@ -1,0 +1,190 @@
+// Image widgets: the image view and the loading bar.
+#include "engine/ui/ImageWidgets.h"
+
+#include "engine/2d/Sprite.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/RendererImages.h"
+
+#include <cmath>
+
+namespace tavik2d {
+namespace ui {
+
+// ---------------------------------------------------------------------------------------------
+// ImageView
+
+ImageView* ImageView::create(const std::string& imageFileName, TextureResType texType) {
+    return createWith<ImageView>([&](ImageView* view) { return view->init(imageFileName, texType); });
+}
+
+Ref* ImageView::createInstance() {
+    return create();
+}
+
+ImageView::~ImageView() {
+    safeRelease(_imageRenderer);
+}
+
+bool ImageView::init() {
+    return Scale9Widget::init();
+}
+
+bool ImageView::init(const std::string& imageFileName, TextureResType texType) {
+    if (!Scale9Widget::init()) return false;
+    loadTexture(imageFileName, texType);
+    return true;
+}
+
+void ImageView::initRenderer() {
+    setRetained(_imageRenderer, Sprite::create());
+    if (_imageRenderer) addProtectedChild(_imageRenderer, -1);
+}
+
+void ImageView::loadTexture(const std::string& fileName, TextureResType texType) {
+    if (fileName.empty()) return;
+    _textureFile = fileName;
+    _imageTexType = texType;
+    _imageTextureSize = loadRendererImage(_imageRenderer, fileName, texType);
+    _textureRect = Rect(Vec2(), _imageTextureSize);
+    setCapInsets(_capInsets);
+    setContentSize(_customSize);
+}
+
+void ImageView::setTextureRect(const Rect& rect) {
+    _textureRect = rect;
+    if (!_scale9Enabled && _imageRenderer) _imageRenderer->setContentSize(rect.size);
+}
+
+void ImageView::onScale9Changed() {
+    setCapInsets(_capInsets);
+    adaptRenderers();
+}
+
+void ImageView::setCapInsets(const Rect& capInsets) {
+    _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
+}
+
+Node* ImageView::getVirtualRenderer() {
+    return _imageRenderer;
+}
+
+void ImageView::adaptRenderers() {
+    if (!_imageRenderer) return;
+    // Unless scale-9 the image keeps its own size and is scaled to fill the view.
+    if (_scale9Enabled) {
+        _imageRenderer->setContentSize(_contentSize);
+        _imageRenderer->setScale(1.0f);
+    } else {
+        _imageRenderer->setContentSize(_textureRect.size);
+        const Size& image = _textureRect.size;
+        _imageRenderer->setScale(image.width > 0 ? _contentSize.width / image.width : 1.0f,
+                                 image.height > 0 ? _contentSize.height / image.height : 1.0f);
+    }
+    _imageRenderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+}
+
+Widget* ImageView::createCloneInstance() {
+    return create();
+}
+
+void ImageView::copySpecialProperties(Widget* model) {
+    auto* view = dynamic_cast<ImageView*>(model);
+    if (!view) return;
+    copyScale9(view);
+    loadTexture(view->_textureFile, view->_imageTexType);
+    _capInsets = view->_capInsets;
+    setTextureRect(view->_textureRect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LoadingBar
+
+LoadingBar* LoadingBar::create(const std::string& textureName, float percentage) {
+    return create(textureName, TextureResType::LOCAL, percentage);
+}
+
+LoadingBar* LoadingBar::create(const std::string& textureName, TextureResType texType, float percentage) {
+    return createWith<LoadingBar>([&](LoadingBar* bar) {
+        if (!bar->init()) return false;
+        bar->loadTexture(textureName, texType);
+        bar->setPercent(percentage);
+        return true;
+    });
+}
+
+Ref* LoadingBar::createInstance() {
+    return create();
+}
+
+LoadingBar::~LoadingBar() {
+    safeRelease(_barRenderer);
+}
+
+void LoadingBar::initRenderer() {
+    setRetained(_barRenderer, Sprite::create());
+    if (_barRenderer) addProtectedChild(_barRenderer, -1);
+    setDirection(_direction);
+}
+
+void LoadingBar::setDirection(Direction direction) {
+    _direction = direction;
+    // The bar grows away from the end it is fixed to.
+    if (_barRenderer) _barRenderer->setAnchorPoint(Vec2(_direction == Direction::LEFT ? 0.0f : 1.0f, 0.5f));
+    adaptRenderers();
+}
+
+void LoadingBar::loadTexture(const std::string& texture, TextureResType texType) {
+    if (texture.empty()) return;
+    _textureFile = texture;
+    _renderBarTexType = texType;
+    _barRendererTextureSize = loadRendererImage(_barRenderer, texture, texType);
+    setCapInsets(_capInsets);
+    setContentSize(_customSize);
+}
+
+void LoadingBar::setPercent(float percent) {
+    if (std::isnan(percent)) percent = 0.0f;
+    percent = percent < 0.0f ? 0.0f : (percent > 100.0f ? 100.0f : percent);
+    if (percent == _percent) return;
+    _percent = percent;
+    adaptRenderers();
+}
+
+void LoadingBar::onScale9Changed() {
+    setCapInsets(_capInsets);
+    adaptRenderers();
+}
+
+void LoadingBar::setCapInsets(const Rect& capInsets) {
+    _capInsets = Helper::restrictCapInsetRect(capInsets, _barRendererTextureSize);
+}
+
+Node* LoadingBar::getVirtualRenderer() {
+    return _barRenderer;
+}
+
+void LoadingBar::adaptRenderers() {
+    if (!_barRenderer) return;
+    // The renderer is the filled part: the percentage of the bar's full length.
+    const Size full = _scale9Enabled ? _contentSize : _barRendererTextureSize;
+    _barRenderer->setContentSize(Size(full.width * _percent / 100.0f, full.height));
+    _barRenderer->setPosition(_direction == Direction::LEFT ? 0.0f : _contentSize.width, _contentSize.height / 2);
+}
+
+Widget* LoadingBar::createCloneInstance() {
+    return create();
+}
+
+void LoadingBar::copySpecialProperties(Widget* model) {
+    auto* bar = dynamic_cast<LoadingBar*>(model);
+    if (!bar) return;
+    copyScale9(bar);
+    loadTexture(bar->_textureFile, bar->_renderBarTexType);
+    _capInsets = bar->_capInsets;
+    setDirection(bar->_direction);
+    setPercent(bar->_percent);
+}
+
+} // namespace ui
+} // namespace tavik2d

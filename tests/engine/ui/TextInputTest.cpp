@@ -1,0 +1,187 @@
+// Text fields and edit boxes: maximum lengths, password masks, input-method reports, and the
+// edit box's reports to its script handler.
+#include "engine/2d/Sprite.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "engine/ui/TextWidgets.h"
+#include "tests/engine/ui/WidgetTestSupport.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace tavik2d;
+using namespace tavik2d::ui;
+
+namespace {
+
+using TextInput = widgettest::WidgetTest;
+using E = TextField::EventType;
+
+std::string text(const char* s) {
+    return s;
+}
+
+// The sprite-sheet fixtures shared with the Lua tests: sheet.png is 64 x 32 pixels.
+std::string fixture(const std::string& name) {
+    const char* root = std::getenv("SIM_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/tests/lua/fixtures/sprites/" + name;
+}
+
+TEST_F(TextInput, AFieldWithAMaximumLengthKeepsItsFirstCharacters) {
+    TextField* field = TextField::create("name", "Arial", 20);
+    field->setString("h\xC3\xA9llo world");
+    field->setMaxLength(5);
+    EXPECT_EQ(field->getString(), "h\xC3\xA9llo world");  // the limit is off
+    field->setMaxLengthEnabled(true);
+    EXPECT_EQ(field->getString(), "h\xC3\xA9llo");
+    EXPECT_EQ(field->getStringLength(), 5);
+    field->setString("abcdefgh");
+    EXPECT_EQ(field->getString(), "abcde");
+    field->setMaxLength(2);
+    EXPECT_EQ(field->getString(), "ab");
+    field->setMaxLength(-4);
+    EXPECT_EQ(field->getMaxLength(), 0);
+    EXPECT_EQ(field->getString(), "");
+}
+
+TEST_F(TextInput, InputIsCutToWhatFitsAndAFullFieldTakesNothing) {
+    TextField* field = TextField::create();
+    field->setMaxLengthEnabled(true);
+    field->setMaxLength(4);
+    const std::string typed = "ab\xE2\x82\xAC" "cd";
+    field->insertText(typed.c_str(), typed.size());
+    EXPECT_EQ(field->getString(), "ab\xE2\x82\xAC" "c");
+    EXPECT_TRUE(field->getInsertText());
+    field->setInsertText(false);
+    field->insertText("z", 1);
+    EXPECT_EQ(field->getString(), "ab\xE2\x82\xAC" "c");
+    EXPECT_FALSE(field->getInsertText());  // nothing went in
+    field->deleteBackward();
+    field->deleteBackward();
+    EXPECT_EQ(field->getString(), "ab");
+    EXPECT_TRUE(field->getDeleteBackward());
+}
+
+TEST_F(TextInput, TheNextUpdateReportsEachSetFlagOnce) {
+    TextField* field = placed(TextField::create(), 0, 0, 100, 30);
+    std::vector<E> reports;
+    field->addEventListener([&](Ref* sender, E type) {
+        EXPECT_EQ(sender, field);
+        reports.push_back(type);
+    });
+    ASSERT_TRUE(click(field));  // attaches
+    EXPECT_TRUE(field->isAttachedWithIME());
+    field->insertText("hi", 2);
+    field->deleteBackward();
+    EXPECT_TRUE(reports.empty());  // nothing before the frame
+    field->update(0);
+    EXPECT_EQ(reports, (std::vector<E>{E::ATTACH_WITH_IME, E::INSERT_TEXT, E::DELETE_BACKWARD}));
+    field->update(0);
+    EXPECT_EQ(reports.size(), 3u);
+
+    // A line break ends the input; a touch elsewhere detaches only an attached field.
+    field->insertText("x\ny", 3);
+    EXPECT_EQ(field->getString(), "hx");
+    EXPECT_FALSE(field->isAttachedWithIME());
+    field->onTouchBegan(touchAt(300, 300), nullptr);
+    field->update(0);
+    EXPECT_EQ(reports, (std::vector<E>{E::ATTACH_WITH_IME, E::INSERT_TEXT, E::DELETE_BACKWARD, E::DETACH_WITH_IME,
+                                       E::INSERT_TEXT}));
+}
+
+TEST_F(TextInput, APasswordFieldShowsItsMaskAndKeepsItsText) {
+    TextField* field = TextField::create("secret", "Arial", 20);
+    EXPECT_EQ(field->getDisplayedString(), "secret");  // the placeholder, while empty
+    field->setString("p\xC3\xA4ss");
+    field->setPasswordEnabled(true);
+    EXPECT_EQ(field->getDisplayedString(), "****");
+    EXPECT_EQ(field->getString(), "p\xC3\xA4ss");
+    for (const char* refused : {"", "ab", " ", "\xC3\xA4"}) field->setPasswordStyleText(refused);
+    EXPECT_EQ(text(field->getPasswordStyleText()), "*");
+    field->setPasswordStyleText("#");
+    EXPECT_EQ(field->getDisplayedString(), "####");
+    field->setString("");
+    EXPECT_EQ(field->getDisplayedString(), "secret");
+    EXPECT_EQ(field->getString(), "");
+}
+
+TEST_F(TextInput, TheTouchAreaLimitsWhereTheFieldIsTouched) {
+    TextField* field = placed(TextField::create(), 0, 0, 100, 40);
+    field->setTouchSize(Size(20, 10));
+    field->setTouchAreaEnabled(true);
+    EXPECT_TRUE(field->hitTest(Vec2(50, 20), nullptr, nullptr));
+    EXPECT_FALSE(field->hitTest(Vec2(30, 20), nullptr, nullptr));
+    field->setTouchAreaEnabled(false);
+    EXPECT_TRUE(field->hitTest(Vec2(30, 20), nullptr, nullptr));
+}
+
+// Records the edit box's reports as "<event> <text>".
+class NamedEventEngine : public nodetest::EventRecordingEngine {
+public:
+    int runNamedEventHandler(int handlerId, const char* name, Ref* source, const char* className) override {
+        auto* box = dynamic_cast<EditBox*>(source);
+        named.push_back(std::to_string(handlerId) + " " + name + " " + (box ? box->getText() : "?") + " " + className);
+        return 0;
+    }
+    std::vector<std::string> named;
+};
+
+TEST_F(TextInput, AnEditBoxKeepsItsMaximumLengthAndReportsEditingToItsHandler) {
+    auto* engine = new NamedEventEngine();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    EditBox* box = EditBox::create(Size(200, 40), "box.png");
+    ASSERT_NE(box, nullptr);
+    box->setText("hello");
+    box->setMaxLength(3);
+    EXPECT_EQ(text(box->getText()), "hel");
+    box->setText("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(text(box->getText()), "\xC3\xA4\xC3\xB6\xC3\xBC");
+
+    box->registerScriptEditBoxHandler(9);
+    box->setPosition(100, 100);
+    ASSERT_TRUE(click(box));  // touching the box begins editing
+    EXPECT_TRUE(box->isEditing());
+    box->changeText("abcdef");
+    box->endEditing("xy", true);
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_EQ(engine->named, (std::vector<std::string>{"9 began \xC3\xA4\xC3\xB6\xC3\xBC tvui.EditBox",
+                                                       "9 changed abc tvui.EditBox", "9 ended xy tvui.EditBox",
+                                                       "9 return xy tvui.EditBox"}));
+    box->setMaxLength(0);
+    box->setText("no limit now");
+    EXPECT_EQ(text(box->getText()), "no limit now");
+}
+
+TEST_F(TextInput, AnEditBoxBackgroundComesFromAFileOrASheetFrameAndOneThatCannotBeReadIsNone) {
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(fixture("sheet.plist"));
+    const struct {
+        std::string name;
+        Widget::TextureResType type;
+        Size original;  // none: no background
+    } cases[] = {
+        {fixture("sheet.png"), Widget::TextureResType::LOCAL, Size(64, 32)},
+        {"red.png", Widget::TextureResType::PLIST, Size(32, 32)},
+        {"missing.png", Widget::TextureResType::LOCAL, Size()},
+        {"missing.png", Widget::TextureResType::PLIST, Size()},
+    };
+    for (const auto& c : cases) {
+        EditBox* box = EditBox::create(Size(200, 40), c.name, c.type);
+        ASSERT_NE(box, nullptr) << c.name << ": the box edits all the same";
+        Scale9Sprite* background = box->getBackgroundSprite(0);
+        EXPECT_EQ(background ? background->getOriginalSize() : Size(), c.original) << c.name;
+        EXPECT_EQ(box->getContentSize(), Size(200, 40)) << c.name;
+    }
+    SpriteFrameCache::destroyInstance();
+}
+
+TEST_F(TextInput, AnEditBoxWithoutSizeAndBackgroundHasNoText) {
+    EditBox* box = EditBox::create();
+    box->setText("ignored");
+    EXPECT_EQ(box->getText(), nullptr);
+    EXPECT_EQ(box->getPlaceHolder(), nullptr);
+    box->beginEditing();
+    EXPECT_FALSE(box->isEditing());
+}
+
+} // namespace
