@@ -11,6 +11,8 @@
 // The simulator links every bindings_* library there is (shell/CMakeLists.txt).
 #pragma once
 
+#include <initializer_list>
+
 struct lua_State;
 
 int lua_tavik_taviksonara_setup(lua_State* L) __attribute__((weak));
@@ -36,3 +38,8 @@ const ScriptModuleSetUp* scriptModuleSetUps();
 // Runs every present set-up on the state, in order (their results are ignored, the stack is left
 // as found); returns 1. The launch hook runs it, and the Lua runtime again on every start.
 int setUpScriptModules(lua_State* L);
+
+// The common body of a module's set-up: with the globals table on top as the module's parent, runs
+// each registration in order (generated classes first, then the hand-written parts); nothing runs
+// when the globals table is missing. The stack is left as found; returns 1.
+int setUpModule(lua_State* L, std::initializer_list<int (*)(lua_State*)> registrations);

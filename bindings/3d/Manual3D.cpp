@@ -2,6 +2,7 @@
 // from two numbers, the sprite's own box, model triangle lists, terrains from description tables
 // and terrain heights with normals.
 #include "bindings/3d/Module3D.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
 #include "bindings/scene3d/GeneratedBindings.h"
@@ -313,14 +314,9 @@ int lua_tavik_3d_Bundle3D_extend(lua_State* L) {
 }
 
 int lua_tavik_3d_setup(lua_State* L) {
-    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        lua_tavik_3d_register(L);
-        lua_tavik_3d_Sprite3D_extend(L);
-        lua_tavik_3d_Terrain_extend(L);
-        lua_tavik_3d_Bundle3D_extend(L);
-        lua_tavik_3d_volumes_register(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_3d_register,
+                           lua_tavik_3d_Sprite3D_extend,
+                           lua_tavik_3d_Terrain_extend,
+                           lua_tavik_3d_Bundle3D_extend,
+                           lua_tavik_3d_volumes_register});
 }

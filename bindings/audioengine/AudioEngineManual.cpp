@@ -1,6 +1,7 @@
 // The experimental audio module's set-up and its hand-written parts: a sound's finish callback
 // into Lua and the three fields of a profile as Lua properties.
 #include "bindings/audioengine/AudioEngineModule.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
 #include "bindings/audioengine/GeneratedBindings.h"
@@ -137,17 +138,17 @@ void withClass(lua_State* L, const char* luaType, Fill&& fill) {
 
 } // namespace
 
+// The hand-written members: the profile's fields and the finish callback.
+static int registerAudioManual(lua_State* L) {
+    withClass(L, "tvexp.AudioProfile", [L] {
+        tolua_variable(L, "name", getName, setName);
+        tolua_variable(L, "maxInstances", getMaxInstances, setMaxInstances);
+        tolua_variable(L, "minDelay", getMinDelay, setMinDelay);
+    });
+    withClass(L, "tvexp.AudioEngine", [L] { tolua_function(L, "setFinishCallback", setFinishCallback); });
+    return 0;
+}
+
 int lua_tavik_audioengine_setup(lua_State* L) {
-    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        lua_tavik_audioengine_register(L);
-        withClass(L, "tvexp.AudioProfile", [L] {
-            tolua_variable(L, "name", getName, setName);
-            tolua_variable(L, "maxInstances", getMaxInstances, setMaxInstances);
-            tolua_variable(L, "minDelay", getMinDelay, setMinDelay);
-        });
-        withClass(L, "tvexp.AudioEngine", [L] { tolua_function(L, "setFinishCallback", setFinishCallback); });
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_audioengine_register, registerAudioManual});
 }

@@ -26,6 +26,7 @@
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/Map.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Quaternion.h"
 #include "engine/base/Value.h"
@@ -34,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -153,6 +155,17 @@ struct Str {
 struct StrVector : ValueKind<std::vector<std::string>, lua_read_std_vector_string,
                              lua_push_std_vector_string> {};
 
+// Arrays of numbers: a table is required, elements of another type are skipped.
+// kind: [int] | arg result
+struct IntVector : ValueKind<std::vector<int>, lua_read_std_vector_int, lua_push_std_vector_int> {};
+// kind: [float] | arg result
+struct FloatVector : ValueKind<std::vector<float>, lua_read_std_vector_float,
+                               lua_push_std_vector_float> {};
+// A table of string keys and string values; other pairs are skipped.
+// kind: {str:str} | arg result
+struct StrMap : ValueKind<std::map<std::string, std::string>, lua_read_std_map_string_string,
+                          lua_push_std_map_string_string> {};
+
 // Nothing is read: the argument only has to be there, and the engine gets an empty callback.
 // kind: func | arg
 struct Func {
@@ -206,6 +219,11 @@ struct FontDefinition : ValueKind<tavik2d::FontDefinition, lua_read_font_definit
 // Fields left out keep the configuration's defaults.
 // kind: TTFConfig | arg result
 struct TTFConfig : ValueKind<tavik2d::TTFConfig, lua_read_ttf_config, lua_push_ttf_config> {};
+
+// A timeline's named animation {name, startIndex, endIndex}; a non-table fails.
+// kind: AnimationInfo | arg result
+struct AnimationInfo : ValueKind<tavikstudio::timeline::AnimationInfo, lua_read_animation_info,
+                                 lua_push_animation_info> {};
 
 // ---------------------------------------------------------------------------------------------
 // Physics records
@@ -284,6 +302,26 @@ struct ObjectVector {
     }
     static const Storage& pass(const Storage& value) { return value; }
     static void push(lua_State* L, const Storage& value) { pushObjectVector<T>(L, value); }
+};
+
+// A map from names to objects, as a table keyed by the names of the values whose class is
+// registered (the others are left out). Any object type: the element type comes from the map.
+// kind: ObjectMap | result
+struct ObjectMap {
+    template <class T>
+    static void push(lua_State* L, const tavik2d::Map<std::string, T*>& objects) {
+        pushObjectMap<T>(L, objects);
+    }
+};
+
+// A vector of objects of any type, as a new array of the elements whose class is registered (for
+// element types that have no Lua class of their own). The element type comes from the vector.
+// kind: ObjectList | result
+struct ObjectList {
+    template <class T>
+    static void push(lua_State* L, const tavik2d::Vector<T*>& objects) {
+        pushObjectVector<T>(L, objects);
+    }
 };
 
 } // namespace bindkind

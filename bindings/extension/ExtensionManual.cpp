@@ -2,6 +2,7 @@
 // of the scroll and table views, control-event handlers, the assets manager's delegate, the
 // assets listener's creator and the particle pool accessor.
 #include "bindings/extension/ExtensionManual.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/extension/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
@@ -508,11 +509,5 @@ int lua_tavik_extension_manual_register(lua_State* L) {
 }
 
 int lua_tavik_extension_setup(lua_State* L) {
-    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        lua_tavik_extension_register(L);
-        lua_tavik_extension_manual_register(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_extension_register, lua_tavik_extension_manual_register});
 }

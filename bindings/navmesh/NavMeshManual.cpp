@@ -1,5 +1,6 @@
 // The navigation module's set-up and tv.NavMeshAgent:move, whose completion calls a Lua function.
 #include "bindings/navmesh/NavMeshManual.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
 #include "bindings/navmesh/GeneratedBindings.h"
@@ -66,11 +67,5 @@ int lua_tavik_navmesh_manual_register(lua_State* L) {
 }
 
 int lua_tavik_navmesh_setup(lua_State* L) {
-    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        lua_tavik_navmesh_register(L);
-        lua_tavik_navmesh_manual_register(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_navmesh_register, lua_tavik_navmesh_manual_register});
 }

@@ -1,6 +1,7 @@
 // The network module's set-up and the preloading of the socket library's native and Lua
 // modules, so that `require` finds them without any file on disk.
 #include "bindings/network/NetworkModule.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/network/LuaWebSocket.h"
 #include "bindings/network/LuaXMLHttpRequest.h"
@@ -108,13 +109,9 @@ void register_socket_lua_modules(lua_State* L) {
 }
 
 int lua_tavik_network_setup(lua_State* L) {
-    lua_getglobal(L, "_G");                      // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        register_socket_modules(L);
-        lua_tavik_network_WebSocket_register(L);
-        lua_tavik_network_WebSocket_extend(L);
-        lua_tavik_network_XMLHttpRequest_register(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    // The socket library's preload entries come first; it returns nothing.
+    const auto socketModules = [](lua_State* state) { register_socket_modules(state); return 0; };
+    return setUpModule(L, {+socketModules, lua_tavik_network_WebSocket_register,
+                           lua_tavik_network_WebSocket_extend,
+                           lua_tavik_network_XMLHttpRequest_register});
 }

@@ -1,6 +1,7 @@
 // The 3D physics module's set-up and its hand-written bindings: creators from description tables
 // and point lists, the ray cast with its hit table, and collision callbacks into Lua.
 #include "bindings/physics3d/Physics3DManual.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
 #include "bindings/physics3d/GeneratedBindings.h"
@@ -371,11 +372,5 @@ int lua_tavik_physics3d_manual_register(lua_State* L) {
 }
 
 int lua_tavik_physics3d_setup(lua_State* L) {
-    lua_getfield(L, LUA_GLOBALSINDEX, "_G");  // [-1] _G
-    if (lua_istable(L, -1)) {
-        lua_tavik_physics3d_register(L);
-        lua_tavik_physics3d_manual_register(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_physics3d_register, lua_tavik_physics3d_manual_register});
 }

@@ -2,6 +2,7 @@
 // nodes, their tracks, the two-number blend function, and event handlers that hand Lua one table
 // per start, end, completion or key event.
 #include "bindings/spine/SpineModule.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/spine/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
@@ -235,11 +236,5 @@ int lua_tavik_spine_manual_register(lua_State* L) {
 }
 
 int lua_tavik_spine_setup(lua_State* L) {
-    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        lua_tavik_spine_register(L);
-        lua_tavik_spine_manual_register(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_spine_register, lua_tavik_spine_manual_register});
 }

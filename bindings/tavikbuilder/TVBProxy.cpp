@@ -1,5 +1,6 @@
 // The builder proxy and the builder module's hand-written bindings and set-up.
 #include "bindings/tavikbuilder/TVBProxy.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/tavikbuilder/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
@@ -237,11 +238,5 @@ int lua_tavik_tavikbuilder_manual_register(lua_State* L) {
 }
 
 int lua_tavik_tavikbuilder_setup(lua_State* L) {
-    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        lua_tavik_tavikbuilder_register(L);
-        lua_tavik_tavikbuilder_manual_register(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_tavikbuilder_register, lua_tavik_tavikbuilder_manual_register});
 }

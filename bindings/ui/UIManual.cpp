@@ -1,6 +1,7 @@
 // The widget module's set-up and its hand-written bindings: widget listeners that call Lua
 // functions, layout-parameter margins, the edit box's script handler and the focus listener.
 #include "bindings/ui/UIManual.h"
+#include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
 #include "bindings/ui/GeneratedBindings.h"
@@ -424,12 +425,7 @@ int lua_tavik_ui_manual_register(lua_State* L) {
 }
 
 int lua_tavik_ui_setup(lua_State* L) {
-    lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
-    if (lua_istable(L, -1)) {
-        lua_tavik_ui_register(L);
-        lua_tavik_ui_manual_register(L);
-        lua_tavik_ui_EventListenerFocus_extend(L);
-    }
-    lua_pop(L, 1);
-    return 1;
+    return setUpModule(L, {lua_tavik_ui_register,
+                           lua_tavik_ui_manual_register,
+                           lua_tavik_ui_EventListenerFocus_extend});
 }

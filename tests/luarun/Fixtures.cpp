@@ -22,6 +22,7 @@ const Fixture kFixtures[] = {
     {"physics", installPhysicsFixture, closePhysicsFixture},
     {"ui", installUiFixture, closeUiFixture},
     {"network", installNetworkFixture, closeNetworkFixture},
+    {"studio", installStudioFixture, closeStudioFixture},
     {"taviksonara", installSonaraFixture, closeSonaraFixture},
     {"experimental", installExperimentalFixture, closeExperimentalFixture},
     {"audioengine", installAudioEngineFixture, closeAudioEngineFixture},

@@ -27,6 +27,8 @@ void installUiFixture(lua_State* L);
 void closeUiFixture();
 void installNetworkFixture(lua_State* L);
 void closeNetworkFixture();
+void installStudioFixture(lua_State* L);
+void closeStudioFixture();
 void installSonaraFixture(lua_State* L);
 void closeSonaraFixture();
 void installExperimentalFixture(lua_State* L);

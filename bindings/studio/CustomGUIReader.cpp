@@ -1,0 +1,127 @@
+// tvs.CustomGUIReader: widget classes that scripts define for the GUI reader.
+#include "bindings/studio/CustomGUIReader.h"
+
+#include "bindings/studio/StudioSetup.h"
+#include "bridge/LuaEngine.h"
+#include "bridge/conversions/ObjectConversions.h"
+#include "bridge/conversions/ScalarConversions.h"
+#include "bridge/conversions/TypeNames.h"
+#include "bridge/refid/ReferenceIds.h"
+#include "bridge/tolua/Tolua.h"
+#include "engine/studio/GUIReader.h"
+#include "engine/studio/ObjectFactory.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <lua.hpp>
+
+#include <new>
+#include <typeinfo>
+
+using namespace tavik2d;
+
+namespace tavikstudio {
+
+CustomGUIReader* CustomGUIReader::create(const std::string& className, int createFunc, int setPropsFunc) {
+    auto* reader = new (std::nothrow) CustomGUIReader();
+    if (!reader) return nullptr;
+    reader->init(className, createFunc, setPropsFunc);
+    // The GUI reader holds it from now on: it lives while its class is registered.
+    reader->autorelease();
+    return reader;
+}
+
+CustomGUIReader::~CustomGUIReader() {
+    // The object factory must not call a reader that is gone. A reader dies when a later one of
+    // its class replaces it in the GUI reader (whose factory entry then stays) or with the GUI
+    // reader itself (together with every other reader it holds).
+    if (!GUIReader::hasInstance() || GUIReader::getInstance()->getParseObject(_className) == this) {
+        ObjectFactory::getInstance()->unregisterType(_className);
+    }
+    // Late in shutdown the script engine may be gone, and with it the functions.
+    ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
+    if (!engine) return;
+    if (_createFunc) {
+        engine->releaseHandler(_createFunc);
+        _createFunc = 0;
+    }
+    if (_setPropsFunc) {
+        engine->releaseHandler(_setPropsFunc);
+        _setPropsFunc = 0;
+    }
+}
+
+void CustomGUIReader::init(const std::string& className, int createFunc, int setPropsFunc) {
+    _className = className;
+    _createFunc = createFunc;
+    _setPropsFunc = setPropsFunc;
+    ObjectFactory::getInstance()->registerType(
+        ObjectFactory::TInfo(className, [this]() { return createObject(); }));
+    GUIReader::getInstance()->registerTypeAndCallBack(
+        className, this, static_cast<SEL_ParseEvent>(&CustomGUIReader::applyCustomProperties));
+}
+
+Ref* CustomGUIReader::createObject() {
+    Ref* object = nullptr;
+    LuaStack* stack = LuaEngine::getInstance()->getStack();
+    if (!stack) return nullptr;
+    LuaStack::EventScope scope(stack);
+    stack->callHandlerWithResults(_createFunc, 0, 1, [&object](lua_State* L, int) {
+        object = static_cast<Ref*>(tolua_tousertype(L, -1, nullptr));  // [-1] the function's result
+        lua_pop(L, 1);
+    });
+    return object;
+}
+
+void CustomGUIReader::applyCustomProperties(const std::string& classType, Ref* widget,
+                                            const rapidjson::Value& customOptions) {
+    if (!_setPropsFunc) return;
+    rapidjson::StringBuffer buffer(nullptr, 256);
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer, nullptr, 256);
+    customOptions.Accept(writer);
+    LuaStack* stack = LuaEngine::getInstance()->getStack();
+    if (!stack) return;
+    LuaStack::EventScope scope(stack);
+    stack->putString(classType.c_str(), static_cast<int>(classType.size()));
+    stack->putObject(widget, "tv.Ref");
+    stack->putString(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+    stack->callHandler(_setPropsFunc, 3);
+}
+
+} // namespace tavikstudio
+
+namespace {
+
+// [1] class table, [2] class name, [3] create function, [4] set-properties function
+int lua_tavik_studio_CustomGUIReader_create(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 3) {
+        luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", "tvs.CustomGUIReader:create",
+                   argc, 3);
+    }
+    std::string className;
+    if (!lua_read_std_string(L, 2, &className, "tvs.CustomGUIReader:create")) {
+        luaL_error(L, "invalid arguments in function 'lua_tavik_studio_CustomGUIReader_create'");
+    }
+    const int createFunc = toluafix_store_function(L, 3);
+    const int setPropsFunc = toluafix_store_function(L, 4);
+    tavikstudio::CustomGUIReader* reader = tavikstudio::CustomGUIReader::create(className, createFunc, setPropsFunc);
+    pushEngineObject<tavikstudio::CustomGUIReader>(L, "tvs.CustomGUIReader", reader);
+    return 1;
+}
+
+} // namespace
+
+int lua_tavik_studio_CustomGUIReader_register(lua_State* L) {
+    tolua_module(L, "tvs", 0);
+    tolua_beginmodule(L, "tvs");       // [-1] tvs
+    tolua_usertype(L, "tvs.CustomGUIReader");
+    tolua_cclass(L, "CustomGUIReader", "tvs.CustomGUIReader", "tv.Ref", nullptr);
+    tolua_beginmodule(L, "CustomGUIReader");  // [-1] class table
+    tolua_function(L, "create", lua_tavik_studio_CustomGUIReader_create);
+    tolua_endmodule(L);                // [-1] tvs
+    registerLuaTypeName(typeid(tavikstudio::CustomGUIReader), "CustomGUIReader", "tvs.CustomGUIReader");
+    tolua_endmodule(L);
+    return 1;
+}

@@ -1,0 +1,84 @@
+// The armature node with its bone tree, and the batch node that draws armatures together.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Map.h"
+#include "engine/base/Vec.h"
+#include "engine/base/Vector.h"
+
+#include <string>
+
+namespace tavikstudio {
+
+class ArmatureAnimation;
+class ArmatureData;
+class BatchNode;
+class Bone;
+
+class Armature : public tavik2d::Node {
+public:
+    // An armature of the data manager's armature data of that name (bones built from its
+    // records); an unknown or empty name gives an empty armature.
+    static Armature* create();
+    static Armature* create(const std::string& name);
+    static Armature* create(const std::string& name, Bone* parentBone);
+    Armature() = default;
+    ~Armature() override;
+
+    bool init() override;
+    virtual bool init(const std::string& name);
+    virtual bool init(const std::string& name, Bone* parentBone);
+
+    // Adds the bone under the named parent bone (at the top without one). A bone whose name is
+    // already taken is not added.
+    void addBone(Bone* bone, const std::string& parentName);
+    Bone* getBone(const std::string& name) const;
+    void changeBoneParent(Bone* bone, const std::string& parentName);
+    void removeBone(Bone* bone, bool recursion);
+    const tavik2d::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
+    const tavik2d::Vector<Bone*>& getTopBones() const { return _topBoneList; }
+    // The bone drawn topmost whose display holds the point; null when none does.
+    Bone* getBoneAtPoint(float x, float y) const;
+
+    void update(float dt) override;
+    void onEnter() override;
+    void onExit() override;
+
+    void setAnimation(ArmatureAnimation* animation);
+    ArmatureAnimation* getAnimation() const { return _animation; }
+    void setArmatureData(ArmatureData* armatureData);
+    ArmatureData* getArmatureData() const { return _armatureData; }
+    void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
+    BatchNode* getBatchNode() const { return _batchNode; }
+    void setParentBone(Bone* parentBone) { _parentBone = parentBone; }
+    Bone* getParentBone() const { return _parentBone; }
+    void setVersion(float version) { _version = version; }
+    float getVersion() const { return _version; }
+    void setBlendFunc(const tavik2d::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const tavik2d::BlendFunc& getBlendFunc() const { return _blendFunc; }
+    bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
+    // Moves the content so that the bones' bounding box starts at the origin.
+    void updateOffsetPoint();
+    const tavik2d::Vec2& getOffsetPoints() const { return _offsetPoint; }
+
+protected:
+    ArmatureData* _armatureData = nullptr;      // retained
+    ArmatureAnimation* _animation = nullptr;    // retained
+    BatchNode* _batchNode = nullptr;            // not retained
+    Bone* _parentBone = nullptr;                // not retained
+    tavik2d::Map<std::string, Bone*> _boneDic;
+    tavik2d::Vector<Bone*> _topBoneList;
+    tavik2d::BlendFunc _blendFunc = tavik2d::BlendFunc::ALPHA_PREMULTIPLIED;
+    tavik2d::Vec2 _offsetPoint;
+    float _version = 0;
+    bool _armatureTransformDirty = true;
+};
+
+class BatchNode : public tavik2d::Node {
+public:
+    TV_CREATE_FUNC(BatchNode)
+};
+
+} // namespace tavikstudio

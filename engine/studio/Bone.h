@@ -1,0 +1,94 @@
+// A bone of an armature: a node in the bone tree with its displays and its tween.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Mat4.h"
+#include "engine/base/Vector.h"
+
+#include <string>
+
+namespace tavikstudio {
+
+class Armature;
+class BaseData;
+class BoneData;
+class ColliderDetector;
+class DisplayData;
+class DisplayManager;
+class FrameData;
+class Tween;
+
+class Bone : public tavik2d::Node {
+public:
+    TV_CREATE_FUNC(Bone)
+    static Bone* create(const std::string& name);
+    Bone() = default;
+    ~Bone() override;
+
+    bool init() override;
+    virtual bool init(const std::string& name);
+
+    // A display at the index (appended when the index lies outside the list).
+    void addDisplay(DisplayData* displayData, int index);
+    void addDisplay(tavik2d::Node* display, int index);
+    void removeDisplay(int index);
+    void changeDisplayWithIndex(int index, bool force);
+    void changeDisplayWithName(const std::string& name, bool force);
+    tavik2d::Node* getDisplayRenderNode();
+    int getDisplayRenderNodeType();
+    DisplayManager* getDisplayManager() const { return _displayManager; }
+
+    void addChildBone(Bone* child);
+    void removeChildBone(Bone* bone, bool recursion);
+    const tavik2d::Vector<Bone*>& getChildBones() const { return _childBones; }
+    using tavik2d::Node::removeFromParent;
+    // Leaves the parent bone (and, with recursion, takes the child bones' displays along).
+    void removeFromParent(bool recursion);
+    void setParentBone(Bone* parent) { _parentBone = parent; }
+    Bone* getParentBone() const { return _parentBone; }
+
+    void setArmature(Armature* armature) { _armature = armature; }
+    Armature* getArmature() const { return _armature; }
+    void setChildArmature(Armature* childArmature);
+    Armature* getChildArmature() const { return _childArmature; }
+
+    void setBoneData(BoneData* boneData);
+    BoneData* getBoneData() const { return _boneData; }
+    Tween* getTween() const { return _tween; }
+    FrameData* getTweenData() const { return _tweenData; }
+    BaseData* getWorldInfo() const { return _worldInfo; }
+    // Bones have no collision shapes in this engine.
+    ColliderDetector* getColliderDetector() const { return nullptr; }
+    tavik2d::Mat4 getNodeToArmatureTransform() const;
+
+    void updateColor();
+    void updateZOrder();
+    void setBlendFunc(const tavik2d::BlendFunc& blendFunc);
+    const tavik2d::BlendFunc& getBlendFunc() const { return _blendFunc; }
+    void setBlendDirty(bool dirty) { _blendDirty = dirty; }
+    bool isBlendDirty() const { return _blendDirty; }
+    void setTransformDirty(bool dirty) { _transformDirty = dirty; }
+    bool isTransformDirty() const { return _transformDirty; }
+    void setIgnoreMovementBoneData(bool ignore) { _ignoreMovementBoneData = ignore; }
+    bool isIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
+    bool getIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
+
+protected:
+    BoneData* _boneData = nullptr;           // retained
+    Armature* _armature = nullptr;           // the owner: not retained
+    Armature* _childArmature = nullptr;      // retained
+    DisplayManager* _displayManager = nullptr; // retained
+    Tween* _tween = nullptr;                 // retained
+    FrameData* _tweenData = nullptr;         // retained
+    BaseData* _worldInfo = nullptr;          // retained
+    Bone* _parentBone = nullptr;             // not retained
+    tavik2d::Vector<Bone*> _childBones;
+    tavik2d::BlendFunc _blendFunc = tavik2d::BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _blendDirty = false;
+    bool _transformDirty = true;
+    bool _ignoreMovementBoneData = false;
+};
+
+} // namespace tavikstudio

@@ -1,0 +1,264 @@
+// The scene-editor components and the scene reader that attaches them.
+#include "engine/studio/Components.h"
+
+#include "engine/2d/Node.h"
+#include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/studio/SceneReader.h"
+
+#include <rapidjson/document.h>
+
+#include <new>
+
+namespace tavikstudio {
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+bool ComAttribute::init() {
+    setName("ComAttribute");
+    return true;
+}
+
+int ComAttribute::getInt(const std::string& key, int def) const {
+    auto it = _dict.find(key);
+    return it == _dict.end() ? def : it->second.asInt();
+}
+
+float ComAttribute::getFloat(const std::string& key, float def) const {
+    auto it = _dict.find(key);
+    return it == _dict.end() ? def : it->second.asFloat();
+}
+
+bool ComAttribute::getBool(const std::string& key, bool def) const {
+    auto it = _dict.find(key);
+    return it == _dict.end() ? def : it->second.asBool();
+}
+
+std::string ComAttribute::getString(const std::string& key, const std::string& def) const {
+    auto it = _dict.find(key);
+    return it == _dict.end() ? def : it->second.asString();
+}
+
+bool ComAttribute::parse(const std::string& jsonFile) {
+    const std::string content = tavik2d::FileUtils::getInstance()->getStringFromFile(jsonFile);
+    rapidjson::Document json;
+    json.Parse(content.c_str());
+    if (content.empty() || json.HasParseError() || !json.IsObject()) {
+        tavik2d::log("ComAttribute: cannot read %s", jsonFile.c_str());
+        return false;
+    }
+    for (const auto& member : json.GetObject()) {
+        const std::string key = member.name.GetString();
+        const auto& value = member.value;
+        if (value.IsBool()) {
+            setBool(key, value.GetBool());
+        } else if (value.IsInt()) {
+            setInt(key, value.GetInt());
+        } else if (value.IsNumber()) {
+            setFloat(key, static_cast<float>(value.GetDouble()));
+        } else if (value.IsString()) {
+            setString(key, value.GetString());
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio
+
+bool ComAudio::init() {
+    setName("ComAudio");
+    return true;
+}
+
+void ComAudio::end() {
+    stopBackgroundMusic(true);
+    stopAllEffects();
+    _preloadedEffects.clear();
+}
+
+void ComAudio::preloadBackgroundMusic(const char* filePath) {
+    if (filePath) _backgroundMusic = filePath;
+}
+
+void ComAudio::playBackgroundMusic(const char* filePath, bool loop) {
+    if (!filePath || !*filePath) return;
+    _backgroundMusic = filePath;
+    _loop = loop;
+    _backgroundPlaying = true;
+}
+
+void ComAudio::playBackgroundMusic(const char* filePath) { playBackgroundMusic(filePath, false); }
+
+void ComAudio::playBackgroundMusic() { playBackgroundMusic(_filePath.c_str(), _loop); }
+
+void ComAudio::stopBackgroundMusic(bool releaseData) {
+    _backgroundPlaying = false;
+    if (releaseData) _backgroundMusic.clear();
+}
+
+void ComAudio::stopBackgroundMusic() { stopBackgroundMusic(false); }
+
+void ComAudio::pauseBackgroundMusic() { _backgroundPlaying = false; }
+
+void ComAudio::resumeBackgroundMusic() { _backgroundPlaying = !_backgroundMusic.empty(); }
+
+void ComAudio::rewindBackgroundMusic() { _backgroundPlaying = !_backgroundMusic.empty(); }
+
+void ComAudio::setBackgroundMusicVolume(float volume) { _backgroundVolume = volume < 0 ? 0 : volume > 1 ? 1 : volume; }
+
+void ComAudio::setEffectsVolume(float volume) { _effectsVolume = volume < 0 ? 0 : volume > 1 ? 1 : volume; }
+
+unsigned int ComAudio::playEffect(const char* filePath, bool loop) {
+    (void)loop;
+    if (!filePath || !*filePath) return 0;
+    const unsigned int id = _nextEffectId++;
+    _playingEffects.insert(id);
+    return id;
+}
+
+unsigned int ComAudio::playEffect(const char* filePath) { return playEffect(filePath, false); }
+
+unsigned int ComAudio::playEffect() { return playEffect(_filePath.c_str(), _loop); }
+
+void ComAudio::pauseEffect(unsigned int soundId) {
+    if (_playingEffects.erase(soundId)) _pausedEffects.insert(soundId);
+}
+
+void ComAudio::pauseAllEffects() {
+    _pausedEffects.insert(_playingEffects.begin(), _playingEffects.end());
+    _playingEffects.clear();
+}
+
+void ComAudio::resumeEffect(unsigned int soundId) {
+    if (_pausedEffects.erase(soundId)) _playingEffects.insert(soundId);
+}
+
+void ComAudio::resumeAllEffects() {
+    _playingEffects.insert(_pausedEffects.begin(), _pausedEffects.end());
+    _pausedEffects.clear();
+}
+
+void ComAudio::stopEffect(unsigned int soundId) {
+    _playingEffects.erase(soundId);
+    _pausedEffects.erase(soundId);
+}
+
+void ComAudio::stopAllEffects() {
+    _playingEffects.clear();
+    _pausedEffects.clear();
+}
+
+void ComAudio::preloadEffect(const char* filePath) {
+    if (filePath) _preloadedEffects.insert(filePath);
+}
+
+void ComAudio::unloadEffect(const char* filePath) {
+    if (filePath) _preloadedEffects.erase(filePath);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controller, extension data, render
+
+bool ComController::init() {
+    setName("ComController");
+    return true;
+}
+
+bool ComExtensionData::init() {
+    setName("ComExtensionData");
+    return true;
+}
+
+ComRender* ComRender::create(tavik2d::Node* node, const char* comName) {
+    return tavik2d::createWith<ComRender>([&](ComRender* render) {
+        render->setName(comName ? comName : "");
+        render->setNode(node);
+        return true;
+    });
+}
+
+ComRender::~ComRender() { tavik2d::setRetained(_render, static_cast<tavik2d::Node*>(nullptr)); }
+
+bool ComRender::init() {
+    setName("ComRender");
+    return true;
+}
+
+void ComRender::setNode(tavik2d::Node* node) { tavik2d::setRetained(_render, node); }
+
+// ---------------------------------------------------------------------------------------------
+// Scene reader
+
+namespace {
+
+SceneReader* sharedSceneReader = nullptr;
+
+int intOf(const rapidjson::Value& object, const char* name, int otherwise) {
+    auto it = object.FindMember(name);
+    return it != object.MemberEnd() && it->value.IsNumber() ? static_cast<int>(it->value.GetDouble()) : otherwise;
+}
+
+float floatOf(const rapidjson::Value& object, const char* name) {
+    auto it = object.FindMember(name);
+    return it != object.MemberEnd() && it->value.IsNumber() ? static_cast<float>(it->value.GetDouble()) : 0.f;
+}
+
+tavik2d::Node* findByTag(tavik2d::Node* node, int tag) {
+    if (!node) return nullptr;
+    if (node->getTag() == tag) return node;
+    for (tavik2d::Node* child : node->getChildren()) {
+        if (tavik2d::Node* found = findByTag(child, tag)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SceneReader* SceneReader::getInstance() {
+    if (!sharedSceneReader) sharedSceneReader = new (std::nothrow) SceneReader();
+    return sharedSceneReader;
+}
+
+void SceneReader::destroyInstance() {
+    if (!sharedSceneReader) return;
+    tavik2d::setRetained(sharedSceneReader->_node, static_cast<tavik2d::Node*>(nullptr));
+    sharedSceneReader->_selector = nullptr;
+    sharedSceneReader->_attachComponent = AttachComponentType::EMPTY_NODE;
+}
+
+tavik2d::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attachComponent) {
+    _attachComponent = attachComponent;
+    const std::string content = tavik2d::FileUtils::getInstance()->getStringFromFile(fileName);
+    rapidjson::Document json;
+    json.Parse(content.c_str());
+    if (content.empty() || json.HasParseError() || !json.IsObject()) {
+        tavik2d::log("SceneReader: cannot read %s", fileName.c_str());
+        return nullptr;
+    }
+    std::function<tavik2d::Node*(const rapidjson::Value&)> build = [&](const rapidjson::Value& entry) {
+        tavik2d::Node* node = tavik2d::Node::create();
+        if (!node) return node;
+        auto name = entry.FindMember("name");
+        if (name != entry.MemberEnd() && name->value.IsString()) node->setName(name->value.GetString());
+        node->setTag(intOf(entry, "objecttag", -1));
+        node->setPosition(floatOf(entry, "x"), floatOf(entry, "y"));
+        if (_selector) _selector(node, nullptr);
+        auto children = entry.FindMember("gameobjects");
+        if (children != entry.MemberEnd() && children->value.IsArray()) {
+            for (const auto& child : children->value.GetArray()) {
+                if (child.IsObject()) node->addChild(build(child));
+            }
+        }
+        return node;
+    };
+    tavik2d::Node* root = build(json);
+    tavik2d::setRetained(_node, root);
+    return root;
+}
+
+tavik2d::Node* SceneReader::getNodeByTag(int tag) { return findByTag(_node, tag); }
+
+} // namespace tavikstudio

@@ -1,0 +1,135 @@
+// Components that scene-editor files attach to nodes: attributes, audio, controller, extension
+// data and a render node.
+#pragma once
+
+#include "engine/2d/Component.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Value.h"
+
+#include <set>
+#include <string>
+
+namespace tavik2d {
+class Node;
+}
+
+namespace tavikstudio {
+
+// Named values of a node, set by scripts or read from a JSON object file.
+class ComAttribute : public tavik2d::Component {
+public:
+    TV_CREATE_FUNC(ComAttribute)
+    static tavik2d::Ref* createInstance() { return create(); }
+    bool init() override;
+
+    void setInt(const std::string& key, int value) { _dict[key] = tavik2d::Value(value); }
+    void setFloat(const std::string& key, float value) { _dict[key] = tavik2d::Value(value); }
+    void setBool(const std::string& key, bool value) { _dict[key] = tavik2d::Value(value); }
+    void setString(const std::string& key, const std::string& value) { _dict[key] = tavik2d::Value(value); }
+    int getInt(const std::string& key, int def = 0) const;
+    float getFloat(const std::string& key, float def = 0.0f) const;
+    bool getBool(const std::string& key, bool def = false) const;
+    std::string getString(const std::string& key, const std::string& def = "") const;
+    // Takes the top-level pairs of a JSON object file; false when it cannot be read.
+    bool parse(const std::string& jsonFile);
+
+private:
+    tavik2d::ValueMap _dict;
+};
+
+// A node's sounds: one background track and effects by id. The player keeps the state that
+// scripts query; no sound is made.
+class ComAudio : public tavik2d::Component {
+public:
+    TV_CREATE_FUNC(ComAudio)
+    static tavik2d::Ref* createInstance() { return create(); }
+    bool init() override;
+
+    void end();
+    void preloadBackgroundMusic(const char* filePath);
+    void playBackgroundMusic(const char* filePath, bool loop);
+    void playBackgroundMusic(const char* filePath);
+    void playBackgroundMusic();
+    void stopBackgroundMusic(bool releaseData);
+    void stopBackgroundMusic();
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    void rewindBackgroundMusic();
+    bool willPlayBackgroundMusic() const { return !_backgroundMusic.empty(); }
+    bool isBackgroundMusicPlaying() const { return _backgroundPlaying; }
+    float getBackgroundMusicVolume() const { return _backgroundVolume; }
+    void setBackgroundMusicVolume(float volume);
+    float getEffectsVolume() const { return _effectsVolume; }
+    void setEffectsVolume(float volume);
+    // The id of the effect started (0 when there is no file).
+    unsigned int playEffect(const char* filePath, bool loop);
+    unsigned int playEffect(const char* filePath);
+    unsigned int playEffect();
+    void pauseEffect(unsigned int soundId);
+    void pauseAllEffects();
+    void resumeEffect(unsigned int soundId);
+    void resumeAllEffects();
+    void stopEffect(unsigned int soundId);
+    void stopAllEffects();
+    void preloadEffect(const char* filePath);
+    void unloadEffect(const char* filePath);
+    void setFile(const char* filePath) { _filePath = filePath ? filePath : ""; }
+    const char* getFile() const { return _filePath.c_str(); }
+    void setLoop(bool loop) { _loop = loop; }
+    bool isLoop() const { return _loop; }
+
+private:
+    std::string _filePath;
+    bool _loop = false;
+    std::string _backgroundMusic;
+    bool _backgroundPlaying = false;
+    float _backgroundVolume = 1;
+    float _effectsVolume = 1;
+    unsigned int _nextEffectId = 1;
+    std::set<unsigned int> _playingEffects;
+    std::set<unsigned int> _pausedEffects;
+    std::set<std::string> _preloadedEffects;
+};
+
+class ComController : public tavik2d::Component {
+public:
+    TV_CREATE_FUNC(ComController)
+    static tavik2d::Ref* createInstance() { return create(); }
+    bool init() override;
+};
+
+// The action tag and custom text that the scene editor gives a node.
+class ComExtensionData : public tavik2d::Component {
+public:
+    TV_CREATE_FUNC(ComExtensionData)
+    static tavik2d::Ref* createInstance() { return create(); }
+    bool init() override;
+
+    void setCustomProperty(const std::string& property) { _customProperty = property; }
+    std::string getCustomProperty() const { return _customProperty; }
+    void setActionTag(int actionTag) { _actionTag = actionTag; }
+    int getActionTag() const { return _actionTag; }
+
+private:
+    std::string _customProperty;
+    int _actionTag = 0;
+};
+
+// A component that carries a node to draw.
+class ComRender : public tavik2d::Component {
+public:
+    TV_CREATE_FUNC(ComRender)
+    static ComRender* create(tavik2d::Node* node, const char* comName);
+    static tavik2d::Ref* createInstance() { return create(); }
+    ComRender() = default;
+    ~ComRender() override;
+    bool init() override;
+
+    void setNode(tavik2d::Node* node);
+    tavik2d::Node* getNode() const { return _render; }
+
+private:
+    tavik2d::Node* _render = nullptr;  // retained
+};
+
+} // namespace tavikstudio

@@ -1,0 +1,194 @@
+// The scene editor's older action system: the manager, action objects and action frames.
+#pragma once
+
+#include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Map.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Vec.h"
+#include "engine/base/Vector.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tavik2d {
+class ActionInterval;
+class CallFunc;
+class Node;
+} // namespace tavik2d
+
+namespace tavikstudio {
+
+enum FrameType { kKeyframeMove = 0, kKeyframeScale, kKeyframeRotate, kKeyframeTint, kKeyframeFade, kKeyframeMax };
+
+// One key frame of a legacy action: it makes the interval action that leads to its state.
+class ActionFrame : public tavik2d::Ref {
+public:
+    TV_CREATE_PLAIN(ActionFrame)
+
+    void setFrameIndex(int index) { _frameIndex = index; }
+    int getFrameIndex() const { return _frameIndex; }
+    void setFrameTime(float time) { _frameTime = time; }
+    float getFrameTime() const { return _frameTime; }
+    void setFrameType(int type) { _frameType = type; }
+    int getFrameType() const { return _frameType; }
+    void setEasingType(int type) { _easingType = type; }
+    int getEasingType() const { return _easingType; }
+    virtual void setEasingParameter(const std::vector<float>& parameter) { _parameter = parameter; }
+
+    // The action that reaches this frame's state in `duration` seconds (null for a plain frame);
+    // the form with the frame before is the same for every kind but rotation.
+    virtual tavik2d::ActionInterval* getAction(float duration);
+    virtual tavik2d::ActionInterval* getAction(float duration, ActionFrame* srcFrame);
+
+protected:
+    int _frameType = kKeyframeMove;
+    int _easingType = 0;
+    int _frameIndex = 0;
+    float _frameTime = 0;
+    std::vector<float> _parameter;
+};
+
+class ActionMoveFrame : public ActionFrame {
+public:
+    TV_CREATE_PLAIN(ActionMoveFrame)
+    ActionMoveFrame() { _frameType = kKeyframeMove; }
+    void setPosition(const tavik2d::Vec2& position) { _position = position; }
+    tavik2d::Vec2 getPosition() const { return _position; }
+    using ActionFrame::getAction;
+    tavik2d::ActionInterval* getAction(float duration) override;
+
+protected:
+    tavik2d::Vec2 _position;
+};
+
+class ActionScaleFrame : public ActionFrame {
+public:
+    TV_CREATE_PLAIN(ActionScaleFrame)
+    ActionScaleFrame() { _frameType = kKeyframeScale; }
+    void setScaleX(float scaleX) { _scaleX = scaleX; }
+    float getScaleX() const { return _scaleX; }
+    void setScaleY(float scaleY) { _scaleY = scaleY; }
+    float getScaleY() const { return _scaleY; }
+    using ActionFrame::getAction;
+    tavik2d::ActionInterval* getAction(float duration) override;
+
+protected:
+    float _scaleX = 1, _scaleY = 1;
+};
+
+class ActionRotationFrame : public ActionFrame {
+public:
+    TV_CREATE_PLAIN(ActionRotationFrame)
+    ActionRotationFrame() { _frameType = kKeyframeRotate; }
+    void setRotation(float rotation) { _rotation = rotation; }
+    float getRotation() const { return _rotation; }
+    tavik2d::ActionInterval* getAction(float duration) override;
+    // Turns by the difference from the frame before.
+    tavik2d::ActionInterval* getAction(float duration, ActionFrame* srcFrame) override;
+
+protected:
+    float _rotation = 0;
+};
+
+class ActionFadeFrame : public ActionFrame {
+public:
+    TV_CREATE_PLAIN(ActionFadeFrame)
+    ActionFadeFrame() { _frameType = kKeyframeFade; }
+    void setOpacity(int opacity) { _opacity = opacity; }
+    int getOpacity() const { return _opacity; }
+    using ActionFrame::getAction;
+    tavik2d::ActionInterval* getAction(float duration) override;
+
+protected:
+    int _opacity = 255;
+};
+
+class ActionTintFrame : public ActionFrame {
+public:
+    TV_CREATE_PLAIN(ActionTintFrame)
+    ActionTintFrame() { _frameType = kKeyframeTint; }
+    void setColor(const tavik2d::Color3B& color) { _color = color; }
+    tavik2d::Color3B getColor() const { return _color; }
+    using ActionFrame::getAction;
+    tavik2d::ActionInterval* getAction(float duration) override;
+
+protected:
+    tavik2d::Color3B _color{255, 255, 255};
+};
+
+// The frames of one widget in an action object. No Lua class: files fill it.
+class ActionNode : public tavik2d::Ref {
+public:
+    TV_CREATE_PLAIN(ActionNode)
+    void setActionTag(int tag) { _actionTag = tag; }
+    int getActionTag() const { return _actionTag; }
+    void setObject(tavik2d::Node* node) { _object = node; }
+    tavik2d::Node* getObject() const { return _object; }
+    void addFrame(ActionFrame* frame) { _frames.pushBack(frame); }
+    const tavik2d::Vector<ActionFrame*>& getFrames() const { return _frames; }
+
+private:
+    int _actionTag = 0;
+    tavik2d::Node* _object = nullptr;  // not retained
+    tavik2d::Vector<ActionFrame*> _frames;
+};
+
+// A named action of a UI file: its nodes' frames played together over time.
+class ActionObject : public tavik2d::Ref {
+public:
+    TV_CREATE_PLAIN(ActionObject)
+    ~ActionObject() override;
+
+    void setName(const char* name) { _name = name ? name : ""; }
+    const char* getName() const { return _name.c_str(); }
+    void setLoop(bool loop) { _loop = loop; }
+    bool getLoop() const { return _loop; }
+    void setUnitTime(float time) { _unitTime = time; }
+    float getUnitTime() const { return _unitTime; }
+    void setCurrentTime(float time) { _currentTime = time; }
+    float getCurrentTime() const { return _currentTime; }
+    float getTotalTime() const;
+    bool isPlaying() const { return _playing; }
+
+    void addActionNode(ActionNode* node);
+    void removeActionNode(ActionNode* node);
+    // Plays from the start; the function (may be null) runs when the action ends.
+    void play();
+    void play(tavik2d::CallFunc* func);
+    void pause() { _playing = false; }
+    void stop();
+    // Advances by seconds while playing.
+    void simulationActionUpdate(float dt);
+    void updateToFrameByTime(float time);
+
+private:
+    std::string _name;
+    bool _loop = false;
+    float _unitTime = 0.1f;
+    float _currentTime = 0;
+    bool _playing = false;
+    tavik2d::Vector<ActionNode*> _actionNodes;
+    tavik2d::CallFunc* _callback = nullptr;  // retained while playing
+};
+
+class ActionManagerEx : public tavik2d::Ref {
+public:
+    static ActionManagerEx* getInstance();
+    static void destroyInstance();
+
+    // Files the action under the UI file's name (what the UI file reader does).
+    void addActionObject(const std::string& jsonName, ActionObject* action);
+    ActionObject* getActionByName(const char* jsonName, const char* actionName);
+    ActionObject* playActionByName(const char* jsonName, const char* actionName);
+    ActionObject* playActionByName(const char* jsonName, const char* actionName, tavik2d::CallFunc* func);
+    ActionObject* stopActionByName(const char* jsonName, const char* actionName);
+    void releaseActions();
+
+private:
+    ActionManagerEx() = default;
+    std::map<std::string, tavik2d::Vector<ActionObject*>> _actionDic;
+};
+
+} // namespace tavikstudio

@@ -1,0 +1,452 @@
+// Timeline playback: tracks stepping their frames, the action that drives them over a node
+// tree, the node that owns both, and the cache that reads timelines from JSON files.
+#include "engine/studio/timeline/ActionTimeline.h"
+
+#include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
+#include "engine/platform/FileUtils.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cmath>
+
+using tavik2d::setRetained;
+
+namespace tavikstudio {
+namespace timeline {
+
+// ---------------------------------------------------------------------------------------------
+// Timeline
+
+Timeline::~Timeline() {
+    for (Frame* frame : _frames) frame->setTimeline(nullptr);
+}
+
+void Timeline::addFrame(Frame* frame) {
+    if (!frame) return;
+    frame->retain();
+    if (Timeline* old = frame->getTimeline()) old->removeFrame(frame);
+    _frames.pushBack(frame);
+    frame->setTimeline(this);
+    frame->setNode(_node);
+    frame->release();
+}
+
+void Timeline::insertFrame(Frame* frame, int index) {
+    if (!frame) return;
+    frame->retain();
+    if (Timeline* old = frame->getTimeline()) old->removeFrame(frame);
+    _frames.insert(std::max<ssize_t>(0, std::min<ssize_t>(index, _frames.size())), frame);
+    frame->setTimeline(this);
+    frame->setNode(_node);
+    frame->release();
+}
+
+void Timeline::removeFrame(Frame* frame) {
+    if (!frame || !_frames.contains(frame)) return;
+    if (_currentKeyFrame == frame) _currentKeyFrame = nullptr;
+    frame->setTimeline(nullptr);
+    _frames.eraseObject(frame);
+}
+
+void Timeline::setNode(tavik2d::Node* node) {
+    _node = node;
+    for (Frame* frame : _frames) frame->setNode(node);
+}
+
+Frame* Timeline::keyFrameAt(int frameIndex, Frame** next) const {
+    Frame* found = nullptr;
+    *next = nullptr;
+    for (Frame* frame : _frames) {
+        if (static_cast<long long>(frame->getFrameIndex()) <= frameIndex) {
+            if (!found || frame->getFrameIndex() >= found->getFrameIndex()) found = frame;
+        } else if (!*next || frame->getFrameIndex() < (*next)->getFrameIndex()) {
+            *next = frame;
+        }
+    }
+    return found;
+}
+
+void Timeline::reach(int frameIndex, bool sendEvents) {
+    if (_frames.empty()) return;
+    Frame* next = nullptr;
+    Frame* key = keyFrameAt(frameIndex, &next);
+    if (!key) return;
+    // Kept alive: an event listener may change the track.
+    retain();
+    key->retain();
+    if (key != _currentKeyFrame) {
+        _currentKeyFrame = key;
+        if (sendEvents || !dynamic_cast<EventFrame*>(key)) key->onEnter(next, frameIndex);
+    }
+    if (next && _currentKeyFrame == key) {
+        const float span = static_cast<float>(next->getFrameIndex() - key->getFrameIndex());
+        key->apply(span > 0 ? static_cast<float>(frameIndex - static_cast<int>(key->getFrameIndex())) / span : 0);
+    }
+    key->release();
+    release();
+}
+
+void Timeline::gotoFrame(int frameIndex) {
+    _currentKeyFrame = nullptr;
+    reach(frameIndex, false);
+}
+
+void Timeline::stepToFrame(int frameIndex) { reach(frameIndex, true); }
+
+Timeline* Timeline::clone() {
+    Timeline* copy = Timeline::create();
+    if (!copy) return nullptr;
+    copy->_actionTag = _actionTag;
+    for (Frame* frame : _frames) copy->addFrame(frame->clone());
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ActionTimeline
+
+ActionTimeline::~ActionTimeline() {
+    for (Timeline* timeline : _timelines) timeline->setActionTimeline(nullptr);
+}
+
+bool ActionTimeline::init() {
+    _timelines.clear();
+    _animationInfos.clear();
+    _duration = _startFrame = _endFrame = _currentFrame = 0;
+    _time = 0;
+    _timeSpeed = 1;
+    _playing = false;
+    return true;
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex) { gotoFrameAndPlay(startIndex, true); }
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, bool loop) { gotoFrameAndPlay(startIndex, _duration, loop); }
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, bool loop) {
+    gotoFrameAndPlay(startIndex, endIndex, startIndex, loop);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, int currentFrameIndex, bool loop) {
+    _startFrame = startIndex;
+    _endFrame = std::max(startIndex, endIndex);
+    _loop = loop;
+    _playing = true;
+    setCurrentFrame(std::min(std::max(currentFrameIndex, _startFrame), _endFrame));
+}
+
+void ActionTimeline::gotoFrameAndPause(int startIndex) {
+    _startFrame = startIndex;
+    if (_endFrame < startIndex) _endFrame = std::max(startIndex, _duration);
+    _playing = false;
+    setCurrentFrame(startIndex);
+}
+
+void ActionTimeline::play(std::string animationName, bool loop) {
+    auto it = _animationInfos.find(animationName);
+    if (it == _animationInfos.end()) {
+        tavik2d::log("Can't find animation info for %s", animationName.c_str());
+        return;
+    }
+    gotoFrameAndPlay(it->second.startIndex, it->second.endIndex, loop);
+}
+
+void ActionTimeline::setCurrentFrame(int frameIndex) {
+    _currentFrame = frameIndex;
+    _time = static_cast<float>(frameIndex);
+    tavik2d::Vector<Timeline*> timelines = _timelines;
+    for (Timeline* timeline : timelines) timeline->gotoFrame(frameIndex);
+}
+
+void ActionTimeline::addTimeline(Timeline* timeline) {
+    if (!timeline || _timelines.contains(timeline)) return;
+    _timelines.pushBack(timeline);
+    timeline->setActionTimeline(this);
+}
+
+void ActionTimeline::removeTimeline(Timeline* timeline) {
+    if (!timeline || !_timelines.contains(timeline)) return;
+    timeline->setActionTimeline(nullptr);
+    _timelines.eraseObject(timeline);
+}
+
+void ActionTimeline::addAnimationInfo(const AnimationInfo& info) { _animationInfos[info.name] = info; }
+
+void ActionTimeline::removeAnimationInfo(std::string animationName) { _animationInfos.erase(animationName); }
+
+bool ActionTimeline::IsAnimationInfoExists(const std::string& animationName) {
+    return _animationInfos.count(animationName) != 0;
+}
+
+AnimationInfo ActionTimeline::getAnimationInfo(const std::string& animationName) {
+    auto it = _animationInfos.find(animationName);
+    return it == _animationInfos.end() ? AnimationInfo() : it->second;
+}
+
+void ActionTimeline::emitFrameEvent(Frame* frame) {
+    if (!_frameEventListener) return;
+    // The listener may replace itself or let the timeline go while it runs.
+    FrameEventCallFunc listener = _frameEventListener;
+    retain();
+    listener(frame);
+    release();
+}
+
+ActionTimeline* ActionTimeline::clone() const {
+    ActionTimeline* copy = ActionTimeline::create();
+    if (!copy) return nullptr;
+    copy->_duration = _duration;
+    copy->_timeSpeed = _timeSpeed;
+    copy->_animationInfos = _animationInfos;
+    for (Timeline* timeline : _timelines) copy->addTimeline(timeline->clone());
+    return copy;
+}
+
+void ActionTimeline::bindTimelines(tavik2d::Node* root) {
+    if (!root) return;
+    // A node takes the tracks of its action tag: an ActionTimelineData user object, else its tag.
+    std::function<void(tavik2d::Node*)> visit = [&](tavik2d::Node* node) {
+        auto* data = dynamic_cast<ActionTimelineData*>(node->getUserObject());
+        const int tag = data ? data->getActionTag() : node->getTag();
+        for (Timeline* timeline : _timelines) {
+            if (timeline->getActionTag() == tag) timeline->setNode(node);
+        }
+        for (tavik2d::Node* child : node->getChildren()) visit(child);
+    };
+    visit(root);
+}
+
+void ActionTimeline::startWithTarget(tavik2d::Node* target) {
+    Action::startWithTarget(target);
+    bindTimelines(target);
+    if (!_playing && _endFrame == 0) _endFrame = _duration;
+}
+
+void ActionTimeline::stepToFrame(int frameIndex) {
+    _currentFrame = frameIndex;
+    tavik2d::Vector<Timeline*> timelines = _timelines;
+    for (Timeline* timeline : timelines) timeline->stepToFrame(frameIndex);
+}
+
+void ActionTimeline::step(float dt) {
+    if (!_playing || _timelines.empty() || _duration == 0) return;
+    retain();
+    _time += dt * 60.0f * _timeSpeed;
+    const int frame = static_cast<int>(std::floor(_time + 1e-3f));
+    for (int index = _currentFrame + 1; index <= frame && _playing; ++index) {
+        if (index > _endFrame) {
+            std::function<void()> last = _lastFrameListener;
+            if (last) last();
+            if (!_loop) {
+                _playing = false;
+                break;
+            }
+            _time -= static_cast<float>(index - _startFrame);
+            setCurrentFrame(_startFrame);
+            break;
+        }
+        stepToFrame(index);
+    }
+    release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ActionTimelineNode
+
+ActionTimelineNode* ActionTimelineNode::create(tavik2d::Node* root, ActionTimeline* action) {
+    return tavik2d::createWith<ActionTimelineNode>(
+        [root, action](ActionTimelineNode* node) { return node->init(root, action); });
+}
+
+ActionTimelineNode::~ActionTimelineNode() {
+    setRetained(_root, static_cast<tavik2d::Node*>(nullptr));
+    setRetained(_action, static_cast<ActionTimeline*>(nullptr));
+}
+
+bool ActionTimelineNode::init(tavik2d::Node* root, ActionTimeline* action) {
+    if (!Node::init()) return false;
+    setRoot(root);
+    setActionTimeline(action);
+    return true;
+}
+
+void ActionTimelineNode::setRoot(tavik2d::Node* root) {
+    if (_root == root) return;
+    if (_root && _root->getParent() == this) removeChild(_root, true);
+    setRetained(_root, root);
+    if (root && !root->getParent()) addChild(root);
+}
+
+void ActionTimelineNode::setActionTimeline(ActionTimeline* action) { setRetained(_action, action); }
+
+// ---------------------------------------------------------------------------------------------
+// ActionTimelineCache
+
+namespace {
+
+ActionTimelineCache* sharedCache = nullptr;
+
+template <class Read>
+void withMember(const rapidjson::Value& object, const char* name, Read read) {
+    if (!object.IsObject()) return;
+    auto it = object.FindMember(name);
+    if (it != object.MemberEnd()) read(it->value);
+}
+
+float number(const rapidjson::Value& object, const char* name, float otherwise) {
+    float result = otherwise;
+    withMember(object, name, [&](const rapidjson::Value& v) {
+        if (v.IsNumber()) result = static_cast<float>(v.GetDouble());
+    });
+    return result;
+}
+
+std::string text(const rapidjson::Value& object, const char* name) {
+    std::string result;
+    withMember(object, name, [&](const rapidjson::Value& v) {
+        if (v.IsString()) result = v.GetString();
+    });
+    return result;
+}
+
+// A frame of the JSON form {"type": "Position", "frameIndex": n, "tween": bool, ...value fields}.
+Frame* readFrame(const rapidjson::Value& json) {
+    const std::string type = text(json, "type");
+    Frame* frame = nullptr;
+    if (type == "Position") {
+        auto* f = PositionFrame::create();
+        f->setPosition(tavik2d::Vec2(number(json, "x", 0), number(json, "y", 0)));
+        frame = f;
+    } else if (type == "Rotation") {
+        auto* f = RotationFrame::create();
+        f->setRotation(number(json, "rotation", 0));
+        frame = f;
+    } else if (type == "Scale") {
+        auto* f = ScaleFrame::create();
+        f->setScaleX(number(json, "x", 1));
+        f->setScaleY(number(json, "y", 1));
+        frame = f;
+    } else if (type == "Alpha") {
+        auto* f = AlphaFrame::create();
+        f->setAlpha(static_cast<uint8_t>(number(json, "alpha", 255)));
+        frame = f;
+    } else if (type == "Visible") {
+        auto* f = VisibleFrame::create();
+        f->setVisible(number(json, "visible", 1) != 0);
+        frame = f;
+    } else if (type == "Event") {
+        auto* f = EventFrame::create();
+        f->setEvent(text(json, "event"));
+        frame = f;
+    } else if (type == "ZOrder") {
+        auto* f = ZOrderFrame::create();
+        f->setZOrder(static_cast<int>(number(json, "zorder", 0)));
+        frame = f;
+    }
+    if (!frame) return nullptr;
+    frame->setFrameIndex(static_cast<unsigned int>(std::max(0.f, number(json, "frameIndex", 0))));
+    withMember(json, "tween", [&](const rapidjson::Value& v) {
+        if (v.IsBool()) frame->setTween(v.GetBool());
+    });
+    return frame;
+}
+
+} // namespace
+
+ActionTimelineCache* ActionTimelineCache::getInstance() {
+    if (!sharedCache) {
+        sharedCache = new (std::nothrow) ActionTimelineCache();
+        if (sharedCache) sharedCache->init();
+    }
+    return sharedCache;
+}
+
+void ActionTimelineCache::destroyInstance() {
+    // Scripts keep plain pointers to the cache: it is emptied, never freed, so an old one stays
+    // harmless (and is the one getInstance gives next).
+    if (sharedCache) sharedCache->purge();
+}
+
+ActionTimelineCache::~ActionTimelineCache() {
+    if (sharedCache == this) sharedCache = nullptr;
+}
+
+ActionTimeline* ActionTimelineCache::createAction(const std::string& fileName) {
+    ActionTimelineCache* cache = getInstance();
+    return cache ? cache->createActionFromJson(fileName) : nullptr;
+}
+
+void ActionTimelineCache::init() { _animationActions.clear(); }
+
+void ActionTimelineCache::purge() { _animationActions.clear(); }
+
+void ActionTimelineCache::removeAction(const std::string& fileName) { _animationActions.erase(fileName); }
+
+ActionTimeline* ActionTimelineCache::createActionFromJson(const std::string& fileName) {
+    ActionTimeline* action = loadAnimationActionWithFile(fileName);
+    return action ? action->clone() : nullptr;
+}
+
+ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersFile(const std::string& fileName) {
+    ActionTimeline* action = loadAnimationActionWithFlatBuffersFile(fileName);
+    return action ? action->clone() : nullptr;
+}
+
+ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(const std::string& fileName) {
+    return createActionWithFlatBuffersFile(fileName);
+}
+
+ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::string& fileName) {
+    if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    const std::string content = tavik2d::FileUtils::getInstance()->getStringFromFile(fileName);
+    if (content.empty()) {
+        tavik2d::log("ActionTimelineCache: cannot read %s", fileName.c_str());
+        return nullptr;
+    }
+    return loadAnimationActionWithContent(fileName, content);
+}
+
+ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::string& fileName,
+                                                                    const std::string& content) {
+    if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    rapidjson::Document json;
+    json.Parse(content.c_str());
+    if (json.HasParseError() || !json.IsObject()) {
+        tavik2d::log("ActionTimelineCache: %s is not a timeline file", fileName.c_str());
+        return nullptr;
+    }
+    ActionTimeline* action = ActionTimeline::create();
+    if (!action) return nullptr;
+    action->setDuration(static_cast<int>(number(json, "duration", 0)));
+    withMember(json, "timelines", [&](const rapidjson::Value& list) {
+        if (!list.IsArray()) return;
+        for (const auto& entry : list.GetArray()) {
+            Timeline* timeline = Timeline::create();
+            timeline->setActionTag(static_cast<int>(number(entry, "actionTag", 0)));
+            withMember(entry, "frames", [&](const rapidjson::Value& frames) {
+                if (!frames.IsArray()) return;
+                for (const auto& frame : frames.GetArray()) timeline->addFrame(readFrame(frame));
+            });
+            action->addTimeline(timeline);
+        }
+    });
+    withMember(json, "animationList", [&](const rapidjson::Value& list) {
+        if (!list.IsArray()) return;
+        for (const auto& entry : list.GetArray()) {
+            action->addAnimationInfo(AnimationInfo(text(entry, "name"), static_cast<int>(number(entry, "startIndex", 0)),
+                                                   static_cast<int>(number(entry, "endIndex", 0))));
+        }
+    });
+    _animationActions.insert(fileName, action);
+    return action;
+}
+
+ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(const std::string& fileName) {
+    if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    tavik2d::log("ActionTimelineCache: binary timeline files are not read (%s)", fileName.c_str());
+    return nullptr;
+}
+
+} // namespace timeline
+} // namespace tavikstudio

@@ -1,0 +1,91 @@
+// Bone hierarchies of the scene editor's timelines: bone nodes with skins and their skeleton.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Map.h"
+#include "engine/base/Vector.h"
+
+#include <map>
+#include <string>
+
+namespace tavikstudio {
+namespace timeline {
+
+class SkeletonNode;
+
+// A bone: child bones are the children that are bones, skins are the other nodes it shows.
+class BoneNode : public tavik2d::Node {
+public:
+    TV_CREATE_FUNC(BoneNode)
+    static BoneNode* create(int length);
+    BoneNode() = default;
+
+    bool init() override;
+    void addChild(tavik2d::Node* child, int localZOrder, const std::string& name) override;
+    void addChild(tavik2d::Node* child, int localZOrder, int tag) override;
+    using tavik2d::Node::addChild;
+    void removeChild(tavik2d::Node* child, bool cleanup = true) override;
+
+    const tavik2d::Vector<BoneNode*>& getChildBones() const { return _childBones; }
+    // Every bone below this one, depth first.
+    tavik2d::Vector<BoneNode*> getAllSubBones() const;
+    const tavik2d::Vector<tavik2d::Node*>& getSkins() const { return _boneSkins; }
+    tavik2d::Vector<tavik2d::Node*> getAllSubSkins() const;
+    tavik2d::Vector<tavik2d::Node*> getVisibleSkins() const;
+    // The union of the visible skins' bounding boxes, in the bone's space.
+    tavik2d::Rect getVisibleSkinsRect() const;
+    // The skeleton at the top of the bone chain; null outside one.
+    SkeletonNode* getRootSkeletonNode() const;
+
+    // Adds a skin, shown or hidden; with hideOthers the other skins are hidden when it shows.
+    void addSkin(tavik2d::Node* skin, bool display, bool hideOthers);
+    void addSkin(tavik2d::Node* skin, bool display);
+    // Shows the skin (by node or by name) and, with hideOthers, hides the rest.
+    void displaySkin(tavik2d::Node* skin, bool hideOthers);
+    void displaySkin(const std::string& skinName, bool hideOthers);
+
+    void setBlendFunc(const tavik2d::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const tavik2d::BlendFunc& getBlendFunc() const { return _blendFunc; }
+    void setDebugDrawEnabled(bool enabled) { _debugDrawEnabled = enabled; }
+    bool isDebugDrawEnabled() const { return _debugDrawEnabled; }
+    void setDebugDrawLength(float length) { _length = length; }
+    float getDebugDrawLength() const { return _length; }
+    void setDebugDrawWidth(float width) { _width = width; }
+    float getDebugDrawWidth() const { return _width; }
+    void setDebugDrawColor(const tavik2d::Color4F& color) { _debugDrawColor = color; }
+    const tavik2d::Color4F& getDebugDrawColor() const { return _debugDrawColor; }
+
+protected:
+    void adopt(tavik2d::Node* child);
+
+    tavik2d::Vector<BoneNode*> _childBones;
+    tavik2d::Vector<tavik2d::Node*> _boneSkins;
+    tavik2d::BlendFunc _blendFunc = tavik2d::BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    bool _debugDrawEnabled = false;
+    float _length = 50;
+    float _width = 20;
+    tavik2d::Color4F _debugDrawColor{1, 0, 0, 1};
+};
+
+// The root of a bone tree: finds bones by name and switches skins in groups.
+class SkeletonNode : public BoneNode {
+public:
+    TV_CREATE_FUNC(SkeletonNode)
+
+    // The bone of that name anywhere below; null when there is none.
+    BoneNode* getBoneNode(const std::string& boneName);
+    tavik2d::Map<std::string, BoneNode*> getAllSubBonesMap() const;
+    // A group maps bone names to skin names; changing to it shows those skins.
+    void addSkinGroup(std::string groupName, std::map<std::string, std::string> boneSkinNameMap);
+    void changeSkins(const std::string& skinGroupName);
+    void changeSkins(const std::map<std::string, std::string>& boneSkinNameMap);
+
+protected:
+    std::map<std::string, std::map<std::string, std::string>> _skinGroupMap;
+};
+
+} // namespace timeline
+} // namespace tavikstudio
