@@ -88,6 +88,12 @@ SimulatorProcess::SimulatorProcess(const TestProject& project, const std::vector
         const size_t equals = text.find('=');
         if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
+    // The leak checker's scan at exit sometimes crashes in its own tracer while the GL driver's
+    // and Qt's worker threads wind down, which turns a clean exit into code 1 at random. The
+    // players started here exit with their own codes; leaks of the player's code are caught by
+    // the in-process window tests and the Lua tests, which keep the checker.
+    std::string& sanitizer = variables["ASAN_OPTIONS"];
+    sanitizer += sanitizer.empty() ? "detect_leaks=0" : ":detect_leaks=0";
     variables["SIM_TEST_ACTIONS"] = actions;
     variables["SIM_TEST_REPORT"] = reportPath;
     for (const auto& [name, value] : env) variables[name] = value;
