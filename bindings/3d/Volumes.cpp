@@ -79,11 +79,55 @@ int setField(lua_State* L) {
     return 0;
 }
 
-// Reads a matrix argument and applies it; a value that is not a 16-number array does nothing.
+// What a member binding names in its checks: the receiver's Lua type, the member as the count
+// error names it, and the binding as the receiver check names it.
+struct MemberNames {
+    const char* luaType;
+    const char* luaName;
+    const char* binding;
+};
+
+// The members the value classes share, each the same on every class that has it.
+
+// reset() -> the receiver
 template <class T>
-void transformWith(lua_State* L, T* object) {
+int resetMember(lua_State* L, const MemberNames& names) {
+    T* object = receiver<T>(L, names.luaType, names.binding);
+    checkCount(L, names.luaName, 0);
+    object->reset();
+    lua_settop(L, 1);
+    return 1;
+}
+
+// set(a, b) with two vector tables; anything else leaves the value as it is.
+template <class T>
+int setFromVectors(lua_State* L, const MemberNames& names) {
+    T* object = receiver<T>(L, names.luaType, names.binding);
+    checkCount(L, names.luaName, 2);
+    Vec3 a, b;
+    if (lua_read_vec3(L, 2, &a, names.luaName) && lua_read_vec3(L, 3, &b, names.luaName)) object->set(a, b);
+    return 0;
+}
+
+// transform(matrix); a value that is not a 16-number array does nothing.
+template <class T>
+int transformMember(lua_State* L, const MemberNames& names) {
+    T* object = receiver<T>(L, names.luaType, names.binding);
+    checkCount(L, names.luaName, 1);
     Mat4 mat;
     if (lua_read_mat4(L, 2, &mat, "")) object->transform(mat);
+    return 0;
+}
+
+// containPoint(vector) -> boolean; nothing for a value that is not a vector table.
+template <class T>
+int containPointMember(lua_State* L, const MemberNames& names) {
+    T* object = receiver<T>(L, names.luaType, names.binding);
+    checkCount(L, names.luaName, 1);
+    Vec3 point;
+    if (!lua_read_vec3(L, 2, &point, names.luaName)) return 0;
+    tolua_pushboolean(L, object->containPoint(point));
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -92,26 +136,15 @@ void transformWith(lua_State* L, T* object) {
 int aabbNew(lua_State* L) { return newFromVectors<AABB>(L, "tv.AABB", "tv.AABB:AABB"); }
 
 int aabbReset(lua_State* L) {
-    AABB* box = receiver<AABB>(L, "tv.AABB", "lua_tavik_3d_AABB_reset");
-    checkCount(L, "tv.AABB:reset", 0);
-    box->reset();
-    lua_settop(L, 1);
-    return 1;
+    return resetMember<AABB>(L, {"tv.AABB", "tv.AABB:reset", "lua_tavik_3d_AABB_reset"});
 }
 
 int aabbSet(lua_State* L) {
-    AABB* box = receiver<AABB>(L, "tv.AABB", "lua_tavik_3d_AABB_set");
-    checkCount(L, "tv.AABB:set", 2);
-    Vec3 min, max;
-    if (lua_read_vec3(L, 2, &min, "tv.AABB:set") && lua_read_vec3(L, 3, &max, "tv.AABB:set")) box->set(min, max);
-    return 0;
+    return setFromVectors<AABB>(L, {"tv.AABB", "tv.AABB:set", "lua_tavik_3d_AABB_set"});
 }
 
 int aabbTransform(lua_State* L) {
-    AABB* box = receiver<AABB>(L, "tv.AABB", "lua_tavik_3d_AABB_transform");
-    checkCount(L, "tv.AABB:transform", 1);
-    transformWith(L, box);
-    return 0;
+    return transformMember<AABB>(L, {"tv.AABB", "tv.AABB:transform", "lua_tavik_3d_AABB_transform"});
 }
 
 int aabbGetCenter(lua_State* L) {
@@ -146,12 +179,7 @@ int aabbUpdateMinMax(lua_State* L) {
 }
 
 int aabbContainPoint(lua_State* L) {
-    AABB* box = receiver<AABB>(L, "tv.AABB", "lua_tavik_3d_AABB_containPoint");
-    checkCount(L, "tv.AABB:containPoint", 1);
-    Vec3 point;
-    if (!lua_read_vec3(L, 2, &point, "tv.AABB:containPoint")) return 0;
-    tolua_pushboolean(L, box->containPoint(point));
-    return 1;
+    return containPointMember<AABB>(L, {"tv.AABB", "tv.AABB:containPoint", "lua_tavik_3d_AABB_containPoint"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,11 +202,7 @@ int obbNew(lua_State* L) {
 }
 
 int obbReset(lua_State* L) {
-    OBB* box = receiver<OBB>(L, "tv.OBB", "lua_tavik_3d_OBB_reset");
-    checkCount(L, "tv.OBB:reset", 0);
-    box->reset();
-    lua_settop(L, 1);
-    return 1;
+    return resetMember<OBB>(L, {"tv.OBB", "tv.OBB:reset", "lua_tavik_3d_OBB_reset"});
 }
 
 int obbSet(lua_State* L) {
@@ -193,19 +217,11 @@ int obbSet(lua_State* L) {
 }
 
 int obbTransform(lua_State* L) {
-    OBB* box = receiver<OBB>(L, "tv.OBB", "lua_tavik_3d_OBB_transform");
-    checkCount(L, "tv.OBB:transform", 1);
-    transformWith(L, box);
-    return 0;
+    return transformMember<OBB>(L, {"tv.OBB", "tv.OBB:transform", "lua_tavik_3d_OBB_transform"});
 }
 
 int obbContainPoint(lua_State* L) {
-    OBB* box = receiver<OBB>(L, "tv.OBB", "lua_tavik_3d_OBB_containPoint");
-    checkCount(L, "tv.OBB:containPoint", 1);
-    Vec3 point;
-    if (!lua_read_vec3(L, 2, &point, "tv.OBB:containPoint")) return 0;
-    tolua_pushboolean(L, box->containPoint(point));
-    return 1;
+    return containPointMember<OBB>(L, {"tv.OBB", "tv.OBB:containPoint", "lua_tavik_3d_OBB_containPoint"});
 }
 
 // The other oriented box, or null for nil or any other value.
@@ -215,13 +231,19 @@ const OBB* orientedBoxAt(lua_State* L, int index) {
     return static_cast<const OBB*>(tolua_tousertype(L, index, nullptr));
 }
 
-int obbIntersects(lua_State* L) {
-    OBB* box = receiver<OBB>(L, "tv.OBB", "lua_tavik_3d_OBB_intersects");
-    checkCount(L, "tv.OBB:intersects", 1);
-    const OBB* other = orientedBoxAt(L, 2);
-    if (!other) return 0;
-    tolua_pushboolean(L, box->intersects(*other));
+// intersects(oriented box) -> boolean; nothing for any other value.
+template <class T>
+int intersectsOrientedBox(lua_State* L, const MemberNames& names) {
+    T* object = receiver<T>(L, names.luaType, names.binding);
+    checkCount(L, names.luaName, 1);
+    const OBB* box = orientedBoxAt(L, 2);
+    if (!box) return 0;
+    tolua_pushboolean(L, object->intersects(*box));
     return 1;
+}
+
+int obbIntersects(lua_State* L) {
+    return intersectsOrientedBox<OBB>(L, {"tv.OBB", "tv.OBB:intersects", "lua_tavik_3d_OBB_intersects"});
 }
 
 // [2] table -> a new table of as many vectors as it holds: the eight corners first, then the
@@ -257,29 +279,15 @@ int obbGetCorners(lua_State* L) {
 int rayNew(lua_State* L) { return newFromVectors<Ray>(L, "tv.Ray", "tv.Ray:Ray"); }
 
 int raySet(lua_State* L) {
-    Ray* ray = receiver<Ray>(L, "tv.Ray", "lua_tavik_3d_Ray_set");
-    checkCount(L, "tv.Ray:set", 2);
-    Vec3 origin, direction;
-    if (lua_read_vec3(L, 2, &origin, "tv.Ray:set") && lua_read_vec3(L, 3, &direction, "tv.Ray:set")) {
-        ray->set(origin, direction);
-    }
-    return 0;
+    return setFromVectors<Ray>(L, {"tv.Ray", "tv.Ray:set", "lua_tavik_3d_Ray_set"});
 }
 
 int rayTransform(lua_State* L) {
-    Ray* ray = receiver<Ray>(L, "tv.Ray", "lua_tavik_3d_Ray_transform");
-    checkCount(L, "tv.Ray:transform", 1);
-    transformWith(L, ray);
-    return 0;
+    return transformMember<Ray>(L, {"tv.Ray", "tv.Ray:transform", "lua_tavik_3d_Ray_transform"});
 }
 
 int rayIntersects(lua_State* L) {
-    Ray* ray = receiver<Ray>(L, "tv.Ray", "lua_tavik_3d_Ray_intersects");
-    checkCount(L, "tv.Ray:intersects", 1);
-    const OBB* box = orientedBoxAt(L, 2);
-    if (!box) return 0;
-    tolua_pushboolean(L, ray->intersects(*box));
-    return 1;
+    return intersectsOrientedBox<Ray>(L, {"tv.Ray", "tv.Ray:intersects", "lua_tavik_3d_Ray_intersects"});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -703,9 +703,11 @@ bool TMXTiledMap::initWithXML(const std::string& tmxString, const std::string& r
     return info && buildWithMapInfo(info);
 }
 
-TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) const {
+namespace {
+
+// The tileset of a layer's first tile: the last one whose first GID that tile reaches.
+TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
-    // The tileset of the layer's first tile: the last one whose first GID it reaches.
     for (uint32_t tile : layerInfo->_tiles) {
         const uint32_t gid = tile & kTMXFlippedMask;
         if (gid == 0) continue;
@@ -717,8 +719,9 @@ TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo
     return nullptr;
 }
 
-bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
-    removeAllChildrenWithCleanup(true);
+} // namespace
+
+void TMXMapData::buildFromMapInfo(Node* map, TMXMapInfo* mapInfo, LayerMaker makeLayer) {
     _mapSize = mapInfo->getMapSize();
     _tileSize = mapInfo->getTileSize();
     _mapOrientation = mapInfo->getOrientation();
@@ -729,42 +732,42 @@ bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
     int index = 0;
     for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
         if (layerInfo->_visible) {
-            TMXLayer* layer = TMXLayer::create(tilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo);
-            if (layer) {
-                addChild(layer, index, index);
+            if (Node* layer = makeLayer(tilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo)) {
+                map->addChild(layer, index, index);
                 const Size size = layer->getContentSize();
                 content = Size(std::max(content.width, size.width), std::max(content.height, size.height));
             }
         }
         ++index;
     }
-    setContentSize(content);
-    return true;
+    map->setContentSize(content);
 }
 
-TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
-    for (Node* child : getChildren()) {
-        auto* layer = dynamic_cast<TMXLayer*>(child);
-        if (layer && layer->getLayerName() == layerName) return layer;
-    }
-    return nullptr;
-}
-
-TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
+TMXObjectGroup* TMXMapData::getObjectGroup(const std::string& groupName) const {
     for (TMXObjectGroup* group : _objectGroups) {
-        if (group->getGroupName() == groupName) return group;
+        if (group && group->getGroupName() == groupName) return group;
     }
     return nullptr;
 }
 
-Value TMXTiledMap::getProperty(const std::string& propertyName) const {
+Value TMXMapData::getProperty(const std::string& propertyName) const {
     auto it = _properties.find(propertyName);
     return it == _properties.end() ? Value() : it->second;
 }
 
-Value TMXTiledMap::getPropertiesForGID(int gid) const {
+Value TMXMapData::getPropertiesForGID(int gid) const {
     auto it = _tileProperties.find(gid);
     return it == _tileProperties.end() ? Value() : it->second;
+}
+
+bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
+    removeAllChildrenWithCleanup(true);
+    buildFromMapInfo<TMXLayer>(this, mapInfo);
+    return true;
+}
+
+TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
+    return layerNamed<TMXLayer>(this, layerName);
 }
 
 bool TMXTiledMap::getPropertiesForGID(int gid, Value** value) {

@@ -3,8 +3,6 @@
 
 #include "engine/base/Log.h"
 
-#include <algorithm>
-
 namespace tavik2d {
 namespace experimental {
 
@@ -124,71 +122,14 @@ TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std:
     });
 }
 
-namespace {
-
-// The tileset of a layer's first tile: the last one whose first GID that tile reaches.
-TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-    const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
-    for (uint32_t tile : layerInfo->_tiles) {
-        const uint32_t gid = tile & kTMXFlippedMask;
-        if (gid == 0) continue;
-        for (ssize_t i = tilesets.size() - 1; i >= 0; --i) {
-            if (gid >= tilesets.at(i)->_firstGid) return tilesets.at(i);
-        }
-        break;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
     if (!Node::init()) return false;
-    _mapSize = mapInfo->getMapSize();
-    _tileSize = mapInfo->getTileSize();
-    _mapOrientation = mapInfo->getOrientation();
-    _objectGroups = mapInfo->getObjectGroups();
-    _properties = mapInfo->getProperties();
-    _tileProperties = mapInfo->getTileProperties();
-    Size content;
-    int index = 0;
-    for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
-        if (layerInfo->_visible) {
-            if (TMXLayer* layer = TMXLayer::create(tilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo)) {
-                addChild(layer, index, index);
-                const Size size = layer->getContentSize();
-                content = Size(std::max(content.width, size.width), std::max(content.height, size.height));
-            }
-        }
-        ++index;
-    }
-    setContentSize(content);
+    buildFromMapInfo<TMXLayer>(this, mapInfo);
     return true;
 }
 
 TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
-    for (Node* child : getChildren()) {
-        auto* layer = dynamic_cast<TMXLayer*>(child);
-        if (layer && layer->getLayerName() == layerName) return layer;
-    }
-    return nullptr;
-}
-
-TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
-    for (TMXObjectGroup* group : _objectGroups) {
-        if (group && group->getGroupName() == groupName) return group;
-    }
-    return nullptr;
-}
-
-Value TMXTiledMap::getProperty(const std::string& propertyName) const {
-    auto it = _properties.find(propertyName);
-    return it == _properties.end() ? Value() : it->second;
-}
-
-Value TMXTiledMap::getPropertiesForGID(int gid) const {
-    auto it = _tileProperties.find(gid);
-    return it == _tileProperties.end() ? Value() : it->second;
+    return layerNamed<TMXLayer>(this, layerName);
 }
 
 } // namespace experimental

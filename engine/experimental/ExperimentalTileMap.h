@@ -63,39 +63,16 @@ private:
 
 // A map node: one experimental layer child per visible layer of the map (tagged by its place in
 // the file), the map's object groups and its properties.
-class TMXTiledMap : public Node {
+class TMXTiledMap : public Node, public TMXMapData {
 public:
     // Null (logged) when the file cannot be read.
     static TMXTiledMap* create(const std::string& tmxFile);
     static TMXTiledMap* createWithXML(const std::string& tmxString, const std::string& resourcePath);
 
     TMXLayer* getLayer(const std::string& layerName) const;
-    TMXObjectGroup* getObjectGroup(const std::string& groupName) const;
-    const Vector<TMXObjectGroup*>& getObjectGroups() const { return _objectGroups; }
-    Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
-    void setObjectGroups(const Vector<TMXObjectGroup*>& groups) { _objectGroups = groups; }
-    // The null Value when the map has no such property.
-    Value getProperty(const std::string& propertyName) const;
-    // The properties of a tile by GID; the null Value when the tile has none.
-    Value getPropertiesForGID(int gid) const;
-    const ValueMap& getProperties() const { return _properties; }
-    void setProperties(const ValueMap& properties) { _properties = properties; }
-    const Size& getMapSize() const { return _mapSize; }
-    void setMapSize(const Size& size) { _mapSize = size; }
-    const Size& getTileSize() const { return _tileSize; }
-    void setTileSize(const Size& size) { _tileSize = size; }
-    int getMapOrientation() const { return _mapOrientation; }
-    void setMapOrientation(int orientation) { _mapOrientation = orientation; }
 
 protected:
     bool buildWithMapInfo(TMXMapInfo* mapInfo);
-
-    Size _mapSize;
-    Size _tileSize;
-    int _mapOrientation = TMXOrientationOrtho;
-    Vector<TMXObjectGroup*> _objectGroups;
-    ValueMap _properties;
-    IntKeyMap _tileProperties;
 };
 
 } // namespace experimental

@@ -12,6 +12,39 @@ namespace tavik2d {
 namespace ui {
 
 // ---------------------------------------------------------------------------------------------
+// SingleImageWidget
+
+SingleImageWidget::~SingleImageWidget() {
+    safeRelease(_imageRenderer);
+}
+
+void SingleImageWidget::initRenderer() {
+    setRetained(_imageRenderer, Sprite::create());
+    if (_imageRenderer) addProtectedChild(_imageRenderer, -1);
+}
+
+bool SingleImageWidget::loadImage(const std::string& fileName, TextureResType texType) {
+    if (fileName.empty()) return false;
+    _textureFile = fileName;
+    _imageTexType = texType;
+    _imageTextureSize = loadRendererImage(_imageRenderer, fileName, texType);
+    return true;
+}
+
+void SingleImageWidget::onScale9Changed() {
+    setCapInsets(_capInsets);
+    adaptRenderers();
+}
+
+void SingleImageWidget::setCapInsets(const Rect& capInsets) {
+    _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
+}
+
+Node* SingleImageWidget::getVirtualRenderer() {
+    return _imageRenderer;
+}
+
+// ---------------------------------------------------------------------------------------------
 // ImageView
 
 ImageView* ImageView::create(const std::string& imageFileName, TextureResType texType) {
@@ -20,10 +53,6 @@ ImageView* ImageView::create(const std::string& imageFileName, TextureResType te
 
 Ref* ImageView::createInstance() {
     return create();
-}
-
-ImageView::~ImageView() {
-    safeRelease(_imageRenderer);
 }
 
 bool ImageView::init() {
@@ -36,16 +65,8 @@ bool ImageView::init(const std::string& imageFileName, TextureResType texType) {
     return true;
 }
 
-void ImageView::initRenderer() {
-    setRetained(_imageRenderer, Sprite::create());
-    if (_imageRenderer) addProtectedChild(_imageRenderer, -1);
-}
-
 void ImageView::loadTexture(const std::string& fileName, TextureResType texType) {
-    if (fileName.empty()) return;
-    _textureFile = fileName;
-    _imageTexType = texType;
-    _imageTextureSize = loadRendererImage(_imageRenderer, fileName, texType);
+    if (!loadImage(fileName, texType)) return;
     _textureRect = Rect(Vec2(), _imageTextureSize);
     setCapInsets(_capInsets);
     setContentSize(_customSize);
@@ -54,19 +75,6 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
 void ImageView::setTextureRect(const Rect& rect) {
     _textureRect = rect;
     if (!_scale9Enabled && _imageRenderer) _imageRenderer->setContentSize(rect.size);
-}
-
-void ImageView::onScale9Changed() {
-    setCapInsets(_capInsets);
-    adaptRenderers();
-}
-
-void ImageView::setCapInsets(const Rect& capInsets) {
-    _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
-}
-
-Node* ImageView::getVirtualRenderer() {
-    return _imageRenderer;
 }
 
 void ImageView::adaptRenderers() {
@@ -117,28 +125,20 @@ Ref* LoadingBar::createInstance() {
     return create();
 }
 
-LoadingBar::~LoadingBar() {
-    safeRelease(_barRenderer);
-}
-
 void LoadingBar::initRenderer() {
-    setRetained(_barRenderer, Sprite::create());
-    if (_barRenderer) addProtectedChild(_barRenderer, -1);
+    SingleImageWidget::initRenderer();
     setDirection(_direction);
 }
 
 void LoadingBar::setDirection(Direction direction) {
     _direction = direction;
     // The bar grows away from the end it is fixed to.
-    if (_barRenderer) _barRenderer->setAnchorPoint(Vec2(_direction == Direction::LEFT ? 0.0f : 1.0f, 0.5f));
+    if (_imageRenderer) _imageRenderer->setAnchorPoint(Vec2(_direction == Direction::LEFT ? 0.0f : 1.0f, 0.5f));
     adaptRenderers();
 }
 
 void LoadingBar::loadTexture(const std::string& texture, TextureResType texType) {
-    if (texture.empty()) return;
-    _textureFile = texture;
-    _renderBarTexType = texType;
-    _barRendererTextureSize = loadRendererImage(_barRenderer, texture, texType);
+    if (!loadImage(texture, texType)) return;
     setCapInsets(_capInsets);
     setContentSize(_customSize);
 }
@@ -151,25 +151,12 @@ void LoadingBar::setPercent(float percent) {
     adaptRenderers();
 }
 
-void LoadingBar::onScale9Changed() {
-    setCapInsets(_capInsets);
-    adaptRenderers();
-}
-
-void LoadingBar::setCapInsets(const Rect& capInsets) {
-    _capInsets = Helper::restrictCapInsetRect(capInsets, _barRendererTextureSize);
-}
-
-Node* LoadingBar::getVirtualRenderer() {
-    return _barRenderer;
-}
-
 void LoadingBar::adaptRenderers() {
-    if (!_barRenderer) return;
+    if (!_imageRenderer) return;
     // The renderer is the filled part: the percentage of the bar's full length.
-    const Size full = _scale9Enabled ? _contentSize : _barRendererTextureSize;
-    _barRenderer->setContentSize(Size(full.width * _percent / 100.0f, full.height));
-    _barRenderer->setPosition(_direction == Direction::LEFT ? 0.0f : _contentSize.width, _contentSize.height / 2);
+    const Size full = _scale9Enabled ? _contentSize : _imageTextureSize;
+    _imageRenderer->setContentSize(Size(full.width * _percent / 100.0f, full.height));
+    _imageRenderer->setPosition(_direction == Direction::LEFT ? 0.0f : _contentSize.width, _contentSize.height / 2);
 }
 
 Widget* LoadingBar::createCloneInstance() {
@@ -180,7 +167,7 @@ void LoadingBar::copySpecialProperties(Widget* model) {
     auto* bar = dynamic_cast<LoadingBar*>(model);
     if (!bar) return;
     copyScale9(bar);
-    loadTexture(bar->_textureFile, bar->_renderBarTexType);
+    loadTexture(bar->_textureFile, bar->_imageTexType);
     _capInsets = bar->_capInsets;
     setDirection(bar->_direction);
     setPercent(bar->_percent);

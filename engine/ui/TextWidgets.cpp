@@ -199,6 +199,37 @@ void Text::copySpecialProperties(Widget* model) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// LabelStringWidget
+
+LabelStringWidget::~LabelStringWidget() {
+    safeRelease(_stringRenderer);
+}
+
+void LabelStringWidget::initRenderer() {
+    setRetained(_stringRenderer, makeRenderer(this));
+}
+
+void LabelStringWidget::setString(const std::string& value) {
+    if (value == _stringValue) return;
+    _stringValue = value;
+    if (_stringRenderer) _stringRenderer->setString(value);
+    setContentSize(_customSize);
+}
+
+ssize_t LabelStringWidget::getStringLength() const {
+    return static_cast<ssize_t>(utf8::length(_stringValue));
+}
+
+Node* LabelStringWidget::getVirtualRenderer() {
+    return _stringRenderer;
+}
+
+void LabelStringWidget::onSizeChanged() {
+    Widget::onSizeChanged();
+    adaptRenderers();
+}
+
+// ---------------------------------------------------------------------------------------------
 // TextAtlas
 
 TextAtlas* TextAtlas::create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
@@ -214,14 +245,6 @@ Ref* TextAtlas::createInstance() {
     return create();
 }
 
-TextAtlas::~TextAtlas() {
-    safeRelease(_labelAtlasRenderer);
-}
-
-void TextAtlas::initRenderer() {
-    setRetained(_labelAtlasRenderer, makeRenderer(this));
-}
-
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
                             int itemHeight, const std::string& startCharMap) {
     _charMapFileName = charMapFile;
@@ -229,23 +252,12 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
     _itemHeight = itemHeight;
     _startCharMap = startCharMap;
     // A map that cannot be loaded leaves the items undrawn; they keep their place all the same.
-    if (_labelAtlasRenderer && !charMapFile.empty() && !startCharMap.empty())
-        _labelAtlasRenderer->setCharMap(charMapFile, itemWidth, itemHeight,
-                                        static_cast<unsigned char>(startCharMap[0]));
+    if (_stringRenderer && !charMapFile.empty() && !startCharMap.empty())
+        _stringRenderer->setCharMap(charMapFile, itemWidth, itemHeight,
+                                    static_cast<unsigned char>(startCharMap[0]));
     _stringValue.clear();
     setString(stringValue);
     setContentSize(_customSize);
-}
-
-void TextAtlas::setString(const std::string& value) {
-    if (value == _stringValue) return;
-    _stringValue = value;
-    if (_labelAtlasRenderer) _labelAtlasRenderer->setString(value);
-    setContentSize(_customSize);
-}
-
-ssize_t TextAtlas::getStringLength() const {
-    return static_cast<ssize_t>(utf8::length(_stringValue));
 }
 
 Size TextAtlas::getVirtualRendererSize() const {
@@ -254,27 +266,18 @@ Size TextAtlas::getVirtualRendererSize() const {
     return Size(static_cast<float>(_itemWidth) * static_cast<float>(characters), static_cast<float>(_itemHeight));
 }
 
-Node* TextAtlas::getVirtualRenderer() {
-    return _labelAtlasRenderer;
-}
-
-void TextAtlas::onSizeChanged() {
-    Widget::onSizeChanged();
-    adaptRenderers();
-}
-
 void TextAtlas::adaptRenderers() {
-    if (!_labelAtlasRenderer) return;
+    if (!_stringRenderer) return;
     // The map's items keep their size; a widget given another size scales them to it.
     const Size natural = getVirtualRendererSize();
-    _labelAtlasRenderer->setContentSize(natural);
+    _stringRenderer->setContentSize(natural);
     if (_ignoreSize) {
-        _labelAtlasRenderer->setScale(1.0f);
+        _stringRenderer->setScale(1.0f);
     } else {
-        _labelAtlasRenderer->setScale(natural.width > 0 ? _contentSize.width / natural.width : 1.0f,
-                                      natural.height > 0 ? _contentSize.height / natural.height : 1.0f);
+        _stringRenderer->setScale(natural.width > 0 ? _contentSize.width / natural.width : 1.0f,
+                                  natural.height > 0 ? _contentSize.height / natural.height : 1.0f);
     }
-    centre(_labelAtlasRenderer, _contentSize);
+    centre(_stringRenderer, _contentSize);
 }
 
 Widget* TextAtlas::createCloneInstance() {
@@ -304,48 +307,20 @@ Ref* TextBMFont::createInstance() {
     return create();
 }
 
-TextBMFont::~TextBMFont() {
-    safeRelease(_labelBMFontRenderer);
-}
-
-void TextBMFont::initRenderer() {
-    setRetained(_labelBMFontRenderer, makeRenderer(this));
-}
-
 void TextBMFont::setFntFile(const std::string& fileName) {
     if (fileName.empty()) return;
     // A font file that cannot be read leaves the text in the font it had, and copies with it.
-    if (_labelBMFontRenderer && !_labelBMFontRenderer->setBMFontFilePath(fileName)) return;
+    if (_stringRenderer && !_stringRenderer->setBMFontFilePath(fileName)) return;
     _fntFileName = fileName;
     setContentSize(_customSize);
 }
 
-void TextBMFont::setString(const std::string& value) {
-    if (value == _stringValue) return;
-    _stringValue = value;
-    if (_labelBMFontRenderer) _labelBMFontRenderer->setString(value);
-    setContentSize(_customSize);
-}
-
-ssize_t TextBMFont::getStringLength() const {
-    return static_cast<ssize_t>(utf8::length(_stringValue));
-}
-
 Size TextBMFont::getVirtualRendererSize() const {
-    return _labelBMFontRenderer ? _labelBMFontRenderer->getContentSize() : Size();
-}
-
-Node* TextBMFont::getVirtualRenderer() {
-    return _labelBMFontRenderer;
-}
-
-void TextBMFont::onSizeChanged() {
-    Widget::onSizeChanged();
-    adaptRenderers();
+    return _stringRenderer ? _stringRenderer->getContentSize() : Size();
 }
 
 void TextBMFont::adaptRenderers() {
-    centre(_labelBMFontRenderer, _contentSize);
+    centre(_stringRenderer, _contentSize);
 }
 
 Widget* TextBMFont::createCloneInstance() {

@@ -1,4 +1,5 @@
-// Text widgets: plain text, atlas and bitmap-font text, and the editable text field.
+// Text widgets: plain text, atlas and bitmap-font text (and the base those two share), and the
+// editable text field.
 #pragma once
 
 #include "engine/2d/Label.h"
@@ -100,16 +101,35 @@ protected:
     int _outlineSize = 0;
 };
 
+// A widget whose one label shows its string: the atlas and bitmap-font texts. Setting another
+// string refits the widget to it.
+class LabelStringWidget : public Widget {
+public:
+    ~LabelStringWidget() override;
+
+    void setString(const std::string& value);
+    const std::string& getString() const { return _stringValue; }
+    // In characters.
+    ssize_t getStringLength() const;
+
+    Node* getVirtualRenderer() override;
+
+protected:
+    void initRenderer() override;
+    void onSizeChanged() override;
+
+    Label* _stringRenderer = nullptr;  // retained
+    std::string _stringValue;
+};
+
 // Text drawn from a character map image: every character takes one item of the map, so the
 // text is as wide as its characters times the item width and one item high.
-class TextAtlas : public Widget {
+class TextAtlas : public LabelStringWidget {
 public:
     TV_CREATE_FUNC(TextAtlas)
     static TextAtlas* create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
                              int itemHeight, const std::string& startCharMap);
     static Ref* createInstance();
-
-    ~TextAtlas() override;
 
     // The map's first character is the first character of `startCharMap`.
     void setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth, int itemHeight,
@@ -118,23 +138,15 @@ public:
     int getItemWidth() const { return _itemWidth; }
     int getItemHeight() const { return _itemHeight; }
     const std::string& getStartCharMap() const { return _startCharMap; }
-    void setString(const std::string& value);
-    const std::string& getString() const { return _stringValue; }
-    ssize_t getStringLength() const;
     // Fits the renderer to the widget's size now.
     void adaptRenderers() override;
 
     Size getVirtualRendererSize() const override;
-    Node* getVirtualRenderer() override;
     Widget* createCloneInstance() override;
 
 protected:
-    void initRenderer() override;
-    void onSizeChanged() override;
     void copySpecialProperties(Widget* model) override;
 
-    Label* _labelAtlasRenderer = nullptr;  // retained
-    std::string _stringValue;
     std::string _charMapFileName;
     int _itemWidth = 0;
     int _itemHeight = 0;
@@ -142,34 +154,24 @@ protected:
 };
 
 // Text in a bitmap font (.fnt) file.
-class TextBMFont : public Widget {
+class TextBMFont : public LabelStringWidget {
 public:
     TV_CREATE_FUNC(TextBMFont)
     static TextBMFont* create(const std::string& text, const std::string& filename);
     static Ref* createInstance();
 
-    ~TextBMFont() override;
-
     // The text takes the font's glyphs; a file that cannot be read changes nothing.
     void setFntFile(const std::string& fileName);
     const std::string& getFntFile() const { return _fntFileName; }
-    void setString(const std::string& value);
-    const std::string& getString() const { return _stringValue; }
-    ssize_t getStringLength() const;
 
     Size getVirtualRendererSize() const override;
-    Node* getVirtualRenderer() override;
     Widget* createCloneInstance() override;
 
 protected:
-    void initRenderer() override;
-    void onSizeChanged() override;
     void adaptRenderers() override;
     void copySpecialProperties(Widget* model) override;
 
-    Label* _labelBMFontRenderer = nullptr;  // retained
     std::string _fntFileName;
-    std::string _stringValue;
 };
 
 // An editable text. A touch that begins on the field attaches it to the input method (the

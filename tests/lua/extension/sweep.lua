@@ -1,6 +1,7 @@
 -- Every function of the extension module, called the wrong ways: none may crash, each returns or
 -- raises.
 local t = require "testing"
+local sweep = require "sweep"
 luarun.fixture("engine")
 luarun.fixture("extension")
 
@@ -10,34 +11,8 @@ local names = {"AssetsManagerEx", "ParticleSystem3D", "Control", "ControlHuePick
                "ControlPotentiometer", "EventAssetsManagerEx", "TableView", "EventListenerAssetsManagerEx",
                "ControlSwitch"}
 
-local twenty = {}
-for i = 1, 19 do twenty[i] = ({i, "s", {}, true})[i % 4 + 1] end
-
-local function functionsOf(class)
-  local found = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
-      found[#found + 1] = name
-    end
-  end
-  table.sort(found)
-  return found
-end
-
 t.case("nil self, no arguments, twenty arguments", function()
-  local calls = 0
-  for _, className in ipairs(names) do
-    local class = tv[className]
-    for _, name in ipairs(functionsOf(class)) do
-      local f = rawget(getmetatable(class), name)
-      for _, args in ipairs({{n = 0}, {n = 1, nil}, {n = 20, nil, unpack(twenty)},
-                             {n = 20, class, unpack(twenty)}}) do
-        local ok, message = pcall(f, unpack(args, 1, args.n))
-        t.truthy(ok or type(message) == "string", className .. "." .. name .. " raised a string")
-        calls = calls + 1
-      end
-    end
-  end
+  local calls = sweep.wrongCalls(t, tv, names, {})
   t.truthy(calls > 4 * 300, "calls made: " .. calls)
   luarun.drain()
 end)
@@ -69,20 +44,6 @@ local makers = {
 }
 
 t.case("every member on new and created objects, with nothing and with nils", function()
-  for className, list in pairs(makers) do
-    for _, make in ipairs(list) do
-      local object = make()
-      t.truthy(object, className .. " made")
-      for _, name in ipairs(functionsOf(tv[className])) do
-        local f = object[name]
-        if name ~= "release" and f then
-          for nils = 0, 4 do
-            local ok, message = pcall(f, object, unpack({}, 1, nils))
-            t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. nils .. " nils")
-          end
-        end
-      end
-    end
-    luarun.drain()
-  end
+  -- Each object made takes all its calls.
+  sweep.onObjects(t, tv, sweep.entries(makers), {shared = true})
 end)

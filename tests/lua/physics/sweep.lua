@@ -1,19 +1,9 @@
 -- Every physics member on live objects, with nothing and with nils for its arguments, and every
 -- static with nils: none may crash, each returns or raises.
 local t = require "testing"
+local sweep = require "sweep"
 luarun.fixture("engine")
 luarun.fixture("physics")
-
-local function functionsOf(class)
-  local found = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
-      found[#found + 1] = name
-    end
-  end
-  table.sort(found)
-  return found
-end
 
 -- A fresh object of each class, in a running physics scene where that matters.
 local function objects()
@@ -44,20 +34,15 @@ local function objects()
 end
 
 t.case("members on live objects with 0 to 4 nils, and statics with nils", function()
-  local calls = 0
-  for className, _ in pairs(objects()) do
-    for _, name in ipairs(functionsOf(tv[className])) do
-      for nils = 0, 4 do
-        local object = objects()[className]
-        local ok, message = pcall(object[name], object, unpack({}, 1, nils))
-        t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. nils .. " nils")
-        local okStatic, messageStatic = pcall(object[name], tv[className], unpack({}, 1, nils))
-        t.truthy(okStatic or type(messageStatic) == "string", className .. "." .. name)
-        calls = calls + 2
-      end
-    end
-    luarun.frames(2)
+  local makers = {}
+  for className in pairs(objects()) do
+    makers[className] = function() return objects()[className] end
   end
+  local calls = sweep.onObjects(t, tv, sweep.entries(makers), {
+    skip = {},
+    selves = function(object, class) return {object, class} end,
+    afterEach = function() luarun.frames(2) end,
+  })
   t.truthy(calls > 1000, "calls made: " .. calls)
   luarun.drain()
 end)

@@ -1,6 +1,7 @@
 -- Every function of the action, grid and node-grid classes on new, uninitialised objects, with
 -- nils for its arguments, before and after the object starts on a node grid: none may crash.
 local t = require "testing"
+local sweep = require "sweep"
 luarun.fixture("engine")
 
 local function tableFiles()
@@ -18,52 +19,35 @@ local function tableFiles()
   return names
 end
 
--- The functions an object of the class reaches, its bases' included, except those that end
--- its life or keep it forever.
-local function reachable(class)
-  local found, seen = {}, {}
-  local mt = getmetatable(class)
-  while mt do
-    for name, value in pairs(mt) do
-      if type(value) == "function" and not name:find("^__") and not seen[name]
-         and name ~= "release" and name ~= "retain" and name ~= "new" then
-        seen[name] = true
-        found[#found + 1] = name
-      end
-    end
-    mt = getmetatable(mt)
-  end
-  table.sort(found)
-  return found
-end
+-- An object's calls reach its bases' functions too; those that end its life or keep it forever
+-- are left out.
+local reachable = {inherited = true, hidden = "^__"}
+local skip = {release = true, retain = true, new = true}
 
-local function sweep(className, start)
-  local class = tv[className]
-  local calls = 0
-  for _, name in ipairs(reachable(class)) do
-    for nils = 0, 4 do
-      local object = class:new()
-      if start and object.startWithTarget then
-        object:startWithTarget(tv.NodeGrid:create())
-        object:step(0)
-      end
-      local ok, message = pcall(object[name], object, unpack({}, 1, nils))
-      t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. nils .. " nils")
-      if start and object.step then pcall(object.step, object, 0.5) end
-      calls = calls + 1
+-- Started objects run on a node grid, and a step follows each call.
+local started = {
+  before = function(object)
+    if object.startWithTarget then
+      object:startWithTarget(tv.NodeGrid:create())
+      object:step(0)
     end
-  end
-  return calls
-end
+  end,
+  after = function(object)
+    if object.step then pcall(object.step, object, 0.5) end
+  end,
+}
 
 t.case("new objects of every class, with nils", function()
   local classes, calls = tableFiles(), 0
   t.eq(#classes, 118, "classes of the tables")
   for _, className in ipairs(classes) do
-    if rawget(getmetatable(tv[className]), "new") then
-      calls = calls + sweep(className, false) + sweep(className, true)
+    local class = tv[className]
+    if rawget(getmetatable(class), "new") then
+      local entries = {{className, function() return class:new() end}}
+      calls = calls + sweep.onObjects(t, tv, entries, {functions = reachable, skip = skip})
+      calls = calls + sweep.onObjects(t, tv, entries, {functions = reachable, skip = skip,
+                                                       before = started.before, after = started.after})
     end
-    luarun.drain()
   end
   t.truthy(calls > 1000, "calls made: " .. calls)
 end)

@@ -1,6 +1,7 @@
 -- Every function of the effect, camera and light classes called on a live object with nils,
 -- zeros and empty tables in place of its arguments: each returns or raises a string.
 local t = require "testing"
+local sweep = require "sweep"
 luarun.fixture("engine")
 
 local makers = {
@@ -20,37 +21,30 @@ local makers = {
   ProgressTimer = function() return tv.ProgressTimer:new() end,
 }
 
-local function ownFunctions(class)
-  local found = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
-      found[#found + 1] = name
-    end
-  end
-  table.sort(found)
-  return found
-end
-
-t.case("members and statics with nils, zeros and tables", function()
-  local calls = 0
-  for className, make in pairs(makers) do
-    local class = tv[className]
-    for _, name in ipairs(ownFunctions(class)) do
-      for _, filler in ipairs({false, 0, "table"}) do
-        for count = 0, 8 do
-          local object = make()
-          local args = {}
-          for i = 1, count do
-            if filler == "table" then args[i] = {} elseif filler == 0 then args[i] = 0 end
-          end
-          local f = object[name]
-          local ok, message = pcall(f, name == "new" and class or object, unpack(args, 1, count))
-          t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. count)
-          calls = calls + 1
+-- Nils, zeros and fresh empty tables, 0 to 8 of each.
+local function wrongArguments()
+  local lists = {}
+  for _, filler in ipairs({false, 0, "table"}) do
+    for count = 0, 8 do
+      lists[#lists + 1] = function()
+        local args = {n = count}
+        for i = 1, count do
+          if filler == "table" then args[i] = {} elseif filler == 0 then args[i] = 0 end
         end
+        return args
       end
     end
   end
+  return lists
+end
+
+t.case("members and statics with nils, zeros and tables", function()
+  local calls = sweep.onObjects(t, tv, sweep.entries(makers), {
+    skip = {},
+    args = wrongArguments(),
+    -- new is a static: it gets the class.
+    selves = function(object, class, name) return {name == "new" and class or object} end,
+  })
   t.truthy(calls > 3000, "calls made: " .. calls)
   luarun.drain()
 end)

@@ -1,6 +1,7 @@
 -- Every function of this family's classes, called on live objects with nothing and with nils for
 -- its arguments: none may crash; each returns or raises a string.
 local t = require "testing"
+local sweep = require "sweep"
 luarun.fixture("engine")
 
 local rect = {x = 0, y = 0, width = 64, height = 32}
@@ -43,25 +44,9 @@ local function objects()
 end
 
 t.case("members with nothing and with nils", function()
-  local calls = 0
-  for _, entry in ipairs(objects()) do
-    local className, make = entry[1], entry[2]
-    local class = getmetatable(tv[className])
-    local names = {}
-    for name, value in pairs(class) do
-      if type(value) == "function" and not name:find("^[_.]") then names[#names + 1] = name end
-    end
-    table.sort(names)
-    for _, name in ipairs(names) do
-      for nils = 0, 4 do
-        local object = make()
-        t.truthy(object, className .. " made")
-        local ok, message = pcall(rawget(class, name), object, unpack({}, 1, nils))
-        t.truthy(ok or type(message) == "string", className .. ":" .. name .. " with " .. nils .. " nils")
-        calls = calls + 1
-      end
-    end
-  end
+  -- Each function is taken from its own class, so a base's binding meets a derived object.
+  local calls = sweep.onObjects(t, tv, objects(), {skip = {}, functions = {hidden = "^[_.]"}, fromClass = true,
+                                                    afterEach = function() end})
   t.truthy(calls > 5 * 150, "calls made: " .. calls)
   tv.FileUtils:destroyInstance()
   luarun.drain()

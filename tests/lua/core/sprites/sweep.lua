@@ -1,6 +1,7 @@
 -- Every member of the sprite, texture, label and animation classes on new objects, with nothing
 -- and with nils for its arguments: each returns or raises, none crashes.
 local t = require "testing"
+local sweep = require "sweep"
 luarun.fixture("engine")
 
 local made = {
@@ -23,5 +24,6 @@ local made = {
 
 t.case("members with 0 to 4 nils", function()
   -- The singletons' destroyInstance and release would end objects the later calls still use.
-  require("membersweep").run(t, made, {release = true, destroyInstance = true})
+  sweep.onObjects(t, tv, sweep.entries(made), {skip = {release = true, destroyInstance = true, new = true},
+                                           functions = {hidden = "^[_.]"}})
 end)
