@@ -254,14 +254,36 @@ Vec3 Node::getRotation3D() const {
 }
 
 void Node::setRotationQuat(const Quaternion& quat) {
-    // Euler angles (x, then y, then z; degrees, z clockwise) of the rotation.
-    float x = quat.x, y = quat.y, z = quat.z, w = quat.w;
-    float rx = std::atan2(2.f * (w * x + y * z), 1.f - 2.f * (x * x + y * y));
-    float sinp = std::clamp(2.f * (w * y - z * x), -1.f, 1.f);
-    float ry = std::asin(sinp);
-    float rz = std::atan2(2.f * (w * z + x * y), 1.f - 2.f * (y * y + z * z));
-    const float toDegrees = 180.f / 3.14159265358979323846f;
-    setRotation3D(Vec3(rx * toDegrees, ry * toDegrees, -rz * toDegrees));
+    // Euler angles (x, then y, then z; degrees, z clockwise) of the rotation. Worked in double on
+    // the unit quaternion: a scaled one means the same rotation, and float rounding would push
+    // the sine of the y angle past 1 near the poles. Something that is no rotation (zero or not
+    // finite) turns the node back to none.
+    double x = quat.x, y = quat.y, z = quat.z, w = quat.w;
+    const double norm = std::sqrt(x * x + y * y + z * z + w * w);
+    if (!(norm > 0.0) || !std::isfinite(norm)) {
+        setRotation3D(Vec3(0.f, 0.f, 0.f));
+        return;
+    }
+    x /= norm, y /= norm, z /= norm, w /= norm;
+    const double sinY = std::clamp(2.0 * (w * y - z * x), -1.0, 1.0);
+    const double xSinCos = 2.0 * (w * x + y * z), xCosCos = 1.0 - 2.0 * (x * x + y * y);
+    const double cosY = std::hypot(xSinCos, xCosCos);
+    constexpr double kPi = 3.14159265358979323846;
+    double rx, ry = std::atan2(sinY, cosY), rz;
+    if (cosY < 1e-6) {
+        // y at +-90 degrees: x and z turn about one axis and only their sum or difference is
+        // known; both terms above are rounding noise. Put the whole turn into z.
+        rx = 0.0;
+        ry = std::copysign(kPi / 2.0, sinY);
+        rz = 2.0 * std::atan2(z, w);
+    } else {
+        rx = std::atan2(xSinCos, xCosCos);
+        rz = std::atan2(2.0 * (w * z + x * y), 1.0 - 2.0 * (y * y + z * z));
+    }
+    rz = std::remainder(rz, 2.0 * kPi);  // the pole's doubled angle back into -180..180
+    const double toDegrees = 180.0 / kPi;
+    setRotation3D(Vec3(static_cast<float>(rx * toDegrees), static_cast<float>(ry * toDegrees),
+                       static_cast<float>(-rz * toDegrees)));
 }
 
 Quaternion Node::getRotationQuat() const {

@@ -34,7 +34,9 @@ public:
     Camera* getDefaultCamera() const { return _defaultCamera; }
     void setCameraOrderDirty() { _cameraOrderDirty = true; }
     bool isCameraOrderDirty() const { return _cameraOrderDirty; }
-    // Visits the scene (the renderer is not used).
+    // Visits the scene once per visible camera in its tree, in the cameras' render order, with
+    // that camera as the visiting one (none after the frame); a scene without cameras is visited
+    // once with none. The renderer is not used.
     virtual void render(Renderer* renderer);
     virtual void onProjectionChanged(EventCustom* event) { (void)event; }
 

@@ -154,14 +154,14 @@ int lua_tavik_AutoPolygon_generatePolygon(lua_State* L) {
     return pushOwnedByLua(L, info, "tv.PolygonInfo");
 }
 
+// The collectors empty the box as they destroy its record: a script can reach ".collector" through
+// the class and call it itself, and the collection that follows must not destroy the record again.
 int lua_tavik_AutoPolygon_collect(lua_State* L) {
-    delete static_cast<AutoPolygon*>(tolua_tousertype(L, 1, nullptr));
-    return 0;
+    return tolua_delete_collector<AutoPolygon>(L);
 }
 
 int lua_tavik_PolygonInfo_collect(lua_State* L) {
-    delete static_cast<PolygonInfo*>(tolua_tousertype(L, 1, nullptr));
-    return 0;
+    return tolua_delete_collector<PolygonInfo>(L);
 }
 
 // Field accessors: tolua calls the getter with (object, name) and the setter with (object, value).

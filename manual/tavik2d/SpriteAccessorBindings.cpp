@@ -136,9 +136,9 @@ int lua_tavik_Properties_createNonRefCounted(lua_State* L) {
     return pushOwnedByLua(L, Properties::createNonRefCounted(url), "tv.Properties");
 }
 
+// Empties the box as it destroys the record, so that a second call destroys nothing.
 int lua_tavik_Properties_collect(lua_State* L) {
-    delete static_cast<Properties*>(tolua_tousertype(L, 1, nullptr));
-    return 0;
+    return tolua_delete_collector<Properties>(L);
 }
 
 } // namespace tavik2d::manual

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace tavik2d;
 
@@ -142,6 +143,46 @@ TEST_F(CameraTest, CameraJoinsTheSceneItEnters) {
     camera->removeFromParent();
     EXPECT_EQ(camera->getScene(), nullptr);
     camera->release();
+}
+
+namespace {
+
+// A node that notes the visiting camera each time it is drawn.
+class CameraWatcher : public Node {
+public:
+    static CameraWatcher* create() { return createInitialized<CameraWatcher>(); }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        seen.push_back(Camera::getVisitingCamera());
+        Node::draw(renderer, transform, flags);
+    }
+    std::vector<Camera*> seen;
+};
+
+} // namespace
+
+TEST_F(CameraTest, SceneDrawsOncePerCameraWithItVisiting) {
+    Scene* scene = Scene::create();
+    auto* watcher = CameraWatcher::create();
+    scene->addChild(watcher);
+    director()->runWithScene(scene);
+    frame();
+    EXPECT_EQ(watcher->seen, std::vector<Camera*>{nullptr}) << "no camera: one pass, none visiting";
+
+    Camera* front = Camera::create();
+    front->setDepth(5);
+    Camera* back = Camera::create();
+    back->setDepth(-2);
+    Camera* hidden = Camera::create();
+    hidden->setVisible(false);
+    Node* holder = Node::create();  // cameras deeper in the tree count too
+    holder->addChild(back);
+    scene->addChild(front);
+    scene->addChild(holder);
+    scene->addChild(hidden);
+    watcher->seen.clear();
+    frame();
+    EXPECT_EQ(watcher->seen, (std::vector<Camera*>{back, front})) << "in render order; a hidden camera draws nothing";
+    EXPECT_EQ(Camera::getVisitingCamera(), nullptr) << "none after the frame";
 }
 
 TEST_F(CameraTest, BrushesClearTheBackgroundOfTheirCamera) {

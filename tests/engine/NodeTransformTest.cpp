@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tavik2d;
 using nodetest::EngineTest;
 
@@ -125,4 +127,51 @@ TEST_F(NodeTransform, TouchesConvertFromViewToNodeSpace) {
     node->ignoreAnchorPointForPosition(true);
     EXPECT_TRUE(near(node->convertTouchToNodeSpaceAR(touch), Vec2(-15, -5)));
     EXPECT_TRUE(near(node->convertTouchToNodeSpace(nullptr), Vec2::ZERO));
+}
+
+TEST_F(NodeTransform, QuaternionsBecomeEulerAnglesAlsoAtThePoles) {
+    const float h = std::sqrt(0.5f);
+    auto turn = [](float x, float y, float z, float degrees) {
+        return Quaternion(Vec3(x, y, z), degrees * 3.14159265f / 180.f);
+    };
+    struct Case {
+        const char* what;
+        Quaternion quat;
+        Vec3 euler;  // x, y, z in degrees, z clockwise
+    };
+    const Case cases[] = {
+        {"none", Quaternion(0, 0, 0, 1), Vec3(0, 0, 0)},
+        {"about x", turn(1, 0, 0, 30), Vec3(30, 0, 0)},
+        {"about z, counted clockwise", turn(0, 0, 1, 30), Vec3(0, 0, -30)},
+        {"y at +90", Quaternion(0, h, 0, h), Vec3(0, 90, 0)},
+        {"y at -90", Quaternion(0, -h, 0, h), Vec3(0, -90, 0)},
+        {"x turn folded into z at +90", turn(0, 1, 0, 90) * turn(1, 0, 0, 40), Vec3(0, 90, 40)},
+        {"x turn folded into z at -90", turn(0, 1, 0, -90) * turn(1, 0, 0, 40), Vec3(0, -90, -40)},
+        {"z turn kept at +90", turn(0, 0, 1, 30) * turn(0, 1, 0, 90), Vec3(0, 90, -30)},
+        {"the negated quaternion at the pole", Quaternion(0, -h, 0, -h), Vec3(0, 90, 0)},
+        {"a half turn of z at the pole", turn(0, 0, 1, 180) * turn(0, 1, 0, 90), Vec3(0, 90, 180)},
+        {"scaled", Quaternion(2 * std::sin(0.25f), 0, 0, 2 * std::cos(0.25f)), Vec3(28.6479f, 0, 0)},
+        {"near the pole", turn(0, 0, 1, 20) * turn(0, 1, 0, 89.5f) * turn(1, 0, 0, 10), Vec3(10, 89.5f, -20)},
+        {"zero: no rotation", Quaternion(0, 0, 0, 0), Vec3(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* node = Node::create();
+        node->setRotation3D(Vec3(1, 2, 3));
+        node->setRotationQuat(c.quat);
+        const Vec3 euler = node->getRotation3D();
+        EXPECT_TRUE(std::isfinite(euler.x) && std::isfinite(euler.y) && std::isfinite(euler.z));
+        const float tolerance = 0.05f;
+        EXPECT_NEAR(euler.x, c.euler.x, tolerance);
+        EXPECT_NEAR(euler.y, c.euler.y, tolerance);
+        EXPECT_NEAR(std::remainder(euler.z - c.euler.z, 360.f), 0.f, tolerance) << "z is " << euler.z;
+        if (c.quat == Quaternion::ZERO) continue;
+        // The angles turn every axis where the quaternion does.
+        const Quaternion expected = c.quat.getNormalized(), back = node->getRotationQuat();
+        for (const Vec3& v : {Vec3::UNIT_X, Vec3::UNIT_Y, Vec3::UNIT_Z}) {
+            const Vec3 want = expected.rotate(v), got = back.rotate(v);
+            EXPECT_LT(want.distance(got), 1e-3f) << "(" << got.x << ", " << got.y << ", " << got.z << ") is not (" << want.x
+                                                  << ", " << want.y << ", " << want.z << ")";
+        }
+    }
 }

@@ -82,3 +82,31 @@ t.case("techniques and passes made in script", function()
            function() return tv.Technique:create() end)
   luarun.drain()
 end)
+
+t.case("polygon infos: counts of a new one, setQuad has no Lua form", function()
+  local info = tv.PolygonInfo:new()
+  t.eq(tolua.type(info), "tv.PolygonInfo", "made")
+  t.eq(info:getVertCount(), 0, "no vertices")
+  t.eq(info:getTriaglesCount(), 0, "no triangles")
+  t.eq(info:getArea(), 0, "no area")
+  t.eq(info.filename, "", "the hand-written fields reach the new record")
+  t.raises(errors.invalid("lua_tavik_PolygonInfo_setQuad"), function() return info:setQuad({}) end)
+  t.raises(errors.invalid("lua_tavik_PolygonInfo_setQuad"), function() return info:setQuad(nil) end)
+  t.raises(errors.count("member", "tv.PolygonInfo:setQuad", 0, 1), function() return info:setQuad() end)
+  t.raises(errors.count("member", "tv.PolygonInfo:setQuad", 2, 1), function() return info:setQuad(1, 2) end)
+  t.raises(errors.count("member", "tv.PolygonInfo:PolygonInfo", 1, 0), function() return tv.PolygonInfo:new(1) end)
+  t.eq(info.retain, nil, "no base: no tv.Ref methods")
+  info = nil
+  collectgarbage("collect")  -- the class's one collector frees the record (a leak shows otherwise)
+end)
+
+t.case("polygon infos: a record is destroyed once, however its collector is reached", function()
+  local info = tv.PolygonInfo:new()
+  local collect = info[".collector"]
+  t.eq(type(collect), "function", "the hand-written collector")
+  t.eq(select("#", collect(info)), 0, "returns nothing")
+  t.raises("invalid 'cobj' in function 'lua_tavik_PolygonInfo_getArea'", function() return info:getArea() end)
+  collect(info)  -- nothing left to destroy
+  info = nil
+  collectgarbage("collect")  -- nor when Lua collects the userdata
+end)

@@ -39,6 +39,7 @@ local function objects()
     {"RenderState", function() return material:clone() end},
     {"Technique", function() return technique:clone() end},
     {"Pass", function() return technique:getPassByIndex(0):clone() end},
+    {"PolygonInfo", function() return tv.PolygonInfo:new() end},
     {"FileUtils", function() return tv.FileUtils:getInstance() end},
   }
 end
