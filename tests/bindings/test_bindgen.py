@@ -172,6 +172,16 @@ class ValidatorAccepts(unittest.TestCase):
         self.assertEqual(module.prefix, "lua_tavik_ui_")
         self.assertEqual(module.find_class("Widget").lua_type, "tvui.Widget")
 
+    def test_a_required_module_in_a_folder_of_another_name(self):
+        module = load({"core/core.module": MODULE, "core/Node.bind": NODE,
+                       "3d/scene3d.module": "module scene3d table=tv word=3d\nrequires core\n"
+                                            "class Sprite3D : tv.Node\n",
+                       "physics3d/physics3d.module": "module physics3d table=tv\nrequires core scene3d\n"
+                                                     "class PhysicsSprite3D : tv.Sprite3D\n"},
+                      "physics3d")
+        base = tables.resolve_base(module, module.find_class("PhysicsSprite3D").base)
+        self.assertEqual(base.lua_type, "tv.Sprite3D")
+
 
 def generate(table_text, extra_classes=""):
     module = load({"core/core.module": MODULE + extra_classes, "core/Node.bind": table_text})

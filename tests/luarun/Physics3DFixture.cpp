@@ -5,6 +5,7 @@
 // what the first set-up left on the stack.
 #include "tests/luarun/Fixtures.h"
 
+#include "bindings/3d/Module3D.h"
 #include "bindings/physics3d/Physics3DManual.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/tolua/Tolua.h"
@@ -48,7 +49,10 @@ int children(lua_State* L) {
 } // namespace
 
 void installPhysics3DFixture(lua_State* L) {
+    // The 3D module comes first, as in the player's list: its tv.Sprite3D is a base here.
     const int top = lua_gettop(L);
+    lua_tavik_3d_setup(L);
+    lua_settop(L, top);
     lua_tavik_physics3d_setup(L);
     const int growth = lua_gettop(L) - top;
     lua_settop(L, top);

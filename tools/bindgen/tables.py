@@ -482,6 +482,20 @@ def load(module_path, kinds, loaded=None):
     return module
 
 
+def find_module_file(root, name):
+    """The file of module `name` among the module folders under root: the folder of its own name
+    first, then any folder (a module's name can differ from its folder's, e.g. a name that is no
+    identifier as a folder)."""
+    own = os.path.join(root, name, name + ".module")
+    if os.path.exists(own):
+        return own
+    for folder in sorted(os.listdir(root)):
+        other = os.path.join(root, folder, name + ".module")
+        if os.path.exists(other):
+            return other
+    return None
+
+
 def load_unvalidated(module_path, problems, loaded):
     module_path = os.path.normpath(module_path)
     if module_path in loaded:
@@ -490,9 +504,10 @@ def load_unvalidated(module_path, problems, loaded):
     loaded[module_path] = module
     root = os.path.dirname(module.folder)
     for name in module.requires:
-        other = os.path.join(root, name, name + ".module")
-        if not os.path.exists(other):
-            problems.add(module_path, "required module '%s' not found at %s" % (name, other))
+        other = find_module_file(root, name)
+        if other is None:
+            problems.add(module_path, "required module '%s' not found at %s" %
+                         (name, os.path.join(root, "*", name + ".module")))
             continue
         module.required.append(load_unvalidated(other, problems, loaded))
     for path in module.table_files:

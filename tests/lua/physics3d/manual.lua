@@ -195,6 +195,8 @@ t.case("a physics sprite loads its model and carries its own body", function()
   local model = "fixtures/physics3d/box.obj"
   local sprite = tv.PhysicsSprite3D:create(model, {mass = 1, shape = tv.Physics3DShape:createBox({x = 1, y = 1, z = 1})})
   t.eq(tolua.type(sprite), "tv.PhysicsSprite3D", "made")
+  t.truthy(tolua.iskindof(sprite, "tv.Sprite3D"), "a 3D sprite")
+  t.eq(type(sprite.getMeshCount), "function", "with the 3D sprite's methods")
   local object = sprite:getPhysicsObj()
   t.eq(tolua.type(object), "tv.Physics3DRigidBody", "its body")
   t.eq(object:getInvMass(), 1, "from the description")
