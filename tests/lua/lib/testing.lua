@@ -55,6 +55,21 @@ function testing.raises(expected, fn, ...)
   return message
 end
 
+-- Whether the handler registry holds fn: a function handed to a binding stays there until the
+-- binding releases it.
+function testing.registryHolds(fn)
+  for _, value in pairs(debug.getregistry()["toluafix_refid_function_mapping"] or {}) do
+    if value == fn then return true end
+  end
+  return false
+end
+
+-- A list of calls and a function that records each call's arguments (and their count n) in it.
+function testing.recorder()
+  local calls = {}
+  return calls, function(...) calls[#calls + 1] = {n = select("#", ...), ...} end
+end
+
 -- Runs one named group of assertions; a failure names the case and keeps its traceback.
 function testing.case(name, fn)
   local ok, message = xpcall(fn, debug.traceback)

@@ -6,12 +6,7 @@ local net = luarun.network
 local OPEN, MESSAGE, CLOSE, ERROR = 0, 1, 2, 3
 local functions = debug.getregistry()["toluafix_refid_function_mapping"]
 
-local function holds(fn)
-  for _, value in pairs(functions) do
-    if value == fn then return true end
-  end
-  return false
-end
+local holds = t.registryHolds
 
 local function argumentError(name, index, found, expected)
   return string.format("error in function '%s'.\n     argument #%d is '%s'; '%s' expected.\n",

@@ -16,17 +16,8 @@ end
 
 local functions = debug.getregistry()["toluafix_refid_function_mapping"]
 
-local function holds(fn)
-  for _, value in pairs(functions) do
-    if value == fn then return true end
-  end
-  return false
-end
-
-local function recorder()
-  local calls = {}
-  return calls, function(...) calls[#calls + 1] = {n = select("#", ...), ...} end
-end
+local holds = t.registryHolds
+local recorder = t.recorder
 
 t.case("create registers a class whose widgets get their custom properties as compact JSON", function()
   local made

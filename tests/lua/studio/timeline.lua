@@ -9,10 +9,7 @@ local scene = tv.Scene:create()
 tv.Director:getInstance():runWithScene(scene)
 luarun.studio.step(1)
 
-local function recorder()
-  local calls = {}
-  return calls, function(...) calls[#calls + 1] = {n = select("#", ...), ...} end
-end
+local recorder = t.recorder
 
 t.case("frames convert their values", function()
   local alpha = tvs.AlphaFrame:create()

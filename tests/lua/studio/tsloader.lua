@@ -5,14 +5,7 @@ luarun.fixture("engine")
 luarun.fixture("ui")
 luarun.fixture("studio")
 
-local functions = debug.getregistry()["toluafix_refid_function_mapping"]
-
-local function holds(fn)
-  for _, value in pairs(functions) do
-    if value == fn then return true end
-  end
-  return false
-end
+local holds = t.registryHolds
 
 local path = os.tmpname() .. ".json"
 luarun.studio.uiFile(path, '{"name": "root", "children": [{"name": "a", "tag": 3}, {"classname": "Widget", "name": "b"}]}')

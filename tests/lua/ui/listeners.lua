@@ -6,17 +6,8 @@ luarun.fixture("ui")
 
 local functions = debug.getregistry()["toluafix_refid_function_mapping"]
 
-local function holds(fn)
-  for _, value in pairs(functions) do
-    if value == fn then return true end
-  end
-  return false
-end
-
-local function recorder()
-  local calls = {}
-  return calls, function(...) calls[#calls + 1] = {n = select("#", ...), ...} end
-end
+local holds = t.registryHolds
+local recorder = t.recorder
 
 t.case("a check box's listener hears its selection with the box as tvui.CheckBox", function()
   local box = luarun.ui.make("CheckBox")
