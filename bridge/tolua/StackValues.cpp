@@ -280,7 +280,9 @@ void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int ad
     int u = lua_gettop(L);
     lua_pushlightuserdata(L, value);
     lua_rawget(L, u);                                 // [-1] cached box or nil
-    if (lua_isnil(L, -1)) {
+    // A cached box whose object was destroyed through it (a collector a script called itself)
+    // holds null: a new object at the same address gets a box of its own.
+    if (lua_isnil(L, -1) || !*static_cast<void**>(lua_touserdata(L, -1))) {
         lua_pop(L, 1);
         *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = value;  // [-1] new box
         lua_pushlightuserdata(L, value);

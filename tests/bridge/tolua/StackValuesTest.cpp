@@ -242,6 +242,18 @@ TEST_F(ToluaStackTest, AnObjectHasOneBoxTypedByTheMostDerivedPush) {
     EXPECT_EQ(lua_gettop(L), 1) << "an unregistered type pushes nothing";
 }
 
+TEST_F(ToluaStackTest, AnEmptiedBoxIsNotReusedForANewObjectAtTheSameAddress) {
+    Probe a;
+    tolua_pushusertype(L, &a, "t.Node");
+    *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;  // as a collector called by a script leaves it
+    tolua_pushusertype(L, &a, "t.Node");
+    EXPECT_FALSE(lua_rawequal(L, 1, 2)) << "a new box";
+    EXPECT_EQ(tolua_tousertype(L, 2, nullptr), &a);
+    tolua_pushusertype(L, &a, "t.Node");
+    EXPECT_TRUE(lua_rawequal(L, 2, 3)) << "which the cache keeps from then on";
+    lua_settop(L, 0);
+}
+
 TEST_F(ToluaStackTest, RootedBoxesLiveUntilRemovedFromTheRoot) {
     Probe a, b;
     ASSERT_EQ(run("seen = setmetatable({}, { __mode = 'k' })"), "");
