@@ -3,15 +3,7 @@ local t = require "testing"
 luarun.fixture("engine")
 luarun.fixture("studio")
 
-local function ownMethods(class)
-  local names = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
-      names[#names + 1] = name
-    end
-  end
-  return names
-end
+local ownMethods = require("sweep").functionsOf
 
 local bases = {
   ActionTimelineNode = "tv.Node", ActionFrame = "tv.Ref", ActionRotationFrame = "tvs.ActionFrame",

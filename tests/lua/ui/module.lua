@@ -3,16 +3,7 @@ local t = require "testing"
 luarun.fixture("engine")
 luarun.fixture("ui")
 
-local function ownMethods(class)
-  local names = {}
-  for name, value in pairs(getmetatable(class)) do
-    if type(value) == "function" and not name:find("^__") and not name:find("^%.") then
-      names[#names + 1] = name
-    end
-  end
-  table.sort(names)
-  return names
-end
+local ownMethods = require("sweep").functionsOf
 
 local order = {
   {"Widget", "tv.ProtectedNode"}, {"Layout", "tvui.Widget"}, {"RelativeBox", "tvui.Layout"},
