@@ -199,7 +199,7 @@ class EmittedForm(unittest.TestCase):
     def test_count_error_form_and_expected_count_by_binding_kind(self):
         source, _ = generate("""
             class Node
-            new ()
+            new (int) | ()                      expect=1
             m fixed      (int, int)             -> self
             m defaults   (str, bool=true, int=3) -> self
             m overloads  (Node, int) | (Node) | (Node, int, str) -> self
@@ -209,7 +209,7 @@ class EmittedForm(unittest.TestCase):
             s forced     (Rect) | ()            -> Node  form=single
             """)
         cases = [
-            ("lua_tavik_Node_constructor", "kMember", "tv.Node:Node", 0),
+            ("lua_tavik_Node_constructor", "kMember", "tv.Node:Node", 1),
             ("lua_tavik_Node_fixed", "kMember", "tv.Node:fixed", 2),
             ("lua_tavik_Node_defaults", "kMember", "tv.Node:defaults", 1),
             ("lua_tavik_Node_overloads", "kMember", "tv.Node:overloads", 3),

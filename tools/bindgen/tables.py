@@ -429,6 +429,12 @@ def parse_row(tokens, where, problems):
         while i < len(rest) and rest[i] not in ("|", "->"):
             sig_tokens.append(rest[i])
             i += 1
+        if kind == "new" and i >= len(rest):
+            # A constructor has no result kind: its row options follow its last signature.
+            row_only = ROW_OPTIONS - SIG_OPTIONS
+            row_tokens = [t for t in sig_tokens if (split_option(t) or ("",))[0] in row_only]
+            sig_tokens = [t for t in sig_tokens if t not in row_tokens]
+            row_options = parse_options(row_tokens, ROW_OPTIONS, where, problems)
         sigs.append(Signature(args, parse_options(sig_tokens, SIG_OPTIONS, where, problems), where))
         if i < len(rest) and rest[i] == "|":
             i += 1
@@ -439,7 +445,7 @@ def parse_row(tokens, where, problems):
                 return None
             result = rest[i + 1]
             i += 2
-        row_options = parse_options(rest[i:], ROW_OPTIONS, where, problems)
+        row_options.update(parse_options(rest[i:], ROW_OPTIONS, where, problems))
         break
     if not sigs:
         problems.add(where, "row '%s' has no argument list" % name)
