@@ -35,7 +35,8 @@ int setUpScriptModules(lua_State* L) {
 int setUpModule(lua_State* L, std::initializer_list<int (*)(lua_State*)> registrations) {
     lua_getglobal(L, "_G");  // [-1] the globals table, the module's parent
     if (lua_istable(L, -1)) {
-        for (auto registration : registrations) registration(L);
+        for (auto registration : registrations)
+            if (registration) registration(L);
     }
     lua_pop(L, 1);
     return 1;

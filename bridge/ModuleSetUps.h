@@ -40,6 +40,7 @@ const ScriptModuleSetUp* scriptModuleSetUps();
 int setUpScriptModules(lua_State* L);
 
 // The common body of a module's set-up: with the globals table on top as the module's parent, runs
-// each registration in order (generated classes first, then the hand-written parts); nothing runs
-// when the globals table is missing. The stack is left as found; returns 1.
+// each registration in order (generated classes first, then the hand-written parts); a null one
+// (a weak reference to a library not linked in) is skipped, and nothing runs when the globals
+// table is missing. The stack is left as found; returns 1.
 int setUpModule(lua_State* L, std::initializer_list<int (*)(lua_State*)> registrations);
