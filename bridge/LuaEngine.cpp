@@ -246,9 +246,12 @@ int LuaEngine::handleLayerKeypadEvent(void* payload) {
     if (!event || !event->layer) return 0;
     const int handler = findHandler(event->layer, ScriptHandlerKind::LayerKeypad);
     if (!handler) return 0;
+    // Every other key reaches the handler too, as nil.
     const char* name = event->keyCode == 7 ? "backClicked" : event->keyCode == 18 ? "menuClicked" : nullptr;
-    if (!name) return 0;
-    _stack->putString(name);
+    if (name)
+        _stack->putString(name);
+    else
+        _stack->putNil();
     return callAndClear(handler, 1);
 }
 
@@ -432,9 +435,7 @@ int LuaEngine::handleArmatureEvent(int handler, void* data) {
 }
 
 int LuaEngine::callAndClear(int handler, int numArgs) {
-    const int result = _stack->callHandler(handler, numArgs);
-    _stack->clearStack();
-    return result;
+    return _stack->callHandler(handler, numArgs);  // which empties the stack down to its floor
 }
 
 int LuaEngine::dispatchHandlerKindWithResults(int handlerKind, void* payload, int resultCount,

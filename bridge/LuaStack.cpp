@@ -26,6 +26,25 @@ char stackRegistryKey;
 
 constexpr const char* kTraceback = "__G__TRACKBACK__";
 
+// Whether the error of the innermost protected call under way reached the scripts' handler.
+bool s_errorHandled = false;
+
+// The error handler of every protected call: the scripts' "__G__TRACKBACK__", looked up (through
+// the global table's metatable too) when an error happens rather than before every call, so that
+// a call that succeeds pays for no lookup. [1] error -> [-1] what the handler made of it.
+int errorHandler(lua_State* L) {
+    lua_settop(L, 1);
+    lua_getglobal(L, kTraceback);                  // [-1] handler or other
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return 1;                                  // the error as it is, to be logged
+    }
+    s_errorHandled = true;
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
 void setStackOfState(lua_State* L, LuaStack* stack) {
     lua_pushlightuserdata(L, &stackRegistryKey);  // [-1] key
     lua_pushlightuserdata(L, stack);              // [-1] stack, [-2] key
@@ -36,6 +55,19 @@ void setStackOfState(lua_State* L, LuaStack* stack) {
 void logUnhandledError(lua_State* L, int index) {
     const char* message = lua_tostring(L, index);
     log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
+}
+
+// lua_pcall with errorHandler at `handler`, counted in the call depth; logs an error that no
+// script handler saw.
+int pcallWithHandler(lua_State* L, int numArgs, int numResults, int handler, int& callDepth) {
+    const bool outerHandled = s_errorHandled;
+    s_errorHandled = false;
+    ++callDepth;
+    const int status = lua_pcall(L, numArgs, numResults, handler);
+    --callDepth;
+    if (status != 0 && !s_errorHandled) logUnhandledError(L, -1);  // [-1] the error
+    s_errorHandled = outerHandled;
+    return status;
 }
 
 // print: scripts may call it freely; the player writes nothing for it.
@@ -76,9 +108,12 @@ const luaL_Reg globalFunctions[] = {
 // The converted result of a script call: numbers (and numeric strings) as integers, booleans as
 // 1 or 0, anything else 0.
 int resultAsInt(lua_State* L, int index) {
-    if (lua_isnumber(L, index)) return static_cast<int>(lua_tointeger(L, index));
-    if (lua_isboolean(L, index)) return lua_toboolean(L, index) ? 1 : 0;
-    return 0;
+    switch (lua_type(L, index)) {
+    case LUA_TNUMBER: return static_cast<int>(lua_tointeger(L, index));
+    case LUA_TSTRING: return lua_isnumber(L, index) ? static_cast<int>(lua_tointeger(L, index)) : 0;
+    case LUA_TBOOLEAN: return lua_toboolean(L, index) ? 1 : 0;
+    default: return 0;
+    }
 }
 
 // Cuts ".luac" (at its last occurrence) or a trailing ".lua" from a script name.
@@ -126,16 +161,17 @@ LuaStack::~LuaStack() {
 }
 
 bool LuaStack::init() {
-    _state = luaL_newstate();
+    initOnState(luaL_newstate());
     luaL_openlibs(_state);
-    setStackOfState(_state, this);
     toluafix_create_tables(_state);
 
     // Leaves the globals table on top: the registrations below create their modules in it.
     luaL_register(_state, "_G", globalFunctions);  // [-1] _G
 
     luaTypeByTypeid.clear();
+    lua_gc(_state, LUA_GCSTOP, 0);
     runLuaRegistrations(_state);
+    lua_gc(_state, LUA_GCRESTART, 0);
 
     insertPackageLoader(luaModuleLoader);
     return true;
@@ -143,7 +179,11 @@ bool LuaStack::init() {
 
 bool LuaStack::initOnState(lua_State* L) {
     _state = L;
-    if (_state) setStackOfState(_state, this);
+    if (_state) {
+        setStackOfState(_state, this);
+        lua_pushcfunction(_state, errorHandler);
+        _tracebackName = luaL_ref(_state, LUA_REGISTRYINDEX);
+    }
     return true;
 }
 
@@ -266,24 +306,14 @@ int LuaStack::callGlobalFunction(const char* functionName) {
 
 int LuaStack::protectedCall(int numArgs, int numResults) {
     const int functionIndex = -(numArgs + 1);
-    lua_getglobal(_state, kTraceback);  // [-1] handler or other
-    int handler = 0;
-    if (lua_isfunction(_state, -1)) {
-        lua_insert(_state, functionIndex - 1);  // handler below the function
-        handler = functionIndex - 1;
-    } else {
-        lua_pop(_state, 1);
-    }
-    ++_callDepth;
-    const int status = lua_pcall(_state, numArgs, numResults, handler);
-    --_callDepth;
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackName);  // [-1] errorHandler
+    lua_insert(_state, functionIndex - 1);                   // below the function
+    const int status = pcallWithHandler(_state, numArgs, numResults, lua_gettop(_state) - numArgs - 1, _callDepth);
     if (status != 0) {
-        // [-1] error, [-2] handler (when one was inserted)
-        if (!handler) logUnhandledError(_state, -1);
-        lua_pop(_state, handler ? 2 : 1);
+        lua_pop(_state, 2);                                  // the error and errorHandler
         return status;
     }
-    if (handler) lua_remove(_state, -(numResults + 1));  // results stay on top
+    lua_remove(_state, -(numResults + 1));                   // results stay on top
     return 0;
 }
 
@@ -300,12 +330,19 @@ int LuaStack::callFunction(int numArgs) {
 }
 
 int LuaStack::callHandler(int handlerId, int numArgs) {
+    // Every engine event comes here: the function is pushed with errorHandler below the
+    // arguments in place, and the result is left for the emptying below.
+    lua_State* L = _state;
+    const int base = lua_gettop(L) - numArgs + 1;            // the first argument
     int result = 0;
-    if (putHandlerFunction(handlerId)) {
-        if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
-        result = callFunction(numArgs);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _tracebackName);       // [-1] errorHandler
+    toluafix_push_function(L, handlerId);                    // [-1] function or other
+    if (lua_type(L, -1) == LUA_TFUNCTION) {
+        lua_insert(L, base);                                 // function, arguments, errorHandler
+        lua_insert(L, base);                                 // errorHandler, function, arguments
+        if (pcallWithHandler(L, numArgs, 1, base, _callDepth) == 0) result = resultAsInt(L, -1);
     }
-    lua_settop(_state, _floor);
+    lua_settop(L, _floor);
     return result;
 }
 

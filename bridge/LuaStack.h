@@ -111,6 +111,7 @@ private:
     int protectedCall(int numArgs, int numResults);
 
     lua_State* _state = nullptr;
+    int _tracebackName = LUA_NOREF;  // registry reference of the error handler of every call
     int _callDepth = 0;
     int _floor = 0;  // see EventScope
     bool _cipherEnabled = false;

@@ -1,6 +1,7 @@
 // Reading "config.json": the "init_cfg" launch settings and the "simulator_screen_size" list.
 #include "lib/ConfigJsonReader.h"
 
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "lib/FileAccess.h"
 
@@ -40,10 +41,14 @@ ScreenSizeEntry ConfigJsonReader::getScreenSize(int index) const {
 
 void ConfigJsonReader::read(const std::string& givenPath) {
     std::string path = givenPath.empty() ? fileaccess::fullPathForFilename("config.json") : givenPath;
-    std::string content = fileaccess::getStringFromFile(path);
+    lastReadPath = path;
+    readText(fileaccess::getStringFromFile(path), path);
+}
+
+void ConfigJsonReader::readText(const std::string& content, const std::string& path) {
     if (content.empty()) return;
 
-    document.Parse(content.c_str(), content.size());
+    tavik2d::parseJson(document, content);
     if (document.HasParseError()) {
         tavik2d::log("read json file %s failed because of %d", path.c_str(), static_cast<int>(document.GetParseError()));
         return;

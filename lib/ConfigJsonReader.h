@@ -36,6 +36,11 @@ public:
     // "config.json" of the file search. Missing members, a missing file and a malformed file
     // leave the values as they are; screen sizes accumulate over reads.
     void read(const std::string& path);
+    // The file the last read looked at (the looked-up one for an empty path; empty when the
+    // search found none).
+    const std::string& getLastReadPath() const { return lastReadPath; }
+    // The same for the content of a file; the path only names it in the log.
+    void readText(const std::string& content, const std::string& path);
 
     FrameSize getViewSize() const { return viewSize; }
     void setViewSize(const FrameSize& size) { viewSize = size; }
@@ -75,5 +80,6 @@ private:
     int uploadPort = 6020;
     int debugPort = 1024;
     std::string listenAddress;
+    std::string lastReadPath;
     rapidjson::Document document;
 };

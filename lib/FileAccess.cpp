@@ -1,6 +1,8 @@
 // Plain file-system access for the configuration readers.
 #include "lib/FileAccess.h"
 
+#include "engine/platform/FileUtils.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,7 +11,11 @@ namespace fs = std::filesystem;
 
 namespace fileaccess {
 
-std::string fullPathForFilename(const std::string& name) { return name; }
+std::string fullPathForFilename(const std::string& name) {
+    tavik2d::FileUtils* files = tavik2d::FileUtils::getInstance();
+    // Asked first, so a missing file is no "not found" line in the log.
+    return files->isFileExist(name) ? files->fullPathForFilename(name) : std::string();
+}
 
 bool isFileExist(const std::string& path) {
     std::error_code ec;

@@ -6,8 +6,9 @@
 
 namespace fileaccess {
 
-// The path under which a bare file name such as "config.json" is looked for. Names are taken
-// relative to the process's current directory.
+// The full path of a file looked up through the engine's search paths (the project and its
+// parent, then the executable's folder, once the shell has set them up); an absolute path as
+// it is. Empty when no such file exists.
 std::string fullPathForFilename(const std::string& name);
 
 bool isFileExist(const std::string& path);

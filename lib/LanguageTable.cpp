@@ -1,6 +1,7 @@
 // The language table: language name -> { English text -> translation }.
 #include "lib/LanguageTable.h"
 
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "lib/FileAccess.h"
 
@@ -20,9 +21,12 @@ void LanguageTable::load() {
         tavik2d::log("[WARNING]:not find %s", fileName.c_str());
         return;
     }
-    std::string content = fileaccess::getStringFromFile(path);
+    parse(fileaccess::getStringFromFile(path));
+}
+
+void LanguageTable::parse(const std::string& content) {
     if (content.empty()) return;
-    document.Parse(content.c_str(), content.size());
+    tavik2d::parseJson(document, content);
     if (document.HasParseError())
         tavik2d::log("[WARNING]:read json file %s failed because of %d", fileName.c_str(),
                      static_cast<int>(document.GetParseError()));

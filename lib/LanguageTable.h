@@ -18,6 +18,9 @@ public:
     // The translation of the text for the language, or the text itself when there is none.
     std::string getText(const std::string& language, const std::string& text) const;
 
+    // Takes the table from the JSON text of a "lang" file; an empty text leaves it as it is.
+    void parse(const std::string& content);
+
 private:
     void load();
 

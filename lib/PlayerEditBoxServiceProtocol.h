@@ -5,13 +5,26 @@
 #include "engine/base/Geometry.h"
 #include "lib/PlayerProtocol.h"
 
+#include <functional>
 #include <string>
 
 namespace player {
 
 class PlayerEditBoxServiceProtocol : public PlayerServiceProtocol {
 public:
+    // Each change the user makes to the shown field's text, with the whole text.
+    using TextChangedHandler = std::function<void(const std::string& text)>;
+    // The end of editing (Return, the field losing the keyboard, or hide): the text, and whether
+    // the user confirmed it with Return. The field is hidden by then.
+    using EditingEndedHandler = std::function<void(const std::string& text, bool returned)>;
+
     ~PlayerEditBoxServiceProtocol() override = default;
+
+    // Who hears the shown field; empty handlers hear nothing.
+    virtual void setEditHandlers(TextChangedHandler changed, EditingEndedHandler ended) {
+        (void)changed;
+        (void)ended;
+    }
 
     // Moves the field to the rectangle (view pixels from the top-left corner, truncated to
     // integers), shows it and gives it the keyboard focus.

@@ -3,6 +3,8 @@
 
 #include "bridge/LuaEngine.h"
 #include "bridge/cipher/ChunkCipherSettings.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/Director.h"
 #include "engine/platform/GLView.h"
 #include "lib/runtime/RuntimeEngine.h"
@@ -24,7 +26,8 @@ void setSimulatorGLContextAttributes() {
 int register_extra_packages() { return 0; }
 
 AppDelegate::~AppDelegate() {
-    // The stand-in engine has no audio engine to end.
+    TavikSonara::SimpleAudioEngine::end();
+    tavik2d::experimental::AudioEngine::end();
     RuntimeEngine::getInstance()->shutdown();
 }
 
@@ -49,12 +52,19 @@ bool AppDelegate::onLaunchFinished() {
 }
 
 void AppDelegate::onEnterBackground() {
-    // No background music to pause: the stand-in engine has no audio engine.
     Director::getInstance()->stopAnimation();
+    TavikSonara::SimpleAudioEngine* audio = TavikSonara::SimpleAudioEngine::getInstance();
+    audio->pauseBackgroundMusic();
+    audio->pauseAllEffects();
+    tavik2d::experimental::AudioEngine::pauseAll();
 }
 
 void AppDelegate::onEnterForeground() {
     Director::getInstance()->startAnimation();
+    TavikSonara::SimpleAudioEngine* audio = TavikSonara::SimpleAudioEngine::getInstance();
+    audio->resumeBackgroundMusic();
+    audio->resumeAllEffects();
+    tavik2d::experimental::AudioEngine::resumeAll();
 }
 
 void AppDelegate::setupGLContextAttributes() { setSimulatorGLContextAttributes(); }

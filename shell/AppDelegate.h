@@ -6,13 +6,15 @@
 class AppDelegate : public tavik2d::Application {
 public:
     AppDelegate() = default;
-    // Shuts the runtime engine down.
+    // Ends both audio engines and shuts the runtime engine down.
     ~AppDelegate() override;
 
     // Makes the Lua engine the script engine, runs the module set-ups, sets the chunk cipher
     // from its settings and runs "src/main.luac"; false when that script returns a value that
     // converts to a non-zero int.
     bool onLaunchFinished() override;
+    // Going to the background stops the frames and pauses the background music and the sounds
+    // of both audio engines; coming back starts and resumes them.
     void onEnterBackground() override;
     void onEnterForeground() override;
     void setupGLContextAttributes() override;

@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -35,6 +36,49 @@ bool isPrivateFolder(const std::string& dir, std::string& why) {
         return false;
     }
     return true;
+}
+
+// A termination signal would end the process without the destructor: the handler removes the
+// socket file first. Only what is async-signal-safe happens in it.
+char signalSocketPath[sizeof(sockaddr_un::sun_path)];
+volatile sig_atomic_t signalSocketSet = 0;
+const int kCleanedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previousActions[sizeof kCleanedSignals / sizeof kCleanedSignals[0]];
+
+void removeSocketOnSignal(int signal) {
+    if (signalSocketSet) ::unlink(signalSocketPath);
+    for (size_t i = 0; i < sizeof kCleanedSignals / sizeof kCleanedSignals[0]; ++i) {
+        if (kCleanedSignals[i] != signal) continue;
+        // Then whatever the signal did before: an earlier handler, or the default end.
+        const struct sigaction& previous = previousActions[i];
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signal);
+            return;
+        }
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void installSignalCleanup(const std::string& path) {
+    std::memcpy(signalSocketPath, path.c_str(), path.size() + 1);
+    signalSocketSet = 1;
+    for (size_t i = 0; i < sizeof kCleanedSignals / sizeof kCleanedSignals[0]; ++i) {
+        ::sigaction(kCleanedSignals[i], nullptr, &previousActions[i]);
+        // A signal the process ignores stays ignored.
+        if (previousActions[i].sa_handler == SIG_IGN && !(previousActions[i].sa_flags & SA_SIGINFO)) continue;
+        struct sigaction action {};
+        action.sa_handler = removeSocketOnSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(kCleanedSignals[i], &action, nullptr);
+    }
+}
+
+void removeSignalCleanup() {
+    if (!signalSocketSet) return;
+    for (size_t i = 0; i < sizeof kCleanedSignals / sizeof kCleanedSignals[0]; ++i)
+        ::sigaction(kCleanedSignals[i], &previousActions[i], nullptr);
+    signalSocketSet = 0;
 }
 
 } // namespace
@@ -77,6 +121,7 @@ CopyDataChannel::CopyDataChannel(Handler handler) : handler(std::move(handler)) 
     }
     listenFd = fd;
     socketPath = path;
+    installSignalCleanup(path);
     listenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(listenNotifier.get(), &QSocketNotifier::activated, [this]() { accept(); });
     tavik2d::log("SimulatorWin: copy-data channel at %s", path.c_str());
@@ -86,6 +131,7 @@ CopyDataChannel::~CopyDataChannel() {
     while (!clients.empty()) drop(clients.begin()->first);
     listenNotifier.reset();
     if (listenFd >= 0) {
+        removeSignalCleanup();
         ::close(listenFd);
         ::unlink(socketPath.c_str());
     }
@@ -108,6 +154,19 @@ void CopyDataChannel::accept() {
     }
 }
 
+bool CopyDataChannel::takeMessages(std::string& received, const Deliver& deliver) {
+    while (received.size() >= 8) {
+        const uint32_t kind = littleEndian32(received.data());
+        const uint32_t size = littleEndian32(received.data() + 4);
+        if (size > kMaxMessageBytes) return false;
+        if (received.size() < 8 + size_t(size)) break;
+        std::string bytes = received.substr(8, size);
+        received.erase(0, 8 + size_t(size));
+        if (!deliver(kind, std::move(bytes))) return false;
+    }
+    return true;
+}
+
 void CopyDataChannel::read(int fd) {
     auto found = clients.find(fd);
     if (found == clients.end()) return;
@@ -124,23 +183,14 @@ void CopyDataChannel::read(int fd) {
         break;
     }
 
-    std::string& buffer = found->second.buffer;
-    while (buffer.size() >= 8) {
-        const uint32_t kind = littleEndian32(buffer.data());
-        const uint32_t size = littleEndian32(buffer.data() + 4);
-        if (size > kMaxMessageBytes) {
-            drop(fd);
-            return;
-        }
-        if (buffer.size() < 8 + size_t(size)) break;
-        std::string bytes = buffer.substr(8, size);
-        buffer.erase(0, 8 + size_t(size));
+    const bool open = takeMessages(found->second.buffer, [this, fd](unsigned kind, std::string bytes) {
         handler(kind, std::move(bytes));
         const char done = 1;
-        if (::send(fd, &done, 1, MSG_NOSIGNAL) != 1) {
-            drop(fd);
-            return;
-        }
+        return ::send(fd, &done, 1, MSG_NOSIGNAL) == 1;
+    });
+    if (!open) {
+        drop(fd);
+        return;
     }
 
     // Nothing more can come from a peer that closed its end.

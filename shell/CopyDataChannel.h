@@ -37,6 +37,12 @@ public:
     // The socket path the channel of a process uses in a runtime folder.
     static std::string socketPathFor(const std::string& runtimeDir, long pid);
 
+    // Takes every complete message off the front of a connection's received bytes and hands it
+    // to deliver, which answers whether the connection is still there. False when the connection
+    // is to end: a message too large, or deliver answered false.
+    using Deliver = std::function<bool(unsigned kind, std::string bytes)>;
+    static bool takeMessages(std::string& received, const Deliver& deliver);
+
 private:
     struct Client {
         int fd = -1;

@@ -5,6 +5,9 @@
 #include "shell/AppDelegate.h"
 #include "shell/SimulatorIcon.h"
 
+#include <QGuiApplication>
+#include <QOpenGLContext>
+
 #include <clocale>
 #include <cstdlib>
 
@@ -23,4 +26,15 @@ std::unique_ptr<QApplication> createSimulatorApplication() {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setWindowIcon(simulatorIcon());
     return application;
+}
+
+bool openGLAvailable() {
+    // The window draws through a GL widget, which the raster-only platforms cannot host even
+    // when they can make a context of their own.
+    static const char* const rasterOnly[] = {"offscreen", "minimal", "vnc", "linuxfb", "vkkhrdisplay"};
+    const QString platform = QGuiApplication::platformName();
+    for (const char* name : rasterOnly)
+        if (platform == QLatin1String(name)) return false;
+    QOpenGLContext context;
+    return context.create();
 }

@@ -10,3 +10,7 @@
 // format (compatibility profile 2.1 with the window's context attributes) -- and makes it. Qt
 // gets no command-line arguments: none of the player's arguments can become a Qt option.
 std::unique_ptr<QApplication> createSimulatorApplication();
+
+// Whether the platform can give the window an OpenGL context (it cannot under Qt's offscreen
+// platform or with QT_XCB_GL_INTEGRATION=none); ask after the application object exists.
+bool openGLAvailable();

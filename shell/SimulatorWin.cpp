@@ -33,6 +33,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -49,6 +50,16 @@ namespace {
 SimulatorWin* instance = nullptr;
 
 bool isOption(const std::string& arg) { return !arg.empty() && arg[0] == '-'; }
+
+// The project folder the first argument names, when it names one: an absolute path (whatever
+// follows it), or the one argument there is.
+std::string projectFolderArgument(const std::vector<std::string>& args) {
+    if (args.size() < 2) return "";
+    const std::string& first = args[1];
+    if (!first.empty() && first[0] == '/') return first;
+    if (args.size() == 2 && !isOption(first)) return first;
+    return "";
+}
 
 // A detached process in this process's current directory, with the environment a player child
 // gets.
@@ -78,6 +89,14 @@ WindowChrome estimatedChrome() {
     bar.addMenu(QStringLiteral("File"));
     chrome.menuBar = bar.sizeHint().height();
     return chrome;
+}
+
+} // namespace
+
+namespace {
+
+bool samePath(const std::string& a, const std::string& b) {
+    return !a.empty() && std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
 }
 
 } // namespace
@@ -146,7 +165,7 @@ std::vector<std::string> SimulatorWin::readProcessArguments() {
 std::vector<std::string> SimulatorWin::withDefaultProject(std::vector<std::string> args) {
     for (const std::string& arg : args)
         if (arg == "-workdir") return args;
-    if (args.size() == 2 && !isOption(args[1])) return args;  // the lone project folder
+    if (!projectFolderArgument(args).empty()) return args;
     const std::string sample = SIM_SAMPLE_PROJECT;
     if (sample.empty() || !FileUtils::getInstance()->isDirectoryExist(sample)) return args;
     args.insert(args.begin() + (args.empty() ? 0 : 1), {"-workdir", sample});
@@ -168,10 +187,8 @@ int SimulatorWin::run() {
 void SimulatorWin::readConfigJson(ProjectConfig& target) {
     ProjectConfig tmp;
     if (arguments.size() >= 2) {
-        // An absolute path, or the one argument there is, names the project folder.
-        const std::string& first = arguments[1];
-        if ((!first.empty() && first[0] == '/') || (arguments.size() == 2 && !isOption(first)))
-            tmp.setWorkdir(first);
+        const std::string folder = projectFolderArgument(arguments);
+        if (!folder.empty()) tmp.setWorkdir(folder);
         tmp.parseCommandLine(arguments);
     }
 
@@ -193,8 +210,11 @@ void SimulatorWin::readConfigJson(ProjectConfig& target) {
         configPath += "config.json";
     }
 
+    // Its first use reads the config.json the search paths (the project and its parent) give;
+    // the project's own is read unless that was it, so its values win and nothing is read twice
+    // (screen sizes would add up).
     ConfigJsonReader* reader = ConfigJsonReader::getInstance();
-    reader->read(configPath);
+    if (!samePath(reader->getLastReadPath(), configPath)) reader->read(configPath);
     target.setConsolePort(reader->getConsolePortNumber());
     target.setUploadPort(reader->getUploadPortNumber());
     target.setResolution(reader->getViewSize());
@@ -204,14 +224,18 @@ void SimulatorWin::readConfigJson(ProjectConfig& target) {
 }
 
 void SimulatorWin::openConsole() {
-    // The process's terminal is the console: with the console off, the log stays out of it.
+    // The process's terminal is the console: with the console off, the log stays out of it,
+    // the lines held back since start-up included.
     const bool console = project.isConsoleEnabled();
-    tavik2d::setLogSink([console](const std::string& line) {
+    auto show = [console](const std::string& line) {
         if (!console) return;
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
-    });
+    };
+    tavik2d::setLogSink(show);
+    for (const std::string& line : earlyLog) show(line);
+    earlyLog.clear();
 }
 
 void SimulatorWin::openDebugLog() {
@@ -259,16 +283,26 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
         tavik2d::log("SimulatorWin: no Qt application object to open the window with");
         return false;
     }
+    // Whether the log may reach the terminal is known only once the configuration is read:
+    // until then lines wait (openConsole shows or drops them).
+    earlyLog.clear();
+    tavik2d::setLogSink([this](const std::string& line) { earlyLog.push_back(line); });
     arguments = withDefaultProject(args);
 
     readConfigJson(project);
     project.parseCommandLine(arguments);
-    if (project.getWorkdir().empty() && arguments.size() == 2 && !isOption(arguments[1])) {
-        project.setWorkdir(arguments[1]);
-        project.setDebuggerKind(kDebuggerCodeIde);
+    if (project.getWorkdir().empty()) {
+        // Read from the same argument as the configuration was (the lone one also asks for the
+        // IDE's debugger).
+        const std::string folder = projectFolderArgument(arguments);
+        if (!folder.empty()) project.setWorkdir(folder);
+        if (!folder.empty() && arguments.size() == 2) project.setDebuggerKind(kDebuggerCodeIde);
     }
 
+    // A start-up after an earlier one (tests start the shell again) replaces its delegate.
+    AppDelegate* previous = appDelegate;
     appDelegate = new AppDelegate();
+    delete previous;
     RuntimeEngine::getInstance()->applyProjectConfig(project);
 
     openConsole();
@@ -378,7 +412,18 @@ void SimulatorWin::writeDebugLog(const std::string& text) {
 
 void SimulatorWin::endPlayer() { Director::getInstance()->end(); }
 
+// True (logged) when a relaunch is already under way; else marks one as started.
+bool SimulatorWin::relaunchUnderWay() {
+    if (relaunching) {
+        tavik2d::log("SimulatorWin: a relaunch is under way; the command is ignored");
+        return true;
+    }
+    relaunching = true;
+    return false;
+}
+
 void SimulatorWin::restartPlayer() {
+    if (relaunchUnderWay()) return;
     project.setPosition(FramePoint(static_cast<float>(getWindowLeft()), static_cast<float>(getWindowTop())));
     openNewPlayerWithProjectConfig(project);
     endPlayer();
@@ -399,6 +444,7 @@ void SimulatorWin::openNewPlayerWithProjectConfig(const ProjectConfig& config) {
 }
 
 void SimulatorWin::replacePlayerWithProjectConfig(const ProjectConfig& config) {
+    if (relaunchUnderWay()) return;
     openNewPlayerWithProjectConfig(config);
     endPlayer();
 }

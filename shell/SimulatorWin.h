@@ -54,7 +54,9 @@ public:
     // --- Player operations --------------------------------------------------------------
     // Asks the director to end: the main loop returns and the process ends.
     virtual void endPlayer();
-    // A new player with this configuration at the window's position, then this one ends.
+    // A new player with this configuration at the window's position, then this one ends. Once a
+    // relaunch is under way, further relaunches (this one and replacePlayerWithProjectConfig)
+    // are ignored: the player is ending.
     virtual void restartPlayer();
     virtual void openNewPlayerWithCurrentConfig();
     // Starts a new simulator process for the configuration; this one keeps running.
@@ -97,6 +99,8 @@ public:
     using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
     // Tests replace the launcher; the default starts a detached process.
     void setLauncher(Launcher launcher) { this->launcher = std::move(launcher); }
+    // Forgets a relaunch under way, for a host (or test) that keeps this player running after it.
+    void forgetRelaunch() { relaunching = false; }
     // The window for tests that drive the commands without a GL view.
     void setWindow(QWidget* widget) { window = widget; }
 
@@ -113,6 +117,7 @@ private:
     void onDropEvent(tavik2d::EventCustom* event);
     void zoomTo(player::PlayerMenuItem* item, const std::string& percent);
     void changeScreenSize(const std::string& index);
+    bool relaunchUnderWay();
 
     ProjectConfig project;
     QPointer<QWidget> window;
@@ -120,7 +125,9 @@ private:
     FILE* debugLog = nullptr;
 
     std::vector<std::string> arguments;
+    std::vector<std::string> earlyLog;  // lines logged before the console was set up
     Launcher launcher;
+    bool relaunching = false;  // a new player was started and this one is ending
     // The eight zoom items, 200% first.
     std::vector<player::PlayerMenuItem*> zoomItems;
     std::unique_ptr<SimulatorWindowProc> windowProc;

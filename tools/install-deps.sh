@@ -9,8 +9,12 @@ packages=(
   liblua5.1-0-dev lua-socket lua-socket-dev
   rapidjson-dev libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev libssl-dev libxxhash-dev libexpat1-dev libstb-dev
   libchipmunk-dev librecast-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
+  clang libclang-rt-dev
   libbullet-dev
+  libwebsockets-dev
+  libopenal-dev libsndfile1-dev
+  libfreetype-dev libfontconfig-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
 )
 

@@ -4,6 +4,7 @@
 #   tools/test.sh [--plain] [ctest arguments...]
 #     --plain   build without sanitizers (into build-plain/)
 #   JOBS sets the number of parallel build and test jobs (default: all cores).
+#   FUZZ_SECONDS sets the fuzzing time per fuzz target (default 5; "skip" leaves the fuzz step out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,5 +28,12 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_XCB_GL_INTEGRATION=xcb_glx
 
+# The fuzz targets (a clang build of their own): each target's corpus of regression inputs
+# replayed, then FUZZ_SECONDS (default 5) of fuzzing per target; FUZZ_SECONDS=skip leaves it out.
+if [ "${FUZZ_SECONDS:-5}" != skip ]; then
+  FUZZ_JOBS="${JOBS:-$(nproc)}" tools/fuzz.sh all "${FUZZ_SECONDS:-5}"
+fi
+
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+# A test that hangs fails after 15 minutes instead of holding the run.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "${JOBS:-$(nproc)}" "$@"

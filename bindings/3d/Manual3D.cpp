@@ -7,6 +7,7 @@
 #include "bindings/BindingForm.h"
 #include "bindings/scene3d/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
@@ -151,27 +152,20 @@ namespace handwritten {
 // ---------------------------------------------------------------------------------------------
 // tv.Sprite3D
 
-LuaStack* scriptStack() {
-    LuaEngine* engine = LuaEngine::getInstance();
-    return engine ? engine->getStack() : nullptr;
-}
-
 // The completion of a background load: calls the script's function with the sprite (or nil).
 struct CreateAsyncCallback {
     lua_State* state;
     int handler;
 
     void operator()(Sprite3D* sprite, void*) const {
-        LuaStack* stack = scriptStack();
-        if (!stack || !stack->getState()) return;
-        LuaStack::EventScope scope(stack);
-        lua_State* L = stack->getState();
-        if (sprite) {
-            toluafix_push_object(L, sprite->_objectId, &sprite->_luaId, sprite, "tv.Sprite3D");
-        } else {
-            lua_pushnil(L);
-        }
-        stack->callHandler(handler, 1);
+        callScriptHandler(handler, 1, [&](LuaStack& stack) {
+            lua_State* L = stack.getState();
+            if (sprite) {
+                toluafix_push_object(L, sprite->_objectId, &sprite->_luaId, sprite, "tv.Sprite3D");
+            } else {
+                lua_pushnil(L);
+            }
+        });
     }
 };
 

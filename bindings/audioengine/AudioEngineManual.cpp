@@ -5,6 +5,7 @@
 
 #include "bindings/BindingForm.h"
 #include "bindings/audioengine/GeneratedBindings.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/conversions/ScalarConversions.h"
@@ -19,31 +20,24 @@
 
 using tavik2d::LuaEngine;
 using tavik2d::LuaStack;
+using tavik2d::callScriptHandler;
+using tavik2d::currentLuaStack;
 using tavik2d::experimental::AudioEngine;
 using tavik2d::experimental::AudioProfile;
 
 namespace {
-
-LuaStack* scriptStack() {
-    auto* engine = dynamic_cast<LuaEngine*>(tavik2d::ScriptEngineManager::currentScriptEngine());
-    return engine ? engine->getStack() : nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Finish callbacks
 
 // Calls the handler with (audio id, file path) and lets the handler go: a sound ends once.
 void callFinishHandler(int handler, int audioId, const std::string& filePath) {
-    LuaStack* stack = scriptStack();
-    if (!stack) return;
-    {
-        // The engine may end a sound inside a running binding (a script steps frames).
-        LuaStack::EventScope scope(stack);
-        stack->putInt(audioId);
-        stack->putString(filePath.c_str());
-        stack->callHandler(handler, 2);
-        stack->clearStack();
-    }
+    if (!currentLuaStack()) return;
+    // The engine may end a sound inside a running binding (a script steps frames).
+    callScriptHandler(handler, 2, [&](LuaStack& stack) {
+        stack.putInt(audioId);
+        stack.putString(filePath.c_str());
+    });
     if (auto* engine = dynamic_cast<LuaEngine*>(tavik2d::ScriptEngineManager::currentScriptEngine())) {
         engine->releaseHandler(handler);
     }

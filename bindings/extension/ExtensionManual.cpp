@@ -6,6 +6,7 @@
 
 #include "bindings/extension/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -304,12 +305,8 @@ int lua_tavik_extension_EventListenerAssetsManagerEx_create(lua_State* L) {
     }
     auto held = std::make_shared<HeldHandler>(toluafix_store_function(L, 3));
     auto* listener = EventListenerAssetsManagerEx::create(manager, [held](EventAssetsManagerEx* event) {
-        auto* engine = dynamic_cast<LuaEngine*>(scriptEngine());
-        if (!engine || !held->id) return;
-        LuaStack* stack = engine->getStack();
-        LuaStack::EventScope scope(stack);
-        stack->putObject(event, "tv.EventAssetsManagerEx");
-        stack->callHandler(held->id, 1);
+        if (!held->id) return;
+        callScriptHandler(held->id, 1, [&](LuaStack& stack) { stack.putObject(event, "tv.EventAssetsManagerEx"); });
     });
     if (!listener) {
         lua_pushnil(L);

@@ -5,6 +5,7 @@
 #include "bindings/BindingForm.h"
 #include "bindings/navmesh/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/conversions/GeometryConversions.h"
@@ -24,14 +25,10 @@ struct MoveCallback {
     int handler;
 
     void operator()(NavMeshAgent* agent, float totalTimeAfterMove) const {
-        LuaEngine* engine = LuaEngine::getInstance();
-        LuaStack* stack = engine ? engine->getStack() : nullptr;
-        if (!stack || !stack->getState()) return;
-        LuaStack::EventScope scope(stack);
-        lua_State* L = stack->getState();
-        pushEngineObject<NavMeshAgent>(L, "tv.NavMeshAgent", agent);  // [-1] agent
-        lua_pushnumber(L, totalTimeAfterMove);                          // [-1] time
-        stack->callHandler(handler, 2);
+        callScriptHandler(handler, 2, [&](LuaStack& stack) {
+            pushEngineObject<NavMeshAgent>(stack.getState(), "tv.NavMeshAgent", agent);  // [-1] agent
+            lua_pushnumber(stack.getState(), totalTimeAfterMove);                          // [-1] time
+        });
     }
 };
 

@@ -46,20 +46,17 @@ void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocke
     const int handler =
         ScriptHandlerMgr::getInstance()->findScriptHandler(static_cast<void*>(lua), ScriptHandlerKind::SocketReceived);
     if (handler <= 0) return;
-    LuaStack* stack = currentLuaStack();
-    if (!stack) return;
     if (!data.isBinary) {
-        stack->putString(data.bytes ? data.bytes : "", data.bytes ? static_cast<int>(data.len) : 0);  // [-1] message
-        stack->callHandler(handler, 1);
+        callScriptHandler(handler, 1, [&](LuaStack& stack) {
+            stack.putString(data.bytes ? data.bytes : "", data.bytes ? static_cast<int>(data.len) : 0);  // [-1] message
+        });
         return;
     }
     if (!data.bytes) return;
     LuaVariantArray bytes;
     for (size_t i = 0; i < data.len; ++i)
         bytes.push_back(LuaVariant::fromInt(static_cast<unsigned char>(data.bytes[i])));
-    stack->putVariantArray(bytes);  // [-1] {byte, ...}
-    stack->callHandler(handler, 1);
-    stack->clearStack();
+    callScriptHandler(handler, 1, [&](LuaStack& stack) { stack.putVariantArray(bytes); });  // [-1] {byte, ...}
 }
 
 } // namespace tavik2d

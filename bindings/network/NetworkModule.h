@@ -12,8 +12,8 @@ int lua_tavik_network_setup(lua_State* L);
 // modules (register_socket_lua_modules).
 void register_socket_modules(lua_State* L);
 
-// Compiles every embedded Lua module of socket_lua_module_table and stores the result (the chunk,
-// or the compiler's message) as package.preload[name]. Also stores "socket.socket",
+// Stores a loader of every embedded Lua module of socket_lua_module_table as
+// package.preload[name]; it compiles the module's text when the module is required. Also stores "socket.socket",
 // "socket.ltn12" and "socket.mime" as loaders of "socket", "ltn12" and "mime", the names under
 // which older copies of the library's modules require one another.
 void register_socket_lua_modules(lua_State* L);

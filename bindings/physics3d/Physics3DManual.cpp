@@ -6,6 +6,7 @@
 #include "bindings/BindingForm.h"
 #include "bindings/physics3d/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -311,13 +312,10 @@ int lua_tavik_physics3d_Physics3DObject_setCollisionCallback(lua_State* L) {
     checkCount(L, bindform::kMember, "tv.Physics3DObject:setCollisionCallback", 1);
     const int handler = toluafix_store_function(L, 2);
     object->setCollisionCallback([handler](const Physics3DCollisionInfo& info) {
-        LuaStack* stack = LuaEngine::getInstance()->getStack();
-        lua_State* state = stack ? stack->getState() : nullptr;
-        if (!state) return;
         // The world reports collisions from inside stepSimulate's binding: its stack stays.
-        LuaStack::EventScope scope(stack);
-        lua_push_physics3d_collision_info(state, info);
-        stack->callHandler(handler, 1);
+        callScriptHandler(handler, 1, [&](LuaStack& stack) {
+            lua_push_physics3d_collision_info(stack.getState(), info);
+        });
     });
     ScriptHandlerMgr::getInstance()->registerCustomScriptHandler(static_cast<void*>(object), handler);
     return 0;

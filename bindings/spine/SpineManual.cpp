@@ -6,6 +6,7 @@
 
 #include "bindings/spine/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/LuaVariant.h"
@@ -24,6 +25,8 @@
 
 using tavik2d::LuaEngine;
 using tavik2d::LuaStack;
+using tavik2d::callScriptHandler;
+using tavik2d::currentLuaStack;
 using tavik2d::ScriptHandlerKind;
 using tavik2d::ScriptHandlerMgr;
 
@@ -46,11 +49,6 @@ namespace {
 
 const char* const kClass = "sp.SkeletonAnimation";
 
-LuaStack* scriptStack() {
-    auto* engine = dynamic_cast<LuaEngine*>(tavik2d::ScriptEngineManager::currentScriptEngine());
-    return engine ? engine->getStack() : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Delivering events
 
@@ -60,8 +58,7 @@ const char* const kEventNames[] = {"start", "end", "complete", "event"};
 int deliver(spine::SkeletonAnimation* node, int handler, int type, int trackIndex, int loopCount,
             const spine::Event* event) {
     if (!node || handler == 0) return 0;
-    LuaStack* stack = scriptStack();
-    if (!stack || !stack->getState()) return 0;
+    if (!currentLuaStack()) return 0;
     std::string animation;
     if (const spine::TrackEntry* entry = node->getCurrent(trackIndex)) {
         if (entry->animation) animation = entry->animation->name;
@@ -80,11 +77,7 @@ int deliver(spine::SkeletonAnimation* node, int handler, int type, int trackInde
         table["eventData"] = LuaVariant::fromDict(data);
     }
     // The runtime reports from inside update, which a script may be running.
-    LuaStack::EventScope scope(stack);
-    stack->putVariantDict(table);
-    const int result = stack->callHandler(handler, 1);
-    stack->clearStack();
-    return result;
+    return callScriptHandler(handler, 1, [&](LuaStack& s) { s.putVariantDict(table); });
 }
 
 // Installs the node's listener of one type, calling the handler it captures.

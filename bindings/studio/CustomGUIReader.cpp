@@ -2,6 +2,7 @@
 #include "bindings/studio/CustomGUIReader.h"
 
 #include "bindings/studio/StudioSetup.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
@@ -64,7 +65,7 @@ void CustomGUIReader::init(const std::string& className, int createFunc, int set
 
 Ref* CustomGUIReader::createObject() {
     Ref* object = nullptr;
-    LuaStack* stack = LuaEngine::getInstance()->getStack();
+    LuaStack* stack = currentLuaStack();
     if (!stack) return nullptr;
     LuaStack::EventScope scope(stack);
     stack->callHandlerWithResults(_createFunc, 0, 1, [&object](lua_State* L, int) {
@@ -80,13 +81,11 @@ void CustomGUIReader::applyCustomProperties(const std::string& classType, Ref* w
     rapidjson::StringBuffer buffer(nullptr, 256);
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer, nullptr, 256);
     customOptions.Accept(writer);
-    LuaStack* stack = LuaEngine::getInstance()->getStack();
-    if (!stack) return;
-    LuaStack::EventScope scope(stack);
-    stack->putString(classType.c_str(), static_cast<int>(classType.size()));
-    stack->putObject(widget, "tv.Ref");
-    stack->putString(buffer.GetString(), static_cast<int>(buffer.GetSize()));
-    stack->callHandler(_setPropsFunc, 3);
+    callScriptHandler(_setPropsFunc, 3, [&](LuaStack& stack) {
+        stack.putString(classType.c_str(), static_cast<int>(classType.size()));
+        stack.putObject(widget, "tv.Ref");
+        stack.putString(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+    });
 }
 
 } // namespace tavikstudio

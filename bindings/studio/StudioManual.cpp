@@ -5,6 +5,7 @@
 #include "bindings/BindingForm.h"
 #include "bindings/studio/StudioSetup.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
@@ -165,11 +166,9 @@ int lua_tavik_studio_ActionTimeline_setFrameEventCallFunc(lua_State* L) {
     // The function stays stored for the life of the state: the engine may copy the listener.
     const int handler = toluafix_store_function(L, 2);
     action->setFrameEventCallFunc([handler](timeline::Frame* frame) {
-        LuaStack* stack = LuaEngine::getInstance()->getStack();
-        if (!stack) return;
-        LuaStack::EventScope scope(stack);
-        stack->putObject(frame, "tvs.Frame");  // [-1] the frame under its own class
-        stack->callHandler(handler, 1);
+        callScriptHandler(handler, 1, [&](LuaStack& stack) {
+            stack.putObject(frame, "tvs.Frame");  // [-1] the frame under its own class
+        });
     });
     return 0;
 }

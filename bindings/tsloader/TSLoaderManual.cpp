@@ -1,6 +1,7 @@
 // tv.TSLoader's hand-written methods: createNode, which can hand every node it makes to a Lua
 // function, and createTimeline.
 #include "bindings/studio/StudioSetup.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/conversions/ObjectConversions.h"
@@ -35,11 +36,9 @@ int lua_tavik_tsloader_TSLoader_createNode(lua_State* L) {
         const int handler = toluafix_store_function(L, 3);
         TSLoader::NodeCallback callback = [L, handler](Ref* object) {
             if (!object || handler == 0) return;
-            LuaStack* stack = LuaEngine::getInstance()->getStack();
-            if (!stack) return;
-            LuaStack::EventScope scope(stack);
-            toluafix_push_object(L, object->_objectId, &object->_luaId, object, "tv.Ref");  // [-1] object
-            stack->callHandler(handler, 1);
+            callScriptHandler(handler, 1, [&](LuaStack&) {
+                toluafix_push_object(L, object->_objectId, &object->_luaId, object, "tv.Ref");  // [-1] object
+            }, L);
         };
         node = TSLoader::createNode(path, callback);
         if (node) {

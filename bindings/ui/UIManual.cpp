@@ -6,6 +6,7 @@
 #include "bindings/BindingForm.h"
 #include "bindings/ui/GeneratedBindings.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
@@ -21,23 +22,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Calling a Lua function back by its handler id
-
-// The Lua stack of the script engine, when a Lua engine is installed.
-LuaStack* scriptStack() {
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentScriptEngine());
-    return engine ? engine->getStack() : nullptr;
-}
-
-// Pushes what `push` puts on the stack and calls the handler with that many arguments; the stack
-// is empty afterwards. A released handler calls nothing.
-template <class Push>
-void callHandler(int handler, int numArgs, Push&& push) {
-    LuaStack* stack = scriptStack();
-    if (!stack) return;
-    push(stack);
-    stack->callHandler(handler, numArgs);
-    stack->clearStack();
-}
 
 // Keeps the handler under the widget so it is released when the widget dies.
 void keepWithObject(Ref* object, int handler) {
@@ -74,9 +58,9 @@ int storeListener(lua_State* L, T* widget, const char* countText) {
 template <class EventType>
 std::function<void(Ref*, EventType)> senderAndType(int handler) {
     return [handler](Ref* sender, EventType type) {
-        callHandler(handler, 2, [&](LuaStack* stack) {
-            stack->putObject(sender, "tv.Ref");
-            stack->putInt(static_cast<int>(type));
+        callScriptHandler(handler, 2, [&](LuaStack& stack) {
+            stack.putObject(sender, "tv.Ref");
+            stack.putInt(static_cast<int>(type));
         });
     };
 }
@@ -95,7 +79,7 @@ int lua_tavik_ui_manual_Widget_addClickEventListener(lua_State* L) {
     checkCount(L, "'addClickEventListener' function of Widget has wrong number of arguments: %d, was expecting %d\n", 1);
     const int handler = toluafix_store_function(L, 2);
     self->addClickEventListener([handler](Ref* sender) {
-        callHandler(handler, 1, [&](LuaStack* stack) { stack->putObject(sender, "tv.Ref"); });
+        callScriptHandler(handler, 1, [&](LuaStack& stack) { stack.putObject(sender, "tv.Ref"); });
     });
     keepWithObject(self, handler);
     return 0;
@@ -112,9 +96,9 @@ int lua_tavik_ui_manual_RadioButton_addEventListener(lua_State* L) {
     auto* self = receiver<RadioButton>(L, "tvui.RadioButton", "lua_tavik_ui_manual_RadioButton_addEventListener");
     const int handler = storeListener(L, self, "'addEventListener' function of RadioButton has wrong number of arguments: %d, was expecting %d\n");
     self->addEventListener([handler](RadioButton* button, RadioButton::EventType type) {
-        callHandler(handler, 2, [&](LuaStack* stack) {
-            stack->putObject(button, "tvui.RadioButton");
-            stack->putInt(static_cast<int>(type));
+        callScriptHandler(handler, 2, [&](LuaStack& stack) {
+            stack.putObject(button, "tvui.RadioButton");
+            stack.putInt(static_cast<int>(type));
         });
     });
     return 0;
@@ -124,10 +108,10 @@ int lua_tavik_ui_manual_RadioButtonGroup_addEventListener(lua_State* L) {
     auto* self = receiver<RadioButtonGroup>(L, "tvui.RadioButtonGroup", "lua_tavik_ui_manual_RadioButtonGroup_addEventListener");
     const int handler = storeListener(L, self, "'addEventListener' function of RadioButtonGroup has wrong number of arguments: %d, was expecting %d\n");
     self->addEventListener([handler](RadioButton* button, int index, RadioButtonGroup::EventType type) {
-        callHandler(handler, 3, [&](LuaStack* stack) {
-            stack->putObject(button, "tvui.RadioButton");
-            stack->putInt(index);
-            stack->putInt(static_cast<int>(type));
+        callScriptHandler(handler, 3, [&](LuaStack& stack) {
+            stack.putObject(button, "tvui.RadioButton");
+            stack.putInt(index);
+            stack.putInt(static_cast<int>(type));
         });
     });
     return 0;
@@ -241,9 +225,9 @@ const char* const kCountText = "%s has wrong number of arguments: %d, was expect
 // Gives the listener a focus callback that calls the handler with (lost, gained) as tvui.Widget.
 void setFocusCallback(EventListenerFocus* listener, int handler) {
     listener->onFocusChanged = [handler](Widget* lost, Widget* gained) {
-        callHandler(handler, 2, [&](LuaStack* stack) {
-            stack->putObject(lost, "tvui.Widget");
-            stack->putObject(gained, "tvui.Widget");
+        callScriptHandler(handler, 2, [&](LuaStack& stack) {
+            stack.putObject(lost, "tvui.Widget");
+            stack.putObject(gained, "tvui.Widget");
         });
     };
 }

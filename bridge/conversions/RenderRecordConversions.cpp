@@ -46,8 +46,14 @@ void readStroke(lua_State* L, int table, FontStroke* stroke) {
 // Text
 
 bool lua_read_font_definition(lua_State* L, int index, FontDefinition* out, const char*) {
-    const int table = tableArgument(L, index);
-    if (!out || !table) return false;
+    if (!L || !out) return false;
+    // Every value reads: one that is not a table is a definition with every field left out.
+    int table = tableArgument(L, index);
+    const bool leftOut = table == 0;
+    if (leftOut) {
+        lua_newtable(L);  // [-1] an empty definition, read like any other
+        table = lua_gettop(L);
+    }
     out->shadow.shadowEnabled = false;
     out->stroke.strokeEnabled = false;
     out->fontFillColor = Color3B::WHITE;
@@ -62,6 +68,7 @@ bool lua_read_font_definition(lua_State* L, int index, FontDefinition* out, cons
     readFieldWith(L, table, "fontDimensions", &out->dimensions, lua_read_size);
     readShadow(L, table, &out->shadow);
     readStroke(L, table, &out->stroke);
+    if (leftOut) lua_pop(L, 1);
     return true;
 }
 

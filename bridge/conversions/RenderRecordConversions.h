@@ -23,7 +23,8 @@
 // missing size 32, missing alignments 0; missing dimensions keep *out's. An enabled shadow starts
 // from offset (5, 5), blur 1 and opacity 1, an enabled stroke from blue and size 1. The shadow's
 // offset, blur and opacity are read whenever shadowEnabled is present (true or false); the
-// stroke's colour and size only when the stroke is enabled.
+// stroke's colour and size only when the stroke is enabled. It never fails: any value that is
+// not a table (a font name, nil, nothing) reads as a table with every field left out.
 bool lua_read_font_definition(lua_State* L, int index, tavik2d::FontDefinition* out,
                               const char* functionName);
 void lua_push_font_definition(lua_State* L, const tavik2d::FontDefinition& value);

@@ -8,11 +8,7 @@ using namespace luaconv;
 namespace {
 
 // The common first step of the number readers.
-bool readNumber(lua_State* L, int index, double* n) {
-    if (!L || !isNumeric(L, index)) return false;
-    *n = lua_tonumber(L, index);
-    return true;
-}
+bool readNumber(lua_State* L, int index, double* n) { return lua_read_number(L, index, n, nullptr); }
 
 // A number narrowed by one of the integer rules.
 template <class T, class Narrow>
@@ -60,10 +56,6 @@ bool lua_read_boolean(lua_State* L, int index, bool* out, const char*) {
     return true;
 }
 
-bool lua_read_number(lua_State* L, int index, double* out, const char*) {
-    if (!out) return false;
-    return readNumber(L, index, out);
-}
 
 bool lua_read_int32(lua_State* L, int index, int* out, const char*) {
     return readInteger(L, index, out, toInt32);

@@ -20,7 +20,15 @@
 
 // nil or a boolean; nil gives false. An absent argument fails.
 bool lua_read_boolean(lua_State* L, int index, bool* out, const char* functionName);
-bool lua_read_number(lua_State* L, int index, double* out, const char* functionName);
+// A number or a numeric string. Every bound numeric argument comes here, so it is read in line,
+// and a value other than 0 is a number without asking Lua twice.
+inline bool lua_read_number(lua_State* L, int index, double* out, const char* /*functionName*/) {
+    if (!L || !out) return false;
+    const double value = lua_tonumber(L, index);
+    if (value == 0 && !lua_isnumber(L, index)) return false;
+    *out = value;
+    return true;
+}
 // Truncated toward zero; outside the signed 32-bit range (NaN included) gives -2147483648.
 bool lua_read_int32(lua_State* L, int index, int* out, const char* functionName);
 bool lua_read_long(lua_State* L, int index, long* out, const char* functionName);

@@ -10,22 +10,60 @@
 // function, so the form of the key never has to agree between two places.
 inline std::string luaTypeKey(const std::type_info& type) { return type.name(); }
 
+// A map from text to text that counts its changes, so that what was looked up in it can be
+// remembered until it changes. Entries are read through find and iteration, and written through
+// operator[], clear and erase only.
+class LuaTypeMap {
+public:
+    using Map = std::unordered_map<std::string, std::string>;
+    using const_iterator = Map::const_iterator;
+
+    std::string& operator[](const std::string& key) {
+        ++_version;
+        return _map[key];
+    }
+    void clear() {
+        ++_version;
+        _map.clear();
+    }
+    size_t erase(const std::string& key) {
+        ++_version;
+        return _map.erase(key);
+    }
+    const_iterator find(const std::string& key) const { return _map.find(key); }
+    const_iterator begin() const { return _map.begin(); }
+    const_iterator end() const { return _map.end(); }
+    size_t size() const { return _map.size(); }
+    size_t count(const std::string& key) const { return _map.count(key); }
+    void reserve(size_t count) { _map.reserve(count); }
+    // Changes with every write.
+    unsigned version() const { return _version; }
+
+private:
+    Map _map;
+    unsigned _version = 0;
+};
+
 // Run-time type key of an engine class -> Lua type name ("tv.Sprite"). Every class registration
 // writes its entry; LuaStack initialisation clears it before the registrations run.
-extern std::unordered_map<std::string, std::string> luaTypeByTypeid;
+extern LuaTypeMap luaTypeByTypeid;
 
 // Short class name ("Sprite") -> Lua type name ("tv.Sprite"). Written by every class
 // registration, never cleared; a later module's entry for the same short name wins.
-extern std::unordered_map<std::string, std::string> luaTypeByClassName;
+extern LuaTypeMap luaTypeByClassName;
 
 // Writes both maps for one class: what a class registration does after registering the class.
 void registerLuaTypeName(const std::type_info& type, const char* shortName, const char* luaName);
 
+// The Lua type name that luaTypeByTypeid holds for a run-time type, else defaultName. The answer
+// for a type is remembered until the map changes, so that pushing objects does not build and hash
+// the key every time. The text is owned by the map entry.
+const char* luaTypeNameOfType(const std::type_info& type, const char* defaultName);
+
 // The Lua type name registered for exactly the class T, or null when T was never registered.
 template <class T>
 const char* luaTypeNameOfClass() {
-    const auto found = luaTypeByTypeid.find(luaTypeKey(typeid(T)));
-    return found == luaTypeByTypeid.end() ? nullptr : found->second.c_str();
+    return luaTypeNameOfType(typeid(T), nullptr);
 }
 
 // The Lua type name of an object: the one registered for its dynamic class, else defaultName;
@@ -34,12 +72,9 @@ const char* luaTypeNameOfClass() {
 template <class T>
 const char* luaTypeNameOf(const T* object, const char* defaultName) {
     if (!object) return nullptr;
-    const std::type_info* type;
     if constexpr (std::is_polymorphic_v<T>) {
-        type = &typeid(*object);
+        return luaTypeNameOfType(typeid(*object), defaultName);
     } else {
-        type = &typeid(T);
+        return luaTypeNameOfType(typeid(T), defaultName);
     }
-    const auto found = luaTypeByTypeid.find(luaTypeKey(*type));
-    return found == luaTypeByTypeid.end() ? defaultName : found->second.c_str();
 }

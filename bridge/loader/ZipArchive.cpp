@@ -3,6 +3,7 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavik2d {
@@ -50,6 +51,34 @@ int ZCALLBACK memoryClose(voidpf, voidpf) { return 0; }
 
 int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
 
+// The bytes of the open entry, or none when they cannot be read or their count differs from the
+// size the archive declares. Memory grows with the bytes that actually come, never with the
+// declared size alone.
+std::vector<unsigned char> readCurrentEntry(unzFile file, ZPOS64_T declaredSize) {
+    std::vector<unsigned char> data;
+    if (unzOpenCurrentFile(file) != UNZ_OK) return data;
+    constexpr size_t kPiece = 64 * 1024;
+    bool whole = true;
+    for (;;) {
+        const size_t at = data.size();
+        const ZPOS64_T left = declaredSize - at;
+        if (left == 0) {
+            unsigned char probe;
+            whole = unzReadCurrentFile(file, &probe, 1) == 0;  // nothing past the declared size
+            break;
+        }
+        data.resize(at + size_t(std::min<ZPOS64_T>(left, kPiece)));
+        const int read = unzReadCurrentFile(file, data.data() + at, unsigned(data.size() - at));
+        if (read <= 0) {
+            whole = false;
+            break;
+        }
+        data.resize(at + size_t(read));
+    }
+    if (unzCloseCurrentFile(file) != UNZ_OK || !whole) data.clear();
+    return data;
+}
+
 } // namespace
 
 struct ZipArchive::Impl {
@@ -85,15 +114,14 @@ void ZipArchive::forEachEntry(const EntryVisitor& visit) {
     unzFile file = _impl->file;
     for (int status = unzGoToFirstFile(file); status == UNZ_OK; status = unzGoToNextFile(file)) {
         unz_file_info64 info{};
-        char name[1024];
-        if (unzGetCurrentFileInfo64(file, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-        std::vector<unsigned char> data;
-        if (unzOpenCurrentFile(file) == UNZ_OK) {
-            data.resize(size_t(info.uncompressed_size));
-            int read = data.empty() ? 0 : unzReadCurrentFile(file, data.data(), unsigned(data.size()));
-            if (unzCloseCurrentFile(file) != UNZ_OK || read != int(data.size())) data.clear();
-        }
-        visit(name, data);
+        if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        // The name is read whole: the library leaves a name that fills the buffer unterminated.
+        std::string name(info.size_filename, '\0');
+        if (!name.empty() &&
+            unzGetCurrentFileInfo64(file, &info, &name[0], uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        name.resize(std::strlen(name.c_str()));
+        visit(name, readCurrentEntry(file, info.uncompressed_size));
     }
 }
 

@@ -3,12 +3,15 @@
 
 #include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/TypeNames.h"
+#include "bridge/tolua/RegistrySlots.h"
 #include "bridge/tolua/Tolua.h"
+#include "bridge/tolua/ToluaInternal.h"
 #include "engine/base/Ref.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -27,17 +30,50 @@ void pushRegistryTable(lua_State* L, const char* name) {
     lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] registry[name]
 }
 
+// The three id tables, each also kept in a registry slot: every push of an object and every
+// handler call reads one.
+enum IdTable { kPtrMapping, kTypeMapping, kFunctionMapping };
+constexpr const char* kIdTableNames[] = {TOLUAFIX_REFID_PTR_MAPPING, TOLUAFIX_REFID_TYPE_MAPPING,
+                                         TOLUAFIX_REFID_FUNCTION_MAPPING};
+constexpr tolua_slots::Slot kIdTableSlots[] = {tolua_slots::kPtrMapping, tolua_slots::kTypeMapping,
+                                               tolua_slots::kFunctionMapping};
+
+// [+1] the id table (nil before toluafix_create_tables).
+void pushIdTable(lua_State* L, IdTable table) { tolua_slots::push(L, kIdTableSlots[table]); }
+
 // table[id] = value on top; pops the value. The table sits at an absolute index.
 void setById(lua_State* L, int table, int id) {
     lua_rawseti(L, table, id);
 }
 
 bool hasObjectRecord(lua_State* L, int luaId) {
-    pushRegistryTable(L, TOLUAFIX_REFID_PTR_MAPPING);  // [-1] ptr mapping
+    pushIdTable(L, kPtrMapping);                       // [-1] ptr mapping
     lua_rawgeti(L, -1, luaId);                         // [-1] object or nil
     const bool known = !lua_isnil(L, -1);
     lua_pop(L, 2);
     return known;
+}
+
+// What the last push of an object of a run-time type left, in one state: the metatable of the
+// object's box, for a version of luaTypeByTypeid.
+struct PushedType {
+    const std::type_info* type;
+    unsigned names;         // luaTypeByTypeid's version
+    unsigned serial;        // the state's
+    const void* metatable;
+};
+
+// Whether the state's id tables were replaced after objects had been pushed: then a box in the
+// root table no longer vouches for the object's records.
+bool idTablesReplaced(lua_State* L) {
+    const tolua_slots::Record* record = tolua_slots::recordOf(L);
+    return !record || record->idTablesReplaced;
+}
+
+PushedType& pushedTypeOf(const std::type_info& type) {
+    static PushedType pushedTypes[64];
+    const auto address = reinterpret_cast<std::uintptr_t>(&type);
+    return pushedTypes[(address >> 3 ^ address >> 9) & 63];
 }
 
 // Pushes the userdata cache that serves boxes of type typeName: its class metatable's
@@ -89,10 +125,14 @@ void detachUntypedBox(lua_State* L, void* ptr) {
 } // namespace
 
 void toluafix_create_tables(lua_State* L) {
-    for (const char* name : {TOLUAFIX_REFID_PTR_MAPPING, TOLUAFIX_REFID_TYPE_MAPPING,
-                             TOLUAFIX_REFID_FUNCTION_MAPPING}) {
-        lua_pushstring(L, name);
-        lua_newtable(L);
+    if (tolua_slots::Record* record = tolua_slots::recordOf(L))
+        record->idTablesReplaced = record->refs[tolua_slots::kPtrMapping] != LUA_NOREF;
+    for (IdTable table : {kPtrMapping, kTypeMapping, kFunctionMapping}) {
+        lua_newtable(L);  // [-1] the new table
+        lua_pushvalue(L, -1);
+        tolua_slots::set(L, kIdTableSlots[table]);
+        lua_pushstring(L, kIdTableNames[table]);
+        lua_insert(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
 }
@@ -104,7 +144,18 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
         lua_pushnil(L);
         return -1;
     }
-    const char* name = luaTypeNameOf<tavik2d::Ref>(static_cast<tavik2d::Ref*>(ptr), typeName);
+    // An object pushed before is found through the root table when its box still carries the
+    // metatable that the last push of its run-time type left: a box there was pushed into this
+    // state by this function, which recorded the ids then (the release that drops the records
+    // drops the root entry too).
+    const std::type_info& type = typeid(*static_cast<tavik2d::Ref*>(ptr));
+    PushedType& pushed = pushedTypeOf(type);
+    const bool firstPush = *luaId == 0;
+    if (!firstPush && pushed.type == &type && pushed.names == luaTypeByTypeid.version() &&
+        !idTablesReplaced(L) && tolua_slots::pushRootedBox(L, ptr, pushed.serial, pushed.metatable))
+        return 0;
+    const char* registered = luaTypeNameOfType(type, nullptr);
+    const char* name = registered ? registered : typeName;
     if (!name) return 0;  // neither a registered class nor a given name: nothing to push under
     // The ids are recorded on the first push into this state. An object that already has a Lua
     // id from an earlier state (whose tables were replaced) is recorded again, so that its
@@ -112,16 +163,23 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
     if (*luaId == 0 || !hasObjectRecord(L, *luaId)) {
         if (*luaId == 0) *luaId = signedId(objectId);
         const int id = *luaId;
-        pushRegistryTable(L, TOLUAFIX_REFID_PTR_MAPPING);  // [-1] ptr mapping
+        pushIdTable(L, kPtrMapping);  // [-1] ptr mapping
         lua_pushlightuserdata(L, ptr);
         setById(L, lua_gettop(L) - 1, id);
         lua_pop(L, 1);
-        pushRegistryTable(L, TOLUAFIX_REFID_TYPE_MAPPING);  // [-1] type mapping
+        pushIdTable(L, kTypeMapping);  // [-1] type mapping
         lua_pushstring(L, name);
         setById(L, lua_gettop(L) - 1, id);
         lua_pop(L, 1);
     }
-    tolua_pushusertype_rooted(L, ptr, name);  // [-1] box, unless the type is unregistered
+    const int top = lua_gettop(L);
+    // [-1] box, unless the type is unregistered; an object never pushed is not in the root table
+    tolua_detail::pushBox(L, ptr, name, true, !firstPush);
+    // Only a registered type names its objects whatever the caller passes.
+    if (registered && lua_gettop(L) > top && lua_getmetatable(L, -1)) {
+        pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), lua_topointer(L, -1)};
+        lua_pop(L, 1);
+    }
     return 0;
 }
 
@@ -129,7 +187,7 @@ int toluafix_release_object(lua_State* L, int luaId) {
     if (!L || luaId == 0) return TOLUAFIX_RELEASE_FAILED;
     luaconv::StackRestore restore(L);
 
-    pushRegistryTable(L, TOLUAFIX_REFID_PTR_MAPPING);
+    pushIdTable(L, kPtrMapping);
     const int ptrMapping = lua_gettop(L);
     lua_rawgeti(L, ptrMapping, luaId);  // [-1] light userdata of the object, or nil
     void* ptr = lua_touserdata(L, -1);
@@ -137,7 +195,7 @@ int toluafix_release_object(lua_State* L, int luaId) {
     lua_pushnil(L);
     setById(L, ptrMapping, luaId);
 
-    pushRegistryTable(L, TOLUAFIX_REFID_TYPE_MAPPING);
+    pushIdTable(L, kTypeMapping);
     const int typeMapping = lua_gettop(L);
     lua_rawgeti(L, typeMapping, luaId);  // [-1] type name or nil
     if (!lua_isstring(L, -1)) {
@@ -146,11 +204,11 @@ int toluafix_release_object(lua_State* L, int luaId) {
         tolua_root_remove(L, ptr);
         return TOLUAFIX_RELEASE_FAILED;
     }
-    const std::string typeName = lua_tostring(L, -1);
+    const char* typeName = lua_tostring(L, -1);  // stays on the stack, alive, until the return
     lua_pushnil(L);
     setById(L, typeMapping, luaId);
 
-    pushBoxCache(L, typeName.c_str());
+    pushBoxCache(L, typeName);
     const int cache = lua_gettop(L);
     tolua_root_remove(L, ptr);  // from here on only scripts keep the box alive
 
@@ -159,7 +217,7 @@ int toluafix_release_object(lua_State* L, int luaId) {
     if (lua_isnil(L, -1)) return TOLUAFIX_RELEASE_COLLECTED;
     if (!detachBox(L, lua_gettop(L), cache, ptr)) {
         std::printf("[LUA ERROR] remove TVObject with NULL userdata, refid: %d, ptr: %p, type: %s\n",
-                    luaId, ptr, typeName.c_str());
+                    luaId, ptr, typeName);
         return TOLUAFIX_RELEASE_FAILED;
     }
     return TOLUAFIX_RELEASED;
@@ -170,7 +228,7 @@ int toluafix_store_function(lua_State* L, int index) {
     index = luaconv::absIndex(L, index);
     // After 2^31 stores the ids would start again at 1 rather than overflow.
     s_lastHandlerId = s_lastHandlerId == INT_MAX ? 1 : s_lastHandlerId + 1;
-    pushRegistryTable(L, TOLUAFIX_REFID_FUNCTION_MAPPING);  // [-1] function mapping
+    pushIdTable(L, kFunctionMapping);  // [-1] function mapping
     lua_pushvalue(L, index);
     lua_rawseti(L, -2, s_lastHandlerId);
     lua_pop(L, 1);
@@ -179,19 +237,21 @@ int toluafix_store_function(lua_State* L, int index) {
 
 void toluafix_push_function(lua_State* L, int handlerId) {
     if (!L) return;
-    pushRegistryTable(L, TOLUAFIX_REFID_FUNCTION_MAPPING);  // [-1] function mapping
-    if (lua_istable(L, -1)) {
-        lua_rawgeti(L, -1, handlerId);  // [-2] mapping, [-1] function or nil
-        lua_remove(L, -2);
-    } else {
-        lua_pop(L, 1);
+    // Every handler call comes here: the slot's table is reached without a lookup by name.
+    const tolua_slots::Record* record = tolua_slots::recordOf(L);
+    const int mapping = record ? record->refs[tolua_slots::kFunctionMapping] : LUA_NOREF;
+    if (mapping == LUA_NOREF) {
         lua_pushnil(L);
+        return;
     }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mapping);  // [-1] function mapping: the slot holds a table
+    lua_rawgeti(L, -1, handlerId);               // [-1] function or nil, [-2] mapping
+    lua_replace(L, -2);
 }
 
 void toluafix_drop_function(lua_State* L, int handlerId) {
     if (!L) return;
-    pushRegistryTable(L, TOLUAFIX_REFID_FUNCTION_MAPPING);  // [-1] function mapping
+    pushIdTable(L, kFunctionMapping);  // [-1] function mapping
     if (lua_istable(L, -1)) {
         lua_pushnil(L);
         lua_rawseti(L, -2, handlerId);

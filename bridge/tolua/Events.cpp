@@ -8,13 +8,6 @@
 
 using namespace tolua_detail;
 
-bool tolua_detail::hasPeer(lua_State* L, int i) {
-    lua_getfenv(L, i);                                // [-1] environment
-    bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_istable(L, -1);
-    lua_pop(L, 1);
-    return peer;
-}
-
 void tolua_detail::pushPeerCreating(lua_State* L, int i) {
     i = absIndex(L, i);
     lua_getfenv(L, i);                                // [-1] environment
@@ -99,10 +92,84 @@ bool isNumericKey(lua_State* L, int i) {
     }
 }
 
+// The member cache of a class: its index event is a closure over a record of the cache
+// (upvalue 1), a table of what lookups along the class chain found (upvalue 2, made at first use)
+// and the class metatable (upvalue 3). A key the chain answers with a plain value, or with
+// nothing at all, is kept in the table, so that the next lookup of it on an object or class of
+// exactly that class costs one table read, whatever the depth of the class. Accessors (".get",
+// ".geti") and numeric keys are never kept: they run or depend on the object.
+constexpr int kCacheRecord = lua_upvalueindex(1);
+constexpr int kCache = lua_upvalueindex(2);
+
+struct MemberCache {
+    unsigned generation;   // of the classes when the table was made; 0: no table yet
+    const void* cls;       // the class metatable: the cache serves receivers of exactly that one
+    const void* registry;  // the environment of a box without a peer
+};
+
+// Bumped by everything that can change what a lookup along a class chain finds; a cache made
+// under an older value is replaced by an empty one at its next use.
+unsigned s_classGeneration = 1;
+
+// The cache's answer for a key that no level of the chain has.
+char kMissingMember;
+
+// Whether the cache serves the receiver at 1, emptying an outdated one first. It serves the
+// class it was made for: every object whose metatable holds this event, and a table whose
+// metatable is the class itself rather than a table that merely borrowed the event.
+bool cacheServes(lua_State* L, MemberCache* cache, bool object) {
+    if (!cache) return false;
+    if (!object) {
+        if (!lua_getmetatable(L, 1)) return false;
+        const bool own = lua_topointer(L, -1) == cache->cls;
+        lua_pop(L, 1);
+        if (!own) return false;
+    }
+    if (cache->generation != s_classGeneration) {
+        lua_newtable(L);
+        lua_replace(L, kCache);
+        cache->generation = s_classGeneration;
+    }
+    return true;
+}
+
+// [+1 when found] the cached answer for the key at 2.
+bool pushCached(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, kCache);                            // [-1] value, the marker, or nil
+    switch (lua_type(L, -1)) {
+    case LUA_TNIL:
+        lua_pop(L, 1);
+        return false;
+    case LUA_TLIGHTUSERDATA:
+        if (lua_touserdata(L, -1) == &kMissingMember) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+// [-1] what the chain found for the key at 2 (nil: nothing): kept in the cache.
+void keepInCache(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_isnil(L, -2)) {
+        lua_pushlightuserdata(L, &kMissingMember);
+    } else {
+        lua_pushvalue(L, -2);
+    }
+    lua_rawset(L, kCache);
+}
+
 // The class chain of the value at 1, an object or a class table, for the key at 2. Objects also
-// have integer-key getters and array members; class-level getters take no arguments.
-int indexChain(lua_State* L, bool object) {
-    bool numeric = object && isNumericKey(L, 2);
+// have integer-key getters and array members; class-level getters take no arguments. With
+// `cache`, a plain value found (or nothing found) for a string key is kept in the cache.
+int indexChain(lua_State* L, bool object, bool cache) {
+    bool numeric = isNumericKey(L, 2);
+    cache = cache && !numeric && lua_type(L, 2) == LUA_TSTRING;
+    numeric = numeric && object;
     lua_pushvalue(L, 1);
     while (nextLevel(L)) {                            // [-1] level
         if (numeric) {
@@ -116,7 +183,10 @@ int indexChain(lua_State* L, bool object) {
         }
         lua_pushvalue(L, 2);
         lua_rawget(L, -2);                            // [-1] level[key]
-        if (!lua_isnil(L, -1)) return 1;
+        if (!lua_isnil(L, -1)) {
+            if (cache) keepInCache(L);
+            return 1;
+        }
         lua_pop(L, 1);
         pushMemberOf(L, ".get", 2);                   // [-1] accessor
         if (lua_iscfunction(L, -1)) {
@@ -131,19 +201,26 @@ int indexChain(lua_State* L, bool object) {
         lua_pop(L, 1);
     }
     lua_pushnil(L);
+    if (cache) keepInCache(L);
     return 1;
 }
 
 // Object read (object at 1, key at 2): its peer first, then the class chain.
-int indexObject(lua_State* L) {
-    if (hasPeer(L, 1)) {
-        lua_getfenv(L, 1);
+int indexObject(lua_State* L, MemberCache* cache) {
+    lua_getfenv(L, 1);                                // [-1] environment: the registry or a peer
+    const bool peer = cache ? lua_topointer(L, -1) != cache->registry
+                            : !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+    if (peer && lua_istable(L, -1)) {
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);                          // [-1] peer[key], normal indexing
         if (!lua_isnil(L, -1)) return 1;
-        lua_pop(L, 2);
+        lua_pop(L, 1);
     }
-    return indexChain(L, true);
+    // The environment stays below: the answer is returned from the top.
+    const bool cached = cacheServes(L, cache, true);
+    if (cached && pushCached(L)) return 1;
+    lua_settop(L, 2);
+    return indexChain(L, true, cached);
 }
 
 // Object write (object 1, key 2, value 3): a setter along the chain, else the peer table.
@@ -222,6 +299,7 @@ void newindexClass(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, m);                                 // serves the class and its derived classes
+    classesChanged();
 }
 
 // Operator keys looked up along the class chain, one per event.
@@ -291,10 +369,27 @@ int moduleNewindexEvent(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 
 int tolua_detail::classIndexEvent(lua_State* L) {
-    lua_settop(L, 2);
-    switch (lua_type(L, 1)) {
-    case LUA_TUSERDATA: return indexObject(L);
-    case LUA_TTABLE: return indexChain(L, false);
+    auto* cache = static_cast<MemberCache*>(lua_touserdata(L, kCacheRecord));
+    const int receiver = lua_type(L, 1);
+    // The usual case first, in line: an object without a peer, a current cache, a plain member.
+    if (receiver == LUA_TUSERDATA && cache && cache->generation == s_classGeneration) {
+        lua_getfenv(L, 1);                            // [-1] environment
+        if (lua_topointer(L, -1) == cache->registry) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, kCache);                    // [-1] cached member, marker or nil
+            const int found = lua_type(L, -1);
+            if (found != LUA_TNIL && found != LUA_TLIGHTUSERDATA) return 1;
+        }
+        lua_settop(L, 2);
+    }
+    switch (receiver) {
+    case LUA_TUSERDATA: return indexObject(L, cache);
+    case LUA_TTABLE: {
+        const bool cached = cacheServes(L, cache, false);
+        if (cached && pushCached(L)) return 1;
+        lua_settop(L, 2);
+        return indexChain(L, false, cached);
+    }
     default: lua_pushnil(L); return 1;
     }
 }
@@ -356,6 +451,31 @@ int tolua_detail::classGcEvent(lua_State* L) {
     return 0;
 }
 
+void* tolua_collectable(lua_State* L) {
+    void* p = boxPointer(L, 1);
+    lua_Debug running;
+    if (!p || !lua_getstack(L, 0, &running) || !lua_getmetatable(L, 1)) return nullptr;
+    const int top = lua_gettop(L) - 1;
+    const int m = top + 1;                            // [-1] M, the box's metatable
+    lua_pushliteral(L, ".collector");
+    lua_rawget(L, m);                                 // [-1] the class's own collector
+    lua_getinfo(L, "f", &running);                    // [-1] the function running
+    const bool ofThisClass = lua_iscfunction(L, -1) && lua_tocfunction(L, -1) == lua_tocfunction(L, -2);
+    pushRegistry(L, kGc);
+    lua_pushlightuserdata(L, p);
+    lua_rawget(L, -2);                                // [-1] O, the metatable it is owned under
+    const bool owned = ofThisClass && !lua_isnil(L, -1) && tolua_fast_isa(L, m, -1, 0);
+    if (owned) {
+        lua_pushvalue(L, m);
+        lua_rawget(L, LUA_REGISTRYINDEX);             // [-1] the box's type name
+        if (const char* type = lua_tostring(L, -1)) tolua_empty_box(L, p, type);
+        // A box being collected has already left the weak cache: empty it here.
+        *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
+    }
+    lua_settop(L, top);
+    return owned ? p : nullptr;
+}
+
 int tolua_default_collect(lua_State* L) {
     // The object's type is unknown here: calling free() on memory that `new` allocated, without
     // its destructor, corrupts the heap. Leave the object to the engine and name the class that
@@ -366,20 +486,127 @@ int tolua_default_collect(lua_State* L) {
     return 0;
 }
 
+void tolua_detail::classesChanged() { ++s_classGeneration; }
+
+namespace {
+
+// The index event every class starts with: at the first lookup through it, the receiver's class
+// gets an index event of its own, with a member cache. Classes that are never looked up in cost
+// nothing at start-up.
+int firstIndexEvent(lua_State* L) {
+    if (lua_getmetatable(L, 1)) {                     // [-1] the receiver's class
+        const int cls = lua_gettop(L);
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, cls);
+        const bool shared = lua_tocfunction(L, -1) == firstIndexEvent;
+        lua_pop(L, 1);
+        if (shared) {
+            lua_pushliteral(L, "__index");
+            auto* cache = static_cast<MemberCache*>(lua_newuserdata(L, sizeof(MemberCache)));
+            *cache = {0, lua_topointer(L, cls), lua_topointer(L, LUA_REGISTRYINDEX)};
+            lua_pushnil(L);                           // the cache table, made at first use
+            lua_pushvalue(L, cls);                    // the class, kept alive with its address
+            lua_pushcclosure(L, classIndexEvent, 3);
+            lua_rawset(L, cls);
+        }
+        lua_settop(L, cls - 1);
+    }
+    return classIndexEvent(L);                        // without upvalues: this once uncached
+}
+
+// The events every class metatable gets, in the order their names and handlers are kept.
+struct ClassEvent {
+    const char* name;
+    lua_CFunction handler;
+};
+constexpr ClassEvent kClassEvents[] = {
+    {"__index", firstIndexEvent},
+    {"__newindex", classNewindexEvent},
+    {"__add", operatorEvent<kAdd>},
+    {"__sub", operatorEvent<kSub>},
+    {"__mul", operatorEvent<kMul>},
+    {"__div", operatorEvent<kDiv>},
+    {"__lt", operatorEvent<kLt>},
+    {"__le", operatorEvent<kLe>},
+    {"__eq", classEqEvent},
+    {"__call", classCallEvent},
+};
+constexpr int kClassEventCount = sizeof(kClassEvents) / sizeof(kClassEvents[0]);
+
+// [+1] the class events of the state, made once and shared by every class metatable: their
+// names at 1..n and their handlers at n+1..2n, so that installing them hashes nothing.
+void pushClassEvents(lua_State* L) {
+    tolua_slots::push(L, tolua_slots::kClassEvents);  // [-1] the events or nil
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_createtable(L, 2 * kClassEventCount, 0);      // [-1] events
+    for (int i = 0; i < kClassEventCount; ++i) {
+        lua_pushstring(L, kClassEvents[i].name);
+        lua_rawseti(L, -2, i + 1);
+        lua_pushcfunction(L, kClassEvents[i].handler);
+        lua_rawseti(L, -2, kClassEventCount + i + 1);
+    }
+    lua_pushvalue(L, -1);
+    tolua_slots::set(L, tolua_slots::kClassEvents);
+}
+
+// Scripts' rawset and setmetatable: the base library's two, except that a raw write into a class
+// metatable, or a new parent for one, also empties the member caches, which a raw write would
+// otherwise leave behind. (Assigning to an existing member of a class metatable directly is a
+// raw write that no function sees; scripts replace members through the class table.)
+void noteClassWrite(lua_State* L) {
+    lua_pushvalue(L, 1);
+    lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] its type name when it is a class
+    if (lua_type(L, -1) == LUA_TSTRING) classesChanged();
+    lua_pop(L, 1);
+}
+
+int scriptRawset(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    lua_settop(L, 3);
+    noteClassWrite(L);
+    lua_rawset(L, 1);
+    return 1;
+}
+
+int scriptSetmetatable(lua_State* L) {
+    const int type = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    if (luaL_getmetafield(L, 1, "__metatable")) luaL_error(L, "cannot change a protected metatable");
+    lua_settop(L, 2);
+    noteClassWrite(L);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+void tolua_detail::installScriptWrites(lua_State* L) {
+    const luaL_Reg functions[] = {{"rawset", scriptRawset}, {"setmetatable", scriptSetmetatable}};
+    for (const luaL_Reg& f : functions) {
+        lua_getfield(L, LUA_GLOBALSINDEX, f.name);    // [-1] the base library's, if opened
+        const bool opened = lua_iscfunction(L, -1);
+        lua_pop(L, 1);
+        if (!opened) continue;
+        lua_pushcfunction(L, f.func);
+        lua_setfield(L, LUA_GLOBALSINDEX, f.name);
+    }
+}
+
 void tolua_classevents(lua_State* L) {
     // [-1] class metatable
-    tolua_function(L, "__index", classIndexEvent);
-    tolua_function(L, "__newindex", classNewindexEvent);
-    tolua_function(L, "__add", operatorEvent<kAdd>);
-    tolua_function(L, "__sub", operatorEvent<kSub>);
-    tolua_function(L, "__mul", operatorEvent<kMul>);
-    tolua_function(L, "__div", operatorEvent<kDiv>);
-    tolua_function(L, "__lt", operatorEvent<kLt>);
-    tolua_function(L, "__le", operatorEvent<kLe>);
-    tolua_function(L, "__eq", classEqEvent);
-    tolua_function(L, "__call", classCallEvent);
+    pushClassEvents(L);                               // [-1] events, [-2] class metatable
+    for (int i = 1; i <= kClassEventCount; ++i) {
+        lua_rawgeti(L, -1, i);                        // [-1] name
+        lua_rawgeti(L, -2, kClassEventCount + i);     // [-1] handler, [-2] name
+        lua_rawset(L, -4);                            // class metatable[name] = handler
+    }
+    lua_pop(L, 1);
     lua_pushliteral(L, "__gc");
-    pushRegistry(L, kGcEvent);
+    tolua_slots::push(L, tolua_slots::kGcEvent);     // [-1] registry "tolua_gc_event"
     lua_rawset(L, -3);
 }
 

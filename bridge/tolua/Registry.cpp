@@ -14,10 +14,9 @@ std::string tolua_detail::constName(const char* type) {
 
 namespace {
 
-// [+0] registry[key] = a new empty table (weak-valued with `weak`).
-void createRegistryTable(lua_State* L, const char* key, bool weak) {
-    lua_pushstring(L, key);
-    lua_newtable(L);                                  // [-1] table, [-2] key
+// [+0] registry[key] = a new empty table (weak-valued with `weak`), also kept in `slot`.
+void createRegistryTable(lua_State* L, const char* key, tolua_slots::Slot slot, bool weak) {
+    lua_newtable(L);                                  // [-1] table
     if (weak) {
         lua_newtable(L);                              // [-1] its metatable
         lua_pushliteral(L, "__mode");
@@ -25,6 +24,10 @@ void createRegistryTable(lua_State* L, const char* key, bool weak) {
         lua_rawset(L, -3);
         lua_setmetatable(L, -2);
     }
+    lua_pushvalue(L, -1);
+    tolua_slots::set(L, slot);
+    lua_pushstring(L, key);
+    lua_insert(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
@@ -42,37 +45,55 @@ void pushSubtableCreating(lua_State* L, int t, const char* key) {
     }
 }
 
-// Records `base`, and every type recorded for base now, as types that `name` derives from.
+// The number of entries of the table at `t` (absolute), 0 for anything else.
+int countEntries(lua_State* L, int t) {
+    int count = 0;
+    if (lua_istable(L, t)) {
+        for (lua_pushnil(L); lua_next(L, t); lua_pop(L, 1)) ++count;
+    }
+    return count;
+}
+
+// Copies every entry of the table at `from` into the table at `to` (absolute indices); nothing
+// when `from` holds no table.
+void copyEntries(lua_State* L, int from, int to) {
+    if (!lua_istable(L, from)) return;
+    lua_pushnil(L);
+    while (lua_next(L, from)) {                       // [-1] value, [-2] key
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);                            // [-1] value, [-2] key, [-3] key
+        lua_rawset(L, to);
+    }
+}
+
+// Records `base`, and every type recorded for base now, as types that `name` derives from. The
+// records are rebuilt in a table of their final size rather than grown entry by entry.
 void mapSuper(lua_State* L, const char* name, const char* base) {
     luaL_getmetatable(L, name);                       // [-1] metatable of name
     if (lua_isnil(L, -1)) {                           // nothing to record against
         lua_pop(L, 1);
         return;
     }
-    pushRegistry(L, kSuper);                          // [-1] super, [-2] mt
-    lua_pushvalue(L, -2);
-    lua_rawget(L, -2);                                // [-1] super[mt]
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);                              // [-1] t
-        lua_pushvalue(L, -3);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);                            // super[mt] = t
-    }
+    const int mt = lua_gettop(L);
+    const int super = mt + 1;
+    const int baseRecords = mt + 2;
+    const int ownRecords = mt + 3;
+    const int records = mt + 4;
+    tolua_slots::push(L, tolua_slots::kSuper);        // [super] "tolua_super"
+    luaL_getmetatable(L, base);
+    lua_rawget(L, super);                             // [baseRecords] super[mt of base] or nil
+    lua_pushvalue(L, mt);
+    lua_rawget(L, super);                             // [ownRecords] super[mt] or nil
+    lua_createtable(L, 0, countEntries(L, ownRecords) + countEntries(L, baseRecords) + 1);
+    copyEntries(L, ownRecords, records);
     lua_pushstring(L, base);
     lua_pushboolean(L, 1);
-    lua_rawset(L, -3);                                // t[base] = true
-    luaL_getmetatable(L, base);                       // [-1] metatable of base (or nil)
-    lua_rawget(L, -3);                                // [-1] super[mt of base]
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        while (lua_next(L, -2)) {                     // [-1] value, [-2] key, [-3] base's records
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);                        // [-1] value, [-2] key, [-3] key
-            lua_rawset(L, -5);                        // t[key] = value
-        }
-    }
-    lua_pop(L, 4);
+    lua_rawset(L, records);                           // records[base] = true
+    copyEntries(L, baseRecords, records);
+    lua_pushvalue(L, mt);
+    lua_pushvalue(L, records);
+    lua_rawset(L, super);                             // super[mt] = records
+    lua_settop(L, mt - 1);
 }
 
 // [-1] base metatable or nil, [-2] metatable: gives the metatable the base's userdata cache, or a
@@ -154,18 +175,21 @@ void tolua_open(lua_State* L) {
     lua_pushboolean(L, 1);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
-    createRegistryTable(L, kValueRoot, false);
-    createRegistryTable(L, kUbox, true);
-    createRegistryTable(L, kSuper, false);
-    createRegistryTable(L, kGc, false);
+    createRegistryTable(L, kValueRoot, tolua_slots::kValueRoot, false);
+    createRegistryTable(L, kUbox, tolua_slots::kUbox, true);
+    createRegistryTable(L, kSuper, tolua_slots::kSuper, false);
+    createRegistryTable(L, kGc, tolua_slots::kGc, false);
 
     lua_pushstring(L, kGcEvent);
-    pushRegistry(L, kGc);
-    pushRegistry(L, kSuper);
+    tolua_slots::push(L, tolua_slots::kGc);
+    tolua_slots::push(L, tolua_slots::kSuper);
     lua_pushcclosure(L, classGcEvent, 2);             // upvalues: "tolua_gc", "tolua_super"
+    lua_pushvalue(L, -1);
+    tolua_slots::set(L, tolua_slots::kGcEvent);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
     tolua_new_metatable(L, kCommonClass);
+    installScriptWrites(L);
 
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);                    // [-1] globals
@@ -190,21 +214,44 @@ void tolua_open(lua_State* L) {
 // Types and classes
 // ---------------------------------------------------------------------------------------------
 
-int tolua_new_metatable(lua_State* L, const char* name) {
-    int created = luaL_newmetatable(L, name);         // [-1] metatable
-    if (created) {
-        lua_pushvalue(L, -1);
-        lua_pushstring(L, name);
-        lua_rawset(L, LUA_REGISTRYINDEX);             // registry[mt] = name
-        tolua_classevents(L);
+namespace {
+
+// The entries of a class metatable besides its members: the eleven events and the cache.
+constexpr int kClassEntries = 12;
+
+// Creates the named metatable with the class events, made large enough at once for `members`
+// entries more; 0 when the name was taken. The registry's named-metatable call, but the name is
+// hashed once rather than three times, and the table is not grown step by step.
+int newMetatable(lua_State* L, const char* name, int members) {
+    lua_pushstring(L, name);                          // [-1] name
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] what the name holds
+    if (!lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return 0;
     }
     lua_pop(L, 1);
-    return created;
+    lua_createtable(L, 0, kClassEntries + members);   // [-1] metatable, [-2] name
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[name] = metatable
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[metatable] = name
+    tolua_classevents(L);
+    lua_pop(L, 2);
+    return 1;
 }
 
-void tolua_usertype(lua_State* L, const char* type) {
+} // namespace
+
+int tolua_new_metatable(lua_State* L, const char* name) { return newMetatable(L, name, 0); }
+
+void tolua_usertype(lua_State* L, const char* type) { tolua_usertype_sized(L, type, 0); }
+
+void tolua_usertype_sized(lua_State* L, const char* type, int members) {
     std::string ctype = constName(type);
-    if (tolua_new_metatable(L, ctype.c_str()) && tolua_new_metatable(L, type))
+    if (newMetatable(L, ctype.c_str(), 0) && newMetatable(L, type, members))
         mapSuper(L, type, ctype.c_str());
 }
 
@@ -229,6 +276,7 @@ void tolua_cclass(lua_State* L, const char* lname, const char* type, const char*
     lua_rawset(L, -3);
     lua_rawset(L, -3);                                // module[short name] = class table
     setCollector(L, ctype.c_str(), collector);
+    classesChanged();
 }
 
 void tolua_addbase(lua_State* L, const char* type, const char* base) {
@@ -272,18 +320,23 @@ void tolua_beginmodule(lua_State* L, const char* name) {
     if (isClass && lua_getmetatable(L, -1)) lua_remove(L, -2);  // [-1] class metatable
 }
 
-void tolua_endmodule(lua_State* L) { lua_pop(L, 1); }
+void tolua_endmodule(lua_State* L) {
+    lua_pop(L, 1);
+    classesChanged();                                 // whatever was written into it meanwhile
+}
 
 void tolua_function(lua_State* L, const char* name, lua_CFunction func) {
     lua_pushstring(L, name);
     lua_pushcfunction(L, func);
     lua_rawset(L, -3);
+    classesChanged();
 }
 
 void tolua_constant(lua_State* L, const char* name, lua_Number value) {
     lua_pushstring(L, name);
     lua_pushnumber(L, value);
     lua_rawset(L, -3);
+    classesChanged();
 }
 
 void tolua_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {
@@ -320,7 +373,7 @@ int tolua_register_gc(lua_State* L, int lo) {
     lo = absIndex(L, lo);
     void* p = boxPointer(L, lo);
     if (!p) return 0;                                 // no box, or its object is gone
-    pushRegistry(L, kGc);                             // [-1] tolua_gc
+    tolua_slots::push(L, tolua_slots::kGc);                        // [-1] tolua_gc
     lua_pushlightuserdata(L, p);
     lua_rawget(L, -2);
     bool owned = !lua_isnil(L, -1);
@@ -347,7 +400,7 @@ int tolua_fast_isa(lua_State* L, int mt_indexa, int mt_indexb, int super_index) 
     if (super_index) {
         lua_pushvalue(L, super_index);
     } else {
-        pushRegistry(L, kSuper);
+        tolua_slots::push(L, tolua_slots::kSuper);
     }
     int result = 0;
     if (lua_istable(L, -1)) {
@@ -448,7 +501,7 @@ int tolua_matches_usertype(lua_State* L, int lo, const char* type) {
         return 1;
     }
     lua_pop(L, 1);
-    pushRegistry(L, kSuper);                          // [-1] super, [-2] mt
+    tolua_slots::push(L, tolua_slots::kSuper);                     // [-1] super, [-2] mt
     lua_insert(L, -2);
     lua_rawget(L, -2);                                // [-1] super[mt]
     int result = 0;

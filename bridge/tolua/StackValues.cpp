@@ -2,6 +2,7 @@
 // the root table, and the one error format of every binding.
 #include "bridge/tolua/ToluaInternal.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -260,22 +261,65 @@ void tolua_pushuserdata(lua_State* L, void* value) {
     }
 }
 
+namespace {
+
+// What a push under a type name found last: the type's class metatable, by address, in one
+// state. Keyed by the address of the name and checked against a copy of its text, which need not
+// outlive the push that gave it.
+struct KnownType {
+    unsigned serial;        // the state (0: none)
+    const void* metatable;
+    char name[96];
+};
+KnownType knownTypes[64];
+
+KnownType& knownType(const char* type) {
+    const auto address = reinterpret_cast<std::uintptr_t>(type);
+    return knownTypes[(address >> 3 ^ address >> 9) & 63];
+}
+
+bool isKnown(const KnownType& known, unsigned serial, const char* type) {
+    return serial && known.serial == serial && std::strcmp(known.name, type) == 0;
+}
+
+void remember(KnownType& known, unsigned serial, const void* metatable, const char* type) {
+    const size_t length = std::strlen(type);
+    if (!serial || length >= sizeof(known.name)) return;
+    std::memcpy(known.name, type, length + 1);
+    known.serial = serial;
+    known.metatable = metatable;
+}
+
+} // namespace
+
 void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int addToRoot) {
+    tolua_detail::pushBox(L, value, type, addToRoot, true);
+}
+
+void tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool addToRoot,
+                           bool mayBeRooted) {
     if (!value) {
         lua_pushnil(L);
         return;
     }
+    // An object pushed before under this type is usually found through the root table at once.
+    KnownType& known = knownType(type);
+    const unsigned serial = tolua_slots::serial(L);
+    if (mayBeRooted && isKnown(known, serial, type) &&
+        tolua_slots::pushRootedBox(L, value, serial, known.metatable))
+        return;
     luaL_getmetatable(L, type);                       // [-1] M
     if (lua_isnil(L, -1)) {                           // unregistered type: push nothing
         lua_pop(L, 1);
         return;
     }
     int m = lua_gettop(L);
+    remember(known, serial, lua_topointer(L, m), type);
     lua_pushstring(L, kUbox);
     lua_rawget(L, m);                                 // [-1] U, the hierarchy's cache
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        pushRegistry(L, kUbox);
+        tolua_slots::push(L, tolua_slots::kUbox);
     }
     int u = lua_gettop(L);
     lua_pushlightuserdata(L, value);
@@ -292,11 +336,14 @@ void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int ad
         lua_setmetatable(L, -2);
         lua_pushvalue(L, LUA_REGISTRYINDEX);
         lua_setfenv(L, -2);                           // no peer
+    } else if (lua_getmetatable(L, -1) && lua_rawequal(L, -1, m)) {
+        lua_pop(L, 1);                                // [-1] box, already of the type
     } else {
         // A box that already carries a type derived from `type` keeps it.
         bool derived = false;
-        pushRegistry(L, kSuper);                      // [-1] super, [-2] box
-        if (lua_getmetatable(L, -2)) {
+        if (lua_istable(L, -1)) {                     // [-1] the box's metatable
+            tolua_slots::push(L, tolua_slots::kSuper);
+            lua_insert(L, -2);
             lua_rawget(L, -2);                        // [-1] super[box's metatable]
             if (lua_istable(L, -1)) {
                 lua_pushstring(L, type);
@@ -304,9 +351,8 @@ void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int ad
                 derived = lua_toboolean(L, -1);
                 lua_pop(L, 1);
             }
-            lua_pop(L, 1);
+            lua_pop(L, 2);                            // [-1] box
         }
-        lua_pop(L, 1);                                // [-1] box
         if (!derived) {
             lua_pushvalue(L, m);
             lua_setmetatable(L, -2);
@@ -411,7 +457,7 @@ void tolua_pushfieldusertype_and_takeownership(lua_State* L, int lo, int index, 
 // ---------------------------------------------------------------------------------------------
 
 void tolua_root_add(lua_State* L, void* ptr) {
-    pushRegistry(L, kValueRoot);                      // [-1] root, [-2] value
+    tolua_slots::push(L, tolua_slots::kValueRoot); // [-1] root, [-2] value
     lua_pushlightuserdata(L, ptr);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);                                // root[ptr] = value
@@ -419,11 +465,35 @@ void tolua_root_add(lua_State* L, void* ptr) {
 }
 
 void tolua_root_remove(lua_State* L, void* ptr) {
-    pushRegistry(L, kValueRoot);                      // [-1] root
+    tolua_slots::push(L, tolua_slots::kValueRoot); // [-1] root
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+void tolua_empty_box(lua_State* L, void* ptr, const char* type) {
+    if (!ptr) return;
+    const int top = lua_gettop(L);
+    pushRegistry(L, kGc);                             // [-1] tolua_gc
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, -3);                                // no longer owned
+    luaL_getmetatable(L, type);                       // [-1] M or nil
+    if (lua_istable(L, -1)) lua_getfield(L, -1, kUbox);
+    if (!lua_istable(L, -1)) pushRegistry(L, kUbox);
+    const int cache = lua_gettop(L);                  // [-1] U, the hierarchy's cache
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, cache);                             // [-1] the box or nil
+    if (boxPointer(L, -1) == ptr) {
+        *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        lua_setfenv(L, -2);                           // no peer
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, cache);                         // a new object at ptr gets a box of its own
+    }
+    lua_settop(L, top);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -47,6 +47,9 @@ void tolua_open(lua_State* L);
 
 // Creates the class metatables of `type` and of "const " + `type` (the first 120 characters).
 void tolua_usertype(lua_State* L, const char* type);
+// The same for a class about to enter `members` methods and constants: its metatable is made that
+// large at once instead of growing while they go in.
+void tolua_usertype_sized(lua_State* L, const char* type, int members);
 
 // Registers `type` with its base (empty: none) and stores its class table under `lname` in the
 // table on top. `collector` (may be null) frees objects that Lua owns; it is called with the
@@ -110,14 +113,26 @@ int tolua_ismodulemetatable(lua_State* L);
 // nothing, leaves the object to the engine, and logs the class that lacks a collector.
 int tolua_default_collect(lua_State* L);
 
-// A collector that runs the destructor of T (delete) and nulls the box.
+// For the collector running: the object of the box at 1 when Lua owns it and the box's class
+// carries the running function as its own ".collector". Scripts reach ".collector" and call it on
+// anything (an object the engine owns, an object of another class): such calls destroy nothing.
+// Ends the ownership and empties the box before returning the object; null when nothing is to be
+// destroyed.
+void* tolua_collectable(lua_State* L);
+
+// A collector that runs the destructor of T (delete) on what tolua_collectable hands it.
 template <typename T>
 int tolua_delete_collector(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_objlen(L, 1) >= sizeof(void*)) {
-        void** box = static_cast<void**>(lua_touserdata(L, 1));
-        delete static_cast<T*>(*box);
-        *box = nullptr;
-    }
+    delete static_cast<T*>(tolua_collectable(L));
+    return 0;
+}
+
+// The same for a class with an engine-wide instance, T::Shared(): that one is never destroyed
+// (a script may take ownership of it); its ownership just ends.
+template <typename T, T* (*Shared)()>
+int tolua_delete_collector_sparing(lua_State* L) {
+    T* object = static_cast<T*>(tolua_collectable(L));
+    if (object && object != Shared()) delete object;
     return 0;
 }
 
@@ -187,6 +202,11 @@ void tolua_pushuserdata(lua_State* L, void* value);
 void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int addToRoot);
 void tolua_pushusertype(lua_State* L, void* value, const char* type);
 void tolua_pushusertype_rooted(lua_State* L, void* value, const char* type);
+// tolua.cast: pushes the object at `lo` (a box, a table standing for an object, or a light
+// userdata of an object Lua knows) as `type` when it is of that type: its run-time class (for an
+// engine object, through luaTypeByTypeid) or a base of it. Anything else pushes nil: a member of
+// another class must never run on the object.
+void tolua_pushcast(lua_State* L, int lo, const char* type);
 // Pushes the box and makes Lua its owner (only when a box was pushed).
 void tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char* type);
 
@@ -204,6 +224,9 @@ void tolua_pushfieldusertype_and_takeownership(lua_State* L, int lo, int index, 
 // The root table "tolua_value_root": add pops the value on top and keeps it under the pointer.
 void tolua_root_add(lua_State* L, void* ptr);
 void tolua_root_remove(lua_State* L, void* ptr);
+// For an object that dies without Lua's knowing (say, with the record that holds it): nulls its
+// box in the cache of `type`'s hierarchy, drops the box's peer and ends any ownership of it.
+void tolua_empty_box(lua_State* L, void* ptr, const char* type);
 
 // ---------------------------------------------------------------------------------------------
 // Errors and others

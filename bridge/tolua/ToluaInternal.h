@@ -1,6 +1,7 @@
 // Helpers shared by the tolua runtime's source files; not for bindings.
 #pragma once
 
+#include "bridge/tolua/RegistrySlots.h"
 #include "bridge/tolua/Tolua.h"
 
 #include <string>
@@ -46,13 +47,23 @@ inline void pushRegistry(lua_State* L, const char* key) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+
+// tolua_pushusertype_core; without `mayBeRooted` the push skips looking for the object in the
+// root table first (an object pushed for the first time is not there).
+void pushBox(lua_State* L, void* value, const char* type, bool addToRoot, bool mayBeRooted);
+
 // [-1] table t: [+1] t[sub][value at `key`], both raw; nil when t[sub] is not a table.
 void pushMemberOf(lua_State* L, const char* sub, int key);
 
-// Whether the userdata at `i` has a peer table (its environment is not the registry).
-bool hasPeer(lua_State* L, int i);
 // [+1] the peer table of the userdata at `i`, created (and set as its environment) when missing.
 void pushPeerCreating(lua_State* L, int i);
+
+// Member lookups are cached per class (the index event); everything that can change what a
+// lookup along a class chain finds calls this, which empties every cache at its next use.
+void classesChanged();
+// Replaces the scripts' rawset and setmetatable (when the base library is open) by ones that also
+// call classesChanged for a class metatable.
+void installScriptWrites(lua_State* L);
 
 // Class events, installed by tolua_classevents; the gc event lives in registry "tolua_gc_event".
 int classIndexEvent(lua_State* L);

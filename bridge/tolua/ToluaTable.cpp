@@ -1,7 +1,78 @@
 // The global `tolua` table of scripts: type queries, casts, ownership, peers and shadowed methods.
 #include "bridge/tolua/ToluaInternal.h"
 
+#include "bridge/conversions/TypeNames.h"
+#include "engine/base/Ref.h"
+
+#include <cstring>
+
 using namespace tolua_detail;
+
+namespace {
+
+// [-1] the Lua type of the object whose box is at `box`: for an engine object the type registered
+// for its run-time class (its box may carry a base type), else the box's own type. Nil when the
+// box has no registered type.
+void pushRunTimeType(lua_State* L, int box, void* p) {
+    if (!lua_getmetatable(L, box)) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] the box's type name
+    const char* boxType = lua_tostring(L, -1);
+    const char* refType = luaTypeNameOfClass<tavik2d::Ref>();
+    tolua_Error err;
+    if (boxType && refType && tolua_isusertype(L, box, refType, 0, &err)) {
+        // Ref comes first in every engine hierarchy: the box's pointer is the Ref's.
+        const char* runTime = luaTypeNameOf<tavik2d::Ref>(static_cast<tavik2d::Ref*>(p), boxType);
+        lua_pop(L, 1);
+        lua_pushstring(L, runTime);
+    }
+}
+
+// Whether the object at `box` is of `type`: its run-time type or one of that type's bases.
+bool isOfType(lua_State* L, int box, void* p, const char* type) {
+    pushRunTimeType(L, box, p);                       // [-1] run-time type
+    bool is = false;
+    if (lua_isstring(L, -1)) {
+        is = std::strcmp(lua_tostring(L, -1), type) == 0;
+        if (!is) {
+            lua_rawget(L, LUA_REGISTRYINDEX);         // [-1] its class metatable
+            pushRegistry(L, kSuper);
+            lua_pushvalue(L, -2);
+            lua_rawget(L, -2);                        // [-1] super[run-time metatable]
+            if (lua_istable(L, -1)) {
+                lua_getfield(L, -1, type);
+                is = lua_toboolean(L, -1);
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 2);
+        }
+    }
+    lua_pop(L, 1);
+    return is;
+}
+
+} // namespace
+
+void tolua_pushcast(lua_State* L, int lo, const char* type) {
+    lo = absIndex(L, lo);
+    const int top = lua_gettop(L);
+    if (lua_islightuserdata(L, lo)) {
+        // A bare pointer is an object only when Lua knows it: the box rooted for it.
+        pushRegistry(L, kValueRoot);
+        lua_pushvalue(L, lo);
+        lua_rawget(L, -2);                            // [-1] its box or nil
+    } else {
+        lua_pushvalue(L, lo);
+    }
+    const int box = lua_gettop(L);
+    void* p = tolua_tousertype(L, box, nullptr);      // a table standing for an object unwraps
+    const bool is = p && type && isOfType(L, box, p, type);
+    lua_settop(L, top);
+    if (is) tolua_pushusertype(L, p, type);
+    if (lua_gettop(L) == top) lua_pushnil(L);         // also for a type that was never registered
+}
 
 int tolua_table_type(lua_State* L) {
     int last = lua_gettop(L);
@@ -26,7 +97,7 @@ int tolua_table_releaseownership(lua_State* L) {
     if (lua_type(L, 1) == LUA_TUSERDATA) {
         lua_gc(L, LUA_GCCOLLECT, 0);
         void* p = boxPointer(L, 1);
-        pushRegistry(L, kGc);                         // [-1] tolua_gc
+        tolua_slots::push(L, tolua_slots::kGc);                    // [-1] tolua_gc
         lua_pushlightuserdata(L, p);
         lua_rawget(L, -2);                            // [-1] the metatable it is owned under
         if (lua_getmetatable(L, 1)) {
@@ -45,11 +116,7 @@ int tolua_table_releaseownership(lua_State* L) {
 }
 
 int tolua_table_cast(lua_State* L) {
-    void* p = lua_islightuserdata(L, 1) ? lua_touserdata(L, 1) : tolua_tousertype(L, 1, nullptr);
-    const char* type = tolua_tostring(L, 2, nullptr);
-    int top = lua_gettop(L);
-    if (p && type) tolua_pushusertype(L, p, type);
-    if (lua_gettop(L) == top) lua_pushnil(L);         // also for a type that was never registered
+    tolua_pushcast(L, 1, tolua_tostring(L, 2, nullptr));
     return 1;
 }
 

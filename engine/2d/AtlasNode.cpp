@@ -6,9 +6,12 @@
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace tavik2d {
 
@@ -77,6 +80,48 @@ void AtlasNode::setTexture(Texture2D* texture) {
         _textureAtlas->setTexture(texture);
     }
     calculateMaxItems();
+    updateAtlasValues();
+}
+
+bool AtlasNode::setTileQuad(V3F_C4B_T2F_Quad* quad, int cell, float x, float y) const {
+    Texture2D* texture = getTexture();
+    if (!texture || cell < 0 || cell >= int64_t{_itemsPerRow} * _itemsPerColumn || texture->getPixelsWide() <= 0 ||
+        texture->getPixelsHigh() <= 0)
+        return false;
+    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    const float itemW = static_cast<float>(_itemWidth) * scale / static_cast<float>(texture->getPixelsWide());
+    const float itemH = static_cast<float>(_itemHeight) * scale / static_cast<float>(texture->getPixelsHigh());
+    const float left = static_cast<float>(cell % _itemsPerRow) * itemW;
+    const float top = static_cast<float>(cell / _itemsPerRow) * itemH;
+    const float right = x + static_cast<float>(_itemWidth), upper = y + static_cast<float>(_itemHeight);
+    quad->tl.vertices = Vec3(x, upper, 0);
+    quad->bl.vertices = Vec3(x, y, 0);
+    quad->tr.vertices = Vec3(right, upper, 0);
+    quad->br.vertices = Vec3(right, y, 0);
+    quad->tl.texCoords = {left, top};
+    quad->bl.texCoords = {left, top + itemH};
+    quad->tr.texCoords = {left + itemW, top};
+    quad->br.texCoords = {left + itemW, top + itemH};
+    return true;
+}
+
+void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    const size_t count = std::min(_quads.size(), static_cast<size_t>(std::max<ssize_t>(0, _quadsToDraw)));
+    Texture2D* texture = getTexture();
+    if (!renderer || count == 0 || !texture) return;
+    Color4B color(_displayedColor, _displayedOpacity);
+    if (texture->hasPremultipliedAlpha()) {
+        color.r = static_cast<uint8_t>(color.r * color.a / 255);
+        color.g = static_cast<uint8_t>(color.g * color.a / 255);
+        color.b = static_cast<uint8_t>(color.b * color.a / 255);
+    }
+    _drawQuads.assign(_quads.begin(), _quads.begin() + static_cast<ssize_t>(count));
+    for (V3F_C4B_T2F_Quad& quad : _drawQuads)
+        quad.tl.colors = quad.bl.colors = quad.tr.colors = quad.br.colors = color;
+    if (_quadCommand.init(_globalZOrder, texture, _glProgramState, _blendFunc, _drawQuads.data(),
+                          static_cast<ssize_t>(count), transform))
+        renderer->addCommand(&_quadCommand);
 }
 
 void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
@@ -140,6 +185,16 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& fn
     return readCharMapDefinition(fntFile, &definition) &&
            initWithString(string, definition.textureFile, definition.itemWidth, definition.itemHeight,
                           definition.firstChar);
+}
+
+void LabelAtlas::updateAtlasValues() {
+    _quads.assign(_string.size(), V3F_C4B_T2F_Quad());
+    // A byte without a tile keeps an empty quad, which draws nothing.
+    for (size_t i = 0; i < _string.size(); ++i) {
+        const int64_t cell = int64_t{static_cast<unsigned char>(_string[i])} - _mapStartChar;
+        if (cell >= 0 && cell <= std::numeric_limits<int>::max())
+            setTileQuad(&_quads[i], static_cast<int>(cell), static_cast<float>(i) * static_cast<float>(_itemWidth), 0);
+    }
 }
 
 void LabelAtlas::setString(const std::string& label) {

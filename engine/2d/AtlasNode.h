@@ -4,8 +4,11 @@
 #include "engine/2d/Node.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/VertexRecords.h"
 
 #include <string>
+#include <vector>
 
 namespace tavik2d {
 
@@ -41,9 +44,18 @@ public:
     int getItemsPerRow() const { return _itemsPerRow; }
     int getItemsPerColumn() const { return _itemsPerColumn; }
 
+    // The first quadsToDraw tiles in one batch, tinted by the node's colour and opacity.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
     void calculateMaxItems();
+    // Fills a tile's quad: the texture's cell (counted row by row) at (x, y) in node space. False,
+    // the quad untouched, when the texture has no such cell.
+    bool setTileQuad(V3F_C4B_T2F_Quad* quad, int cell, float x, float y) const;
 
+    // The tiles in node space with their texture coordinates (colours are set when drawn); the
+    // first quadsToDraw of them are drawn.
+    std::vector<V3F_C4B_T2F_Quad> _quads;
     int _itemsPerRow = 0;
     int _itemsPerColumn = 0;
     int _itemWidth = 0;
@@ -51,6 +63,8 @@ protected:
     TextureAtlas* _textureAtlas = nullptr;  // retained
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     ssize_t _quadsToDraw = 0;
+    std::vector<V3F_C4B_T2F_Quad> _drawQuads;
+    QuadCommand _quadCommand;
 };
 
 // A character map described by a property list of version 1: its image ("textureFilename",
@@ -64,8 +78,9 @@ struct CharMapDefinition {
 // False (logged) when the file is missing or no definition of version 1.
 bool readCharMapDefinition(const std::string& file, CharMapDefinition* out);
 
-// A label whose characters are tiles of a character-map image: character c is tile
-// c - startCharMap. Its size is one tile per byte of the text.
+// A label whose characters are tiles of a character-map image: byte c of the text is tile
+// c - startCharMap, counted row by row; a byte without a tile shows nothing. Its size is one tile
+// per byte of the text.
 class LabelAtlas : public AtlasNode {
 public:
     TV_CREATE_FUNC(LabelAtlas)
@@ -84,6 +99,7 @@ public:
     virtual void setString(const std::string& label);
     virtual const std::string& getString() const { return _string; }
     int getMapStartChar() const { return _mapStartChar; }
+    void updateAtlasValues() override;
 
 protected:
     std::string _string;

@@ -1,10 +1,15 @@
 // Cameras: projections, the view from the node's world transform, projection of points both ways;
 // and the background brushes.
+#include <GL/glew.h>
+
 #include "engine/2d/Camera.h"
 
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/GLContext.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/TextureCube.h"
 
 #include <cmath>
@@ -259,7 +264,15 @@ void Camera::setFrameBufferObject(experimental::FrameBuffer* fbo) {
 
 void Camera::applyFrameBufferObject() {}
 
-void Camera::applyViewport() {}
+void Camera::applyViewport() {
+    // The camera's share of the design area, through the view's resolution policy.
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (!view) return;
+    const Size win = director->getWinSize();
+    view->setViewPortInPoints(win.width * _viewport._left, win.height * _viewport._bottom,
+                              win.width * _viewport._width, win.height * _viewport._height);
+}
 
 void Camera::apply() {
     applyFrameBufferObject();
@@ -305,6 +318,42 @@ CameraBackgroundSkyBoxBrush* CameraBackgroundBrush::createSkyboxBrush(
 
 void CameraBackgroundBrush::drawBackground(Camera* camera) {
     if (camera) ++_drawCount;
+}
+
+namespace {
+
+// Clears the given buffers inside the viewport only: a camera drawing a part of the window
+// leaves the rest to the others.
+void clearViewport(GLbitfield buffers) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glDepthMask(GL_TRUE);  // a masked depth buffer is not cleared
+    GL::invalidateStateCache();
+    glClear(buffers);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
+void CameraBackgroundDepthBrush::drawBackground(Camera* camera) {
+    CameraBackgroundBrush::drawBackground(camera);
+    if (!camera || !hasGLContext()) return;
+    glClearDepth(_depth);
+    clearViewport(GL_DEPTH_BUFFER_BIT);
+}
+
+void CameraBackgroundColorBrush::drawBackground(Camera* camera) {
+    CameraBackgroundBrush::drawBackground(camera);
+    if (!camera || !hasGLContext()) return;
+    glClearDepth(_depth);
+    glClearColor(_color.r, _color.g, _color.b, _color.a);
+    clearViewport(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 CameraBackgroundDepthBrush* CameraBackgroundDepthBrush::create(float depth) {

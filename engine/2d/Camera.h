@@ -122,7 +122,8 @@ public:
     experimental::FrameBuffer* getFrameBufferObject() const { return _fbo; }
     void setViewport(const experimental::Viewport& viewport) { _viewport = viewport; }
     const experimental::Viewport& getViewport() const { return _viewport; }
-    // Render-target set-up before the camera's pass (no GL in the stand-in: nothing to bind).
+    // Render-target set-up before the camera's pass: the viewport is the camera's share of the
+    // design area (frame buffers are not drawn to yet: no script can make one).
     void applyFrameBufferObject();
     void applyViewport();
     void apply();
@@ -179,7 +180,7 @@ public:
         const std::string& negative_y, const std::string& positive_z, const std::string& negative_z);
 
     virtual BrushType getBrushType() const { return BrushType::NONE; }
-    // Counts the draws; a null camera draws nothing.
+    // Counts the draws; a null camera draws nothing. The plain brush clears nothing.
     virtual void drawBackground(Camera* camera);
     virtual bool init() { return true; }
 
@@ -196,6 +197,8 @@ public:
     static CameraBackgroundDepthBrush* create(float depth);
 
     BrushType getBrushType() const override { return BrushType::DEPTH; }
+    // Clears the depth buffer within the camera's viewport.
+    void drawBackground(Camera* camera) override;
     void setDepth(float depth) { _depth = depth; }
     float getDepth() const { return _depth; }
 
@@ -208,6 +211,8 @@ public:
     static CameraBackgroundColorBrush* create(const Color4F& color, float depth);
 
     BrushType getBrushType() const override { return BrushType::COLOR; }
+    // Clears colour and depth within the camera's viewport.
+    void drawBackground(Camera* camera) override;
     void setColor(const Color4F& color) { _color = color; }
     const Color4F& getColor() const { return _color; }
 

@@ -2,9 +2,13 @@
 #include "engine/2d/DrawNode.h"
 
 #include "engine/base/Log.h"
+#include "engine/renderer/GLProgram.h"
 #include "engine/renderer/PointArray.h"
+#include "engine/renderer/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tavik2d {
 
@@ -119,7 +123,10 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
     if (segments == 0) return;
     Primitive& p = add(Shape::Circle, color);
     p.vertices = ellipse(center, radius, angle, segments, scaleX, scaleY);
-    if (drawLineToCenter) p.vertices.push_back(center);
+    if (drawLineToCenter) {
+        p.vertices.push_back(center);
+        p.size = 1;
+    }
     p.closed = true;
 }
 
@@ -260,8 +267,143 @@ void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t flags) {
     onDraw(transform, flags);
 }
 
+namespace {
+
+// Appends triangles of one colour to a vertex list (three vertices each, drawn unindexed).
+struct TriangleSink {
+    std::vector<V3F_C4B_T2F>& out;
+    Color4B color;
+
+    void triangle(const Vec2& a, const Vec2& b, const Vec2& c) {
+        for (const Vec2* p : {&a, &b, &c}) {
+            V3F_C4B_T2F v;
+            v.vertices = Vec3(p->x, p->y, 0);
+            v.colors = color;
+            out.push_back(v);
+        }
+    }
+    // The outline as a fan from its first point (convex shapes fill exactly).
+    void fan(const std::vector<Vec2>& outline) {
+        for (size_t i = 1; i + 1 < outline.size(); ++i) triangle(outline[0], outline[i], outline[i + 1]);
+    }
+    // A band halfWidth to each side of the segment; nothing for a segment without length.
+    void band(const Vec2& from, const Vec2& to, float halfWidth) {
+        const float dx = to.x - from.x, dy = to.y - from.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0) || !(halfWidth > 0)) return;
+        const Vec2 n(-dy / length * halfWidth, dx / length * halfWidth);
+        triangle(from + n, from - n, to + n);
+        triangle(to + n, from - n, to - n);
+    }
+    void polyline(const std::vector<Vec2>& points, bool closed, float halfWidth) {
+        for (size_t i = 0; i + 1 < points.size(); ++i) band(points[i], points[i + 1], halfWidth);
+        if (closed && points.size() > 2) band(points.back(), points.front(), halfWidth);
+    }
+    void square(const Vec2& centre, float half) {
+        const Vec2 a(centre.x - half, centre.y - half), b(centre.x + half, centre.y - half);
+        const Vec2 c(centre.x + half, centre.y + half), d(centre.x - half, centre.y + half);
+        triangle(a, b, c);
+        triangle(a, c, d);
+    }
+    void disc(const Vec2& centre, float radius) {
+        if (!(radius > 0)) return;
+        // Enough segments that the edge stays within about a quarter point of the circle.
+        const int segments = std::max(8, std::min(128, static_cast<int>(std::ceil(kPi / std::acos(std::max(0.f, 1.f - 0.25f / std::max(radius, 0.25f)))))));
+        Vec2 previous(centre.x + radius, centre.y);
+        for (int i = 1; i <= segments; ++i) {
+            const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+            const Vec2 next(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
+            triangle(centre, previous, next);
+            previous = next;
+        }
+    }
+};
+
+// Premultiplied, as the node's blend function expects, and faded by the node's opacity.
+Color4B vertexColor(const Color4F& color, uint8_t opacity) {
+    const float alpha = std::min(1.f, std::max(0.f, color.a)) * static_cast<float>(opacity) / 255.f;
+    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::min(1.f, std::max(0.f, v)) * 255.f)); };
+    return Color4B(byte(color.r * alpha), byte(color.g * alpha), byte(color.b * alpha), byte(alpha));
+}
+
+} // namespace
+
+void DrawNode::buildTriangles() {
+    _triangleVertices.clear();
+    const float halfLine = std::max(1.f, static_cast<float>(_lineWidth)) / 2.f;
+    for (const Primitive& p : _primitives) {
+        TriangleSink sink{_triangleVertices, vertexColor(p.color, _displayedOpacity)};
+        const std::vector<Vec2>& v = p.vertices;
+        switch (p.shape) {
+        case Shape::Point:
+            for (const Vec2& point : v) sink.square(point, std::max(1.f, p.size) / 2.f);
+            break;
+        case Shape::Line:
+        case Shape::QuadBezier:
+        case Shape::CubicBezier:
+        case Shape::Rect:
+        case Shape::Poly:
+            sink.polyline(v, p.closed, halfLine);
+            break;
+        case Shape::Circle:
+            if (p.size > 0 && v.size() > 1) {
+                // The closed outline, then a line from its first point to the centre.
+                const std::vector<Vec2> outline(v.begin(), v.end() - 1);
+                sink.polyline(outline, true, halfLine);
+                sink.band(outline.front(), v.back(), halfLine);
+            } else {
+                sink.polyline(v, true, halfLine);
+            }
+            break;
+        case Shape::Dot:
+            if (!v.empty()) sink.disc(v[0], p.size);
+            break;
+        case Shape::Segment:
+            if (v.size() == 2) {
+                sink.band(v[0], v[1], p.size);
+                sink.disc(v[0], p.size);
+                sink.disc(v[1], p.size);
+            }
+            break;
+        case Shape::Polygon:
+            sink.fan(v);
+            if (p.size > 0) {
+                TriangleSink border{_triangleVertices, vertexColor(p.borderColor, _displayedOpacity)};
+                border.polyline(v, true, p.size);
+            }
+            break;
+        case Shape::SolidRect:
+        case Shape::SolidPoly:
+        case Shape::SolidCircle:
+        case Shape::Triangle:
+            sink.fan(v);
+            break;
+        }
+    }
+}
+
 void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    (void)renderer;
+    if (renderer && !_primitives.empty()) {
+        buildTriangles();
+        // Indices are 16 bits: the triangles go in runs of at most 65535 vertices.
+        static const std::vector<unsigned short> sequence = [] {
+            std::vector<unsigned short> indices(65535);
+            std::iota(indices.begin(), indices.end(), static_cast<unsigned short>(0));
+            return indices;
+        }();
+        GLProgramState* state = _glProgramState ? _glProgramState
+                                                : GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+        for (size_t first = 0; first < _triangleVertices.size(); first += sequence.size()) {
+            TrianglesCommand::Triangles triangles;
+            triangles.verts = _triangleVertices.data() + first;
+            triangles.vertCount = static_cast<ssize_t>(std::min(sequence.size(), _triangleVertices.size() - first));
+            triangles.indices = sequence.data();
+            triangles.indexCount = triangles.vertCount;
+            // The renderer copies the vertices as the command is queued: one command serves every run.
+            if (_trianglesCommand.init(_globalZOrder, nullptr, state, _blendFunc, triangles, transform))
+                renderer->addCommand(&_trianglesCommand);
+        }
+    }
     bool triangles = false, lines = false, points = false;
     for (const Primitive& primitive : _primitives) {
         switch (passOf(primitive.shape)) {

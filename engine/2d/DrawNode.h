@@ -4,6 +4,7 @@
 #include "engine/2d/Node.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/RenderCommand.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,7 @@ public:
         Line,         // vertices: the two ends
         Rect,         // vertices: the four corners, outlined
         Poly,         // vertices: the outline; closed tells whether the last joins the first
-        Circle,       // vertices: the outline (and the centre, after it, when drawn to it)
+        Circle,       // vertices: the outline (and the centre, after it, when drawn to it: size 1)
         QuadBezier,   // vertices: the curve, segments + 1 points
         CubicBezier,  // vertices: the curve, segments + 1 points
         Dot,          // vertices: the centre; size: the radius
@@ -106,7 +107,8 @@ public:
     unsigned int getDrawPassCount() const { return _drawPassCount; }
     const Mat4& getLastDrawTransform() const { return _lastDrawTransform; }
 
-    // Runs the passes that have primitives to draw.
+    // Runs the passes that have primitives to draw and queues every primitive as coloured
+    // triangles: lines and outlines getLineWidth() wide, points as squares of their size.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using Node::draw;
 
@@ -125,6 +127,12 @@ protected:
     int _lineWidth;
     unsigned int _drawPassCount = 0;
     Mat4 _lastDrawTransform;
+
+private:
+    // The triangles of every primitive, rebuilt each frame (colours follow the node's opacity).
+    void buildTriangles();
+    std::vector<V3F_C4B_T2F> _triangleVertices;
+    TrianglesCommand _trianglesCommand;
 };
 
 } // namespace tavik2d

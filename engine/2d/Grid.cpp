@@ -1,10 +1,19 @@
-// Vertex and tile grids.
+// Vertex and tile grids, and drawing a target through them.
+#include <GL/glew.h>
+
 #include "engine/2d/Grid.h"
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/renderer/GLContext.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/GridFrameBuffer.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <new>
@@ -49,6 +58,8 @@ GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flippe
         [&](GridBase* g) { return g->initWithSize(gridSize, texture, flipped); });
 }
 
+GridBase::GridBase() = default;
+
 GridBase::~GridBase() {
     safeRelease(_texture);
 }
@@ -87,6 +98,104 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
 
 void GridBase::setActive(bool active) {
     _active = active;
+}
+
+Tex2F GridBase::texCoordOf(const Vec3& original) const {
+    Tex2F t;
+    t.u = _gridRect.size.width != 0 ? (original.x - _gridRect.origin.x) / _gridRect.size.width : 0.f;
+    t.v = _gridRect.size.height != 0 ? (original.y - _gridRect.origin.y) / _gridRect.size.height : 0.f;
+    // The frame buffer's rows run bottom up, as the grid's do; a flipped texture runs top down.
+    if (_isTextureFlipped) t.v = 1.f - t.v;
+    return t;
+}
+
+void GridBase::set2DProjection() {
+    Mat4 projection;
+    Mat4::createOrthographicOffCenter(_gridRect.getMinX(), _gridRect.getMaxX(), _gridRect.getMinY(),
+                                      _gridRect.getMaxY(), -1024, 1024, &projection);
+    Director::getInstance()->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+}
+
+void GridBase::beforeDraw() {
+    if (_capturing || !hasGLContext()) return;
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    const Size& win = director->getWinSize();
+    if (!renderer || win.width <= 0 || win.height <= 0) return;
+    // As many pixels per point as the window has, so the picture keeps its sharpness.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float scaleX = float(viewport[2]) / win.width, scaleY = float(viewport[3]) / win.height;
+    const float w = std::ceil(_gridRect.size.width * scaleX), h = std::ceil(_gridRect.size.height * scaleY);
+    if (!(w >= 1 && h >= 1 && w < 65536 && h < 65536)) {
+        static bool told = false;
+        if (!told) log("Grid: the grid rectangle covers no pixel; the target is drawn without its effect");
+        told = true;
+        return;
+    }
+    if (!_frameBuffer) _frameBuffer.reset(new (std::nothrow) GridFrameBuffer());
+    // Without a frame buffer the target draws where it would without the grid.
+    if (!_frameBuffer || !_frameBuffer->prepare(int(w), int(h))) return;
+    renderer->pushFrameBuffer(_frameBuffer->getFrameBuffer(), 0, 0, _frameBuffer->getWidth(),
+                              _frameBuffer->getHeight());
+    // A clipping rectangle's box means the window's pixels: off while the target is captured.
+    _scissorWasOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    glClearStencil(0);
+    glDepthMask(GL_TRUE);
+    GL::invalidateStateCache();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    set2DProjection();
+    _capturing = true;
+}
+
+void GridBase::afterDraw(Node* target) {
+    (void)target;
+    if (!_capturing) return;
+    _capturing = false;
+    Director* director = Director::getInstance();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    if (!hasGLContext()) return;
+    if (Renderer* renderer = director->getRenderer()) renderer->popFrameBuffer();
+    if (_scissorWasOn) glEnable(GL_SCISSOR_TEST);
+    beforeBlit();
+    blit();
+    afterBlit();
+}
+
+void GridBase::blit() {
+    if (!_frameBuffer || !_frameBuffer->getTexture() || !hasGLContext()) return;
+    std::vector<V3F_C4B_T2F> vertices;
+    std::vector<uint32_t> indices;
+    fillMesh(vertices, indices);
+    if (vertices.empty() || indices.empty()) return;
+    GLProgramState* state =
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    if (!state || !state->getGLProgram() || !state->getGLProgram()->isLinked()) return;
+    // The vertices are in world space: the visiting camera's projection takes them to the screen.
+    state->applyGLProgram(Mat4::IDENTITY);
+    state->applyUniforms();
+    GLint arrayBuffer = 0, elementBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GL::bindTexture2D(_frameBuffer->getTexture(), true);
+    // What the frame buffer holds is premultiplied by its alpha.
+    GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    const char* base = reinterpret_cast<const char*>(vertices.data());
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, base);
+    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 12);
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, base + 16);
+    glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_NONE);
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,6 +254,26 @@ void Grid3D::calculateVertexPoints() {
     _vertices = std::move(vertices);
     _columns = columns;
     _rows = rows;
+}
+
+void Grid3D::fillMesh(std::vector<V3F_C4B_T2F>& vertices, std::vector<uint32_t>& indices) const {
+    const long columns = _columns, rows = _rows;
+    if (columns <= 0 || rows <= 0 || _vertices.size() != size_t((columns + 1) * (rows + 1))) return;
+    vertices.resize(_vertices.size());
+    for (size_t i = 0; i < _vertices.size(); ++i) {
+        vertices[i].vertices = _vertices[i];
+        vertices[i].colors = Color4B(_blitOpacity, _blitOpacity, _blitOpacity, _blitOpacity);
+        vertices[i].texCoords = texCoordOf(_originalVertices[i]);
+    }
+    // Vertex (x, y) is at x * (rows + 1) + y.
+    indices.reserve(size_t(columns * rows * 6));
+    for (long x = 0; x < columns; ++x) {
+        for (long y = 0; y < rows; ++y) {
+            const uint32_t bl = uint32_t(x * (rows + 1) + y), tl = bl + 1;
+            const uint32_t br = uint32_t((x + 1) * (rows + 1) + y), tr = br + 1;
+            indices.insert(indices.end(), {bl, br, tl, tl, br, tr});
+        }
+    }
 }
 
 void Grid3D::reuse() {
@@ -214,6 +343,26 @@ void TiledGrid3D::calculateVertexPoints() {
     _tiles = std::move(tiles);
     _columns = columns;
     _rows = rows;
+}
+
+void TiledGrid3D::fillMesh(std::vector<V3F_C4B_T2F>& vertices, std::vector<uint32_t>& indices) const {
+    if (_tiles.empty() || _tiles.size() != _originalTiles.size()) return;
+    vertices.reserve(_tiles.size() * 4);
+    indices.reserve(_tiles.size() * 6);
+    for (size_t i = 0; i < _tiles.size(); ++i) {
+        const Quad3& tile = _tiles[i];
+        const Quad3& original = _originalTiles[i];
+        const uint32_t first = uint32_t(vertices.size());
+        for (auto corner : {std::make_pair(tile.bl, original.bl), std::make_pair(tile.br, original.br),
+                            std::make_pair(tile.tl, original.tl), std::make_pair(tile.tr, original.tr)}) {
+            V3F_C4B_T2F v;
+            v.vertices = corner.first;
+            v.colors = Color4B(_blitOpacity, _blitOpacity, _blitOpacity, _blitOpacity);
+            v.texCoords = texCoordOf(corner.second);
+            vertices.push_back(v);
+        }
+        indices.insert(indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
+    }
 }
 
 void TiledGrid3D::reuse() {

@@ -1,15 +1,19 @@
-// Vertex and tile grids that grid actions deform: the computed positions, no drawing.
+// Vertex and tile grids that grid actions deform, and the drawing of a target through them.
 #pragma once
 
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
+#include "engine/renderer/VertexRecords.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tavik2d {
 
+class GridFrameBuffer;
 class Node;
 class Texture2D;
 
@@ -27,6 +31,7 @@ public:
     // Null when the size has no cell.
     static GridBase* create(const Size& gridSize);
     static GridBase* create(const Size& gridSize, Texture2D* texture, bool flipped);
+    GridBase();
     ~GridBase() override;
 
     // A size with fewer than one column or row is refused. Without a rectangle the grid covers
@@ -54,19 +59,41 @@ public:
     long getColumns() const { return _columns; }
     long getRows() const { return _rows; }
 
-    // The drawing steps; this engine computes positions only, so they draw nothing.
-    virtual void beforeDraw() {}
-    virtual void afterDraw(Node* target) { (void)target; }
+    // The drawing steps, run while a frame renders (a node grid queues them around its children):
+    // beforeDraw sends what is drawn next into the grid's frame buffer, over the grid rectangle;
+    // afterDraw goes back to the frame buffer before and blits. Without a GL context, or outside
+    // a beforeDraw, they do nothing.
+    virtual void beforeDraw();
+    virtual void afterDraw(Node* target);
     virtual void beforeBlit() {}
     virtual void afterBlit() {}
-    virtual void blit() {}
-    virtual void set2DProjection() {}
+    // Draws the captured picture over the grid's current vertices (world space).
+    virtual void blit();
+    // The projection that maps the grid rectangle onto the whole frame buffer.
+    virtual void set2DProjection();
+    // How opaque the blitted picture is (255, fully, to begin with).
+    void setBlitOpacity(uint8_t opacity) { _blitOpacity = opacity; }
+    uint8_t getBlitOpacity() const { return _blitOpacity; }
     // Lays the original positions out again from the size, rectangle and step.
     virtual void calculateVertexPoints() {}
     // Makes the current positions the original ones and counts one reuse down.
     virtual void reuse() {}
 
 protected:
+    // The mesh to blit: vertices (world positions, texture coordinates of the undeformed places)
+    // and triangles as index triples.
+    virtual void fillMesh(std::vector<V3F_C4B_T2F>& vertices, std::vector<uint32_t>& indices) const {
+        (void)vertices;
+        (void)indices;
+    }
+    // The texture coordinates of a point of the grid rectangle.
+    Tex2F texCoordOf(const Vec3& original) const;
+
+    std::unique_ptr<GridFrameBuffer> _frameBuffer;
+    bool _capturing = false;  // between beforeDraw and afterDraw
+    bool _scissorWasOn = false;
+    uint8_t _blitOpacity = 255;
+
     bool _active = false;
     int _reuseGrid = 0;
     Size _gridSize;
@@ -99,6 +126,9 @@ public:
     void calculateVertexPoints() override;
     void reuse() override;
 
+protected:
+    void fillMesh(std::vector<V3F_C4B_T2F>& vertices, std::vector<uint32_t>& indices) const override;
+
 private:
     // -1 outside the grid.
     long indexOf(const Vec2& pos) const;
@@ -125,6 +155,9 @@ public:
 
     void calculateVertexPoints() override;
     void reuse() override;
+
+protected:
+    void fillMesh(std::vector<V3F_C4B_T2F>& vertices, std::vector<uint32_t>& indices) const override;
 
 private:
     long indexOf(const Vec2& pos) const;

@@ -1,4 +1,4 @@
-// Text labels: fonts, settings and the estimated layout of their text.
+// Text labels: fonts and their atlases, settings, and the layout of the text into letter quads.
 #include "engine/2d/Label.h"
 
 #include "engine/2d/AtlasNode.h"
@@ -7,45 +7,49 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <sstream>
+#include <cmath>
+#include <limits>
 
 namespace tavik2d {
 
 namespace {
 
-// Code points of UTF-8 text; a byte that starts no well-formed sequence stands for itself.
-std::u32string decodeUtf8(const std::string& text) {
-    std::u32string out;
+// The glyph sets a TTF configuration can ask to have ready before they are used.
+const char* const kAsciiGlyphs =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
+std::u32string glyphCollection(const TTFConfig& config) {
+    std::u32string set;
+    if (config.glyphs == static_cast<int>(GlyphCollection::NEHE) || config.glyphs == static_cast<int>(GlyphCollection::ASCII)) {
+        for (const char* p = kAsciiGlyphs; *p; ++p) set.push_back(static_cast<char32_t>(*p));
+    } else if (config.glyphs == static_cast<int>(GlyphCollection::CUSTOM)) {
+        decodeUtf8Strict(config.customGlyphs, &set);
+    }
+    return set;
+}
+
+// UTF-16 units of UTF-8 text, counting a byte that starts no well-formed sequence as one.
+int utf16Length(const std::string& text) {
+    int units = 0;
     size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        char32_t code = lead;
-        if ((lead & 0xE0) == 0xC0) extra = 1, code = lead & 0x1F;
-        else if ((lead & 0xF0) == 0xE0) extra = 2, code = lead & 0x0F;
-        else if ((lead & 0xF8) == 0xF0) extra = 3, code = lead & 0x07;
-        bool wellFormed = i + extra < text.size();
-        for (size_t k = 1; wellFormed && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            wellFormed = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
+        size_t extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
+        for (size_t k = 1; k <= extra; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                extra = 0;
+                break;
+            }
         }
-        if (!wellFormed) extra = 0, code = lead;
-        out.push_back(code);
+        units += extra == 3 ? 2 : 1;
         i += 1 + extra;
     }
-    return out;
-}
-
-// The "key=value" fields of one line of a text .fnt file.
-int fntField(const std::string& line, const char* key, int fallback) {
-    const std::string wanted = std::string(" ") + key + "=";
-    const size_t at = line.find(wanted);
-    return at == std::string::npos ? fallback : std::atoi(line.c_str() + at + wanted.size());
+    return units;
 }
 
 } // namespace
@@ -63,6 +67,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
         label->_vAlignment = vAlignment;
         label->_labelWidth = label->_maxLineWidth = dimensions.width;
         label->_labelHeight = dimensions.height;
+        label->_atlasDirty = true;
         label->setString(text);
         return true;
     });
@@ -129,6 +134,8 @@ Label::Label() {
 Label::~Label() {
     safeRelease(_charMapTexture);
     safeRelease(_fontAtlas);
+    setRetained(_effectState, static_cast<GLProgramState*>(nullptr));
+    setRetained(_shadowState, static_cast<GLProgramState*>(nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,59 +143,92 @@ Label::~Label() {
 
 void Label::setLabelType(LabelType type) {
     if (type != LabelType::CHARMAP) safeRelease(_charMapTexture);
-    safeRelease(_fontAtlas);
     _currentLabelType = type;
+    _atlasDirty = true;
 }
 
 FontAtlas* Label::getFontAtlas() {
-    if (_currentLabelType == LabelType::STRING_TEXTURE) return nullptr;
-    if (!_fontAtlas) _fontAtlas = new FontAtlas();
+    if (_atlasDirty) updateContent();
     return _fontAtlas;
 }
 
+FontAtlasCache::Effect Label::atlasEffect() const {
+    if (_currentLabelType != LabelType::TTF && _currentLabelType != LabelType::STRING_TEXTURE)
+        return FontAtlasCache::Effect::NONE;
+    if (_currLabelEffect == LabelEffect::OUTLINE && _outlineSize > 0) return FontAtlasCache::Effect::OUTLINE;
+    if (_currLabelEffect == LabelEffect::GLOW) return FontAtlasCache::Effect::GLOW;
+    return FontAtlasCache::Effect::NONE;
+}
+
+int Label::atlasEffectSize() const {
+    switch (atlasEffect()) {
+    case FontAtlasCache::Effect::OUTLINE: return _outlineSize;
+    case FontAtlasCache::Effect::GLOW: {
+        // A glow reaches a fifth of the font size beyond the glyph, at least a few pixels.
+        const float size = _currentLabelType == LabelType::TTF ? static_cast<float>(_fontConfig.fontSize) : _systemFontSize;
+        return std::max(3, static_cast<int>(size / 5));
+    }
+    case FontAtlasCache::Effect::NONE: break;
+    }
+    return 0;
+}
+
+FontAtlas* Label::makeAtlas() const {
+    switch (_currentLabelType) {
+    case LabelType::TTF:
+        return FontAtlasCache::getFontAtlasTTF(_fontConfig.fontFilePath, static_cast<float>(_fontConfig.fontSize),
+                                               atlasEffect(), atlasEffectSize());
+    case LabelType::STRING_TEXTURE:
+        return FontAtlasCache::getFontAtlasSystem(_systemFont, _systemFontSize, atlasEffect(), atlasEffectSize());
+    case LabelType::BMFONT: return FontAtlasCache::getFontAtlasFNT(_bmFontPath, _bmFontOffset);
+    case LabelType::CHARMAP:
+        return FontAtlasCache::getFontAtlasCharMap(_charMapTexture, _charMapWidth, _charMapHeight, _charMapStart);
+    }
+    return nullptr;
+}
+
+void Label::setAtlas(FontAtlas* atlas) {
+    setRetained(_fontAtlas, atlas);
+    _atlasDirty = false;
+    if (atlas && atlas->getKind() == FontAtlas::Kind::TTF) atlas->prepareLetters(glyphCollection(_fontConfig));
+    if (!_blendFuncSet) {
+        _blendFunc = !atlas || atlas->isPremultiplied() ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                         : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    }
+}
+
 bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string path = ttfConfig.fontFilePath.empty() ? std::string() : files->fullPathForFilename(ttfConfig.fontFilePath);
-    if (path.empty() || !files->isFileExist(path)) {
-        log("Label: no font file '%s'", ttfConfig.fontFilePath.c_str());
+    const TTFConfig before = _fontConfig;
+    const LabelType typeBefore = _currentLabelType;
+    const LabelEffect effectBefore = _currLabelEffect;
+    const int outlineBefore = _outlineSize;
+    _fontConfig = ttfConfig;
+    _currentLabelType = LabelType::TTF;
+    if (ttfConfig.outlineSize > 0) {
+        _outlineSize = ttfConfig.outlineSize;
+        _currLabelEffect = LabelEffect::OUTLINE;
+    }
+    FontAtlas* atlas = makeAtlas();
+    if (!atlas) {
+        _fontConfig = before;
+        _currentLabelType = typeBefore;
+        _currLabelEffect = effectBefore;
+        _outlineSize = outlineBefore;
         return false;
     }
-    _fontConfig = ttfConfig;
     setLabelType(LabelType::TTF);
+    setAtlas(atlas);
     updateContent();
     return true;
 }
 
 bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string path = bmfontFilePath.empty() ? std::string() : files->fullPathForFilename(bmfontFilePath);
-    const std::string text = path.empty() ? std::string() : files->getStringFromFile(path);
-    BMFontMetrics metrics;
-    bool sawCommon = false;
-    std::istringstream lines(text);
-    std::string line;
-    float advanceSum = 0;
-    while (std::getline(lines, line)) {
-        line = " " + line;
-        if (line.compare(0, 7, " common") == 0) {
-            metrics.lineHeight = static_cast<float>(fntField(line, "lineHeight", 0));
-            sawCommon = true;
-        } else if (line.compare(0, 6, " char ") == 0) {
-            const float advance = static_cast<float>(fntField(line, "xadvance", 0));
-            metrics.advances[fntField(line, "id", -1)] = advance;
-            advanceSum += advance;
-        }
-    }
-    if (!sawCommon) {
-        log("Label: '%s' is no bitmap-font file this build can read", bmfontFilePath.c_str());
-        return false;
-    }
-    metrics.defaultAdvance = metrics.advances.empty() ? metrics.lineHeight * 0.5f
-                                                      : advanceSum / static_cast<float>(metrics.advances.size());
-    _bmFont = std::move(metrics);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath, imageOffset);
+    if (!atlas) return false;
     _bmFontPath = bmfontFilePath;
     _bmFontOffset = imageOffset;
     setLabelType(LabelType::BMFONT);
+    setAtlas(atlas);
     updateContent();
     return true;
 }
@@ -199,16 +239,14 @@ bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHe
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
-    if (!texture || itemWidth <= 0 || itemHeight <= 0) {
-        log("Label: a character map needs a texture and a positive item size");
-        return false;
-    }
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
+    if (!atlas) return false;
     setRetained(_charMapTexture, texture);
-    safeRelease(_fontAtlas);
     _charMapWidth = itemWidth;
     _charMapHeight = itemHeight;
     _charMapStart = startCharMap;
-    _currentLabelType = LabelType::CHARMAP;
+    setLabelType(LabelType::CHARMAP);
+    setAtlas(atlas);
     updateContent();
     return true;
 }
@@ -235,23 +273,27 @@ void Label::setSystemFontSize(float fontSize) {
 // Text and settings
 
 void Label::setString(const std::string& text) {
-    if (text == _utf8Text && _numberOfLines > 0) return;
+    if (text == _utf8Text && _numberOfLines > 0 && !_atlasDirty) return;
     _utf8Text = text;
     clearLetters();
     updateContent();
 }
 
 int Label::getStringLength() const {
-    int units = 0;
-    for (char32_t c : decodeUtf8(_utf8Text)) units += c >= 0x10000 ? 2 : 1;
-    return units;
+    return utf16Length(_utf8Text);
 }
 
 void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius) {
     _shadowEnabled = true;
     _shadowColor = shadowColor;
     _shadowOffset = offset;
-    _shadowBlurRadius = blurRadius;
+    _shadowBlurRadius = std::max(0, blurRadius);
+}
+
+void Label::effectChanged() {
+    _atlasDirty = true;
+    setRetained(_effectState, static_cast<GLProgramState*>(nullptr));  // an outline and a glow differ in program
+    updateContent();
 }
 
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
@@ -260,12 +302,16 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
         _outlineSize = outlineSize;
         if (_currentLabelType == LabelType::TTF) _fontConfig.outlineSize = outlineSize;
         _currLabelEffect = LabelEffect::OUTLINE;
+        effectChanged();
     }
 }
 
 void Label::enableGlow(const Color4B& glowColor) {
     _effectColor = glowColor;
-    _currLabelEffect = LabelEffect::GLOW;
+    if (_currLabelEffect != LabelEffect::GLOW) {
+        _currLabelEffect = LabelEffect::GLOW;
+        effectChanged();
+    }
 }
 
 void Label::disableEffect() {
@@ -275,6 +321,7 @@ void Label::disableEffect() {
 void Label::disableEffect(LabelEffect effect) {
     const bool all = effect == LabelEffect::ALL;
     if (all || effect == LabelEffect::SHADOW) _shadowEnabled = false;
+    const LabelEffect before = _currLabelEffect;
     if ((all || effect == LabelEffect::OUTLINE) && _currLabelEffect == LabelEffect::OUTLINE) {
         _outlineSize = 0;
         _fontConfig.outlineSize = 0;
@@ -282,13 +329,13 @@ void Label::disableEffect(LabelEffect effect) {
     }
     if ((all || effect == LabelEffect::GLOW) && _currLabelEffect == LabelEffect::GLOW)
         _currLabelEffect = LabelEffect::NORMAL;
+    if (_currLabelEffect != before) effectChanged();
 }
 
 void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     if (hAlignment == _hAlignment && vAlignment == _vAlignment) return;
     _hAlignment = hAlignment;
     _vAlignment = vAlignment;
-    clearLetters();
     updateContent();
 }
 
@@ -308,7 +355,6 @@ void Label::setDimensions(float width, float height) {
     _labelWidth = width;
     _labelHeight = height;
     _maxLineWidth = width;
-    clearLetters();
     updateContent();
 }
 
@@ -322,7 +368,8 @@ void Label::setLineHeight(float height) {
 }
 
 float Label::getLineHeight() const {
-    return _lineHeight > 0 ? _lineHeight : defaultLineHeight();
+    if (_lineHeight > 0) return _lineHeight;
+    return _fontAtlas ? _fontAtlas->getLineHeight() : 0.f;
 }
 
 void Label::setAdditionalKerning(float space) {
@@ -337,120 +384,221 @@ void Label::setAdditionalKerning(float space) {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-float Label::defaultLineHeight() const {
-    switch (_currentLabelType) {
-    case LabelType::TTF: return 1.2f * static_cast<float>(_fontConfig.fontSize);
-    case LabelType::BMFONT: return _bmFont.lineHeight;
-    case LabelType::CHARMAP: return static_cast<float>(_charMapHeight);
-    case LabelType::STRING_TEXTURE: break;
-    }
-    return 1.2f * _systemFontSize;
-}
-
-float Label::advanceOf(char32_t c) const {
-    float advance = 0;
-    switch (_currentLabelType) {
-    case LabelType::TTF: advance = 0.6f * static_cast<float>(_fontConfig.fontSize); break;
-    case LabelType::BMFONT: {
-        auto it = _bmFont.advances.find(static_cast<int>(c));
-        advance = it != _bmFont.advances.end() ? it->second : _bmFont.defaultAdvance;
-        break;
-    }
-    case LabelType::CHARMAP: advance = static_cast<float>(_charMapWidth); break;
-    case LabelType::STRING_TEXTURE: return 0.6f * _systemFontSize;
-    }
-    return advance + _additionalKerning;
-}
-
 void Label::updateContent() {
-    const std::u32string text = decodeUtf8(_utf8Text);
-    const float limit = _labelWidth > 0 ? _labelWidth : _maxLineWidth;
-    const float lineHeight = getLineHeight();
+    if (_atlasDirty) setAtlas(makeAtlas());
+    std::u32string text;
+    if (!decodeUtf8Strict(_utf8Text, &text)) {
+        log("Label: the text is no valid UTF-8; nothing is shown");
+        text.clear();
+    }
+    if (_fontAtlas) _fontAtlas->prepareLetters(text);
 
-    // Lines of (character, x) pairs; a wrapped line ends where it broke.
-    struct Placed {
-        char32_t c;
-        float x;
+    TextLayoutSettings settings;
+    settings.lineHeight = getLineHeight();
+    settings.boxWidth = std::max(0.f, _labelWidth);
+    settings.boxHeight = std::max(0.f, _labelHeight);
+    settings.maxLineWidth = _maxLineWidth;
+    settings.hAlignment = _hAlignment;
+    settings.vAlignment = _vAlignment;
+    settings.additionalKerning = _additionalKerning;
+    settings.breakWithoutSpaces = _lineBreakWithoutSpaces;
+    FontAtlas* atlas = _fontAtlas;
+    const float scale = 1.f / std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    auto glyphs = [atlas, scale](char32_t c) {
+        GlyphMetrics m;
+        FontLetterDefinition def;
+        if (!atlas || !atlas->getLetterDefinition(c, &def)) return m;
+        m.exists = true;
+        m.advance = def.xAdvance;
+        m.offsetX = def.offsetX;
+        m.offsetY = def.offsetY;
+        m.width = def.width * scale;
+        m.height = def.height * scale;
+        return m;
     };
-    std::vector<std::vector<Placed>> lines(1);
-    std::vector<float> widths(1, 0.f);
-    size_t wordStart = 0;  // index in the current line where the current word starts
-    for (char32_t c : text) {
-        if (c == U'\n') {
-            lines.emplace_back();
-            widths.push_back(0);
-            wordStart = 0;
-            continue;
-        }
-        const float advance = advanceOf(c);
-        auto& line = lines.back();
-        if (limit > 0 && !line.empty() && widths.back() + advance > limit && c != U' ') {
-            // Carry the current word over when it can start the next line; else cut here.
-            std::vector<Placed> carried;
-            if (!_lineBreakWithoutSpaces && wordStart > 0 && wordStart < line.size()) {
-                carried.assign(line.begin() + static_cast<std::ptrdiff_t>(wordStart), line.end());
-                line.resize(wordStart);
-            }
-            while (!line.empty() && line.back().c == U' ') line.pop_back();
-            widths.back() = line.empty() ? 0.f : line.back().x + advanceOf(line.back().c);
-            lines.emplace_back();
-            float x = 0;
-            for (Placed p : carried) {
-                lines.back().push_back({p.c, x});
-                x += advanceOf(p.c);
-            }
-            widths.push_back(x);
-            wordStart = 0;
-        }
-        auto& current = lines.back();
-        if (c == U' ') wordStart = current.size() + 1;
-        current.push_back({c, widths.back()});
-        widths.back() += advance;
-    }
+    auto kerning = [atlas](char32_t a, char32_t b) { return atlas ? atlas->getKerning(a, b) : 0.f; };
+    _layout = layoutText(text, glyphs, kerning, settings);
+    _numberOfLines = _layout.lines;
+    setContentSize(_layout.contentSize);
+    buildQuads();
+    for (auto& entry : _letters) placeLetterSprite(entry.second, entry.first);
+}
 
-    const bool empty = text.empty();
-    _numberOfLines = empty ? 0 : static_cast<int>(lines.size());
-    float longest = 0;
-    for (float w : widths) longest = std::max(longest, w);
-    const float textHeight = lineHeight * static_cast<float>(_numberOfLines);
-    const float width = _labelWidth > 0 ? _labelWidth : longest;
-    const float height = _labelHeight > 0 ? _labelHeight : textHeight;
-    setContentSize(Size(width, height));
-
-    // Letter rectangles in node space, from the top line down.
-    float top = height;
-    if (_labelHeight > 0 && _vAlignment == TextVAlignment::CENTER) top = height - (height - textHeight) / 2;
-    if (_labelHeight > 0 && _vAlignment == TextVAlignment::BOTTOM) top = textHeight;
-    _letterPlaces.clear();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        float shift = 0;
-        if (_hAlignment == TextHAlignment::CENTER) shift = (width - widths[i]) / 2;
-        if (_hAlignment == TextHAlignment::RIGHT) shift = width - widths[i];
-        const float y = top - lineHeight * static_cast<float>(i + 1);
-        for (const Placed& p : lines[i])
-            _letterPlaces.push_back({Rect(shift + p.x, y, advanceOf(p.c), lineHeight)});
+void Label::buildQuads() {
+    _quads.clear();
+    if (!_fontAtlas) return;
+    const float top = _labelHeight > 0 ? _labelHeight : std::numeric_limits<float>::max();
+    for (const PlacedLetter& letter : _layout.letters) {
+        FontLetterDefinition def;
+        if (!_fontAtlas->getLetterDefinition(letter.code, &def) || def.width <= 0 || def.height <= 0) continue;
+        Texture2D* texture = _fontAtlas->getTexture(def.textureID);
+        if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) continue;
+        Rect box = letter.box;
+        float u0 = def.U, v0 = def.V, u1 = def.U + def.width, v1 = def.V + def.height;
+        // With a dimension height the box clips: what lies above or below it is cut off.
+        if (_labelHeight > 0) {
+            const float boxTop = box.origin.y + box.size.height;
+            const float cutTop = std::max(0.f, boxTop - top);
+            const float cutBottom = std::max(0.f, -box.origin.y);
+            if (cutTop + cutBottom >= box.size.height) continue;
+            const float texelsPerPoint = def.height / box.size.height;
+            v0 += cutTop * texelsPerPoint;
+            v1 -= cutBottom * texelsPerPoint;
+            box.origin.y += cutBottom;
+            box.size.height -= cutTop + cutBottom;
+        }
+        const float w = static_cast<float>(texture->getPixelsWide());
+        const float h = static_cast<float>(texture->getPixelsHigh());
+        LetterQuad q;
+        q.index = letter.index;
+        q.texture = def.textureID;
+        const float left = box.origin.x, right = box.origin.x + box.size.width;
+        const float bottom = box.origin.y, upper = box.origin.y + box.size.height;
+        q.quad.tl.vertices = Vec3(left, upper, 0);
+        q.quad.bl.vertices = Vec3(left, bottom, 0);
+        q.quad.tr.vertices = Vec3(right, upper, 0);
+        q.quad.br.vertices = Vec3(right, bottom, 0);
+        q.quad.tl.texCoords = {u0 / w, v0 / h};
+        q.quad.bl.texCoords = {u0 / w, v1 / h};
+        q.quad.tr.texCoords = {u1 / w, v0 / h};
+        q.quad.br.texCoords = {u1 / w, v1 / h};
+        _quads.push_back(q);
     }
-    for (auto& entry : _letters) {
-        if (entry.first >= static_cast<int>(_letterPlaces.size())) continue;
-        const Rect& r = _letterPlaces[static_cast<size_t>(entry.first)].rect;
-        entry.second->setContentSize(r.size);
-        entry.second->setPosition(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+}
+
+void Label::placeLetterSprite(Sprite* letter, int letterIndex) const {
+    for (const PlacedLetter& placed : _layout.letters) {
+        if (placed.index != letterIndex) continue;
+        letter->setContentSize(placed.box.size);
+        letter->setPosition(placed.box.origin.x + placed.box.size.width / 2,
+                            placed.box.origin.y + placed.box.size.height / 2);
+        return;
     }
 }
 
 Sprite* Label::getLetter(int letterIndex) {
-    if (_currentLabelType == LabelType::STRING_TEXTURE) return nullptr;
-    if (letterIndex < 0 || letterIndex >= static_cast<int>(_letterPlaces.size())) return nullptr;
+    if (_currentLabelType == LabelType::STRING_TEXTURE || !_fontAtlas) return nullptr;
     auto found = _letters.find(letterIndex);
     if (found != _letters.end()) return found->second;
-    Sprite* letter = Sprite::create();
+    const PlacedLetter* placed = nullptr;
+    for (const PlacedLetter& letter : _layout.letters)
+        if (letter.index == letterIndex) placed = &letter;
+    if (!placed) return nullptr;
+    Sprite* letter = nullptr;
+    FontLetterDefinition def;
+    const float scale = 1.f / std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    if (_fontAtlas->getLetterDefinition(placed->code, &def) && def.width > 0 && def.height > 0 &&
+        _fontAtlas->getTexture(def.textureID)) {
+        letter = Sprite::createWithTexture(_fontAtlas->getTexture(def.textureID),
+                                           Rect(def.U * scale, def.V * scale, def.width * scale, def.height * scale));
+    } else {
+        letter = Sprite::create();
+    }
     if (!letter) return nullptr;
-    const Rect& r = _letterPlaces[static_cast<size_t>(letterIndex)].rect;
-    letter->setContentSize(r.size);
-    letter->setPosition(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+    placeLetterSprite(letter, letterIndex);
     _letters[letterIndex] = letter;
     addChild(letter);
     return letter;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+uint8_t scaled(int value, int by) {
+    return static_cast<uint8_t>(value * by / 255);
+}
+
+Color4B premultiply(Color4B color) {
+    color.r = scaled(color.r, color.a);
+    color.g = scaled(color.g, color.a);
+    color.b = scaled(color.b, color.a);
+    return color;
+}
+
+// A program state of its own for a built-in label program: the uniforms differ per label.
+GLProgramState* ownState(GLProgramState*& slot, const char* programName) {
+    if (!slot) {
+        GLProgram* program = GLProgramCache::getInstance()->getGLProgram(programName);
+        if (GLProgramState* state = program ? GLProgramState::create(program) : nullptr) {
+            state->retain();
+            slot = state;
+        }
+    }
+    return slot;
+}
+
+} // namespace
+
+Color4B Label::glyphColor(bool premultiplied) const {
+    const bool textColored = _currentLabelType == LabelType::TTF || _currentLabelType == LabelType::STRING_TEXTURE;
+    const Color4B text = textColored ? _textColor : Color4B::WHITE;
+    Color4B color(scaled(text.r, _displayedColor.r), scaled(text.g, _displayedColor.g),
+                  scaled(text.b, _displayedColor.b), scaled(text.a, _displayedOpacity));
+    return premultiplied ? premultiply(color) : color;
+}
+
+void Label::queueQuads(Renderer* renderer, const Mat4& transform, const Color4B& color, const Vec2& offset,
+                       GLProgramState* state, const BlendFunc& blend) {
+    for (int page = 0; page < _fontAtlas->getTextureCount(); ++page) {
+        _drawQuads.clear();
+        for (const LetterQuad& letter : _quads) {
+            if (letter.texture != page || _letters.count(letter.index)) continue;
+            V3F_C4B_T2F_Quad quad = letter.quad;
+            for (V3F_C4B_T2F* vertex : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+                vertex->colors = color;
+                vertex->vertices.x += offset.x;
+                vertex->vertices.y += offset.y;
+            }
+            _drawQuads.push_back(quad);
+        }
+        if (_drawQuads.empty()) continue;
+        if (_commandsUsed == _commands.size()) _commands.push_back(std::make_unique<QuadCommand>());
+        QuadCommand* command = _commands[_commandsUsed].get();
+        if (command->init(_globalZOrder, _fontAtlas->getTexture(page), state, blend, _drawQuads.data(),
+                          static_cast<ssize_t>(_drawQuads.size()), transform)) {
+            renderer->addCommand(command);
+            ++_commandsUsed;
+        }
+    }
+}
+
+void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (_atlasDirty) updateContent();
+    _commandsUsed = 0;
+    if (!renderer || !_fontAtlas || _quads.empty()) return;
+    const bool premultiplied = _fontAtlas->isPremultiplied();
+
+    if (_shadowEnabled && _shadowColor.a > 0) {
+        GLProgramState* shadow = ownState(_shadowState, GLProgram::SHADER_NAME_LABEL_SHADOW);
+        Texture2D* first = _fontAtlas->getTexture(0);
+        if (shadow && first && first->getPixelsWide() > 0 && first->getPixelsHigh() > 0) {
+            // Nine taps a third of the radius apart spread the silhouette over the blur radius.
+            const float step = static_cast<float>(_shadowBlurRadius) / 3.f;
+            shadow->setUniformVec2("u_blurStep", Vec2(step / static_cast<float>(first->getPixelsWide()),
+                                                      step / static_cast<float>(first->getPixelsHigh())));
+            const Color4B color(_shadowColor.r, _shadowColor.g, _shadowColor.b,
+                                scaled(_shadowColor.a, _displayedOpacity));
+            queueQuads(renderer, transform, premultiply(color), Vec2(_shadowOffset.width, _shadowOffset.height),
+                       shadow, BlendFunc::ALPHA_PREMULTIPLIED);
+        }
+    }
+
+    GLProgramState* state = _glProgramState;
+    if (!state && _fontAtlas->hasEffectChannel()) {
+        const bool glow = atlasEffect() == FontAtlasCache::Effect::GLOW;
+        state = ownState(_effectState, glow ? GLProgram::SHADER_NAME_LABEL_GLOW : GLProgram::SHADER_NAME_LABEL_OUTLINE);
+        if (state) {
+            const Color4B effect = premultiply(Color4B(_effectColor.r, _effectColor.g, _effectColor.b,
+                                                       scaled(_effectColor.a, _displayedOpacity)));
+            state->setUniformVec4("u_effectColor", Vec4(effect.r / 255.f, effect.g / 255.f, effect.b / 255.f,
+                                                        effect.a / 255.f));
+        }
+    }
+    queueQuads(renderer, transform, glyphColor(premultiplied || _fontAtlas->hasEffectChannel()), Vec2::ZERO, state,
+               _blendFunc);
 }
 
 void Label::clearLetters() {
@@ -586,11 +734,18 @@ void LabelTTF::applyDefinition() {
     _label->setAlignment(static_cast<TextHAlignment>(_definition.alignment),
                          static_cast<TextVAlignment>(_definition.vertAlignment));
     _label->setTextColor(Color4B(_definition.fontFillColor));
-    if (_definition.shadow.shadowEnabled)
-        _label->enableShadow(Color4B::BLACK, _definition.shadow.shadowOffset,
-                             static_cast<int>(_definition.shadow.shadowBlur));
-    else
+    if (_definition.shadow.shadowEnabled) {
+        const float opacity = std::clamp(_definition.shadow.shadowOpacity, 0.f, 1.f);
+        _label->enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(std::lround(opacity * 255))),
+                             _definition.shadow.shadowOffset, static_cast<int>(_definition.shadow.shadowBlur));
+    } else {
         _label->disableEffect(LabelEffect::SHADOW);
+    }
+    const int stroke = static_cast<int>(std::lround(_definition.stroke.strokeSize));
+    if (_definition.stroke.strokeEnabled && stroke > 0)
+        _label->enableOutline(Color4B(_definition.stroke.strokeColor), stroke);
+    else
+        _label->disableEffect(LabelEffect::OUTLINE);
     setContentSize(_label->getContentSize());
 }
 
@@ -635,10 +790,12 @@ void LabelTTF::enableStroke(const Color3B& strokeColor, float strokeSize, bool) 
     _definition.stroke.strokeEnabled = true;
     _definition.stroke.strokeColor = strokeColor;
     _definition.stroke.strokeSize = strokeSize;
+    applyDefinition();
 }
 
 void LabelTTF::disableStroke(bool) {
     _definition.stroke.strokeEnabled = false;
+    applyDefinition();
 }
 
 void LabelTTF::setFontFillColor(const Color3B& tintColor, bool) {

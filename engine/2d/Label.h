@@ -1,39 +1,38 @@
 // Text labels: the label, and the older bitmap-font and TTF labels built on it.
 #pragma once
 
+#include "engine/2d/FontAtlas.h"
 #include "engine/2d/Node.h"
+#include "engine/2d/TextLayout.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/renderer/FontRecords.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/VertexRecords.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace tavik2d {
 
+class GLProgramState;
 class Sprite;
 class Texture2D;
 
-// The glyph atlas of a label's font. The stand-in renders no glyphs and builds none.
-class FontAtlas : public Ref {};
-
-enum class TextHAlignment { LEFT, CENTER, RIGHT };
-enum class TextVAlignment { TOP, CENTER, BOTTOM };
 enum class GlyphCollection { DYNAMIC, NEHE, ASCII, CUSTOM };
 enum class LabelEffect { NORMAL, OUTLINE, SHADOW, GLOW, ALL };
 
-// A text label. The stand-in renders no glyphs: it keeps the text with its font and settings and
-// lays the text out from an estimate of each character's advance, so layouts, hit tests and
-// letter sprites have sizes to work with.
-//
-// The estimate: system and TTF fonts advance 0.6 em per character and take 1.2 em per line;
-// bitmap fonts use the advances and line height of their .fnt file; character maps use their
-// item size. The additional kerning adds to every advance. A width limit (the dimensions' width,
+// A text label: TTF and system fonts rendered through FreeType into glyph atlases (system fonts
+// are the installed font fontconfig matches to the name), bitmap fonts from .fnt files, and
+// character maps cut from an image in a fixed grid. The text is laid out by the font's advances,
+// kerning and line height, plus the additional kerning; a width limit (the dimensions' width,
 // else the maximum line width) wraps lines at spaces, or anywhere with line breaks without
 // spaces; a word wider than the limit is cut. The content size is the dimensions where they are
-// set, else the longest line by the number of lines.
+// set, else the text's extent. With a dimension height, letters outside the box are cut off.
+// Text that is no valid UTF-8, or a font that cannot be read, is logged and shows nothing.
 class Label : public Node {
 public:
     enum class LabelType { TTF, BMFONT, CHARMAP, STRING_TEXTURE };
@@ -85,6 +84,7 @@ public:
     // In UTF-16 units, as the engine counts.
     int getStringLength() const;
 
+    // TTF and system-font labels: the colour of the glyphs (tinted further by the node's colour).
     virtual void setTextColor(const Color4B& color) { _textColor = color; }
     const Color4B& getTextColor() const { return _textColor; }
 
@@ -137,29 +137,47 @@ public:
     float getLineHeight() const;
     void setAdditionalKerning(float space);
     float getAdditionalKerning() const { return _additionalKerning; }
-    // An empty stand-in for the font's glyphs; null for system fonts, which have none.
+    // The atlas of the label's font; null when the font cannot be read.
     FontAtlas* getFontAtlas();
 
-    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    void setBlendFunc(const BlendFunc& blendFunc) {
+        _blendFunc = blendFunc;
+        _blendFuncSet = true;
+    }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
 
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void removeChild(Node* child, bool cleanup = true) override;
 
+    // The shadow, then the glyphs (with their outline or glow ring), one batch per atlas texture.
+    // Letters a script took as sprites (getLetter) are drawn by those sprites.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
-    struct BMFontMetrics {
-        float lineHeight = 0;
-        float defaultAdvance = 0;
-        std::unordered_map<int, float> advances;
-    };
-    struct LetterPlace {
-        Rect rect;
+    // A letter's quad in the label's space with its texture coordinates; colours are set when drawn.
+    struct LetterQuad {
+        int index = 0;
+        int texture = 0;
+        V3F_C4B_T2F_Quad quad;
     };
 
     void setLabelType(LabelType type);
     void clearLetters();
-    float advanceOf(char32_t c) const;
-    float defaultLineHeight() const;
+    // The effect the font atlas renders: outlines and glows are part of TTF and system-font glyphs.
+    FontAtlasCache::Effect atlasEffect() const;
+    int atlasEffectSize() const;
+    // The atlas of the current font, size and effect (null, logged, when the font cannot be read).
+    FontAtlas* makeAtlas() const;
+    void setAtlas(FontAtlas* atlas);
+    // Makes the atlas again when the effect it renders changed, then lays the text out.
+    void effectChanged();
+    void buildQuads();
+    void placeLetterSprite(Sprite* letter, int letterIndex) const;
+    // The glyphs' vertex colour: the text colour (TTF and system fonts) tinted by the node's.
+    Color4B glyphColor(bool premultiplied) const;
+    // Queues the label's quads of each texture with the colour, offset and program state.
+    void queueQuads(Renderer* renderer, const Mat4& transform, const Color4B& color, const Vec2& offset,
+                    GLProgramState* state, const BlendFunc& blend);
 
     LabelType _currentLabelType = LabelType::STRING_TEXTURE;
     std::string _utf8Text;
@@ -168,12 +186,12 @@ protected:
     TTFConfig _fontConfig;
     std::string _bmFontPath;
     Vec2 _bmFontOffset;
-    BMFontMetrics _bmFont;
     int _charMapWidth = 0;
     int _charMapHeight = 0;
     int _charMapStart = 0;
     Texture2D* _charMapTexture = nullptr;  // retained
-    FontAtlas* _fontAtlas = nullptr;       // retained; dropped when the font changes
+    FontAtlas* _fontAtlas = nullptr;       // retained; made again when the font or its effect changes
+    bool _atlasDirty = true;               // the atlas must be made again before the next layout
 
     Color4B _textColor = Color4B::WHITE;
     LabelEffect _currLabelEffect = LabelEffect::NORMAL;
@@ -194,10 +212,19 @@ protected:
     float _additionalKerning = 0;
     bool _clipEnabled = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _blendFuncSet = false;  // a script's blend function wins over the one the font's texture needs
 
     int _numberOfLines = 0;
-    std::vector<LetterPlace> _letterPlaces;
+    TextLayout _layout;
+    std::vector<LetterQuad> _quads;
     std::map<int, Sprite*> _letters;  // children
+
+    // What draw queues: commands live until the next draw (the renderer points at them).
+    std::vector<std::unique_ptr<QuadCommand>> _commands;
+    size_t _commandsUsed = 0;
+    std::vector<V3F_C4B_T2F_Quad> _drawQuads;
+    GLProgramState* _effectState = nullptr;  // retained: the outline or glow colour is the label's own
+    GLProgramState* _shadowState = nullptr;  // retained: the blur is the label's own
 };
 
 // The older bitmap-font label: a node that shows a Label of the font.

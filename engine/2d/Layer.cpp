@@ -1,4 +1,4 @@
-// Layers and their input.
+// Layers, their input and the colour and gradient rectangles they draw.
 #include "engine/2d/Layer.h"
 
 #include "engine/base/Director.h"
@@ -7,6 +7,11 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/platform/Device.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavik2d {
 
@@ -249,6 +254,7 @@ bool LayerColor::init() {
 
 bool LayerColor::initWithColor(const Color4B& color, float width, float height) {
     if (!Layer::init()) return false;
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP));
     _displayedColor = _realColor = Color3B(color.r, color.g, color.b);
     _displayedOpacity = _realOpacity = color.a;
     setContentSize(Size(width, height));
@@ -272,8 +278,53 @@ void LayerColor::changeWidthAndHeight(float w, float h) {
     setContentSize(Size(w, h));
 }
 
+void LayerColor::cornerColors(Color4B corners[4]) const {
+    const Color4B color(_displayedColor, _displayedOpacity);
+    for (int i = 0; i < 4; ++i) corners[i] = color;
+}
+
+void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!renderer || _contentSize.width == 0 || _contentSize.height == 0) return;
+    Color4B corners[4];
+    cornerColors(corners);
+    const float w = _contentSize.width, h = _contentSize.height;
+    _quad.bl = {Vec3(0, 0, 0), corners[0], {0, 1}};
+    _quad.br = {Vec3(w, 0, 0), corners[1], {1, 1}};
+    _quad.tl = {Vec3(0, h, 0), corners[2], {0, 0}};
+    _quad.tr = {Vec3(w, h, 0), corners[3], {1, 0}};
+    _quadCommand.init(_globalZOrder, 0u, _glProgramState, _blendFunc, &_quad, 1, transform);
+    renderer->addCommand(&_quadCommand);
+}
+
 // ---------------------------------------------------------------------------------------------
 // LayerGradient
+
+void LayerGradient::cornerColors(Color4B corners[4]) const {
+    const float length = _alongVector.length();
+    const float opacity = _displayedOpacity / 255.f;
+    const Color4F start(_displayedColor.r / 255.f, _displayedColor.g / 255.f, _displayedColor.b / 255.f,
+                        _startOpacity / 255.f * opacity);
+    const Color4F end(_endColor.r / 255.f, _endColor.g / 255.f, _endColor.b / 255.f, _endOpacity / 255.f * opacity);
+    if (length == 0 || !std::isfinite(length)) {
+        LayerColor::cornerColors(corners);
+        return;
+    }
+    // The corners as (+-1, +-1); along the unit vector u a corner p lies at p.u, and the corners
+    // lie within +-c of the middle: the start colour's share of a corner is (c - p.u) / 2c.
+    const float c = std::sqrt(2.f);
+    Vec2 u(_alongVector.x / length, _alongVector.y / length);
+    if (_compressedInterpolation) {
+        const float stretch = c / (std::fabs(u.x) + std::fabs(u.y));
+        u = Vec2(u.x * stretch, u.y * stretch);
+    }
+    const Vec2 points[4] = {Vec2(-1, -1), Vec2(1, -1), Vec2(-1, 1), Vec2(1, 1)};
+    for (int i = 0; i < 4; ++i) {
+        const float share = std::min(1.f, std::max(0.f, (c - (points[i].x * u.x + points[i].y * u.y)) / (2 * c)));
+        auto mix = [share](float s, float e) { return static_cast<uint8_t>(std::lround((e + (s - e) * share) * 255)); };
+        corners[i] = Color4B(mix(start.r, end.r), mix(start.g, end.g), mix(start.b, end.b), mix(start.a, end.a));
+    }
+}
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end) {
     return createWith<LayerGradient>([&](LayerGradient* l) { return l->initWithColor(start, end); });

@@ -6,6 +6,7 @@
 #include "engine/base/Types.h"
 #include "engine/events/Event.h"
 #include "engine/events/Touch.h"
+#include "engine/renderer/RenderCommand.h"
 
 #include <functional>
 #include <vector>
@@ -101,8 +102,16 @@ public:
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
 
+    // A rectangle over the content size in the corners' colours.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
+    // Bottom left, bottom right, top left, top right: the displayed colour and opacity.
+    virtual void cornerColors(Color4B corners[4]) const;
+
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    V3F_C4B_T2F_Quad _quad;
+    QuadCommand _quadCommand;
 };
 
 // A layer with a gradient between two colours along a direction vector.
@@ -131,6 +140,10 @@ public:
     bool isCompressedInterpolation() const { return _compressedInterpolation; }
 
 protected:
+    // The start colour where the vector starts, the end colour where it ends; compressed
+    // interpolation stretches the vector so that the farthest corners take the pure colours.
+    void cornerColors(Color4B corners[4]) const override;
+
     Color3B _endColor = Color3B::BLACK;
     uint8_t _startOpacity = 255;
     uint8_t _endOpacity = 255;

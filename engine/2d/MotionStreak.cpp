@@ -1,10 +1,14 @@
 // The motion streak: the ribbon's points age each frame and the moving head leaves new ones.
 #include "engine/2d/MotionStreak.h"
 
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavik2d {
 
@@ -34,8 +38,9 @@ MotionStreak::~MotionStreak() {
 
 bool MotionStreak::initWithFade(float timeToFade, float minSeg, float strokeWidth,
                                 const Color3B& strokeColor, const std::string& path) {
-    (void)path;
-    return initWithFade(timeToFade, minSeg, strokeWidth, strokeColor, static_cast<Texture2D*>(nullptr));
+    Texture2D* texture = path.empty() ? nullptr : Director::getInstance()->getTextureCache()->addImage(path);
+    if (!texture && !path.empty()) log("MotionStreak: cannot load the image \"%s\"; the streak is untextured", path.c_str());
+    return initWithFade(timeToFade, minSeg, strokeWidth, strokeColor, texture);
 }
 
 bool MotionStreak::initWithFade(float timeToFade, float minSeg, float strokeWidth,
@@ -104,6 +109,50 @@ void MotionStreak::update(float delta) {
         if (_points.size() < _maxPoints && farEnough) _points.push_back(StreakPoint{_positionR, 1.f});
     }
     Node::update(delta);
+}
+
+void MotionStreak::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    const size_t count = _points.size();
+    // Two vertices a point; the indices are 16-bit.
+    if (!renderer || count < 2 || count > 30000) return;
+    _vertices.resize(count * 2);
+    _indices.clear();
+    const float half = _stroke / 2;
+    for (size_t i = 0; i < count; ++i) {
+        // Across the ribbon: the normal of the direction through the neighbouring points.
+        const Vec2& before = _points[i == 0 ? 0 : i - 1].position;
+        const Vec2& after = _points[i + 1 < count ? i + 1 : i].position;
+        Vec2 along = after - before;
+        const float length = along.length();
+        along = length > 0 ? along * (1 / length) : Vec2(1, 0);
+        const Vec2 across(-along.y, along.x);
+        const Vec2& p = _points[i].position;
+        const float life = std::clamp(_points[i].state, 0.f, 1.f);
+        const Color4B color(_displayedColor, static_cast<uint8_t>(std::lround(_displayedOpacity * life)));
+        // The texture's rows run along the ribbon, from its head (v = 0) to its tail.
+        const float v = 1.f - float(i) / float(count - 1);
+        V3F_C4B_T2F& left = _vertices[i * 2];
+        V3F_C4B_T2F& right = _vertices[i * 2 + 1];
+        left.vertices = Vec3(p.x + across.x * half, p.y + across.y * half, 0);
+        right.vertices = Vec3(p.x - across.x * half, p.y - across.y * half, 0);
+        left.colors = right.colors = color;
+        left.texCoords = {0, v};
+        right.texCoords = {1, v};
+        if (i + 1 < count) {
+            const unsigned short a = static_cast<unsigned short>(i * 2);
+            _indices.insert(_indices.end(), {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                                             static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 1),
+                                             static_cast<unsigned short>(a + 3)});
+        }
+    }
+    TrianglesCommand::Triangles triangles;
+    triangles.verts = _vertices.data();
+    triangles.vertCount = ssize_t(_vertices.size());
+    triangles.indices = _indices.data();
+    triangles.indexCount = ssize_t(_indices.size());
+    if (_trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform))
+        renderer->addCommand(&_trianglesCommand);
 }
 
 } // namespace tavik2d

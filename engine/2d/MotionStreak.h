@@ -4,6 +4,7 @@
 #include "engine/2d/Node.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/RenderCommand.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ class Texture2D;
 // The streak node itself stays at the origin of its parent: setting its position moves the head
 // of the ribbon. Each frame the points age by dt / fade time and die at the end of it, and the
 // head leaves a new point once it is at least the minimum segment length from the last one (at
-// most fade time x 60 + 2 points live at once).
+// most fade time x 60 + 2 points live at once). The ribbon is drawn stroke wide through its
+// points, the texture's width across it and its height along it, in the streak's colour with
+// each point's remaining life as its opacity.
 class MotionStreak : public Node {
 public:
     // A point of the ribbon and its remaining life, from 1 (new) down to 0 (gone).
@@ -32,8 +35,8 @@ public:
     MotionStreak() = default;
     ~MotionStreak() override;
 
-    // The path names the texture image; the stand-in's texture cache loads no images, so the
-    // streak is untextured.
+    // The path names the texture image (through the texture cache); an image that cannot be
+    // loaded is logged and the streak drawn untextured.
     bool initWithFade(float timeToFade, float minSeg, float strokeWidth, const Color3B& strokeColor,
                       const std::string& path);
     bool initWithFade(float timeToFade, float minSeg, float strokeWidth, const Color3B& strokeColor,
@@ -75,6 +78,7 @@ public:
 
     // Ages the ribbon and lets the head leave a point.
     void update(float delta) override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
     Vec2 _positionR;
@@ -87,6 +91,10 @@ protected:
     float _minSeg = 0;
     unsigned int _maxPoints = 0;
     std::vector<StreakPoint> _points;
+
+    TrianglesCommand _trianglesCommand;
+    std::vector<V3F_C4B_T2F> _vertices;
+    std::vector<unsigned short> _indices;
 };
 
 } // namespace tavik2d

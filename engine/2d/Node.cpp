@@ -1,10 +1,13 @@
 // The node: tree, life cycle, geometry, transforms, colour and the node's share of the managers.
 #include "engine/2d/Node.h"
 
+#include "engine/2d/Camera.h"
 #include "engine/2d/Component.h"
+#include "engine/2d/RenderTexture.h"
 #include "engine/2d/Scene.h"
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/actions/ActionTargets.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -81,6 +84,7 @@ Node::~Node() {
     removeAllComponents();
     // Nothing may call back into a dead node: drop what the managers still hold for it.
     if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    forgetActionOriginalTarget(this);
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
     if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
     safeRelease(_userObject);
@@ -425,6 +429,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 }
 
 void Node::insertChild(Node* child, int z) {
+    keepChildrenForVisit();
     _reorderChildDirty = true;
     _children.pushBack(child);
     child->setLocalZOrderDirect(z);
@@ -499,6 +504,19 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
     }
 }
 
+void Node::setParent(Node* parent) {
+    if (parent && parent != _parent && !parent->holdsChild(this)) {
+        log("Node::setParent: the parent does not hold the node; add it as a child instead");
+        return;
+    }
+    _parent = parent;
+}
+
+bool Node::holdsChild(const Node* child) const {
+    // The newest child is the likeliest: addChild sets the parent right after appending it.
+    return std::find(_children.rbegin(), _children.rend(), child) != _children.rend();
+}
+
 void Node::removeFromParent() {
     removeFromParentAndCleanup(true);
 }
@@ -557,6 +575,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
         child->setParent(nullptr);
         child->_beingRemoved = false;
     }
+    keepChildrenForVisit();
     for (Node* child : children)
         if (child->_parent == nullptr) _children.eraseObject(child);
 }
@@ -574,7 +593,10 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     child->setParent(nullptr);
     // The exit handlers may have moved it.
     ssize_t at = _children.at(index) == child ? index : _children.getIndex(child);
-    if (at >= 0) _children.erase(at);
+    if (at >= 0) {
+        keepChildrenForVisit();
+        _children.erase(at);
+    }
     child->_beingRemoved = false;
     child->release();
 }
@@ -588,6 +610,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
+    keepChildrenForVisit();
     std::stable_sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
         return a->_localZOrder < b->_localZOrder ||
                (a->_localZOrder == b->_localZOrder && a->_orderOfArrival < b->_orderOfArrival);
@@ -702,23 +725,56 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     _transformUpdated = false;
     _contentSizeDirty = false;
 
+    // A camera draws the nodes whose mask has its flag; their children decide for themselves.
+    const bool drawn = isVisitableByVisitingCamera();
+    if (_children.empty()) {
+        if (drawn) draw(renderer, transform, flags);
+        return;
+    }
     sortAllChildren();
-    // Children may change while they are visited: walk a copy.
-    Vector<Node*> children = _children;
+    // Children may change while they are visited (a script's draw, an exit handler): then
+    // keepChildrenForVisit makes a copy and the visit goes on over it.
+    struct VisitingChildren {
+        Node* node;
+        Vector<Node*>* outerCopy;
+        bool outerVisiting;
+        explicit VisitingChildren(Node* n) : node(n), outerCopy(n->_visitedChildren), outerVisiting(n->_visitingChildren) {
+            node->_visitedChildren = nullptr;
+            node->_visitingChildren = true;
+        }
+        ~VisitingChildren() {
+            // An enclosing visit of the same node saw the list this copy holds.
+            if (!outerCopy && outerVisiting) outerCopy = node->_visitedChildren;
+            else delete node->_visitedChildren;
+            node->_visitedChildren = outerCopy;
+            node->_visitingChildren = outerVisiting;
+        }
+        const Vector<Node*>& list() const { return node->_visitedChildren ? *node->_visitedChildren : node->_children; }
+    } visiting(this);
     size_t i = 0;
-    for (; i < static_cast<size_t>(children.size()); ++i) {
-        Node* child = children.at(static_cast<ssize_t>(i));
+    for (; i < static_cast<size_t>(visiting.list().size()); ++i) {
+        Node* child = visiting.list().at(static_cast<ssize_t>(i));
         if (child->_localZOrder >= 0) break;
         child->visit(renderer, transform, flags);
     }
-    draw(renderer, transform, flags);
-    for (; i < static_cast<size_t>(children.size()); ++i)
-        children.at(static_cast<ssize_t>(i))->visit(renderer, transform, flags);
+    if (drawn) draw(renderer, transform, flags);
+    for (; i < static_cast<size_t>(visiting.list().size()); ++i)
+        visiting.list().at(static_cast<ssize_t>(i))->visit(renderer, transform, flags);
+}
+
+void Node::keepChildrenForVisit() {
+    if (_visitingChildren && !_visitedChildren) _visitedChildren = new Vector<Node*>(_children);
+}
+
+bool Node::isVisitableByVisitingCamera() const {
+    const Camera* camera = Camera::getVisitingCamera();
+    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
 }
 
 void Node::visit() {
     Mat4 parentTransform = _parent ? _parent->getNodeToWorldTransform() : Mat4::IDENTITY;
-    visit(nullptr, parentTransform, 0);
+    // Between a render texture's begin and end, a script's visit draws into it.
+    visit(RenderTexture::getVisitTarget(), parentTransform, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -907,12 +963,24 @@ const Mat4& Node::getNodeToParentTransform() const {
     Mat4 m;
     if (_rotationX == 0 && _rotationY == 0) {
         // Clockwise degrees: rotationSkewY turns the x axis, rotationSkewX the y axis.
-        float rx = toRadians(_rotationZ_X);
-        float ry = toRadians(_rotationZ_Y);
-        m.m[0] = std::cos(ry) * _scaleX;
-        m.m[1] = -std::sin(ry) * _scaleX;
-        m.m[4] = std::sin(rx) * _scaleY;
-        m.m[5] = std::cos(rx) * _scaleY;
+        float sinX = 0, cosX = 1, sinY = 0, cosY = 1;
+        if (_rotationZ_X != 0) {
+            const float rx = toRadians(_rotationZ_X);
+            sinX = std::sin(rx);
+            cosX = std::cos(rx);
+        }
+        if (_rotationZ_Y == _rotationZ_X) {
+            sinY = sinX;
+            cosY = cosX;
+        } else if (_rotationZ_Y != 0) {
+            const float ry = toRadians(_rotationZ_Y);
+            sinY = std::sin(ry);
+            cosY = std::cos(ry);
+        }
+        m.m[0] = cosY * _scaleX;
+        m.m[1] = -sinY * _scaleX;
+        m.m[4] = sinX * _scaleY;
+        m.m[5] = cosX * _scaleY;
         m.m[10] = _scaleZ;
     } else {
         Mat4::createRotation(getRotationQuat(), &m);
@@ -1154,13 +1222,16 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren) {
 }
 
 void Node::setGLProgram(GLProgram* glProgram) {
-    if (glProgram == _glProgram) return;
+    if (glProgram == _glProgram && (!glProgram || _glProgramState)) return;
     setRetained(_glProgram, glProgram);
+    // The node draws with the program's shared state (its uniforms shared with every node of it).
+    setRetained(_glProgramState, glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr);
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
     if (glProgramState == _glProgramState) return;
     setRetained(_glProgramState, glProgramState);
+    setRetained(_glProgram, glProgramState ? glProgramState->getGLProgram() : nullptr);
 }
 
 } // namespace tavik2d

@@ -163,9 +163,13 @@ public:
     virtual const Vector<Node*>& getChildren() const { return _children; }
     virtual ssize_t getChildrenCount() const { return _children.size(); }
 
-    // Sets the parent pointer only; addChild and removeChild keep the tree.
-    virtual void setParent(Node* parent) { _parent = parent; }
+    // Sets the parent pointer only; addChild and removeChild keep the tree. A parent that does
+    // not hold the node (holdsChild) is refused (logged): its death would leave the pointer
+    // dangling, since a node tells only the nodes it holds that it dies.
+    virtual void setParent(Node* parent);
     virtual Node* getParent() const { return _parent; }
+    // Whether the node holds child among its children.
+    virtual bool holdsChild(const Node* child) const;
 
     virtual void removeFromParent();
     virtual void removeFromParentAndCleanup(bool cleanup);
@@ -220,12 +224,16 @@ public:
     }
 
     // --- Drawing ----------------------------------------------------------------------------
-    // Nothing is drawn by the stand-in itself; visit keeps the children sorted and the
-    // transforms current.
+    // Visit sorts the children, keeps the transforms current and draws the visible subtree:
+    // children of negative local z, the node, then the other children. A plain node draws
+    // nothing itself; see engine/renderer/Renderer.h for what draw does in the others.
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
     virtual void draw();
     virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     virtual void visit();
+    // Whether the camera being visited draws this node (its flag is in the node's camera mask);
+    // true when no camera is being visited.
+    bool isVisitableByVisitingCamera() const;
 
     // --- Managers ---------------------------------------------------------------------------
     // Each is retained; the node's actions, schedules or listeners move to the new one only
@@ -333,7 +341,8 @@ public:
     // --- Cameras and shaders ------------------------------------------------------------------
     virtual unsigned short getCameraMask() const { return _cameraMask; }
     virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
-    // Both retained.
+    // Both retained. Setting a program gives the node the program's shared state; setting a
+    // state gives it the state's program. Drawing nodes start with a built-in program's state.
     GLProgram* getGLProgram() const { return _glProgram; }
     virtual void setGLProgram(GLProgram* glProgram);
     GLProgramState* getGLProgramState() const { return _glProgramState; }
@@ -354,6 +363,8 @@ protected:
     void insertChild(Node* child, int z);
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Called before _children changes: while they are visited, the visit goes on over a copy.
+    void keepChildrenForVisit();
     void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
     void updateCascadeOpacity();
     void disableCascadeOpacity();
@@ -443,6 +454,11 @@ protected:
     PhysicsBody* _physicsBody = nullptr;
 
 private:
+    // The children as they were when a visit of them started, kept only once they change during
+    // it (the visit copies nothing otherwise).
+    Vector<Node*>* _visitedChildren = nullptr;
+    bool _visitingChildren = false;
+
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 };

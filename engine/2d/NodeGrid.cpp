@@ -3,6 +3,7 @@
 
 #include "engine/2d/Grid.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/renderer/Renderer.h"
 
 namespace tavik2d {
 
@@ -15,6 +16,7 @@ NodeGrid* NodeGrid::create(const Rect& rect) {
 NodeGrid::~NodeGrid() {
     safeRelease(_nodeGrid);
     safeRelease(_gridTarget);
+    safeRelease(_drawnGrid);
 }
 
 void NodeGrid::setGrid(GridBase* grid) {
@@ -29,17 +31,27 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     // A target that holds this node would visit it again, without end.
     if (!isVisible() || _visiting) return;
     _visiting = true;
-    // The grid may be replaced by an action stepping inside the visit: hold the one begun.
+    // The grid may be replaced by an action stepping inside the visit: the steps use the one begun.
     GridBase* grid = _nodeGrid && _nodeGrid->isActive() ? _nodeGrid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
+    setRetained(_drawnGrid, grid);
+    if (grid && renderer) {
+        _groupCommand.init(_globalZOrder);
+        renderer->pushGroup(&_groupCommand);
+        _gridBeginCommand.init(_globalZOrder);
+        _gridBeginCommand.func = [this] {
+            if (_drawnGrid) _drawnGrid->beforeDraw();
+        };
+        renderer->addCommand(&_gridBeginCommand);
     }
     if (_gridTarget && _gridTarget != this) _gridTarget->visit(renderer, parentTransform, parentFlags);
     Node::visit(renderer, parentTransform, parentFlags);
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
+    if (grid && renderer) {
+        _gridEndCommand.init(_globalZOrder);
+        _gridEndCommand.func = [this] {
+            if (_drawnGrid) _drawnGrid->afterDraw(this);
+        };
+        renderer->addCommand(&_gridEndCommand);
+        renderer->popGroup();
     }
     _visiting = false;
 }

@@ -4,6 +4,7 @@
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Geometry.h"
+#include "engine/renderer/RenderCommand.h"
 
 namespace tavik2d {
 
@@ -26,7 +27,8 @@ public:
     void setTarget(Node* target);
     Node* getTarget() const { return _gridTarget; }
 
-    // Draws through the active grid: its before and after steps frame the children's visit.
+    // Draws through the active grid: its before and after steps frame the children's visit, so
+    // the target and children are drawn into the grid's frame buffer and blitted over its mesh.
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
 protected:
@@ -34,6 +36,11 @@ protected:
     Node* _gridTarget = nullptr;    // retained
     Rect _gridRect;
     bool _visiting = false;
+
+    GroupCommand _groupCommand;
+    CustomCommand _gridBeginCommand;
+    CustomCommand _gridEndCommand;
+    GridBase* _drawnGrid = nullptr;  // retained; the grid the queued steps use
 };
 
 } // namespace tavik2d

@@ -1,26 +1,60 @@
-// Particle emission and ageing, the particle property-list reader and the preset emitters.
+// Particle emission and ageing, the particles' quads, the particle property-list reader, the
+// batch node and the preset emitters.
 #include "engine/2d/Particles.h"
 
 #include "engine/2d/Sprite.h"
+#include "engine/base/Codec.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/PropertyList.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tavik2d {
 
 namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr unsigned int kGLOne = 1;  // GL_ONE: the blend factor of premultiplied sources
 
 Color4F clampColor(const Color4F& c) {
-    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    // NaN, which no comparison holds for, becomes 0.
+    auto unit = [](float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; };
     return Color4F(unit(c.r), unit(c.g), unit(c.b), unit(c.a));
+}
+
+// The texture the ready-made emitters start with: a soft white disc, made once.
+Texture2D* defaultParticleTexture() {
+    static const char* const kKey = "/tavik2d/particle-default";
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache) return nullptr;
+    if (Texture2D* cached = cache->getTextureForKey(kKey)) return cached;
+    constexpr int kSide = 32;
+    std::vector<unsigned char> pixels(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = (x + 0.5f) / kSide * 2 - 1, dy = (y + 0.5f) / kSide * 2 - 1;
+            const float falloff = std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy));
+            const auto a = static_cast<unsigned char>(std::lround(255 * std::min(1.0f, falloff * 1.5f)));
+            unsigned char* px = &pixels[static_cast<size_t>(y * kSide + x) * 4];
+            px[0] = px[1] = px[2] = px[3] = a;  // premultiplied white
+        }
+    }
+    Image* image = new Image();
+    Texture2D* texture = nullptr;
+    if (image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), kSide, kSide, 8, true))
+        texture = cache->addImage(image, kKey);
+    image->release();
+    return texture;
 }
 
 } // namespace
@@ -49,6 +83,10 @@ bool ParticleSystem::initWithTotalParticles(int numberOfParticles) {
         log("ParticleSystem: a negative number of particles (%d)", numberOfParticles);
         return false;
     }
+    if (numberOfParticles > kMaxTotalParticles) {
+        log("ParticleSystem: more particles (%d) than a system can hold (%d)", numberOfParticles, kMaxTotalParticles);
+        return false;
+    }
     _totalParticles = numberOfParticles;
     _particles.clear();
     _particles.reserve(static_cast<size_t>(std::min(numberOfParticles, 10000)));
@@ -60,6 +98,11 @@ bool ParticleSystem::initWithTotalParticles(int numberOfParticles) {
     _positionType = PositionType::FREE;
     _emitterMode = Mode::GRAVITY;
     _isAutoRemoveOnFinish = false;
+    _hiddenParticles.clear();
+    if (!_glProgramState) {
+        setGLProgramState(
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+    }
     return true;
 }
 
@@ -87,15 +130,15 @@ float ParticleSystem::floatOf(const ValueMap& dict, const char* key) {
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string& dirname) {
-    const int maxParticles = static_cast<int>(floatOf(dict, "maxParticles"));
+    const int maxParticles = saturatingCast<int>(floatOf(dict, "maxParticles"));
     if (!initWithTotalParticles(maxParticles)) return false;
 
     _angle = floatOf(dict, "angle");
     _angleVar = floatOf(dict, "angleVariance");
     _duration = floatOf(dict, "duration");
     if (dict.count("blendFuncSource")) {
-        _blendFunc.src = static_cast<unsigned int>(floatOf(dict, "blendFuncSource"));
-        _blendFunc.dst = static_cast<unsigned int>(floatOf(dict, "blendFuncDestination"));
+        _blendFunc.src = saturatingCast<unsigned int>(floatOf(dict, "blendFuncSource"));
+        _blendFunc.dst = saturatingCast<unsigned int>(floatOf(dict, "blendFuncDestination"));
     }
     _startColor = Color4F(floatOf(dict, "startColorRed"), floatOf(dict, "startColorGreen"),
                           floatOf(dict, "startColorBlue"), floatOf(dict, "startColorAlpha"));
@@ -116,7 +159,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     _endSpin = floatOf(dict, "rotationEnd");
     _endSpinVar = floatOf(dict, "rotationEndVariance");
 
-    _emitterMode = static_cast<int>(floatOf(dict, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    _emitterMode = saturatingCast<int>(floatOf(dict, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
     if (_emitterMode == Mode::GRAVITY) {
         _gravity = Vec2(floatOf(dict, "gravityx"), floatOf(dict, "gravityy"));
         _speed = floatOf(dict, "speed");
@@ -146,11 +189,50 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
         const std::string name = texture->second.asString();
         _textureFileName = name.empty() || name[0] == '/' ? name : dirname + name;
     }
+    if (!_textureFileName.empty() || dict.count("textureImageData")) {
+        // Keep the blend function the file gave: the texture is set past setTexture.
+        Texture2D* loaded = loadTexture(dict);
+        setRetained(_texture, loaded);
+        _textureMissing = loaded == nullptr;
+        if (!loaded) log("ParticleSystem: cannot load the texture \"%s\"; nothing is drawn", _textureFileName.c_str());
+        else if (!dict.count("blendFuncSource")) _blendFunc = alphaBlendFor(loaded);
+    }
     return true;
+}
+
+Texture2D* ParticleSystem::loadTexture(const ValueMap& dict) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache) return nullptr;
+    FileUtils* files = FileUtils::getInstance();
+    auto texture = dict.find("textureFileName");
+    const std::string name = texture == dict.end() ? std::string() : texture->second.asString();
+    for (const std::string& candidate : {_textureFileName, name}) {
+        if (!candidate.empty() && files->isFileExist(candidate)) {
+            if (Texture2D* loaded = cache->addImage(candidate)) return loaded;
+        }
+    }
+    auto data = dict.find("textureImageData");
+    if (data == dict.end()) return nullptr;
+    std::string bytes;
+    if (!decodeBase64(data->second.asString(), &bytes) || bytes.empty()) return nullptr;
+    // Mostly gzip-compressed; an image stored as it is does not inflate.
+    constexpr size_t kMostImageBytes = size_t(64) << 20;
+    std::string inflated;
+    if (inflateBytes(bytes, kMostImageBytes, &inflated) && !inflated.empty()) bytes.swap(inflated);
+    Image* image = new Image();
+    Texture2D* loaded = nullptr;
+    if (image->initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<ssize_t>(bytes.size())))
+        loaded = cache->addImage(image, name.empty() ? "/tavik2d/particle-image/" + std::to_string(std::hash<std::string>()(bytes)) : name);
+    image->release();
+    return loaded;
 }
 
 float ParticleSystem::randomMinus1To1() {
     return std::uniform_real_distribution<float>(-1.0f, 1.0f)(_random);
+}
+
+void ParticleSystem::hideParticleUntilUpdate(int index) {
+    if (index >= 0 && index < _particleCount) _hiddenParticles.push_back(index);
 }
 
 bool ParticleSystem::addParticle() {
@@ -221,7 +303,7 @@ void ParticleSystem::resetSystem() {
 }
 
 void ParticleSystem::setTotalParticles(int totalParticles) {
-    if (totalParticles < 0) return;
+    if (totalParticles < 0 || totalParticles > kMaxTotalParticles) return;
     _totalParticles = totalParticles;
     if (_particleCount > totalParticles) {
         _particles.resize(static_cast<size_t>(totalParticles));
@@ -229,12 +311,40 @@ void ParticleSystem::setTotalParticles(int totalParticles) {
     }
 }
 
+ParticleBatchNode* ParticleSystem::getBatchNode() const {
+    return _batchNode && static_cast<Node*>(_batchNode) == _parent ? _batchNode : nullptr;
+}
+
+void ParticleSystem::setBatchNode(ParticleBatchNode* batchNode) {
+    if (batchNode && static_cast<Node*>(batchNode) != _parent) {
+        log("ParticleSystem::setBatchNode: the batch node is not the system's parent");
+        return;
+    }
+    _batchNode = batchNode;
+}
+
+void ParticleSystem::setParent(Node* parent) {
+    const Node* before = _parent;
+    Node::setParent(parent);
+    // A new parent, even at the address of a dead batch node, is not the batch node: the batch
+    // node names itself again after adding the system.
+    if (_parent != before || !_parent) _batchNode = nullptr;
+}
+
+BlendFunc ParticleSystem::alphaBlendFor(const Texture2D* texture) {
+    return !texture || texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                        : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
+
 void ParticleSystem::setTexture(Texture2D* texture) {
     setRetained(_texture, texture);
+    _textureMissing = false;
+    if (texture && (_blendFunc == BlendFunc::ALPHA_PREMULTIPLIED || _blendFunc == BlendFunc::ALPHA_NON_PREMULTIPLIED))
+        _blendFunc = alphaBlendFor(texture);
 }
 
 void ParticleSystem::setBlendAdditive(bool additive) {
-    _blendFunc = additive ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_PREMULTIPLIED;
+    _blendFunc = additive ? BlendFunc::ADDITIVE : alphaBlendFor(_texture);
 }
 
 void ParticleSystem::onEnter() {
@@ -248,6 +358,7 @@ void ParticleSystem::onExit() {
 }
 
 void ParticleSystem::update(float dt) {
+    _hiddenParticles.clear();
     if (_isActive && _emissionRate > 0) {
         const float rate = 1.0f / _emissionRate;
         // The counter only fills while there is room, so a full system does not burst later.
@@ -321,12 +432,130 @@ ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfPar
 }
 
 void ParticleSystemQuad::setDisplayFrame(SpriteFrame* spriteFrame) {
-    (void)spriteFrame;  // frames carry no texture in the stand-in
+    if (!spriteFrame) {
+        log("ParticleSystemQuad: no sprite frame to display");
+        return;
+    }
+    setTextureWithRect(spriteFrame->getTexture(), spriteFrame->getRect());
+    _textureRectRotated = spriteFrame->isRotated();
 }
 
 void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect) {
-    setTexture(texture);
+    if (texture != _texture || _textureMissing) ParticleSystem::setTexture(texture);
     _textureRect = rect;
+    _textureRectRotated = false;
+}
+
+void ParticleSystemQuad::setTexture(Texture2D* texture) {
+    setTextureWithRect(texture, texture ? Rect(Vec2::ZERO, texture->getContentSize()) : Rect());
+}
+
+bool ParticleSystemQuad::drawingTexture(Texture2D** texture) const {
+    if (ParticleBatchNode* batch = getBatchNode()) {
+        *texture = batch->getTexture();
+        return !batch->isTextureMissing();
+    }
+    *texture = _texture;
+    return !_textureMissing;
+}
+
+namespace {
+
+uint8_t colorByte(float unit) {
+    return static_cast<uint8_t>(std::lround((unit > 0 ? (unit < 1 ? unit : 1.0f) : 0.0f) * 255));
+}
+
+bool finite(const Vec2& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+} // namespace
+
+void ParticleSystemQuad::updateQuads() {
+    _quads.clear();
+    Texture2D* texture = nullptr;
+    if (!drawingTexture(&texture)) return;
+
+    // Texture coordinates: rows count from the image's top, as the rectangle's do.
+    float left = 0, right = 1, top = 0, bottom = 1;
+    bool rotated = false;
+    if (texture && texture->getPixelsWide() > 0 && texture->getPixelsHigh() > 0) {
+        const bool ownRect = texture == _texture && _textureRect.size.width > 0 && _textureRect.size.height > 0;
+        const Rect rect = ownRect ? _textureRect : Rect(Vec2::ZERO, texture->getContentSize());
+        rotated = ownRect && _textureRectRotated;
+        const float scale = Director::getInstance()->getContentScaleFactor();
+        const float wide = static_cast<float>(texture->getPixelsWide());
+        const float high = static_cast<float>(texture->getPixelsHigh());
+        // A rotated frame is packed a quarter turn clockwise: its width runs down the sheet.
+        const float w = (rotated ? rect.size.height : rect.size.width) * scale;
+        const float h = (rotated ? rect.size.width : rect.size.height) * scale;
+        left = rect.origin.x * scale / wide;
+        right = left + w / wide;
+        top = rect.origin.y * scale / high;
+        bottom = top + h / high;
+    }
+    Tex2F texTL{left, top}, texBL{left, bottom}, texTR{right, top}, texBR{right, bottom};
+    if (rotated) {
+        texTL = {right, top};
+        texBL = {left, top};
+        texTR = {right, bottom};
+        texBR = {left, bottom};
+    }
+
+    ParticleBatchNode* batch = getBatchNode();
+    const BlendFunc& blend = batch ? batch->getBlendFunc() : _blendFunc;
+    // A blend that takes the source as it is needs the colour premultiplied by its alpha.
+    const bool premultiply = blend.src == kGLOne;
+    const Color3B& tint = getDisplayedColor();
+    const float opacity = getDisplayedOpacity() / 255.0f;
+
+    const Mat4 worldToNode = _positionType == PositionType::FREE ? getWorldToNodeTransform() : Mat4::IDENTITY;
+    const Vec2 here = getPosition();
+    std::vector<int> hidden = _hiddenParticles;
+    std::sort(hidden.begin(), hidden.end());
+
+    _quads.reserve(_particles.size());
+    for (size_t i = 0; i < _particles.size(); ++i) {
+        if (std::binary_search(hidden.begin(), hidden.end(), static_cast<int>(i))) continue;
+        const Particle& p = _particles[i];
+        Vec2 at = p.pos;
+        if (_positionType == PositionType::FREE) {
+            const Vec3 origin = worldToNode * Vec3(p.startPos.x, p.startPos.y, 0);
+            at = at + Vec2(origin.x, origin.y);
+        } else if (_positionType == PositionType::RELATIVE) {
+            at = at + (p.startPos - here);
+        }
+        const float half = p.size / 2;
+        if (!(half > 0) || !std::isfinite(half) || !finite(at)) continue;
+
+        // Corners about the centre, turned clockwise by the rotation.
+        const float angle = std::isfinite(p.rotation) ? -p.rotation * kDegreesToRadians : 0.0f;
+        const float c = std::cos(angle), s = std::sin(angle);
+        auto corner = [&](float x, float y) { return Vec3(at.x + x * c - y * s, at.y + x * s + y * c, 0); };
+
+        const Color4F unit = clampColor(p.color);
+        const float alpha = unit.a * opacity;
+        const float rgbScale = premultiply ? alpha : 1.0f;
+        const Color4B color(colorByte(unit.r * tint.r / 255.0f * rgbScale), colorByte(unit.g * tint.g / 255.0f * rgbScale),
+                            colorByte(unit.b * tint.b / 255.0f * rgbScale), colorByte(alpha));
+
+        V3F_C4B_T2F_Quad quad;
+        quad.bl = {corner(-half, -half), color, texBL};
+        quad.br = {corner(half, -half), color, texBR};
+        quad.tl = {corner(-half, half), color, texTL};
+        quad.tr = {corner(half, half), color, texTR};
+        _quads.push_back(quad);
+    }
+}
+
+void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!renderer || getBatchNode()) return;
+    updateQuads();
+    if (_quads.empty()) return;
+    if (_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _quads.data(),
+                          static_cast<ssize_t>(_quads.size()), transform))
+        renderer->addCommand(&_quadCommand);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,13 +579,86 @@ bool ParticleBatchNode::init() {
 
 bool ParticleBatchNode::initWithTexture(Texture2D* tex, int capacity) {
     setTexture(tex);
+    if (!_glProgramState) {
+        setGLProgramState(
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+    }
     _capacity = std::max(0, capacity);
     return true;
 }
 
 bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity) {
     _imageFile = fileImage;
-    return initWithTexture(nullptr, capacity);
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache && !fileImage.empty() ? cache->addImage(fileImage) : nullptr;
+    if (!initWithTexture(texture, capacity)) return false;
+    _textureMissing = texture == nullptr;
+    if (!texture) log("ParticleBatchNode: cannot load the image \"%s\"; nothing is drawn", fileImage.c_str());
+    return true;
+}
+
+void ParticleBatchNode::addChild(Node* child, int localZOrder, int tag) {
+    Node::addChild(child, localZOrder, tag);
+    auto* system = dynamic_cast<ParticleSystem*>(child);
+    if (system && system->getParent() == this) system->setBatchNode(this);
+    updateAtlasIndexes();
+}
+
+void ParticleBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
+    Node::addChild(child, localZOrder, name);
+    auto* system = dynamic_cast<ParticleSystem*>(child);
+    if (system && system->getParent() == this) system->setBatchNode(this);
+    updateAtlasIndexes();
+}
+
+void ParticleBatchNode::removeChild(Node* child, bool cleanup) {
+    if (child && child->getParent() == this) {
+        if (auto* system = dynamic_cast<ParticleSystem*>(child)) system->setBatchNode(nullptr);
+    }
+    Node::removeChild(child, cleanup);
+    updateAtlasIndexes();
+}
+
+void ParticleBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!renderer || _textureMissing) return;
+    _quads.clear();
+    for (Node* child : getChildren()) {
+        auto* system = dynamic_cast<ParticleSystemQuad*>(child);
+        if (!system || !system->isVisible() || system->getBatchNode() != this) continue;
+        system->updateQuads();
+        const Mat4 toBatch = system->getNodeToParentTransform();
+        for (V3F_C4B_T2F_Quad quad : system->getQuads()) {
+            for (V3F_C4B_T2F* vertex : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) vertex->vertices = toBatch * vertex->vertices;
+            _quads.push_back(quad);
+        }
+    }
+    if (_quads.empty()) return;
+    if (_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _quads.data(),
+                          static_cast<ssize_t>(_quads.size()), transform))
+        renderer->addCommand(&_quadCommand);
+}
+
+void ParticleBatchNode::updateAtlasIndexes() {
+    int index = 0;
+    for (Node* child : getChildren()) {
+        auto* system = dynamic_cast<ParticleSystem*>(child);
+        if (!system) continue;
+        system->setAtlasIndex(index);
+        index += system->getTotalParticles();
+    }
+}
+
+void ParticleBatchNode::disableParticle(int particleIndex) {
+    for (Node* child : getChildren()) {
+        auto* system = dynamic_cast<ParticleSystem*>(child);
+        if (!system) continue;
+        const int first = system->getAtlasIndex();
+        if (particleIndex >= first && particleIndex < first + system->getTotalParticles()) {
+            system->hideParticleUntilUpdate(particleIndex - first);
+            return;
+        }
+    }
 }
 
 void ParticleBatchNode::insertChild(ParticleSystem* system, int index) {
@@ -374,6 +676,7 @@ void ParticleBatchNode::insertChild(ParticleSystem* system, int index) {
         system->release();
     }
     system->setBatchNode(this);
+    updateAtlasIndexes();
 }
 
 void ParticleBatchNode::removeChildAtIndex(int index, bool doCleanup) {
@@ -395,6 +698,11 @@ void ParticleBatchNode::removeAllChildrenWithCleanup(bool doCleanup) {
 
 void ParticleBatchNode::setTexture(Texture2D* texture) {
     setRetained(_texture, texture);
+    _textureMissing = false;
+    if (texture && (_blendFunc == BlendFunc::ALPHA_PREMULTIPLIED || _blendFunc == BlendFunc::ALPHA_NON_PREMULTIPLIED)) {
+        _blendFunc = texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                      : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    }
 }
 
 void ParticleBatchNode::setTextureAtlas(TextureAtlas* atlas) {
@@ -455,6 +763,7 @@ const Color4F kClear(0, 0, 0, 0);
     bool T::initWithTotalParticles(int numberOfParticles) {                                \
         static const Preset preset = __VA_ARGS__;                                          \
         if (!ParticleSystemQuad::initWithTotalParticles(numberOfParticles)) return false;  \
+        setTexture(defaultParticleTexture());                                              \
         applyPreset(this, preset);                                                         \
         return true;                                                                       \
     }

@@ -5,7 +5,9 @@
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Value.h"
+#include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/VertexRecords.h"
 
 #include <cstdint>
 #include <random>
@@ -45,7 +47,9 @@ struct Particle {
 // up to its total; each particle lives for its life (plus or minus the variance) and then goes.
 // An emitter with a duration stops emitting once that much time has passed (-1: forever); a
 // stopped emitter whose particles are all gone removes itself from its parent when asked to.
-// The stand-in draws nothing: particles move, change and die, that is all.
+// Where the particles show follows the position type: FREE particles stay where they were
+// emitted in the world, RELATIVE ones move with the emitter's parent but not with the emitter,
+// GROUPED ones move with the emitter.
 class ParticleSystem : public Node {
 public:
     enum class Mode { GRAVITY = 0, RADIUS = 1 };
@@ -53,6 +57,9 @@ public:
     static constexpr float DURATION_INFINITY = -1;
     static constexpr float START_SIZE_EQUAL_TO_END_SIZE = -1;
     static constexpr float START_RADIUS_EQUAL_TO_END_RADIUS = -1;
+    // The most particles one system holds (about 100 MB of them); a larger total is refused, as
+    // storage for it could not be had.
+    static constexpr int kMaxTotalParticles = 1 << 20;
 
     TV_CREATE_FUNC(ParticleSystem)
     // From a property-list file; null when it cannot be read.
@@ -63,10 +70,13 @@ public:
 
     // 150 particles.
     bool init() override;
+    // False (logged) for a negative number or more than kMaxTotalParticles.
     virtual bool initWithTotalParticles(int numberOfParticles);
     virtual bool initWithFile(const std::string& plistFile);
     // The dictionary's keys are those of the particle property-list format; dirname is where a
-    // texture file named in it is looked up.
+    // texture file named in it is looked up first. A texture that can be found neither there, nor
+    // by its name alone, nor in the dictionary's embedded image data is logged, and the system
+    // draws nothing until it is given a texture.
     virtual bool initWithDictionary(const ValueMap& dictionary);
     virtual bool initWithDictionary(const ValueMap& dictionary, const std::string& dirname);
 
@@ -86,7 +96,8 @@ public:
     int getParticleCount() const { return _particleCount; }
     const std::vector<Particle>& getParticles() const { return _particles; }
     virtual int getTotalParticles() const { return _totalParticles; }
-    // Fewer particles than are alive drops the youngest ones.
+    // Fewer particles than are alive drops the youngest ones; a negative total or one above
+    // kMaxTotalParticles changes nothing.
     virtual void setTotalParticles(int totalParticles);
     float getDuration() const { return _duration; }
     void setDuration(float duration) { _duration = duration; }
@@ -168,24 +179,38 @@ public:
     float getEndSpinVar() const { return _endSpinVar; }
     void setEndSpinVar(float s) { _endSpinVar = s; }
 
-    // Retained.
+    // Retained. A new texture turns an alpha blend function into the form its pixels need
+    // (premultiplied or not).
     virtual Texture2D* getTexture() const { return _texture; }
     virtual void setTexture(Texture2D* texture);
-    // The texture file that the property list named (the stand-in loads no image).
+    // The texture file that the property list named.
     const std::string& getTextureFileName() const { return _textureFileName; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
-    // Additive blending is {SRC_ALPHA, ONE}; turning it off restores the premultiplied form.
+    // Additive blending is {SRC_ALPHA, ONE}; turning it off restores the alpha blend the texture
+    // needs (premultiplied without a texture).
     bool isBlendAdditive() const { return _blendFunc == BlendFunc::ADDITIVE; }
     void setBlendAdditive(bool value);
-    virtual ParticleBatchNode* getBatchNode() const { return _batchNode; }
-    virtual void setBatchNode(ParticleBatchNode* batchNode) { _batchNode = batchNode; }
+    // The batch node counts only while it is the parent: a system leaves its batch node when it
+    // gets another parent or none, and the batch node's death clears the parent. Another batch
+    // node than the parent is refused (logged).
+    virtual ParticleBatchNode* getBatchNode() const;
+    virtual void setBatchNode(ParticleBatchNode* batchNode);
+    void setParent(Node* parent) override;
+    // The first slot of the batch node's particles that this system's particles take.
     int getAtlasIndex() const { return _atlasIndex; }
     void setAtlasIndex(int index) { _atlasIndex = index; }
+    // The particle at that index (of getParticles) is not drawn until the system updates again.
+    void hideParticleUntilUpdate(int index);
 
 protected:
     void initParticle(Particle& particle);
     float randomMinus1To1();
+    // The texture a property list names: beside the list, by its name, or from the image data
+    // embedded in the list (base64, possibly gzip or zlib compressed).
+    Texture2D* loadTexture(const ValueMap& dict);
+    // The alpha blend a texture's pixels need; null: premultiplied.
+    static BlendFunc alphaBlendFor(const Texture2D* texture);
     // The emitter's property-list keys; missing keys read as 0.
     static float floatOf(const ValueMap& dict, const char* key);
 
@@ -221,13 +246,17 @@ protected:
 
     Texture2D* _texture = nullptr;  // retained
     std::string _textureFileName;
+    bool _textureMissing = false;  // the named texture could not be loaded: nothing is drawn
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     ParticleBatchNode* _batchNode = nullptr;
     int _atlasIndex = 0;
+    std::vector<int> _hiddenParticles;
     std::minstd_rand _random{20150525u};
 };
 
-// The emitter drawn as textured quads.
+// The emitter drawn as textured quads: each particle a square of its size, turned by its
+// rotation (clockwise degrees) about its position, showing the texture rectangle in its colour.
+// Inside a batch node it draws with the batch node's texture and blend function.
 class ParticleSystemQuad : public ParticleSystem {
 public:
     TV_CREATE_FUNC(ParticleSystemQuad)
@@ -235,14 +264,31 @@ public:
     static ParticleSystemQuad* create(const ValueMap& dictionary);
     static ParticleSystemQuad* createWithTotalParticles(int numberOfParticles);
 
-    // Takes the frame's texture and rectangle.
+    // Takes the frame's texture, rectangle and rotation; a null frame changes nothing (logged).
     void setDisplayFrame(SpriteFrame* spriteFrame);
+    // The rectangle is in points; a texture of its own also takes the whole texture's rectangle.
     void setTextureWithRect(Texture2D* texture, const Rect& rect);
+    void setTexture(Texture2D* texture) override;
     const Rect& getTextureRect() const { return _textureRect; }
+    bool isTextureRectRotated() const { return _textureRectRotated; }
     void listenRendererRecreated(EventCustom* event) { (void)event; }
 
+    // Lays out the living particles' quads in the system's space (see ParticleSystem for where
+    // each position type puts them): what the system draws. None while it has nothing to draw
+    // with (a texture that failed to load, a batch node without one).
+    void updateQuads();
+    const std::vector<V3F_C4B_T2F_Quad>& getQuads() const { return _quads; }
+    // Alone it queues its quads; inside a batch node the batch node draws them.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
+    // The texture drawn with and whether the system draws at all.
+    bool drawingTexture(Texture2D** texture) const;
+
     Rect _textureRect;
+    bool _textureRectRotated = false;
+    std::vector<V3F_C4B_T2F_Quad> _quads;
+    QuadCommand _quadCommand;
 };
 
 // A parent that draws its particle-system children from one texture in one batch.
@@ -257,28 +303,49 @@ public:
 
     bool init() override;
     bool initWithTexture(Texture2D* tex, int capacity);
-    // The stand-in keeps the image's name; no image is loaded.
+    // An image that cannot be loaded is logged; the batch node is made and draws nothing.
     bool initWithFile(const std::string& fileImage, int capacity);
     int getCapacity() const { return _capacity; }
     const std::string& getImageFile() const { return _imageFile; }
 
+    // A particle system added as a child joins the batch: it draws with the batch node's
+    // texture and blend function, its particles after those of the systems before it.
+    void addChild(Node* child) override { Node::addChild(child); }
+    void addChild(Node* child, int localZOrder) override { Node::addChild(child, localZOrder); }
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    void removeChild(Node* child, bool cleanup = true) override;
     // Adds the system as a child at the given child index (clamped to the children).
     void insertChild(ParticleSystem* system, int index);
     // An index outside the children is ignored (logged).
     void removeChildAtIndex(int index, bool doCleanup);
     void removeAllChildrenWithCleanup(bool doCleanup) override;
-    // Hides one particle slot: no quads are kept by the stand-in.
-    void disableParticle(int particleIndex) { (void)particleIndex; }
+    // Hides the particle in that slot of the batch (the systems' particles one after the other
+    // in child order) until its system updates again.
+    void disableParticle(int particleIndex);
 
     Texture2D* getTexture() const { return _texture; }
+    // Also turns an alpha blend function into the form the texture's pixels need.
     void setTexture(Texture2D* texture);
+    // The image named could not be loaded: the batch draws nothing.
+    bool isTextureMissing() const { return _textureMissing; }
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
     void setTextureAtlas(TextureAtlas* atlas);
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
 
+    // The quads of every visible quad system among the children, in child order, in one command.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
+    // The systems' first slots, in child order.
+    void updateAtlasIndexes();
+
+    std::vector<V3F_C4B_T2F_Quad> _quads;
+    QuadCommand _quadCommand;
+
     Texture2D* _texture = nullptr;          // retained
+    bool _textureMissing = false;
     TextureAtlas* _textureAtlas = nullptr;  // retained
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     int _capacity = 0;

@@ -3,14 +3,19 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/RenderCommand.h"
+
+#include <vector>
 
 namespace tavik2d {
 
 class Sprite;
 
 // The percentage (0 to 100) says how much of the sprite shows. A radial timer sweeps around the
-// midpoint, clockwise unless reversed. A bar timer grows from the midpoint; the bar change rate
-// says which axes grow: (1, 0) a horizontal bar, (0, 1) a vertical one, (1, 1) both.
+// midpoint from twelve o'clock, clockwise unless reversed. A bar timer grows from the midpoint;
+// the bar change rate says which axes grow: (1, 0) a horizontal bar, (0, 1) a vertical one,
+// (1, 1) both; reversed, it grows from the midpoint mirrored (a bar growing from the left grows
+// from the right).
 class ProgressTimer : public Node {
 public:
     enum class Type {
@@ -48,7 +53,17 @@ public:
     void setOpacity(uint8_t opacity) override;
     uint8_t getOpacity() const override;
 
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
+    // The shown part as triangles of points in the sprite's unit square.
+    void radialShape(std::vector<Vec2>& points, std::vector<unsigned short>& indices) const;
+    void barShape(std::vector<Vec2>& points, std::vector<unsigned short>& indices) const;
+
+    TrianglesCommand _trianglesCommand;
+    std::vector<V3F_C4B_T2F> _vertices;
+    std::vector<unsigned short> _indices;
+
     Type _type = Type::RADIAL;
     float _percentage = 0;
     Sprite* _sprite = nullptr;

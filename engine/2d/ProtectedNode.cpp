@@ -23,6 +23,11 @@ void ProtectedNode::addProtectedChild(Node* child) {
     addProtectedChild(child, child ? child->getLocalZOrder() : 0, child ? child->getTag() : INVALID_TAG);
 }
 
+bool ProtectedNode::holdsChild(const Node* child) const {
+    return Node::holdsChild(child) ||
+           std::find(_protectedChildren.rbegin(), _protectedChildren.rend(), child) != _protectedChildren.rend();
+}
+
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
     addProtectedChild(child, localZOrder, child ? child->getTag() : INVALID_TAG);
 }
@@ -116,10 +121,15 @@ void ProtectedNode::sortAllProtectedChildren() {
 
 void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
-    Node::visit(renderer, parentTransform, parentFlags);
     sortAllProtectedChildren();
+    applyNormalizedPosition();
     const Mat4 transform = parentTransform * getNodeToParentTransform();
-    forEachProtectedChild([&](Node* child) { child->visit(renderer, transform, parentFlags); });
+    // Children may change while they are visited: walk a copy.
+    Vector<Node*> parts = _protectedChildren;
+    ssize_t i = 0;
+    for (; i < parts.size() && parts.at(i)->getLocalZOrder() < 0; ++i) parts.at(i)->visit(renderer, transform, parentFlags);
+    Node::visit(renderer, parentTransform, parentFlags);
+    for (; i < parts.size(); ++i) parts.at(i)->visit(renderer, transform, parentFlags);
 }
 
 void ProtectedNode::onEnter() {

@@ -9,8 +9,9 @@
 namespace tavik2d {
 
 // Widgets keep their own parts (backgrounds, labels) as protected children: they have this node
-// as parent, share its life cycle, colour and opacity, and are visited after the ordinary
-// children, but getChildren, addChild and removeChild never see them.
+// as parent, share its life cycle, colour and opacity, and are drawn with it: those of negative
+// local z first (behind the ordinary children: backgrounds), the others after them. getChildren,
+// addChild and removeChild never see them.
 class ProtectedNode : public Node {
 public:
     TV_CREATE_FUNC(ProtectedNode)
@@ -35,6 +36,7 @@ public:
     void disableCascadeOpacity();
 
     void reorderChild(Node* child, int localZOrder) override;
+    bool holdsChild(const Node* child) const override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
     void onEnter() override;

@@ -1,4 +1,6 @@
-// Render textures: a target of its own size, cleared, read back and saved.
+// Render textures: a frame-buffer object of its own size, drawn into, cleared, read back and saved.
+#include <GL/glew.h>
+
 #include "engine/2d/RenderTexture.h"
 
 #include "engine/2d/Sprite.h"
@@ -6,6 +8,10 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/GLContext.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
@@ -23,6 +29,36 @@ unsigned char toByte(float component) {
     const float clamped = std::min(1.f, std::max(0.f, component));
     return static_cast<unsigned char>(std::lround(clamped * 255.f));
 }
+
+// The render textures between begin and end, innermost last.
+std::vector<RenderTexture*>& openTargets() {
+    static std::vector<RenderTexture*> targets;
+    return targets;
+}
+
+// GL needs a current context; between frames the view's is made current again.
+bool contextReady() {
+    if (hasGLContext()) return true;
+    if (GLView* view = Director::getInstance()->getOpenGLView()) view->makeContextCurrent();
+    return hasGLContext();
+}
+
+// The binding and viewport to go back to after drawing into a target.
+struct FrameBufferScope {
+    GLint fbo = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    FrameBufferScope(unsigned int target, int width, int height) {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, width, height);
+    }
+    ~FrameBufferScope() {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        GL::invalidateStateCache();
+    }
+};
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -46,8 +82,102 @@ RenderTexture* RenderTexture::create(int w, int h) {
 }
 
 RenderTexture::~RenderTexture() {
+    auto& targets = openTargets();
+    targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
+    deleteFrameBuffer();
     safeRelease(_sprite);
     safeRelease(_texture);
+}
+
+Renderer* RenderTexture::getVisitTarget() {
+    const auto& targets = openTargets();
+    return targets.empty() ? nullptr : targets.back()->_renderer.get();
+}
+
+void RenderTexture::deleteFrameBuffer() {
+    if (_fboContext && _fboContext == currentGLContext()) {
+        if (_fbo) glDeleteFramebuffers(1, &_fbo);
+        if (_depthStencilBuffer) glDeleteRenderbuffers(1, &_depthStencilBuffer);
+    }
+    _fbo = _depthStencilBuffer = 0;
+    _fboContext = nullptr;
+}
+
+bool RenderTexture::prepareFrameBuffer() {
+    if (!_texture || _pixelsWide <= 0 || !contextReady()) return false;
+    if (_fbo && _fboContext == currentGLContext()) return true;
+    _fbo = _depthStencilBuffer = 0;  // names of another context
+    unsigned int name = 0;
+    if (!_texture->prepareForDrawing(&name) || !name) return false;
+    _fboContext = currentGLContext();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenFramebuffers(1, &_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    if (_depthStencilFormat) {
+        glGenRenderbuffers(1, &_depthStencilBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, _depthStencilBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, _pixelsWide, _pixelsHigh);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthStencilBuffer);
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("RenderTexture: GL cannot draw into a %d x %d target of format %d (status 0x%x)", _pixelsWide, _pixelsHigh,
+            static_cast<int>(_pixelFormat), status);
+        deleteFrameBuffer();
+        return false;
+    }
+    // What was drawn before (by clears without a context) starts the target.
+    requestClear(CLEAR_COLOR, _fill, 1, 0);
+    return true;
+}
+
+void RenderTexture::requestClear(unsigned int buffers, const Color4F& color, float depth, int stencil) {
+    _pendingClear |= buffers;
+    if (buffers & CLEAR_COLOR) {
+        _pendingColor = color;
+        _fill = color;
+    }
+    if (buffers & CLEAR_DEPTH) _pendingDepth = depth;
+    if (buffers & CLEAR_STENCIL) _pendingStencil = stencil;
+}
+
+void RenderTexture::drawQueued() {
+    if (!prepareFrameBuffer()) {
+        if (_renderer) _renderer->clean();
+        _pendingClear = 0;
+        return;
+    }
+    FrameBufferScope scope(_fbo, _pixelsWide, _pixelsHigh);
+    if (_pendingClear) {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(_pendingColor.r, _pendingColor.g, _pendingColor.b, _pendingColor.a);
+        glClearDepth(_pendingDepth);
+        glClearStencil(_pendingStencil);
+        GLbitfield buffers = _pendingClear & CLEAR_COLOR;
+        if (_depthStencilBuffer) buffers |= _pendingClear & (CLEAR_DEPTH | CLEAR_STENCIL);
+        if (buffers) glClear(buffers);
+        _pendingClear = 0;
+        GL::invalidateStateCache();
+    }
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    if (!_keepMatrix) {
+        // World points land on the target's pixels as they would on the window's.
+        const float scale = std::max(0.001f, director->getContentScaleFactor());
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0, static_cast<float>(_pixelsWide) / scale, 0,
+                                          static_cast<float>(_pixelsHigh) / scale, -1024, 1024, &projection);
+        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    }
+    if (_renderer) _renderer->render();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 }
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2DPixelFormat format) {
@@ -89,26 +219,39 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2DPixelFormat fo
 }
 
 void RenderTexture::begin() {
+    if (_drawing) return;
     _drawing = true;
+    if (!_renderer) _renderer = std::make_unique<Renderer>();
+    openTargets().push_back(this);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
     begin();
-    _fill = Color4F(r, g, b, a);
+    requestClear(CLEAR_COLOR, Color4F(r, g, b, a), _clearDepth, _clearStencil);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue) {
-    beginWithClear(r, g, b, a);
+    begin();
     _clearDepth = depthValue;
+    requestClear(CLEAR_COLOR | CLEAR_DEPTH, Color4F(r, g, b, a), depthValue, _clearStencil);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue) {
-    beginWithClear(r, g, b, a, depthValue);
+    begin();
+    _clearDepth = depthValue;
     _clearStencil = stencilValue;
+    requestClear(CLEAR_COLOR | CLEAR_DEPTH | CLEAR_STENCIL, Color4F(r, g, b, a), depthValue, stencilValue);
 }
 
 void RenderTexture::end() {
+    if (!_drawing) return;
     _drawing = false;
+    auto& targets = openTargets();
+    const auto at = std::find(targets.rbegin(), targets.rend(), this);
+    if (at != targets.rend()) targets.erase(std::next(at).base());
+    retain();  // a node drawn into it may hold the last other reference
+    drawQueued();
+    release();
 }
 
 void RenderTexture::clear(float r, float g, float b, float a) {
@@ -118,10 +261,18 @@ void RenderTexture::clear(float r, float g, float b, float a) {
 
 void RenderTexture::clearDepth(float depthValue) {
     _clearDepth = depthValue;
+    const bool open = _drawing;
+    begin();
+    requestClear(CLEAR_DEPTH, _fill, depthValue, _clearStencil);
+    if (!open) end();
 }
 
 void RenderTexture::clearStencil(int stencilValue) {
     _clearStencil = stencilValue;
+    const bool open = _drawing;
+    begin();
+    requestClear(CLEAR_STENCIL, _fill, _clearDepth, stencilValue);
+    if (!open) end();
 }
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {
@@ -135,17 +286,49 @@ void RenderTexture::setSprite(Sprite* sprite) {
 }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (_autoDraw && (_clearFlags & CLEAR_COLOR)) _fill = _clearColor;
     Node::draw(renderer, transform, flags);
 }
 
+void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+    const Mat4 transform = parentTransform * getNodeToParentTransform();
+    if (_sprite) _sprite->visit(renderer, transform, parentFlags);
+    if (!isVisitableByVisitingCamera()) return;
+    draw(renderer, transform, parentFlags);
+    if (!_autoDraw || _drawing) return;
+    begin();
+    if (_clearFlags) requestClear(_clearFlags, _clearColor, _clearDepth, _clearStencil);
+    sortAllChildren();
+    const Vector<Node*> children = _children;  // a child's draw may change them
+    for (Node* child : children)
+        if (child != _sprite && child->getParent() == this) child->visit(_renderer.get(), transform, parentFlags);
+    end();
+}
+
 Image* RenderTexture::newImage(bool flipImage) {
-    (void)flipImage;  // every row holds the same colour: both orders are the same bytes
     if (_pixelsWide <= 0 || _pixelsHigh <= 0) return nullptr;
-    const unsigned char pixel[4] = {toByte(_fill.r), toByte(_fill.g), toByte(_fill.b), toByte(_fill.a)};
-    const size_t count = static_cast<size_t>(_pixelsWide) * static_cast<size_t>(_pixelsHigh);
-    std::vector<unsigned char> data(count * 4);
-    for (size_t i = 0; i < count; ++i) std::copy(pixel, pixel + 4, &data[i * 4]);
+    const size_t row = static_cast<size_t>(_pixelsWide) * 4;
+    std::vector<unsigned char> data(row * static_cast<size_t>(_pixelsHigh));
+    if (!_drawing && prepareFrameBuffer()) {
+        if (_pendingClear) drawQueued();  // clears asked for without drawing
+        FrameBufferScope scope(_fbo, _pixelsWide, _pixelsHigh);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, _pixelsWide, _pixelsHigh, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+        if (flipImage) {
+            std::vector<unsigned char> rowBuffer(row);
+            for (int top = 0, bottom = _pixelsHigh - 1; top < bottom; ++top, --bottom) {
+                unsigned char* a = &data[static_cast<size_t>(top) * row];
+                unsigned char* b = &data[static_cast<size_t>(bottom) * row];
+                std::copy(a, a + row, rowBuffer.data());
+                std::copy(b, b + row, a);
+                std::copy(rowBuffer.begin(), rowBuffer.end(), b);
+            }
+        }
+    } else {
+        // Without GL the target holds its clear colour in every pixel.
+        const unsigned char pixel[4] = {toByte(_fill.r), toByte(_fill.g), toByte(_fill.b), toByte(_fill.a)};
+        for (size_t i = 0; i < data.size(); i += 4) std::copy(pixel, pixel + 4, &data[i]);
+    }
     auto* image = new Image();
     if (!image->initWithRawData(data.data(), static_cast<ssize_t>(data.size()), _pixelsWide, _pixelsHigh, 8)) {
         image->release();

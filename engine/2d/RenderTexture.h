@@ -6,8 +6,10 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/PixelFormat.h"
+#include "engine/renderer/Renderer.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace tavik2d {
@@ -15,8 +17,12 @@ namespace tavik2d {
 class Sprite;
 class Texture2D;
 
-// A texture of its own, shown through its sprite. The stand-in rasterises nothing: clearing
-// fills the target with the clear colour, and that is what images and saved files of it hold.
+// A texture of its own in a GL frame-buffer object, shown through its sprite. Between begin and
+// end, nodes visited by scripts (node:visit()) draw into it; end draws them at once, so images
+// and saved files taken after it hold them. World coordinates map to the target's pixels as they
+// map to the window's from its bottom left (unless the matrix is kept). With auto-draw the
+// children draw into it each frame, cleared as the clear flags say. Without a GL context the
+// target only follows its colour clears.
 class RenderTexture : public Node {
 public:
     // The GL buffer bits of the clear flags.
@@ -82,6 +88,13 @@ public:
     const Color4F& getFillColor() const { return _fill; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Shows the sprite; with auto-draw, draws the children into the target first.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Node::visit;
+
+    // Where nodes visited without a renderer (a script's node:visit()) draw: the innermost
+    // render texture between begin and end, else nowhere.
+    static Renderer* getVisitTarget();
 
 protected:
     Texture2D* _texture = nullptr;  // retained
@@ -101,6 +114,23 @@ protected:
     Vec2 _rtTextureRect;
     Rect _fullRect;
     Rect _fullviewPort;
+
+private:
+    // Draws what begin..end queued, after the clears asked for since, into the target.
+    void drawQueued();
+    // The frame-buffer object for the current context; false without one (or when GL refuses).
+    bool prepareFrameBuffer();
+    void deleteFrameBuffer();
+    void requestClear(unsigned int buffers, const Color4F& color, float depth, int stencil);
+
+    std::unique_ptr<Renderer> _renderer;  // what nodes visited between begin and end fill
+    unsigned int _fbo = 0;
+    unsigned int _depthStencilBuffer = 0;
+    const void* _fboContext = nullptr;
+    unsigned int _pendingClear = 0;  // GL buffer bits to clear before the queued drawing
+    Color4F _pendingColor;
+    float _pendingDepth = 1;
+    int _pendingStencil = 0;
 };
 
 } // namespace tavik2d

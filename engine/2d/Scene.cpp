@@ -3,14 +3,27 @@
 
 #include "engine/2d/Camera.h"
 #include "engine/base/Director.h"
+#include "engine/renderer/Renderer.h"
 
 #include <algorithm>
 
 namespace tavik2d {
 
+Scene::DefaultCamera::DefaultCamera() {
+    camera = Camera::create();
+    safeRetain(camera);
+}
+
+Scene::DefaultCamera::~DefaultCamera() {
+    if (camera) camera->setScene(nullptr);
+    safeRelease(camera);
+}
+
 Scene::Scene() {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
+    if (Camera* camera = _defaultCamera.camera) camera->setScene(this);
+    _projectionSeen = Director::getInstance()->getProjectionGeneration();
 }
 
 Scene* Scene::createWithSize(const Size& size) {
@@ -42,18 +55,24 @@ void collectCameras(const Node* node, Vector<Camera*>& cameras) {
 
 } // namespace
 
+void Scene::onProjectionChanged(EventCustom* event) {
+    (void)event;
+    _projectionSeen = Director::getInstance()->getProjectionGeneration();
+    if (Camera* camera = _defaultCamera.camera) camera->initDefault();
+}
+
 void Scene::render(Renderer* renderer) {
     stepPhysics();
+    Director* director = Director::getInstance();
+    if (_projectionSeen != director->getProjectionGeneration()) onProjectionChanged(nullptr);
     // Held for the frame: a node's draw may take a camera out of the tree.
     Vector<Camera*> cameras;
+    cameras.pushBack(_defaultCamera.camera);
     collectCameras(this, cameras);
-    if (cameras.empty()) {
-        visit(renderer, Mat4::IDENTITY, 0);
-        return;
-    }
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->getRenderOrder() < b->getRenderOrder(); });
     _cameraOrderDirty = false;
+    const bool draws = renderer && director->getOpenGLView();
     // Whatever a pass does, no camera is left visiting once the frame is drawn.
     struct EndOfPasses {
         ~EndOfPasses() { Camera::_visitingCamera = nullptr; }
@@ -61,8 +80,54 @@ void Scene::render(Renderer* renderer) {
     for (Camera* camera : cameras) {
         if (!camera->isVisible()) continue;
         Camera::_visitingCamera = camera;
+        director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        // A custom projection of the director is what the default camera shows.
+        if (camera != _defaultCamera.camera || director->getProjection() != Director::Projection::CUSTOM)
+            director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+        if (draws) {
+            camera->apply();
+            camera->clearBackground();
+        }
         visit(renderer, Mat4::IDENTITY, 0);
+        drawSimulationDebug(renderer, camera);
+        if (renderer) {
+            if (draws) renderer->render();
+            else renderer->clean();
+        }
+        director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     }
+}
+
+void Scene::onEnter() {
+    Node::onEnter();
+    if (Camera* camera = _defaultCamera.camera) {
+        camera->setScene(this);
+        camera->onEnter();
+        camera->setScene(this);
+    }
+}
+
+void Scene::onEnterTransitionDidFinish() {
+    Node::onEnterTransitionDidFinish();
+    if (Camera* camera = _defaultCamera.camera) camera->onEnterTransitionDidFinish();
+}
+
+void Scene::onExitTransitionDidStart() {
+    Node::onExitTransitionDidStart();
+    if (Camera* camera = _defaultCamera.camera) camera->onExitTransitionDidStart();
+}
+
+void Scene::onExit() {
+    if (Camera* camera = _defaultCamera.camera) {
+        if (camera->isRunning()) camera->onExit();
+        camera->setScene(this);  // it stays this scene's camera
+    }
+    Node::onExit();
+}
+
+void Scene::cleanup() {
+    Node::cleanup();
+    if (Camera* camera = _defaultCamera.camera) camera->cleanup();
 }
 
 } // namespace tavik2d

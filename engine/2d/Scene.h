@@ -8,7 +8,10 @@ namespace tavik2d {
 
 class Camera;
 class EventCustom;
+class NavMesh;
+class Physics3DWorld;
 class PhysicsWorld;
+class SceneSimulation;
 
 // A scene fills the view: its content size is the director's win size, and its position is
 // its origin (the anchor point is ignored for positioning).
@@ -27,25 +30,67 @@ public:
     PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
     ~Scene() override;
 
+    // The 3D physics world of a scene made with physics (null for other scenes), made when first
+    // asked for by a script or by a physics component entering the scene; it steps with the
+    // director's frames. Defined by the 3D physics library.
+    Physics3DWorld* getPhysics3DWorld();
+    // The camera the 3D world's debug picture is drawn for (retained); null draws none.
+    void setPhysics3DDebugCamera(Camera* camera);
+    Camera* getPhysics3DDebugCamera() const { return _physics3DDebugCamera; }
+
+    // The navigation mesh (retained) that the scene updates with the director's frames; agents
+    // and obstacles of nodes in the scene join it, now and as they enter. Defined by the
+    // navigation library.
+    void setNavMesh(NavMesh* navMesh);
+    NavMesh* getNavMesh() const;
+    // The camera the mesh's debug picture is drawn for (retained); null draws none.
+    void setNavMeshDebugCamera(Camera* camera);
+    Camera* getNavMeshDebugCamera() const { return _navMeshDebugCamera; }
+
     std::string getDescription() const override;
     Scene* getScene() const override { return const_cast<Scene*>(this); }
 
-    // The stand-in has no cameras of its own: null unless one was set.
-    Camera* getDefaultCamera() const { return _defaultCamera; }
+    // The camera every scene has from its creation: it follows the director's projection and
+    // win size, and is not among the children (it runs with the scene).
+    Camera* getDefaultCamera() const { return _defaultCamera.camera; }
     void setCameraOrderDirty() { _cameraOrderDirty = true; }
     bool isCameraOrderDirty() const { return _cameraOrderDirty; }
-    // Visits the scene once per visible camera in its tree, in the cameras' render order, with
-    // that camera as the visiting one (none after the frame); a scene without cameras is visited
-    // once with none. The renderer is not used.
+    // One pass per visible camera (the default one and those in the tree), in the cameras' render
+    // order: with that camera visiting and its view-projection as the director's projection, the
+    // camera's viewport and background, a visit and, when the director has a view, a render
+    // (else the queue is emptied). No camera is visiting after the frame.
     virtual void render(Renderer* renderer);
-    virtual void onProjectionChanged(EventCustom* event) { (void)event; }
+    // Sets the default camera up again for the director's projection.
+    virtual void onProjectionChanged(EventCustom* event);
+
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+    void onExit() override;
+    void cleanup() override;
 
 protected:
-    Camera* _defaultCamera = nullptr;
+    // Holds the default camera (retained) and lets go of it after the scene's destructor ran.
+    struct DefaultCamera {
+        Camera* camera = nullptr;
+        DefaultCamera();
+        ~DefaultCamera();
+        DefaultCamera(const DefaultCamera&) = delete;
+        DefaultCamera& operator=(const DefaultCamera&) = delete;
+    };
+    DefaultCamera _defaultCamera;
+    unsigned int _projectionSeen = 0;  // the director's projection the default camera was set for
     bool _cameraOrderDirty = true;
     PhysicsWorld* _physicsWorld = nullptr;
-    // The frame's physics step, unless the director is paused.
+    bool _withPhysics = false;
+    SceneSimulation* _physics3DWorld = nullptr;  // retained
+    SceneSimulation* _navMesh = nullptr;         // retained
+    Camera* _physics3DDebugCamera = nullptr;     // retained
+    Camera* _navMeshDebugCamera = nullptr;       // retained
+    // The frame's physics and navigation steps, unless the director is paused.
     void stepPhysics();
+    // The debug pictures of the 3D world and the mesh whose debug camera is the one of the pass.
+    void drawSimulationDebug(Renderer* renderer, Camera* camera);
 };
 
 } // namespace tavik2d

@@ -5,7 +5,10 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
+#include "engine/renderer/TextureAtlas.h"
 
 #include <algorithm>
 
@@ -72,6 +75,8 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _offsetPosition = Vec2::ZERO;
     _unflippedOffsetPositionFromCenter = Vec2::ZERO;
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
     return true;
@@ -137,8 +142,8 @@ void Sprite::setTexture(Texture2D* texture) {
     }
     setRetained(_texture, texture);
     // Straight-alpha pixels blend differently from premultiplied ones.
-    _blendFunc = (!texture || texture->hasPremultipliedAlpha()) ? BlendFunc::ALPHA_PREMULTIPLIED
-                                                                : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    _opacityModifyRGB = !texture || texture->hasPremultipliedAlpha();
+    _blendFunc = _opacityModifyRGB ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
 }
 
 void Sprite::setTexture(const std::string& filename) {
@@ -155,6 +160,7 @@ void Sprite::setTextureRect(const Rect& rect) {
 }
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
+    if (_polyInfo.getTriaglesCount() > 0) _polyInfo = PolygonInfo();
     _rectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
@@ -314,6 +320,80 @@ void Sprite::setVisible(bool visible) {
     if (_batchNode) setDirtyRecursively(true);
 }
 
+Color4B Sprite::vertexColor() const {
+    Color4B color(_displayedColor, _displayedOpacity);
+    // Premultiplied pixels need the colour premultiplied too, for opacity to fade them.
+    if (_opacityModifyRGB) {
+        color.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
+        color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
+        color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
+    }
+    return color;
+}
+
+void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad) const {
+    const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
+    const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
+    quad->bl.vertices = Vec3(x1, y1, 0);
+    quad->br.vertices = Vec3(x2, y1, 0);
+    quad->tl.vertices = Vec3(x1, y2, 0);
+    quad->tr.vertices = Vec3(x2, y2, 0);
+
+    // Texture rectangles count rows from the image's top, as texture coordinates do.
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float wide = _texture && _texture->getPixelsWide() > 0 ? float(_texture->getPixelsWide()) : 1.f;
+    const float high = _texture && _texture->getPixelsHigh() > 0 ? float(_texture->getPixelsHigh()) : 1.f;
+    const float x = _rect.origin.x * scale, y = _rect.origin.y * scale;
+    const float w = _rect.size.width * scale, h = _rect.size.height * scale;
+    if (_rectRotated) {
+        // Packed a quarter turn clockwise: the sprite's x runs down the sheet, its y to the right.
+        float left = x / wide, right = (x + h) / wide, top = y / high, bottom = (y + w) / high;
+        if (_flippedX) std::swap(top, bottom);
+        if (_flippedY) std::swap(left, right);
+        quad->bl.texCoords = {left, top};
+        quad->br.texCoords = {left, bottom};
+        quad->tl.texCoords = {right, top};
+        quad->tr.texCoords = {right, bottom};
+    } else {
+        float left = x / wide, right = (x + w) / wide, top = y / high, bottom = (y + h) / high;
+        if (_flippedX) std::swap(left, right);
+        if (_flippedY) std::swap(top, bottom);
+        quad->bl.texCoords = {left, bottom};
+        quad->br.texCoords = {right, bottom};
+        quad->tl.texCoords = {left, top};
+        quad->tr.texCoords = {right, top};
+    }
+    const Color4B color = vertexColor();
+    quad->bl.colors = quad->br.colors = quad->tl.colors = quad->tr.colors = color;
+}
+
+void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!renderer || _batchNode) return;
+    if (_polyInfo.getTriaglesCount() > 0) {
+        const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
+        _polyVertices.assign(vertices.begin(), vertices.end());
+        const Color4B color = vertexColor();
+        for (V3F_C4B_T2F& vertex : _polyVertices) {
+            vertex.colors = color;
+            if (_flippedX) vertex.vertices.x = _contentSize.width - vertex.vertices.x;
+            if (_flippedY) vertex.vertices.y = _contentSize.height - vertex.vertices.y;
+        }
+        TrianglesCommand::Triangles triangles;
+        triangles.verts = _polyVertices.data();
+        triangles.vertCount = ssize_t(_polyVertices.size());
+        triangles.indices = _polyInfo.getIndices().data();
+        triangles.indexCount = ssize_t(_polyInfo.getIndices().size());
+        if (_trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform))
+            renderer->addCommand(&_trianglesCommand);
+        return;
+    }
+    if (_rect.size.width == 0 || _rect.size.height == 0) return;
+    fillQuad(&_quad);
+    if (_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, &_quad, 1, transform))
+        renderer->addCommand(&_quadCommand);
+}
+
 // ---------------------------------------------------------------------------------------------
 // SpriteBatchNode
 
@@ -344,6 +424,8 @@ bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity) {
     if (capacity <= 0) capacity = DEFAULT_CAPACITY;
     _blendFunc = (!tex || tex->hasPremultipliedAlpha()) ? BlendFunc::ALPHA_PREMULTIPLIED
                                                         : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     auto* atlas = new TextureAtlas();
     atlas->initWithTexture(tex, capacity);
     setTextureAtlas(atlas);  // the batched sprites follow
@@ -552,6 +634,38 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
     Node::addChild(child, z, aTag);
     reorderBatch(false);
     return this;
+}
+
+void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+    const Mat4 transform = parentTransform * getNodeToParentTransform();
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    sortAllChildren();
+    if (isVisitableByVisitingCamera()) draw(renderer, transform, parentFlags);
+}
+
+void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!renderer || !_textureAtlas) return;
+    // The quads of the visible sprites, in the batch node's space.
+    _quads.resize(_descendants.size());
+    V3F_C4B_T2F_Quad* quads = _quads.data();
+    ssize_t count = 0;
+    for (Sprite* sprite : _descendants) {
+        bool shown = sprite->isVisible() && sprite->_rect.size.width != 0 && sprite->_rect.size.height != 0;
+        Mat4 toBatch = sprite->getNodeToParentTransform();
+        for (Node* p = sprite->getParent(); shown && p && p != this; p = p->getParent()) {
+            shown = p->isVisible();
+            toBatch = p->getNodeToParentTransform() * toBatch;
+        }
+        if (!shown) continue;
+        V3F_C4B_T2F_Quad& quad = quads[count++];
+        sprite->fillQuad(&quad);
+        for (V3F_C4B_T2F* vertex : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) vertex->vertices = toBatch * vertex->vertices;
+    }
+    if (count > 0 && _quadCommand.init(_globalZOrder, getTexture(), _glProgramState, _blendFunc, quads, count, transform))
+        renderer->addCommand(&_quadCommand);
 }
 
 void SpriteBatchNode::sortAllChildren() {

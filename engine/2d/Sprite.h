@@ -7,6 +7,7 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Map.h"
 #include "engine/base/Value.h"
+#include "engine/renderer/RenderCommand.h"
 
 #include <cmath>
 #include <set>
@@ -167,7 +168,10 @@ public:
 
     virtual void setTextureRect(const Rect& rect);
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
-    virtual void setVertexRect(const Rect& rect) { _rect = rect; }
+    virtual void setVertexRect(const Rect& rect) {
+        _rect = rect;
+        updateOffsetPosition();
+    }
     const Rect& getTextureRect() const { return _rect; }
     bool isTextureRectRotated() const { return _rectRotated; }
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
@@ -199,6 +203,8 @@ public:
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
 
+    // A polygon with triangles replaces the quad when drawing (the texture rectangle then only
+    // sizes the sprite); setting a texture rectangle or frame drops it.
     void setPolygonInfo(const PolygonInfo& info) { _polyInfo = info; }
     const PolygonInfo& getPolygonInfo() const { return _polyInfo; }
     void debugDraw(bool on) { _debugDraw = on; }
@@ -214,9 +220,23 @@ public:
     void reorderChild(Node* child, int localZOrder) override;
     void sortAllChildren() override;
     void setVisible(bool visible) override;
+    // Whether the colour is multiplied by the opacity when drawn: what premultiplied pixels
+    // need. Setting a texture sets it to whether the texture's alpha is premultiplied (true
+    // without a texture, whose white texel blends premultiplied).
+    void setOpacityModifyRGB(bool modify) override { _opacityModifyRGB = modify; }
+    bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
+
+    // A sprite of a batch node is drawn by the batch node.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
     friend class SpriteBatchNode;
+    friend class ProgressTimer;
+
+    // The sprite's quad in node space: the rectangle placed by the offset, its texture
+    // coordinates (rotated frames and flips applied) and the displayed colour and opacity.
+    void fillQuad(V3F_C4B_T2F_Quad* quad) const;
+    Color4B vertexColor() const;
 
     bool acceptsBatchedChild(Node* child) const;
     // The offset of the drawn rectangle from the content's origin, flips applied.
@@ -224,6 +244,7 @@ protected:
     void setDirtyRecursively(bool value);
 
     Texture2D* _texture = nullptr;            // retained
+    bool _opacityModifyRGB = true;
     SpriteFrame* _spriteFrame = nullptr;      // retained
     SpriteBatchNode* _batchNode = nullptr;
     TextureAtlas* _textureAtlas = nullptr;
@@ -240,6 +261,11 @@ protected:
     PolygonInfo _polyInfo;
     bool _debugDraw = false;
     std::string _fileName;
+
+    V3F_C4B_T2F_Quad _quad;
+    std::vector<V3F_C4B_T2F> _polyVertices;  // the polygon as drawn: coloured, flipped
+    QuadCommand _quadCommand;
+    TrianglesCommand _trianglesCommand;
 };
 
 // Draws many sprites of one texture at once: its sprite children (and theirs) are its
@@ -290,6 +316,11 @@ public:
     void reorderChild(Node* child, int localZOrder) override;
     void sortAllChildren() override;
 
+    // Draws every batched sprite in atlas order as one command; the sprites are not visited.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Node::visit;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
     friend class Sprite;
 
@@ -305,6 +336,8 @@ protected:
     TextureAtlas* _textureAtlas = nullptr;  // retained
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<Sprite*> _descendants;      // weak: the children hold them
+    std::vector<V3F_C4B_T2F_Quad> _quads;   // what the last draw queued
+    QuadCommand _quadCommand;
 };
 
 } // namespace tavik2d

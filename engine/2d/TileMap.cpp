@@ -2,15 +2,21 @@
 // the map records, layers with their GIDs and the map node.
 #include "engine/2d/TileMap.h"
 
+#include "engine/base/Codec.h"
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture.h"
 
 #include <expat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,44 +37,6 @@ std::string folderOf(const std::string& path) {
 std::string resolve(const std::string& folder, const std::string& name) {
     if (name.empty() || name[0] == '/' || folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// Standard base64; whitespace is skipped, anything else outside the alphabet fails.
-bool decodeBase64(const std::string& text, std::string* out) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out->clear();
-    unsigned int bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=' ) break;
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        const size_t v = alphabet.find(c);
-        if (v == std::string::npos) return false;
-        bits = (bits << 6) | static_cast<unsigned int>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out->push_back(static_cast<char>((bits >> count) & 0xff));
-        }
-    }
-    return true;
-}
-
-// zlib or gzip data (told apart by its header), inflated to at most `limit` bytes.
-bool inflateBytes(const std::string& in, size_t limit, std::string* out) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) return false;
-    out->assign(limit, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
-    stream.avail_out = static_cast<uInt>(limit);
-    const int result = inflate(&stream, Z_FINISH);
-    const size_t produced = limit - stream.avail_out;
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END && result != Z_BUF_ERROR && result != Z_OK) return false;
-    out->resize(produced);
-    return true;
 }
 
 const char* attribute(const char** attrs, const char* name) {
@@ -270,7 +238,7 @@ private:
         const int height = std::max(0, intAttr(attrs, "height"));
         l->_layerSize = Size(static_cast<float>(width), static_cast<float>(height));
         l->_visible = intAttr(attrs, "visible", 1) != 0;
-        l->_opacity = static_cast<uint8_t>(std::clamp(floatAttr(attrs, "opacity", 1), 0.0f, 1.0f) * 255);
+        l->_opacity = saturatingCast<uint8_t>(std::clamp(floatAttr(attrs, "opacity", 1), 0.0f, 1.0f) * 255);
         l->_offset = Vec2(floatAttr(attrs, "offsetx"), floatAttr(attrs, "offsety"));
         _info->_layers.pushBack(l);
         l->release();
@@ -450,13 +418,26 @@ private:
 Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const {
     const float stepX = _tileSize.width + _spacing;
     const float stepY = _tileSize.height + _spacing;
-    const int perRow = stepX > 0 ? static_cast<int>((_imageSize.width - _margin * 2 + _spacing) / stepX) : 0;
-    if (perRow <= 0 || stepY <= 0) return Rect();
+    const float columns = stepX > 0 ? std::floor((_imageSize.width - _margin * 2 + _spacing) / stepX) : 0;
+    // Written so that NaN gives none too; a file can give any size.
+    if (!(columns >= 1 && columns < 1e9f && stepY > 0)) return Rect();
+    const long perRow = static_cast<long>(columns);
     gid &= kTMXFlippedMask;
     const long index = static_cast<long>(gid) - static_cast<long>(_firstGid);
     if (index < 0) return Rect();
     return Rect(static_cast<float>(index % perRow) * stepX + _margin,
                 static_cast<float>(index / perRow) * stepY + _margin, _tileSize.width, _tileSize.height);
+}
+
+long TMXTilesetInfo::getTileCount() const {
+    const float stepX = _tileSize.width + _spacing;
+    const float stepY = _tileSize.height + _spacing;
+    if (!(stepX > 0 && stepY > 0)) return 0;
+    const float columns = std::floor((_imageSize.width - _margin * 2 + _spacing) / stepX);
+    const float rows = std::floor((_imageSize.height - _margin * 2 + _spacing) / stepY);
+    // Written so that NaN gives none too.
+    if (!(columns >= 1 && rows >= 1 && columns * rows < 1e12f)) return 0;
+    return static_cast<long>(columns) * static_cast<long>(rows);
 }
 
 Value TMXObjectGroup::getProperty(const std::string& propertyName) const {
@@ -542,13 +523,36 @@ TMXLayer::~TMXLayer() {
     safeRelease(_tileSet);
 }
 
+namespace {
+
+// A layer side in tiles as a count, or -1 when it is none (negative, NaN, beyond any layer).
+long tileCount(float side) {
+    constexpr float kMostTiles = 1 << 24;
+    return side >= 0 && side <= kMostTiles ? static_cast<long>(side) : -1;
+}
+
+} // namespace
+
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (!layerInfo || !mapInfo) {
         log("TMXLayer: a layer needs its layer and map descriptions");
         return false;
     }
-    setTileSet(tilesetInfo);
+    // A script can describe any size: refuse what no map has before it becomes an allocation.
+    const Size& size = layerInfo->_layerSize;
+    constexpr float kMostTiles = 1 << 24;
+    if (tileCount(size.width) < 0 || tileCount(size.height) < 0 ||
+        std::floor(size.width) * std::floor(size.height) > kMostTiles) {
+        log("TMXLayer: a layer of %g x %g tiles is refused", size.width, size.height);
+        return false;
+    }
+    removeAllChildrenWithCleanup(true);
     _layerName = layerInfo->_name;
+    setTileSet(tilesetInfo);
+    _mapTilesets = mapInfo->getTilesets();
+    _textureOf.clear();
+    _tilesetTextures.clear();
+    if (!SpriteBatchNode::initWithTexture(tilesetInfo ? textureFor(tilesetInfo) : nullptr)) return false;
     _layerSize = layerInfo->_layerSize;
     _tiles = layerInfo->_tiles;
     _tiles.resize(static_cast<size_t>(_layerSize.width) * static_cast<size_t>(_layerSize.height), 0);
@@ -559,6 +563,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     setOpacity(layerInfo->_opacity);
     setPosition(offsetForLayer(layerInfo->_offset));
     setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height));
+    tilesChanged();
     return true;
 }
 
@@ -568,12 +573,34 @@ Vec2 TMXLayer::offsetForLayer(const Vec2& offset) const {
 }
 
 void TMXLayer::setTileSet(TMXTilesetInfo* info) {
+    if (info == _tileSet) return;
     setRetained(_tileSet, info);
+    // The old tileset may be gone: no texture is looked up by its address again.
+    _textureOf.clear();
+    tilesChanged();
+}
+
+void TMXLayer::setLayerSize(const Size& size) {
+    _layerSize = size;
+    tilesChanged();
+}
+
+void TMXLayer::setMapTileSize(const Size& size) {
+    _mapTileSize = size;
+    tilesChanged();
+}
+
+void TMXLayer::setLayerOrientation(int orientation) {
+    _layerOrientation = orientation;
+    tilesChanged();
 }
 
 long TMXLayer::indexOf(const Vec2& pos) const {
-    if (pos.x < 0 || pos.y < 0 || pos.x >= _layerSize.width || pos.y >= _layerSize.height) return -1;
-    const long index = static_cast<long>(pos.x) + static_cast<long>(pos.y) * static_cast<long>(_layerSize.width);
+    // Written so that NaN, which compares false with everything, is outside too.
+    if (!(pos.x >= 0 && pos.y >= 0 && pos.x < _layerSize.width && pos.y < _layerSize.height)) return -1;
+    const long width = tileCount(_layerSize.width);
+    if (width < 0) return -1;
+    const long index = static_cast<long>(pos.x) + static_cast<long>(pos.y) * width;
     return index < static_cast<long>(_tiles.size()) ? index : -1;
 }
 
@@ -614,39 +641,111 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, TMXTileFlags flags) {
     if (tile == value) return;
     tile = value;
     // A sprite handed out for the old tile no longer shows it.
-    if (Node* sprite = getChildByTag(static_cast<int>(index))) removeChild(sprite, true);
+    dropTileSprite(index);
+    tilesChanged();
 }
 
 void TMXLayer::removeTileAt(const Vec2& pos) {
     setTileGID(0, pos);
 }
 
+void TMXLayer::dropTileSprite(long index) {
+    auto it = _tileSprites.find(index);
+    if (it == _tileSprites.end()) return;
+    Sprite* sprite = it->second;
+    _tileSprites.erase(it);
+    Node::removeChild(sprite, true);
+    tilesChanged();
+}
+
+void TMXLayer::removeChild(Node* child, bool cleanup) {
+    if (child && child->getParent() == this) {
+        for (auto it = _tileSprites.begin(); it != _tileSprites.end(); ++it) {
+            if (it->second != child) continue;
+            // The tile goes with its sprite.
+            const size_t index = static_cast<size_t>(it->first);
+            _tileSprites.erase(it);
+            if (index < _tiles.size()) _tiles[index] = 0;
+            tilesChanged();
+            break;
+        }
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
+    if (!_tileSprites.empty()) tilesChanged();
+    _tileSprites.clear();
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
 Sprite* TMXLayer::getTileAt(const Vec2& pos) {
-    if (getTileGIDAt(pos) == 0) return nullptr;
-    const int tag = static_cast<int>(indexOf(pos));
-    if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(tag))) return sprite;
+    TMXTileFlags flags;
+    const uint32_t gid = getTileGIDAt(pos, &flags);
+    if (gid == 0) return nullptr;
+    const long index = indexOf(pos);
+    auto known = _tileSprites.find(index);
+    if (known != _tileSprites.end()) return known->second;
+
     Sprite* sprite = Sprite::create();
     if (!sprite) return nullptr;
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setContentSize(_mapTileSize);
+    setupTileSprite(sprite, pos, gid | flags);
     sprite->setOpacity(getOpacity());
-    addChild(sprite, tag, tag);
+    Node::addChild(sprite, static_cast<int>(index), static_cast<int>(index));
+    _tileSprites[index] = sprite;
+    tilesChanged();
     return sprite;
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gidWithFlags) const {
+    if (!sprite) return;
+    const uint32_t gid = gidWithFlags & kTMXFlippedMask;
+    TMXTilesetInfo* tileset = gid ? tilesetFor(gid) : nullptr;
+    Texture2D* texture = tileset ? textureFor(tileset) : nullptr;
+    const Rect rect = tileset ? tileset->getRectForGID(gid) : Rect();
+    const bool drawable = texture && rect.size.width > 0 && long(gid - tileset->_firstGid) < tileset->getTileCount();
+    if (drawable) {
+        sprite->setTexture(texture);
+        sprite->setTextureRect(rect);
+    }
+    const Size tileSize = drawable ? rect.size : _mapTileSize;
+    if (!drawable) sprite->setContentSize(tileSize);
+    // A diagonal flip swaps the sides; the flips below turn the picture about its centre.
+    const bool diagonal = (gidWithFlags & kTMXTileDiagonalFlag) != 0;
+    const bool h = (gidWithFlags & kTMXTileHorizontalFlag) != 0, v = (gidWithFlags & kTMXTileVerticalFlag) != 0;
+    const Size shown = diagonal ? Size(tileSize.height, tileSize.width) : tileSize;
+    const Vec2 offset = tileset ? Vec2(tileset->_tileOffset.x, -tileset->_tileOffset.y) : Vec2::ZERO;
+    // Scripts read a tile sprite's position as its cell's corner; only a turned picture needs
+    // its centre as the anchor.
+    sprite->setAnchorPoint(diagonal ? Vec2(0.5f, 0.5f) : Vec2::ZERO);
+    sprite->setPosition(getPositionAt(pos) + offset + (diagonal ? Vec2(shown.width / 2, shown.height / 2) : Vec2::ZERO));
+    if (diagonal) {
+        // The diagonal flip is a quarter turn of the picture mirrored; with the other flips it
+        // is one of the two quarter turns, mirrored or not.
+        sprite->setRotation(v ? -90.0f : 90.0f);
+        sprite->setFlippedX(false);
+        sprite->setFlippedY(h == v);
+    } else {
+        sprite->setRotation(0);
+        sprite->setFlippedX(h);
+        sprite->setFlippedY(v);
+    }
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
     const float tw = _mapTileSize.width, th = _mapTileSize.height;
     const float x = std::floor(pos.x), y = std::floor(pos.y);
+    // Odd rows or columns, for NaN and sizes beyond a long too.
+    const bool oddX = std::fmod(std::fabs(x), 2.0f) == 1.0f, oddY = std::fmod(std::fabs(y), 2.0f) == 1.0f;
     switch (_layerOrientation) {
     case TMXOrientationIso:
         return Vec2(tw / 2 * (_layerSize.width + x - y - 1), th / 2 * ((_layerSize.height * 2 - x - y) - 2));
     case TMXOrientationHex: {
-        const float diffY = static_cast<long>(x) % 2 == 1 ? -th / 2 : 0;
+        const float diffY = oddX ? -th / 2 : 0;
         return Vec2(x * tw * 3 / 4, (_layerSize.height - y - 1) * th + diffY);
     }
     case TMXOrientationStaggered: {
-        const float diffX = static_cast<long>(y) % 2 == 1 ? tw / 2 : 0;
+        const float diffX = oddY ? tw / 2 : 0;
         return Vec2(x * tw + diffX, (_layerSize.height - y - 1) * th / 2);
     }
     default:
@@ -658,10 +757,11 @@ void TMXLayer::releaseMap() {
     _tiles.clear();
     _tiles.shrink_to_fit();
     _mapReleased = true;
+    tilesChanged();
 }
 
 void TMXLayer::setupTiles() {
-    // Tiles are not drawn: sprites are made only when asked for.
+    tilesChanged();
 }
 
 void TMXLayer::setTiles(const std::vector<uint32_t>& gids) {
@@ -671,11 +771,169 @@ void TMXLayer::setTiles(const std::vector<uint32_t>& gids) {
     }
     _tiles = gids;
     removeAllChildrenWithCleanup(true);
+    tilesChanged();
 }
 
 Value TMXLayer::getProperty(const std::string& propertyName) const {
     auto it = _properties.find(propertyName);
     return it == _properties.end() ? Value() : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layer: tile quads
+
+TMXTilesetInfo* TMXLayer::tilesetFor(uint32_t gid) const {
+    // The layer's own tileset wins over a map tileset that starts at the same GID.
+    TMXTilesetInfo* best = _tileSet && _tileSet->_firstGid <= gid ? _tileSet : nullptr;
+    for (TMXTilesetInfo* tileset : _mapTilesets) {
+        if (tileset->_firstGid <= gid && (!best || tileset->_firstGid > best->_firstGid)) best = tileset;
+    }
+    return best;
+}
+
+Texture2D* TMXLayer::textureFor(TMXTilesetInfo* tileset) const {
+    auto known = _textureOf.find(tileset);
+    if (known != _textureOf.end()) return known->second;
+    Texture2D* texture = nullptr;
+    const std::string& image = tileset->_sourceImage;
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!image.empty() && cache && FileUtils::getInstance()->isFileExist(image)) texture = cache->addImage(image);
+    if (texture) {
+        // Tiles meet edge to edge: sampling across the edge would blend in the neighbour tile.
+        texture->setAliasTexParameters();
+        if (tileset->_imageSize.width <= 0 || tileset->_imageSize.height <= 0)
+            tileset->_imageSize = Size(float(texture->getPixelsWide()), float(texture->getPixelsHigh()));
+        _tilesetTextures.pushBack(texture);
+    } else if (_reportedImages.insert(image).second) {
+        log("TMXLayer \"%s\": cannot load the tileset image \"%s\"; its tiles are not drawn", _layerName.c_str(),
+            image.c_str());
+    }
+    _textureOf[tileset] = texture;
+    return texture;
+}
+
+const std::vector<TMXTileBatch>& TMXLayer::getTileBatches() {
+    const Color3B& color = getDisplayedColor();
+    const uint8_t opacity = getDisplayedOpacity();
+    if (_tilesVersion != _laidOutVersion || color != _laidOutColor || opacity != _laidOutOpacity) {
+        layoutTiles(&_batches, color, opacity, [this](long index) { return _tileSprites.count(index) != 0; });
+        _laidOutVersion = _tilesVersion;
+        _laidOutColor = color;
+        _laidOutOpacity = opacity;
+    }
+    return _batches;
+}
+
+void TMXTileCommands::queue(Renderer* renderer, float globalOrder, GLProgramState* state,
+                            const std::vector<TMXTileBatch>& batches, const Mat4& transform) {
+    if (!renderer) return;
+    while (_commands.size() < batches.size()) _commands.push_back(std::make_unique<QuadCommand>());
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const TMXTileBatch& batch = batches[i];
+        if (batch.quads.empty()) continue;
+        QuadCommand& command = *_commands[i];
+        if (command.init(globalOrder, batch.texture, state, batch.blend, batch.quads.data(),
+                         static_cast<ssize_t>(batch.quads.size()), transform))
+            renderer->addCommand(&command);
+    }
+}
+
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(), transform);
+    // Sprites a script batched through the batch node's own calls.
+    SpriteBatchNode::draw(renderer, transform, flags);
+}
+
+namespace {
+
+uint8_t scaled(uint8_t value, float by) {
+    return static_cast<uint8_t>(std::lround(value * by));
+}
+
+} // namespace
+
+void TMXLayer::layoutTiles(std::vector<TMXTileBatch>* batches, const Color3B& color, uint8_t opacity,
+                           const std::function<bool(long)>& skip) const {
+    batches->clear();
+    const long width = tileCount(_layerSize.width), height = tileCount(_layerSize.height);
+    if (_mapReleased || width <= 0 || height <= 0) return;
+    const size_t cells = std::min(_tiles.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+    const long filled = static_cast<long>(std::count_if(_tiles.begin(), _tiles.begin() + static_cast<std::ptrdiff_t>(cells),
+                                                        [](uint32_t t) { return (t & kTMXFlippedMask) != 0; }));
+    if (filled > MAX_DRAWN_TILES) {
+        if (_reportedStrays != SIZE_MAX)
+            log("TMXLayer \"%s\": %ld tiles are more than a layer draws (%ld); none are drawn", _layerName.c_str(),
+                filled, MAX_DRAWN_TILES);
+        _reportedStrays = SIZE_MAX;
+        return;
+    }
+
+    std::map<Texture2D*, size_t> batchOf;
+    size_t strays = 0;
+    for (size_t i = 0; i < cells; ++i) {
+        const uint32_t tile = _tiles[i];
+        const uint32_t gid = tile & kTMXFlippedMask;
+        if (gid == 0 || (skip && skip(static_cast<long>(i)))) continue;
+        TMXTilesetInfo* tileset = tilesetFor(gid);
+        Texture2D* texture = tileset ? textureFor(tileset) : nullptr;
+        if (!texture) {
+            // A tile past every tileset, or of an image that failed (reported once already).
+            if (!tileset) ++strays;
+            continue;
+        }
+        if (gid - tileset->_firstGid >= static_cast<uint32_t>(std::max(0L, std::min<long>(tileset->getTileCount(), UINT32_MAX)))) {
+            ++strays;
+            continue;
+        }
+        const Rect rect = tileset->getRectForGID(gid);
+        const float wide = static_cast<float>(texture->getPixelsWide()), high = static_cast<float>(texture->getPixelsHigh());
+        if (rect.size.width <= 0 || rect.size.height <= 0 || wide <= 0 || high <= 0) continue;
+
+        auto slot = batchOf.find(texture);
+        if (slot == batchOf.end()) {
+            TMXTileBatch batch;
+            batch.texture = texture;
+            batch.blend = tileset == _tileSet ? getBlendFunc()
+                          : texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED
+                                                             : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+            slot = batchOf.emplace(texture, batches->size()).first;
+            batches->push_back(std::move(batch));
+        }
+        TMXTileBatch& batch = (*batches)[slot->second];
+
+        // Colour as the blend function takes it: premultiplied when it takes the source as it is.
+        const float alpha = opacity / 255.0f;
+        const float rgb = batch.blend.src == 1 ? alpha : 1.0f;
+        const Color4B tint(scaled(color.r, rgb), scaled(color.g, rgb), scaled(color.b, rgb), opacity);
+
+        // Texture corners by which corner of the tile shows them: flips read the picture from
+        // the other side, the diagonal flip (done first) swaps its axes.
+        const bool diagonal = (tile & kTMXTileDiagonalFlag) != 0;
+        const bool flipH = (tile & kTMXTileHorizontalFlag) != 0, flipV = (tile & kTMXTileVerticalFlag) != 0;
+        auto texAt = [&](int right, int bottom) {
+            if (flipH) right = 1 - right;
+            if (flipV) bottom = 1 - bottom;
+            if (diagonal) std::swap(right, bottom);
+            return Tex2F{(rect.origin.x + right * rect.size.width) / wide, (rect.origin.y + bottom * rect.size.height) / high};
+        };
+        const long x = static_cast<long>(i % static_cast<size_t>(width)), y = static_cast<long>(i / static_cast<size_t>(width));
+        const Vec2 at = getPositionAt(Vec2(static_cast<float>(x), static_cast<float>(y))) +
+                        Vec2(tileset->_tileOffset.x, -tileset->_tileOffset.y);
+        const float w = diagonal ? rect.size.height : rect.size.width;
+        const float h = diagonal ? rect.size.width : rect.size.height;
+
+        V3F_C4B_T2F_Quad quad;
+        quad.bl = {Vec3(at.x, at.y, 0), tint, texAt(0, 1)};
+        quad.br = {Vec3(at.x + w, at.y, 0), tint, texAt(1, 1)};
+        quad.tl = {Vec3(at.x, at.y + h, 0), tint, texAt(0, 0)};
+        quad.tr = {Vec3(at.x + w, at.y + h, 0), tint, texAt(1, 0)};
+        batch.quads.push_back(quad);
+    }
+    if (strays != 0 && strays != _reportedStrays) {
+        log("TMXLayer \"%s\": %zu tiles have GIDs that no tileset image holds; they are not drawn", _layerName.c_str(),
+            strays);
+    }
+    _reportedStrays = strays;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,8 +5,14 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Value.h"
 #include "engine/base/Vector.h"
+#include "engine/renderer/Texture.h"
+#include "engine/renderer/VertexRecords.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,8 @@ public:
     // The tile's rectangle in the tileset image (flip bits ignored); the zero rectangle when
     // the image is too small for even one tile.
     Rect getRectForGID(uint32_t gid) const;
+    // How many tiles the image holds (0 while its size is unknown).
+    long getTileCount() const;
 
     std::string _name;
     uint32_t _firstGid = 0;
@@ -176,10 +184,34 @@ protected:
     std::string _resources;
 };
 
+// The quads of a layer's tiles: one batch per tileset image, in layer space.
+struct TMXTileBatch {
+    Texture2D* texture = nullptr;  // held by the layer that laid the batch out
+    BlendFunc blend;
+    std::vector<V3F_C4B_T2F_Quad> quads;
+};
+
+// Queues a layer's tile batches, one quad command per tileset image, in the batches' order.
+class TMXTileCommands {
+public:
+    void queue(Renderer* renderer, float globalOrder, GLProgramState* state, const std::vector<TMXTileBatch>& batches,
+               const Mat4& transform);
+
+private:
+    std::vector<std::unique_ptr<QuadCommand>> _commands;
+};
+
 // A layer of a map: its GIDs, read and changed by tile coordinates (x to the right, y down from
-// the top row). The stand-in draws no tiles; getTileAt hands out a sprite per tile on demand.
+// the top row), drawn as one quad per tile from the image of the tileset its GID falls in (the
+// map's tileset with the highest first GID not above it), placed by the layer's orientation and
+// the tileset's tile offset and flipped by the GID's flip bits. A GID no tileset image holds is
+// not drawn (logged), nor are the tiles of an image that cannot be loaded. getTileAt hands out a
+// sprite that shows the tile instead of its quad; removing that sprite removes the tile.
 class TMXLayer : public SpriteBatchNode {
 public:
+    // More tiles than this in one layer are not drawn (logged).
+    static constexpr long MAX_DRAWN_TILES = 1L << 20;
+
     TV_CREATE_FUNC(TMXLayer)
     static TMXLayer* create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
     ~TMXLayer() override;
@@ -197,6 +229,10 @@ public:
     void removeTileAt(const Vec2& tileCoordinate);
     // The sprite of a non-empty tile, made on first use and kept as a child; null otherwise.
     Sprite* getTileAt(const Vec2& tileCoordinate);
+    // Makes the sprite show the tile of that GID (with its flip bits) where the tile at the
+    // coordinate shows: its tileset image and rectangle, or one empty tile's size when no image
+    // holds the GID.
+    void setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, uint32_t gid) const;
     // The tile's position in layer space for the layer's orientation.
     Vec2 getPositionAt(const Vec2& tileCoordinate) const;
     // Frees the GIDs: later reads give 0.
@@ -212,19 +248,54 @@ public:
     const std::string& getLayerName() const { return _layerName; }
     void setLayerName(const std::string& layerName) { _layerName = layerName; }
     const Size& getLayerSize() const { return _layerSize; }
-    void setLayerSize(const Size& size) { _layerSize = size; }
+    void setLayerSize(const Size& size);
     const Size& getMapTileSize() const { return _mapTileSize; }
-    void setMapTileSize(const Size& size) { _mapTileSize = size; }
+    void setMapTileSize(const Size& size);
     int getLayerOrientation() const { return _layerOrientation; }
-    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
-    // Retained.
+    void setLayerOrientation(int orientation);
+    // Retained; its tiles are drawn from its image before the other tilesets of the map.
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
+
+    // The tiles as the layer draws them, laid out again when tiles, tilesets, sizes or the
+    // displayed colour changed.
+    const std::vector<TMXTileBatch>& getTileBatches();
+    // Counts the changes of what the tiles look like.
+    unsigned int getTilesVersion() const { return _tilesVersion; }
+    // Lays the tiles out coloured by color and opacity, leaving out the cells (tile indexes) for
+    // which skip is true; the images are held by this layer.
+    void layoutTiles(std::vector<TMXTileBatch>* batches, const Color3B& color, uint8_t opacity,
+                     const std::function<bool(long)>& skip) const;
+
+    // The tile sprites are children of their own, not sprites of the batch: the layer draws
+    // them after its tiles, each with its own tileset image.
+    void addChild(Node* child) override { Node::addChild(child); }
+    void addChild(Node* child, int localZOrder) override { Node::addChild(child, localZOrder); }
+    void addChild(Node* child, int localZOrder, int tag) override { Node::addChild(child, localZOrder, tag); }
+    void addChild(Node* child, int localZOrder, const std::string& name) override {
+        Node::addChild(child, localZOrder, name);
+    }
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void reorderChild(Node* child, int localZOrder) override { Node::reorderChild(child, localZOrder); }
+    void sortAllChildren() override { Node::sortAllChildren(); }
+    // The tiles, then the children as any node draws them.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override {
+        Node::visit(renderer, parentTransform, parentFlags);
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
     // The index of a coordinate inside the layer, or -1.
     long indexOf(const Vec2& tileCoordinate) const;
     Vec2 offsetForLayer(const Vec2& offset) const;
+    // The tileset a GID (without flip bits) falls in, or null.
+    TMXTilesetInfo* tilesetFor(uint32_t gid) const;
+    // The image of a tileset, loaded on first use (its tiles aliased); null when it cannot be.
+    Texture2D* textureFor(TMXTilesetInfo* tileset) const;
+    // Takes the sprite of a tile out of the layer, leaving the tile.
+    void dropTileSprite(long index);
+    void tilesChanged() { ++_tilesVersion; }
 
     std::string _layerName;
     Size _layerSize;
@@ -233,7 +304,20 @@ protected:
     std::vector<uint32_t> _tiles;
     bool _mapReleased = false;
     TMXTilesetInfo* _tileSet = nullptr;  // retained
+    Vector<TMXTilesetInfo*> _mapTilesets;
     ValueMap _properties;
+    std::map<long, Sprite*> _tileSprites;  // by tile index; the children hold them
+
+    std::vector<TMXTileBatch> _batches;
+    unsigned int _tilesVersion = 1;
+    unsigned int _laidOutVersion = 0;
+    Color3B _laidOutColor;
+    uint8_t _laidOutOpacity = 0;
+    mutable Vector<Texture2D*> _tilesetTextures;      // what the batches draw with
+    mutable std::map<TMXTilesetInfo*, Texture2D*> _textureOf;  // weak: both lists hold them
+    mutable std::set<std::string> _reportedImages;     // logged once each
+    mutable size_t _reportedStrays = 0;                // GIDs without a tile, last logged
+    TMXTileCommands _tileCommands;
 };
 
 // What a map node keeps of its map description besides its layers: sizes, orientation, object

@@ -1,18 +1,33 @@
 // Scene transitions: the timed hand-over from the running scene to the next one.
 #include "engine/2d/Transitions.h"
 
+#include "engine/2d/ClippingNode.h"
+#include "engine/2d/Grid.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/NodeGrid.h"
+#include "engine/2d/ProgressTimer.h"
+#include "engine/2d/Sprite.h"
 #include "engine/actions/EaseActions.h"
+#include "engine/actions/GridActions.h"
+#include "engine/actions/InstantActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/actions/NodeActions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/renderer/Texture.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace tavik2d {
 
 namespace {
 
 const char* const kFinishKey = "tv_transition_finish";
+const char* const kStepKey = "tv_transition_step";
 
 // The tag of the actions a transition runs on its scenes, stopped when it finishes.
 const int kSceneActionTag = 0x7a5e0001;
@@ -23,7 +38,16 @@ void restore(Scene* scene) {
     scene->stopActionByTag(kSceneActionTag);
     scene->setPosition(0, 0);
     scene->setScale(1.0f);
+    scene->setRotation3D(Vec3::ZERO);
     scene->setRotation(0.0f);
+    scene->setAnchorPoint(Vec2(0.5f, 0.5f));
+}
+
+// The grid size of the tile transitions: square tiles, twelve rows.
+Size tileGridSize() {
+    const Size& win = Director::getInstance()->getWinSize();
+    const float aspect = win.height > 0 ? win.width / win.height : 1.f;
+    return Size(std::max(1.f, std::round(12 * aspect)), 12);
 }
 
 void runOnScene(Scene* scene, ActionInterval* action) {
@@ -37,8 +61,44 @@ void runOnScene(Scene* scene, ActionInterval* action) {
 TransitionScene::TransitionScene() = default;
 
 TransitionScene::~TransitionScene() {
+    dropSceneProxy();
     safeRelease(_inScene);
     safeRelease(_outScene);
+}
+
+void TransitionScene::startSteps() {
+    _elapsed = 0;
+    step(0);
+    schedule(
+        [this](float dt) {
+            _elapsed += dt;
+            step(_duration > 0 ? std::min(1.f, _elapsed / _duration) : 1.f);
+        },
+        kStepKey);
+}
+
+NodeGrid* TransitionScene::gridOver(Scene* scene) {
+    NodeGrid* grid = NodeGrid::create();
+    if (grid) grid->setTarget(scene);
+    return grid;
+}
+
+void TransitionScene::setSceneProxy(Node* drawn, NodeGrid* holder) {
+    dropSceneProxy();
+    setRetained(_proxy, drawn);
+    setRetained(_proxyHolder, holder);
+    // The proxy's actions run with the transition.
+    if (_proxy && isRunning()) _proxy->onEnter();
+}
+
+void TransitionScene::dropSceneProxy() {
+    if (_proxy && _proxy->isRunning()) {
+        _proxy->onExitTransitionDidStart();
+        _proxy->onExit();
+    }
+    if (_proxy) _proxy->cleanup();
+    safeRelease(_proxy);
+    safeRelease(_proxyHolder);
 }
 
 TransitionScene* TransitionScene::create(float t, Scene* scene) {
@@ -71,8 +131,8 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
 
 void TransitionScene::onEnter() {
     Scene::onEnter();
-    // Input waits until the new scene is in place.
-    if (_eventDispatcher) _eventDispatcher->setEnabled(false);
+    // Input waits until the new scene is in place; custom events keep flowing.
+    if (_eventDispatcher) _eventDispatcher->setInputEnabled(false);
     _isSendCleanupToScene = Director::getInstance()->isSendCleanupToScene();
     if (_outScene) _outScene->onExitTransitionDidStart();
     if (_inScene) _inScene->onEnter();
@@ -88,17 +148,20 @@ void TransitionScene::finish() {
     if (_finished) return;
     _finished = true;
     unschedule(kFinishKey);
+    unschedule(kStepKey);
+    dropSceneProxy();
     restore(_inScene);
     restore(_outScene);
     hideOutShowIn();
     Director::getInstance()->replaceScene(_inScene);
-    if (_eventDispatcher) _eventDispatcher->setEnabled(true);
+    if (_eventDispatcher) _eventDispatcher->setInputEnabled(true);
     if (_outScene) _outScene->setVisible(true);
 }
 
 void TransitionScene::onExit() {
+    dropSceneProxy();
     Scene::onExit();
-    if (_eventDispatcher) _eventDispatcher->setEnabled(true);
+    if (_eventDispatcher) _eventDispatcher->setInputEnabled(true);
     if (_outScene && _outScene->isRunning()) _outScene->onExit();
     // The incoming scene stays: it is what the director runs now.
     if (_inScene) _inScene->onEnterTransitionDidFinish();
@@ -110,11 +173,20 @@ void TransitionScene::cleanup() {
 }
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    Scene::visit(renderer, parentTransform, parentFlags);
+    if (!_visible) return;
     Scene* first = _isInSceneOnTop ? _outScene : _inScene;
     Scene* second = _isInSceneOnTop ? _inScene : _outScene;
-    if (first) first->visit(renderer, parentTransform, parentFlags);
-    if (second) second->visit(renderer, parentTransform, parentFlags);
+    for (Scene* scene : {first, second}) {
+        if (!scene) continue;
+        // A scene drawn through a proxy is drawn by the proxy, in the scene's place.
+        if (_proxyHolder && _proxyHolder->getTarget() == scene) {
+            if (_proxy) _proxy->visit(renderer, parentTransform, parentFlags);
+        } else {
+            scene->visit(renderer, parentTransform, parentFlags);
+        }
+    }
+    // The transition's own nodes (a fade's colour) draw over both scenes.
+    Scene::visit(renderer, parentTransform, parentFlags);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,8 +224,21 @@ bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards)
 }
 
 ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector) {
-    (void)vector;
-    return DelayTime::create(_duration);
+    PageTurn3D* turn = PageTurn3D::create(_duration, vector);
+    if (!turn) return nullptr;
+    return _back ? static_cast<ActionInterval*>(ReverseTime::create(turn)) : turn;
+}
+
+void TransitionPageTurn::onEnter() {
+    TransitionScene::onEnter();
+    const Size& win = Director::getInstance()->getWinSize();
+    const float aspect = win.height > 0 ? win.width / win.height : 1.f;
+    const Size size = Size(std::max(1.f, std::round(16 * aspect)), 16);
+    // Forwards the outgoing scene turns away; backwards the incoming one turns in over it.
+    Scene* turning = _back ? _inScene : _outScene;
+    NodeGrid* grid = gridOver(turning);
+    setSceneProxy(grid, grid);
+    if (grid) grid->runAction(actionWithSize(size));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,23 +318,248 @@ void TransitionSlideInB::initScenes() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Effects drawn on grids in a rendering engine: here only their timing and easing remain.
+// Scaled, turned and zoomed scenes, stepped frame by frame.
 
 ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action) {
     return action ? EaseOut::create(action, 2.0f) : nullptr;
 }
 
+void TransitionShrinkGrow::onEnter() {
+    TransitionScene::onEnter();
+    _inScene->setScale(0.001f);
+    _outScene->setScale(1.0f);
+    _inScene->setAnchorPoint(Vec2(2 / 3.0f, 0.5f));
+    _outScene->setAnchorPoint(Vec2(1 / 3.0f, 0.5f));
+    runOnScene(_inScene, easeActionWithAction(ScaleTo::create(_duration, 1.0f)));
+    runOnScene(_outScene, easeActionWithAction(ScaleTo::create(_duration, 0.01f)));
+}
+
+void TransitionRotoZoom::onEnter() {
+    TransitionScene::onEnter();
+    startSteps();
+}
+
+void TransitionRotoZoom::step(float progress) {
+    // Two turns while shrinking to nothing, then the same played back on the incoming scene.
+    const bool firstHalf = progress < 0.5f;
+    const float phase = firstHalf ? progress * 2 : 2 - progress * 2;
+    Scene* moving = firstHalf ? _outScene : _inScene;
+    _outScene->setVisible(firstHalf);
+    _inScene->setVisible(!firstHalf);
+    moving->setScale(std::max(0.001f, 1 - phase));
+    moving->setRotation(720 * phase);
+}
+
+void TransitionJumpZoom::onEnter() {
+    TransitionScene::onEnter();
+    startSteps();
+}
+
+void TransitionJumpZoom::step(float progress) {
+    const Size& win = Director::getInstance()->getWinSize();
+    const float third = 1 / 3.0f;
+    auto hop = [&](float t) { return std::sin(float(M_PI) * t) * win.height / 4; };
+    if (progress < third) {
+        _outScene->setScale(1 - 0.5f * progress / third);
+        _outScene->setPosition(0, 0);
+        _inScene->setScale(0.5f);
+        _inScene->setPosition(win.width, 0);
+    } else if (progress < 2 * third) {
+        const float t = (progress - third) / third;
+        _outScene->setScale(0.5f);
+        _outScene->setPosition(-win.width * t, hop(t));
+        _inScene->setScale(0.5f);
+        _inScene->setPosition(win.width * (1 - t), hop(t));
+    } else {
+        _outScene->setPosition(-win.width, 0);
+        _inScene->setPosition(0, 0);
+        _inScene->setScale(0.5f + 0.5f * (progress - 2 * third) / third);
+    }
+}
+
+void TransitionSceneOriented::flip(float progress, bool aroundVertical, bool aroundHorizontal, bool zoom) {
+    const float direction = _orientation == Orientation::RIGHT_OVER ? -1.f : 1.f;
+    const bool firstHalf = progress < 0.5f;
+    // The outgoing scene turns from flat to edge-on, the incoming one on from edge-on to flat.
+    const float angle = firstHalf ? 180 * progress : 180 * progress - 180;
+    Scene* shown = firstHalf ? _outScene : _inScene;
+    _outScene->setVisible(firstHalf);
+    _inScene->setVisible(!firstHalf);
+    const float turn = angle * direction;
+    shown->setRotation3D(Vec3(aroundHorizontal ? turn : 0, aroundVertical ? turn : 0, 0));
+    shown->setScale(zoom ? 1 - 0.5f * std::sin(float(M_PI) * progress) : 1.f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fades
+
+TransitionFade::~TransitionFade() {
+    safeRelease(_layer);
+}
+
+void TransitionFade::onEnter() {
+    TransitionScene::onEnter();
+    LayerColor* layer = LayerColor::create(Color4B(_fadeColor, 0));
+    setRetained(_layer, layer);
+    if (_layer) addChild(_layer, INT_MAX);
+    _inScene->setVisible(false);
+    startSteps();
+}
+
+void TransitionFade::onExit() {
+    if (_layer) _layer->removeFromParent();
+    TransitionScene::onExit();
+}
+
+void TransitionFade::step(float progress) {
+    // Opaque at half time, when the scenes change places under the colour.
+    const float cover = progress < 0.5f ? progress * 2 : 2 - progress * 2;
+    if (_layer) _layer->setOpacity(static_cast<uint8_t>(std::lround(255 * std::clamp(cover, 0.f, 1.f))));
+    if (progress >= 0.5f) hideOutShowIn();
+}
+
+void TransitionCrossFade::onEnter() {
+    TransitionScene::onEnter();
+    // The outgoing scene is drawn into a frame buffer and blitted ever less opaque.
+    NodeGrid* grid = gridOver(_outScene);
+    Grid3D* plain = Grid3D::create(Size(1, 1));
+    if (grid && plain) {
+        grid->setGrid(plain);
+        plain->setActive(true);
+    }
+    setSceneProxy(grid, grid);
+    startSteps();
+}
+
+void TransitionCrossFade::step(float progress) {
+    NodeGrid* grid = getProxyHolder();
+    if (grid && grid->getGrid())
+        grid->getGrid()->setBlitOpacity(static_cast<uint8_t>(std::lround(255 * (1 - progress))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiles and splits: the scene drawn through a grid its action breaks up.
+
 ActionInterval* TransitionSplitCols::action() {
-    return DelayTime::create(_duration / 2.0f);
+    return SplitCols::create(_duration / 2.0f, 3);
+}
+
+ActionInterval* TransitionSplitRows::action() {
+    return SplitRows::create(_duration / 2.0f, 3);
 }
 
 ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action) {
     return action ? EaseInOut::create(action, 3.0f) : nullptr;
 }
 
-ActionInterval* TransitionFadeTR::actionWithSize(const Size& size) {
-    (void)size;
-    return DelayTime::create(_duration);
+void TransitionSplitCols::onEnter() {
+    TransitionScene::onEnter();
+    _inScene->setVisible(false);
+    NodeGrid* grid = gridOver(_outScene);
+    setSceneProxy(grid, grid);
+    ActionInterval* split = action();
+    if (!grid || !split) return;
+    ActionInterval* back = split->reverse();
+    CallFunc* swap = CallFunc::create([this, grid] {
+        // The incoming scene comes together where the outgoing one went apart.
+        grid->setTarget(_inScene);
+        hideOutShowIn();
+    });
+    grid->runAction(Sequence::create({easeActionWithAction(split), swap, easeActionWithAction(back)}));
 }
+
+void TransitionTurnOffTiles::onEnter() {
+    TransitionScene::onEnter();
+    NodeGrid* grid = gridOver(_outScene);
+    setSceneProxy(grid, grid);
+    if (grid) grid->runAction(easeActionWithAction(TurnOffTiles::create(_duration, tileGridSize())));
+}
+
+ActionInterval* TransitionFadeTR::actionWithSize(const Size& size) {
+    return FadeOutTRTiles::create(_duration, size);
+}
+
+ActionInterval* TransitionFadeBL::actionWithSize(const Size& size) {
+    return FadeOutBLTiles::create(_duration, size);
+}
+
+ActionInterval* TransitionFadeUp::actionWithSize(const Size& size) {
+    return FadeOutUpTiles::create(_duration, size);
+}
+
+ActionInterval* TransitionFadeDown::actionWithSize(const Size& size) {
+    return FadeOutDownTiles::create(_duration, size);
+}
+
+void TransitionFadeTR::onEnter() {
+    TransitionScene::onEnter();
+    NodeGrid* grid = gridOver(_outScene);
+    setSceneProxy(grid, grid);
+    ActionInterval* fade = actionWithSize(tileGridSize());
+    if (grid && fade) grid->runAction(easeActionWithAction(fade));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress: a scene seen through a timer's shape (a clip whose stencil is the timer).
+
+TransitionProgress::~TransitionProgress() {
+    safeRelease(_timer);
+}
+
+void TransitionProgress::onEnter() {
+    TransitionScene::onEnter();
+    const Size& win = Director::getInstance()->getWinSize();
+    // A white texel stretched over the view: the timer's shape is all the stencil needs.
+    Texture2D* white = new (std::nothrow) Texture2D();
+    const unsigned char texel[4] = {255, 255, 255, 255};
+    if (!white || !white->initWithData(texel, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1))) {
+        delete white;
+        return;
+    }
+    white->autorelease();
+    Sprite* sprite = Sprite::createWithTexture(white);
+    ProgressTimer* timer = sprite ? ProgressTimer::create(sprite) : nullptr;
+    if (!timer || !setUpTimer(timer)) return;
+    timer->setAnchorPoint(Vec2::ZERO);
+    timer->setPosition(Vec2::ZERO);
+    timer->setScaleX(win.width);
+    timer->setScaleY(win.height);
+    setRetained(_timer, timer);
+    Scene* shown = growsIn() ? _inScene : _outScene;
+    ClippingNode* clip = ClippingNode::create(timer);
+    NodeGrid* holder = gridOver(shown);  // no grid: it only draws its target, inside the clip
+    if (!clip || !holder) return;
+    clip->addChild(holder);
+    setSceneProxy(clip, holder);
+    startSteps();
+}
+
+void TransitionProgress::step(float progress) {
+    if (_timer) _timer->setPercentage(100 * (growsIn() ? progress : 1 - progress));
+}
+
+namespace {
+
+bool radial(ProgressTimer* timer, bool reverse) {
+    timer->setType(ProgressTimer::Type::RADIAL);
+    timer->setReverseDirection(reverse);
+    return true;
+}
+
+bool bar(ProgressTimer* timer, const Vec2& midpoint, const Vec2& rate) {
+    timer->setType(ProgressTimer::Type::BAR);
+    timer->setMidpoint(midpoint);
+    timer->setBarChangeRate(rate);
+    return true;
+}
+
+} // namespace
+
+bool TransitionProgressRadialCCW::setUpTimer(ProgressTimer* timer) { return radial(timer, false); }
+bool TransitionProgressRadialCW::setUpTimer(ProgressTimer* timer) { return radial(timer, true); }
+bool TransitionProgressHorizontal::setUpTimer(ProgressTimer* timer) { return bar(timer, Vec2(1, 0), Vec2(1, 0)); }
+bool TransitionProgressVertical::setUpTimer(ProgressTimer* timer) { return bar(timer, Vec2(0, 0), Vec2(0, 1)); }
+bool TransitionProgressInOut::setUpTimer(ProgressTimer* timer) { return bar(timer, Vec2(0.5f, 0.5f), Vec2(1, 1)); }
+bool TransitionProgressOutIn::setUpTimer(ProgressTimer* timer) { return bar(timer, Vec2(0.5f, 0.5f), Vec2(1, 1)); }
 
 } // namespace tavik2d

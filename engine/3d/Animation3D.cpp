@@ -1,6 +1,7 @@
 // 3D animation clips and the action that plays them.
 #include "engine/3d/Animation3D.h"
 
+#include "engine/3d/Sprite3D.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
@@ -24,7 +25,26 @@ bool Animation3D::initWithFile(const std::string& filename, const std::string& a
     if (fullPath.empty() || !files->isFileExist(fullPath)) return false;
     _name = animationName;
     _duration = 0;
+    _model.reset();
+    _clip = -1;
+    // Only a model file can hold curves; anything else is an empty clip.
+    std::shared_ptr<ModelData> model = Sprite3DCache::getInstance()->getSprite3DData(filename);
+    if (!model) return true;
+    for (size_t i = 0; i < model->animations.size(); ++i) {
+        if (animationName.empty() || model->animations[i].name == animationName) {
+            _model = model;
+            _clip = int(i);
+            _duration = model->animations[i].duration;
+            if (_name.empty()) _name = model->animations[i].name;
+            break;
+        }
+    }
     return true;
+}
+
+const ModelAnimation* Animation3D::getClip() const {
+    return _model && _clip >= 0 && size_t(_clip) < _model->animations.size() ? &_model->animations[size_t(_clip)]
+                                                                              : nullptr;
 }
 
 bool Animation3D::init(const Animation3DData&) {
@@ -78,12 +98,21 @@ bool Animate3D::initWithFrames(Animation3D* animation, int startFrame, int endFr
     if (!animation || frameRate <= 0) return false;
     const float perFrame = 1.0f / frameRate;
     return init(animation, static_cast<float>(startFrame) * perFrame,
-                static_cast<float>(endFrame - startFrame) * perFrame);
+                (static_cast<float>(endFrame) - static_cast<float>(startFrame)) * perFrame);
 }
 
 void Animate3D::setSpeed(float speed) {
     _speed = speed;
     if (speed != 0) _duration = _originInterval / std::fabs(speed);
+}
+
+void Animate3D::update(float t) {
+    auto* sprite = dynamic_cast<Sprite3D*>(getTarget());
+    const ModelAnimation* clip = _animation ? _animation->getClip() : nullptr;
+    if (!sprite || !clip) return;
+    // A negative speed plays the stretch backwards.
+    const float progress = _speed < 0 ? 1.f - t : t;
+    sprite->applyAnimation(*clip, (_start + _last * progress) * _animation->getDuration());
 }
 
 const ValueMap* Animate3D::getKeyFrameUserInfo(int keyFrame) const {

@@ -8,12 +8,14 @@
 #include "engine/base/Value.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace tavik2d {
 
-// A clip of bone curves. The supported model format carries no curves, so a clip read from a
-// file is empty: it has a duration of 0.
+// A clip of bone curves, read from a model file's "anim" section (see Bundle3D.h): the clip of
+// the given name, or the file's first one for an empty name. A file without such a clip gives an
+// empty clip, with a duration of 0.
 class Animation3D : public Ref {
 public:
     TV_CREATE_PLAIN(Animation3D)
@@ -24,10 +26,14 @@ public:
     bool init(const Animation3DData& data);
     float getDuration() const { return _duration; }
     const std::string& getName() const { return _name; }
+    // The curves; null for an empty clip.
+    const ModelAnimation* getClip() const;
 
 protected:
     float _duration = 0;
     std::string _name;
+    std::shared_ptr<ModelData> _model;  // holds the clip
+    int _clip = -1;
 };
 
 enum class Animate3DQuality { QUALITY_NONE = 0, QUALITY_LOW = 1, QUALITY_HIGH = 2 };
@@ -45,6 +51,8 @@ public:
 
     bool init(Animation3D* animation);
     bool init(Animation3D* animation, float fromTime, float duration);
+    // Poses a skinned 3D sprite target at the clip's time for the progress t (0..1).
+    void update(float t) override;
     bool initWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate);
 
     Animation3D* getAnimation() const { return _animation; }

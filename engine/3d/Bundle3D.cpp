@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -26,11 +27,69 @@ std::set<Bundle3D*>& engineBundles() {
     return owned.bundles;
 }
 
-// A face index ("3", "3/1", "-1//2") as a position in 0..count-1; -1 when out of range.
-long faceIndex(const std::string& token, size_t count) {
-    const long index = std::strtol(token.c_str(), nullptr, 10);
+// A 1-based index ("3", or "-1" counted from the end) as a position in 0..count-1; -1 when out
+// of range.
+long resolveIndex(const std::string& token, size_t count) {
+    char* end = nullptr;
+    const long index = std::strtol(token.c_str(), &end, 10);
+    if (end == token.c_str()) return -1;
     const long resolved = index < 0 ? static_cast<long>(count) + index : index - 1;
     return resolved >= 0 && resolved < static_cast<long>(count) ? resolved : -1;
+}
+
+// The path of a file named inside a model or material file: relative to that file's folder.
+std::string besideFile(const std::string& directory, const std::string& name) {
+    if (name.empty() || name[0] == '/' || directory.empty()) return name;
+    return directory + name;
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The textures ("map_Kd") of the materials ("newmtl") of a material file, as full paths; a
+// texture that cannot be found is logged and left out.
+void readMaterials(const std::string& path, std::map<std::string, std::string>* textures) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(path);
+    if (fullPath.empty() || !files->isFileExist(fullPath)) {
+        log("Bundle3D: cannot find the material file '%s'", path.c_str());
+        return;
+    }
+    std::istringstream lines(files->getStringFromFile(fullPath));
+    std::string line, material;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "newmtl") {
+            words >> material;
+        } else if (word == "map_Kd") {
+            std::string name;
+            words >> name;
+            const std::string texture = files->fullPathForFilename(besideFile(directoryOf(fullPath), name));
+            if (texture.empty() || !files->isFileExist(texture)) {
+                log("Bundle3D: the texture '%s' of the material '%s' is missing", name.c_str(), material.c_str());
+                continue;
+            }
+            (*textures)[material] = texture;
+        }
+    }
+}
+
+// Reads "name parent|- tx ty tz [rx ry rz]" or "bone time tx ty tz [rx ry rz]" after the keyword.
+bool readPose(std::istringstream& words, Vec3* translation, Vec3* rotation) {
+    if (!(words >> translation->x >> translation->y >> translation->z)) return false;
+    float x = 0, y = 0, z = 0;
+    if (words >> x >> y >> z) rotation->set(x, y, z);
+    return true;
+}
+
+int boneNamed(const std::vector<ModelBone>& bones, const std::string& name) {
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].name == name) return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
@@ -38,13 +97,29 @@ long faceIndex(const std::string& token, size_t count) {
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
-bool Bundle3D::parse(const std::string& text, ModelData* out) {
+bool Bundle3D::parse(const std::string& text, ModelData* out, const std::string& directory) {
     if (!out) return false;
-    out->meshes.clear();
-    std::vector<Vec3> positions;
+    *out = ModelData();
+    std::vector<Vec3> positions, normals;
+    std::vector<Vec2> texCoords;
+    std::vector<Vec4> weightBones, weights;  // per position, from "vw" lines
+    std::map<std::string, std::string> materials;
+    std::string texture;  // of the faces that follow
+    ModelAnimation* clip = nullptr;
+    auto fail = [](const char* what, size_t lineNumber) {
+        log("Bundle3D: %s on line %zu", what, lineNumber);
+        return false;
+    };
+    auto startMesh = [&](const std::string& name) {
+        out->meshes.push_back(ModelMesh());
+        out->meshes.back().name = name;
+        out->meshes.back().texture = texture;
+    };
     std::istringstream lines(text);
     std::string line;
+    size_t lineNumber = 0;
     while (std::getline(lines, line)) {
+        ++lineNumber;
         std::istringstream words(line);
         std::string word;
         if (!(words >> word)) continue;
@@ -52,25 +127,120 @@ bool Bundle3D::parse(const std::string& text, ModelData* out) {
             Vec3 p;
             words >> p.x >> p.y >> p.z;
             positions.push_back(p);
+        } else if (word == "vt") {
+            Vec2 t;
+            words >> t.x >> t.y;
+            texCoords.push_back(Vec2(t.x, 1 - t.y));
+        } else if (word == "vn") {
+            Vec3 n;
+            words >> n.x >> n.y >> n.z;
+            normals.push_back(n.getNormalized());
         } else if (word == "o" || word == "g") {
             std::string name;
             words >> name;
-            out->meshes.push_back({name, {}});
+            startMesh(name);
+        } else if (word == "mtllib") {
+            std::string name;
+            words >> name;
+            readMaterials(besideFile(directory, name), &materials);
+        } else if (word == "usemtl") {
+            std::string name;
+            words >> name;
+            auto found = materials.find(name);
+            if (found == materials.end()) log("Bundle3D: no texture for the material '%s'", name.c_str());
+            texture = found == materials.end() ? std::string() : found->second;
+            // A group whose faces change material goes on as a second mesh of the same name.
+            if (!out->meshes.empty() && out->meshes.back().triangles.empty()) {
+                out->meshes.back().texture = texture;
+            } else if (!out->meshes.empty()) {
+                startMesh(out->meshes.back().name);
+            }
         } else if (word == "f") {
-            std::vector<Vec3> corners;
+            struct Corner {
+                long position, texCoord, normal;
+            };
+            std::vector<Corner> corners;
             std::string token;
             while (words >> token) {
-                const long index = faceIndex(token, positions.size());
-                if (index < 0) return false;
-                corners.push_back(positions[static_cast<size_t>(index)]);
+                Corner corner{-1, -1, -1};
+                const size_t slash1 = token.find('/');
+                corner.position = resolveIndex(token.substr(0, slash1), positions.size());
+                if (corner.position < 0) return fail("a face names a vertex the model does not have", lineNumber);
+                if (slash1 != std::string::npos) {
+                    const size_t slash2 = token.find('/', slash1 + 1);
+                    const std::string t = token.substr(slash1 + 1, slash2 == std::string::npos ? std::string::npos
+                                                                                              : slash2 - slash1 - 1);
+                    // A model without any texture coordinates or normals keeps its faces' parts
+                    // for them unread, as readers of positions only always did.
+                    if (!t.empty() && !texCoords.empty() && (corner.texCoord = resolveIndex(t, texCoords.size())) < 0)
+                        return fail("a face names texture coordinates the model does not have", lineNumber);
+                    if (slash2 != std::string::npos && slash2 + 1 < token.size() && !normals.empty() &&
+                        (corner.normal = resolveIndex(token.substr(slash2 + 1), normals.size())) < 0)
+                        return fail("a face names a normal the model does not have", lineNumber);
+                }
+                corners.push_back(corner);
             }
-            if (out->meshes.empty()) out->meshes.push_back({"", {}});
-            std::vector<Vec3>& triangles = out->meshes.back().triangles;
+            if (corners.size() < 3) continue;
+            if (out->meshes.empty()) startMesh("");
+            ModelMesh& mesh = out->meshes.back();
+            const bool skinned = !weights.empty();
+            Vec3 faceNormal;
+            Vec3::cross(positions[size_t(corners[1].position)] - positions[size_t(corners[0].position)],
+                        positions[size_t(corners[2].position)] - positions[size_t(corners[0].position)], &faceNormal);
+            faceNormal.normalize();
+            auto emit = [&](const Corner& c) {
+                mesh.triangles.push_back(positions[size_t(c.position)]);
+                mesh.normals.push_back(c.normal >= 0 ? normals[size_t(c.normal)] : faceNormal);
+                mesh.texCoords.push_back(c.texCoord >= 0 ? texCoords[size_t(c.texCoord)] : Vec2());
+                if (!skinned) return;
+                const bool weighted = size_t(c.position) < weights.size();
+                mesh.boneIndices.push_back(weighted ? weightBones[size_t(c.position)] : Vec4());
+                mesh.boneWeights.push_back(weighted ? weights[size_t(c.position)] : Vec4());
+            };
             for (size_t i = 2; i < corners.size(); ++i) {
-                triangles.push_back(corners[0]);
-                triangles.push_back(corners[i - 1]);
-                triangles.push_back(corners[i]);
+                emit(corners[0]);
+                emit(corners[i - 1]);
+                emit(corners[i]);
             }
+        } else if (word == "bone") {
+            ModelBone bone;
+            std::string parent;
+            if (!(words >> bone.name >> parent) || !readPose(words, &bone.translation, &bone.rotation))
+                return fail("a bone line needs a name, a parent and a translation", lineNumber);
+            if (parent != "-" && (bone.parent = boneNamed(out->bones, parent)) < 0)
+                return fail("a bone names a parent that is not defined before it", lineNumber);
+            out->bones.push_back(bone);
+        } else if (word == "vw") {
+            float bones[4] = {0, 0, 0, 0}, amounts[4] = {0, 0, 0, 0};
+            std::string name;
+            float amount = 0;
+            for (int i = 0; words >> name >> amount; ++i) {
+                const int bone = boneNamed(out->bones, name);
+                if (bone < 0) return fail("a vertex weight names a bone that is not defined", lineNumber);
+                if (i < 4) {
+                    bones[i] = float(bone);
+                    amounts[i] = amount;
+                }
+            }
+            weightBones.push_back(Vec4(bones[0], bones[1], bones[2], bones[3]));
+            weights.push_back(Vec4(amounts[0], amounts[1], amounts[2], amounts[3]));
+        } else if (word == "anim") {
+            ModelAnimation animation;
+            words >> animation.name >> animation.duration;
+            if (!(animation.duration >= 0)) animation.duration = 0;
+            out->animations.push_back(animation);
+            clip = &out->animations.back();
+        } else if (word == "key") {
+            std::string name;
+            ModelKey key;
+            if (!clip || !(words >> name >> key.time) || !readPose(words, &key.translation, &key.rotation))
+                return fail("a key line needs a clip, a bone, a time and a translation", lineNumber);
+            const int bone = boneNamed(out->bones, name);
+            if (bone < 0) return fail("a key names a bone that is not defined", lineNumber);
+            std::vector<ModelKey>& curve = clip->curves[bone];
+            auto at = std::upper_bound(curve.begin(), curve.end(), key.time,
+                                       [](float t, const ModelKey& k) { return t < k.time; });
+            curve.insert(at, key);
         }
     }
     return true;
@@ -84,8 +254,8 @@ std::shared_ptr<ModelData> Bundle3D::loadModel(const std::string& path) {
         return nullptr;
     }
     auto model = std::make_shared<ModelData>();
-    if (!parse(files->getStringFromFile(fullPath), model.get())) {
-        log("Bundle3D: a face of '%s' names a vertex it does not have", path.c_str());
+    if (!parse(files->getStringFromFile(fullPath), model.get(), directoryOf(fullPath))) {
+        log("Bundle3D: the model '%s' is refused", path.c_str());
         return nullptr;
     }
     return model;
@@ -149,8 +319,8 @@ Sprite3DCache* Sprite3DCache::getInstance() {
 }
 
 void Sprite3DCache::destroyInstance() {
-    delete cacheInstance;
-    cacheInstance = nullptr;
+    // Scripts keep plain pointers to the shared cache: it is emptied, never deleted.
+    if (cacheInstance) cacheInstance->removeAllSprite3DData();
 }
 
 std::shared_ptr<ModelData> Sprite3DCache::getSprite3DData(const std::string& key) {

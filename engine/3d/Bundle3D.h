@@ -17,20 +17,59 @@ struct MaterialDatas {};
 struct NodeDatas {};
 struct Animation3DData {};
 
-// One named group of triangles of a model: three positions per triangle.
+// One named group of triangles of a model: three corners per triangle, each with a position, a
+// normal and texture coordinates (v = 0 at the image's top row), and the texture it is drawn
+// with (a full path; empty for none). Skinned models carry per-corner bone weights too.
 struct ModelMesh {
     std::string name;
     std::vector<Vec3> triangles;
+    std::vector<Vec3> normals;
+    std::vector<Vec2> texCoords;
+    std::string texture;
+    // Four bones and their weights per corner (indices into ModelData::bones); empty when the
+    // model has no skin.
+    std::vector<Vec4> boneIndices;
+    std::vector<Vec4> boneWeights;
+};
+
+// A bone of a skinned model: its parent (-1 for a root) and its rest pose relative to it.
+struct ModelBone {
+    std::string name;
+    int parent = -1;
+    Vec3 translation;
+    Vec3 rotation;  // degrees about x, y, z, applied in that order
+};
+
+// One key of an animation curve: where a bone stands relative to its parent at a time.
+struct ModelKey {
+    float time = 0;
+    Vec3 translation;
+    Vec3 rotation;
+};
+
+// A named clip: per bone (by index) its keys in time order.
+struct ModelAnimation {
+    std::string name;
+    float duration = 0;
+    std::map<int, std::vector<ModelKey>> curves;
 };
 
 // What a model file holds, shared between the reader, the sprite cache and the sprites.
 struct ModelData {
     std::vector<ModelMesh> meshes;
+    std::vector<ModelBone> bones;
+    std::vector<ModelAnimation> animations;
 };
 
-// Reads the text model format (".obj" subset): "v x y z" positions, "f a b c ..." faces (indices
-// from 1, negative ones counted from the end, "/texture/normal" parts ignored; a polygon is cut
-// into a fan of triangles), "o name" or "g name" to start a named group. Other lines are skipped.
+// Reads the text model format (".obj" subset, described in the README): "v x y z" positions,
+// "vt u v" texture coordinates (v = 0 at the image's bottom row), "vn x y z" normals, "f a b c ..."
+// faces of "position[/texcoord[/normal]]" indices (from 1, negative ones counted from the end; a
+// polygon is cut into a fan of triangles; corners without a normal get the face's), "o name" or
+// "g name" to start a named group, "mtllib file" and "usemtl name" for the texture ("map_Kd") of
+// the following faces. A skin section names bones ("bone name parent tx ty tz [rx ry rz]") and the
+// bones that move each position ("vw bone weight ..."; one line per "v", in order); "anim name
+// duration" starts a clip, whose "key bone time tx ty tz [rx ry rz]" lines are its curves.
+// Other lines are skipped.
 //
 // A reader is not reference counted: one made by createBundle is the engine's and is deleted only
 // by destroyBundle; one made with `new` belongs to whoever made it.
@@ -45,8 +84,10 @@ public:
     static void destroyBundle(Bundle3D* bundle);
     // Every triangle vertex of the model at the path, in file order; empty when it cannot be read.
     static std::vector<Vec3> getTrianglesList(const std::string& path);
-    // Parses model text; false when it holds a face with an index out of range.
-    static bool parse(const std::string& text, ModelData* out);
+    // Parses model text; false (logged) when it holds an index out of range (a face's corner, a
+    // bone's parent, a weight's or key's bone) or a malformed bone line. Material files named by
+    // "mtllib" are read relative to `directory`; a texture that is missing is logged and left out.
+    static bool parse(const std::string& text, ModelData* out, const std::string& directory = "");
     // The model at the path (search paths apply); null when missing or malformed.
     static std::shared_ptr<ModelData> loadModel(const std::string& path);
 
@@ -71,6 +112,7 @@ protected:
 class Sprite3DCache {
 public:
     static Sprite3DCache* getInstance();
+    // Empties the shared cache; the instance itself lives on (scripts hold it).
     static void destroyInstance();
 
     Sprite3DCache() = default;

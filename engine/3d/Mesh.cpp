@@ -1,10 +1,17 @@
 // Meshes, bones and skeletons.
+#include <GL/glew.h>
+
 #include "engine/3d/Mesh.h"
 
+#include "engine/3d/Bundle3D.h"
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Material.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
@@ -22,26 +29,90 @@ Mesh::~Mesh() {
     safeRelease(_skin);
 }
 
+namespace {
+
+MeshVertexAttrib attribute(int slot, int size) {
+    MeshVertexAttrib a;
+    a.size = size;
+    a.type = GL_FLOAT;
+    a.vertexAttrib = slot;
+    a.attribSizeBytes = size * static_cast<int>(sizeof(float));
+    return a;
+}
+
+// Floats per vertex in the GL buffer: position, normal, texture coordinates.
+constexpr int VERTEX_FLOATS = 8;
+
+} // namespace
+
 Mesh* Mesh::create(const std::string& name, const std::vector<Vec3>& triangles) {
+    ModelMesh data;
+    data.name = name;
+    data.triangles.assign(triangles.begin(), triangles.end() - static_cast<long>(triangles.size() % 3));
+    for (size_t i = 0; i + 2 < data.triangles.size(); i += 3) {
+        Vec3 normal;
+        Vec3::cross(data.triangles[i + 1] - data.triangles[i], data.triangles[i + 2] - data.triangles[i], &normal);
+        normal.normalize();
+        data.normals.insert(data.normals.end(), 3, normal);
+    }
+    return create(data);
+}
+
+Mesh* Mesh::create(const ModelMesh& data) {
     Mesh* mesh = create();
     if (!mesh) return nullptr;
-    mesh->_name = name;
-    mesh->_positions = triangles;
-    MeshVertexAttrib position;
-    position.size = 3;
-    position.type = 0x1406;  // GL_FLOAT
-    position.vertexAttrib = 0;
-    position.attribSizeBytes = 3 * static_cast<int>(sizeof(float));
-    mesh->_attribs.push_back(position);
-    mesh->calculateAABB();
+    mesh->_name = data.name;
+    mesh->_attribs = {attribute(VERTEX_ATTRIB_POSITION, 3), attribute(VERTEX_ATTRIB_NORMAL, 3),
+                      attribute(VERTEX_ATTRIB_TEX_COORD, 2)};
+    if (!data.boneWeights.empty()) {
+        mesh->_attribs.push_back(attribute(VERTEX_ATTRIB_BLEND_WEIGHT, 4));
+        mesh->_attribs.push_back(attribute(VERTEX_ATTRIB_BLEND_INDEX, 4));
+    }
+    mesh->setCorners(data.triangles, data.normals, data.texCoords);
+    if (!data.texture.empty()) mesh->setTexture(data.texture);
     return mesh;
 }
 
-void Mesh::setTexture(Texture2D* texture) { setRetained(_texture, texture); }
+void Mesh::setCorners(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals,
+                      const std::vector<Vec2>& texCoords) {
+    _positions = positions;
+    _normals = normals;
+    _texCoords = texCoords;
+    // Every corner has all three, whatever the model gave.
+    _normals.resize(_positions.size(), Vec3(0, 0, 1));
+    _texCoords.resize(_positions.size());
+    _verticesDirty = true;
+    calculateAABB();
+}
+
+void Mesh::updatePositions(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals) {
+    if (positions.size() != _positions.size() || normals.size() != _positions.size()) return;
+    _positions = positions;
+    _normals = normals;
+    _verticesDirty = true;
+    calculateAABB();
+}
+
+void Mesh::setTexture(Texture2D* texture) {
+    setRetained(_texture, texture);
+    // Whether any pixel lets the background through decides the depth writes; read once here.
+    _translucentTexture = false;
+    if (texture && texture->getPixelFormat() == Texture2D::PixelFormat::RGBA8888) {
+        const std::vector<unsigned char>& pixels = texture->getPixels();
+        for (size_t i = 3; i < pixels.size(); i += 4) {
+            if (pixels[i] < 255) {
+                _translucentTexture = true;
+                break;
+            }
+        }
+    }
+}
 
 void Mesh::setTexture(const std::string& texPath) {
     TextureCache* cache = Director::getInstance()->getTextureCache();
-    setTexture(cache && !texPath.empty() ? cache->addImage(texPath) : nullptr);
+    Texture2D* texture = cache && !texPath.empty() ? cache->addImage(texPath) : nullptr;
+    if (!texture && !texPath.empty()) log("Mesh: the texture '%s' cannot be read; the mesh draws without one", texPath.c_str());
+    setTexture(texture);
 }
 
 void Mesh::setMaterial(Material* material) { setRetained(_material, material); }
@@ -66,8 +137,70 @@ void Mesh::calculateAABB() {
     _aabb.updateMinMax(_positions.data(), static_cast<ssize_t>(_positions.size()));
 }
 
-void Mesh::draw(Renderer*, float, const Mat4&, uint32_t, unsigned int, const Vec4&, bool) {
-    if (_visible) ++_drawCount;
+bool Mesh::isTransparent(const Vec4& color) const {
+    const bool blends = !(_blendFunc.src == GL_ONE && _blendFunc.dst == GL_ZERO);
+    return color.w < 1.f || (blends && _translucentTexture);
+}
+
+void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags,
+                unsigned int lightMask, const Vec4& color, bool forceDepthWrite) {
+    (void)flags;
+    if (!_visible) return;
+    ++_drawCount;
+    if (!renderer || _positions.empty()) return;
+    const draw3d::View view = draw3d::currentView();
+    _queued.model = transform;
+    _queued.viewProjection = view.viewProjection;
+    _queued.color = color;
+    _queued.lights = draw3d::gatherLights(nullptr, lightMask);
+    draw3d::State& state = _queued.state;
+    state.depthTest = true;
+    state.depthWrite = forceDepthWrite || !isTransparent(color);
+    state.cullFace = _cullFaceEnabled;
+    state.cullFaceMode = _cullFace;
+    state.blendSrc = _blendFunc.src;
+    state.blendDst = _blendFunc.dst;
+    _command.init(globalZ);
+    _command.func = [this] { execute(); };
+    renderer->addCommand(&_command);
+}
+
+void Mesh::execute() {
+    if (!hasGLContext()) return;
+    GLProgram* program = draw3d::program(draw3d::Program::MESH);
+    if (!program) return;
+    const size_t count = _positions.size();
+    if (_buffers.bind() || _verticesDirty) {
+        std::vector<float> vertices;
+        vertices.reserve(count * VERTEX_FLOATS);
+        for (size_t i = 0; i < count; ++i) {
+            const Vec3& p = _positions[i];
+            const Vec3& n = _normals[i];
+            const Vec2& t = _texCoords[i];
+            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+        }
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+        _verticesDirty = false;
+    }
+    unsigned int texture = 0;
+    if (_texture && !_texture->prepareForDrawing(&texture)) texture = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture : draw3d::whiteTexture());
+    glUniform1i(draw3d::uniform(program, "u_texture"), 0);
+
+    draw3d::applyTransforms(program, _queued.model, _queued.viewProjection);
+    glUniform4f(draw3d::uniform(program, "u_color"), _queued.color.x, _queued.color.y, _queued.color.z,
+                _queued.color.w);
+    draw3d::applyLights(program, _queued.lights);
+    draw3d::applyState(_queued.state);
+
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD);
+    const GLsizei stride = VERTEX_FLOATS * sizeof(float);
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(VERTEX_ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
+    draw3d::endDraw();
 }
 
 // ---------------------------------------------------------------------------------------------

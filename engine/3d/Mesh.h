@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/3d/AABB.h"
+#include "engine/3d/Draw3D.h"
+#include "engine/renderer/RenderCommand.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
@@ -20,19 +22,24 @@ class GLProgramState;
 class Material;
 class Renderer;
 class Texture2D;
+struct ModelMesh;
 
-// Index data and skin of a mesh: the supported model format has neither, so nothing makes them;
-// a mesh only keeps what it is given.
+// Index data and skin records of a mesh: a mesh keeps what it is given (its own vertices and the
+// skin of its sprite are what it draws with).
 class MeshIndexData : public Ref {};
 class MeshSkin : public Ref {};
 
+// Triangles with positions, normals and texture coordinates, drawn with depth test through the
+// built-in 3D program, lit by the lights of the scene whose flag is in the light mask.
 class Mesh : public Ref {
 public:
     TV_CREATE_PLAIN(Mesh)
     ~Mesh() override;
 
-    // A mesh over the triangle positions (three per triangle) with one position attribute.
+    // A mesh over the triangle positions (three per triangle) with face normals.
     static Mesh* create(const std::string& name, const std::vector<Vec3>& triangles);
+    // A mesh of a model's group: its corners, and its texture when the model names one.
+    static Mesh* create(const ModelMesh& data);
 
     void setTexture(Texture2D* texture);
     // Through the texture cache; a path that does not load leaves no texture.
@@ -61,14 +68,29 @@ public:
     const MeshVertexAttrib& getMeshVertexAttribute(int idx) const;
     int getVertexSizeInBytes() const;
     const std::vector<Vec3>& getPositions() const { return _positions; }
+    const std::vector<Vec3>& getNormals() const { return _normals; }
+    // New corner positions and normals (as many as the mesh has; others are refused): what a
+    // skinned sprite gives its meshes each frame.
+    void updatePositions(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals);
 
     // The box around the mesh's positions (empty for none).
     void calculateAABB();
     const AABB& getAABB() const { return _aabb; }
 
-    // Drawing goes through the GL view; the stand-in keeps no render queue, it counts the call.
+    // Faces culled while drawing (GL_BACK, GL_FRONT or GL_FRONT_AND_BACK), when culling is on.
+    void setCullFace(uint32_t cullFace) { _cullFace = cullFace; }
+    void setCullFaceEnabled(bool enabled) { _cullFaceEnabled = enabled; }
+    // Whether the mesh lets what lies behind it show: a colour alpha below 1 or a texture with
+    // translucent pixels under a blending function. Translucent meshes test depth but do not
+    // write it (unless forced).
+    bool isTransparent(const Vec4& color) const;
+
+    // Queues the mesh for the camera drawing now, placed by transform (mesh space to world), in
+    // the colour given (0..1, alpha included), lit by the lights whose flag is in lightMask. A
+    // null renderer or an invisible mesh queues nothing.
     void draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags,
               unsigned int lightMask, const Vec4& color, bool forceDepthWrite);
+    // How many times the mesh was queued.
     int getDrawCount() const { return _drawCount; }
 
 protected:
@@ -82,9 +104,32 @@ protected:
     bool _visible = true;
     bool _force2DQueue = false;
     std::vector<MeshVertexAttrib> _attribs;
-    std::vector<Vec3> _positions;
+    std::vector<Vec3> _positions;  // three per triangle
+    std::vector<Vec3> _normals;
+    std::vector<Vec2> _texCoords;
     AABB _aabb;
     int _drawCount = 0;
+    uint32_t _cullFace = 0x0405;  // back faces
+    bool _cullFaceEnabled = true;
+    bool _translucentTexture = false;
+
+private:
+    void setCorners(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals,
+                    const std::vector<Vec2>& texCoords);
+    void execute();
+
+    // What the queued draw uses, captured when it was queued.
+    struct Queued {
+        Mat4 model;
+        Mat4 viewProjection;
+        Vec4 color;
+        draw3d::Lights lights;
+        draw3d::State state;
+    };
+    CustomCommand _command;
+    Queued _queued;
+    draw3d::Buffers _buffers;
+    bool _verticesDirty = true;
 };
 
 // A bone: a name, and the bones that hang from it.

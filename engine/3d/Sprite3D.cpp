@@ -1,12 +1,15 @@
 // 3D sprites built from model files, their attach nodes, and billboards.
 #include "engine/3d/Sprite3D.h"
 
+#include "engine/2d/Camera.h"
 #include "engine/3d/Bundle3D.h"
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/renderer/Material.h"
+
+#include <algorithm>
 
 namespace tavik2d {
 
@@ -23,6 +26,22 @@ AttachNode::~AttachNode() { safeRelease(_attachBone); }
 
 // ---------------------------------------------------------------------------------------------
 // Sprite3D
+
+namespace {
+
+// A bone's place relative to its parent: moved by the translation after turning about x, then
+// y, then z (degrees).
+Mat4 boneTransform(const Vec3& translation, const Vec3& rotation) {
+    const float toRadians = 3.14159265358979323846f / 180.f;
+    Mat4 m;
+    Mat4::createTranslation(translation, &m);
+    m.rotateZ(rotation.z * toRadians);
+    m.rotateY(rotation.y * toRadians);
+    m.rotateX(rotation.x * toRadians);
+    return m;
+}
+
+} // namespace
 
 Sprite3D* Sprite3D::create() { return createInitialized<Sprite3D>(); }
 
@@ -67,14 +86,81 @@ bool Sprite3D::initWithFile(const std::string& path) {
     if (!init()) return false;
     std::shared_ptr<ModelData> model = Sprite3DCache::getInstance()->getSprite3DData(path);
     if (!model) return false;
-    for (const ModelMesh& part : model->meshes) addMesh(Mesh::create(part.name, part.triangles));
+    _model = model;
+    for (const ModelMesh& part : model->meshes) addMesh(Mesh::create(part));
+    if (!model->bones.empty()) {
+        std::vector<Bone3D*> bones;
+        std::vector<Mat4> rest(model->bones.size());
+        for (size_t i = 0; i < model->bones.size(); ++i) {
+            const ModelBone& data = model->bones[i];
+            Bone3D* bone = Bone3D::create(data.name);
+            // Parents come before their children in the file.
+            if (data.parent >= 0) bones[size_t(data.parent)]->addChildBone(bone);
+            bones.push_back(bone);
+            rest[i] = boneTransform(data.translation, data.rotation);
+            if (data.parent >= 0) rest[i] = rest[size_t(data.parent)] * rest[i];
+        }
+        for (Bone3D* bone : bones) _skeleton->addBone(bone);
+        for (const Mat4& pose : rest) _inverseBind.push_back(pose.getInversed());
+    }
     return true;
+}
+
+void Sprite3D::applyAnimation(const ModelAnimation& clip, float time) {
+    if (!_model || _inverseBind.size() != _model->bones.size()) return;
+    const std::vector<ModelBone>& bones = _model->bones;
+    std::vector<Mat4> skin(bones.size());
+    for (size_t i = 0; i < bones.size(); ++i) {
+        Vec3 translation = bones[i].translation, rotation = bones[i].rotation;
+        auto curve = clip.curves.find(int(i));
+        if (curve != clip.curves.end() && !curve->second.empty()) {
+            const std::vector<ModelKey>& keys = curve->second;
+            // The keys either side of the time, linearly between them; the ends hold.
+            size_t next = 0;
+            while (next < keys.size() && keys[next].time < time) ++next;
+            const ModelKey& b = keys[std::min(next, keys.size() - 1)];
+            const ModelKey& a = keys[next > 0 ? next - 1 : 0];
+            const float span = b.time - a.time;
+            const float t = span > 0 ? std::clamp((time - a.time) / span, 0.f, 1.f) : 0.f;
+            translation = a.translation.lerp(b.translation, t);
+            rotation = a.rotation.lerp(b.rotation, t);
+        }
+        skin[i] = boneTransform(translation, rotation);
+        if (bones[i].parent >= 0) skin[i] = skin[size_t(bones[i].parent)] * skin[i];
+    }
+    for (size_t i = 0; i < skin.size(); ++i) skin[i] = skin[i] * _inverseBind[i];
+    for (size_t m = 0; m < _meshes.size() && m < _model->meshes.size(); ++m) {
+        const ModelMesh& data = _model->meshes[m];
+        if (data.boneWeights.size() != data.triangles.size()) continue;
+        std::vector<Vec3> positions(data.triangles.size()), normals(data.triangles.size());
+        for (size_t v = 0; v < data.triangles.size(); ++v) {
+            const float* index = &data.boneIndices[v].x;
+            const float* weight = &data.boneWeights[v].x;
+            Vec3 p, n;
+            float total = 0;
+            for (int k = 0; k < 4; ++k) {
+                const size_t bone = size_t(index[k]);
+                if (weight[k] <= 0 || bone >= skin.size()) continue;
+                Vec3 moved, turned;
+                skin[bone].transformPoint(data.triangles[v], &moved);
+                skin[bone].transformVector(data.normals[v], &turned);
+                p += moved * weight[k];
+                n += turned * weight[k];
+                total += weight[k];
+            }
+            positions[v] = total > 0 ? p / total : data.triangles[v];
+            normals[v] = total > 0 ? n.getNormalized() : data.normals[v];
+        }
+        _meshes[m]->updatePositions(positions, normals);
+    }
 }
 
 void Sprite3D::addMesh(Mesh* mesh) {
     if (!mesh) return;
     mesh->retain();
     mesh->setBlendFunc(_blendFunc);
+    mesh->setCullFace(_cullFace);
+    mesh->setCullFaceEnabled(_cullFaceEnabled);
     _meshes.push_back(mesh);
     _aabb.merge(mesh->getAABB());
 }
@@ -142,6 +228,24 @@ Material* Sprite3D::getMaterial(int meshIndex) const {
     return mesh ? mesh->getMaterial() : nullptr;
 }
 
+void Sprite3D::setCullFace(uint32_t cullFace) {
+    _cullFace = cullFace;
+    for (Mesh* mesh : _meshes) mesh->setCullFace(cullFace);
+}
+
+void Sprite3D::setCullFaceEnabled(bool enable) {
+    _cullFaceEnabled = enable;
+    for (Mesh* mesh : _meshes) mesh->setCullFaceEnabled(enable);
+}
+
+void Sprite3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (!renderer) return;
+    const Color3B& c = getDisplayedColor();
+    const Vec4 color(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
+    for (Mesh* mesh : _meshes)
+        mesh->draw(renderer, _globalZOrder, transform, flags, _lightMask, color, _forceDepthWrite);
+}
+
 void Sprite3D::setForce2DQueue(bool force2D) {
     for (Mesh* mesh : _meshes) mesh->setForce2DQueue(force2D);
 }
@@ -175,6 +279,48 @@ BillBoard* BillBoard::createWithTexture(Texture2D* texture, Mode mode) {
         board->_mode = mode;
         return board->initWithTexture(texture);
     });
+}
+
+void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    Camera* camera = Camera::getVisitingCamera();
+    if (!camera) {
+        Sprite::draw(renderer, transform, flags);
+        return;
+    }
+    const Mat4 eye = camera->getNodeToWorldTransform();
+    const Vec3 anchorInPoints(getAnchorPointInPoints().x, getAnchorPointInPoints().y, 0);
+    Vec3 anchor;
+    transform.transformPoint(anchorInPoints, &anchor);
+    const Vec3 scale(Vec3(transform.m[0], transform.m[1], transform.m[2]).length(),
+                     Vec3(transform.m[4], transform.m[5], transform.m[6]).length(),
+                     Vec3(transform.m[8], transform.m[9], transform.m[10]).length());
+    Vec3 x, y, z;
+    const Vec3 cameraUp = Vec3(eye.m[4], eye.m[5], eye.m[6]).getNormalized();
+    if (_mode == Mode::VIEW_POINT_ORIENTED) {
+        z = Vec3(eye.m[12], eye.m[13], eye.m[14]) - anchor;
+        if (z.isZero()) z = Vec3(eye.m[8], eye.m[9], eye.m[10]);
+        z.normalize();
+        Vec3::cross(cameraUp, z, &x);
+        if (x.isZero()) x = Vec3(eye.m[0], eye.m[1], eye.m[2]);
+        x.normalize();
+        Vec3::cross(z, x, &y);
+    } else {
+        x = Vec3(eye.m[0], eye.m[1], eye.m[2]).getNormalized();
+        y = cameraUp;
+        z = Vec3(eye.m[8], eye.m[9], eye.m[10]).getNormalized();
+    }
+    // Facing the camera about the anchor point, the node's own scale kept.
+    const float columns[16] = {x.x * scale.x, x.y * scale.x, x.z * scale.x, 0,
+                               y.x * scale.y, y.y * scale.y, y.z * scale.y, 0,
+                               z.x * scale.z, z.y * scale.z, z.z * scale.z, 0,
+                               anchor.x, anchor.y, anchor.z, 1};
+    Mat4 facing;
+    facing.set(columns);
+    facing.translate(-anchorInPoints.x, -anchorInPoints.y, 0);
+    _billboardTransform = facing;
+    _quadCommand.setDepthTestEnabled(true);
+    _quadCommand.setDepthWriteEnabled(false);
+    Sprite::draw(renderer, facing, flags);
 }
 
 } // namespace tavik2d

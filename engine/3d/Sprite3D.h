@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace tavik2d {
 
 class Material;
 class Texture2D;
+struct ModelAnimation;
+struct ModelData;
 
 // Children that follow a bone of a 3D sprite.
 class AttachNode : public Node {
@@ -76,15 +79,28 @@ public:
 
     AABB& getAABB() { return _aabb; }
 
+    // A skinned model (one whose file names bones and weights): the bones take the pose of the
+    // clip at a time in seconds (keys interpolated, bones without a curve at rest), and the
+    // meshes follow them by their weights. Nothing happens for a sprite without bones.
+    void applyAnimation(const ModelAnimation& clip, float time);
+    bool isSkinned() const { return !_inverseBind.empty(); }
+    // The model the sprite was made from (null for an empty sprite).
+    const std::shared_ptr<ModelData>& getModel() const { return _model; }
+
+    // Queues the visible meshes with the node's transform, displayed colour and opacity, light
+    // mask, culling and blending.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
     // Material of every mesh, or of one (an index out of range sets nothing).
     void setMaterial(Material* material);
     void setMaterial(Material* material, int meshIndex);
     // Null for an index out of range.
     Material* getMaterial(int meshIndex) const;
 
-    void setCullFace(uint32_t cullFace) { _cullFace = cullFace; }
+    // Which faces are culled (GL_BACK by default), and whether any are.
+    void setCullFace(uint32_t cullFace);
     uint32_t getCullFace() const { return _cullFace; }
-    void setCullFaceEnabled(bool enable) { _cullFaceEnabled = enable; }
+    void setCullFaceEnabled(bool enable);
     bool isCullFaceEnabled() const { return _cullFaceEnabled; }
     void setLightMask(unsigned int mask) { _lightMask = mask; }
     unsigned int getLightMask() const { return _lightMask; }
@@ -95,6 +111,8 @@ public:
 protected:
     void addMesh(Mesh* mesh);
 
+    std::shared_ptr<ModelData> _model;
+    std::vector<Mat4> _inverseBind;  // per bone: from the model's space to the bone's at rest
     std::vector<Mesh*> _meshes;     // retained
     Skeleton3D* _skeleton = nullptr;  // retained
     std::map<std::string, AttachNode*> _attachments;  // children, so kept alive by the tree
@@ -106,7 +124,9 @@ protected:
     bool _forceDepthWrite = false;
 };
 
-// A sprite that turns to face the camera.
+// A sprite that turns to face the camera drawing it: towards the eye (VIEW_POINT_ORIENTED) or
+// parallel to the camera's view plane (VIEW_PLANE_ORIENTED), turning about its anchor point and
+// keeping its scale. Tested against the depth buffer, which it does not write.
 class BillBoard : public Sprite {
 public:
     enum class Mode { VIEW_POINT_ORIENTED = 0, VIEW_PLANE_ORIENTED = 1 };
@@ -121,7 +141,12 @@ public:
     Mode getMode() const { return _mode; }
     void setMode(Mode mode) { _mode = mode; }
 
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // The transform it was last drawn with (node space to world).
+    const Mat4& getBillBoardTransform() const { return _billboardTransform; }
+
 protected:
+    Mat4 _billboardTransform;
     Mode _mode = Mode::VIEW_POINT_ORIENTED;
 };
 

@@ -1,10 +1,18 @@
 // The height-map terrain and the skybox.
+#include <GL/glew.h>
+
 #include "engine/3d/Terrain.h"
 
+#include "engine/2d/Camera.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/Image.h"
+#include "engine/renderer/GLContext.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCube.h"
 
@@ -22,7 +30,15 @@ Terrain* Terrain::create(TerrainData& parameter, CrackFixedType fixType) {
     });
 }
 
-Terrain::~Terrain() { safeRelease(_alphaMap); }
+Terrain::~Terrain() {
+    safeRelease(_alphaMap);
+    releaseTextures();
+}
+
+void Terrain::releaseTextures() {
+    for (Texture2D*& texture : _detailTextures) safeRelease(texture);
+    safeRelease(_lightMapTexture);
+}
 
 bool Terrain::initWithTerrainData(TerrainData& parameter, CrackFixedType fixType) {
     _terrainData = parameter;
@@ -35,7 +51,49 @@ bool Terrain::initWithTerrainData(TerrainData& parameter, CrackFixedType fixType
 
 bool Terrain::initProperties() { return Node::init(); }
 
-bool Terrain::initTextures() { return true; }
+namespace {
+
+// A texture through the cache, repeating across what it covers; null (logged) when unreadable.
+Texture2D* repeatingTexture(const std::string& path, const char* what) {
+    if (path.empty()) return nullptr;
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache ? cache->addImage(path) : nullptr;
+    if (!texture) {
+        log("Terrain: the %s '%s' cannot be read", what, path.c_str());
+        return nullptr;
+    }
+    TexParams params;
+    params.minFilter = GL_LINEAR;
+    params.magFilter = GL_LINEAR;
+    params.wrapS = GL_REPEAT;
+    params.wrapT = GL_REPEAT;
+    texture->setTexParameters(params);
+    return texture;
+}
+
+} // namespace
+
+bool Terrain::initTextures() {
+    releaseTextures();
+    const int amount = std::clamp(_terrainData._detailMapAmount, 0, std::min(4, _maxDetailMapValue));
+    for (int i = 0; i < amount; ++i) {
+        setRetained(_detailTextures[i], repeatingTexture(_terrainData._detailMaps[i]._detailMapSrc, "detail map"));
+    }
+    if (_terrainData._alphaMapSrc && *_terrainData._alphaMapSrc) {
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        Texture2D* alpha = cache ? cache->addImage(_terrainData._alphaMapSrc) : nullptr;
+        if (!alpha) log("Terrain: the alpha map '%s' cannot be read", _terrainData._alphaMapSrc);
+        setAlphaMap(alpha);
+    }
+    if (!_lightMapPath.empty()) setRetained(_lightMapTexture, repeatingTexture(_lightMapPath, "light map"));
+    // Missing textures are logged: the terrain still draws, in white where they would be.
+    return true;
+}
+
+void Terrain::setLightMap(const std::string& fileName) {
+    _lightMapPath = fileName;
+    setRetained(_lightMapTexture, repeatingTexture(fileName, "light map"));
+}
 
 bool Terrain::initHeightMap(const char* heightMap) {
     _heights.clear();
@@ -49,6 +107,11 @@ bool Terrain::initHeightMap(const char* heightMap) {
     }
     const int width = image->getWidth();
     const int height = image->getHeight();
+    if (width < 2 || height < 2 || width > 4096 || height > 4096) {
+        log("Terrain: the height map '%s' is %d x %d; it must be 2 x 2 to 4096 x 4096 pixels", heightMap, width,
+            height);
+        return false;
+    }
     const ssize_t pixels = static_cast<ssize_t>(width) * height;
     if (pixels <= 0 || image->getDataLen() < pixels) return false;
     const ssize_t stride = image->getDataLen() / pixels;  // bytes per pixel; the red one is read
@@ -63,6 +126,7 @@ bool Terrain::initHeightMap(const char* heightMap) {
     _minHeight = *range.first;
     _maxHeight = *range.second;
     _terrainData._heightMapSrc = heightMap;
+    _geometryDirty = true;
     return true;
 }
 
@@ -78,6 +142,10 @@ float Terrain::getImageHeight(int pixelX, int pixelY) const {
 }
 
 Vec3 Terrain::getNormal(int pixelX, int pixelY) const {
+    if (_heights.empty()) return Vec3(0, 1, 0);
+    // Inside the image first, so that the neighbours of any pixel a script names exist.
+    pixelX = std::clamp(pixelX, 0, _imageWidth - 1);
+    pixelY = std::clamp(pixelY, 0, _imageHeight - 1);
     const float scale = _terrainData._mapScale > 0 ? _terrainData._mapScale : 1.0f;
     const float dx = getImageHeight(pixelX + 1, pixelY) - getImageHeight(pixelX - 1, pixelY);
     const float dz = getImageHeight(pixelX, pixelY + 1) - getImageHeight(pixelX, pixelY - 1);
@@ -133,6 +201,146 @@ void Terrain::setLODDistance(float lod1, float lod2, float lod3) {
     _lodDistance[2] = lod3;
 }
 
+void Terrain::buildChunks() {
+    _geometryDirty = false;
+    _needsUpload = true;
+    _chunks.clear();
+    _vertices.clear();
+    _indices.clear();
+    if (_heights.empty()) return;
+    const int w = _imageWidth, h = _imageHeight;
+    const float scale = _terrainData._mapScale;
+    _vertices.reserve(size_t(w) * size_t(h) * 8);
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const Vec3 n = getNormal(i, j);
+            _vertices.insert(_vertices.end(), {(i - (w - 1) / 2.f) * scale, getImageHeight(i, j),
+                                               (j - (h - 1) / 2.f) * scale, n.x, n.y, n.z,
+                                               float(i) / float(w - 1), float(j) / float(h - 1)});
+        }
+    }
+    // Chunks of the chunk size in pixels; the last ones along each side take what is left.
+    const int cw = std::clamp(int(_terrainData._chunkSize.width), 1, w - 1);
+    const int ch = std::clamp(int(_terrainData._chunkSize.height), 1, h - 1);
+    for (int bottom = 0; bottom < h - 1; bottom += ch) {
+        for (int left = 0; left < w - 1; left += cw) {
+            Chunk chunk{left, bottom, std::min(left + cw, w - 1), std::min(bottom + ch, h - 1), {}, {}, AABB()};
+            for (int lod = 0; lod < 4; ++lod) {
+                const int step = 1 << lod;
+                chunk.first[lod] = uint32_t(_indices.size());
+                // Every step-th pixel, and always the chunk's last row and column, so that
+                // neighbouring chunks meet at their shared edge.
+                for (int j = chunk.bottom; j < chunk.top; j = std::min(j + step, chunk.top)) {
+                    const int j2 = std::min(j + step, chunk.top);
+                    for (int i = chunk.left; i < chunk.right; i = std::min(i + step, chunk.right)) {
+                        const int i2 = std::min(i + step, chunk.right);
+                        const uint32_t a = uint32_t(j * w + i), b = uint32_t(j * w + i2);
+                        const uint32_t c = uint32_t(j2 * w + i), d = uint32_t(j2 * w + i2);
+                        _indices.insert(_indices.end(), {a, c, b, b, c, d});
+                    }
+                }
+                chunk.count[lod] = uint32_t(_indices.size()) - chunk.first[lod];
+            }
+            for (int j = chunk.bottom; j <= chunk.top; ++j) {
+                for (int i = chunk.left; i <= chunk.right; ++i) {
+                    const float* v = &_vertices[size_t(j * w + i) * 8];
+                    const Vec3 p(v[0], v[1], v[2]);
+                    chunk.box.updateMinMax(&p, 1);
+                }
+            }
+            _chunks.push_back(chunk);
+        }
+    }
+}
+
+void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!renderer) return;
+    if (_geometryDirty) buildChunks();
+    if (_chunks.empty()) return;
+    const draw3d::View view = draw3d::currentView();
+    Camera* camera = Camera::getVisitingCamera();
+    _chunkLODs.assign(_chunks.size(), -1);
+    bool any = false;
+    for (size_t i = 0; i < _chunks.size(); ++i) {
+        AABB box = _chunks[i].box;
+        box.transform(transform);
+        if (_isEnableFrustumCull && camera && !camera->isVisibleInFrustum(&box)) continue;
+        const float distance = box.getCenter().distance(view.eye);
+        int lod = 0;
+        while (lod < 3 && distance >= _lodDistance[lod]) ++lod;
+        _chunkLODs[i] = lod;
+        any = true;
+    }
+    if (!any) return;
+    _queuedModel = transform;
+    _queuedViewProjection = view.viewProjection;
+    const Color3B& c = getDisplayedColor();
+    _queuedColor = Vec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
+    _command.init(_globalZOrder);
+    _command.func = [this] { execute(); };
+    renderer->addCommand(&_command);
+}
+
+void Terrain::execute() {
+    GLProgram* program = draw3d::program(draw3d::Program::TERRAIN);
+    if (!program) return;
+    if (_buffers.bind() || _needsUpload) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_vertices.size() * sizeof(float)), _vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_indices.size() * sizeof(uint32_t)), _indices.data(),
+                     GL_STATIC_DRAW);
+        _needsUpload = false;
+    }
+    const auto bind = [&](int unit, Texture2D* texture, const char* name) {
+        unsigned int id = 0;
+        if (texture && !texture->prepareForDrawing(&id)) id = 0;
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, id ? id : draw3d::whiteTexture());
+        glUniform1i(draw3d::uniform(program, name), unit);
+        return id != 0;
+    };
+    const char* detailNames[4] = {"u_detail0", "u_detail1", "u_detail2", "u_detail3"};
+    int detailCount = 0;
+    float sizes[4];
+    for (int i = 0; i < 4; ++i) {
+        if (bind(i, _detailTextures[i], detailNames[i])) detailCount = i + 1;
+        const float size = _terrainData._detailMaps[i]._detailMapSize;
+        sizes[i] = size > 0 ? size : 1.f;
+    }
+    const bool alpha = bind(4, _alphaMap, "u_alphaMap");
+    const bool lightMap = bind(5, _lightMapTexture, "u_lightMap");
+    glUniform1fv(draw3d::uniform(program, "u_detailSize"), 4, sizes);
+    glUniform1i(draw3d::uniform(program, "u_detailCount"), detailCount);
+    glUniform1f(draw3d::uniform(program, "u_hasAlphaMap"), alpha ? 1.f : 0.f);
+    glUniform1f(draw3d::uniform(program, "u_hasLightMap"), lightMap ? 1.f : 0.f);
+    glUniform3f(draw3d::uniform(program, "u_lightDir"), _lightDir.x, _lightDir.y, _lightDir.z);
+    glUniform4f(draw3d::uniform(program, "u_color"), _queuedColor.x, _queuedColor.y, _queuedColor.z, _queuedColor.w);
+    draw3d::applyTransforms(program, _queuedModel, _queuedViewProjection);
+    draw3d::State state;
+    state.depthWrite = _queuedColor.w >= 1.f;
+    state.blendSrc = _queuedColor.w < 1.f ? GL_SRC_ALPHA : GL_ONE;
+    state.blendDst = _queuedColor.w < 1.f ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO;
+    draw3d::applyState(state);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD);
+    const GLsizei stride = 8 * sizeof(float);
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(VERTEX_ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+    if (_isDrawWire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (size_t i = 0; i < _chunks.size() && i < _chunkLODs.size(); ++i) {
+        const int lod = _chunkLODs[i];
+        if (lod < 0 || _chunks[i].count[lod] == 0) continue;
+        glDrawElements(GL_TRIANGLES, GLsizei(_chunks[i].count[lod]), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(_chunks[i].first[lod]) * sizeof(uint32_t)));
+    }
+    if (_isDrawWire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (int unit = 5; unit >= 0; --unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    draw3d::endDraw();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Skybox
 
@@ -160,6 +368,52 @@ void Skybox::setTexture(TextureCube* texture) { setRetained(_texture, texture); 
 
 void Skybox::reload() {
     if (_texture) _texture->reloadTexture();
+}
+
+void Skybox::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)transform;
+    (void)flags;
+    const draw3d::View view = draw3d::currentView();
+    if (!renderer || !_texture || !view.hasCamera) return;
+    Mat4 turn = view.view;
+    turn.m[12] = turn.m[13] = turn.m[14] = 0;
+    _queuedViewProjection = view.projection * turn;
+    const Color3B& c = getDisplayedColor();
+    _queuedColor = Vec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
+    _command.init(_globalZOrder);
+    _command.func = [this] { execute(); };
+    renderer->addCommand(&_command);
+}
+
+void Skybox::execute() {
+    GLProgram* program = draw3d::program(draw3d::Program::SKYBOX);
+    const unsigned int cube = program && _texture ? _texture->textureForDrawing() : 0;
+    if (!cube) return;
+    if (_buffers.bind()) {
+        // The cube's eight corners and its twelve triangles, facing inwards.
+        const float corners[] = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
+                                 -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
+        const unsigned short faces[] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                        3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof faces, faces, GL_STATIC_DRAW);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    glUniform1i(draw3d::uniform(program, "u_cube"), 0);
+    glUniformMatrix4fv(draw3d::uniform(program, "u_viewProjection"), 1, GL_FALSE, _queuedViewProjection.m);
+    glUniform4f(draw3d::uniform(program, "u_color"), _queuedColor.x, _queuedColor.y, _queuedColor.z, _queuedColor.w);
+    draw3d::State state;
+    state.depthWrite = false;
+    state.depthFunc = GL_LEQUAL;  // at the far plane, where the background brush cleared to
+    state.blendSrc = _queuedColor.w < 1.f ? GL_SRC_ALPHA : GL_ONE;
+    state.blendDst = _queuedColor.w < 1.f ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO;
+    draw3d::applyState(state);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION);
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    draw3d::endDraw();
 }
 
 } // namespace tavik2d

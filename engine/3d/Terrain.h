@@ -3,6 +3,9 @@
 
 #include "engine/base/CreateFunc.h"
 #include "engine/2d/Node.h"
+#include "engine/3d/AABB.h"
+#include "engine/3d/Draw3D.h"
+#include "engine/renderer/RenderCommand.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Vec.h"
 
@@ -16,7 +19,14 @@ class TextureCube;
 
 // A terrain built from a grey-scale height map: pixel (i, j) stands at
 // ((i - (width - 1) / 2) * mapScale, height, (j - (height - 1) / 2) * mapScale) in the terrain's
-// own space, with height = grey / 255 * mapHeight.
+// own space, with height = grey / 255 * mapHeight. A map must be at least 2 x 2 pixels (and at
+// most 4096 x 4096); any size between draws.
+//
+// Drawn in chunks of the chunk size (in pixels): each chunk is left out when the camera cannot
+// see it (unless frustum culling is off) and drawn with every 1st, 2nd, 4th or 8th pixel as its
+// distance from the eye passes the three LOD distances. The detail maps repeat their size times
+// across the terrain, mixed by the alpha map's red, green, blue and alpha (without an alpha map
+// the first one covers it); the terrain is lit from its light direction, or by its light map.
 class Terrain : public Node {
 public:
     enum class CrackFixedType { SKIRT = 0, INCREASE_LOWER = 1 };
@@ -82,12 +92,18 @@ public:
     const Vec3& getLightDir() const { return _lightDir; }
     void setAlphaMap(Texture2D* newAlphaMapTexture);
     Texture2D* getAlphaMap() const { return _alphaMap; }
-    void setLightMap(const std::string& fileName) { _lightMapPath = fileName; }
+    // The image whose red channel lights the terrain instead of its light direction; a path that
+    // cannot be read is logged and lights nothing.
+    void setLightMap(const std::string& fileName);
     const std::string& getLightMap() const { return _lightMapPath; }
     void setSkirtHeightRatio(float ratio) { _terrainData._skirtHeightRatio = ratio; }
     void setLODDistance(float lod1, float lod2, float lod3);
     const float* getLODDistance() const { return _lodDistance; }
     void setIsEnableFrustumCull(bool boolValue) { _isEnableFrustumCull = boolValue; }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // The level of detail (0 to 3) each chunk was last queued with, -1 for a chunk left out.
+    const std::vector<int>& getChunkLODs() const { return _chunkLODs; }
 
 protected:
     TerrainData _terrainData;
@@ -105,9 +121,35 @@ protected:
     Texture2D* _alphaMap = nullptr;  // retained
     std::string _lightMapPath;
     float _lodDistance[3] = {64, 128, 196};
+
+private:
+    struct Chunk {
+        int left, bottom, right, top;  // pixel range, inclusive
+        uint32_t first[4];             // index ranges per level of detail
+        uint32_t count[4];
+        AABB box;
+    };
+    void buildChunks();
+    void releaseTextures();
+    void execute();
+
+    Texture2D* _detailTextures[4] = {};  // retained
+    Texture2D* _lightMapTexture = nullptr;  // retained
+    std::vector<Chunk> _chunks;
+    std::vector<float> _vertices;  // position, normal, texture coordinates
+    std::vector<uint32_t> _indices;
+    std::vector<int> _chunkLODs;
+    bool _geometryDirty = true;
+    bool _needsUpload = true;
+    CustomCommand _command;
+    draw3d::Buffers _buffers;
+    Mat4 _queuedModel;
+    Mat4 _queuedViewProjection;
+    Vec4 _queuedColor;
 };
 
-// Six images on the inside of a cube around the camera.
+// Six images on the inside of a cube around the camera: turned with the camera, never nearer
+// than the far plane, so whatever else is drawn stands in front of it.
 class Skybox : public Node {
 public:
     TV_CREATE_FUNC(Skybox)
@@ -127,8 +169,18 @@ public:
     // Reloads the cube texture's faces (after a lost GL context).
     void reload();
 
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
 protected:
     TextureCube* _texture = nullptr;  // retained
+
+private:
+    void execute();
+
+    CustomCommand _command;
+    draw3d::Buffers _buffers;
+    Mat4 _queuedViewProjection;  // the camera's projection times its turn, without its place
+    Vec4 _queuedColor;
 };
 
 } // namespace tavik2d

@@ -36,8 +36,8 @@ public:
     virtual void step(float dt) { (void)dt; }
     virtual void update(float time) { (void)time; }
 
-    // The node the action acts on while it runs. Both targets are retained: an action that a
-    // script keeps must not hand out or step a node that has died.
+    // The node the action acts on while it runs (retained); the original one is forgotten when
+    // it dies, so that a node that holds its own action is not kept alive by it.
     Node* getTarget() const { return _target; }
     void setTarget(Node* target);
     // The node the action was started with; stays after stop.
@@ -50,7 +50,7 @@ public:
     void setFlags(unsigned int flags) { _flags = flags; }
 
 protected:
-    Node* _originalTarget = nullptr;  // retained
+    Node* _originalTarget = nullptr;  // not retained: told when it dies
     Node* _target = nullptr;          // retained
     int _tag = INVALID_TAG;
     unsigned int _flags = 0;

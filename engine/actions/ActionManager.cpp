@@ -9,9 +9,33 @@
 
 namespace tavik2d {
 
+namespace {
+
+std::vector<ActionManager*>& liveManagers() {
+    // Never destroyed: managers may die after the statics, at the end of the process.
+    static auto* managers = new std::vector<ActionManager*>();
+    return *managers;
+}
+
+} // namespace
+
+ActionManager::ActionManager() {
+    liveManagers().push_back(this);
+}
+
 ActionManager::~ActionManager() {
+    auto& managers = liveManagers();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
     removeAllActions();
     collectGarbage();
+}
+
+void ActionManager::removeAllActionsEverywhere() {
+    // Held while emptied: a node let go here may take the last reference to its manager.
+    std::vector<ActionManager*> managers = liveManagers();
+    for (ActionManager* manager : managers) manager->retain();
+    for (ActionManager* manager : managers) manager->removeAllActions();
+    for (ActionManager* manager : managers) manager->release();
 }
 
 ActionManager::Element* ActionManager::find(const Node* target) {

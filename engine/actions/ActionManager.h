@@ -19,8 +19,12 @@ class Node;
 class ActionManager : public Ref {
 public:
     TV_CREATE_PLAIN(ActionManager)
-    ActionManager() = default;
+    ActionManager();
     ~ActionManager() override;
+
+    // Empties every action manager there is (the director's reset): a node that holds its own
+    // manager is held by it while its actions run, and would otherwise never be let go.
+    static void removeAllActionsEverywhere();
 
     // Starts the action on the target; paused only affects a target new to the manager.
     void addAction(Action* action, Node* target, bool paused);

@@ -1,13 +1,14 @@
 // The experimental audio engine's sounds, profiles and their course through time.
 #include "engine/audio/AudioEngine.h"
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "engine/platform/FileUtils.h"
 
 #include <cmath>
-#include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace tavik2d {
@@ -26,6 +27,7 @@ struct Sound {
     bool paused = false;
     std::string profile;  // the name of its profile; "" for none
     std::function<void(int, const std::string&)> finished;
+    std::unique_ptr<audio::Voice> voice;  // null without a sound device: the sound runs silently
 };
 
 struct State {
@@ -33,7 +35,7 @@ struct State {
     int nextId = 0;
     double clock = 0.0;  // seconds the engine has run
     std::map<int, Sound> sounds;
-    std::map<std::string, float> durations;  // by full path; what preload and play2d read
+    audio::SoundCache loaded;  // what preload and play2d read
     std::map<std::string, double> lastStart;  // by profile name
 };
 
@@ -58,47 +60,6 @@ std::map<std::string, AudioProfile>& profiles() {
 }
 
 const char* const kUpdateKey = "experimental.AudioEngine";
-
-uint32_t little32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-// The length in seconds of a RIFF wave file: data bytes over bytes per second. TIME_UNKNOWN for
-// anything else.
-float waveDuration(const Data& data) {
-    const unsigned char* bytes = data.getBytes();
-    const size_t size = static_cast<size_t>(data.getSize());
-    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
-        return AudioEngine::TIME_UNKNOWN;
-    uint32_t byteRate = 0;
-    for (size_t at = 12; at + 8 <= size;) {
-        const uint32_t length = little32(bytes + at + 4);
-        const size_t body = at + 8;
-        if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16 && body + 16 <= size) {
-            byteRate = little32(bytes + body + 8);
-        } else if (std::memcmp(bytes + at, "data", 4) == 0) {
-            if (byteRate == 0) break;
-            const size_t available = size - body;
-            return static_cast<float>(std::min<size_t>(length, available)) / static_cast<float>(byteRate);
-        }
-        if (length > size - body) break;
-        at = body + length + (length & 1);
-    }
-    return AudioEngine::TIME_UNKNOWN;
-}
-
-// Reads a file's length once; false when the file is missing.
-bool readDuration(const std::string& filePath, float* duration) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(filePath);
-    if (fullPath.empty() || !files->isFileExist(fullPath)) return false;
-    auto& known = state().durations;
-    auto it = known.find(fullPath);
-    if (it == known.end()) it = known.emplace(fullPath, waveDuration(files->getDataFromFile(fullPath))).first;
-    *duration = it->second;
-    return true;
-}
 
 Sound* find(int audioID) {
     auto& sounds = state().sounds;
@@ -134,7 +95,7 @@ bool AudioEngine::lazyInit() {
 void AudioEngine::end() {
     State& s = state();
     s.sounds.clear();
-    s.durations.clear();
+    s.loaded.clear();
     s.lastStart.clear();
     if (s.running) {
         if (Scheduler* scheduler = Director::getInstance()->getScheduler()) scheduler->unschedule(kUpdateKey, &s);
@@ -145,8 +106,6 @@ void AudioEngine::end() {
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, const AudioProfile* profile) {
     if (!lazyInit()) return INVALID_AUDIO_ID;
     State& s = state();
-    float duration = TIME_UNKNOWN;
-    if (filePath.empty() || !readDuration(filePath, &duration)) return INVALID_AUDIO_ID;
     if (static_cast<int>(s.sounds.size()) >= _maxInstances) return INVALID_AUDIO_ID;
     std::string profileName;
     if (profile && !profile->name.empty()) {
@@ -155,18 +114,37 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, co
             return INVALID_AUDIO_ID;
         auto last = s.lastStart.find(profileName);
         if (last != s.lastStart.end() && s.clock - last->second < profile->minDelay) return INVALID_AUDIO_ID;
+    }
+    const audio::LoadedSound* loaded = s.loaded.get(filePath, "AudioEngine", "play");
+    if (!loaded) return INVALID_AUDIO_ID;
+    Sound sound{filePath, loop, clampVolume(volume), 0.0f, static_cast<float>(loaded->duration), false, profileName,
+                nullptr, nullptr};
+    if (audio::deviceAvailable()) {
+        audio::VoiceSettings settings;
+        settings.loop = loop;
+        settings.gain = sound.volume;
+        std::string why;
+        sound.voice = audio::Voice::play(*loaded, settings, &why);
+        if (!sound.voice) {
+            log("AudioEngine: cannot play \"%s\": %s", filePath.c_str(), why.c_str());
+            return INVALID_AUDIO_ID;
+        }
+    }
+    if (!profileName.empty()) {
         profiles()[profileName] = *profile;
         s.lastStart[profileName] = s.clock;
     }
     const int id = s.nextId++;
     if (s.nextId < 0) s.nextId = 0;  // ids stay non-negative when the counter wraps
-    Sound& sound = s.sounds[id];
-    sound = Sound{filePath, loop, clampVolume(volume), 0.0f, duration, false, profileName, nullptr};
+    s.sounds[id] = std::move(sound);
     return id;
 }
 
 void AudioEngine::setLoop(int audioID, bool loop) {
-    if (Sound* sound = find(audioID)) sound->loop = loop;
+    Sound* sound = find(audioID);
+    if (!sound) return;
+    sound->loop = loop;
+    if (sound->voice) sound->voice->setLoop(loop);
 }
 
 bool AudioEngine::isLoop(int audioID) {
@@ -175,7 +153,10 @@ bool AudioEngine::isLoop(int audioID) {
 }
 
 void AudioEngine::setVolume(int audioID, float volume) {
-    if (Sound* sound = find(audioID)) sound->volume = clampVolume(volume);
+    Sound* sound = find(audioID);
+    if (!sound) return;
+    sound->volume = clampVolume(volume);
+    if (sound->voice) sound->voice->setGain(sound->volume);
 }
 
 float AudioEngine::getVolume(int audioID) {
@@ -183,20 +164,34 @@ float AudioEngine::getVolume(int audioID) {
     return sound ? sound->volume : 0.0f;
 }
 
+namespace {
+
+void setPaused(Sound& sound, bool paused) {
+    sound.paused = paused;
+    if (!sound.voice) return;
+    if (paused) {
+        sound.voice->pause();
+    } else {
+        sound.voice->resume();
+    }
+}
+
+} // namespace
+
 void AudioEngine::pause(int audioID) {
-    if (Sound* sound = find(audioID)) sound->paused = true;
+    if (Sound* sound = find(audioID)) setPaused(*sound, true);
 }
 
 void AudioEngine::pauseAll() {
-    for (auto& entry : state().sounds) entry.second.paused = true;
+    for (auto& entry : state().sounds) setPaused(entry.second, true);
 }
 
 void AudioEngine::resume(int audioID) {
-    if (Sound* sound = find(audioID)) sound->paused = false;
+    if (Sound* sound = find(audioID)) setPaused(*sound, false);
 }
 
 void AudioEngine::resumeAll() {
-    for (auto& entry : state().sounds) entry.second.paused = false;
+    for (auto& entry : state().sounds) setPaused(entry.second, false);
 }
 
 void AudioEngine::stop(int audioID) { state().sounds.erase(audioID); }
@@ -205,13 +200,15 @@ void AudioEngine::stopAll() { state().sounds.clear(); }
 bool AudioEngine::setCurrentTime(int audioID, float time) {
     Sound* sound = find(audioID);
     if (!sound || !(time >= 0.0f) || (sound->duration >= 0.0f && time > sound->duration)) return false;
+    if (sound->voice) return sound->voice->seek(time);
     sound->time = time;
     return true;
 }
 
 float AudioEngine::getCurrentTime(int audioID) {
     const Sound* sound = find(audioID);
-    return sound ? sound->time : 0.0f;
+    if (!sound) return 0.0f;
+    return sound->voice ? static_cast<float>(sound->voice->position()) : sound->time;
 }
 
 float AudioEngine::getDuration(int audioID) {
@@ -242,12 +239,12 @@ void AudioEngine::uncache(const std::string& filePath) {
     for (auto it = s.sounds.begin(); it != s.sounds.end();) {
         it = it->second.filePath == filePath ? s.sounds.erase(it) : std::next(it);
     }
-    s.durations.erase(FileUtils::getInstance()->fullPathForFilename(filePath));
+    s.loaded.forget(filePath);
 }
 
 void AudioEngine::uncacheAll() {
     stopAll();
-    state().durations.clear();
+    state().loaded.clear();
 }
 
 AudioProfile* AudioEngine::getProfile(int audioID) {
@@ -266,8 +263,7 @@ AudioProfile* AudioEngine::getProfile(const std::string& profileName) {
 AudioProfile* AudioEngine::getDefaultProfile() { return &defaultProfile(); }
 
 void AudioEngine::preload(const std::string& filePath, const std::function<void(bool)>& callback) {
-    float duration = TIME_UNKNOWN;
-    const bool ok = !filePath.empty() && readDuration(filePath, &duration);
+    const bool ok = state().loaded.get(filePath, "AudioEngine", "preload") != nullptr;
     if (callback) callback(ok);
 }
 
@@ -278,7 +274,13 @@ void AudioEngine::update(float dt) {
     std::vector<std::pair<int, Sound>> ended;
     for (auto it = s.sounds.begin(); it != s.sounds.end();) {
         Sound& sound = it->second;
-        if (!sound.paused) {
+        if (sound.voice) {
+            if (sound.voice->ended()) {
+                ended.emplace_back(it->first, std::move(sound));
+                it = s.sounds.erase(it);
+                continue;
+            }
+        } else if (!sound.paused) {
             sound.time += dt;
             const bool over = sound.duration < 0.0f || sound.time >= sound.duration;
             if (over && sound.loop) {

@@ -1,10 +1,11 @@
 // The experimental audio engine: many sounds at once, each known by an audio id, grouped by
 // playback profiles.
 //
-// Nothing is heard (the machine may have no sound device). Sounds still run their course: they
-// advance with the director's scheduler, loop, and end after their length, calling their finish
-// callbacks, so a game sees the timing it would see with sound. The length of a wave file is read
-// from its header; a sound whose length cannot be read counts as ending at the next frame.
+// Sounds play on the audio device (see AudioOutput.h); their times come from the device's playback
+// position, and a sound that has played to its end calls its finish callback from the director's
+// next frame. Without a device the sounds run their course silently: they advance with the
+// director's scheduler, loop, and end after their length, so a game sees the timing it would see
+// with sound. A file that is no sound the decoder reads is never played (and logged).
 #pragma once
 
 #include <functional>
@@ -35,8 +36,9 @@ public:
     // scripts hold stay valid.
     static void end();
 
-    // The new sound's id, or INVALID_AUDIO_ID for a missing file, a full engine or a refusing
-    // profile. A named profile is copied into the engine and found again by getProfile.
+    // The new sound's id, or INVALID_AUDIO_ID for a file that is missing or no sound, a full
+    // engine or a refusing profile. A named profile is copied into the engine and found again by
+    // getProfile.
     static int play2d(const std::string& filePath, bool loop = false, float volume = 1.0f,
                       const AudioProfile* profile = nullptr);
 
@@ -55,7 +57,7 @@ public:
     // False for an unknown sound or a time outside its length.
     static bool setCurrentTime(int audioID, float time);
     static float getCurrentTime(int audioID);
-    // TIME_UNKNOWN when the length cannot be read.
+    // TIME_UNKNOWN for an unknown sound or a file whose length its header does not give.
     static float getDuration(int audioID);
     static AudioState getState(int audioID);
     // Called once, with the id and the file path, when the sound ends by itself.
@@ -65,7 +67,7 @@ public:
     // False for a count outside 1 to 32.
     static bool setMaxAudioInstance(int maxInstances);
 
-    // Stops the file's sounds and forgets what was read of it.
+    // Stops the file's sounds and forgets what was read of it (its decoded sound too).
     static void uncache(const std::string& filePath);
     static void uncacheAll();
 
@@ -74,11 +76,13 @@ public:
     static AudioProfile* getProfile(const std::string& profileName);
     static AudioProfile* getDefaultProfile();
 
-    // Reads the file's length ahead; the callback, if any, learns whether that worked.
+    // Reads the file ahead (a short sound is decoded whole); the callback, if any, learns whether
+    // that worked.
     static void preload(const std::string& filePath) { preload(filePath, nullptr); }
     static void preload(const std::string& filePath, const std::function<void(bool)>& callback);
 
-    // Advances every playing sound by dt seconds; the director's scheduler calls it each frame.
+    // Ends the sounds that have played to their end, calling their finish callbacks (silent
+    // sounds advance by dt seconds first); the director's scheduler calls it each frame.
     static void update(float dt);
 
     static int _maxInstances;

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tavik2d {
@@ -119,7 +120,17 @@ bool Console::listenOnFileDescriptor(int fd) {
     }
     _listenFd = fd;
     _listening = true;
-    _thread = std::thread(&Console::serve, this);
+    try {
+        _thread = std::thread(&Console::serve, this);
+    } catch (const std::system_error& error) {
+        tavik2d::log("Console: no thread to serve with: %s", error.what());
+        _listening = false;
+        ::close(_listenFd);
+        ::close(_wakeFds[0]);
+        ::close(_wakeFds[1]);
+        _listenFd = _wakeFds[0] = _wakeFds[1] = -1;
+        return false;
+    }
     return true;
 }
 

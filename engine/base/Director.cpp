@@ -67,6 +67,8 @@ Director::~Director() {
 }
 
 bool Director::init() {
+    // A second call (a script's) would orphan the managers every node holds.
+    if (_scheduler) return true;
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();
     scheduleActionManager();
@@ -126,10 +128,18 @@ void Director::drawScene() {
 
     if (_nextScene) setNextScene();
 
+    _renderer->resetStats();
+    if (_openGLView) {
+        setViewport();
+        _renderer->clear(_clearColor);
+    }
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     if (_runningScene) _runningScene->render(_renderer.get());
     dispatchDirectorEvent(_eventAfterVisit);
-    if (_notificationNode) _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
+    if (_notificationNode) {
+        if (_openGLView) setViewport();  // a camera may have drawn to a part of the window
+        _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
+    }
     // Queued commands draw with GL: only a frame with a GL view (and so a context) runs them.
     if (_openGLView) {
         _renderer->render();
@@ -199,7 +209,7 @@ void Director::reset() {
         safeRelease(_notificationNode);
     }
     _scheduler->unscheduleAll();
-    _actionManager->removeAllActions();
+    ActionManager::removeAllActionsEverywhere();
     _eventDispatcher->removeAllEventListeners();
     _eventDispatcher->setEnabled(true);
     _paused = false;
@@ -409,6 +419,7 @@ void Director::setContentScaleFactor(float scaleFactor) {
 void Director::setProjection(Projection projection) {
     Size size = _winSizeInPoints;
     _projection = projection;
+    ++_projectionGeneration;
     if (size.width > 0 && size.height > 0) {
         Mat4 matrix;
         switch (projection) {

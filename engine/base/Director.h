@@ -63,7 +63,9 @@ public:
     void stepFrame(float dt);
     // One frame of the animation interval (nothing while the animation is stopped).
     void mainLoop();
-    // One frame of drawing with the current delta time (no pool drain).
+    // One frame of drawing with the current delta time (no pool drain): the scheduler, the
+    // pending scene change, then with a view the frame buffer cleared to the clear colour, the
+    // running scene's camera passes and the notification node (in the director's projection).
     void drawScene();
 
     float getDeltaTime() const { return _deltaTime; }
@@ -128,6 +130,9 @@ public:
     void setContentScaleFactor(float scaleFactor);
     void setProjection(Projection projection);
     Projection getProjection() const { return _projection; }
+    // Counts the projection changes (setProjection, a new win size): what the scenes' default
+    // cameras follow.
+    unsigned int getProjectionGeneration() const { return _projectionGeneration; }
     void setViewport();
     void setClearColor(const Color4F& clearColor) { _clearColor = clearColor; }
     const Color4F& getClearColor() const { return _clearColor; }
@@ -160,8 +165,7 @@ public:
     void setEventDispatcher(EventDispatcher* dispatcher);
     TextureCache* getTextureCache();
     Console* getConsole();
-    // There is no renderer in the stand-in: always null.
-    // The renderer that the frame's visit fills and, when a GL view is set, runs.
+    // The renderer that the frame's visits fill and, when a GL view is set, draws.
     Renderer* getRenderer() const { return _renderer.get(); }
 
 protected:
@@ -212,6 +216,7 @@ protected:
     Size _winSizeInPoints = Size(480, 320);
     float _contentScaleFactor = 1;
     Projection _projection = Projection::DEFAULT;
+    unsigned int _projectionGeneration = 0;
     Color4F _clearColor = Color4F(0, 0, 0, 0);
     bool _displayStats = false;
     bool _alphaBlending = true;

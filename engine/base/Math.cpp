@@ -80,9 +80,6 @@ Vec3 Quaternion::rotate(const Vec3& v) const {
 
 namespace {
 
-float at(const Mat4& m, int row, int column) {
-    return m.m[column * 4 + row];
-}
 
 Mat4 makeIdentity() {
     return Mat4();
@@ -244,13 +241,15 @@ void Mat4::createLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, Mat
 
 void Mat4::multiply(const Mat4& a, const Mat4& b, Mat4* dst) {
     if (!dst) return;
+    // Column by column: each column of the product is a's columns weighted by b's column (the
+    // form compilers turn into vector instructions; every visited node takes one product).
+    const float* x = a.m;
     float r[16];
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += at(a, row, k) * at(b, k, c);
-            r[c * 4 + row] = sum;
-        }
+    for (int c = 0; c < 4; ++c) {
+        const float b0 = b.m[c * 4], b1 = b.m[c * 4 + 1], b2 = b.m[c * 4 + 2], b3 = b.m[c * 4 + 3];
+        for (int row = 0; row < 4; ++row)
+            r[c * 4 + row] = x[row] * b0 + x[4 + row] * b1 + x[8 + row] * b2 + x[12 + row] * b3;
+    }
     std::memcpy(dst->m, r, sizeof r);
 }
 
@@ -305,9 +304,8 @@ void Mat4::transpose() {
 }
 
 void Mat4::translate(float x, float y, float z) {
-    Mat4 t;
-    createTranslation(x, y, z, &t);
-    multiply(t);
+    // this x T(x, y, z): only the last column changes.
+    for (int row = 0; row < 4; ++row) m[12 + row] += m[row] * x + m[4 + row] * y + m[8 + row] * z;
 }
 
 void Mat4::scale(float x, float y, float z) {

@@ -16,6 +16,9 @@ namespace {
 
 // Nesting deeper than this is refused, so a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 64;
+// Inheritance copies namespaces, and copies inherit in turn: a few lines can ask for billions.
+// More than this many namespaces in one file, inherited ones included, are not made.
+constexpr size_t kMaxNamespaces = 4096;
 
 std::string trim(const std::string& text) {
     size_t first = 0;
@@ -290,6 +293,12 @@ Properties* Properties::createNonRefCounted(const std::string& url) {
     return copy;
 }
 
+size_t Properties::countNamespaces() const {
+    size_t count = _namespaces.size();
+    for (const Properties* child : _namespaces) count += child->countNamespaces();
+    return count;
+}
+
 Properties* Properties::deepCopy(Properties* parent) const {
     auto* copy = new Properties();
     copy->_namespace = _namespace;
@@ -325,11 +334,17 @@ void Properties::resolveInheritance(Properties& root, int depth) {
     if (depth > kMaxDepth) return;
     if (!_parentID.empty()) {
         const Properties* parent = root.getNamespace(_parentID.c_str(), false, true);
-        // A namespace that names itself or one inside it would copy itself forever.
+        // A namespace that names itself or one inside it would copy itself forever; one that
+        // names a namespace around it would copy itself into itself, the copy inheriting again.
         bool inside = false;
         for (const Properties* at = parent; at; at = at->_parent) inside = inside || at == this;
-        if (parent && !inside) inheritFrom(*parent, 0);
+        bool around = false;
+        for (const Properties* at = _parent; at && parent; at = at->_parent) around = around || at == parent;
+        if (parent && !inside && !around && root.countNamespaces() + parent->countNamespaces() > kMaxNamespaces)
+            log("Properties: inheriting \"%s\" would make more than %zu namespaces", _parentID.c_str(), kMaxNamespaces);
+        else if (parent && !inside && !around) inheritFrom(*parent, 0);
         else if (!parent) log("Properties: no namespace \"%s\" to inherit from", _parentID.c_str());
+        else if (around) log("Properties: \"%s\" cannot inherit from a namespace around it", _id.c_str());
         _parentID.clear();
     }
     for (Properties* child : _namespaces) child->resolveInheritance(root, depth + 1);

@@ -63,6 +63,8 @@ public:
     // This namespace's name ("material", "technique", ...) and id ("" when it has none).
     const char* getNamespace() const { return _namespace.c_str(); }
     const char* getId() const { return _id.c_str(); }
+    // The namespace this one is nested in, which owns it; null for the top of a tree.
+    Properties* getParent() const { return _parent; }
 
     bool exists(const char* name) const;
     Type getType(const char* name = nullptr) const;
@@ -116,6 +118,8 @@ private:
     void inheritFrom(const Properties& parent, int depth);
     void resolveInheritance(Properties& root, int depth);
     Properties* deepCopy(Properties* parent) const;
+    // The namespaces inside this one, at every depth.
+    size_t countNamespaces() const;
 
     std::string _namespace;
     std::string _id;

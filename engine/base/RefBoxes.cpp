@@ -2,12 +2,12 @@
 #include "engine/base/RefBoxes.h"
 
 #include "engine/base/Value.h"
+#include "engine/platform/FileUtils.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace tavik2d {
 
@@ -48,10 +48,14 @@ __String* __String::createWithFormat(const char* format, ...) {
 }
 
 __String* __String::createWithContentsOfFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return nullptr;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return nullptr;
+    // Through the file utilities, which read regular files only (a folder is no text).
+    FileUtils* files = FileUtils::getInstance();
+    if (path.empty() || !files->isFileExist(path)) return nullptr;
+    ssize_t size = 0;
+    unsigned char* bytes = files->getFileData(path, "rb", &size);
+    if (!bytes) return nullptr;
+    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    std::free(bytes);
     return makeAutoreleased<__String>(std::move(text));
 }
 

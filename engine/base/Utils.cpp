@@ -1,9 +1,106 @@
 // Engine helpers that scripts reach through tv.utils.
 #include "engine/base/Utils.h"
 
+#include <GL/glew.h>
+
 #include "engine/2d/Node.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListener.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/platform/Image.h"
+#include "engine/renderer/GLContext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <utility>
 
 namespace tavik2d::utils {
+
+namespace {
+
+struct Capture {
+    std::function<void(bool, const std::string&)> callback;
+    std::string fileName;
+};
+
+std::deque<Capture>& pendingCaptures() {
+    static std::deque<Capture> captures;
+    return captures;
+}
+
+// The listener waiting for the end of the frame, and the dispatcher it waits in.
+EventListenerCustom* captureListener = nullptr;
+EventDispatcher* captureDispatcher = nullptr;
+
+// The window's pixels, rows from the top; empty without a view and a current context.
+Image* readWindow() {
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (!view || !view->makeContextCurrent() || !hasGLContext()) return nullptr;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);  // the whole frame buffer once the view is current
+    const int width = viewport[2], height = viewport[3];
+    if (width <= 0 || height <= 0) return nullptr;
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> pixels(row * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(viewport[0], viewport[1], width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> flipped(pixels.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&flipped[static_cast<size_t>(height - 1 - y) * row], &pixels[static_cast<size_t>(y) * row], row);
+    auto* image = new Image();
+    if (!image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), width, height, 8)) {
+        image->release();
+        return nullptr;
+    }
+    return image;
+}
+
+void takeCaptures() {
+    // Callbacks may ask for more captures: those wait for the next frame.
+    std::deque<Capture> captures;
+    captures.swap(pendingCaptures());
+    if (captureDispatcher && captureListener) captureDispatcher->removeEventListener(captureListener);
+    // The dispatcher is still calling it: let it go with the frame's autoreleased objects.
+    if (captureListener) captureListener->autorelease();
+    captureListener = nullptr;
+    captureDispatcher = nullptr;
+    if (!pendingCaptures().empty()) return;
+    Image* image = captures.empty() ? nullptr : readWindow();
+    for (Capture& capture : captures) {
+        FileUtils* files = FileUtils::getInstance();
+        std::string path = capture.fileName;
+        if (!path.empty() && !files->isAbsolutePath(path)) path = files->getWritablePath() + path;
+        std::string lowerPath = path;
+        std::transform(lowerPath.begin(), lowerPath.end(), lowerPath.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        auto endsWith = [&lowerPath](const char* suffix) {
+            const size_t n = std::strlen(suffix);
+            return lowerPath.size() >= n && lowerPath.compare(lowerPath.size() - n, n, suffix) == 0;
+        };
+        // Image writes by extension: a name without a known one becomes a PNG of that name.
+        const bool known = endsWith(".png") || endsWith(".jpg") || endsWith(".jpeg");
+        bool written = false;
+        if (image && !capture.fileName.empty()) {
+            if (known) {
+                written = image->saveToFile(path, false);
+            } else {
+                const std::string temporary = path + ".png";
+                written = image->saveToFile(temporary, false) && std::rename(temporary.c_str(), path.c_str()) == 0;
+            }
+        }
+        if (!written) log("captureScreen: cannot write the frame to '%s'", capture.fileName.c_str());
+        if (capture.callback) capture.callback(written, written ? path : capture.fileName);
+    }
+    if (image) image->release();
+}
+
+} // namespace
 
 std::vector<Node*> findChildren(const Node& node, const std::string& name) {
     std::vector<Node*> found;
@@ -12,6 +109,17 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name) {
         return false;  // keep looking
     });
     return found;
+}
+
+void captureScreen(std::function<void(bool, const std::string&)> afterCaptured, const std::string& fileName) {
+    pendingCaptures().push_back({std::move(afterCaptured), fileName});
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (captureListener && captureDispatcher == dispatcher) return;
+    // A listener of an earlier director's dispatcher went with that dispatcher.
+    if (captureListener) captureListener->release();
+    captureDispatcher = dispatcher;
+    captureListener = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [](EventCustom*) { takeCaptures(); });
+    if (captureListener) captureListener->retain();
 }
 
 } // namespace tavik2d::utils

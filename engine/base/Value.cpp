@@ -1,10 +1,11 @@
 // The tagged value: storage, conversions between kinds, comparison and description.
 #include "engine/base/Value.h"
 
+#include "engine/base/NumberCast.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <sstream>
 
 namespace tavik2d {
@@ -12,14 +13,6 @@ namespace tavik2d {
 const Value Value::Null;
 
 namespace {
-
-template <class Int>
-Int saturate(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
-    if (v >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
-    return static_cast<Int>(v);  // truncates toward zero
-}
 
 // The leading integer of a text (decimal), saturated to 64 bits; 0 when there is none.
 long long parseInteger(const std::string& text) {
@@ -181,24 +174,24 @@ float Value::asFloat() const {
 int Value::asInt() const {
     switch (_type) {
     case Type::INTEGER: return _field.intVal;
-    case Type::STRING: return saturate<int>(static_cast<double>(parseInteger(*_field.strVal)));
-    default: return saturate<int>(asDouble());
+    case Type::STRING: return saturatingCast<int>(static_cast<double>(parseInteger(*_field.strVal)));
+    default: return saturatingCast<int>(asDouble());
     }
 }
 
 unsigned int Value::asUnsignedInt() const {
     switch (_type) {
     case Type::UNSIGNED: return _field.unsignedVal;
-    case Type::STRING: return saturate<unsigned int>(static_cast<double>(parseInteger(*_field.strVal)));
-    default: return saturate<unsigned int>(asDouble());
+    case Type::STRING: return saturatingCast<unsigned int>(static_cast<double>(parseInteger(*_field.strVal)));
+    default: return saturatingCast<unsigned int>(asDouble());
     }
 }
 
 unsigned char Value::asByte() const {
     switch (_type) {
     case Type::BYTE: return _field.byteVal;
-    case Type::STRING: return saturate<unsigned char>(static_cast<double>(parseInteger(*_field.strVal)));
-    default: return saturate<unsigned char>(asDouble());
+    case Type::STRING: return saturatingCast<unsigned char>(static_cast<double>(parseInteger(*_field.strVal)));
+    default: return saturatingCast<unsigned char>(asDouble());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/2d/Particles.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
@@ -337,7 +338,7 @@ Node* TVBReader::readNodeGraphFromFile(const char* fileName, Ref* owner, const S
     const std::string path = files->fullPathForFilename(_rootPath + fileName);
     const std::string source = path.empty() ? std::string() : files->getStringFromFile(path);
     rapidjson::Document json;
-    if (source.empty() || json.Parse(source.c_str()).HasParseError() || !json.IsObject() || !json.HasMember("root")) {
+    if (source.empty() || tavik2d::parseJson(json, source.c_str()).HasParseError() || !json.IsObject() || !json.HasMember("root")) {
         log("TVBReader: cannot read the builder file \"%s\"", fileName);
         return nullptr;
     }

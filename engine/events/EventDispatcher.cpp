@@ -331,6 +331,15 @@ std::vector<EventListener*> EventDispatcher::getListenersInDispatchOrder(const E
 
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!_isEnabled || !event) return;
+    if (!_isInputEnabled) {
+        switch (event->getType()) {
+        case Event::Type::TOUCH:
+        case Event::Type::MOUSE:
+        case Event::Type::KEYBOARD:
+        case Event::Type::ACCELERATION: return;
+        default: break;
+        }
+    }
     ++_inDispatch;
     if (event->getType() == Event::Type::TOUCH) {
         dispatchTouchEvent(static_cast<EventTouch*>(event));

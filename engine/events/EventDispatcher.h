@@ -53,6 +53,10 @@ public:
     // A disabled dispatcher drops every event.
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
     bool isEnabled() const { return _isEnabled; }
+    // With input held off, touch, mouse, keyboard and acceleration events are dropped while
+    // custom and the other events still reach their listeners.
+    void setInputEnabled(bool isEnabled) { _isInputEnabled = isEnabled; }
+    bool isInputEnabled() const { return _isInputEnabled; }
 
     void dispatchEvent(Event* event);
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
@@ -87,6 +91,7 @@ private:
     std::vector<EventListener*> _toRelease;    // removed during a dispatch; released after it
     int _inDispatch = 0;
     bool _isEnabled = true;
+    bool _isInputEnabled = true;
 };
 
 } // namespace tavik2d

@@ -3,6 +3,8 @@
 
 #include "engine/base/Log.h"
 
+#include <set>
+
 namespace tavik2d {
 namespace experimental {
 
@@ -22,11 +24,20 @@ TMXLayer::~TMXLayer() {
 }
 
 bool TMXLayer::init() {
-    return Node::init() && _grid->init();
+    if (!Node::init() || !_grid->init()) return false;
+    // Tiles draw with the program the core layer draws them with.
+    setGLProgramState(_grid->getGLProgramState());
+    return true;
+}
+
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(), transform);
 }
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (!Node::init() || !_grid->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) return false;
+    setGLProgramState(_grid->getGLProgramState());
     removeAllChildrenWithCleanup(true);
     setOpacity(_grid->getOpacity());
     setPosition(_grid->getPosition());
@@ -60,6 +71,33 @@ void TMXLayer::setTileGID(int gid, const Vec2& pos, int flags) {
     }
 }
 
+void TMXLayer::removeChild(Node* child, bool cleanup) {
+    if (child && child->getParent() == this) ++_spritesVersion;
+    Node::removeChild(child, cleanup);
+}
+
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
+    ++_spritesVersion;
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+const std::vector<TMXTileBatch>& TMXLayer::getTileBatches() {
+    const Color3B& color = getDisplayedColor();
+    const uint8_t opacity = getDisplayedOpacity();
+    if (_laidOut[0] != _grid->getTilesVersion() || _laidOut[1] != _spritesVersion || color != _laidOutColor ||
+        opacity != _laidOutOpacity) {
+        std::set<long> shownBySprites;
+        for (Node* child : getChildren())
+            if (dynamic_cast<Sprite*>(child)) shownBySprites.insert(child->getTag());
+        _grid->layoutTiles(&_batches, color, opacity, [&](long index) { return shownBySprites.count(index) != 0; });
+        _laidOut[0] = _grid->getTilesVersion();
+        _laidOut[1] = _spritesVersion;
+        _laidOutColor = color;
+        _laidOutOpacity = opacity;
+    }
+    return _batches;
+}
+
 void TMXLayer::removeTileAt(const Vec2& pos) {
     setTileGID(0, pos);
 }
@@ -74,14 +112,13 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     if (!sprite) return nullptr;
     setupTileSprite(sprite, pos, static_cast<int>(gid | flags));
     addChild(sprite, tag, tag);
+    ++_spritesVersion;
     return sprite;
 }
 
-void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, int /*gid*/) {
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, int gid) {
     if (!sprite) return;
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setContentSize(_grid->getMapTileSize());
+    _grid->setupTileSprite(sprite, pos, static_cast<uint32_t>(gid));
     sprite->setOpacity(getOpacity());
 }
 

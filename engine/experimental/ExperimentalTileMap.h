@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavik2d {
 namespace experimental {
 
-// A layer of a map. Its GIDs live in a core layer description that is never part of the node
-// tree; the sprites getTileAt hands out are this layer's children, tagged by tile index.
+// A layer of a map. Its GIDs live in a core layer that is never part of the node tree and lays
+// the tiles out as the core layer draws them; the sprites getTileAt hands out are this layer's
+// children, tagged by tile index, and show their tile instead of its quad.
 class TMXLayer : public Node {
 public:
     TV_CREATE_FUNC(TMXLayer)
@@ -54,11 +56,23 @@ public:
     TMXTilesetInfo* getTileSet() const;
     void setTileSet(TMXTilesetInfo* info);
 
+    // The tiles as this layer draws them (see tavik2d::TMXLayer::getTileBatches).
+    const std::vector<TMXTileBatch>& getTileBatches();
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
 private:
     // The tile index of a coordinate inside the layer, or -1.
     int tileIndex(const Vec2& tileCoordinate) const;
 
     tavik2d::TMXLayer* _grid = nullptr;  // retained; outside the node tree
+    std::vector<TMXTileBatch> _batches;
+    TMXTileCommands _tileCommands;
+    unsigned int _spritesVersion = 1;  // counts changes of the tile sprites
+    unsigned int _laidOut[2] = {0, 0};  // the grid's and the sprites' versions laid out
+    Color3B _laidOutColor;
+    uint8_t _laidOutOpacity = 0;
 };
 
 // A map node: one experimental layer child per visible layer of the map (tagged by its place in

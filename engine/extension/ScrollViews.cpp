@@ -86,6 +86,18 @@ void ScrollView::setContainer(Node* container) {
     setViewSize(_viewSize);
 }
 
+void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_clippingToBounds || !_visible) {
+        Layer::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    applyNormalizedPosition();
+    const Mat4 transform = parentTransform * getNodeToParentTransform();
+    // The view is an upright box on the screen: the scissor cuts to it.
+    _clipping.visit(renderer, _globalZOrder, ui::LayoutClipping::Kind::SCISSOR, transform, _viewSize,
+                    [&] { Layer::visit(renderer, parentTransform, parentFlags); });
+}
+
 void ScrollView::setViewSize(Size size) {
     _viewSize = size;
     Node::setContentSize(size);

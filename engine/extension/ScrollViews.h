@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/2d/Layer.h"
+#include "engine/ui/LayoutClipping.h"
 #include "engine/actions/NodeActions.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Vector.h"
@@ -93,8 +94,11 @@ public:
     void setDelegate(ScrollViewDelegate* delegate);
     // Brings the offset back inside the container's range after its size changed.
     void updateInset();
+    // While clipping, only what lies inside the view's rectangle draws.
     bool isClippingToBounds() { return _clippingToBounds; }
     void setClippingToBounds(bool clippingToBounds) { _clippingToBounds = clippingToBounds; }
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Layer::visit;
     // Whether every ancestor is visible.
     bool hasVisibleParents() const;
 
@@ -126,6 +130,7 @@ protected:
     bool _clippingToBounds = true;
     bool _animating = false;
     Vec2 _touchPoint;
+    ui::LayoutClipping _clipping;
 };
 
 // A node that a table view shows at one index.

@@ -1,6 +1,7 @@
 // The value controls: slider, stepper, switch and potentiometer.
 #include "engine/extension/ValueControls.h"
 
+#include "engine/2d/ClippingNode.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/ProgressTimer.h"
 #include "engine/2d/Sprite.h"
@@ -351,6 +352,7 @@ ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprit
 
 ControlSwitch::~ControlSwitch() {
     for (Node*& part : _parts) dropChild(part);
+    dropChild(_clipper);
 }
 
 bool ControlSwitch::init() {
@@ -364,14 +366,49 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
 bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
                                        Label* onLabel, Label* offLabel) {
     if (!Control::init()) return false;
+    if (!_clipper) {
+        _clipper = ClippingNode::create();
+        _clipper->retain();
+        _clipper->setAlphaThreshold(0.5f);
+        addChild(_clipper);
+    }
+    // The mask only shapes the clip: it is the stencil, not a child.
+    if (maskSprite != _parts[0]) {
+        if (maskSprite) {
+            maskSprite->retain();
+            if (Node* parent = maskSprite->getParent()) parent->removeChild(maskSprite, false);
+        }
+        if (_parts[0]) _parts[0]->release();
+        _parts[0] = maskSprite;
+    }
+    _clipper->setStencil(maskSprite);
+    // Faces below the labels, the thumb on top.
     Node* parts[6] = {maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel};
-    for (int i = 0; i < 6; ++i) replaceChild(this, &_parts[i], parts[i], i == 0 ? 0 : 1);
+    const int zOrders[6] = {0, 0, 0, 2, 1, 1};
+    for (int i = 1; i < 6; ++i) replaceChild(_clipper, &_parts[i], parts[i], zOrders[i]);
     _on = true;
     _moved = false;
     ignoreAnchorPointForPosition(false);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     if (maskSprite) setContentSize(maskSprite->getContentSize());
+    layoutParts();
     return true;
+}
+
+void ControlSwitch::layoutParts() {
+    const Size size = getContentSize();
+    const Vec2 centre(size.width / 2, size.height / 2);
+    for (int i = 0; i < 3; ++i) {
+        if (_parts[i]) _parts[i]->setPosition(centre);
+    }
+    if (_parts[1]) _parts[1]->setVisible(_on);
+    if (_parts[2]) _parts[2]->setVisible(!_on);
+    if (_parts[4]) _parts[4]->setPosition(Vec2(size.width / 4, centre.y));
+    if (_parts[5]) _parts[5]->setPosition(Vec2(size.width * 3 / 4, centre.y));
+    if (Node* thumb = _parts[3]) {
+        const float half = thumb->getBoundingBox().size.width / 2;
+        thumb->setPosition(Vec2(_on ? size.width - half : half, centre.y));
+    }
 }
 
 void ControlSwitch::setOn(bool isOn) {
@@ -382,8 +419,7 @@ void ControlSwitch::setOn(bool isOn, bool animated) {
     _animated = animated;
     const bool changed = _on != isOn;
     _on = isOn;
-    if (_parts[1]) _parts[1]->setVisible(isOn);
-    if (_parts[2]) _parts[2]->setVisible(!isOn);
+    layoutParts();
     if (changed) sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
 
@@ -442,21 +478,31 @@ bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite*
                                                                         ProgressTimer* progressTimer,
                                                                         Sprite* thumbSprite) {
     if (!Control::init()) return false;
-    setProgressTimer(progressTimer);
-    setThumbSprite(thumbSprite);
     if (trackSprite) {
+        if (Node* parent = trackSprite->getParent()) parent->removeChild(trackSprite, false);
         addChild(trackSprite, -1);
         setContentSize(trackSprite->getContentSize());
         trackSprite->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
     }
+    setProgressTimer(progressTimer);
+    setThumbSprite(thumbSprite);
     _minimumValue = 0;
     _maximumValue = 1;
     _value = 0;
+    if (_progressTimer) _progressTimer->setPercentage(0);
     return true;
 }
 
-void ControlPotentiometer::setThumbSprite(Sprite* sprite) { replace(this, _thumbSprite, sprite, 1); }
-void ControlPotentiometer::setProgressTimer(ProgressTimer* timer) { replace(this, _progressTimer, timer, 0); }
+// The track, the progress and the thumb share the dial's centre.
+void ControlPotentiometer::setThumbSprite(Sprite* sprite) {
+    replace(this, _thumbSprite, sprite, 1);
+    if (sprite) sprite->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
+}
+
+void ControlPotentiometer::setProgressTimer(ProgressTimer* timer) {
+    replace(this, _progressTimer, timer, 0);
+    if (timer) timer->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
+}
 
 void ControlPotentiometer::setValue(float value) {
     value = std::max(_minimumValue, std::min(value, _maximumValue));

@@ -7,6 +7,7 @@
 
 namespace tavik2d {
 
+class ClippingNode;
 class Label;
 class ProgressTimer;
 class Sprite;
@@ -146,7 +147,9 @@ protected:
     Label* _plusLabel = nullptr;     // child
 };
 
-// An on/off switch made of a mask, the two faces and a thumb, with optional labels.
+// An on/off switch made of a mask, the two faces and a thumb, with optional labels. The faces,
+// labels and thumb are drawn clipped to the mask's shape (its texels above half alpha); the
+// thumb stands at the right end when on and at the left end when off.
 class ControlSwitch : public Control {
 public:
     TV_CREATE_FUNC(ControlSwitch)
@@ -176,11 +179,17 @@ public:
     void onTouchEnded(Touch* touch, Event* event) override;
 
 protected:
+    // Places the mask, faces, labels and thumb for the current state.
+    void layoutParts();
+
     bool _on = true;
     bool _moved = false;
     bool _animated = false;
     Vec2 _initialTouch;
-    Node* _parts[6] = {};  // mask, on, off, thumb, on label, off label; children
+    // mask, on, off, thumb, on label, off label; the mask is the clipper's stencil, the others
+    // are the clipper's children
+    Node* _parts[6] = {};
+    ClippingNode* _clipper = nullptr;  // child
 };
 
 // A dial: a track, a progress timer that shows the value and a thumb turned by touches.

@@ -4,6 +4,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/3d/Bundle3D.h"
+#include "engine/base/Finite.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace tavik2d {
@@ -22,7 +24,13 @@ namespace tavik2d {
 namespace {
 
 const int kMaxAgents = 128;
+// The crowd is made for agents of this radius at most: its neighbour grid has cells three radii
+// wide and walks every cell an agent's radius or query range covers, each update.
 const float kMaxAgentRadius = 4.0f;
+const float kMaxQueryRange = 12 * kMaxAgentRadius;
+// The build rasterises the model into cells of 0.3 by 0.3: the cells of a model of this many
+// square units, one pointer each before anything is built.
+const double kMostCells = 1 << 24;
 const unsigned short kWalkable = 1;
 // How far from a position the nearest point of the mesh is looked for.
 const float kSearchExtents[3] = {4.0f, 8.0f, 4.0f};
@@ -58,6 +66,7 @@ std::vector<Link> parseLinks(const std::string& text) {
         if (words >> link.radius) {
             if (words >> bidirectional) link.bidirectional = bidirectional != 0;
         }
+        if (!allFinite(a, b) || !(link.radius >= 0 && std::isfinite(link.radius))) continue;
         links.push_back(link);
     }
     return links;
@@ -87,6 +96,9 @@ struct NavMesh::Detour {
 
 bool NavMesh::Detour::build(const std::vector<Vec3>& triangles, const std::vector<Link>& links) {
     if (triangles.size() < 3) return false;
+    // The model file decides the grid: its points must be numbers, and its extent must fit.
+    for (const Vec3& point : triangles)
+        if (!allFinite(point)) return refuseValue("NavMesh");
     const int nverts = static_cast<int>(triangles.size());
     const int ntris = nverts / 3;
     std::vector<float> verts(static_cast<size_t>(nverts) * 3);
@@ -110,6 +122,12 @@ bool NavMesh::Detour::build(const std::vector<Vec3>& triangles, const std::vecto
     cfg.detailSampleDist = 6.0f * cfg.cs;
     cfg.detailSampleMaxError = 1.0f * cfg.ch;
     rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+    const double cellsX = (static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs + 1;
+    const double cellsZ = (static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs + 1;
+    if (!(cellsX * cellsZ <= kMostCells)) {
+        log("NavMesh: a model of %.0f by %.0f cells is too large to build", cellsX, cellsZ);
+        return false;
+    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     rcContext ctx(false);
@@ -289,7 +307,7 @@ void NavMesh::removeNavMeshObstacle(NavMeshObstacle* obstacle) {
 }
 
 void NavMesh::update(float dt) {
-    if (!_detour) return;
+    if (!_detour || !takesValue("NavMesh::update", allFinite(dt) && dt >= 0)) return;
     // Callbacks may add or remove agents, or let go of the mesh: work on retained copies.
     retain();
     std::vector<NavMeshAgent*> agents = _agents;
@@ -342,6 +360,43 @@ Vec3 ownerPosition(const Component* component) {
     return owner ? owner->getPosition3D() : Vec3();
 }
 
+// The crowd's limits for each parameter (radius, height and the ranges within what its grid can
+// walk; the avoidance and filter types index its tables). A number that is not finite breaks
+// every position it reaches.
+bool within(float value, float least, float most, bool leastIncluded = true) {
+    return std::isfinite(value) && (leastIncluded ? value >= least : value > least) && value <= most;
+}
+
+const float kAny = std::numeric_limits<float>::max();
+
+bool usableRadius(float radius) { return within(radius, 0, kMaxAgentRadius); }
+bool usableHeight(float height) { return within(height, 0, kAny, false); }
+bool usableAmount(float amount) { return within(amount, 0, kAny); }
+bool usableQueryRange(float range) { return within(range, 0, kMaxQueryRange, false); }
+bool usableAvoidanceType(unsigned type) { return type < DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS; }
+
+// The parameters with each one the crowd cannot take replaced by its default.
+NavMeshAgentParam usableParam(NavMeshAgentParam param) {
+    const NavMeshAgentParam defaults;
+    bool replaced = false;
+    const auto check = [&replaced](auto& field, auto fallback, bool ok) {
+        if (ok) return;
+        field = fallback;
+        replaced = true;
+    };
+    check(param.radius, defaults.radius, usableRadius(param.radius));
+    check(param.height, defaults.height, usableHeight(param.height));
+    check(param.maxAcceleration, defaults.maxAcceleration, usableAmount(param.maxAcceleration));
+    check(param.maxSpeed, defaults.maxSpeed, usableAmount(param.maxSpeed));
+    check(param.collisionQueryRange, defaults.collisionQueryRange, usableQueryRange(param.collisionQueryRange));
+    check(param.pathOptimizationRange, defaults.pathOptimizationRange, within(param.pathOptimizationRange, 0, kAny, false));
+    check(param.separationWeight, defaults.separationWeight, usableAmount(param.separationWeight));
+    check(param.obstacleAvoidanceType, defaults.obstacleAvoidanceType, usableAvoidanceType(param.obstacleAvoidanceType));
+    check(param.queryFilterType, defaults.queryFilterType, param.queryFilterType < DT_CROWD_MAX_QUERY_FILTER_TYPE);
+    if (replaced) log("NavMeshAgent: parameters the crowd cannot take have their defaults");
+    return param;
+}
+
 } // namespace
 
 NavMeshAgent* NavMeshAgent::create(const NavMeshAgentParam& param) {
@@ -356,7 +411,7 @@ const std::string& NavMeshAgent::getNavMeshAgentComponentName() {
 NavMeshAgent::~NavMeshAgent() = default;
 
 bool NavMeshAgent::initWith(const NavMeshAgentParam& param) {
-    _param = param;
+    _param = usableParam(param);
     setName(getNavMeshAgentComponentName());
     return true;
 }
@@ -367,12 +422,36 @@ void NavMeshAgent::pushParameters() {
     _navMesh->_detour->crowd->updateAgentParameters(_agentID, &params);
 }
 
-void NavMeshAgent::setRadius(float radius) { _param.radius = radius; pushParameters(); }
-void NavMeshAgent::setHeight(float height) { _param.height = height; pushParameters(); }
-void NavMeshAgent::setMaxAcceleration(float maxAcceleration) { _param.maxAcceleration = maxAcceleration; pushParameters(); }
-void NavMeshAgent::setMaxSpeed(float maxSpeed) { _param.maxSpeed = maxSpeed; pushParameters(); }
-void NavMeshAgent::setSeparationWeight(float weight) { _param.separationWeight = weight; pushParameters(); }
-void NavMeshAgent::setObstacleAvoidanceType(uint8_t type) { _param.obstacleAvoidanceType = type; pushParameters(); }
+namespace {
+
+// Sets the field when the crowd can take the value; logs the refusal otherwise.
+template <class T>
+void setParameter(NavMeshAgent* agent, T& field, T value, bool ok, const char* where) {
+    if (!takesValue(where, ok)) return;
+    field = value;
+    agent->pushParameters();
+}
+
+} // namespace
+
+void NavMeshAgent::setRadius(float radius) {
+    setParameter(this, _param.radius, radius, usableRadius(radius), "NavMeshAgent::setRadius");
+}
+void NavMeshAgent::setHeight(float height) {
+    setParameter(this, _param.height, height, usableHeight(height), "NavMeshAgent::setHeight");
+}
+void NavMeshAgent::setMaxAcceleration(float maxAcceleration) {
+    setParameter(this, _param.maxAcceleration, maxAcceleration, usableAmount(maxAcceleration), "NavMeshAgent::setMaxAcceleration");
+}
+void NavMeshAgent::setMaxSpeed(float maxSpeed) {
+    setParameter(this, _param.maxSpeed, maxSpeed, usableAmount(maxSpeed), "NavMeshAgent::setMaxSpeed");
+}
+void NavMeshAgent::setSeparationWeight(float weight) {
+    setParameter(this, _param.separationWeight, weight, usableAmount(weight), "NavMeshAgent::setSeparationWeight");
+}
+void NavMeshAgent::setObstacleAvoidanceType(uint8_t type) {
+    setParameter(this, _param.obstacleAvoidanceType, type, usableAvoidanceType(type), "NavMeshAgent::setObstacleAvoidanceType");
+}
 
 void NavMeshAgent::attach(NavMesh* navMesh) {
     _navMesh = navMesh;
@@ -399,6 +478,8 @@ void NavMeshAgent::onExit() {
 void NavMeshAgent::syncToAgent() {
     if (!_navMesh || !_navMesh->_detour) return;
     const Vec3 position = ownerPosition(this);
+    // A node at a place that is not a number leaves the agent where it was.
+    if (!allFinite(position)) return;
     if (_agentID >= 0 && position == _lastSyncedPosition) return;
     // Placing an agent anew is how the crowd moves one: take it out and put it back.
     NavMesh::Detour& detour = *_navMesh->_detour;
@@ -422,6 +503,7 @@ void NavMeshAgent::syncToNode() {
 }
 
 void NavMeshAgent::move(const Vec3& destination, const MoveCallback& callback) {
+    if (!takesValue("NavMeshAgent::move", allFinite(destination))) return;
     const bool restart = !_moving || !(destination == _destination);
     _destination = destination;
     _moveCallback = callback;
@@ -522,6 +604,7 @@ const std::string& NavMeshObstacle::getNavMeshObstacleComponentName() {
 NavMeshObstacle::~NavMeshObstacle() = default;
 
 bool NavMeshObstacle::initWith(float radius, float height) {
+    if (!takesValue("NavMeshObstacle::initWith", usableRadius(radius) && usableHeight(height))) return false;
     _radius = radius;
     _height = height;
     setName(getNavMeshObstacleComponentName());
@@ -542,6 +625,7 @@ void NavMeshObstacle::onExit() {
 void NavMeshObstacle::syncToObstacle() {
     if (!_navMesh || !_navMesh->_detour) return;
     const Vec3 position = ownerPosition(this);
+    if (!allFinite(position)) return;
     if (_agentID >= 0 && position == _position) return;
     // A standing crowd member: others steer around it; it never moves by itself.
     NavMesh::Detour& detour = *_navMesh->_detour;

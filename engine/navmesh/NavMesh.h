@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/2d/Component.h"
+#include "engine/2d/SceneSimulation.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
@@ -16,6 +17,7 @@
 namespace tavik2d {
 
 class NavMesh;
+class Node;
 class Renderer;
 
 // Which way positions flow between a component and its node on each mesh update.
@@ -82,15 +84,19 @@ public:
     void setUserData(void* data) { _userData = data; }
     void* getUserData() const { return _userData; }
 
+    // The agent joins the mesh of the scene its node enters (when it is on no mesh yet).
+    void onEnter() override;
     void onExit() override;
     void setOwner(Node* owner) override;
 
     NavMeshAgent() { setName(getNavMeshAgentComponentName()); }
 
+    // Hands the parameters to the crowd (the mesh's, when the agent is on one).
+    void pushParameters();
+
 protected:
     friend class NavMesh;
 
-    void pushParameters();
     void attach(NavMesh* navMesh);
     void detach();
     void afterUpdate(float dt);
@@ -128,6 +134,8 @@ public:
     void syncToObstacle();
     void syncToNode();
 
+    // The obstacle joins the mesh of the scene its node enters (when it is on no mesh yet).
+    void onEnter() override;
     void onExit() override;
 
     NavMeshObstacle() { setName(getNavMeshObstacleComponentName()); }
@@ -147,8 +155,9 @@ protected:
 // A navigation mesh built from a model file of walkable triangles (the text model format of the
 // 3D reader), with the off-mesh links of a second text file: lines
 //     link ax ay az  bx by bz  [radius [bidirectional]]
-// (radius 0.6 and bidirectional 1 by default; other lines are skipped).
-class NavMesh : public Ref {
+// (radius 0.6 and bidirectional 1 by default; other lines are skipped). The mesh set on a scene
+// updates with the scene's frames.
+class NavMesh : public SceneSimulation {
 public:
     NavMesh();
     // Null when the model cannot be read or holds nothing walkable, or the links file is named
@@ -164,9 +173,14 @@ public:
     void addNavMeshObstacle(NavMeshObstacle* obstacle);
     void removeNavMeshObstacle(NavMeshObstacle* obstacle);
     size_t getAgentCount() const { return _agents.size(); }
+    size_t getObstacleCount() const { return _obstacles.size(); }
+    // Takes in the agents and obstacles of the running nodes of the tree that are on no mesh.
+    void adoptTree(Node* node);
 
     // Steps every agent by dt seconds: node positions in, the crowd, positions out, callbacks.
     void update(float dt);
+    void stepWithScene(float dt) override { update(dt); }
+    void drawDebugWithScene(Renderer* renderer, Camera* camera) override;
 
     // Drawing goes through the renderer; with none there is nothing to draw.
     void debugDraw(Renderer* renderer) { (void)renderer; }

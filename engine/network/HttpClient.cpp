@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tavik2d {
@@ -267,13 +268,31 @@ void HttpClient::start(HttpRequest* request, bool immediate) {
     job.scheduler->retain();
     ++_shared->pending;
     std::lock_guard<std::mutex> lock(_shared->mutex);
+    // Without a thread to spare (std::system_error) an immediate request waits in the queue,
+    // and a queue without its worker gives the request up (logged).
     if (immediate) {
-        job.thread = ++_shared->nextThread;
-        _shared->immediates[job.thread] = std::thread(run, _shared, job);
-        return;
+        try {
+            job.thread = ++_shared->nextThread;
+            _shared->immediates[job.thread] = std::thread(run, _shared, job);
+            return;
+        } catch (const std::system_error&) {
+            _shared->immediates.erase(job.thread);
+            job.thread = 0;
+        }
     }
     _shared->queue.push_back(job);
-    if (!_shared->worker.joinable()) _shared->worker = std::thread(workerLoop, _shared);
+    if (!_shared->worker.joinable()) {
+        try {
+            _shared->worker = std::thread(workerLoop, _shared);
+        } catch (const std::system_error& error) {
+            log("[HttpClient] no thread to send %s with: %s", transfer->url.c_str(), error.what());
+            _shared->queue.pop_back();
+            --_shared->pending;
+            request->release();
+            job.scheduler->release();
+            return;
+        }
+    }
     _shared->changed.notify_one();
 }
 

@@ -1,69 +1,60 @@
-// A web-socket client: the network thread (resolve, connect, handshake, frames) and the
+// A web-socket client on libwebsockets: the network thread (address look-up, then one library
+// context that connects, shakes hands, speaks TLS for wss:// and frames the messages) and the
 // main-thread side that hands its notifications to the delegate.
 #include "engine/network/WebSocket.h"
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "engine/network/WebSocketFrames.h"
+#include "engine/network/WebSocketUrl.h"
 
-#include <fcntl.h>
+#include <libwebsockets.h>
 #include <netdb.h>
-#include <poll.h>
-#include <sys/random.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <random>
 
 namespace tavik2d {
 namespace network {
 
-using namespace websocket;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The largest message (and frame) the socket takes; a bigger one closes the connection.
+// The largest message the socket takes; a bigger one closes the connection.
 constexpr size_t kMaxMessage = 64u << 20;
-// The largest handshake response the socket reads.
-constexpr size_t kMaxHandshake = 16384;
+// The name of the socket's one local protocol handler; the protocols offered to the server are
+// sent apart from it.
+const char* const kHandlerName = "tavik-websocket";
 
-void fillRandom(unsigned char* bytes, size_t length) {
-    if (getrandom(bytes, length, 0) == static_cast<ssize_t>(length)) return;
-    static thread_local std::random_device device;
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(device());
+// Trusted certificates for wss://: the file OpenSSL's own variable names, else Debian's bundle
+// of the system's trusted certificates.
+const char* trustedCertificates() {
+    const char* file = std::getenv("SSL_CERT_FILE");
+    return file && *file ? file : "/etc/ssl/certs/ca-certificates.crt";
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+void logLibraryLine(int, const char* line) {
+    std::string text(line ? line : "");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    log("[WebSocket] %s", text.c_str());
 }
 
-std::string trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
+// The library logs its own errors through ours and keeps quiet otherwise.
+void routeLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { lws_set_log_level(LLL_ERR, logLibraryLine); });
 }
 
-// Whether the comma-separated header value holds the token (compared without case).
-bool hasToken(const std::string& value, const std::string& token) {
-    size_t start = 0;
-    while (start <= value.size()) {
-        size_t end = value.find(',', start);
-        if (end == std::string::npos) end = value.size();
-        if (lower(trim(value.substr(start, end - start))) == token) return true;
-        start = end + 1;
-    }
-    return false;
+lws_usec_t microseconds(float seconds) {
+    return static_cast<lws_usec_t>(std::max(0.f, seconds) * 1e6f);
 }
 
 } // namespace
@@ -84,471 +75,355 @@ struct WebSocket::Event {
 };
 
 struct WebSocket::Connection {
-    Url url;
+    websocket::Url url;
     std::vector<std::string> protocols;
     float connectTimeout = 30;
     float closeTimeout = 5;
     std::function<void(Event)> post;
 
-    // Shared with the main thread under the mutex.
+    // Shared with the main thread (and the address look-up) under the mutex.
     std::mutex mutex;
-    std::deque<std::pair<Opcode, std::string>> outgoing;
+    std::condition_variable changed;
+    std::deque<std::pair<bool, std::string>> outgoing;  // (binary, bytes)
     bool closeRequested = false;
     bool stop = false;
+    lws_context* context = nullptr;  // while the network thread runs one
+    bool resolved = false;
+    std::string address;  // numeric, once resolved
+    std::string resolveError;
 
-    int wake[2] = {-1, -1};
-
-    Connection() {
-        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
-    }
-    ~Connection() {
-        for (int fd : wake)
-            if (fd >= 0) ::close(fd);
-    }
-    void wakeUp() {
-        if (wake[1] >= 0) {
-            const ssize_t written = ::write(wake[1], "x", 1);
-            (void)written;  // a full pipe is already a wake-up
-        }
-    }
-    void drainWake() {
-        char buffer[64];
-        while (wake[0] >= 0 && ::read(wake[0], buffer, sizeof buffer) > 0) {}
-    }
-    bool stopped() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return stop;
+    // Tells the network thread that something above changed. Call with the mutex held.
+    void wakeLocked() {
+        if (context) lws_cancel_service(context);
+        changed.notify_all();
     }
 };
 
 namespace {
 
-// The address look-up runs on a thread of its own that nobody waits for, so that a slow name
-// server never holds up closing or destroying a socket. It keeps its result alive by itself.
-struct Resolution {
-    std::mutex mutex;
-    bool done = false;
-    int error = 0;
-    addrinfo* result = nullptr;
-    int ready[2] = {-1, -1};
-
-    Resolution() {
-        if (::pipe2(ready, O_CLOEXEC | O_NONBLOCK) != 0) ready[0] = ready[1] = -1;
-    }
-    ~Resolution() {
-        if (result) ::freeaddrinfo(result);
-        for (int fd : ready)
-            if (fd >= 0) ::close(fd);
-    }
-};
-
 // The network side of one connection, run on the socket's thread.
 class Session {
 public:
-    explicit Session(WebSocket::Connection& c) : c(c), reader(kMaxMessage), assembler(kMaxMessage) {}
-    ~Session() {
-        if (fd >= 0) ::close(fd);
+    explicit Session(WebSocket::Connection& c) : c(c) {
+        _connectTimer.session = this;
+        _closeTimer.session = this;
     }
 
     void run() {
         const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(c.connectTimeout * 1000));
-        std::string failure;
-        Outcome outcome = connect(deadline, failure);
-        if (outcome == Outcome::Done) outcome = handshake(deadline, failure);
-        switch (outcome) {
-        case Outcome::Done:
-            break;
-        case Outcome::Stopped:
-            return;
-        case Outcome::Abandoned:
-            c.post({WebSocket::Event::Close});
-            return;
-        case Outcome::TimedOut:
-            fail(WebSocket::ErrorCode::TIME_OUT, "timed out while connecting");
-            return;
-        case Outcome::Failed:
-            fail(WebSocket::ErrorCode::CONNECTION_FAILURE, failure);
+        if (!resolve(deadline)) return;
+        routeLibraryLog();
+
+        lws_protocols protocols[2];
+        std::memset(protocols, 0, sizeof protocols);
+        protocols[0].name = kHandlerName;
+        protocols[0].callback = &Session::callback;
+        protocols[0].rx_buffer_size = 65536;
+
+        lws_context_creation_info info;
+        std::memset(&info, 0, sizeof info);
+        info.port = CONTEXT_PORT_NO_LISTEN;
+        info.protocols = protocols;
+        info.gid = -1;
+        info.uid = -1;
+        info.user = this;
+        info.fd_limit_per_thread = 16;
+        // Our own timers decide; the library's must not come first.
+        info.timeout_secs = static_cast<unsigned>(std::max(c.connectTimeout, c.closeTimeout)) + 30;
+        info.connect_timeout_secs = info.timeout_secs;
+        if (c.url.secure) {
+            info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+            info.client_ssl_ca_filepath = trustedCertificates();
+        }
+        lws_context* context = lws_create_context(&info);
+        if (!context) {
+            fail(WebSocket::ErrorCode::CONNECTION_FAILURE, "cannot start the connection");
             return;
         }
-        WebSocket::Event open{WebSocket::Event::Open};
-        open.data = protocol;
-        c.post(open);
-        exchange();
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            c.context = context;
+        }
+
+        const std::string hostHeader = c.url.hostHeader();
+        std::string offered;
+        for (size_t i = 0; i < c.protocols.size(); ++i) offered += (i ? ", " : "") + c.protocols[i];
+        lws_client_connect_info ci;
+        std::memset(&ci, 0, sizeof ci);
+        ci.context = context;
+        ci.address = c.address.c_str();
+        ci.port = c.url.port;
+        ci.path = c.url.target.c_str();
+        ci.host = hostHeader.c_str();
+        ci.protocol = offered.empty() ? nullptr : offered.c_str();
+        ci.local_protocol_name = kHandlerName;
+        ci.ietf_version_or_minus_one = -1;
+        ci.ssl_connection = c.url.secure ? LCCSCF_USE_SSL : 0;
+        ci.pwsi = &_wsi;
+
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        lws_sul_schedule(context, 0, &_connectTimer.sul, &Session::onConnectDeadline, std::max<lws_usec_t>(left, 0));
+        requests();  // a close or stop that came during the look-up
+        if (!_ended && !lws_client_connect_via_info(&ci) && !_ended)
+            fail(WebSocket::ErrorCode::CONNECTION_FAILURE, "cannot connect to the server");
+        while (!_ended)
+            if (lws_service(context, 0) < 0 && !_ended) fail(WebSocket::ErrorCode::UNKNOWN, "the connection broke");
+
+        lws_sul_cancel(&_connectTimer.sul);
+        lws_sul_cancel(&_closeTimer.sul);
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            c.context = nullptr;
+        }
+        lws_context_destroy(context);  // closes what is still open; its callbacks see _ended
     }
 
 private:
-    enum class Outcome { Done, Stopped, Abandoned, TimedOut, Failed };
+    // A timer of the library's that knows its session.
+    struct Timer {
+        lws_sorted_usec_list_t sul{};  // first: the library hands back a pointer to it
+        Session* session = nullptr;
+    };
+
+    // The address look-up runs on a thread of its own that nobody waits for, so that a slow name
+    // server never holds up closing or destroying a socket. False when the session ends here.
+    bool resolve(Clock::time_point deadline) {
+        const std::string port = std::to_string(c.url.port);
+        if (numericAddress(c.url.host, port, AI_NUMERICHOST | AI_NUMERICSERV, c.address)) return true;
+        auto* connection = &c;
+        auto keep = std::make_shared<std::pair<std::mutex, bool>>();  // (guard, session gone)
+        std::thread([connection, keep, host = c.url.host, port] {
+            std::string address, error;
+            if (!numericAddress(host, port, AI_NUMERICSERV | AI_ADDRCONFIG, address, &error)) address.clear();
+            std::lock_guard<std::mutex> gone(keep->first);
+            if (keep->second) return;
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            connection->address = address;
+            connection->resolveError = error;
+            connection->resolved = true;
+            connection->wakeLocked();
+        }).detach();
+
+        std::unique_lock<std::mutex> lock(c.mutex);
+        const bool ready = c.changed.wait_until(lock, deadline, [&] { return c.resolved || c.stop || c.closeRequested; });
+        const bool stop = c.stop, abandoned = c.closeRequested, resolved = c.resolved;
+        const std::string error = c.resolveError;
+        lock.unlock();
+        {
+            // From here on the look-up no longer writes into the connection.
+            std::lock_guard<std::mutex> gone(keep->first);
+            keep->second = true;
+        }
+        if (stop) return false;
+        if (abandoned) {
+            post({WebSocket::Event::Close});
+            return false;
+        }
+        if (!ready) {
+            fail(WebSocket::ErrorCode::TIME_OUT, "timed out while connecting");
+            return false;
+        }
+        if (!resolved || c.address.empty()) {
+            fail(WebSocket::ErrorCode::CONNECTION_FAILURE, "cannot resolve the host: " + error);
+            return false;
+        }
+        return true;
+    }
+
+    static bool numericAddress(const std::string& host, const std::string& port, int flags, std::string& out,
+                               std::string* error = nullptr) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = flags;
+        addrinfo* list = nullptr;
+        const int failed = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+        if (failed || !list) {
+            if (error) *error = ::gai_strerror(failed);
+            if (list) ::freeaddrinfo(list);
+            return false;
+        }
+        char text[NI_MAXHOST];
+        const bool ok = ::getnameinfo(list->ai_addr, list->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0;
+        ::freeaddrinfo(list);
+        if (ok) out = text;
+        return ok;
+    }
+
+    void post(WebSocket::Event event) {
+        if (event.kind == WebSocket::Event::Close) {
+            if (_closePosted) return;
+            _closePosted = true;
+        }
+        c.post(std::move(event));
+    }
+
+    void end() { _ended = true; }
 
     void fail(WebSocket::ErrorCode code, const std::string& reason) {
+        if (_ended) return;
         WebSocket::Event error{WebSocket::Event::Error};
         error.error = code;
         error.data = reason;
-        c.post(error);
-        c.post({WebSocket::Event::Close});
+        post(error);
+        post({WebSocket::Event::Close});
+        end();
     }
 
-    // Stopped when the socket is being destroyed, Abandoned when close() came first.
-    Outcome interrupted() {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        if (c.stop) return Outcome::Stopped;
-        if (c.closeRequested) return Outcome::Abandoned;
-        return Outcome::Done;
-    }
-
-    // Waits until `other` (or the socket) is ready for `events`, the wake pipe rings, or the
-    // deadline passes. 1 ready, 0 woken, -1 timed out, -2 failed.
-    int waitFor(int other, short events, Clock::time_point deadline) {
-        pollfd fds[2] = {{other, events, 0}, {c.wake[0], POLLIN, 0}};
-        for (;;) {
-            int timeout = -1;
-            if (deadline != Clock::time_point::max()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                if (left <= 0) return -1;
-                timeout = static_cast<int>(std::min<long long>(left, 60000));
-            }
-            const int n = ::poll(fds, 2, timeout);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return -2;
-            if (n == 0) continue;  // the loop checks the deadline
-            if (fds[1].revents) {
-                c.drainWake();
-                return 0;
-            }
-            return 1;
+    // What the main thread asked for since the last look.
+    void requests() {
+        bool stop, close, sending;
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            stop = c.stop;
+            close = c.closeRequested;
+            sending = !c.outgoing.empty();
         }
-    }
-
-    Outcome resolve(Clock::time_point deadline, addrinfo*& list, std::shared_ptr<Resolution>& keep,
-                    std::string& failure) {
-        const std::string port = std::to_string(c.url.port);
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-        auto resolution = std::make_shared<Resolution>();
-        if (::getaddrinfo(c.url.host.c_str(), port.c_str(), &hints, &resolution->result) == 0) {
-            list = resolution->result;
-            keep = resolution;
-            return Outcome::Done;
-        }
-        resolution->result = nullptr;
-        std::thread([resolution, host = c.url.host, port] {
-            addrinfo hints{};
-            hints.ai_socktype = SOCK_STREAM;
-            hints.ai_flags = AI_NUMERICSERV;
-            addrinfo* result = nullptr;
-            const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &result);
-            {
-                std::lock_guard<std::mutex> lock(resolution->mutex);
-                resolution->result = result;
-                resolution->error = error;
-                resolution->done = true;
-            }
-            if (resolution->ready[1] >= 0) {
-                const ssize_t written = ::write(resolution->ready[1], "x", 1);
-                (void)written;
-            }
-        }).detach();
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(resolution->mutex);
-                if (resolution->done) {
-                    if (resolution->error != 0 || !resolution->result) {
-                        failure = std::string("cannot resolve the host: ") + ::gai_strerror(resolution->error);
-                        return Outcome::Failed;
-                    }
-                    list = resolution->result;
-                    keep = resolution;
-                    return Outcome::Done;
-                }
-            }
-            const int ready = waitFor(resolution->ready[0], POLLIN, deadline);
-            if (ready == -1) return Outcome::TimedOut;
-            if (ready == -2) return Outcome::Failed;
-            const Outcome stop = interrupted();
-            if (stop != Outcome::Done) return stop;
-        }
-    }
-
-    Outcome connect(Clock::time_point deadline, std::string& failure) {
-        addrinfo* list = nullptr;
-        std::shared_ptr<Resolution> keep;
-        Outcome outcome = resolve(deadline, list, keep, failure);
-        if (outcome != Outcome::Done) return outcome;
-        failure = "cannot connect to the server";
-        for (addrinfo* a = list; a; a = a->ai_next) {
-            fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-            if (fd < 0) continue;
-            if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return Outcome::Done;
-            if (errno == EINPROGRESS) {
-                for (;;) {
-                    const int ready = waitFor(fd, POLLOUT, deadline);
-                    if (ready == -1) return Outcome::TimedOut;
-                    if (ready == 0) {
-                        outcome = interrupted();
-                        if (outcome != Outcome::Done) return outcome;
-                        continue;
-                    }
-                    break;
-                }
-                int error = 0;
-                socklen_t length = sizeof error;
-                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return Outcome::Done;
-            }
-            ::close(fd);
-            fd = -1;
-        }
-        return Outcome::Failed;
-    }
-
-    // Writes all of the bytes before the deadline, unless interrupted.
-    Outcome writeAll(const std::string& bytes, Clock::time_point deadline) {
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n > 0) {
-                sent += static_cast<size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Outcome::Failed;
-            const int ready = waitFor(fd, POLLOUT, deadline);
-            if (ready == -1) return Outcome::TimedOut;
-            if (ready == -2) return Outcome::Failed;
-            if (ready == 0) {
-                const Outcome stop = interrupted();
-                if (stop != Outcome::Done) return stop;
-            }
-        }
-        return Outcome::Done;
-    }
-
-    Outcome handshake(Clock::time_point deadline, std::string& failure) {
-        unsigned char nonce[16];
-        fillRandom(nonce, sizeof nonce);
-        const std::string key = base64Encode(nonce, sizeof nonce);
-        std::string request = "GET " + c.url.target + " HTTP/1.1\r\nHost: " + c.url.hostHeader() +
-                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
-                              "\r\nSec-WebSocket-Version: 13\r\n";
-        if (!c.protocols.empty()) {
-            request += "Sec-WebSocket-Protocol: ";
-            for (size_t i = 0; i < c.protocols.size(); ++i) request += (i ? ", " : "") + c.protocols[i];
-            request += "\r\n";
-        }
-        request += "\r\n";
-        failure = "the connection broke during the handshake";
-        Outcome outcome = writeAll(request, deadline);
-        if (outcome != Outcome::Done) return outcome;
-
-        std::string response;
-        size_t end;
-        while ((end = response.find("\r\n\r\n")) == std::string::npos) {
-            if (response.size() > kMaxHandshake) {
-                failure = "the handshake response is too long";
-                return Outcome::Failed;
-            }
-            char buffer[4096];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                response.append(buffer, static_cast<size_t>(n));
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return Outcome::Failed;
-            const int ready = waitFor(fd, POLLIN, deadline);
-            if (ready == -1) return Outcome::TimedOut;
-            if (ready == -2) return Outcome::Failed;
-            if (ready == 0) {
-                outcome = interrupted();
-                if (outcome != Outcome::Done) return outcome;
-            }
-        }
-        reader.feed(response.data() + end + 4, response.size() - end - 4);
-        return checkResponse(response.substr(0, end), key, failure) ? Outcome::Done : Outcome::Failed;
-    }
-
-    bool checkResponse(const std::string& head, const std::string& key, std::string& failure) {
-        size_t lineEnd = head.find("\r\n");
-        const std::string statusLine = head.substr(0, lineEnd);
-        if (statusLine.compare(0, 5, "HTTP/") != 0 || statusLine.find(' ') == std::string::npos ||
-            statusLine.compare(statusLine.find(' ') + 1, 3, "101") != 0) {
-            failure = "the server refused the upgrade: " + statusLine;
-            return false;
-        }
-        std::string upgrade, connection, accept, extensions;
-        bool hasProtocol = false;
-        while (lineEnd != std::string::npos) {
-            const size_t start = lineEnd + 2;
-            lineEnd = head.find("\r\n", start);
-            const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            const std::string name = lower(trim(line.substr(0, colon)));
-            const std::string value = trim(line.substr(colon + 1));
-            if (name == "upgrade") upgrade = value;
-            else if (name == "connection") connection = value;
-            else if (name == "sec-websocket-accept") accept = value;
-            else if (name == "sec-websocket-extensions") extensions = value;
-            else if (name == "sec-websocket-protocol") {
-                hasProtocol = true;
-                protocol = value;
-            }
-        }
-        if (lower(upgrade) != "websocket" || !hasToken(connection, "upgrade")) {
-            failure = "the server's answer is not a web-socket upgrade";
-            return false;
-        }
-        if (accept != acceptFor(key)) {
-            failure = "the server's accept key is wrong";
-            return false;
-        }
-        if (!extensions.empty()) {
-            failure = "the server chose an extension that was not offered";
-            return false;
-        }
-        if (hasProtocol && std::find(c.protocols.begin(), c.protocols.end(), protocol) == c.protocols.end()) {
-            failure = "the server chose a protocol that was not offered";
-            return false;
-        }
-        return true;
-    }
-
-    void queueFrame(Opcode opcode, const std::string& payload) {
-        unsigned char mask[4];
-        fillRandom(mask, sizeof mask);
-        pending += encodeClientFrame(opcode, payload.data(), payload.size(), mask);
-    }
-
-    // Sends what is pending without waiting; false when the connection broke.
-    bool flushSome() {
-        while (!pending.empty()) {
-            const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
-            if (n > 0) {
-                pending.erase(0, static_cast<size_t>(n));
-                continue;
-            }
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
-        }
-        return true;
-    }
-
-    // The open connection: messages both ways until either side closes.
-    void exchange() {
-        bool closeSent = false;
-        auto closeDeadline = Clock::time_point::max();
-        for (;;) {
-            // Frames already read.
-            Frame frame;
-            FrameReader::Result result;
-            while ((result = reader.next(frame)) == FrameReader::Result::Frame) {
-                if (frame.opcode == kPing) {
-                    queueFrame(kPong, frame.payload);
-                } else if (frame.opcode == kPong) {
-                    // Unsolicited pongs are allowed and mean nothing.
-                } else if (frame.opcode == kClose) {
-                    if (frame.payload.size() == 1) {
-                        protocolError(kProtocolError, closeSent);
-                        return;
-                    }
-                    if (!closeSent) queueFrame(kClose, frame.payload.substr(0, 2));
-                    finish(Clock::now() + std::chrono::milliseconds(static_cast<long>(c.closeTimeout * 1000)));
-                    c.post({WebSocket::Event::Close});
-                    return;
-                } else {
-                    bool binary = false;
-                    std::string message;
-                    const MessageAssembler::Result joined = assembler.add(frame, binary, message);
-                    if (joined == MessageAssembler::Result::Error) {
-                        protocolError(assembler.errorCode(), closeSent);
-                        return;
-                    }
-                    if (joined == MessageAssembler::Result::Message) {
-                        WebSocket::Event event{WebSocket::Event::Message};
-                        event.data.swap(message);
-                        event.binary = binary;
-                        c.post(std::move(event));
-                    }
-                }
-            }
-            if (result == FrameReader::Result::Error) {
-                protocolError(reader.errorCode(), closeSent);
-                return;
-            }
-
-            // What the main thread asked for.
-            {
-                std::lock_guard<std::mutex> lock(c.mutex);
-                if (c.stop) {
-                    if (!closeSent) queueFrame(kClose, closePayload(kGoingAway));
-                    flushSome();
-                    return;
-                }
-                for (auto& message : c.outgoing)
-                    if (!closeSent) queueFrame(message.first, message.second);
-                c.outgoing.clear();
-                if (c.closeRequested && !closeSent) {
-                    queueFrame(kClose, closePayload(kNormalClosure));
-                    closeSent = true;
-                    closeDeadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(c.closeTimeout * 1000));
-                }
-            }
-            if (!flushSome()) {
-                broken(closeSent);
-                return;
-            }
-
-            const short events = static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT));
-            const int ready = waitFor(fd, events, closeDeadline);
-            if (ready == -1) {  // the server never answered our close
-                c.post({WebSocket::Event::Close});
-                return;
-            }
-            if (ready == -2) {
-                broken(closeSent);
-                return;
-            }
-            if (ready == 0) continue;
-            char buffer[16384];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                reader.feed(buffer, static_cast<size_t>(n));
-            } else if (n == 0) {
-                c.post({WebSocket::Event::Close});  // closed without a closing handshake
-                return;
-            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                broken(closeSent);
-                return;
-            }
-        }
-    }
-
-    void broken(bool closing) {
-        if (closing) {
-            c.post({WebSocket::Event::Close});
+        if (_ended) return;
+        if (stop) {
+            // An open connection tells the server it is going away; anything else just ends.
+            if (_open && _wsi) lws_callback_on_writable(_wsi);
+            else end();
             return;
         }
-        fail(WebSocket::ErrorCode::CONNECTION_FAILURE, "the connection broke");
-    }
-
-    void protocolError(uint16_t code, bool closeSent) {
-        if (!closeSent) queueFrame(kClose, closePayload(code));
-        finish(Clock::now() + std::chrono::milliseconds(static_cast<long>(c.closeTimeout * 1000)));
-        fail(WebSocket::ErrorCode::UNKNOWN,
-             code == kMessageTooBig ? "the server sent a message that is too big" : "the server broke the protocol");
-    }
-
-    // Sends what is pending (the last close frame), then ends the connection.
-    void finish(Clock::time_point deadline) {
-        if (!pending.empty()) {
-            writeAll(pending, deadline);
-            pending.clear();
+        if (!_open) {
+            if (close) {  // abandoned while connecting: only the close is told
+                post({WebSocket::Event::Close});
+                end();
+            }
+            return;
         }
-        ::shutdown(fd, SHUT_RDWR);
+        if ((close && !_closeSent) || sending) lws_callback_on_writable(_wsi);
+    }
+
+    void established(lws* wsi) {
+        _wsi = wsi;
+        char chosen[256];
+        const int n = lws_hdr_copy(wsi, chosen, sizeof chosen, WSI_TOKEN_PROTOCOL);
+        const std::string protocol = n > 0 ? std::string(chosen, static_cast<size_t>(n)) : "";
+        if (!protocol.empty() && std::find(c.protocols.begin(), c.protocols.end(), protocol) == c.protocols.end()) {
+            fail(WebSocket::ErrorCode::CONNECTION_FAILURE, "the server chose a protocol that was not offered");
+            return;
+        }
+        lws_sul_cancel(&_connectTimer.sul);
+        _open = true;
+        WebSocket::Event open{WebSocket::Event::Open};
+        open.data = protocol;
+        post(open);
+        requests();
+    }
+
+    int receive(lws* wsi, const void* in, size_t len) {
+        if (!_inMessage) {
+            _message.clear();
+            _binary = lws_frame_is_binary(wsi);
+            _inMessage = true;
+        }
+        if (_message.size() + len > kMaxMessage) {
+            fail(WebSocket::ErrorCode::UNKNOWN, "the server sent a message that is too big");
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
+            return -1;
+        }
+        _message.append(static_cast<const char*>(in), len);
+        if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
+            WebSocket::Event message{WebSocket::Event::Message};
+            message.data.swap(_message);
+            message.binary = _binary;
+            _inMessage = false;
+            post(std::move(message));
+        }
+        return 0;
+    }
+
+    int writeable(lws* wsi) {
+        std::unique_lock<std::mutex> lock(c.mutex);
+        if (c.stop) {
+            lock.unlock();
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_GOINGAWAY, nullptr, 0);
+            end();
+            return -1;  // the library sends the close frame as it drops the connection
+        }
+        if (_closeSent) return 0;
+        if (!c.outgoing.empty()) {
+            std::pair<bool, std::string> message = std::move(c.outgoing.front());
+            c.outgoing.pop_front();
+            const bool more = !c.outgoing.empty() || c.closeRequested;
+            lock.unlock();
+            std::vector<unsigned char> buffer(LWS_PRE + message.second.size());
+            std::memcpy(buffer.data() + LWS_PRE, message.second.data(), message.second.size());
+            const int written = lws_write(wsi, buffer.data() + LWS_PRE, message.second.size(),
+                                          message.first ? LWS_WRITE_BINARY : LWS_WRITE_TEXT);
+            if (written < static_cast<int>(message.second.size())) {
+                fail(WebSocket::ErrorCode::CONNECTION_FAILURE, "the connection broke");
+                return -1;
+            }
+            if (more) lws_callback_on_writable(wsi);
+            return 0;
+        }
+        if (c.closeRequested) {
+            lock.unlock();
+            _closeSent = true;
+            lws_sul_schedule(lws_get_context(wsi), 0, &_closeTimer.sul, &Session::onCloseDeadline,
+                             microseconds(c.closeTimeout));
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+            return -1;  // the library sends the close frame and waits for the server's
+        }
+        return 0;
+    }
+
+    static Session* of(lws* wsi) { return static_cast<Session*>(lws_context_user(lws_get_context(wsi))); }
+
+    static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+        Session* s = of(wsi);
+        if (!s) return 0;
+        switch (reason) {
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+            s->fail(WebSocket::ErrorCode::CONNECTION_FAILURE,
+                    in ? std::string("cannot connect: ") + static_cast<const char*>(in) : "cannot connect");
+            return 0;
+        case LWS_CALLBACK_CLIENT_ESTABLISHED:
+            if (!s->_ended) s->established(wsi);
+            return s->_ended ? -1 : 0;
+        case LWS_CALLBACK_CLIENT_RECEIVE:
+            return s->_ended ? -1 : s->receive(wsi, in, len);
+        case LWS_CALLBACK_CLIENT_WRITEABLE:
+            return s->_ended ? -1 : s->writeable(wsi);
+        case LWS_CALLBACK_CLIENT_CLOSED:
+            if (!s->_ended) {
+                s->post({WebSocket::Event::Close});  // the server closed, with or without a handshake
+                s->end();
+            }
+            return 0;
+        case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+            s->requests();
+            return 0;
+        default:
+            return lws_callback_http_dummy(wsi, reason, user, in, len);
+        }
+    }
+
+    static void onConnectDeadline(lws_sorted_usec_list_t* sul) {
+        Session* s = reinterpret_cast<Timer*>(sul)->session;
+        if (!s->_open) s->fail(WebSocket::ErrorCode::TIME_OUT, "timed out while connecting");
+    }
+
+    static void onCloseDeadline(lws_sorted_usec_list_t* sul) {
+        Session* s = reinterpret_cast<Timer*>(sul)->session;
+        if (s->_ended) return;
+        s->post({WebSocket::Event::Close});  // the server never answered our close
+        s->end();
     }
 
     WebSocket::Connection& c;
-    int fd = -1;
-    std::string protocol;
-    std::string pending;  // encoded frames not yet written
-    FrameReader reader;
-    MessageAssembler assembler;
+    lws* _wsi = nullptr;
+    Timer _connectTimer;
+    Timer _closeTimer;
+    bool _open = false;
+    bool _closeSent = false;
+    bool _closePosted = false;
+    bool _ended = false;
+    bool _inMessage = false;
+    bool _binary = false;
+    std::string _message;
 };
 
 } // namespace
@@ -561,11 +436,9 @@ WebSocket::WebSocket() : _alive(std::make_shared<int>(0)) {}
 WebSocket::~WebSocket() {
     _alive.reset();
     if (_connection) {
-        {
-            std::lock_guard<std::mutex> lock(_connection->mutex);
-            _connection->stop = true;
-        }
-        _connection->wakeUp();
+        std::lock_guard<std::mutex> lock(_connection->mutex);
+        _connection->stop = true;
+        _connection->wakeLocked();
     }
     if (_thread.joinable()) _thread.join();
     if (_scheduler) _scheduler->release();
@@ -598,15 +471,13 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
         return false;
     };
     auto connection = std::make_shared<Connection>();
-    if (!parseUrl(url, connection->url)) return failNow("the URL is not a ws:// or wss:// URL");
-    if (connection->url.secure) return failNow("wss:// connections are not supported");
+    if (!websocket::parseUrl(url, connection->url)) return failNow("the URL is not a ws:// or wss:// URL");
     if (protocols) {
         for (const std::string& protocol : *protocols) {
-            if (!isToken(protocol)) return failNow("a protocol name is not a valid token");
+            if (!websocket::isToken(protocol)) return failNow("a protocol name is not a valid token");
             connection->protocols.push_back(protocol);
         }
     }
-    if (connection->wake[0] < 0) return failNow("cannot create the wake-up pipe");
     connection->connectTimeout = _connectTimeout;
     connection->closeTimeout = _closeTimeout;
     // The thread ends before the socket releases the scheduler, so it may post to it.
@@ -656,31 +527,25 @@ void WebSocket::deliver(Event& event) {
 
 void WebSocket::send(const std::string& message) {
     if (_readyState != State::OPEN || !_connection) return;
-    {
-        std::lock_guard<std::mutex> lock(_connection->mutex);
-        _connection->outgoing.emplace_back(kText, message);
-    }
-    _connection->wakeUp();
+    std::lock_guard<std::mutex> lock(_connection->mutex);
+    _connection->outgoing.emplace_back(false, message);
+    _connection->wakeLocked();
 }
 
 void WebSocket::send(const unsigned char* bytes, size_t length) {
     if (_readyState != State::OPEN || !_connection || (!bytes && length)) return;
-    {
-        std::lock_guard<std::mutex> lock(_connection->mutex);
-        _connection->outgoing.emplace_back(kBinary, std::string(reinterpret_cast<const char*>(bytes), length));
-    }
-    _connection->wakeUp();
+    std::lock_guard<std::mutex> lock(_connection->mutex);
+    _connection->outgoing.emplace_back(true, std::string(reinterpret_cast<const char*>(bytes), length));
+    _connection->wakeLocked();
 }
 
 void WebSocket::close() {
     if (_readyState != State::CONNECTING && _readyState != State::OPEN) return;
     _readyState = State::CLOSING;
     if (!_connection) return;  // a failed start already has its close notification queued
-    {
-        std::lock_guard<std::mutex> lock(_connection->mutex);
-        _connection->closeRequested = true;
-    }
-    _connection->wakeUp();
+    std::lock_guard<std::mutex> lock(_connection->mutex);
+    _connection->closeRequested = true;
+    _connection->wakeLocked();
 }
 
 } // namespace network

@@ -1,5 +1,5 @@
-// A web-socket client: ws:// connections on a network thread of their own, with the delegate's
-// notifications delivered on the main thread through the scheduler's main-thread queue.
+// A web-socket client: ws:// and wss:// connections on a network thread of their own, with the
+// delegate's notifications delivered on the main thread through the scheduler's main-thread queue.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,9 @@ namespace network {
 // exactly once. Nothing is delivered after the socket is destroyed; destroying an open socket
 // closes the connection without waiting for the server.
 //
-// Only ws:// is served: a wss:// URL (and any URL that is not a web-socket URL) fails with an
-// error and a close notification.
+// wss:// connections check the server's certificate and name against the trusted certificates
+// (the file SSL_CERT_FILE names, else the system's bundle); a server that fails the check, and
+// any URL that is not a web-socket URL, fail with an error and a close notification.
 class WebSocket {
 public:
     enum class State : int { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "engine/2d/Node.h"
+#include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/RenderCommand.h"
 #include "engine/base/Types.h"
 #include "engine/base/Vector.h"
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace tavik2d {
+
+class Texture2D;
 
 // The parts a particle system is built from. The stand-in keeps them as plain objects.
 class Particle3DEmitter : public Ref {};
@@ -24,6 +28,33 @@ class PUObserver : public Ref {};
 // One particle of a script-driven system.
 struct PUParticle3D {
     Vec3 position;
+};
+
+// A live particle, in the system's own space: where it is, how it moves, how it looks and how long
+// it has left.
+struct Particle3D {
+    Vec3 position;
+    Vec3 velocity;
+    Color4F color;
+    float width = 1;
+    float height = 1;
+    float timeToLive = 0;
+};
+
+// How an emitter of a script file makes particles: so many a second, from a point, along a
+// direction spread within an angle (degrees), at a speed, living so long, in a colour and size
+// (a size of 0 takes the system's default).
+struct Particle3DEmission {
+    float rate = 10;
+    float timeToLive = 3;
+    float velocity = 1;
+    Vec3 direction = Vec3(0, 1, 0);
+    float angle = 0;
+    Vec3 position;
+    Color4F color = Color4F(1, 1, 1, 1);
+    float width = 0;
+    float height = 0;
+    float pending = 0;  // particles owed by the time that passed
 };
 
 // The particles of one system, alive and free. A member of its system, not reference counted.
@@ -50,7 +81,12 @@ public:
     ~ParticleSystem3D() override;
 
     bool init() override;
+    // While running and enabled: emits, moves (under the system's acceleration) and ages the
+    // particles; those whose time is up go.
     void update(float delta) override;
+    // Queues the particles as quads facing the camera, tested against the depth buffer.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    const std::vector<Particle3D>& getParticles() const { return _particles; }
 
     virtual void startParticleSystem();
     virtual void stopParticleSystem();
@@ -93,10 +129,31 @@ protected:
     bool _keepLocal = false;
     BlendFunc _blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     float _timeElapsedSinceStart = 0;
+    std::vector<Particle3D> _particles;
+    std::vector<Particle3DEmission> _emissions;
+    Vec3 _acceleration;
+    Vec2 _defaultSize = Vec2(1, 1);
+    Texture2D* _texture = nullptr;  // retained
+    unsigned int _random = 12345;
+
+private:
+    void emit(Particle3DEmission& emission, float delta);
+    float random01();
+
+    std::vector<V3F_C4B_T2F_Quad> _quads;
+    QuadCommand _quadCommand;
 };
 
 // A system described by a particle script file and its material file. Systems nest: a child
 // system's parent is the system that holds it.
+//
+// What is read of a script: the blocks "system", "technique", "emitter <kind>" and
+// "affector <kind>" with the keys "quota" (or "visual_particle_quota"), "material",
+// "default_particle_width", "default_particle_height"; in an emitter "emission_rate",
+// "time_to_live", "velocity", "direction x y z", "angle", "position x y z", "colour r g b [a]",
+// "particle_width", "particle_height"; in a "LinearForce" affector "force_vector x y z", in a
+// "Gravity" one "gravity g" (downwards). The material file's "material <name>" block gives the
+// texture of its "texture" line. Anything else is skipped.
 class PUParticleSystem3D : public ParticleSystem3D {
 public:
     TV_CREATE_FUNC(PUParticleSystem3D)
@@ -181,6 +238,7 @@ protected:
     std::string _materialName;
     std::string _filePath;
     bool _isMarkedForEmission = false;
+    bool readScript(const std::string& fullPath, const std::string& materialPath);
     Vec3 _derivedPosition;
     Vec3 _derivedScale;
     float _rotationOffset = 0;    // radians about z since the last calculation

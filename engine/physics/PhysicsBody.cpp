@@ -8,10 +8,17 @@
 #include "engine/physics/PhysicsSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <chipmunk/chipmunk_structs.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace tavik2d {
+
+void physics::resetMotion(cpBody* body) {
+    body->v = body->v_bias = body->f = cpvzero;
+    body->w = body->w_bias = body->t = 0;
+}
 
 using namespace physics;
 
@@ -28,13 +35,44 @@ void freeDetachedShapes(const std::vector<cpShape*>& shapes) {
     for (cpShape* shape : shapes) cpShapeFree(shape);
 }
 
+// The library checks each body it integrates and aborts on a state that is not finite. Finite
+// values can still get a body there (a very stiff spring, an enormous time step or speed), or
+// beyond what the nodes' floats hold: such motion is stopped before the library integrates it.
+bool bounded(cpFloat value, cpFloat limit = PHYSICS_INFINITY) {
+    return std::fabs(value) <= limit;  // false for NaN
+}
+
+bool boundedMotion(const cpVect& v, cpFloat w) {
+    return bounded(v.x) && bounded(v.y) && bounded(w);
+}
+
+void stopMotion(cpBody* body) {
+    resetMotion(body);
+    if (auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body))) owner->motionStopped();
+}
+
 // Gravity for bodies that feel it, then the body's own speed limits and damping.
 void updateVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
     auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
     if (owner && !owner->isGravityEnabled()) gravity = cpvzero;
+    if (!boundedMotion(body->v, body->w)) stopMotion(body);
     if (owner) owner->beforeVelocityUpdate();
+    // What the library will compute (and check) next.
+    const cpVect v = cpvadd(cpvmult(body->v, damping), cpvmult(cpvadd(gravity, cpvmult(body->f, body->m_inv)), dt));
+    const cpFloat w = body->w * damping + body->t * body->i_inv * dt;
+    if (!boundedMotion(v, w)) stopMotion(body);
     cpBodyUpdateVelocity(body, gravity, damping, dt);
     if (owner) owner->afterVelocityUpdate(static_cast<float>(dt));
+}
+
+void updatePosition(cpBody* body, cpFloat dt) {
+    const cpVect v = cpvadd(body->v, body->v_bias);
+    const cpFloat w = body->w + body->w_bias;
+    const cpVect p = cpvadd(body->p, cpvmult(v, dt));
+    // The angle, in degrees, is a float of the node's too.
+    if (!boundedMotion(v, w) || !bounded(p.x) || !bounded(p.y) || !bounded(body->a + w * dt, PHYSICS_INFINITY / 180))
+        stopMotion(body);
+    cpBodyUpdatePosition(body, dt);
 }
 
 // The sum of the rotations of a node's ancestors.
@@ -54,6 +92,7 @@ PhysicsBody::PhysicsBody() {
     _cpBody = cpBodyNew(MASS_DEFAULT, MOMENT_DEFAULT);
     cpBodySetUserData(_cpBody, this);
     cpBodySetVelocityUpdateFunc(_cpBody, updateVelocity);
+    cpBodySetPositionUpdateFunc(_cpBody, updatePosition);
 }
 
 PhysicsBody::~PhysicsBody() {
@@ -216,12 +255,24 @@ void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
     // The library forgets forces after each step; this body keeps them until resetForces.
     const cpVect point = cpBodyLocalToWorld(_cpBody, toCp(offset));
     const cpVect arm = cpvsub(point, cpBodyLocalToWorld(_cpBody, cpBodyGetCenterOfGravity(_cpBody)));
-    _force += force;
-    _torque += static_cast<float>(cpvcross(arm, toCp(force)));
+    const Vec2 total = _force + force;
+    const double torque = static_cast<double>(_torque) + cpvcross(arm, toCp(force));
+    // The library refuses a force that is not finite: sums beyond a float are refused here.
+    if (!isFinite(total) || !(std::fabs(torque) <= PHYSICS_INFINITY)) {
+        log("PhysicsBody::applyForce: the forces would not be finite; refused");
+        return;
+    }
+    _force = total;
+    _torque = static_cast<float>(torque);
 }
 
 void PhysicsBody::applyTorque(float torque) {
-    if (isFinite(torque)) _torque += torque;
+    if (!isFinite(torque)) return;
+    if (!isFinite(_torque + torque)) {
+        log("PhysicsBody::applyTorque: the torque would not be finite; refused");
+        return;
+    }
+    _torque += torque;
 }
 
 void PhysicsBody::resetForces() {
@@ -266,6 +317,21 @@ Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) const {
     return fromCp(cpBodyGetVelocityAtWorldPoint(_cpBody, toCp(point)));
 }
 
+void PhysicsBody::motionStopped() {
+    if (_stopReported) return;
+    _stopReported = true;
+    log("PhysicsBody: the body's motion left the finite numbers and was stopped");
+}
+
+void PhysicsBody::settleMotion() {
+    if (!_dynamic) {
+        resetMotion(_cpBody);
+        return;
+    }
+    const cpBody* body = _cpBody;
+    if (!boundedMotion(body->v, body->w) || !boundedMotion(body->v_bias, body->w_bias)) stopMotion(_cpBody);
+}
+
 void PhysicsBody::beforeVelocityUpdate() {
     cpBodySetForce(_cpBody, toCp(_force));
     cpBodySetTorque(_cpBody, _torque);
@@ -305,6 +371,7 @@ void PhysicsBody::applyMassToCp() {
     if (cpBodyGetType(_cpBody) != type) {
         cpBodySetType(_cpBody, type);
         if (cpSpace* space = cpBodyGetSpace(_cpBody)) cpSpaceReindexShapesForBody(space, _cpBody);
+        refreshJoints();
     }
     if (!_dynamic) return;
     cpBodySetMass(_cpBody, usable(_mass, MASS_DEFAULT));
@@ -324,9 +391,19 @@ void PhysicsBody::setEnable(bool enable) {
 }
 
 void PhysicsBody::setRotationEnable(bool enable) {
+    if (enable == _rotationEnabled) return;
     _rotationEnabled = enable;
     if (!enable) cpBodySetAngularVelocity(_cpBody, 0);
     if (_dynamic) cpBodySetMoment(_cpBody, enable ? usable(_moment, MOMENT_DEFAULT) : INFINITY);
+    refreshJoints();
+}
+
+void PhysicsBody::refreshJoints() {
+    // Whether the library can solve a joint depends on its bodies' kinds and turning.
+    if (!_world) return;
+    const std::vector<PhysicsJoint*> joints = _joints;
+    for (PhysicsJoint* joint : joints)
+        if (joint->getWorld() == _world) _world->refreshJointLater(joint);
 }
 
 bool PhysicsBody::isResting() const {
@@ -440,13 +517,20 @@ Vec2 PhysicsBody::nodeWorldPosition() const {
 }
 
 Vec2 PhysicsBody::getPosition() const {
-    // A node the game moved since the last step already stands where the body will.
-    if (nodeMoved()) return nodeWorldPosition() + _positionOffset;
+    // A node the game moved since the last step already stands where the body will (unless the
+    // place is not a number, which the body never takes).
+    if (nodeMoved()) {
+        const Vec2 position = nodeWorldPosition() + _positionOffset;
+        if (isFinite(position)) return position;
+    }
     return fromCp(cpBodyGetPosition(_cpBody));
 }
 
 float PhysicsBody::getRotation() const {
-    if (nodeMoved()) return _node->getRotation() + ancestorsRotation(_node) + _rotationOffset;
+    if (nodeMoved()) {
+        const float rotation = _node->getRotation() + ancestorsRotation(_node) + _rotationOffset;
+        if (isFinite(rotation)) return rotation;
+    }
     return degreesFromAngle(cpBodyGetAngle(_cpBody));
 }
 

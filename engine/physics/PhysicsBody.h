@@ -170,6 +170,12 @@ public:
     // limits and damping, applied after.
     void beforeVelocityUpdate();
     void afterVelocityUpdate(float dt);
+    // The body's motion left the finite numbers and was stopped (reported once per body).
+    void motionStopped();
+    // After each step of the library: a static body keeps no motion, a dynamic one whose motion
+    // left the floats is stopped. What a joint the library could not solve left in a velocity
+    // would otherwise abort the library's next check of the body (a script moving it, say).
+    void settleMotion();
     // Applies the mass and moment (and the kind) to the library's body.
     void applyMassToCp();
     // What the shapes' masses changed: the body's sums follow when the shape is counted.
@@ -177,6 +183,7 @@ public:
 
 private:
     static PhysicsBody* withShape(PhysicsShape* shape, bool dynamic);
+    void refreshJoints();
     void doAddShape(PhysicsShape* shape, bool addMassAndMoment);
     void doRemoveShape(PhysicsShape* shape, bool reduceMassAndMoment);
     // Moves the library's body where the node is, keeping the node's position as the recorded one.
@@ -216,6 +223,7 @@ private:
     Vec2 _recordedPosition;
     float _recordedRotation = 0;
     bool _recorded = false;
+    bool _stopReported = false;
 };
 
 } // namespace tavik2d

@@ -50,6 +50,10 @@ public:
     bool rebuild();
     // Called by a dying body: the joint forgets it.
     void bodyGone(PhysicsBody* body);
+    // Whether the library can solve the joint's constraints between its bodies as they are: a
+    // body must move (and turn, for the turning kinds). The world keeps an unsolvable joint out
+    // of the simulation until its bodies change.
+    bool solvable() const;
 
 protected:
     PhysicsJoint() = default;
@@ -74,6 +78,13 @@ protected:
     PhysicsBody* _bodyB = nullptr;
     PhysicsWorld* _world = nullptr;
     std::vector<cpConstraint*> _cpConstraints;
+    // Constraints sitting out the library's present step, with the anchors they had.
+    struct Parked {
+        cpConstraint* constraint;
+        double anchors[3][2];
+    };
+    std::vector<Parked> _parked;
+    friend struct PhysicsJointSolving;
     int _tag = 0;
     bool _enabled = true;
     bool _collisionEnabled = true;

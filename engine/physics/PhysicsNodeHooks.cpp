@@ -1,7 +1,11 @@
-// The members of nodes and scenes that tie them to the physics: a node's body, a scene's world.
+// The members of nodes and scenes that tie them to the physics: a node's body, a scene's worlds
+// and navigation mesh as far as the engine itself knows them.
+#include "engine/2d/Camera.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/SceneSimulation.h"
 #include "engine/base/Director.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -54,6 +58,10 @@ void Node::exitPhysicsWorld() {
 
 Scene::~Scene() {
     delete _physicsWorld;
+    safeRelease(_physics3DWorld);
+    safeRelease(_navMesh);
+    safeRelease(_physics3DDebugCamera);
+    safeRelease(_navMeshDebugCamera);
 }
 
 Scene* Scene::createWithPhysics() {
@@ -63,13 +71,37 @@ Scene* Scene::createWithPhysics() {
 bool Scene::initWithPhysics() {
     if (!init()) return false;
     if (!_physicsWorld) _physicsWorld = new PhysicsWorld(this);
+    _withPhysics = true;
     return true;
 }
 
+void Scene::setPhysics3DDebugCamera(Camera* camera) {
+    setRetained(_physics3DDebugCamera, camera);
+}
+
+void Scene::setNavMeshDebugCamera(Camera* camera) {
+    setRetained(_navMeshDebugCamera, camera);
+}
+
 void Scene::stepPhysics() {
-    if (!_physicsWorld) return;
     Director* director = Director::getInstance();
-    if (!director->isPaused()) _physicsWorld->update(director->getDeltaTime());
+    if (director->isPaused()) return;
+    const float dt = director->getDeltaTime();
+    if (_physicsWorld) _physicsWorld->update(dt);
+    // A script called from a step may take the 3D world's or the mesh's place: each steps held.
+    for (SceneSimulation* simulation : {_physics3DWorld, _navMesh}) {
+        if (!simulation) continue;
+        simulation->retain();
+        simulation->stepWithScene(dt);
+        simulation->release();
+    }
+}
+
+void Scene::drawSimulationDebug(Renderer* renderer, Camera* camera) {
+    const std::pair<SceneSimulation*, Camera*> pictures[] = {{_physics3DWorld, _physics3DDebugCamera},
+                                                             {_navMesh, _navMeshDebugCamera}};
+    for (const auto& [simulation, debugCamera] : pictures)
+        if (simulation && debugCamera == camera) simulation->drawDebugWithScene(renderer, camera);
 }
 
 } // namespace tavik2d

@@ -136,21 +136,30 @@ void PhysicsShape::setDensity(float density) {
     updateMass(mass, moment);
 }
 
+// The library aborts on a negative (or not a number) restitution or friction.
 void PhysicsShape::setRestitution(float restitution) {
+    if (!isUsableAmount(restitution)) {
+        log("PhysicsShape::setRestitution: %f is not a restitution", restitution);
+        return;
+    }
     _material.restitution = restitution;
     applyToCpShapes();
 }
 
 void PhysicsShape::setFriction(float friction) {
+    if (!isUsableAmount(friction)) {
+        log("PhysicsShape::setFriction: %f is not a friction", friction);
+        return;
+    }
     _material.friction = friction;
     applyToCpShapes();
 }
 
+// Each part on its own: a part that is refused leaves what the shape had.
 void PhysicsShape::setMaterial(const PhysicsMaterial& material) {
     setDensity(material.density);
-    _material.restitution = material.restitution;
-    _material.friction = material.friction;
-    applyToCpShapes();
+    setRestitution(material.restitution);
+    setFriction(material.friction);
 }
 
 void PhysicsShape::setSensor(bool sensor) {

@@ -24,6 +24,10 @@ inline bool isUsableAmount(float value) { return std::isfinite(value) && value >
 inline float degreesFromAngle(cpFloat angle) { return static_cast<float>(-angle * 180.0 / M_PI); }
 inline cpFloat angleFromDegrees(float degrees) { return -static_cast<cpFloat>(degrees) * M_PI / 180.0; }
 
+// Zeroes the body's velocities, their biases, its force and torque. Through the library's struct:
+// its setters check the whole body and abort when any part is not finite.
+void resetMotion(cpBody* body);
+
 // A static body that is never in a space: the library wants a body behind every shape, and a
 // shape that belongs to no physics body yet hangs from this one.
 cpBody* detachedBody();

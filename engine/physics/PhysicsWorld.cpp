@@ -219,13 +219,6 @@ void PhysicsWorld::disposeShapes(const std::vector<cpShape*>& shapes) {
     unlock();
 }
 
-void PhysicsWorld::disposeConstraints(const std::vector<cpConstraint*>& constraints) {
-    for (cpConstraint* constraint : constraints) {
-        if (cpSpace* space = cpConstraintGetSpace(constraint)) cpSpaceRemoveConstraint(space, constraint);
-        cpConstraintFree(constraint);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Joints
 
@@ -277,8 +270,8 @@ void PhysicsWorld::refreshJoint(PhysicsJoint* joint) {
     if (!joint) return;
     const bool active = joint->getWorld() == this && joint->isEnabled() && takesPart(joint->getBodyA()) &&
                         takesPart(joint->getBodyB());
-    if (active) {
-        if (joint->cpConstraints().empty() && !joint->rebuild()) return;
+    if (active && joint->cpConstraints().empty() && !joint->rebuild()) return;
+    if (active && joint->solvable()) {
         for (cpConstraint* c : joint->cpConstraints())
             if (!cpConstraintGetSpace(c)) cpSpaceAddConstraint(_space, c);
     } else {
@@ -356,7 +349,10 @@ void PhysicsWorld::step(float delta) {
     for (PhysicsBody* body : bodies) body->syncFromNode();
     const cpFloat dt = static_cast<cpFloat>(delta) * _speed / _substeps;
     lock();
-    for (int i = 0; i < _substeps; ++i) cpSpaceStep(_space, dt);
+    for (int i = 0; i < _substeps; ++i) {
+        cpSpaceStep(_space, dt);
+        for (PhysicsBody* body : _bodies) body->settleMotion();
+    }
     unlock();
     for (PhysicsBody* body : _bodies) body->syncToNode();
     _stepping = false;
@@ -466,6 +462,11 @@ void PhysicsWorld::dispatchContact(PhysicsContact& contact) {
     EventDispatcher* dispatcher = _scene ? _scene->getEventDispatcher() : nullptr;
     if (!dispatcher) dispatcher = Director::getInstance()->getEventDispatcher();
     if (!dispatcher) return;
+    // After the library's solver a velocity may not be a number until the next step settles it;
+    // a listener that touches such a body would have the library abort.
+    const PhysicsContact::EventCode code = contact.getEventCode();
+    if (code == PhysicsContact::EventCode::POSTSOLVE || code == PhysicsContact::EventCode::SEPARATE)
+        for (PhysicsBody* body : _bodies) body->settleMotion();
     // Changes the listeners ask for wait until the library is done.
     lock();
     contact.resetStopped();

@@ -57,6 +57,7 @@ void Physics3DComponent::setPhysics3DObject(Physics3DObject* physicsObj) {
 }
 
 void Physics3DComponent::setTransformInPhysics(const Vec3& translateInPhysics, const Quaternion& rotInPhsyics) {
+    if (!physics3d::takes("Physics3DComponent::setTransformInPhysics", translateInPhysics, rotInPhsyics)) return;
     // A zero quaternion gives the identity rotation here.
     Mat4::createRotation(rotInPhsyics, &_transformInPhysics);
     _transformInPhysics.m[12] = translateInPhysics.x;
@@ -77,6 +78,8 @@ void Physics3DComponent::syncNodeToPhysics() {
     auto* body = dynamic_cast<Physics3DRigidBody*>(_physics3DObj);
     if (!body || !_owner) return;
     const Mat4 transform = withoutScale(_owner->getNodeToWorldTransform()) * _transformInPhysics;
+    // A node a script put at a place that is not a number leaves the body where it is.
+    if (!allWithin(physics3d::kMostMagnitude, transform)) return;
     body->getRigidBody()->setWorldTransform(physics3d::toBt(transform));
     if (btMotionState* motion = body->getRigidBody()->getMotionState()) {
         motion->setWorldTransform(physics3d::toBt(transform));
@@ -92,6 +95,7 @@ void Physics3DComponent::syncPhysicsToNode() {
     Quaternion rotation;
     Vec3 translation;
     local.decompose(&scale, &rotation, &translation);
+    if (!allFinite(translation, rotation)) return;
     _owner->setPosition3D(translation);
     _owner->setRotationQuat(rotation);
 }

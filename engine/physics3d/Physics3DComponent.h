@@ -54,6 +54,10 @@ public:
     // Called by the world it stepped with when that world goes.
     void worldGone() { _world = nullptr; }
 
+    // The component joins the 3D world of the scene its node enters, and leaves it on exit.
+    void onEnter() override;
+    void onExit() override;
+
 private:
     Physics3DObject* _physics3DObj = nullptr;
     Physics3DWorld* _world = nullptr;  // the world whose steps sync this component; weak

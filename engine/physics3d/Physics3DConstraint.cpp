@@ -8,6 +8,10 @@
 
 namespace tavik2d {
 
+namespace {
+const int kMostSolverIterations = 1000;
+} // namespace
+
 using physics3d::fromBt;
 using physics3d::toBt;
 
@@ -57,6 +61,7 @@ float Physics3DConstraint::getBreakingImpulse() const {
     return _constraint ? _constraint->getBreakingImpulseThreshold() : 0.0f;
 }
 void Physics3DConstraint::setBreakingImpulse(float impulse) {
+    if (!physics3d::takes("Physics3DConstraint::setBreakingImpulse", impulse)) return;
     if (_constraint) _constraint->setBreakingImpulseThreshold(impulse);
 }
 bool Physics3DConstraint::isEnabled() const { return _constraint && _constraint->isEnabled(); }
@@ -67,12 +72,19 @@ int Physics3DConstraint::getOverrideNumSolverIterations() const {
     return _constraint ? _constraint->getOverrideNumSolverIterations() : 0;
 }
 void Physics3DConstraint::setOverrideNumSolverIterations(int count) {
+    // The library's solver runs as many rounds a step as the largest count asks for: a few
+    // thousand are already a long frame, two billion a hung player. Below 0 is the world's count.
+    if (!takesValue("Physics3DConstraint::setOverrideNumSolverIterations", count <= kMostSolverIterations)) return;
     if (_constraint) _constraint->setOverrideNumSolverIterations(count);
 }
 
 namespace {
 
 btRigidBody& bt(Physics3DRigidBody* body) { return *body->getRigidBody(); }
+
+// The library builds a frame from an axis, and cannot from a zero one.
+bool usablePoint(const Vec3& point) { return allWithin(physics3d::kMostMagnitude, point); }
+bool usableAxis(const Vec3& axis) { return usablePoint(axis) && !toBt(axis).fuzzyZero(); }
 
 // A new constraint of kind T made by `init`, or null when init refuses.
 template <class T, class Init>
@@ -94,9 +106,10 @@ T* made(Init&& init) {
         auto* c = as<Bt>();                                         \
         return c ? (Expr) : (Zero);                                 \
     }
-#define TV_SET(Class, Bt, Type, Name, Stmt) \
-    void Class::Name(Type value) {          \
-        if (auto* c = as<Bt>()) { Stmt; }   \
+#define TV_SET(Class, Bt, Type, Name, Stmt)                                           \
+    void Class::Name(Type value) {                                                    \
+        if (!physics3d::takes(#Class "::" #Name, value)) return;                 \
+        if (auto* c = as<Bt>()) { Stmt; }                                             \
     }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,12 +125,14 @@ Physics3DPointToPointConstraint* Physics3DPointToPointConstraint::create(Physics
 }
 
 bool Physics3DPointToPointConstraint::init(Physics3DRigidBody* rbA, const Vec3& pivotPointInA) {
+    if (!physics3d::takes("Physics3DPointToPointConstraint::init", pivotPointInA)) return false;
     if (!rbA) return false;
     return adopt(new btPoint2PointConstraint(bt(rbA), toBt(pivotPointInA)), rbA, nullptr);
 }
 
 bool Physics3DPointToPointConstraint::init(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB,
                                            const Vec3& pivotPointInA, const Vec3& pivotPointInB) {
+    if (!physics3d::takes("Physics3DPointToPointConstraint::init", pivotPointInA, pivotPointInB)) return false;
     if (!rbA || !rbB) return false;
     return adopt(new btPoint2PointConstraint(bt(rbA), bt(rbB), toBt(pivotPointInA), toBt(pivotPointInB)), rbA, rbB);
 }
@@ -133,6 +148,7 @@ TV_GET(Physics3DPointToPointConstraint, btPoint2PointConstraint, Vec3, getPivotP
 Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* rbA, const Vec3& pivotInA,
                                                            const Vec3& axisInA, bool useReferenceFrameA) {
     return made<Physics3DHingeConstraint>([&](auto* c) {
+        if (!takesValue("Physics3DHingeConstraint::create", usablePoint(pivotInA) && usableAxis(axisInA))) return false;
         return rbA && c->adopt(new btHingeConstraint(bt(rbA), toBt(pivotInA), toBt(axisInA), useReferenceFrameA), rbA, nullptr);
     });
 }
@@ -140,6 +156,7 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
 Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* rbA, const Mat4& rbAFrame,
                                                            bool useReferenceFrameA) {
     return made<Physics3DHingeConstraint>([&](auto* c) {
+        if (!physics3d::takesTransforms("Physics3DHingeConstraint::create", rbAFrame)) return false;
         return rbA && c->adopt(new btHingeConstraint(bt(rbA), toBt(rbAFrame), useReferenceFrameA), rbA, nullptr);
     });
 }
@@ -149,6 +166,9 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
                                                            const Vec3& axisInA, const Vec3& axisInB,
                                                            bool useReferenceFrameA) {
     return made<Physics3DHingeConstraint>([&](auto* c) {
+        if (!takesValue("Physics3DHingeConstraint::create",
+                        usablePoint(pivotInA) && usablePoint(pivotInB) && usableAxis(axisInA) && usableAxis(axisInB)))
+            return false;
         return rbA && rbB &&
                c->adopt(new btHingeConstraint(bt(rbA), bt(rbB), toBt(pivotInA), toBt(pivotInB), toBt(axisInA),
                                               toBt(axisInB), useReferenceFrameA),
@@ -160,6 +180,7 @@ Physics3DHingeConstraint* Physics3DHingeConstraint::create(Physics3DRigidBody* r
                                                            const Mat4& rbAFrame, const Mat4& rbBFrame,
                                                            bool useReferenceFrameA) {
     return made<Physics3DHingeConstraint>([&](auto* c) {
+        if (!physics3d::takesTransforms("Physics3DHingeConstraint::create", rbAFrame, rbBFrame)) return false;
         return rbA && rbB &&
                c->adopt(new btHingeConstraint(bt(rbA), bt(rbB), toBt(rbAFrame), toBt(rbBFrame), useReferenceFrameA),
                         rbA, rbB);
@@ -171,11 +192,13 @@ TV_GET(Physics3DHingeConstraint, btHingeConstraint, Mat4, getFrameOffsetB, fromB
 TV_GET(Physics3DHingeConstraint, btHingeConstraint, Mat4, getAFrame, fromBt(c->getAFrame()), Mat4())
 TV_GET(Physics3DHingeConstraint, btHingeConstraint, Mat4, getBFrame, fromBt(c->getBFrame()), Mat4())
 void Physics3DHingeConstraint::setFrames(const Mat4& frameA, const Mat4& frameB) {
+    if (!physics3d::takesTransforms("Physics3DHingeConstraint::setFrames", frameA, frameB)) return;
     if (auto* c = as<btHingeConstraint>()) c->setFrames(toBt(frameA), toBt(frameB));
 }
 TV_SET(Physics3DHingeConstraint, btHingeConstraint, bool, setAngularOnly, c->setAngularOnly(value))
 TV_GET(Physics3DHingeConstraint, btHingeConstraint, bool, getAngularOnly, c->getAngularOnly(), false)
 void Physics3DHingeConstraint::enableAngularMotor(bool enableMotor, float targetVelocity, float maxMotorImpulse) {
+    if (!physics3d::takes("Physics3DHingeConstraint::enableAngularMotor", targetVelocity, maxMotorImpulse)) return;
     if (auto* c = as<btHingeConstraint>()) c->enableAngularMotor(enableMotor, targetVelocity, maxMotorImpulse);
 }
 TV_SET(Physics3DHingeConstraint, btHingeConstraint, bool, enableMotor, c->enableMotor(value))
@@ -184,13 +207,15 @@ TV_SET(Physics3DHingeConstraint, btHingeConstraint, float, setMaxMotorImpulse, c
 TV_GET(Physics3DHingeConstraint, btHingeConstraint, float, getMaxMotorImpulse, c->getMaxMotorImpulse(), 0.0f)
 TV_GET(Physics3DHingeConstraint, btHingeConstraint, float, getMotorTargetVelosity, c->getMotorTargetVelocity(), 0.0f)
 void Physics3DHingeConstraint::setLimit(float low, float high, float softness, float biasFactor, float relaxationFactor) {
+    if (!physics3d::takes("Physics3DHingeConstraint::setLimit", low, high, softness, biasFactor, relaxationFactor))
+        return;
     if (auto* c = as<btHingeConstraint>()) c->setLimit(low, high, softness, biasFactor, relaxationFactor);
 }
 TV_GET(Physics3DHingeConstraint, btHingeConstraint, float, getLowerLimit, c->getLowerLimit(), 0.0f)
 TV_GET(Physics3DHingeConstraint, btHingeConstraint, float, getUpperLimit, c->getUpperLimit(), 0.0f)
 void Physics3DHingeConstraint::setAxis(const Vec3& axisInA) {
-    // The library builds a frame from the axis and cannot from a zero one.
-    if (auto* c = as<btHingeConstraint>(); c && !toBt(axisInA).fuzzyZero()) {
+    if (!takesValue("Physics3DHingeConstraint::setAxis", usableAxis(axisInA))) return;
+    if (auto* c = as<btHingeConstraint>()) {
         btVector3 axis = toBt(axisInA);
         c->setAxis(axis);
     }
@@ -210,6 +235,7 @@ Physics3DSliderConstraint* Physics3DSliderConstraint::create(Physics3DRigidBody*
                                                              const Mat4& frameInA, const Mat4& frameInB,
                                                              bool useLinearReferenceFrameA) {
     return made<Physics3DSliderConstraint>([&](auto* c) {
+        if (!physics3d::takesTransforms("Physics3DSliderConstraint::create", frameInA, frameInB)) return false;
         return rbA && rbB &&
                c->adopt(new btSliderConstraint(bt(rbA), bt(rbB), toBt(frameInA), toBt(frameInB), useLinearReferenceFrameA),
                         rbA, rbB);
@@ -219,6 +245,7 @@ Physics3DSliderConstraint* Physics3DSliderConstraint::create(Physics3DRigidBody*
 TV_GET(Physics3DSliderConstraint, btSliderConstraint, Mat4, getFrameOffsetA, fromBt(c->getFrameOffsetA()), Mat4())
 TV_GET(Physics3DSliderConstraint, btSliderConstraint, Mat4, getFrameOffsetB, fromBt(c->getFrameOffsetB()), Mat4())
 void Physics3DSliderConstraint::setFrames(const Mat4& frameA, const Mat4& frameB) {
+    if (!physics3d::takesTransforms("Physics3DSliderConstraint::setFrames", frameA, frameB)) return;
     if (auto* c = as<btSliderConstraint>()) c->setFrames(toBt(frameA), toBt(frameB));
 }
 TV_GET(Physics3DSliderConstraint, btSliderConstraint, float, getLinearPos, c->getLinearPos(), 0.0f)
@@ -266,6 +293,7 @@ TV_SLIDER_PAIR(float, DampingOrthoAng, 0.0f)
 
 Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigidBody* rbA, const Mat4& frameA) {
     return made<Physics3DConeTwistConstraint>([&](auto* c) {
+        if (!physics3d::takesTransforms("Physics3DConeTwistConstraint::create", frameA)) return false;
         return rbA && c->adopt(new btConeTwistConstraint(bt(rbA), toBt(frameA)), rbA, nullptr);
     });
 }
@@ -273,12 +301,16 @@ Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigi
 Physics3DConeTwistConstraint* Physics3DConeTwistConstraint::create(Physics3DRigidBody* rbA, Physics3DRigidBody* rbB,
                                                                    const Mat4& frameA, const Mat4& frameB) {
     return made<Physics3DConeTwistConstraint>([&](auto* c) {
+        if (!physics3d::takesTransforms("Physics3DConeTwistConstraint::create", frameA, frameB)) return false;
         return rbA && rbB && c->adopt(new btConeTwistConstraint(bt(rbA), bt(rbB), toBt(frameA), toBt(frameB)), rbA, rbB);
     });
 }
 
 void Physics3DConeTwistConstraint::setLimit(float swingSpan1, float swingSpan2, float twistSpan, float softness,
                                             float biasFactor, float relaxationFactor) {
+    if (!physics3d::takes("Physics3DConeTwistConstraint::setLimit", swingSpan1, swingSpan2, twistSpan, softness, biasFactor,
+                          relaxationFactor))
+        return;
     if (auto* c = as<btConeTwistConstraint>()) {
         c->setLimit(swingSpan1, swingSpan2, twistSpan, softness, biasFactor, relaxationFactor);
     }
@@ -288,6 +320,7 @@ TV_GET(Physics3DConeTwistConstraint, btConeTwistConstraint, Mat4, getBFrame, fro
 TV_GET(Physics3DConeTwistConstraint, btConeTwistConstraint, Mat4, getFrameOffsetA, fromBt(c->getFrameOffsetA()), Mat4())
 TV_GET(Physics3DConeTwistConstraint, btConeTwistConstraint, Mat4, getFrameOffsetB, fromBt(c->getFrameOffsetB()), Mat4())
 void Physics3DConeTwistConstraint::setFrames(const Mat4& frameA, const Mat4& frameB) {
+    if (!physics3d::takesTransforms("Physics3DConeTwistConstraint::setFrames", frameA, frameB)) return;
     if (auto* c = as<btConeTwistConstraint>()) c->setFrames(toBt(frameA), toBt(frameB));
 }
 TV_GET(Physics3DConeTwistConstraint, btConeTwistConstraint, float, getFixThresh, c->getFixThresh(), 0.0f)
@@ -312,6 +345,7 @@ Vec3 Physics3DConeTwistConstraint::GetPointForAngle(float angleInRadians, float 
 Physics3D6DofConstraint* Physics3D6DofConstraint::create(Physics3DRigidBody* rbB, const Mat4& frameInB,
                                                          bool useLinearReferenceFrameB) {
     return made<Physics3D6DofConstraint>([&](auto* c) {
+        if (!physics3d::takesTransforms("Physics3D6DofConstraint::create", frameInB)) return false;
         return rbB && c->adopt(new btGeneric6DofConstraint(bt(rbB), toBt(frameInB), useLinearReferenceFrameB), nullptr, rbB);
     });
 }
@@ -320,6 +354,7 @@ Physics3D6DofConstraint* Physics3D6DofConstraint::create(Physics3DRigidBody* rbA
                                                          const Mat4& frameInA, const Mat4& frameInB,
                                                          bool useLinearReferenceFrameA) {
     return made<Physics3D6DofConstraint>([&](auto* c) {
+        if (!physics3d::takesTransforms("Physics3D6DofConstraint::create", frameInA, frameInB)) return false;
         return rbA && rbB &&
                c->adopt(new btGeneric6DofConstraint(bt(rbA), bt(rbB), toBt(frameInA), toBt(frameInB),
                                                     useLinearReferenceFrameA),

@@ -38,6 +38,18 @@ void Physics3DObject::setCollisionCallback(const CollisionCallbackFunc& callback
 
 namespace {
 
+using physics3d::takes;
+
+// Masses, inertias and the factors that scale their inverses: a negative one can cancel the
+// other body's inverse in the solver's divisor, which then divides by zero.
+bool notNegative(float v) { return isWithin(v, physics3d::kMostMagnitude) && v >= 0; }
+bool notNegative(const Vec3& v) { return notNegative(v.x) && notNegative(v.y) && notNegative(v.z); }
+
+bool usableDescription(const Physics3DRigidBodyDes& info, const char* where) {
+    return takesValue(where, notNegative(info.mass) && notNegative(info.localInertia) &&
+                                 physics3d::isRigidTransform(info.originalTransform));
+}
+
 // The geometry of a body that has none: it touches nothing.
 btCollisionShape* emptyShape() {
     static btEmptyShape shape;
@@ -62,7 +74,7 @@ Physics3DRigidBody::~Physics3DRigidBody() {
 }
 
 Physics3DRigidBody* Physics3DRigidBody::create(Physics3DRigidBodyDes* info) {
-    if (!info) return nullptr;
+    if (!info || !usableDescription(*info, "Physics3DRigidBody::create")) return nullptr;
     auto* body = new Physics3DRigidBody();
     body->init(info);
     body->autorelease();
@@ -72,6 +84,7 @@ Physics3DRigidBody* Physics3DRigidBody::create(Physics3DRigidBodyDes* info) {
 bool Physics3DRigidBody::init(Physics3DRigidBodyDes* info) {
     // The world and the constraints hold the library's body by address.
     if (!info || _btRigidBody->isInWorld() || _joinedBy > 0) return false;
+    if (!usableDescription(*info, "Physics3DRigidBody::init")) return false;
     build(*info);
     return true;
 }
@@ -104,58 +117,99 @@ Mat4 Physics3DRigidBody::getWorldTransform() const {
 
 btCollisionObject* Physics3DRigidBody::getCollisionObject() const { return _btRigidBody.get(); }
 
-void Physics3DRigidBody::applyForce(const Vec3& force, const Vec3& relPos) {
-    _btRigidBody->applyForce(toBt(force), toBt(relPos));
-}
-void Physics3DRigidBody::applyCentralForce(const Vec3& force) { _btRigidBody->applyCentralForce(toBt(force)); }
-void Physics3DRigidBody::applyCentralImpulse(const Vec3& impulse) { _btRigidBody->applyCentralImpulse(toBt(impulse)); }
-void Physics3DRigidBody::applyTorque(const Vec3& torque) { _btRigidBody->applyTorque(toBt(torque)); }
-void Physics3DRigidBody::applyTorqueImpulse(const Vec3& torque) { _btRigidBody->applyTorqueImpulse(toBt(torque)); }
-void Physics3DRigidBody::applyImpulse(const Vec3& impulse, const Vec3& relPos) {
-    _btRigidBody->applyImpulse(toBt(impulse), toBt(relPos));
-}
-void Physics3DRigidBody::applyDamping(float timeStep) { _btRigidBody->applyDamping(timeStep); }
 
-void Physics3DRigidBody::setLinearVelocity(const Vec3& velocity) { _btRigidBody->setLinearVelocity(toBt(velocity)); }
+void Physics3DRigidBody::applyForce(const Vec3& force, const Vec3& relPos) {
+    if (takes("Physics3DRigidBody::applyForce", force, relPos)) _btRigidBody->applyForce(toBt(force), toBt(relPos));
+}
+void Physics3DRigidBody::applyCentralForce(const Vec3& force) {
+    if (takes("Physics3DRigidBody::applyCentralForce", force)) _btRigidBody->applyCentralForce(toBt(force));
+}
+void Physics3DRigidBody::applyCentralImpulse(const Vec3& impulse) {
+    if (takes("Physics3DRigidBody::applyCentralImpulse", impulse)) _btRigidBody->applyCentralImpulse(toBt(impulse));
+}
+void Physics3DRigidBody::applyTorque(const Vec3& torque) {
+    if (takes("Physics3DRigidBody::applyTorque", torque)) _btRigidBody->applyTorque(toBt(torque));
+}
+void Physics3DRigidBody::applyTorqueImpulse(const Vec3& torque) {
+    if (takes("Physics3DRigidBody::applyTorqueImpulse", torque)) _btRigidBody->applyTorqueImpulse(toBt(torque));
+}
+void Physics3DRigidBody::applyImpulse(const Vec3& impulse, const Vec3& relPos) {
+    if (takes("Physics3DRigidBody::applyImpulse", impulse, relPos)) _btRigidBody->applyImpulse(toBt(impulse), toBt(relPos));
+}
+void Physics3DRigidBody::applyDamping(float timeStep) {
+    if (takes("Physics3DRigidBody::applyDamping", timeStep)) _btRigidBody->applyDamping(timeStep);
+}
+
+void Physics3DRigidBody::setLinearVelocity(const Vec3& velocity) {
+    if (takes("Physics3DRigidBody::setLinearVelocity", velocity)) _btRigidBody->setLinearVelocity(toBt(velocity));
+}
 Vec3 Physics3DRigidBody::getLinearVelocity() const { return fromBt(_btRigidBody->getLinearVelocity()); }
-void Physics3DRigidBody::setAngularVelocity(const Vec3& velocity) { _btRigidBody->setAngularVelocity(toBt(velocity)); }
+void Physics3DRigidBody::setAngularVelocity(const Vec3& velocity) {
+    if (takes("Physics3DRigidBody::setAngularVelocity", velocity)) _btRigidBody->setAngularVelocity(toBt(velocity));
+}
 Vec3 Physics3DRigidBody::getAngularVelocity() const { return fromBt(_btRigidBody->getAngularVelocity()); }
-void Physics3DRigidBody::setLinearFactor(const Vec3& factor) { _btRigidBody->setLinearFactor(toBt(factor)); }
+void Physics3DRigidBody::setLinearFactor(const Vec3& factor) {
+    if (takesValue("Physics3DRigidBody::setLinearFactor", notNegative(factor)))
+        _btRigidBody->setLinearFactor(toBt(factor));
+}
 Vec3 Physics3DRigidBody::getLinearFactor() const { return fromBt(_btRigidBody->getLinearFactor()); }
-void Physics3DRigidBody::setAngularFactor(const Vec3& factor) { _btRigidBody->setAngularFactor(toBt(factor)); }
-void Physics3DRigidBody::setAngularFactor(float factor) { _btRigidBody->setAngularFactor(factor); }
+void Physics3DRigidBody::setAngularFactor(const Vec3& factor) {
+    if (takesValue("Physics3DRigidBody::setAngularFactor", notNegative(factor)))
+        _btRigidBody->setAngularFactor(toBt(factor));
+}
+void Physics3DRigidBody::setAngularFactor(float factor) {
+    if (takesValue("Physics3DRigidBody::setAngularFactor", notNegative(factor))) _btRigidBody->setAngularFactor(factor);
+}
 Vec3 Physics3DRigidBody::getAngularFactor() const { return fromBt(_btRigidBody->getAngularFactor()); }
-void Physics3DRigidBody::setGravity(const Vec3& gravity) { _btRigidBody->setGravity(toBt(gravity)); }
+void Physics3DRigidBody::setGravity(const Vec3& gravity) {
+    if (takes("Physics3DRigidBody::setGravity", gravity)) _btRigidBody->setGravity(toBt(gravity));
+}
 Vec3 Physics3DRigidBody::getGravity() const { return fromBt(_btRigidBody->getGravity()); }
 Vec3 Physics3DRigidBody::getTotalForce() const { return fromBt(_btRigidBody->getTotalForce()); }
 Vec3 Physics3DRigidBody::getTotalTorque() const { return fromBt(_btRigidBody->getTotalTorque()); }
 void Physics3DRigidBody::setInvInertiaDiagLocal(const Vec3& inertia) {
-    _btRigidBody->setInvInertiaDiagLocal(toBt(inertia));
+    if (takesValue("Physics3DRigidBody::setInvInertiaDiagLocal", notNegative(inertia)))
+        _btRigidBody->setInvInertiaDiagLocal(toBt(inertia));
 }
 Vec3 Physics3DRigidBody::getInvInertiaDiagLocal() const { return fromBt(_btRigidBody->getInvInertiaDiagLocal()); }
 void Physics3DRigidBody::setMassProps(float mass, const Vec3& inertia) {
-    _btRigidBody->setMassProps(mass, toBt(inertia));
+    if (takesValue("Physics3DRigidBody::setMassProps", notNegative(mass) && notNegative(inertia)))
+        _btRigidBody->setMassProps(mass, toBt(inertia));
 }
 float Physics3DRigidBody::getInvMass() const { return _btRigidBody->getInvMass(); }
 void Physics3DRigidBody::setDamping(float linearDamping, float angularDamping) {
-    _btRigidBody->setDamping(linearDamping, angularDamping);
+    if (takes("Physics3DRigidBody::setDamping", linearDamping, angularDamping))
+        _btRigidBody->setDamping(linearDamping, angularDamping);
 }
 float Physics3DRigidBody::getLinearDamping() const { return _btRigidBody->getLinearDamping(); }
 float Physics3DRigidBody::getAngularDamping() const { return _btRigidBody->getAngularDamping(); }
-void Physics3DRigidBody::setFriction(float friction) { _btRigidBody->setFriction(friction); }
+void Physics3DRigidBody::setFriction(float friction) {
+    if (takes("Physics3DRigidBody::setFriction", friction)) _btRigidBody->setFriction(friction);
+}
 float Physics3DRigidBody::getFriction() const { return _btRigidBody->getFriction(); }
-void Physics3DRigidBody::setRollingFriction(float friction) { _btRigidBody->setRollingFriction(friction); }
+void Physics3DRigidBody::setRollingFriction(float friction) {
+    if (takes("Physics3DRigidBody::setRollingFriction", friction)) _btRigidBody->setRollingFriction(friction);
+}
 float Physics3DRigidBody::getRollingFriction() const { return _btRigidBody->getRollingFriction(); }
-void Physics3DRigidBody::setRestitution(float restitution) { _btRigidBody->setRestitution(restitution); }
+void Physics3DRigidBody::setRestitution(float restitution) {
+    if (takes("Physics3DRigidBody::setRestitution", restitution)) _btRigidBody->setRestitution(restitution);
+}
 float Physics3DRigidBody::getRestitution() const { return _btRigidBody->getRestitution(); }
-void Physics3DRigidBody::setHitFraction(float fraction) { _btRigidBody->setHitFraction(fraction); }
+void Physics3DRigidBody::setHitFraction(float fraction) {
+    if (takes("Physics3DRigidBody::setHitFraction", fraction)) _btRigidBody->setHitFraction(fraction);
+}
 float Physics3DRigidBody::getHitFraction() const { return _btRigidBody->getHitFraction(); }
-void Physics3DRigidBody::setCcdMotionThreshold(float threshold) { _btRigidBody->setCcdMotionThreshold(threshold); }
+void Physics3DRigidBody::setCcdMotionThreshold(float threshold) {
+    if (takes("Physics3DRigidBody::setCcdMotionThreshold", threshold)) _btRigidBody->setCcdMotionThreshold(threshold);
+}
 float Physics3DRigidBody::getCcdMotionThreshold() const { return _btRigidBody->getCcdMotionThreshold(); }
-void Physics3DRigidBody::setCcdSweptSphereRadius(float radius) { _btRigidBody->setCcdSweptSphereRadius(radius); }
+void Physics3DRigidBody::setCcdSweptSphereRadius(float radius) {
+    if (takes("Physics3DRigidBody::setCcdSweptSphereRadius", radius)) _btRigidBody->setCcdSweptSphereRadius(radius);
+}
 float Physics3DRigidBody::getCcdSweptSphereRadius() const { return _btRigidBody->getCcdSweptSphereRadius(); }
 void Physics3DRigidBody::setCenterOfMassTransform(const Mat4& transform) {
-    _btRigidBody->setCenterOfMassTransform(toBt(transform));
+    if (physics3d::takesTransforms("Physics3DRigidBody::setCenterOfMassTransform", transform))
+        _btRigidBody->setCenterOfMassTransform(toBt(transform));
 }
 Mat4 Physics3DRigidBody::getCenterOfMassTransform() const {
     return fromBt(_btRigidBody->getCenterOfMassTransform());

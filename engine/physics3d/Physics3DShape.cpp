@@ -5,6 +5,7 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,7 +15,7 @@ using physics3d::toBt;
 
 namespace {
 
-bool usable(float value) { return std::isfinite(value) && value >= 0; }
+bool usable(float value) { return isWithin(value, physics3d::kMostMagnitude) && value >= 0; }
 
 // A new shape of the kind, or null when `init` refuses the geometry.
 template <class Init>
@@ -26,6 +27,13 @@ Physics3DShape* made(Init&& init) {
     }
     shape->autorelease();
     return shape;
+}
+
+// Points that are not finite would spread to every body the shape touches.
+bool finitePoints(const Vec3* points, int count) {
+    for (int i = 0; points && i < count; ++i)
+        if (!allWithin(physics3d::kMostMagnitude, points[i])) return refuseValue("Physics3DShape");
+    return true;
 }
 
 } // namespace
@@ -81,20 +89,19 @@ bool Physics3DShape::initCapsule(float radius, float height) {
 }
 
 bool Physics3DShape::initConvexHull(const Vec3* points, int numPoints) {
-    if (isInUse()) return false;
+    // The library's collision reads a hull's points unchecked: a hull of none crashes it.
+    if (isInUse() || !points || numPoints < 1 || !finitePoints(points, numPoints)) return false;
     reset();
     auto* hull = new btConvexHullShape();
-    if (points) {
-        for (int i = 0; i < numPoints; ++i) hull->addPoint(toBt(points[i]), false);
-        hull->recalcLocalAabb();
-    }
+    for (int i = 0; i < numPoints; ++i) hull->addPoint(toBt(points[i]), false);
+    hull->recalcLocalAabb();
     return take(hull, ShapeType::CONVEX);
 }
 
 bool Physics3DShape::initMesh(const Vec3* triangles, int numTriangles) {
     if (isInUse()) return false;
     // The library cannot build its tree over no triangles.
-    if (!triangles || numTriangles <= 0) return false;
+    if (!triangles || numTriangles <= 0 || !finitePoints(triangles, numTriangles * 3)) return false;
     reset();
     auto* mesh = new btTriangleMesh();
     for (int i = 0; i < numTriangles; ++i) {
@@ -110,11 +117,17 @@ bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength
                                      bool flipQuadEdges, bool useDiamondSubdivision) {
     if (isInUse()) return false;
     if (!heightfieldData || heightStickWidth < 2 || heightStickLength < 2) return false;
-    if (!std::isfinite(minHeight) || !std::isfinite(maxHeight) || minHeight > maxHeight) return false;
+    if (!allWithin(physics3d::kMostMagnitude, minHeight, maxHeight, heightScale) || minHeight > maxHeight)
+        return refuseValue("Physics3DShape::initHeightfield");
+    const size_t samples = static_cast<size_t>(heightStickWidth) * static_cast<size_t>(heightStickLength);
+    if (useFloatData) {
+        const auto* heights = static_cast<const float*>(heightfieldData);
+        if (!std::all_of(heights, heights + samples, [](float h) { return isWithin(h, physics3d::kMostMagnitude); }))
+            return refuseValue("Physics3DShape::initHeightfield");
+    }
     reset();
     // The library's shape reads the samples for as long as it lives: it gets a copy of its own.
-    const size_t count = static_cast<size_t>(heightStickWidth) * static_cast<size_t>(heightStickLength);
-    const size_t bytes = count * (useFloatData ? sizeof(float) : sizeof(unsigned char));
+    const size_t bytes = samples * (useFloatData ? sizeof(float) : sizeof(unsigned char));
     _heights.assign(static_cast<const unsigned char*>(heightfieldData),
                     static_cast<const unsigned char*>(heightfieldData) + bytes);
     auto* field = new btHeightfieldTerrainShape(heightStickWidth, heightStickLength, _heights.data(),
@@ -126,23 +139,23 @@ bool Physics3DShape::initHeightfield(int heightStickWidth, int heightStickLength
 
 bool Physics3DShape::initCompoundShape(const std::vector<std::pair<Physics3DShape*, Mat4>>& shapes) {
     if (isInUse()) return false;
-    // The children are retained first: one of them may be this shape's own former child.
-    std::vector<Physics3DShape*> children;
+    // The children are retained first: one of them may be this shape's own former child. A child
+    // placed by a matrix that is not finite is left out.
+    std::vector<std::pair<Physics3DShape*, Mat4>> kept;
     for (const auto& pair : shapes) {
-        if (pair.first && pair.first != this && pair.first->getbtShape()) {
+        if (pair.first && pair.first != this && pair.first->getbtShape() &&
+            physics3d::takesTransforms("Physics3DShape::initCompoundShape", pair.second)) {
             pair.first->retain();
             pair.first->addUser();
-            children.push_back(pair.first);
+            kept.push_back(pair);
         }
     }
     reset();
     auto* compound = new btCompoundShape();
-    for (const auto& pair : shapes) {
-        if (pair.first && pair.first != this && pair.first->getbtShape()) {
-            compound->addChildShape(toBt(pair.second), pair.first->getbtShape());
-        }
+    for (const auto& [child, transform] : kept) {
+        compound->addChildShape(toBt(transform), child->getbtShape());
+        _children.push_back(child);
     }
-    _children = std::move(children);
     return take(compound, ShapeType::COMPOUND);
 }
 

@@ -2,13 +2,16 @@
 #include "engine/physics3d/Physics3DWorld.h"
 
 #include "engine/physics3d/Physics3DComponent.h"
+#include "engine/base/Director.h"
 #include "engine/physics3d/Physics3DConstraint.h"
+#include "engine/physics3d/Physics3DDebugDraw.h"
 #include "engine/physics3d/Physics3DObject.h"
 #include "engine/physics3d/Physics3DSupport.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavik2d {
 
@@ -69,7 +72,9 @@ Physics3DWorld::~Physics3DWorld() {
     _world.reset();
 }
 
-void Physics3DWorld::setGravity(const Vec3& gravity) { _world->setGravity(toBt(gravity)); }
+void Physics3DWorld::setGravity(const Vec3& gravity) {
+    if (physics3d::takes("Physics3DWorld::setGravity", gravity)) _world->setGravity(toBt(gravity));
+}
 Vec3 Physics3DWorld::getGravity() const { return fromBt(_world->getGravity()); }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,6 +181,11 @@ void Physics3DWorld::removeComponent(Physics3DComponent* component) { eraseOne(_
 void Physics3DWorld::stepSimulate(float dt) {
     // A callback that steps the world again would step it from inside its own report.
     if (_stepping) return;
+    // The library keeps the time it has not stepped yet and counts its fixed steps in an int: a
+    // time that is not finite would stay in it for good, an enormous one overflows the count.
+    // It steps at most three sixtieths of a second a call and drops the rest, as a second does.
+    if (!takesValue("Physics3DWorld::stepSimulate", std::isfinite(dt) && dt >= 0)) return;
+    dt = std::min(dt, 1.0f);
     _stepping = true;
     retain();  // a callback may drop the world's last owner
     using Flag = Physics3DComponent::PhysicsSyncFlag;
@@ -250,6 +260,7 @@ void Physics3DWorld::setGhostPairCallback() {
 }
 
 bool Physics3DWorld::rayCast(const Vec3& start, const Vec3& end, HitResult* result) {
+    if (!physics3d::takes("Physics3DWorld::rayCast", start, end)) return false;
     btCollisionWorld::ClosestRayResultCallback hit(toBt(start), toBt(end));
     _world->rayTest(toBt(start), toBt(end), hit);
     if (!hit.hasHit()) return false;
@@ -261,6 +272,15 @@ bool Physics3DWorld::rayCast(const Vec3& start, const Vec3& end, HitResult* resu
     return true;
 }
 
-void Physics3DWorld::debugDraw(Renderer* renderer) { (void)renderer; }
+void Physics3DWorld::debugDraw(Renderer* renderer) {
+    if (!renderer) renderer = Director::getInstance()->getRenderer();
+    if (!_debugDrawer) _debugDrawer = std::make_unique<Physics3DDebugDrawer>();
+    _debugDrawer->draw(_world.get(), renderer);
+}
+
+void Physics3DWorld::drawDebugWithScene(Renderer* renderer, Camera* camera) {
+    (void)camera;
+    if (_debugDrawEnabled) debugDraw(renderer);
+}
 
 } // namespace tavik2d

@@ -2,7 +2,7 @@
 // reports collisions to the objects that asked for them.
 #pragma once
 
-#include "engine/base/Ref.h"
+#include "engine/2d/SceneSimulation.h"
 #include "engine/base/Vec.h"
 
 #include <memory>
@@ -20,13 +20,15 @@ namespace tavik2d {
 
 class Physics3DComponent;
 class Physics3DConstraint;
+class Physics3DDebugDrawer;
 class Physics3DObject;
 class Renderer;
 
 // The world retains the objects and constraints added to it. Collision callbacks and component
 // synchronisation run after the library's step, never inside it, so a callback may add and remove
-// objects, or drop the world, without pulling the simulation's data from under it.
-class Physics3DWorld : public Ref {
+// objects, or drop the world, without pulling the simulation's data from under it. The world of a
+// scene made with physics steps with the scene's frames.
+class Physics3DWorld : public SceneSimulation {
 public:
     struct HitResult {
         Vec3 hitPosition;
@@ -66,7 +68,8 @@ public:
 
     void setDebugDrawEnable(bool enabled) { _debugDrawEnabled = enabled; }
     bool isDebugDrawEnabled() const { return _debugDrawEnabled; }
-    // The stand-in draws nothing; a null renderer is accepted.
+    // Queues the outlines of the bodies' shapes as lines, drawn through the camera whose pass
+    // runs them; a null renderer means the director's.
     void debugDraw(Renderer* renderer);
 
     // Components whose nodes follow (or lead) their objects when the world steps; weak.
@@ -74,6 +77,9 @@ public:
     void removeComponent(Physics3DComponent* component);
 
     btDiscreteDynamicsWorld* getbtWorld() const { return _world.get(); }
+
+    void stepWithScene(float dt) override { stepSimulate(dt); }
+    void drawDebugWithScene(Renderer* renderer, Camera* camera) override;
 
 private:
     friend class Physics3DObject;
@@ -96,6 +102,7 @@ private:
     std::vector<Physics3DComponent*> _components;
     bool _debugDrawEnabled = false;
     bool _stepping = false;
+    std::unique_ptr<Physics3DDebugDrawer> _debugDrawer;
 };
 
 } // namespace tavik2d

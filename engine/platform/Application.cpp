@@ -4,6 +4,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/UrlOpener.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -139,10 +140,7 @@ void Application::setAnimationInterval(float interval) {
     Director::getInstance()->setAnimationInterval(interval);
 }
 
-bool Application::openURL(const std::string& url) {
-    log("Application::openURL: no browser to open \"%s\"", url.c_str());
-    return false;
-}
+bool Application::openURL(const std::string& url) { return openUrlWithDesktop(url); }
 
 LanguageType Application::getCurrentLanguage() {
     std::string code = localeLanguage();

@@ -69,7 +69,8 @@ public:
 
     // Passes the interval on to the director.
     virtual void setAnimationInterval(float interval);
-    // Not opened by the stand-in: false. A window system may override it.
+    // Opens an http, https or file address in the desktop's handler for it (see UrlOpener.h);
+    // false when the address is refused or the handler failed.
     virtual bool openURL(const std::string& url);
     virtual Platform getTargetPlatform() { return Platform::OS_LINUX; }
     // From the process locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), English when unknown.

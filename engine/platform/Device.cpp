@@ -1,5 +1,10 @@
-// Device services of the desktop: settings kept for reading back.
+// Device services of the desktop: settings kept for reading back, and the screen's density.
 #include "engine/platform/Device.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
 
 namespace tavik2d {
 
@@ -37,6 +42,14 @@ bool Device::isKeepScreenOn() {
 }
 
 int Device::getDPI() {
+    // The screen the windows open on, as the window system reports it; without one (no window
+    // system in the process) the value last set, 96 by default.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const long reported = std::lround(screen->logicalDotsPerInchX());
+            if (reported > 0) return static_cast<int>(reported);
+        }
+    }
     return dpi;
 }
 

@@ -17,7 +17,7 @@ public:
     static void setKeepScreenOn(bool value);
     static bool isKeepScreenOn();
     static void vibrate(float duration) { (void)duration; }
-    // Dots per inch of the screen (96 unless set).
+    // Dots per inch of the primary screen; without a window system, the value set (96 unless set).
     static int getDPI();
     static void setDPI(int dpi);
 };

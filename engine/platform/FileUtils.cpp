@@ -260,6 +260,11 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     if (size) *size = 0;
     if (filename.empty() || !mode) return nullptr;
     const std::string full = fullPathForFilename(filename);
+    // A folder opens, but its "size" is no size: only regular files are read.
+    if (!full.empty() && !isRegularFile(full)) {
+        log("FileUtils: %s is not a file", full.c_str());
+        return nullptr;
+    }
     FILE* file = full.empty() ? nullptr : std::fopen(full.c_str(), mode);
     if (!file) return nullptr;
     unsigned char* buffer = nullptr;

@@ -146,7 +146,7 @@ protected:
 // whose central widget is an OpenGL widget of the frame size times the zoom factor, with a real
 // GL context (compatibility profile, the context attributes of GLView) and GLEW initialised on
 // it; the widget's mouse and keys reach the director's event dispatcher as touches, mouse and
-// keyboard events. Without an application object it is a plain frame of the given size
+// keyboard events, and its typed text the text field that holds the keyboard (IMEDispatcher). Without an application object it is a plain frame of the given size
 // (headless).
 class GLViewImpl : public GLView {
 public:
@@ -175,15 +175,28 @@ public:
     // The GL widget takes the new size in place; the window keeps its top-left corner.
     void setFrameZoomFactor(float zoomFactor) override;
     void setFrameSize(float width, float height) override;
+    // Also set in GL (scaled by the zoom factor and the screen's pixel ratio) when the view's
+    // context is current.
+    void setViewPortInPoints(float x, float y, float w, float h) override;
+    void setScissorInPoints(float x, float y, float w, float h) override;
 
     // What the window calls on the view (its input and its lifetime).
     void onWindowClosed();
     void onContextReady(bool glewReady);
     void onMouse(int kind, int button, float x, float y, float scrollX, float scrollY);
     void onKey(int qtKey, bool pressed);
+    // A key press (repeats included) with the text it types (UTF-8), for the text field that
+    // holds the keyboard: Backspace deletes, Return ends the line, other text is inserted.
+    void onTypedKey(int qtKey, const std::string& text);
+    // Typed text (UTF-8) for the text field that holds the keyboard; control characters dropped.
+    void onText(const std::string& text);
+    // While a text field holds the keyboard, the widget takes the platform's composed text.
+    void setIMEKeyboardState(bool open) override;
 
 private:
     void applyWidgetSize();
+    // Frame pixels to frame-buffer pixels; 0 when the view's context is not current.
+    float frameBufferScale() const;
 
     struct Surface;
     std::unique_ptr<Surface> _surface;

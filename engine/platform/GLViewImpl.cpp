@@ -4,14 +4,17 @@
 #include "engine/platform/GLView.h"
 
 #include "engine/base/Director.h"
+#include "engine/base/IMEDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLSurfaceFormat.h"
+#include "engine/renderer/GLContext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -144,6 +147,12 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override { key(event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { key(event, false); }
+    // Text composed by the platform's input method (accents, other scripts) while a text field
+    // holds the keyboard.
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (view && !event->commitString().isEmpty()) view->onText(event->commitString().toStdString());
+        event->accept();
+    }
 
 private:
     void mouse(MouseKind kind, QMouseEvent* event) {
@@ -154,9 +163,11 @@ private:
         event->accept();
     }
     void key(QKeyEvent* event, bool pressed) {
-        // A held key sends one press and one release, as the engine's other platforms do.
-        if (event->isAutoRepeat() || !view) return;
-        view->onKey(event->key(), pressed);
+        if (!view) return;
+        // Typing repeats while a key is held; the key events do not: a held key sends one press
+        // and one release, as the engine's other platforms do.
+        if (pressed) view->onTypedKey(event->key(), event->text().toStdString());
+        if (!event->isAutoRepeat()) view->onKey(event->key(), pressed);
         event->accept();
     }
 };
@@ -260,6 +271,33 @@ void GLViewImpl::setFrameSize(float width, float height) {
     applyWidgetSize();
 }
 
+float GLViewImpl::frameBufferScale() const {
+    SurfaceWidget* widget = _surface->widget;
+    // The engine's GL work happens with the view's context current (makeContextCurrent).
+    if (!widget || !widget->context() || !hasGLContext()) return 0;
+    return static_cast<float>(_frameZoomFactor * widget->devicePixelRatioF());
+}
+
+void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h) {
+    GLView::setViewPortInPoints(x, y, w, h);
+    const float scale = frameBufferScale();
+    if (scale <= 0) return;
+    const Rect& r = _currentViewport;
+    glViewport(static_cast<GLint>(std::lround(r.origin.x * scale)), static_cast<GLint>(std::lround(r.origin.y * scale)),
+               static_cast<GLsizei>(std::lround(r.size.width * scale)),
+               static_cast<GLsizei>(std::lround(r.size.height * scale)));
+}
+
+void GLViewImpl::setScissorInPoints(float x, float y, float w, float h) {
+    GLView::setScissorInPoints(x, y, w, h);
+    const float scale = frameBufferScale();
+    if (scale <= 0) return;
+    const float left = (x * _scaleX + _viewPortRect.origin.x) * scale;
+    const float bottom = (y * _scaleY + _viewPortRect.origin.y) * scale;
+    glScissor(static_cast<GLint>(std::lround(left)), static_cast<GLint>(std::lround(bottom)),
+              static_cast<GLsizei>(std::lround(w * _scaleX * scale)), static_cast<GLsizei>(std::lround(h * _scaleY * scale)));
+}
+
 void GLViewImpl::onContextReady(bool glewReady) { _openGLReady = glewReady; }
 
 bool GLViewImpl::isOpenGLReady() { return _openGLReady && _surface->widget && _surface->widget->context(); }
@@ -336,6 +374,35 @@ void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, 
     event.setMouseButton(button);
     if (kind == kMouseScroll) event.setScrollData(scrollX, scrollY);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void GLViewImpl::setIMEKeyboardState(bool open) {
+    GLView::setIMEKeyboardState(open);
+    if (_surface->widget) _surface->widget->setAttribute(Qt::WA_InputMethodEnabled, open);
+}
+
+void GLViewImpl::onTypedKey(int qtKey, const std::string& text) {
+    IMEDispatcher* ime = IMEDispatcher::getInstance();
+    if (!ime->isAnyDelegateAttachedWithIME()) return;
+    switch (qtKey) {
+    case Qt::Key_Backspace:
+        ime->dispatchDeleteBackward();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ime->dispatchInsertText("\n", 1);
+        return;
+    default:
+        onText(text);
+    }
+}
+
+void GLViewImpl::onText(const std::string& text) {
+    // Control characters (Escape, Tab, Delete, Ctrl with a letter) are keys, not text.
+    std::string printable;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) printable += c;
+    if (!printable.empty()) IMEDispatcher::getInstance()->dispatchInsertText(printable.data(), printable.size());
 }
 
 void GLViewImpl::onKey(int qtKey, bool pressed) {

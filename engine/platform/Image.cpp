@@ -28,6 +28,20 @@ Image::Format detectFormat(const unsigned char* data, ssize_t len) {
     return Image::Format::UNKNOWN;
 }
 
+// Whether every image-data chunk of a PNG lies within the bytes there are. The decoder reserves
+// a chunk's declared length (up to a gigabyte) before it reads the chunk, so a damaged file of a
+// few bytes would first claim that much memory only to fail.
+bool pngDataChunksFit(const unsigned char* data, size_t len) {
+    for (size_t at = 8; len - at >= 8;) {
+        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
+        const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (length > len - at - 8) return !imageData;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0 || len - at - 8 - length < 4) break;
+        at += 12 + length;
+    }
+    return true;
+}
+
 std::string lowerExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
     const size_t slash = path.find_last_of("/\\");
@@ -77,6 +91,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0 || dataLen > INT32_MAX) return false;
     const Format format = detectFormat(data, dataLen);
     if (format == Format::UNKNOWN) return false;
+
+    if (format == Format::PNG && !pngDataChunksFit(data, size_t(dataLen))) return false;
 
     const int len = static_cast<int>(dataLen);
     int width = 0, height = 0, channels = 0;

@@ -11,4 +11,8 @@ bool hasGLContext() {
     return glXGetCurrentContext() != nullptr && glCreateShader != nullptr && glUseProgram != nullptr;
 }
 
+const void* currentGLContext() {
+    return glXGetCurrentContext();
+}
+
 } // namespace tavik2d

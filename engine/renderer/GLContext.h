@@ -8,4 +8,8 @@ namespace tavik2d {
 // engine keeps its state and makes the calls once a context exists.
 bool hasGLContext();
 
+// The current context as an opaque identity (null without one): GL names made in one context
+// mean nothing in another, so holders of names compare it before reusing them.
+const void* currentGLContext();
+
 } // namespace tavik2d

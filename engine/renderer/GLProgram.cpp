@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLContext.h"
+#include "engine/renderer/GLStateCache.h"
 
 #include <cmath>
 #include <cstring>
@@ -221,6 +222,11 @@ bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std:
 }
 
 bool GLProgram::compileShaders() {
+    if (_context != currentGLContext()) {
+        // Names made in another context cannot be used in this one.
+        forgetGLObjects();
+        _context = currentGLContext();
+    }
     if (_vertShader && _fragShader) return true;
     if (!_vertShader) {
         _vertShader = compileShader(GL_VERTEX_SHADER, composeSource(_vertexSource, _defines), &_vertexShaderLog);
@@ -254,6 +260,7 @@ bool GLProgram::link() {
     if (!compileShaders()) return false;
     if (!_program) _program = glCreateProgram();
     if (!_program) return false;
+    _context = currentGLContext();
     glAttachShader(_program, _vertShader);
     glAttachShader(_program, _fragShader);
     for (size_t slot = 0; slot < sizeof kAttributeSlots / sizeof kAttributeSlots[0]; ++slot)
@@ -278,6 +285,7 @@ bool GLProgram::link() {
 
     if (status != GL_TRUE) {
         log("GLProgram: the program does not link: %s", _programLog.c_str());
+        GL::deleteProgram(_program);
         glDeleteProgram(_program);
         _program = 0;
         _linked = false;
@@ -360,15 +368,26 @@ VertexAttrib* GLProgram::getVertexAttrib(const std::string& name) {
 
 void GLProgram::use() {
     // A program made without a context links on its first use with one.
+    // Names of another context (gone, or another window's) are nothing here: link again.
+    if (_linked && _context != currentGLContext()) forgetGLObjects();
     if (!_linked && hasGLContext() && link()) updateUniforms();
-    if (_program && hasGLContext()) glUseProgram(_program);
+    if (_program && hasGLContext()) GL::useProgram(_program, true);
+}
+
+void GLProgram::forgetGLObjects() {
+    _vertShader = _fragShader = _program = 0;
+    _linked = false;
+    _uniformValues.clear();
 }
 
 void GLProgram::deleteGLObjects() {
-    if (hasGLContext()) {
+    if (hasGLContext() && (!_context || _context == currentGLContext())) {
         if (_vertShader) glDeleteShader(_vertShader);
         if (_fragShader) glDeleteShader(_fragShader);
-        if (_program) glDeleteProgram(_program);
+        if (_program) {
+            GL::deleteProgram(_program);
+            glDeleteProgram(_program);
+        }
     }
     _vertShader = _fragShader = _program = 0;
     _linked = false;
@@ -418,7 +437,7 @@ std::vector<float> GLProgram::getUniformValues(int location) const {
 #define TV_SEND(update, call) \
     do {                      \
         if (update) {         \
-            glUseProgram(_program); \
+            GL::useProgram(_program, true); \
             call;             \
         }                     \
     } while (0)

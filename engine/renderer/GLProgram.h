@@ -60,6 +60,10 @@ public:
     static const char* const SHADER_NAME_POSITION_TEXTURE_U_COLOR;        // "PositionTexture_uColor"
     static const char* const SHADER_NAME_POSITION_U_COLOR;                // "PositionUColor"
     static const char* const SHADER_NAME_POSITION_GRAYSCALE;              // "PositionTextureColorGray"
+    // Labels: glyphs with an outline or glow ring (u_effectColor), and their shadow (u_blurStep).
+    static const char* const SHADER_NAME_LABEL_OUTLINE;                   // "LabelOutline"
+    static const char* const SHADER_NAME_LABEL_GLOW;                      // "LabelGlow"
+    static const char* const SHADER_NAME_LABEL_SHADOW;                    // "LabelShadow"
 
     // Autoreleased; null when the sources are empty or do not compile.
     static GLProgram* createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
@@ -148,6 +152,8 @@ private:
     void parseVertexAttribs();
     void parseUniforms();
     void deleteGLObjects();
+    // Drops the names without deleting them (they belong to another context).
+    void forgetGLObjects();
     // Remembers the values; true when they differ from the last ones (so GL must hear them).
     bool updateUniformValues(int location, const float* values, size_t count);
     bool updateUniformValues(int location, const int* values, size_t count);
@@ -156,6 +162,7 @@ private:
     std::string _fragmentSource;
     std::string _defines;
     unsigned int _program = 0;
+    const void* _context = nullptr;  // the context the names belong to
     unsigned int _vertShader = 0;
     unsigned int _fragShader = 0;
     bool _linked = false;
@@ -258,7 +265,8 @@ public:
     void setUniformVec3v(int uniformLocation, ssize_t size, const Vec3* pointer);
     void setUniformVec4v(const std::string& uniformName, ssize_t size, const Vec4* pointer);
     void setUniformVec4v(int uniformLocation, ssize_t size, const Vec4* pointer);
-    // A sampler: the texture (retained) or GL texture name, on the next free texture unit.
+    // A sampler: the texture (retained) or GL texture name, on the next free texture unit from
+    // 1 on (unit 0 is the drawing node's own texture).
     void setUniformTexture(const std::string& uniformName, Texture2D* texture);
     void setUniformTexture(const std::string& uniformName, unsigned int textureId);
     void setUniformTexture(int uniformLocation, Texture2D* texture);
@@ -319,7 +327,7 @@ private:
     std::vector<Attribute> _attributes;
     std::unordered_map<std::string, std::string> _autoBindings;
     Node* _nodeBinding = nullptr;  // retained
-    int _textureUnitIndex = 0;
+    int _textureUnitIndex = 1;  // unit 0 holds the texture the node draws with
 };
 
 } // namespace tavik2d

@@ -15,6 +15,9 @@ const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE = "PositionTexture";
 const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR = "PositionTexture_uColor";
 const char* const GLProgram::SHADER_NAME_POSITION_U_COLOR = "PositionUColor";
 const char* const GLProgram::SHADER_NAME_POSITION_GRAYSCALE = "PositionTextureColorGray";
+const char* const GLProgram::SHADER_NAME_LABEL_OUTLINE = "LabelOutline";
+const char* const GLProgram::SHADER_NAME_LABEL_GLOW = "LabelGlow";
+const char* const GLProgram::SHADER_NAME_LABEL_SHADOW = "LabelShadow";
 
 namespace {
 
@@ -65,6 +68,33 @@ void main() {
     vec4 c = texture2D(TV_Texture0, v_texCoord);
     float gray = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     gl_FragColor = v_fragmentColor * vec4(gray, gray, gray, c.a);
+}
+)";
+
+// Label glyphs with an effect: the glyph's coverage in red, the outline or glow ring in green. The
+// ring shows in u_effectColor (premultiplied) beneath the glyph in the vertex colour.
+const char* const kLabelEffectFragment = R"(
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform vec4 u_effectColor;
+void main() {
+    vec4 s = texture2D(TV_Texture0, v_texCoord);
+    gl_FragColor = v_fragmentColor * s.r + u_effectColor * s.g * (1.0 - v_fragmentColor.a * s.r);
+}
+)";
+
+// A label's shadow: the glyphs' silhouette (their alpha) in the vertex colour, averaged over a
+// 3 x 3 neighbourhood u_blurStep apart (zero for a sharp shadow).
+const char* const kLabelShadowFragment = R"(
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform vec2 u_blurStep;
+void main() {
+    float a = 0.0;
+    for (int y = -1; y <= 1; y++)
+        for (int x = -1; x <= 1; x++)
+            a += texture2D(TV_Texture0, v_texCoord + vec2(float(x), float(y)) * u_blurStep).a;
+    gl_FragColor = v_fragmentColor * (a / 9.0);
 }
 )";
 
@@ -143,6 +173,9 @@ const DefaultProgram kDefaults[] = {
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, kTextureVertex, kTextureUColorFragment, ""},
     {GLProgram::SHADER_NAME_POSITION_U_COLOR, kUColorVertex, kColorFragment, ""},
     {GLProgram::SHADER_NAME_POSITION_GRAYSCALE, kTextureColorVertex, kGrayscaleFragment, ""},
+    {GLProgram::SHADER_NAME_LABEL_OUTLINE, kTextureColorVertex, kLabelEffectFragment, "NO_MVP"},
+    {GLProgram::SHADER_NAME_LABEL_GLOW, kTextureColorVertex, kLabelEffectFragment, "NO_MVP"},
+    {GLProgram::SHADER_NAME_LABEL_SHADOW, kTextureColorVertex, kLabelShadowFragment, "NO_MVP"},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/renderer/GLContext.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
 
 #include <cstring>
@@ -112,7 +113,7 @@ void GLProgramState::resetUniforms() {
     std::vector<UniformValue> previous;
     previous.swap(_uniforms);
     for (UniformValue& uniform : previous) safeRelease(uniform.texture);
-    _textureUnitIndex = 0;
+    _textureUnitIndex = 1;
     if (!_glprogram) return;
     for (const auto& entry : _glprogram->getUserUniforms()) {
         UniformValue value;
@@ -179,9 +180,10 @@ void GLProgramState::applyUniform(UniformValue& uniform) {
     case UniformKind::Vec4V: _glprogram->setUniformLocationWith4fv(location, f, n / 4); break;
     case UniformKind::Texture:
         if (hasGLContext()) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + uniform.textureUnit));
-            glBindTexture(GL_TEXTURE_2D, uniform.textureId);
-            glActiveTexture(GL_TEXTURE0);
+            // A texture object goes to GL on its first use; a texture that cannot binds nothing.
+            unsigned int name = uniform.textureId;
+            if (uniform.texture && !uniform.texture->prepareForDrawing(&name)) name = 0;
+            GL::bindTexture2DN(unsigned(uniform.textureUnit), name, true);
         }
         _glprogram->setUniformLocationWith1i(location, uniform.textureUnit);
         break;

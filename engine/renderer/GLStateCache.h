@@ -1,4 +1,5 @@
-// The engine's small GL state cache: which vertex attribute arrays are enabled.
+// The engine's GL state cache: enabled vertex attribute arrays, the program in use, bound 2D
+// textures, blending and depth state.
 #pragma once
 
 #include <cstdint>
@@ -27,18 +28,37 @@ enum : uint32_t {
         VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_COLOR | VERTEX_ATTRIB_FLAG_TEX_COORD,
 };
 
+// Every call needs a current context with its entry points loaded. The engine's own GL work goes
+// through these; code that calls GL directly (scripts through the gl table, custom commands)
+// leaves the cache stale, and the renderer forgets it after each such command.
 namespace GL {
 
 // Makes exactly the attribute arrays whose bits are set enabled (bit i is attribute i), calling
 // GL only for the arrays whose state differs from what the cache last set. Bits at or above the
-// context's attribute limit are ignored. Needs a current context with its entry points loaded.
+// context's attribute limit are ignored.
 void enableVertexAttribs(uint32_t flags);
 
 // What the cache believes is enabled.
 uint32_t enabledVertexAttribs();
 
-// Forgets the cached state, for a new context or after GL calls that bypassed the cache: every
-// array counts as disabled again, and the attribute limit is asked anew.
+// glUseProgram unless the cache holds the program in use already. Code that may run while the
+// cache is stale (anything outside the renderer's batches) forces the call.
+void useProgram(unsigned int program, bool force = false);
+// Binds a 2D texture on a texture unit (0..31), leaving unit 0 active; force as for useProgram.
+void bindTexture2D(unsigned int texture, bool force = false);
+void bindTexture2DN(unsigned int unit, unsigned int texture, bool force = false);
+// A blend function of ONE, ZERO turns blending off; any other turns it on with these factors.
+void blendFunc(unsigned int src, unsigned int dst);
+void depthTest(bool on);
+void depthMask(bool on);
+
+// What the engine deletes: names that are in use or bound count as nothing from then on.
+void deleteProgram(unsigned int program);
+void deleteTexture(unsigned int texture);
+
+// Forgets the cached state, for a new context or after GL calls that bypassed the cache: the
+// next call of each setter makes its GL call (enableVertexAttribs sets every array), and the
+// attribute limit is asked anew.
 void invalidateStateCache();
 
 } // namespace GL

@@ -3,6 +3,7 @@
 
 #include "engine/renderer/Material.h"
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Properties.h"
 #include "engine/base/RetainedSlot.h"
@@ -403,10 +404,62 @@ bool Pass::readShader(Properties* shaderProperties) {
         default: state->setParameterAutoBinding(uniform, shaderProperties->getString()); break;
         }
     }
-    // Samplers name image files; the stand-in's texture cache does not load images yet.
-    while (Properties* sampler = shaderProperties->getNextNamespace())
-        log("Material: the sampler \"%s\" of the pass \"%s\" has no texture", sampler->getId(), _name.c_str());
+    // Each sampler names the image its uniform samples, and how.
+    while (Properties* sampler = shaderProperties->getNextNamespace()) {
+        if (std::strcmp(sampler->getNamespace(), "sampler") != 0) {
+            log("Material: a shader has no \"%s\"", sampler->getNamespace());
+            continue;
+        }
+        readSampler(state, sampler);
+    }
     return true;
+}
+
+namespace {
+
+// A GL filter or wrap mode by its name; fallback for names it does not know.
+unsigned int textureMode(const char* name, unsigned int fallback) {
+    static const std::pair<const char*, unsigned int> kModes[] = {
+        {"NEAREST", GL_NEAREST},
+        {"LINEAR", GL_LINEAR},
+        {"NEAREST_MIPMAP_NEAREST", GL_NEAREST_MIPMAP_NEAREST},
+        {"LINEAR_MIPMAP_NEAREST", GL_LINEAR_MIPMAP_NEAREST},
+        {"NEAREST_MIPMAP_LINEAR", GL_NEAREST_MIPMAP_LINEAR},
+        {"LINEAR_MIPMAP_LINEAR", GL_LINEAR_MIPMAP_LINEAR},
+        {"REPEAT", GL_REPEAT},
+        {"CLAMP_TO_EDGE", GL_CLAMP_TO_EDGE},
+        {"MIRRORED_REPEAT", GL_MIRRORED_REPEAT},
+    };
+    if (!name) return fallback;
+    for (const auto& mode : kModes)
+        if (std::strcmp(mode.first, name) == 0) return mode.second;
+    log("Material: no texture mode is called \"%s\"", name);
+    return fallback;
+}
+
+} // namespace
+
+void Pass::readSampler(GLProgramState* state, Properties* sampler) {
+    std::string path;
+    if (!sampler->getPath("path", &path)) path = sampler->getString("path", "");
+    Texture2D* texture = path.empty() ? nullptr : Director::getInstance()->getTextureCache()->addImage(path);
+    if (!texture) {
+        log("Material: the sampler \"%s\" of the pass \"%s\" has no image \"%s\"", sampler->getId(),
+            _name.c_str(), path.c_str());
+        return;
+    }
+    const bool mipmap = sampler->getBool("mipmap", false);
+    if (mipmap) texture->generateMipmap();
+    TexParams params;
+    params.minFilter = textureMode(sampler->getString("minFilter", nullptr),
+                                   mipmap ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    params.magFilter = textureMode(sampler->getString("magFilter", nullptr), GL_LINEAR);
+    params.wrapS = textureMode(sampler->getString("wrapS", nullptr), GL_CLAMP_TO_EDGE);
+    params.wrapT = textureMode(sampler->getString("wrapT", nullptr), GL_CLAMP_TO_EDGE);
+    texture->setTexParameters(params);
+    if (state) state->setUniformTexture(sampler->getId(), texture);
+    // The pass's texture is its first sampler's.
+    if (!_texture) setTexture(texture);
 }
 
 // ---------------------------------------------------------------------------------------------

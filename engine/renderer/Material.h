@@ -186,6 +186,7 @@ private:
     friend class Technique;
     bool readProperties(Properties* passProperties);
     bool readShader(Properties* shaderProperties);
+    void readSampler(GLProgramState* state, Properties* sampler);
 
     GLProgramState* _glProgramState = nullptr;             // retained
     VertexAttribBinding* _vertexAttribBinding = nullptr;   // retained

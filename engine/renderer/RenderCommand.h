@@ -1,26 +1,40 @@
 // Render commands: what nodes queue while the scene is visited, run later by the renderer.
 #pragma once
 
+#include "engine/base/Color.h"
+#include "engine/base/Mat4.h"
+#include "engine/renderer/VertexRecords.h"
+
 #include <cstdint>
 #include <functional>
+#include <sys/types.h>
 
 namespace tavik2d {
 
+class GLProgramState;
 class Renderer;
+class Texture2D;
 
 // A command belongs to whoever made it (usually a node member); the renderer only points at it.
 // A command destroyed while it waits in a renderer's queue leaves the queue, so the renderer
-// never runs a command that is gone.
+// never runs a command that is gone. See Renderer.h for how nodes use them.
 class RenderCommand {
 public:
-    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND };
+    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, QUAD_COMMAND, TRIANGLES_COMMAND, GROUP_COMMAND };
 
     virtual ~RenderCommand();
 
     Type getType() const { return _type; }
     // Commands run in ascending global order; equal orders keep the order they were queued in.
     float getGlobalOrder() const { return _globalOrder; }
-    virtual void execute() = 0;
+    // What a custom command runs; the renderer draws the other kinds itself.
+    virtual void execute() {}
+
+    // Depth state while the command draws: both off for 2D (the default), on for opaque 3D.
+    void setDepthTestEnabled(bool enabled) { _depthTest = enabled; }
+    bool isDepthTestEnabled() const { return _depthTest; }
+    void setDepthWriteEnabled(bool enabled) { _depthWrite = enabled; }
+    bool isDepthWriteEnabled() const { return _depthWrite; }
 
 protected:
     RenderCommand() = default;
@@ -28,6 +42,8 @@ protected:
 
     Type _type = Type::UNKNOWN_COMMAND;
     float _globalOrder = 0;
+    bool _depthTest = false;
+    bool _depthWrite = false;
 
 private:
     friend class Renderer;
@@ -37,7 +53,9 @@ private:
     Renderer* _queuedIn = nullptr;  // the renderer whose queue holds this command, if any
 };
 
-// A command that runs a function: how a node draws with its own GL calls.
+// A command that runs a function: how a node draws with its own GL calls. The renderer draws
+// what it batched before the function runs and forgets its cached GL state afterwards, so the
+// function may set any GL state it likes; it finds no vertex or index buffer bound.
 class CustomCommand : public RenderCommand {
 public:
     CustomCommand() { _type = Type::CUSTOM_COMMAND; }
@@ -47,6 +65,108 @@ public:
     void execute() override;
 
     std::function<void()> func;
+};
+
+// What a batched command draws with. Commands of equal material that follow each other in the
+// sorted queue become one draw call.
+struct RenderMaterial {
+    Texture2D* texture = nullptr;      // on unit 0, uploaded when drawn; else textureName
+    unsigned int textureName = 0;      // a GL name of the caller's; 0 draws with a white texel
+    GLProgramState* state = nullptr;   // program and uniforms
+    BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool depthTest = false;
+    bool depthWrite = false;
+
+    bool operator==(const RenderMaterial& o) const {
+        return texture == o.texture && textureName == o.textureName && state == o.state && blend == o.blend &&
+               depthTest == o.depthTest && depthWrite == o.depthWrite;
+    }
+    bool operator!=(const RenderMaterial& o) const { return !(*this == o); }
+};
+
+// The base of the commands whose vertices the renderer batches: V3F_C4B_T2F vertices given in
+// the node's space and a model-view transform that takes them to world space. The renderer
+// copies and transforms the vertices when the command is queued (addCommand), so the node may
+// change or free them right after.
+class BatchCommand : public RenderCommand {
+public:
+    ~BatchCommand() override;
+
+    const RenderMaterial& getMaterial() const { return _material; }
+    const Mat4& getModelView() const { return _modelView; }
+    // The vertices are in world space already: copied as they are.
+    bool hasIdentityModelView() const { return _identity; }
+
+protected:
+    // False when the texture is known not to draw (GL refused it before): then the node draws
+    // nothing; a texture GL refuses when the command is drawn draws nothing either. A null
+    // texture draws a white texel; a null state the built-in position-texture-colour program.
+    bool initMaterial(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend,
+                      const Mat4& modelView);
+    void initMaterial(float globalOrder, unsigned int textureName, GLProgramState* state, const BlendFunc& blend,
+                      const Mat4& modelView);
+    void setMaterial(float globalOrder, Texture2D* texture, unsigned int textureName, GLProgramState* state,
+                     const BlendFunc& blend, const Mat4& modelView);
+
+    RenderMaterial _material;  // texture and state retained
+    Mat4 _modelView;
+    bool _identity = true;  // the model-view is the identity: vertices are copied untransformed
+};
+
+// Textured quads (corners tl, bl, tr, br; two triangles each).
+class QuadCommand : public BatchCommand {
+public:
+    QuadCommand() { _type = Type::QUAD_COMMAND; }
+
+    bool init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend,
+              const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView);
+    void init(float globalOrder, unsigned int textureName, GLProgramState* state, const BlendFunc& blend,
+              const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView);
+
+    const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
+    ssize_t getQuadCount() const { return _quadCount; }
+
+private:
+    const V3F_C4B_T2F_Quad* _quads = nullptr;
+    ssize_t _quadCount = 0;
+};
+
+// Triangles: vertices and index triples into them (a triple naming a vertex past the end is
+// dropped when the command is queued).
+class TrianglesCommand : public BatchCommand {
+public:
+    struct Triangles {
+        const V3F_C4B_T2F* verts = nullptr;
+        ssize_t vertCount = 0;
+        const unsigned short* indices = nullptr;
+        ssize_t indexCount = 0;
+    };
+
+    TrianglesCommand() { _type = Type::TRIANGLES_COMMAND; }
+
+    bool init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend,
+              const Triangles& triangles, const Mat4& modelView);
+    void init(float globalOrder, unsigned int textureName, GLProgramState* state, const BlendFunc& blend,
+              const Triangles& triangles, const Mat4& modelView);
+
+    const Triangles& getTriangles() const { return _triangles; }
+
+private:
+    Triangles _triangles;
+};
+
+// A place in the queue that stands for a queue of its own: the commands queued between
+// Renderer::pushGroup and popGroup are sorted among themselves and drawn where the group stands.
+// What a node needs to draw its subtree between set-up and tear-down (a frame buffer, stencil).
+class GroupCommand : public RenderCommand {
+public:
+    GroupCommand() { _type = Type::GROUP_COMMAND; }
+
+    void init(float globalOrder) { RenderCommand::init(globalOrder); }
+
+private:
+    friend class Renderer;
+    size_t _queue = 0;  // the renderer's queue of the frame this group was pushed in
 };
 
 } // namespace tavik2d

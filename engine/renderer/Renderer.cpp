@@ -1,62 +1,398 @@
-// The renderer.
+// The renderer: sort keys, vertex copies, batches and their draw calls.
+#include <GL/glew.h>
+
 #include "engine/renderer/Renderer.h"
 
-#include "engine/renderer/RenderCommand.h"
+#include "engine/base/Log.h"
+#include "engine/renderer/GLContext.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Texture.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
 
 namespace tavik2d {
 
-Renderer::~Renderer() {
-    detachAll(_queue);
-    detachAll(_running);
+namespace {
+
+static_assert(sizeof(V3F_C4B_T2F) == 24, "a vertex is 3 floats, 4 bytes and 2 floats, packed");
+
+// Global order in the high half, order of queueing in the low half: the float's bits mapped so
+// that unsigned order is numeric order.
+uint64_t sortKey(float order, uint32_t sequence) {
+    uint32_t bits = 0;
+    if (order != 0) std::memcpy(&bits, &order, sizeof bits);  // -0 sorts with +0
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return (uint64_t(bits) << 32) | sequence;
 }
+
+inline void transformInto(const Mat4& m, const V3F_C4B_T2F& in, V3F_C4B_T2F& out) {
+    const float x = in.vertices.x, y = in.vertices.y, z = in.vertices.z;
+    out.vertices.x = m.m[0] * x + m.m[4] * y + m.m[8] * z + m.m[12];
+    out.vertices.y = m.m[1] * x + m.m[5] * y + m.m[9] * z + m.m[13];
+    out.vertices.z = m.m[2] * x + m.m[6] * y + m.m[10] * z + m.m[14];
+    out.colors = in.colors;
+    out.texCoords = in.texCoords;
+}
+
+bool isBatched(const RenderCommand* command) {
+    return command->getType() == RenderCommand::Type::QUAD_COMMAND ||
+           command->getType() == RenderCommand::Type::TRIANGLES_COMMAND;
+}
+
+} // namespace
+
+Renderer::Renderer() {
+    _pending.queues.emplace_back();
+    _queueStack.push_back(0);
+}
+
+Renderer::~Renderer() {
+    detachAll(_pending);
+    detachAll(_running);
+    if (_context && _context == currentGLContext()) {
+        if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
+        if (_indexBuffer) glDeleteBuffers(1, &_indexBuffer);
+        if (_whiteTexture) {
+            GL::deleteTexture(_whiteTexture);
+            glDeleteTextures(1, &_whiteTexture);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queueing
 
 void Renderer::addCommand(RenderCommand* command) {
     if (!command) return;
     // A command waits in one renderer at a time; queueing it elsewhere moves it.
     if (command->_queuedIn && command->_queuedIn != this) command->_queuedIn->removeCommand(command);
     command->_queuedIn = this;
-    _queue.push_back(command);
+    Entry entry{sortKey(command->getGlobalOrder(), _sequence++), command, 0, 0, 0, 0};
+    if (isBatched(command)) copyVertices(static_cast<BatchCommand*>(command), entry);
+    _pending.queues[_queueStack.back()].push_back(entry);
+}
+
+void Renderer::copyVertices(BatchCommand* command, Entry& entry) {
+    std::vector<V3F_C4B_T2F>& vertices = _pending.vertices;
+    const size_t first = _pending.vertexCount;
+    const Mat4& mv = command->getModelView();
+    const bool identity = command->hasIdentityModelView();
+    auto copy = [&](const V3F_C4B_T2F* from, size_t count) {
+        // The arena only grows (it is not cleared between frames): no per-command initialising.
+        if (_pending.vertexCount + count > vertices.size())
+            vertices.resize(std::max(std::max<size_t>(1024, vertices.size() * 2), _pending.vertexCount + count));
+        V3F_C4B_T2F* to = vertices.data() + _pending.vertexCount;
+        _pending.vertexCount += count;
+        if (identity) {
+            std::memcpy(static_cast<void*>(to), from, count * sizeof(V3F_C4B_T2F));
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) transformInto(mv, from[i], to[i]);
+    };
+    if (command->getType() == RenderCommand::Type::QUAD_COMMAND) {
+        auto* quads = static_cast<QuadCommand*>(command);
+        if (!quads->getQuads() || quads->getQuadCount() <= 0) return;
+        static_assert(sizeof(V3F_C4B_T2F_Quad) == 4 * sizeof(V3F_C4B_T2F), "a quad is four vertices");
+        copy(reinterpret_cast<const V3F_C4B_T2F*>(quads->getQuads()), size_t(quads->getQuadCount()) * 4);
+    } else {
+        const TrianglesCommand::Triangles& t = static_cast<TrianglesCommand*>(command)->getTriangles();
+        if (!t.verts || t.vertCount <= 0 || !t.indices || t.indexCount < 3) return;
+        const size_t firstIndex = _pending.indices.size();
+        for (ssize_t i = 0; i + 2 < t.indexCount; i += 3) {
+            const unsigned short a = t.indices[i], b = t.indices[i + 1], c = t.indices[i + 2];
+            if (a >= t.vertCount || b >= t.vertCount || c >= t.vertCount) continue;
+            _pending.indices.insert(_pending.indices.end(), {a, b, c});
+        }
+        entry.firstIndex = uint32_t(firstIndex);
+        entry.indexCount = uint32_t(_pending.indices.size() - firstIndex);
+        if (entry.indexCount == 0) return;
+        copy(t.verts, size_t(t.vertCount));
+    }
+    entry.firstVertex = uint32_t(first);
+    entry.vertexCount = uint32_t(_pending.vertexCount - first);
 }
 
 void Renderer::removeCommand(RenderCommand* command) {
     if (!command || command->_queuedIn != this) return;
-    _queue.erase(std::remove(_queue.begin(), _queue.end(), command), _queue.end());
-    std::replace(_running.begin(), _running.end(), command, static_cast<RenderCommand*>(nullptr));
+    for (Queue& queue : _pending.queues)
+        queue.erase(std::remove_if(queue.begin(), queue.end(), [command](const Entry& e) { return e.command == command; }),
+                    queue.end());
+    for (Queue& queue : _running.queues)
+        for (Entry& entry : queue)
+            if (entry.command == command) entry.command = nullptr;
     command->_queuedIn = nullptr;
 }
 
-void Renderer::render() {
-    if (!_running.empty()) return;  // a command asked for a render from inside one: ignored
-    _running.swap(_queue);
-    std::stable_sort(_running.begin(), _running.end(), [](RenderCommand* a, RenderCommand* b) {
-        return a->getGlobalOrder() < b->getGlobalOrder();
-    });
-    // A command may destroy commands (its own included) while it runs: removeCommand nulls
-    // their entries, and nothing touches a command after it ran until the loop is over.
-    for (size_t i = 0; i < _running.size(); ++i)
-        if (RenderCommand* command = _running[i]) command->execute();
-    for (RenderCommand* command : _running) {
-        if (!command || command->_queuedIn != this) continue;
-        if (std::find(_queue.begin(), _queue.end(), command) == _queue.end())
-            command->_queuedIn = nullptr;
-    }
-    _running.clear();
+void Renderer::pushGroup(GroupCommand* group) {
+    if (!group) return;
+    addCommand(group);
+    const size_t queue = _pending.queues.size();
+    _pending.queues.emplace_back();
+    Entry& entry = _pending.queues[_queueStack.back()].back();
+    entry.firstIndex = uint32_t(queue);  // a group's entry names its queue
+    group->_queue = queue;
+    _queueStack.push_back(queue);
 }
 
-void Renderer::clean() {
-    detachAll(_queue);
+void Renderer::popGroup() {
+    if (_queueStack.size() > 1) _queueStack.pop_back();
 }
 
 size_t Renderer::getQueuedCount() const {
-    return _queue.size();
+    size_t count = 0;
+    for (const Queue& queue : _pending.queues) count += queue.size();
+    return count;
 }
 
-void Renderer::detachAll(std::vector<RenderCommand*>& queue) {
-    for (RenderCommand* command : queue)
-        if (command && command->_queuedIn == this) command->_queuedIn = nullptr;
-    queue.clear();
+void Renderer::clean() {
+    detachAll(_pending);
+    resetFrame(_pending);
+}
+
+void Renderer::detachAll(Frame& frame) {
+    for (Queue& queue : frame.queues)
+        for (Entry& entry : queue)
+            if (entry.command && entry.command->_queuedIn == this) entry.command->_queuedIn = nullptr;
+}
+
+void Renderer::resetFrame(Frame& frame) {
+    if (&frame == &_pending) {
+        _queueStack.assign(1, 0);
+        _sequence = 0;
+    }
+    frame.queues.resize(1);
+    frame.queues[0].clear();
+    frame.vertexCount = 0;
+    frame.indices.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+void Renderer::render() {
+    if (_rendering) return;  // a command asked for a render from inside one: ignored
+    _rendering = true;
+    std::swap(_running, _pending);
+    resetFrame(_pending);
+
+    // Whatever a command throws, the renderer is left ready for the next render.
+    struct EndOfRender {
+        Renderer* r;
+        ~EndOfRender() {
+            r->_batchOpen = false;
+            r->_batchIndexCount = 0;
+            r->_batchVertices = 0;
+            // Commands that are not queued again for the next render are free to go elsewhere.
+            std::unordered_set<RenderCommand*> queuedAgain;
+            for (const Queue& queue : r->_pending.queues)
+                for (const Entry& entry : queue) queuedAgain.insert(entry.command);
+            const bool none = queuedAgain.empty();
+            for (const Queue& queue : r->_running.queues)
+                for (const Entry& entry : queue)
+                    if (entry.command && entry.command->_queuedIn == r && (none || !queuedAgain.count(entry.command)))
+                        entry.command->_queuedIn = nullptr;
+            r->resetFrame(r->_running);
+            r->_rendering = false;
+        }
+    } endOfRender{this};
+
+    _drawing = hasGLContext() && prepareGL();
+    _buffersBound = false;
+    _verticesUploaded = false;
+    // Scripts and the window may have changed GL state since the last render.
+    if (_drawing) GL::invalidateStateCache();
+    const size_t frameBuffers = _frameBuffers.size();
+
+    drawQueue(0);
+    flush();
+
+    if (_drawing) {
+        while (_frameBuffers.size() > frameBuffers) popFrameBuffer();  // a push without its pop
+        releaseBuffers();
+    }
+}
+
+void Renderer::releaseBuffers() {
+    // What custom GL code finds: nothing of the renderer's bound or enabled. What such code left
+    // itself stays for whatever runs next.
+    if (!_buffersBound) return;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_NONE);
+    _buffersBound = false;
+}
+
+void Renderer::drawQueue(size_t index) {
+    Queue& queue = _running.queues[index];  // removals null entries, never move them
+    auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    // The common case, one global order, is queued in order already.
+    if (!std::is_sorted(queue.begin(), queue.end(), byKey)) std::sort(queue.begin(), queue.end(), byKey);
+    for (size_t i = 0; i < queue.size(); ++i) {
+        RenderCommand* command = queue[i].command;
+        if (!command) continue;
+        switch (command->getType()) {
+        case RenderCommand::Type::QUAD_COMMAND:
+        case RenderCommand::Type::TRIANGLES_COMMAND:
+            appendToBatch(queue[i]);
+            break;
+        case RenderCommand::Type::GROUP_COMMAND: {
+            flush();
+            const size_t group = queue[i].firstIndex;
+            if (group > index && group < _running.queues.size()) drawQueue(group);
+            break;
+        }
+        default:
+            flush();
+            if (_drawing) releaseBuffers();
+            command->execute();
+            if (_drawing) GL::invalidateStateCache();
+            break;
+        }
+    }
+}
+
+void Renderer::appendToBatch(const Entry& entry) {
+    if (entry.vertexCount == 0) return;
+    const RenderMaterial& material = static_cast<BatchCommand*>(entry.command)->getMaterial();
+    if (_batchOpen && material != _batchMaterial) flush();
+    if (!_batchOpen) {
+        _batchMaterial = material;
+        _batchOpen = true;
+    }
+    const uint32_t first = entry.firstVertex;
+    const size_t count = entry.command->getType() == RenderCommand::Type::QUAD_COMMAND
+                             ? size_t(entry.vertexCount / 4) * 6
+                             : size_t(entry.indexCount);
+    if (_batchIndexCount + count > _batchIndices.size())
+        _batchIndices.resize(std::max(_batchIndices.size() * 2, _batchIndexCount + count));
+    uint32_t* out = _batchIndices.data() + _batchIndexCount;
+    _batchIndexCount += count;
+    if (entry.command->getType() == RenderCommand::Type::QUAD_COMMAND) {
+        for (uint32_t base = first; base < first + entry.vertexCount; base += 4, out += 6) {
+            out[0] = base;
+            out[1] = base + 1;
+            out[2] = base + 2;
+            out[3] = base + 3;
+            out[4] = base + 2;
+            out[5] = base + 1;
+        }
+    } else {
+        const uint32_t* from = _running.indices.data() + entry.firstIndex;
+        for (uint32_t i = 0; i < entry.indexCount; ++i) out[i] = first + from[i];
+    }
+    _batchVertices += entry.vertexCount;
+}
+
+void Renderer::flush() {
+    if (!_batchOpen) return;
+    _batchOpen = false;
+    if (_batchIndexCount == 0) return;
+    ++_drawCalls;
+    _drawnVertices += _batchVertices;
+    GLProgramState* state = _batchMaterial.state;
+    unsigned int texture = _batchMaterial.textureName ? _batchMaterial.textureName : _whiteTexture;
+    // A texture GL refuses draws nothing (it said why, once).
+    if (_batchMaterial.texture && _drawing && !_batchMaterial.texture->prepareForDrawing(&texture)) {
+        --_drawCalls;
+        _drawnVertices -= _batchVertices;
+    } else if (_drawing && state && state->getGLProgram()) {
+        bindBuffers();
+        state->applyGLProgram(Mat4::IDENTITY);
+        state->applyUniforms();
+        if (state->getGLProgram()->isLinked()) {
+            GL::bindTexture2D(texture);
+            GL::blendFunc(_batchMaterial.blend.src, _batchMaterial.blend.dst);
+            GL::depthTest(_batchMaterial.depthTest);
+            GL::depthMask(_batchMaterial.depthWrite);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_batchIndexCount * sizeof(uint32_t)),
+                         _batchIndices.data(), GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLES, GLsizei(_batchIndexCount), GL_UNSIGNED_INT, nullptr);
+        }
+    }
+    _batchIndexCount = 0;
+    _batchVertices = 0;
+}
+
+bool Renderer::prepareGL() {
+    const void* context = currentGLContext();
+    if (context != _context) {
+        // Names of another context mean nothing here (that context may be gone).
+        _context = context;
+        _vertexBuffer = _indexBuffer = _whiteTexture = 0;
+        GL::invalidateStateCache();
+    }
+    if (!_vertexBuffer) glGenBuffers(1, &_vertexBuffer);
+    if (!_indexBuffer) glGenBuffers(1, &_indexBuffer);
+    if (!_whiteTexture) {
+        glGenTextures(1, &_whiteTexture);
+        GL::invalidateStateCache();
+        GL::bindTexture2D(_whiteTexture);
+        const unsigned char white[4] = {255, 255, 255, 255};
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    return _vertexBuffer && _indexBuffer && _whiteTexture;
+}
+
+void Renderer::bindBuffers() {
+    if (_buffersBound) return;
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    if (!_verticesUploaded) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_running.vertexCount * sizeof(V3F_C4B_T2F)),
+                     _running.vertices.data(), GL_STREAM_DRAW);
+        _verticesUploaded = true;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+    _buffersBound = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame buffers and clearing
+
+void Renderer::clear(const Color4F& color, float depth) {
+    if (!hasGLContext()) return;
+    glDepthMask(GL_TRUE);  // a masked depth buffer is not cleared (and the cache may be stale)
+    GL::invalidateStateCache();
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClearDepth(depth);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void Renderer::pushFrameBuffer(unsigned int fbo, int x, int y, int width, int height) {
+    if (!hasGLContext()) return;
+    flush();
+    FrameBufferBinding previous{};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous.fbo);
+    glGetIntegerv(GL_VIEWPORT, previous.viewport);
+    _frameBuffers.push_back(previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(x, y, std::max(0, width), std::max(0, height));
+}
+
+void Renderer::popFrameBuffer() {
+    if (_frameBuffers.empty() || !hasGLContext()) return;
+    flush();
+    const FrameBufferBinding previous = _frameBuffers.back();
+    _frameBuffers.pop_back();
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous.fbo));
+    glViewport(previous.viewport[0], previous.viewport[1], previous.viewport[2], previous.viewport[3]);
+}
+
+void Renderer::resetStats() {
+    _drawCalls = 0;
+    _drawnVertices = 0;
 }
 
 } // namespace tavik2d

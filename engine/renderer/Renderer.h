@@ -1,39 +1,160 @@
-// The renderer: collects the commands that nodes queue during a visit and runs them in order.
+// The renderer: collects the commands that nodes queue during a visit and draws them in order.
+//
+// How a node draws
+// - Override Node::draw(renderer, transform, flags). The transform is the node's world transform
+//   (node space to world); the visiting camera's view-projection is the director's projection
+//   matrix while the frame is drawn. Visit already skips invisible nodes and nodes whose camera
+//   mask the visiting camera does not match.
+// - Textured quads: fill V3F_C4B_T2F_Quad records in node space (corners tl, bl, tr, br; texture
+//   coordinates 0..1 with v = 0 at the image's top row; colours the displayed colour with the
+//   displayed opacity as alpha, the colour premultiplied by it when the texture's alpha is), then
+//       if (_quadCommand.init(_globalZOrder, texture, getGLProgramState(), _blendFunc, quads, n,
+//                             transform))
+//           renderer->addCommand(&_quadCommand);
+//   init is false when GL refused the texture before (too large, failed upload): draw nothing
+//   then. Textures are uploaded when the batch is drawn, never during the visit. A null texture
+//   draws a white texel (the colour program of coloured rectangles and gradients ignores it).
+//   The renderer copies and transforms the vertices in addCommand, so the quads may change right
+//   after; the command holds its texture and program state until it is set up again.
+// - Arbitrary triangles with indices: TrianglesCommand, the same way (uint16 indices into the
+//   command's own vertices).
+// - Anything else (own GL calls, own vertex layouts, 3D meshes): CustomCommand with a function;
+//   it runs at the command's place in the order, with nothing of the renderer's bound, and may set
+//   any GL state (the renderer forgets its cached state afterwards).
+// - A subtree drawn between set-up and tear-down (into a frame-buffer object, between stencil
+//   set-up and tear-down): in visit, pushGroup(&_groupCommand), queue a custom command that sets
+//   up, visit the children, queue one that tears down, popGroup(). The group is drawn at its own
+//   place in its parent's order, its commands sorted among themselves. For a frame-buffer object
+//   the set-up calls pushFrameBuffer(fbo, viewport) and the tear-down popFrameBuffer(); load a
+//   projection for the target with the director's matrix stack around them.
+// - 3D: RenderCommand::setDepthTestEnabled / setDepthWriteEnabled on the command.
+//
+// Order and batching
+// Each queued command gets one sort key: its global z order, then the order it was queued in
+// (which is the tree order: visit queues children of negative local z, the node, then the rest).
+// The queue is sorted once per render, that is once per camera pass. Consecutive quad and
+// triangle commands of equal material (GL texture, program state, blend function, depth state)
+// become one draw call; a custom command or a group ends a batch.
+//
+// Built-in programs (vertex layout V3F_C4B_T2F, positions in world space; the director's
+// projection matrix is the camera's view-projection while a frame draws):
+//   GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_...)
+//   ..._POSITION_TEXTURE_COLOR_NO_MVP   texture x vertex colour (sprites, atlases, labels)
+//   ..._POSITION_TEXTURE_ALPHA_TEST     the same, discarding texels at or below u_alphaValue
+//   ..._POSITION_COLOR_NO_MVP           vertex colour only (layers, draw nodes)
+//   ..._POSITION_GRAYSCALE              texture in grey x vertex colour
+// Shared states are shared: a uniform set on one applies to every node using it; give a node a
+// GLProgramState::create(program) of its own for uniforms of its own. Nodes with different
+// states never batch together.
 #pragma once
 
+#include "engine/base/Color.h"
+#include "engine/renderer/RenderCommand.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace tavik2d {
 
-class RenderCommand;
-
 class Renderer {
 public:
-    Renderer() = default;
+    Renderer();
     ~Renderer();
 
     // Queues a command for the next render (null is ignored). A command queued twice runs twice.
+    // Quad and triangle commands have their vertices copied and transformed now.
     void addCommand(RenderCommand* command);
     // Takes a command out of the queue (all its entries); what a command's destructor calls.
     void removeCommand(RenderCommand* command);
-    // Runs the queued commands by ascending global order, those of equal order in the order they
+    // Queues the group and makes its queue the one addCommand fills until popGroup.
+    void pushGroup(GroupCommand* group);
+    // Back to the queue the group was pushed in; a pop without a push does nothing.
+    void popGroup();
+    // Draws the queued commands by ascending global order, those of equal order in the order they
     // were queued, and empties the queue. Commands queued while it runs wait for the next render;
-    // a command destroyed while it runs (by an earlier command) is skipped.
+    // a command destroyed while it runs (by an earlier command) is skipped. Without a current GL
+    // context only custom commands run (batches are still counted).
     void render();
     // Empties the queue without running anything.
     void clean();
 
     size_t getQueuedCount() const;
 
+    // Clears colour, depth and stencil of the bound frame buffer (no-op without a context).
+    void clear(const Color4F& color, float depth = 1.f);
+
+    // For custom commands while rendering: binds a frame-buffer object with a viewport (in its
+    // pixels), remembering the binding and viewport to go back to; popFrameBuffer goes back.
+    void pushFrameBuffer(unsigned int fbo, int x, int y, int width, int height);
+    void popFrameBuffer();
+
+    // Counted since resetStats: draw calls of the batches and the vertices they drew.
+    void resetStats();
+    unsigned int getDrawCalls() const { return _drawCalls; }
+    size_t getDrawnVertices() const { return _drawnVertices; }
+
 private:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    void detachAll(std::vector<RenderCommand*>& queue);
+    struct Entry {
+        uint64_t key;
+        RenderCommand* command;
+        uint32_t firstVertex;
+        uint32_t vertexCount;
+        uint32_t firstIndex;  // into the index arena (triangles); quads make their own
+        uint32_t indexCount;
+    };
+    using Queue = std::vector<Entry>;
 
-    std::vector<RenderCommand*> _queue;
-    std::vector<RenderCommand*> _running;  // the queue being rendered; removed entries are null
+    struct Frame {
+        std::vector<Queue> queues;
+        std::vector<V3F_C4B_T2F> vertices;  // the first vertexCount are this frame's
+        size_t vertexCount = 0;
+        std::vector<uint32_t> indices;  // triangles' indices, relative to their first vertex
+    };
+
+    void detachAll(Frame& frame);
+    void resetFrame(Frame& frame);
+    void copyVertices(BatchCommand* command, Entry& entry);
+    void drawQueue(size_t queue);
+    void appendToBatch(const Entry& entry);
+    void flush();
+    bool prepareGL();
+    void bindBuffers();
+    void releaseBuffers();
+
+    Frame _pending;                  // what visits fill
+    Frame _running;                  // what render draws; removed entries are null
+    std::vector<size_t> _queueStack;  // the queues of _pending that addCommand fills
+    uint32_t _sequence = 0;
+    bool _rendering = false;
+    bool _drawing = false;  // GL is usable in this render
+
+    // The batch being gathered.
+    RenderMaterial _batchMaterial;
+    std::vector<uint32_t> _batchIndices;  // the first _batchIndexCount are the batch's
+    size_t _batchIndexCount = 0;
+    uint32_t _batchVertices = 0;
+    bool _batchOpen = false;
+
+    struct FrameBufferBinding {
+        int fbo;
+        int viewport[4];
+    };
+    std::vector<FrameBufferBinding> _frameBuffers;
+
+    // GL objects of the context they were made in.
+    const void* _context = nullptr;
+    unsigned int _vertexBuffer = 0;
+    unsigned int _indexBuffer = 0;
+    unsigned int _whiteTexture = 0;
+    bool _buffersBound = false;
+    bool _verticesUploaded = false;
+
+    unsigned int _drawCalls = 0;
+    size_t _drawnVertices = 0;
 };
 
 } // namespace tavik2d

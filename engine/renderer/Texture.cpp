@@ -1,15 +1,21 @@
-// Textures from images and data, texture atlases and the texture cache.
+// Textures from images and data (uploaded to GL on first use) and the texture cache.
+#include <GL/glew.h>
+
 #include "engine/renderer/Texture.h"
 
+#include "engine/2d/TextImage.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
+#include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -65,20 +71,6 @@ float contentScaleFactor() {
     return scale > 0 ? scale : 1.f;
 }
 
-// Width 0.6 em per character of the longest line, 1.2 em per line: the estimate the labels use.
-Size estimateTextSize(const char* text, float fontSize) {
-    size_t longest = 0, current = 0, lines = 1;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p == '\n') {
-            ++lines;
-            current = 0;
-        } else if ((*p & 0xC0) != 0x80) {
-            longest = std::max(longest, ++current);
-        }
-    }
-    return Size(0.6f * fontSize * static_cast<float>(longest), 1.2f * fontSize * static_cast<float>(lines));
-}
-
 } // namespace
 
 unsigned int bitsPerPixelOf(Texture2DPixelFormat format) {
@@ -100,6 +92,7 @@ bool pixelFormatHasAlpha(Texture2DPixelFormat format) {
 // Texture2D
 
 Texture2D::~Texture2D() {
+    deleteGLTexture();
     safeRelease(_glProgram);
 }
 
@@ -117,6 +110,13 @@ void Texture2D::setSizes(int pixelsWide, int pixelsHigh, const Size& contentSize
     _maxS = pixelsWide > 0 ? contentSize.width / static_cast<float>(pixelsWide) : 0;
     _maxT = pixelsHigh > 0 ? contentSize.height / static_cast<float>(pixelsHigh) : 0;
     _hasMipmaps = false;
+    _mipmapsDirty = false;
+}
+
+void Texture2D::pixelsChanged() {
+    _needsUpload = true;
+    _refused = false;
+    _paramsDirty = true;
 }
 
 bool Texture2D::initWithImage(Image* image) {
@@ -138,7 +138,9 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     setSizes(image->getWidth(), image->getHeight(),
              Size(static_cast<float>(image->getWidth()), static_cast<float>(image->getHeight())));
     _pixelFormat = chosen;
+    _dataFormat = image->getRenderFormat();
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    pixelsChanged();
     return true;
 }
 
@@ -153,8 +155,9 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
         _pixels.assign(bytes, bytes + std::min(needed, static_cast<size_t>(dataLen)));
     }
     setSizes(pixelsWide, pixelsHigh, contentSize);
-    _pixelFormat = pixelFormat;
+    _pixelFormat = _dataFormat = pixelFormat;
     _hasPremultipliedAlpha = false;
+    pixelsChanged();
     return true;
 }
 
@@ -170,15 +173,12 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
 }
 
 bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition) {
-    if (!text || !*text) return false;
-    const Size estimate = estimateTextSize(text, static_cast<float>(textDefinition.fontSize));
-    const float width = textDefinition.dimensions.width > 0 ? textDefinition.dimensions.width : estimate.width;
-    const float height = textDefinition.dimensions.height > 0 ? textDefinition.dimensions.height : estimate.height;
-    const int wide = std::max(1, static_cast<int>(width));
-    const int high = std::max(1, static_cast<int>(height));
-    _pixels.clear();
-    setSizes(wide, high, Size(static_cast<float>(wide), static_cast<float>(high)));
-    _pixelFormat = PixelFormat::RGBA8888;
+    std::vector<unsigned char> pixels;
+    int wide = 0, high = 0;
+    if (!text || !renderTextToImage(text, textDefinition, &pixels, &wide, &high)) return false;
+    if (!initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), PixelFormat::RGBA8888, wide, high,
+                      Size(static_cast<float>(wide), static_cast<float>(high))))
+        return false;
     _hasPremultipliedAlpha = true;
     return true;
 }
@@ -189,10 +189,12 @@ void Texture2D::generateMipmap() {
         return;
     }
     _hasMipmaps = true;
+    _mipmapsDirty = true;
 }
 
 void Texture2D::setTexParameters(const TexParams& texParams) {
     _texParams = texParams;
+    _paramsDirty = true;
 }
 
 void Texture2D::setAntiAliasTexParameters() {
@@ -201,6 +203,7 @@ void Texture2D::setAntiAliasTexParameters() {
     const unsigned int linearMipmap = 0x2703;           // GL_LINEAR_MIPMAP_LINEAR
     _texParams.minFilter = _hasMipmaps ? linearMipmap : linear;
     _texParams.magFilter = linear;
+    _paramsDirty = true;
 }
 
 void Texture2D::setAliasTexParameters() {
@@ -209,6 +212,7 @@ void Texture2D::setAliasTexParameters() {
     const unsigned int nearestMipmap = 0x2702;          // GL_NEAREST_MIPMAP_LINEAR
     _texParams.minFilter = _hasMipmaps ? nearestMipmap : nearest;
     _texParams.magFilter = nearest;
+    _paramsDirty = true;
 }
 
 Size Texture2D::getContentSize() const {
@@ -226,6 +230,198 @@ void Texture2D::setDefaultAlphaPixelFormat(PixelFormat format) {
 
 Texture2D::PixelFormat Texture2D::getDefaultAlphaPixelFormat() {
     return defaultAlphaPixelFormat;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Uploading
+
+namespace {
+
+// How GL takes pixels of a format; 0 bytes for formats GL is not given (compressed ones: the
+// decoded pixels never are).
+struct GLFormat {
+    GLint internal;
+    GLenum format;
+    GLenum type;
+    int bytes;
+};
+
+GLFormat glFormatOf(Texture2DPixelFormat format) {
+    switch (format) {
+    case Texture2DPixelFormat::RGBA8888: return {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+    case Texture2DPixelFormat::BGRA8888: return {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+    case Texture2DPixelFormat::RGB888: return {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 3};
+    case Texture2DPixelFormat::RGB565: return {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+    case Texture2DPixelFormat::A8: return {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 1};
+    case Texture2DPixelFormat::I8: return {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1};
+    case Texture2DPixelFormat::AI88: return {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 2};
+    case Texture2DPixelFormat::RGBA4444: return {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2};
+    case Texture2DPixelFormat::RGB5A1: return {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2};
+    default: return {0, 0, 0, 0};
+    }
+}
+
+void store16(unsigned char* out, unsigned int value) {
+    const uint16_t v = static_cast<uint16_t>(value);
+    std::memcpy(out, &v, 2);
+}
+
+// Decoded pixels (RGBA8888 or RGB888) in the layout GL takes for the target format.
+std::vector<unsigned char> convertPixels(const unsigned char* in, size_t count, int inBytes,
+                                         Texture2DPixelFormat target, int outBytes) {
+    std::vector<unsigned char> out(count * size_t(outBytes));
+    unsigned char* o = out.data();
+    for (size_t i = 0; i < count; ++i, in += inBytes, o += outBytes) {
+        const unsigned int r = in[0], g = in[1], b = in[2], a = inBytes == 4 ? in[3] : 255;
+        switch (target) {
+        case Texture2DPixelFormat::RGBA8888: o[0] = r, o[1] = g, o[2] = b, o[3] = a; break;
+        case Texture2DPixelFormat::BGRA8888: o[0] = b, o[1] = g, o[2] = r, o[3] = a; break;
+        case Texture2DPixelFormat::RGB888: o[0] = r, o[1] = g, o[2] = b; break;
+        case Texture2DPixelFormat::RGB565: store16(o, (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); break;
+        case Texture2DPixelFormat::A8: o[0] = a; break;
+        case Texture2DPixelFormat::I8: o[0] = (r * 299 + g * 587 + b * 114 + 500) / 1000; break;
+        case Texture2DPixelFormat::AI88: o[0] = (r * 299 + g * 587 + b * 114 + 500) / 1000, o[1] = a; break;
+        case Texture2DPixelFormat::RGBA4444: store16(o, (r >> 4) << 12 | (g >> 4) << 8 | (b >> 4) << 4 | (a >> 4)); break;
+        case Texture2DPixelFormat::RGB5A1: store16(o, (r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1 | (a >> 7)); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+unsigned int Texture2D::getName() {
+    unsigned int name = _name;
+    if (hasGLContext() && prepareForDrawing(&name)) return name;
+    return _name;
+}
+
+bool Texture2D::prepareForDrawing(unsigned int* name) {
+    *name = 0;
+    if (!hasGLContext()) return true;
+    if (_context != currentGLContext()) {
+        // A name from another context (gone, or not this one) is nothing here.
+        _name = 0;
+        _context = currentGLContext();
+        _needsUpload = true;
+    }
+    if (_refused) return false;
+    if (_needsUpload && !upload()) {
+        _refused = true;
+        return false;
+    }
+    if (_paramsDirty || _mipmapsDirty) {
+        GL::bindTexture2D(_name, true);
+        if (_mipmapsDirty && glGenerateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
+        _mipmapsDirty = false;
+        applyTexParameters();
+    }
+    *name = _name;
+    return true;
+}
+
+bool Texture2D::upload() {
+    if (_pixelsWide <= 0 || _pixelsHigh <= 0) {
+        log("Texture2D: a texture of %d x %d pixels cannot be drawn", _pixelsWide, _pixelsHigh);
+        return false;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (_pixelsWide > maxSize || _pixelsHigh > maxSize) {
+        log("Texture2D: %d x %d pixels are more than GL takes (%d at most); the texture is not drawn",
+            _pixelsWide, _pixelsHigh, maxSize);
+        return false;
+    }
+    GLFormat target = glFormatOf(_pixelFormat);
+    PixelFormat uploadFormat = _pixelFormat;
+    if (target.bytes == 0) {
+        // Nothing here compresses pixels: the decoded ones go as they are.
+        log("Texture2D: %s pixels are uploaded as %s", nameOfPixelFormat(_pixelFormat) ? nameOfPixelFormat(_pixelFormat) : "unknown",
+            nameOfPixelFormat(_dataFormat) ? nameOfPixelFormat(_dataFormat) : "nothing");
+        uploadFormat = _dataFormat;
+        target = glFormatOf(_dataFormat);
+        if (target.bytes == 0) return false;
+    }
+    const size_t count = size_t(_pixelsWide) * size_t(_pixelsHigh);
+    std::vector<unsigned char> converted;
+    const unsigned char* data = nullptr;
+    if (!_pixels.empty()) {
+        const GLFormat source = glFormatOf(_dataFormat);
+        if (source.bytes == 0) return false;
+        if (_dataFormat == uploadFormat) {
+            data = _pixels.data();
+            if (_pixels.size() < count * size_t(source.bytes)) {
+                // Data shorter than the size it claims: the rest is blank rather than read past.
+                converted.assign(_pixels.begin(), _pixels.end());
+                converted.resize(count * size_t(source.bytes), 0);
+                data = converted.data();
+            }
+        } else if ((_dataFormat == PixelFormat::RGBA8888 || _dataFormat == PixelFormat::RGB888) &&
+                   _pixels.size() >= count * size_t(source.bytes)) {
+            converted = convertPixels(_pixels.data(), count, source.bytes, uploadFormat, target.bytes);
+            data = converted.data();
+        } else {
+            log("Texture2D: no conversion from %s to %s", nameOfPixelFormat(_dataFormat), nameOfPixelFormat(uploadFormat));
+            return false;
+        }
+    }
+
+    if (!_name) glGenTextures(1, &_name);
+    if (!_name) return false;
+    GL::bindTexture2D(_name, true);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, target.internal, _pixelsWide, _pixelsHigh, 0, target.format, target.type, data);
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log("Texture2D: GL refused %d x %d pixels (error 0x%04x); the texture is not drawn", _pixelsWide,
+            _pixelsHigh, error);
+        deleteGLTexture();
+        return false;
+    }
+    if (!data) {
+        // GL leaves a texture made without pixels undefined: blank it, a band of rows at a time.
+        const size_t rowBytes = size_t(_pixelsWide) * size_t(target.bytes);
+        const int rows = int(std::max<size_t>(1, std::min<size_t>(size_t(_pixelsHigh), (1u << 20) / rowBytes)));
+        const std::vector<unsigned char> blank(rowBytes * size_t(rows), 0);
+        for (int y = 0; y < _pixelsHigh; y += rows)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, _pixelsWide, std::min(rows, _pixelsHigh - y), target.format,
+                            target.type, blank.data());
+    }
+    _needsUpload = false;
+    _mipmapsDirty = _hasMipmaps;
+    if (_mipmapsDirty && glGenerateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
+    _mipmapsDirty = false;
+    applyTexParameters();
+    return true;
+}
+
+void Texture2D::applyTexParameters() {
+    // Parameters never set (0) take what the texture's filtering mode implies.
+    const GLint linear = _hasMipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+    const GLint nearest = _hasMipmaps ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST;
+    const GLint minFilter = _texParams.minFilter ? GLint(_texParams.minFilter) : (_antialiasEnabled ? linear : nearest);
+    const GLint magFilter = _texParams.magFilter ? GLint(_texParams.magFilter) : (_antialiasEnabled ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, _texParams.wrapS ? GLint(_texParams.wrapS) : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, _texParams.wrapT ? GLint(_texParams.wrapT) : GL_CLAMP_TO_EDGE);
+    _paramsDirty = false;
+}
+
+void Texture2D::deleteGLTexture() {
+    if (_name && _context && _context == currentGLContext()) {
+        GL::deleteTexture(_name);
+        glDeleteTextures(1, &_name);
+    }
+    _name = 0;
+    _needsUpload = true;
+}
+
+void Texture2D::releaseGLTexture() {
+    deleteGLTexture();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,8 +22,9 @@ class GLProgram;
 class Image;
 
 // A texture: its size in pixels and in points, its pixel format and a copy of its pixels. The
-// stand-in uploads nothing to GL, so its GL name stays 0; sizes, formats and parameters behave
-// as the engine's do.
+// pixels go to GL on first use with a current context (drawn, or its name asked for), in the
+// texture's pixel format (converted from the decoded pixels where they differ), with its
+// parameters and mipmaps; until then, and without a context, its GL name is 0.
 class Texture2D : public Ref {
 public:
     using PixelFormat = Texture2DPixelFormat;
@@ -42,8 +43,9 @@ public:
     // Pixels of the given format (null data gives a texture of that size without pixels).
     bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                       int pixelsHigh, const Size& contentSize);
-    // Text textures: no glyphs are drawn; the size is the given dimensions or, when they are
-    // zero, an estimate from the font size. False for an empty text.
+    // Text textures: the text drawn with an installed font (premultiplied RGBA), sized by the
+    // dimensions or, when they are zero, by the text. False (logged) for an empty or malformed
+    // text, a font that cannot be read, or a text image too large.
     bool initWithString(const char* text, const std::string& fontName, float fontSize,
                         const Size& dimensions = Size(0, 0), int hAlignment = 1,
                         int vAlignment = 0);
@@ -60,7 +62,8 @@ public:
     void setAntiAliasTexParameters();
     void setAliasTexParameters();
     bool isAntialiased() const { return _antialiasEnabled; }
-    void releaseGLTexture() { _name = 0; }
+    // Deletes the GL texture; the pixels stay, and go to GL again on the next use.
+    void releaseGLTexture();
 
     unsigned int getBitsPerPixelForFormat() const { return bitsPerPixelOf(_pixelFormat); }
     unsigned int getBitsPerPixelForFormat(PixelFormat format) const { return bitsPerPixelOf(format); }
@@ -73,7 +76,16 @@ public:
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
     PixelFormat getPixelFormat() const { return _pixelFormat; }
+    // The GL name: 0 until uploaded. The non-const form uploads first when a context is current
+    // (a script asking for the name means to use it).
     unsigned int getName() const { return _name; }
+    unsigned int getName();
+    // The GL texture to draw with, uploaded first when needed: true with its name, or with 0
+    // when no context is current. False when GL cannot hold the texture (no size, larger than
+    // GL's maximum, or an upload GL refused): logged once, and whatever uses it draws nothing.
+    bool prepareForDrawing(unsigned int* name);
+    // GL refused these pixels (see prepareForDrawing); false again once the pixels change.
+    bool isRefused() const { return _refused; }
     float getMaxS() const { return _maxS; }
     void setMaxS(float maxS) { _maxS = maxS; }
     float getMaxT() const { return _maxT; }
@@ -92,6 +104,11 @@ public:
 
 protected:
     void setSizes(int pixelsWide, int pixelsHigh, const Size& contentSize);
+    // New pixels or a new format: the next use uploads again.
+    void pixelsChanged();
+    bool upload();
+    void applyTexParameters();
+    void deleteGLTexture();
 
     int _pixelsWide = 0;
     int _pixelsHigh = 0;
@@ -106,6 +123,12 @@ protected:
     TexParams _texParams;
     GLProgram* _glProgram = nullptr;
     std::vector<unsigned char> _pixels;
+    PixelFormat _dataFormat = PixelFormat::NONE;  // how _pixels are laid out
+    const void* _context = nullptr;               // the context _name belongs to
+    bool _needsUpload = true;
+    bool _refused = false;         // GL cannot hold these pixels: not tried again until they change
+    bool _paramsDirty = true;
+    bool _mipmapsDirty = false;
 };
 
 // The textures made from files and images, by key. The cache holds one reference to each; a

@@ -1,12 +1,18 @@
 // Skeleton nodes: reading the skeleton file and running animation tracks through time.
 #include "engine/spine/SkeletonAnimation.h"
 
+#include "engine/base/Director.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberCast.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture.h"
 
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace spine {
 
@@ -19,11 +25,14 @@ const Animation* SkeletonData::findAnimation(const std::string& name) const {
 
 namespace {
 
+// More ends of an animation than one step reports events and completions for.
+constexpr int kMaxPassesPerStep = 1000;
+
 std::shared_ptr<const SkeletonData> readSkeletonData(const std::string& file) {
     auto data = std::make_shared<SkeletonData>();
     const std::string text = file.empty() ? std::string() : tavik2d::FileUtils::getInstance()->getStringFromFile(file);
     rapidjson::Document json;
-    if (text.empty() || json.Parse(text.c_str()).HasParseError() || !json.IsObject()) {
+    if (text.empty() || tavik2d::parseJson(json, text.c_str()).HasParseError() || !json.IsObject()) {
         tavik2d::log("spine: cannot read the skeleton file \"%s\"", file.c_str());
         return data;
     }
@@ -52,6 +61,29 @@ std::shared_ptr<const SkeletonData> readSkeletonData(const std::string& file) {
                 }
             }
             data->animations.push_back(std::move(animation));
+        }
+    }
+    if (json.HasMember("attachments") && json["attachments"].IsArray()) {
+        const size_t slash = file.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+        auto number = [](const rapidjson::Value& v, const char* key, float fallback) {
+            return v.HasMember(key) && v[key].IsNumber() && std::isfinite(v[key].GetFloat()) ? v[key].GetFloat() : fallback;
+        };
+        for (const auto& a : json["attachments"].GetArray()) {
+            if (!a.IsObject() || !a.HasMember("image") || !a["image"].IsString()) continue;
+            Attachment attachment;
+            attachment.image = a["image"].GetString();
+            if (!folder.empty() && !attachment.image.empty() && attachment.image[0] != '/' &&
+                tavik2d::FileUtils::getInstance()->isFileExist(folder + attachment.image))
+                attachment.image = folder + attachment.image;
+            if (a.HasMember("name") && a["name"].IsString()) attachment.name = a["name"].GetString();
+            if (a.HasMember("skin") && a["skin"].IsString()) attachment.skin = a["skin"].GetString();
+            attachment.x = number(a, "x", 0);
+            attachment.y = number(a, "y", 0);
+            attachment.rotation = number(a, "rotation", 0);
+            attachment.scaleX = number(a, "scaleX", 1);
+            attachment.scaleY = number(a, "scaleY", 1);
+            data->attachments.push_back(std::move(attachment));
         }
     }
     return data;
@@ -97,6 +129,59 @@ void SkeletonRenderer::initWithData(SkeletonData* data, bool ownsSkeletonData) {
 void SkeletonRenderer::initialize() {
     _skeleton = Skeleton();
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    _attachmentTextures.clear();
+    _heldTextures.clear();
+    _texturesLoaded = false;
+}
+
+void SkeletonRenderer::loadAttachmentTextures() {
+    _texturesLoaded = true;
+    tavik2d::TextureCache* cache = tavik2d::Director::getInstance()->getTextureCache();
+    for (const Attachment& attachment : _data->attachments) {
+        tavik2d::Texture2D* texture = nullptr;
+        if (cache && tavik2d::FileUtils::getInstance()->isFileExist(attachment.image)) texture = cache->addImage(attachment.image);
+        if (texture) {
+            _heldTextures.pushBack(texture);
+        } else {
+            tavik2d::log("spine: cannot load the image \"%s\" of the attachment \"%s\"; it is not drawn",
+                         attachment.image.c_str(), attachment.name.c_str());
+        }
+        _attachmentTextures.push_back(texture);
+    }
+}
+
+void SkeletonRenderer::draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!renderer || _data->attachments.empty()) return;
+    if (!_texturesLoaded) loadAttachmentTextures();
+    const tavik2d::Color3B& tint = getDisplayedColor();
+    const uint8_t opacity = getDisplayedOpacity();
+    size_t used = 0;
+    _quads.resize(_data->attachments.size());
+    for (size_t i = 0; i < _data->attachments.size() && i < _attachmentTextures.size(); ++i) {
+        const Attachment& a = _data->attachments[i];
+        tavik2d::Texture2D* texture = _attachmentTextures[i];
+        if (!texture || (a.skin != "default" && a.skin != _skeleton.skin)) continue;
+        const tavik2d::Size size = texture->getContentSize();
+        const float hw = size.width * a.scaleX * _scale / 2, hh = size.height * a.scaleY * _scale / 2;
+        const float radians = a.rotation * 3.14159265358979f / 180.0f;
+        const float c = std::cos(radians), s = std::sin(radians);
+        const float cx = a.x * _scale, cy = a.y * _scale;
+        auto corner = [&](float x, float y) { return tavik2d::Vec3(cx + x * c - y * s, cy + x * s + y * c, 0); };
+        const bool premultiplied = texture->hasPremultipliedAlpha();
+        auto channel = [&](uint8_t v) { return premultiplied ? static_cast<uint8_t>(v * opacity / 255) : v; };
+        const tavik2d::Color4B color(channel(tint.r), channel(tint.g), channel(tint.b), opacity);
+        tavik2d::V3F_C4B_T2F_Quad& quad = _quads[i];
+        quad.tl = {corner(-hw, hh), color, {0, 0}};
+        quad.bl = {corner(-hw, -hh), color, {0, 1}};
+        quad.tr = {corner(hw, hh), color, {1, 0}};
+        quad.br = {corner(hw, -hh), color, {1, 1}};
+        if (used == _commands.size()) _commands.push_back(std::make_unique<tavik2d::QuadCommand>());
+        BlendFunc blend = _blendFunc;
+        if (!premultiplied && blend == BlendFunc::ALPHA_PREMULTIPLIED) blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+        if (_commands[used]->init(_globalZOrder, texture, _glProgramState, blend, &quad, 1, transform))
+            renderer->addCommand(_commands[used++].get());
+    }
 }
 
 bool SkeletonRenderer::setSkin(const std::string& skinName) {
@@ -114,6 +199,13 @@ SkeletonAnimation* SkeletonAnimation::createWithFile(const std::string& skeleton
     auto* node = new SkeletonAnimation(skeletonDataFile, atlasFile, scale);
     node->autorelease();
     return node;
+}
+
+SkeletonAnimation::SkeletonAnimation() { initialize(); }
+
+SkeletonAnimation::SkeletonAnimation(const std::string& skeletonDataFile, const std::string& atlasFile, float scale)
+    : SkeletonRenderer(skeletonDataFile, atlasFile, scale) {
+    initialize();
 }
 
 SkeletonAnimation::~SkeletonAnimation() = default;
@@ -211,10 +303,13 @@ void SkeletonAnimation::advance(int trackIndex, Track& track, float delta) {
     const float to = from + delta;
     entry->time = to;
     const float duration = animation->duration;
-    // Key events in (from, to], on every pass through the animation that the step covers.
-    const int firstPass = duration > 0 ? static_cast<int>(from / duration) : 0;
-    const int lastPass = duration > 0 ? static_cast<int>(to / duration) : 0;
-    for (int pass = entry->loop ? firstPass : 0; pass <= (entry->loop ? lastPass : 0); ++pass) {
+    // Key events in (from, to], on every pass through the animation that the step covers, up to
+    // kMaxPassesPerStep of them: a step across more ends of a very short animation stays bounded.
+    const int firstPass = duration > 0 ? tavik2d::saturatingCast<int>(from / duration) : 0;
+    const int lastPass = duration > 0 ? std::min(tavik2d::saturatingCast<int>(to / duration),
+                                                 tavik2d::saturatingCast<int>(double(firstPass) + kMaxPassesPerStep))
+                                      : 0;
+    for (long long pass = entry->loop ? firstPass : 0; pass <= (entry->loop ? lastPass : 0); ++pass) {
         for (size_t i = 0; i < animation->eventTimes.size(); ++i) {
             const float at = pass * duration + animation->eventTimes[i];
             if (!(at > from && at <= to) || !_eventListener) continue;

@@ -7,6 +7,8 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/Color.h"
+#include "engine/base/Vector.h"
+#include "engine/renderer/RenderCommand.h"
 
 #include <functional>
 #include <map>
@@ -42,9 +44,20 @@ struct Animation {
 };
 
 // What a script's skeleton file holds; shared by the nodes made from it.
+// A picture the skeleton shows: an image placed by its centre in the node's space (before the
+// node's scale), turned counter-clockwise by its rotation in degrees, of the image's size times
+// its scales. It shows under its skin only, or under every skin when that is "default".
+struct Attachment {
+    std::string name;
+    std::string image;  // as the file system finds it, or beside the skeleton file
+    std::string skin = "default";
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+};
+
 struct SkeletonData {
     std::vector<std::string> skins;
     std::vector<Animation> animations;
+    std::vector<Attachment> attachments;  // in drawing order
     const Animation* findAnimation(const std::string& name) const;
 };
 
@@ -92,6 +105,10 @@ public:
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     float getScale() const { return _scale; }
 
+    // The attachments of the current skin, each from its image; an image that cannot be loaded
+    // is logged once and not drawn.
+    void draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) override;
+
 protected:
     std::shared_ptr<const SkeletonData> _data;
     Skeleton _skeleton;
@@ -100,6 +117,15 @@ protected:
     bool _debugBones = false;
     bool _debugSlots = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+
+private:
+    // The attachments' textures by attachment index, loaded on first draw; null: not drawable.
+    std::vector<tavik2d::Texture2D*> _attachmentTextures;
+    tavik2d::Vector<tavik2d::Texture2D*> _heldTextures;
+    bool _texturesLoaded = false;
+    std::vector<std::unique_ptr<tavik2d::QuadCommand>> _commands;
+    std::vector<tavik2d::V3F_C4B_T2F_Quad> _quads;
+    void loadAttachmentTextures();
 };
 
 class SkeletonAnimation : public SkeletonRenderer {
@@ -111,7 +137,10 @@ public:
 
     static SkeletonAnimation* createWithFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                              float scale = 1);
-    using SkeletonRenderer::SkeletonRenderer;
+    // A constructor's virtual calls reach only the renderer's part: the animation sets itself up
+    // (and schedules its per-frame update) once its base is built.
+    SkeletonAnimation();
+    SkeletonAnimation(const std::string& skeletonDataFile, const std::string& atlasFile, float scale = 1);
     ~SkeletonAnimation() override;
 
     void initialize() override;

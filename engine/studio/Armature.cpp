@@ -1,10 +1,12 @@
 // Armatures and their bones, display managers, skins, animation players and tweens.
 #include "engine/studio/Armature.h"
 
+#include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDataManager.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/studio/ArmatureDatas.h"
 #include "engine/studio/Bone.h"
 #include "engine/studio/DisplayManager.h"
@@ -342,7 +344,17 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
     tavik2d::Node* node = nullptr;
     switch (displayData->displayType) {
     case CS_DISPLAY_SPRITE: {
-        Skin* skin = Skin::create();
+        // The picture the display names: a loaded sprite frame of that name, else the image file.
+        const std::string& name = displayData->displayName;
+        Skin* skin = nullptr;
+        if (!name.empty() && tavik2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
+            skin = Skin::createWithSpriteFrameName(name);
+        } else if (!name.empty() && tavik2d::FileUtils::getInstance()->isFileExist(name)) {
+            skin = Skin::create(name);
+        } else if (!name.empty()) {
+            tavik2d::log("Armature: no sprite frame or image \"%s\" for a display; it shows nothing", name.c_str());
+        }
+        if (!skin) skin = Skin::create();
         if (skin) {
             skin->setDisplayName(displayData->displayName);
             skin->setBone(_bone);

@@ -2,7 +2,9 @@
 #include "engine/studio/Components.h"
 
 #include "engine/2d/Node.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/SceneReader.h"
@@ -44,7 +46,7 @@ std::string ComAttribute::getString(const std::string& key, const std::string& d
 bool ComAttribute::parse(const std::string& jsonFile) {
     const std::string content = tavik2d::FileUtils::getInstance()->getStringFromFile(jsonFile);
     rapidjson::Document json;
-    json.Parse(content.c_str());
+    tavik2d::parseJson(json, content.c_str());
     if (content.empty() || json.HasParseError() || !json.IsObject()) {
         tavik2d::log("ComAttribute: cannot read %s", jsonFile.c_str());
         return false;
@@ -198,7 +200,7 @@ SceneReader* sharedSceneReader = nullptr;
 
 int intOf(const rapidjson::Value& object, const char* name, int otherwise) {
     auto it = object.FindMember(name);
-    return it != object.MemberEnd() && it->value.IsNumber() ? static_cast<int>(it->value.GetDouble()) : otherwise;
+    return it != object.MemberEnd() && it->value.IsNumber() ? tavik2d::saturatingCast<int>(it->value.GetDouble()) : otherwise;
 }
 
 float floatOf(const rapidjson::Value& object, const char* name) {
@@ -233,7 +235,7 @@ tavik2d::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName,
     _attachComponent = attachComponent;
     const std::string content = tavik2d::FileUtils::getInstance()->getStringFromFile(fileName);
     rapidjson::Document json;
-    json.Parse(content.c_str());
+    tavik2d::parseJson(json, content.c_str());
     if (content.empty() || json.HasParseError() || !json.IsObject()) {
         tavik2d::log("SceneReader: cannot read %s", fileName.c_str());
         return nullptr;

@@ -1,6 +1,7 @@
 // The UI file reader and the object factory it creates unknown classes with.
 #include "engine/studio/GUIReader.h"
 
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/ObjectFactory.h"
@@ -129,7 +130,7 @@ tavik2d::Node* GUIReader::widgetFromTree(const rapidjson::Value& tree) {
         rapidjson::Document custom;
         const auto customMember = options ? options->FindMember("customProperty") : tree.MemberEnd();
         if (options && customMember != options->MemberEnd() && customMember->value.IsString()) {
-            custom.Parse(customMember->value.GetString());
+            tavik2d::parseJson(custom, customMember->value.GetString());
         }
         if (custom.HasParseError() || custom.IsNull()) custom.SetObject();
         (object->*parse)(className, made, custom);
@@ -159,7 +160,7 @@ tavik2d::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
         return nullptr;
     }
     rapidjson::Document document;
-    document.Parse(text.c_str());
+    tavik2d::parseJson(document, text.c_str());
     if (document.HasParseError() || !document.IsObject()) {
         tavik2d::log("GUIReader: %s is not a UI file", fileName);
         return nullptr;

@@ -2,7 +2,9 @@
 #include "engine/studio/TSLoader.h"
 
 #include "engine/2d/Node.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberCast.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/timeline/ActionTimeline.h"
 #include "engine/ui/Widget.h"
@@ -35,7 +37,7 @@ Node* build(const rapidjson::Value& entry, const TSLoader::NodeCallback& callbac
     if (!node) return nullptr;
     auto name = entry.FindMember("name");
     if (name != entry.MemberEnd() && name->value.IsString()) node->setName(name->value.GetString());
-    node->setTag(static_cast<int>(numberOf(entry, "tag", Node::INVALID_TAG)));
+    node->setTag(saturatingCast<int>(numberOf(entry, "tag", Node::INVALID_TAG)));
     node->setPosition(numberOf(entry, "x", 0), numberOf(entry, "y", 0));
     auto children = entry.FindMember("children");
     if (children != entry.MemberEnd() && children->value.IsArray()) {
@@ -89,7 +91,7 @@ tavikstudio::timeline::ActionTimeline* TSLoader::createTimeline(const std::strin
 
 Node* TSLoader::loadWithCallback(const std::string& content, const NodeCallback& callback) {
     rapidjson::Document json;
-    json.Parse(content.c_str());
+    parseJson(json, content.c_str());
     if (json.HasParseError() || !json.IsObject()) {
         log("TSLoader: not a node file");
         return nullptr;

@@ -31,25 +31,31 @@ Button::~Button() {
 }
 
 bool Button::init() {
-    return Scale9Widget::init();
+    if (!Scale9Widget::init()) return false;
+    // A button is there to be pressed: it hears touches from the start.
+    setTouchEnabled(true);
+    return true;
 }
 
 bool Button::init(const std::string& normalImage, const std::string& selectedImage, const std::string& disableImage,
                   TextureResType texType) {
-    if (!Scale9Widget::init()) return false;
+    if (!Button::init()) return false;
     loadTextures(normalImage, selectedImage, disableImage, texType);
     return true;
 }
 
 void Button::initRenderer() {
-    setRetained(_buttonNormalRenderer, Sprite::create());
-    setRetained(_buttonClickedRenderer, Sprite::create());
-    setRetained(_buttonDisabledRenderer, Sprite::create());
+    setRetained(_buttonNormalRenderer, Scale9Sprite::create());
+    setRetained(_buttonClickedRenderer, Scale9Sprite::create());
+    setRetained(_buttonDisabledRenderer, Scale9Sprite::create());
     setRetained(_titleRenderer, Label::create());
     if (_titleRenderer) _titleRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
     // The images lie under the title.
-    for (Sprite* image : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer})
+    // Only the image of the current state shows.
+    for (Scale9Sprite* image : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer})
         if (image) addProtectedChild(image, -2);
+    if (_buttonClickedRenderer) _buttonClickedRenderer->setVisible(false);
+    if (_buttonDisabledRenderer) _buttonDisabledRenderer->setVisible(false);
     if (_titleRenderer) addProtectedChild(_titleRenderer, -1);
 }
 
@@ -106,14 +112,17 @@ void Button::setCapInsets(const Rect& capInsets) {
 
 void Button::setCapInsetsNormalRenderer(const Rect& capInsets) {
     _capInsetsNormal = Helper::restrictCapInsetRect(capInsets, _normalTextureSize);
+    if (_buttonNormalRenderer) _buttonNormalRenderer->setCapInsets(_capInsetsNormal);
 }
 
 void Button::setCapInsetsPressedRenderer(const Rect& capInsets) {
     _capInsetsPressed = Helper::restrictCapInsetRect(capInsets, _pressedTextureSize);
+    if (_buttonClickedRenderer) _buttonClickedRenderer->setCapInsets(_capInsetsPressed);
 }
 
 void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) {
     _capInsetsDisabled = Helper::restrictCapInsetRect(capInsets, _disabledTextureSize);
+    if (_buttonDisabledRenderer) _buttonDisabledRenderer->setCapInsets(_capInsetsDisabled);
 }
 
 Size Button::getVirtualRendererSize() const {
@@ -130,13 +139,12 @@ Node* Button::getVirtualRenderer() {
 }
 
 void Button::adaptRenderers() {
-    const std::pair<Sprite*, Size> renderers[] = {{_buttonNormalRenderer, _normalTextureSize},
-                                                  {_buttonClickedRenderer, _pressedTextureSize},
-                                                  {_buttonDisabledRenderer, _disabledTextureSize}};
-    for (const auto& entry : renderers) {
-        if (!entry.first) continue;
-        entry.first->setContentSize(_scale9Enabled ? _contentSize : entry.second);
-        entry.first->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+    // Every image fills the button: sliced by its cap insets when scale-9, else stretched.
+    for (Scale9Sprite* image : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer}) {
+        if (!image) continue;
+        image->setScale9Enabled(_scale9Enabled);
+        image->setContentSize(_contentSize);
+        image->setPosition(_contentSize.width / 2, _contentSize.height / 2);
     }
     if (_titleRenderer) _titleRenderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
 }
@@ -249,9 +257,9 @@ void Button::copySpecialProperties(Widget* model) {
     loadTextureNormal(button->_normalFileName, button->_normalTexType);
     loadTexturePressed(button->_clickedFileName, button->_pressedTexType);
     loadTextureDisabled(button->_disabledFileName, button->_disabledTexType);
-    _capInsetsNormal = button->_capInsetsNormal;
-    _capInsetsPressed = button->_capInsetsPressed;
-    _capInsetsDisabled = button->_capInsetsDisabled;
+    setCapInsetsNormalRenderer(button->_capInsetsNormal);
+    setCapInsetsPressedRenderer(button->_capInsetsPressed);
+    setCapInsetsDisabledRenderer(button->_capInsetsDisabled);
     setTitleText(button->getTitleText());
     setTitleFontName(button->getTitleFontName());
     setTitleFontSize(button->getTitleFontSize());

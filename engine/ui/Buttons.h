@@ -5,6 +5,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Color.h"
 #include "engine/base/Vector.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Scale9Widget.h"
 #include "engine/ui/TextTypes.h"
 #include "engine/ui/Widget.h"
@@ -67,6 +68,10 @@ protected:
     void onPressStateChangedToPressed() override;
     void onPressStateChangedToDisabled() override;
     void copySpecialProperties(Widget* model) override;
+    // The images stand in the middle of the box; a box given its own size stretches them to it.
+    void onSizeChanged() override;
+    // Gives the image its stretch times zoom.
+    void scaleRenderer(Sprite* renderer, float zoom) const;
     Sprite* rendererOf(int slot) const;
     void load(int slot, const std::string& name, TextureResType texType);
     // The selection a click asks for and its report: each derived class decides.
@@ -255,9 +260,9 @@ public:
     TextVAlignment getTitleVerticalAlignment() const { return _titleVAlignment; }
     Label* getTitleRenderer() const { return _titleRenderer; }
 
-    Sprite* getRendererNormal() const { return _buttonNormalRenderer; }
-    Sprite* getRendererClicked() const { return _buttonClickedRenderer; }
-    Sprite* getRendererDisabled() const { return _buttonDisabledRenderer; }
+    Scale9Sprite* getRendererNormal() const { return _buttonNormalRenderer; }
+    Scale9Sprite* getRendererClicked() const { return _buttonClickedRenderer; }
+    Scale9Sprite* getRendererDisabled() const { return _buttonDisabledRenderer; }
 
     Size getVirtualRendererSize() const override;
     Node* getVirtualRenderer() override;
@@ -269,13 +274,13 @@ protected:
     void onPressStateChangedToPressed() override;
     void onPressStateChangedToDisabled() override;
     void copySpecialProperties(Widget* model) override;
-    // The images fill the button's size when scale-9, else keep their own.
+    // The images fill the button's size: sliced when scale-9, else stretched.
     void adaptRenderers() override;
     void fitToRenderers();
 
-    Sprite* _buttonNormalRenderer = nullptr;    // retained
-    Sprite* _buttonClickedRenderer = nullptr;   // retained
-    Sprite* _buttonDisabledRenderer = nullptr;  // retained
+    Scale9Sprite* _buttonNormalRenderer = nullptr;    // retained
+    Scale9Sprite* _buttonClickedRenderer = nullptr;   // retained
+    Scale9Sprite* _buttonDisabledRenderer = nullptr;  // retained
     Label* _titleRenderer = nullptr;            // retained
     std::string _normalFileName;
     std::string _clickedFileName;

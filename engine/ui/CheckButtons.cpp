@@ -21,13 +21,16 @@ AbstractCheckButton::~AbstractCheckButton() {
 }
 
 bool AbstractCheckButton::init() {
-    return Widget::init();
+    if (!Widget::init()) return false;
+    // Check boxes and radio buttons change with a tap: they hear touches from the start.
+    setTouchEnabled(true);
+    return true;
 }
 
 bool AbstractCheckButton::init(const std::string& backGround, const std::string& backGroundSelected,
                                const std::string& cross, const std::string& backGroundDisabled,
                                const std::string& frontCrossDisabled, TextureResType texType) {
-    if (!Widget::init()) return false;
+    if (!AbstractCheckButton::init()) return false;
     setSelected(false);
     loadTextures(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType);
     return true;
@@ -63,6 +66,8 @@ void AbstractCheckButton::load(int slot, const std::string& name, TextureResType
     if (slot == kBackGround) {
         _backGroundTextureSize = size;
         setContentSize(_customSize);
+    } else {
+        onSizeChanged();  // places and sizes the new image
     }
 }
 
@@ -108,6 +113,23 @@ void AbstractCheckButton::setSelected(bool selected) {
     if (_frontCrossDisabledRenderer) _frontCrossDisabledRenderer->setVisible(_isSelected && !_bright);
 }
 
+void AbstractCheckButton::onSizeChanged() {
+    Widget::onSizeChanged();
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (Sprite* renderer = rendererOf(slot)) {
+            renderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+            scaleRenderer(renderer, 1.0f);
+        }
+}
+
+void AbstractCheckButton::scaleRenderer(Sprite* renderer, float zoom) const {
+    if (!renderer) return;
+    const Size& image = renderer->getContentSize();
+    const bool stretch = !_ignoreSize && image.width > 0 && image.height > 0;
+    renderer->setScale(zoom * (stretch ? _contentSize.width / image.width : 1.0f),
+                       zoom * (stretch ? _contentSize.height / image.height : 1.0f));
+}
+
 Size AbstractCheckButton::getVirtualRendererSize() const {
     return _backGroundTextureSize;
 }
@@ -121,7 +143,7 @@ void AbstractCheckButton::onPressStateChangedToNormal() {
     for (int slot = 0; slot < kSlots; ++slot)
         if (Sprite* renderer = rendererOf(slot)) {
             renderer->setVisible(visible[slot]);
-            renderer->setScale(1.0f);
+            scaleRenderer(renderer, 1.0f);
         }
 }
 
@@ -130,17 +152,17 @@ void AbstractCheckButton::onPressStateChangedToPressed() {
     const bool hasSelectedImage = !_textureNames[kBackGroundSelected].empty();
     if (_backGroundBoxRenderer) {
         _backGroundBoxRenderer->setVisible(!hasSelectedImage);
-        _backGroundBoxRenderer->setScale(hasSelectedImage ? 1.0f : 1.0f + _zoomScale);
+        scaleRenderer(_backGroundBoxRenderer, hasSelectedImage ? 1.0f : 1.0f + _zoomScale);
     }
     if (_backGroundSelectedBoxRenderer) _backGroundSelectedBoxRenderer->setVisible(hasSelectedImage);
-    if (_frontCrossRenderer) _frontCrossRenderer->setScale(1.0f + _zoomScale);
+    scaleRenderer(_frontCrossRenderer, 1.0f + _zoomScale);
 }
 
 void AbstractCheckButton::onPressStateChangedToDisabled() {
     const bool hasDisabledImage = !_textureNames[kBackGroundDisabled].empty();
     if (_backGroundBoxRenderer) {
         _backGroundBoxRenderer->setVisible(!hasDisabledImage);
-        _backGroundBoxRenderer->setScale(1.0f);
+        scaleRenderer(_backGroundBoxRenderer, 1.0f);
     }
     if (_backGroundSelectedBoxRenderer) _backGroundSelectedBoxRenderer->setVisible(false);
     if (_backGroundBoxDisabledRenderer) _backGroundBoxDisabledRenderer->setVisible(hasDisabledImage);

@@ -1,12 +1,18 @@
 // The edit box: its state, its background images and the reports it hands to its script handler.
 #include "engine/ui/EditBox.h"
 
+#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/platform/GLView.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Utf8.h"
 
+#include <algorithm>
+
 namespace tavik2d {
 namespace ui {
+
+EditBoxEditor* EditBox::_editor = nullptr;
 
 EditBox* EditBox::create(const Size& size, const std::string& normal9SpriteBg, TextureResType texType) {
     return createWith<EditBox>(
@@ -193,7 +199,34 @@ void EditBox::releaseUpEvent() {
 void EditBox::beginEditing() {
     if (!_hasInput || _editing) return;
     _editing = true;
+    retain();
     sendScriptEvent("began");
+    // The handler may have ended the editing or taken the box out of the scene already.
+    if (_editing && _editor) _editor->openEditor(this, getViewRect());
+    release();
+}
+
+Rect EditBox::getViewRect() const {
+    // The box's corners in world (design) points, then the view's pixels with y running down.
+    const Vec2 a = convertToWorldSpace(Vec2::ZERO);
+    const Vec2 b = convertToWorldSpace(Vec2(_contentSize.width, _contentSize.height));
+    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (!view) return Rect(left, director->getWinSize().height - top, right - left, top - bottom);
+    const Rect& port = view->getViewPortRect();
+    const float zoom = view->getFrameZoomFactor();
+    const float designHeight = director->getWinSize().height;
+    const float x = (port.origin.x + left * view->getScaleX()) * zoom;
+    const float y = (port.origin.y + (designHeight - top) * view->getScaleY()) * zoom;
+    return Rect(x, y, (right - left) * view->getScaleX() * zoom, (top - bottom) * view->getScaleY() * zoom);
+}
+
+void EditBox::onExit() {
+    // A box that leaves the scene stops editing: its editor closes over nothing.
+    if (_editing && _editor) _editor->closeEditor(this);
+    Widget::onExit();
 }
 
 void EditBox::changeText(const std::string& text) {

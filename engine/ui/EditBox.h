@@ -10,14 +10,28 @@
 namespace tavik2d {
 namespace ui {
 
+class EditBox;
 class Scale9Sprite;
+
+// The platform's text editor that an edit box opens when its editing begins: a text field shown
+// over the box. The player installs one (EditBox::setEditor); it reports the user's edits and the
+// end of editing back through the box's changeText and endEditing.
+class EditBoxEditor {
+public:
+    virtual ~EditBoxEditor() = default;
+    // Shows the editor over rect (view pixels from the view's top-left corner) with the box's
+    // text, font and input mode. An editor that shows another box ends that box's editing first.
+    virtual void openEditor(EditBox* box, const Rect& viewRect) = 0;
+    // Ends the box's editing when the editor shows it (the end is reported as without Return).
+    virtual void closeEditor(EditBox* box) = 0;
+};
 
 // The engine side of an edit box holds its state: text, placeholder, fonts, colours, input mode,
 // flag, return type and maximum length, and the background images. The editing itself belongs
-// to the player's edit-box service, which shows its own input dialog and reports through
-// beginEditing, changeText and endEditing; the box passes those on to its script handler as the
-// events "began", "changed", "ended" and "return". Touching the box (touchDownAction with
-// ENDED) asks for editing to begin.
+// to the platform's editor (the player's edit-box service), which beginEditing opens over the
+// box and which reports through changeText and endEditing; the box passes those on to its script
+// handler as the events "began", "changed", "ended" and "return". Touching the box
+// (touchDownAction with ENDED) asks for editing to begin; leaving the scene ends it.
 //
 // The text and placeholder exist once the box has its size and background (initWithSize...):
 // before that getText and getPlaceHolder give null and the setters change nothing.
@@ -94,6 +108,14 @@ public:
     void endEditing(const std::string& text, bool returned);
     bool isEditing() const { return _editing; }
 
+    // The editor that edit boxes open (not owned; null for none, when editing only reports).
+    static void setEditor(EditBoxEditor* editor) { _editor = editor; }
+    static EditBoxEditor* getEditor() { return _editor; }
+    // The box's area in view pixels from the view's top-left corner, where its editor shows.
+    Rect getViewRect() const;
+
+    void onExit() override;
+
     Scale9Sprite* getBackgroundSprite(int state) const;
 
     // --- Script handler ---------------------------------------------------------------------------
@@ -123,6 +145,7 @@ protected:
     void limitText();
 
     int _scriptEditBoxHandler = 0;
+    static EditBoxEditor* _editor;
 
     bool _hasInput = false;
     bool _editing = false;

@@ -1,7 +1,6 @@
 // Image widgets: the image view and the loading bar.
 #include "engine/ui/ImageWidgets.h"
 
-#include "engine/2d/Sprite.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/RendererImages.h"
@@ -19,7 +18,7 @@ SingleImageWidget::~SingleImageWidget() {
 }
 
 void SingleImageWidget::initRenderer() {
-    setRetained(_imageRenderer, Sprite::create());
+    setRetained(_imageRenderer, Scale9Sprite::create());
     if (_imageRenderer) addProtectedChild(_imageRenderer, -1);
 }
 
@@ -38,6 +37,7 @@ void SingleImageWidget::onScale9Changed() {
 
 void SingleImageWidget::setCapInsets(const Rect& capInsets) {
     _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
+    if (_imageRenderer) _imageRenderer->setCapInsets(_capInsets);
 }
 
 Node* SingleImageWidget::getVirtualRenderer() {
@@ -74,12 +74,14 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
 
 void ImageView::setTextureRect(const Rect& rect) {
     _textureRect = rect;
-    if (!_scale9Enabled && _imageRenderer) _imageRenderer->setContentSize(rect.size);
+    adaptRenderers();
 }
 
 void ImageView::adaptRenderers() {
     if (!_imageRenderer) return;
-    // Unless scale-9 the image keeps its own size and is scaled to fill the view.
+    _imageRenderer->setScale9Enabled(_scale9Enabled);
+    // Unless scale-9, the part of the image the texture rectangle names, scaled to fill the view.
+    _imageRenderer->setStretchedPart(_textureRect);
     if (_scale9Enabled) {
         _imageRenderer->setContentSize(_contentSize);
         _imageRenderer->setScale(1.0f);
@@ -153,9 +155,15 @@ void LoadingBar::setPercent(float percent) {
 
 void LoadingBar::adaptRenderers() {
     if (!_imageRenderer) return;
-    // The renderer is the filled part: the percentage of the bar's full length.
+    // The renderer is the filled part: the percentage of the bar's full length. Sliced, the whole
+    // image shrinks to it; otherwise that share of the image shows, from the bar's fixed end.
     const Size full = _scale9Enabled ? _contentSize : _imageTextureSize;
-    _imageRenderer->setContentSize(Size(full.width * _percent / 100.0f, full.height));
+    const float share = _percent / 100.0f;
+    _imageRenderer->setScale9Enabled(_scale9Enabled);
+    const float partWidth = _imageTextureSize.width * share;
+    _imageRenderer->setStretchedPart(Rect(_direction == Direction::LEFT ? 0.0f : _imageTextureSize.width - partWidth,
+                                          0.0f, partWidth, _imageTextureSize.height));
+    _imageRenderer->setContentSize(Size(full.width * share, full.height));
     _imageRenderer->setPosition(_direction == Direction::LEFT ? 0.0f : _contentSize.width, _contentSize.height / 2);
 }
 

@@ -1,7 +1,7 @@
 // Image widgets: the image view and the loading bar, and the base they share.
 #pragma once
 
-#include "engine/2d/Sprite.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Scale9Widget.h"
 
 #include <string>
@@ -9,8 +9,8 @@
 namespace tavik2d {
 namespace ui {
 
-// A scale-9 widget that shows one image in a sprite: the image's file and size, and cap insets kept
-// fitted to the image.
+// A scale-9 widget that shows one image in a nine-slice sprite: the image's file and size, and
+// cap insets kept fitted to the image.
 class SingleImageWidget : public Scale9Widget {
 public:
     ~SingleImageWidget() override;
@@ -28,7 +28,7 @@ protected:
     // Shows the image and takes its size; false, changing nothing, for an empty name.
     bool loadImage(const std::string& fileName, TextureResType texType);
 
-    Sprite* _imageRenderer = nullptr;  // retained
+    Scale9Sprite* _imageRenderer = nullptr;  // retained
     std::string _textureFile;
     TextureResType _imageTexType = TextureResType::LOCAL;
     Size _imageTextureSize;

@@ -1,8 +1,11 @@
 // Layouts: placing widget children by layout type, background state, clipping and focus moves.
 #include "engine/ui/Layout.h"
 
+#include "engine/2d/Layer.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/ui/RendererImages.h"
+#include "engine/ui/Scale9Sprite.h"
 
 namespace tavik2d {
 namespace ui {
@@ -25,6 +28,8 @@ Layout::Layout() = default;
 
 Layout::~Layout() {
     safeRelease(_backGroundImage);
+    safeRelease(_colorRender);
+    safeRelease(_gradientRender);
 }
 
 bool Layout::init() {
@@ -93,6 +98,8 @@ Vector<Widget*> Layout::layoutChildren() {
 void Layout::onSizeChanged() {
     Widget::onSizeChanged();
     _doLayoutDirty = true;
+    updateBackGroundColor();
+    updateBackGroundImage();
 }
 
 void Layout::forceDoLayout() {
@@ -121,7 +128,16 @@ void Layout::doLayout() {
 
 void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     doLayout();
-    Widget::visit(renderer, parentTransform, parentFlags);
+    if (!_clippingEnabled || !_visible) {
+        Widget::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    applyNormalizedPosition();
+    const Mat4 transform = parentTransform * getNodeToParentTransform();
+    _clipping.visit(renderer, _globalZOrder,
+                    _clippingType == ClippingType::STENCIL ? LayoutClipping::Kind::STENCIL
+                                                           : LayoutClipping::Kind::SCISSOR,
+                    transform, _contentSize, [&] { Widget::visit(renderer, parentTransform, parentFlags); });
 }
 
 // From the top down: each child's top edge sits below the previous child's bottom edge and
@@ -283,25 +299,109 @@ void Layout::doRelativeLayout() {
 // ---------------------------------------------------------------------------------------------
 // Background
 
+void Layout::setBackGroundColorType(BackGroundColorType type) {
+    _colorType = type;
+    updateBackGroundColor();
+}
+
+void Layout::setBackGroundColor(const Color3B& color) {
+    _cColor = color;
+    updateBackGroundColor();
+}
+
 void Layout::setBackGroundColor(const Color3B& startColor, const Color3B& endColor) {
     _gStartColor = startColor;
     _gEndColor = endColor;
+    updateBackGroundColor();
+}
+
+void Layout::setBackGroundColorOpacity(uint8_t opacity) {
+    _cOpacity = opacity;
+    updateBackGroundColor();
+}
+
+void Layout::setBackGroundColorVector(const Vec2& vector) {
+    _alongVector = vector;
+    updateBackGroundColor();
+}
+
+void Layout::updateBackGroundColor() {
+    // Each renderer is made when first needed, and stays a protected child only while it shows.
+    auto show = [this](Node* renderer, bool shown) {
+        if (!renderer) return;
+        const bool child = renderer->getParent() == this;
+        if (shown && !child) addProtectedChild(renderer, -2);
+        if (!shown && child) removeProtectedChild(renderer, true);
+    };
+    const bool solid = _colorType == BackGroundColorType::SOLID;
+    const bool gradient = _colorType == BackGroundColorType::GRADIENT;
+    if (solid && !_colorRender) setRetained(_colorRender, LayerColor::create());
+    if (gradient && !_gradientRender) setRetained(_gradientRender, LayerGradient::create());
+    if (_colorRender) {
+        _colorRender->setContentSize(_contentSize);
+        _colorRender->setColor(_cColor);
+        _colorRender->setOpacity(_cOpacity);
+    }
+    if (_gradientRender) {
+        _gradientRender->setContentSize(_contentSize);
+        _gradientRender->setStartColor(_gStartColor);
+        _gradientRender->setEndColor(_gEndColor);
+        _gradientRender->setVector(_alongVector);
+        _gradientRender->setOpacity(_cOpacity);
+    }
+    show(_colorRender, solid);
+    show(_gradientRender, gradient);
 }
 
 void Layout::setBackGroundImage(const std::string& fileName, TextureResType texType) {
     if (fileName.empty()) return;
+    if (!_backGroundImage) {
+        setRetained(_backGroundImage, Scale9Sprite::create());
+        if (!_backGroundImage) return;
+        addProtectedChild(_backGroundImage, -1);
+    }
     _backGroundImageFileName = fileName;
     _bgImageTexType = texType;
-    // Frame names of sprite sheets have no file to show: only local files make a sprite.
-    Sprite* image = texType == TextureResType::LOCAL ? Sprite::create(fileName) : nullptr;
-    setRetained(_backGroundImage, image);
-    _backGroundImageTextureSize = image ? image->getContentSize() : Size();
+    _backGroundImageTextureSize = loadRendererImage(_backGroundImage, fileName, texType);
+    updateBackGroundImage();
 }
 
 void Layout::removeBackGroundImage() {
-    setRetained(_backGroundImage, static_cast<Sprite*>(nullptr));
+    if (_backGroundImage) removeProtectedChild(_backGroundImage, true);
+    setRetained(_backGroundImage, static_cast<Scale9Sprite*>(nullptr));
     _backGroundImageFileName.clear();
     _backGroundImageTextureSize = Size();
+}
+
+void Layout::setBackGroundImageScale9Enabled(bool enabled) {
+    _backGroundScale9Enabled = enabled;
+    updateBackGroundImage();
+}
+
+void Layout::setBackGroundImageCapInsets(const Rect& capInsets) {
+    _backGroundImageCapInsets = capInsets;
+    updateBackGroundImage();
+}
+
+void Layout::setBackGroundImageColor(const Color3B& color) {
+    _backGroundImageColor = color;
+    updateBackGroundImage();
+}
+
+void Layout::setBackGroundImageOpacity(uint8_t opacity) {
+    _backGroundImageOpacity = opacity;
+    updateBackGroundImage();
+}
+
+void Layout::updateBackGroundImage() {
+    if (!_backGroundImage) return;
+    // Sliced, the image fills the layout; otherwise it keeps its own size in the middle.
+    _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
+    _backGroundImage->setCapInsets(_backGroundImageCapInsets);
+    _backGroundImage->setContentSize(_backGroundScale9Enabled ? _contentSize : _backGroundImageTextureSize);
+    _backGroundImage->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+    _backGroundImage->setColor(_backGroundImageColor);
+    _backGroundImage->setOpacity(_backGroundImageOpacity);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/base/Color.h"
+#include "engine/ui/LayoutClipping.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/Widget.h"
 
@@ -9,15 +10,21 @@
 
 namespace tavik2d {
 
-class Sprite;
+class LayerColor;
+class LayerGradient;
 
 namespace ui {
+
+class Scale9Sprite;
 
 // A container widget. Its layout type decides how doLayout places the widget children:
 // ABSOLUTE leaves them where they are, VERTICAL stacks them from the top and HORIZONTAL from the
 // left (each by its linear parameter's gravity and margins), RELATIVE aligns each to the layout
 // or to a named sibling. Adding a child or changing the type or size asks for a new layout,
-// which runs at the next visit or at once through forceDoLayout.
+// which runs at the next visit or at once through forceDoLayout. Behind the children it shows
+// its background: a solid colour or a gradient over its size, and over that an image (centred
+// at its own size, or sliced to the layout's size when scale-9). A clipping layout draws its
+// subtree only inside its rectangle.
 class Layout : public Widget {
 public:
     enum class Type { ABSOLUTE, VERTICAL, HORIZONTAL, RELATIVE };
@@ -49,38 +56,42 @@ public:
     const Size& getLayoutSize() override { return _contentSize; }
 
     // --- Clipping -----------------------------------------------------------------------------
-    // A clipping layout also limits where its descendants can be touched.
+    // A clipping layout draws its subtree only inside its rectangle (the stencil type follows it
+    // when turned, the scissor type cuts to its box on the screen) and limits where its
+    // descendants can be touched.
     virtual void setClippingEnabled(bool enabled) { _clippingEnabled = enabled; }
     bool isClippingEnabled() const { return _clippingEnabled; }
     void setClippingType(ClippingType type) { _clippingType = type; }
     ClippingType getClippingType() const { return _clippingType; }
 
     // --- Background -----------------------------------------------------------------------------
-    void setBackGroundColorType(BackGroundColorType type) { _colorType = type; }
+    void setBackGroundColorType(BackGroundColorType type);
     BackGroundColorType getBackGroundColorType() const { return _colorType; }
-    void setBackGroundColor(const Color3B& color) { _cColor = color; }
+    void setBackGroundColor(const Color3B& color);
     const Color3B& getBackGroundColor() const { return _cColor; }
     void setBackGroundColor(const Color3B& startColor, const Color3B& endColor);
     const Color3B& getBackGroundStartColor() const { return _gStartColor; }
     const Color3B& getBackGroundEndColor() const { return _gEndColor; }
-    void setBackGroundColorOpacity(uint8_t opacity) { _cOpacity = opacity; }
+    void setBackGroundColorOpacity(uint8_t opacity);
     uint8_t getBackGroundColorOpacity() const { return _cOpacity; }
-    void setBackGroundColorVector(const Vec2& vector) { _alongVector = vector; }
+    // The gradient runs from the start colour to the end colour along the vector.
+    void setBackGroundColorVector(const Vec2& vector);
     const Vec2& getBackGroundColorVector() const { return _alongVector; }
 
-    // The image becomes a sprite of the file; its texture size is the sprite's size.
+    // A file for LOCAL, a frame of a loaded sprite sheet for PLIST; an image that cannot be
+    // found is logged and shows nothing. The texture size is the image's size.
     void setBackGroundImage(const std::string& fileName, TextureResType texType = TextureResType::LOCAL);
     void removeBackGroundImage();
     const std::string& getBackGroundImageFile() const { return _backGroundImageFileName; }
-    Sprite* getBackGroundImageRenderer() const { return _backGroundImage; }
+    Scale9Sprite* getBackGroundImageRenderer() const { return _backGroundImage; }
     const Size& getBackGroundImageTextureSize() const { return _backGroundImageTextureSize; }
-    void setBackGroundImageScale9Enabled(bool enabled) { _backGroundScale9Enabled = enabled; }
+    void setBackGroundImageScale9Enabled(bool enabled);
     bool isBackGroundImageScale9Enabled() const { return _backGroundScale9Enabled; }
-    void setBackGroundImageCapInsets(const Rect& capInsets) { _backGroundImageCapInsets = capInsets; }
+    void setBackGroundImageCapInsets(const Rect& capInsets);
     const Rect& getBackGroundImageCapInsets() const { return _backGroundImageCapInsets; }
-    void setBackGroundImageColor(const Color3B& color) { _backGroundImageColor = color; }
+    void setBackGroundImageColor(const Color3B& color);
     const Color3B& getBackGroundImageColor() const { return _backGroundImageColor; }
-    void setBackGroundImageOpacity(uint8_t opacity) { _backGroundImageOpacity = opacity; }
+    void setBackGroundImageOpacity(uint8_t opacity);
     uint8_t getBackGroundImageOpacity() const { return _backGroundImageOpacity; }
 
     // --- Focus ----------------------------------------------------------------------------------
@@ -103,6 +114,9 @@ protected:
     void doVerticalLayout();
     void doHorizontalLayout();
     void doRelativeLayout();
+    // The background renderers follow the background state and the layout's size.
+    void updateBackGroundColor();
+    void updateBackGroundImage();
     // The widget children in their current order.
     Vector<Widget*> layoutChildren();
 
@@ -122,12 +136,16 @@ protected:
 
     std::string _backGroundImageFileName;
     TextureResType _bgImageTexType = TextureResType::LOCAL;
-    Sprite* _backGroundImage = nullptr;  // retained
+    Scale9Sprite* _backGroundImage = nullptr;  // retained, a protected child while shown
     Size _backGroundImageTextureSize;
     bool _backGroundScale9Enabled = false;
     Rect _backGroundImageCapInsets;
     Color3B _backGroundImageColor = Color3B::WHITE;
     uint8_t _backGroundImageOpacity = 255;
+    LayerColor* _colorRender = nullptr;        // retained, a protected child while shown
+    LayerGradient* _gradientRender = nullptr;  // retained, a protected child while shown
+
+    LayoutClipping _clipping;
 };
 
 // A layout that stacks its children from the left.

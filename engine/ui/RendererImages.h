@@ -12,6 +12,8 @@ class Sprite;
 
 namespace ui {
 
+class Scale9Sprite;
+
 // A widget keeps its renderers (the sprites and labels that show it) as its protected children:
 // they move and draw with it, and they are not among the children that scripts see and lay out.
 //
@@ -19,6 +21,10 @@ namespace ui {
 // PLIST. The renderer takes the image's size, which is returned; a name that shows nothing (the
 // empty name included) leaves the renderer empty, of size zero.
 Size loadRendererImage(Sprite* renderer, const std::string& name, Widget::TextureResType type);
+// The same for the nine-slice renderers of scale-9 widgets: the renderer keeps its size and gets
+// cap insets of the middle third (the widget sets its own after), the image's size is returned.
+// An image that cannot be found is logged.
+Size loadRendererImage(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType type);
 
 } // namespace ui
 } // namespace tavik2d

@@ -2,8 +2,15 @@
 #include "engine/ui/Scale9Sprite.h"
 
 #include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavik2d {
 namespace ui {
@@ -12,6 +19,25 @@ namespace {
 
 bool isEmpty(const Size& size) {
     return size.width == 0 && size.height == 0;
+}
+
+float clampTo(float value, float low, float high) {
+    if (!(value > low)) return low;  // NaN too
+    return value < high ? value : high;
+}
+
+// Cuts [0, length] at two insets from its ends, shrinking both in proportion when the length
+// drawn is shorter than the two together: the three part boundaries inside the drawn length.
+void sliceDrawn(float first, float last, float drawn, float out[4]) {
+    const float caps = first + last;
+    if (caps > drawn && caps > 0) {
+        first = drawn * first / caps;
+        last = drawn - first;
+    }
+    out[0] = 0;
+    out[1] = first;
+    out[2] = drawn - last;
+    out[3] = drawn;
 }
 
 } // namespace
@@ -186,6 +212,7 @@ void Scale9Sprite::setCapInsets(const Rect& capInsets) {
 }
 
 void Scale9Sprite::updateInsets() {
+    _reportedBadInsets = false;
     _insetLeft = _capInsets.origin.x;
     _insetTop = _capInsets.origin.y;
     _insetRight = _originalSize.width - _insetLeft - _capInsets.size.width;
@@ -193,6 +220,7 @@ void Scale9Sprite::updateInsets() {
 }
 
 void Scale9Sprite::updateCapInsets() {
+    _reportedBadInsets = false;
     _capInsets = Rect(_insetLeft, _insetTop, _originalSize.width - _insetLeft - _insetRight,
                       _originalSize.height - _insetTop - _insetBottom);
 }
@@ -227,6 +255,113 @@ void Scale9Sprite::disableCascadeColor() {
 
 void Scale9Sprite::disableCascadeOpacity() {
     Node::disableCascadeOpacity();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    _quads.clear();
+    Texture2D* texture = _scale9Image ? _scale9Image->getTexture() : nullptr;
+    const Size image = _spriteRect.size;
+    if (!renderer || !texture || image.width <= 0 || image.height <= 0) return;
+    if (_contentSize.width <= 0 || _contentSize.height <= 0) return;
+
+    // Image points (from the image's top left) to texture coordinates; a frame packed turned runs
+    // its x down the sheet and its y to the left, as sprites read it.
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float wide = texture->getPixelsWide() > 0 ? float(texture->getPixelsWide()) : 1.f;
+    const float high = texture->getPixelsHigh() > 0 ? float(texture->getPixelsHigh()) : 1.f;
+    const Vec2 origin(_spriteRect.origin.x * scale, _spriteRect.origin.y * scale);
+    const bool rotated = _spriteFrameRotated;
+    auto texCoord = [&](float ix, float iy) -> Tex2F {
+        if (rotated) return {(origin.x + (image.height - iy) * scale) / wide, (origin.y + ix * scale) / high};
+        return {(origin.x + ix * scale) / wide, (origin.y + iy * scale) / high};
+    };
+
+    Color4B color(_displayedColor, _displayedOpacity);
+    if (texture->hasPremultipliedAlpha()) {
+        color.r = uint8_t(color.r * _displayedOpacity / 255);
+        color.g = uint8_t(color.g * _displayedOpacity / 255);
+        color.b = uint8_t(color.b * _displayedOpacity / 255);
+    }
+    const float width = _contentSize.width, height = _contentSize.height;
+    // One quad: the image part [u0, u1] x [v0, v1] (image points, from the top) drawn on
+    // [x0, x1] x [y0, y1] (node points, from the bottom), flips applied.
+    auto addQuad = [&](float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        if (_flippedX) {
+            std::swap(x0, x1);
+            x0 = width - x0;
+            x1 = width - x1;
+        }
+        if (_flippedY) {
+            std::swap(y0, y1);
+            y0 = height - y0;
+            y1 = height - y1;
+        }
+        V3F_C4B_T2F_Quad quad;
+        quad.bl.vertices = Vec3(x0, y0, 0);
+        quad.br.vertices = Vec3(x1, y0, 0);
+        quad.tl.vertices = Vec3(x0, y1, 0);
+        quad.tr.vertices = Vec3(x1, y1, 0);
+        quad.bl.texCoords = texCoord(_flippedX ? u1 : u0, _flippedY ? v0 : v1);
+        quad.br.texCoords = texCoord(_flippedX ? u0 : u1, _flippedY ? v0 : v1);
+        quad.tl.texCoords = texCoord(_flippedX ? u1 : u0, _flippedY ? v1 : v0);
+        quad.tr.texCoords = texCoord(_flippedX ? u0 : u1, _flippedY ? v1 : v0);
+        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
+        _quads.push_back(quad);
+    };
+
+    if (!_scale9Enabled) {
+        Rect part = _stretchedPart;
+        if (isEmpty(part.size)) part = Rect(Vec2(), image);
+        const float u0 = clampTo(part.origin.x, 0, image.width), u1 = clampTo(part.getMaxX(), u0, image.width);
+        const float v0 = clampTo(part.origin.y, 0, image.height), v1 = clampTo(part.getMaxY(), v0, image.height);
+        addQuad(0, width, 0, height, u0, u1, v0, v1);
+    } else {
+        // The insets as the image allows them: never negative; insets that leave no middle at
+        // all (crossing each other) give way to the middle third, as empty insets do.
+        float left = _insetLeft, right = _insetRight, top = _insetTop, bottom = _insetBottom;
+        const bool fits = left >= 0 && right >= 0 && top >= 0 && bottom >= 0 && left + right <= image.width &&
+                          top + bottom <= image.height;
+        auto fit = [](float& first, float& last, float length) {
+            if (!(first + last <= length)) {  // NaN too
+                first = last = length / 3;
+                return;
+            }
+            first = clampTo(first, 0, length);
+            last = clampTo(last, 0, length - first);
+        };
+        fit(left, right, image.width);
+        fit(top, bottom, image.height);
+        if (!fits && !_reportedBadInsets) {
+            _reportedBadInsets = true;
+            log("Scale9Sprite: cap insets (%g, %g, %g, %g) do not fit the %gx%g image; drawn with insets that do",
+                _capInsets.origin.x, _capInsets.origin.y, _capInsets.size.width, _capInsets.size.height,
+                image.width, image.height);
+        }
+        const float u[4] = {0, left, image.width - right, image.width};
+        const float v[4] = {0, top, image.height - bottom, image.height};
+        float x[4], y[4];
+        sliceDrawn(left, right, width, x);
+        sliceDrawn(bottom, top, height, y);
+        // Rows from the bottom of the node, which is the bottom of the image.
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                addQuad(x[column], x[column + 1], y[row], y[row + 1], u[column], u[column + 1], v[3 - row - 1],
+                        v[3 - row]);
+    }
+    if (_quads.empty()) return;
+
+    GLProgramState* state = _state == State::GRAY
+                                ? GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_GRAYSCALE)
+                                : GLProgramState::getOrCreateWithGLProgramName(
+                                      GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    const BlendFunc blend = _blendFuncSet ? _blendFunc : _scale9Image->getBlendFunc();
+    if (_quadCommand.init(_globalZOrder, texture, state, blend, _quads.data(), ssize_t(_quads.size()), transform))
+        renderer->addCommand(&_quadCommand);
 }
 
 } // namespace ui

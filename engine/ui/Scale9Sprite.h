@@ -6,8 +6,11 @@
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Geometry.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/VertexRecords.h"
 
 #include <string>
+#include <vector>
 
 namespace tavik2d {
 namespace ui {
@@ -65,7 +68,11 @@ public:
     Sprite* getSprite() const { return _scale9Image; }
     const std::string& getFileName() const { return _fileName; }
 
-    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    // Until one is set, the blending that suits the image's alpha.
+    void setBlendFunc(const BlendFunc& blendFunc) {
+        _blendFunc = blendFunc;
+        _blendFuncSet = true;
+    }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
 
     // The four inset distances follow.
@@ -85,6 +92,7 @@ public:
     void setPreferredSize(const Size& size);
     const Size& getPreferredSize() const { return _contentSize; }
 
+    // GRAY draws the image in grey.
     void setState(State state) { _state = state; }
     State getState() const { return _state; }
     void setScale9Enabled(bool enabled) { _scale9Enabled = enabled; }
@@ -97,6 +105,14 @@ public:
     // Stops this node's colour (opacity) from passing to its children.
     void disableCascadeColor();
     void disableCascadeOpacity();
+
+    // Without scale-9, the part of the image that shows (in the image's points, from its top
+    // left), stretched to the preferred size; a rectangle of zero size shows the whole image.
+    // How a loading bar shows the filled part of its image.
+    void setStretchedPart(const Rect& part) { _stretchedPart = part; }
+    const Rect& getStretchedPart() const { return _stretchedPart; }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
     void takeSprite(Sprite* sprite, const Rect& rect, const Size& originalSize, const Rect& capInsets);
@@ -116,10 +132,16 @@ protected:
     float _insetRight = 0;
     float _insetBottom = 0;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _blendFuncSet = false;
     State _state = State::NORMAL;
     bool _scale9Enabled = true;
     bool _flippedX = false;
     bool _flippedY = false;
+    Rect _stretchedPart;
+    bool _reportedBadInsets = false;
+
+    std::vector<V3F_C4B_T2F_Quad> _quads;  // what the last draw queued
+    QuadCommand _quadCommand;
 };
 
 } // namespace ui

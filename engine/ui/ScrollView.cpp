@@ -1,6 +1,9 @@
 // The scroll view: inner-container bounds, jumps, timed scrolls and touch drags.
 #include "engine/ui/ScrollView.h"
 
+#include "engine/2d/Layer.h"
+#include "engine/base/Director.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
@@ -26,7 +29,9 @@ ScrollView::ScrollView() {
     if (_innerContainer) Layout::addChild(_innerContainer, 1, 1);
 }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() {
+    for (LayerColor*& bar : _scrollBars) safeRelease(bar);
+}
 
 bool ScrollView::init() {
     if (!Layout::init()) return false;
@@ -258,6 +263,64 @@ void ScrollView::scrollToPercentHorizontal(float percent, float t, bool a) {
 void ScrollView::scrollToPercentBothDirection(const Vec2& percent, float t, bool a) {
     const Vec2 low = minPosition();
     startAutoScroll(Vec2(low.x * percent.x / 100.0f, low.y * (1.0f - percent.y / 100.0f)), t, a);
+}
+
+void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_visible) updateScrollBars();
+    Layout::visit(renderer, parentTransform, parentFlags);
+}
+
+void ScrollView::updateScrollBars() {
+    if (!_innerContainer) return;
+    const Vec2 position = _innerContainer->getPosition();
+    if (!_scrollBarsSeen) {
+        _scrollBarsSeen = true;
+        _scrollBarsShownFor = position;
+    }
+    if (position != _scrollBarsShownFor || _dragging || _autoScrolling) {
+        _scrollBarsShownFor = position;
+        _scrollBarsIdle = 0;
+    } else {
+        _scrollBarsIdle += Director::getInstance()->getDeltaTime();
+    }
+    const bool awake = !_scrollBarAutoHideEnabled || _scrollBarsIdle < _scrollBarAutoHideTime;
+    const Size inner = _innerContainer->getContentSize();
+    const bool axes[2] = {_direction == Direction::VERTICAL || _direction == Direction::BOTH,
+                          _direction == Direction::HORIZONTAL || _direction == Direction::BOTH};
+    for (int axis = 0; axis < 2; ++axis) {
+        const bool vertical = axis == 0;
+        const float view = vertical ? _contentSize.height : _contentSize.width;
+        const float whole = vertical ? inner.height : inner.width;
+        const bool shown = _scrollBarEnabled && awake && axes[axis] && whole > view && view > 0;
+        LayerColor*& bar = _scrollBars[axis];
+        if (!shown) {
+            if (bar) bar->setVisible(false);
+            continue;
+        }
+        if (!bar) {
+            setRetained(bar, LayerColor::create());
+            if (!bar) continue;
+            addProtectedChild(bar, 100);
+        }
+        // The bar runs along a track that keeps the corner distance from both ends; its length
+        // is the share of the container in view, its place the share scrolled.
+        const Vec2 corner = vertical ? _scrollBarPositionVertical : _scrollBarPositionHorizontal;
+        const float margin = vertical ? corner.y : corner.x;
+        const float track = std::max(0.0f, view - 2 * margin);
+        const float length = std::max(std::min(track, _scrollBarWidth * 2), track * view / whole);
+        const float scrolled = vertical ? (position.y - minPosition().y) / (whole - view) : -position.x / (whole - view);
+        const float start = margin + (track - length) * (vertical ? 1.0f - scrolled : scrolled);
+        bar->setVisible(true);
+        bar->setColor(_scrollBarColor);
+        bar->setOpacity(_scrollBarOpacity);
+        if (vertical) {
+            bar->setContentSize(Size(_scrollBarWidth, length));
+            bar->setPosition(_contentSize.width - corner.x - _scrollBarWidth / 2, start);
+        } else {
+            bar->setContentSize(Size(length, _scrollBarWidth));
+            bar->setPosition(start, corner.y - _scrollBarWidth / 2);
+        }
+    }
 }
 
 void ScrollView::setScrollBarPositionFromCorner(const Vec2& position) {

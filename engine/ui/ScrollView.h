@@ -4,6 +4,10 @@
 #include "engine/base/Color.h"
 #include "engine/ui/Layout.h"
 
+namespace tavik2d {
+class LayerColor;
+}
+
 #include <functional>
 
 namespace tavik2d {
@@ -14,7 +18,9 @@ namespace ui {
 // view's bounds: at the top its upper edge meets the view's upper edge (y = view height - inner
 // height), at the bottom y = 0, at the left x = 0, at the right x = view width - inner width.
 // Jumps move it at once; scrolls move it over the given time, frame by frame, while the view
-// runs. Dragging a touch moves it along the view's direction.
+// runs. Dragging a touch moves it along the view's direction. While the container is larger than
+// the view, scroll bars along the right and bottom edges show which part of it is in view; with
+// auto-hide they show only while the container moves and for the auto-hide time after.
 class ScrollView : public Layout {
 public:
     enum class Direction { NONE, VERTICAL, HORIZONTAL, BOTH };
@@ -129,6 +135,8 @@ public:
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
 
     void update(float dt) override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Layout::visit;
     Widget* createCloneInstance() override;
 
 protected:
@@ -145,6 +153,8 @@ protected:
     // Moves by a touch's delta along the view's direction.
     void scrollByTouch(const Vec2& delta);
     void dispatchScrollEvent(EventType event);
+    // Places, sizes and shows the scroll bars for the container's position.
+    void updateScrollBars();
 
     Layout* _innerContainer = nullptr;  // a child of the view
     Direction _direction = Direction::VERTICAL;
@@ -168,6 +178,10 @@ protected:
     uint8_t _scrollBarOpacity = 102;
     bool _scrollBarAutoHideEnabled = true;
     float _scrollBarAutoHideTime = 0.2f;
+    LayerColor* _scrollBars[2] = {};  // vertical, horizontal: retained protected children
+    Vec2 _scrollBarsShownFor;         // the container position they last showed
+    bool _scrollBarsSeen = false;     // a first position was taken (it wakes nothing)
+    float _scrollBarsIdle = 1e9f;     // seconds since the container last moved
 };
 
 } // namespace ui

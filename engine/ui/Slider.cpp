@@ -32,6 +32,12 @@ Ref* Slider::createInstance() {
     return create();
 }
 
+bool Slider::init() {
+    if (!Scale9Widget::init()) return false;
+    setTouchEnabled(true);
+    return true;
+}
+
 Slider::~Slider() {
     safeRelease(_barRenderer);
     safeRelease(_progressBarRenderer);
@@ -39,13 +45,18 @@ Slider::~Slider() {
 }
 
 void Slider::initRenderer() {
-    setRetained(_barRenderer, Sprite::create());
-    setRetained(_progressBarRenderer, Sprite::create());
+    setRetained(_barRenderer, Scale9Sprite::create());
+    setRetained(_progressBarRenderer, Scale9Sprite::create());
     if (_progressBarRenderer) _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     for (Sprite*& ball : _ballRenderers) setRetained(ball, Sprite::create());
     // In this order: the bar, its progress over it, the ball on top.
-    for (Sprite* renderer : {_barRenderer, _progressBarRenderer, _ballRenderers[0], _ballRenderers[1], _ballRenderers[2]})
+    for (Node* renderer : {static_cast<Node*>(_barRenderer), static_cast<Node*>(_progressBarRenderer),
+                           static_cast<Node*>(_ballRenderers[0]), static_cast<Node*>(_ballRenderers[1]),
+                           static_cast<Node*>(_ballRenderers[2])})
         if (renderer) addProtectedChild(renderer, -1);
+    // The pressed and disabled balls show only in their states.
+    if (_ballRenderers[kPressed]) _ballRenderers[kPressed]->setVisible(false);
+    if (_ballRenderers[kDisabled]) _ballRenderers[kDisabled]->setVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,10 +115,12 @@ void Slider::setCapInsets(const Rect& capInsets) {
 
 void Slider::setCapInsetsBarRenderer(const Rect& capInsets) {
     _capInsetsBarRenderer = Helper::restrictCapInsetRect(capInsets, _barTextureSize);
+    if (_barRenderer) _barRenderer->setCapInsets(_capInsetsBarRenderer);
 }
 
 void Slider::setCapInsetProgressBarRebderer(const Rect& capInsets) {
     _capInsetsProgressBarRenderer = Helper::restrictCapInsetRect(capInsets, _progressBarTextureSize);
+    if (_progressBarRenderer) _progressBarRenderer->setCapInsets(_capInsetsProgressBarRenderer);
 }
 
 Node* Slider::getVirtualRenderer() {
@@ -148,14 +161,21 @@ Vec2 Slider::getBallPosition() const {
 
 void Slider::adaptRenderers() {
     const Vec2 middle(_contentSize.width / 2, _contentSize.height / 2);
+    // The bar fills the slider (sliced when scale-9, else stretched); its progress covers it up to
+    // the ball: sliced, the whole progress image shrinks to that length, otherwise the same share of
+    // the image shows.
     if (_barRenderer) {
-        _barRenderer->setContentSize(_scale9Enabled ? _contentSize : _barTextureSize);
+        _barRenderer->setScale9Enabled(_scale9Enabled);
+        _barRenderer->setContentSize(_contentSize);
         _barRenderer->setPosition(middle);
     }
     const Vec2 ball = getBallPosition();
     if (_progressBarRenderer) {
-        const float height = _scale9Enabled ? _contentSize.height : _progressBarTextureSize.height;
-        _progressBarRenderer->setContentSize(Size(ball.x, height));
+        const float share = _contentSize.width > 0 ? ball.x / _contentSize.width : 0.0f;
+        _progressBarRenderer->setScale9Enabled(_scale9Enabled);
+        _progressBarRenderer->setStretchedPart(
+            Rect(0.0f, 0.0f, _progressBarTextureSize.width * share, _progressBarTextureSize.height));
+        _progressBarRenderer->setContentSize(Size(ball.x, _contentSize.height));
         _progressBarRenderer->setPosition(0.0f, middle.y);
     }
     for (Sprite* renderer : _ballRenderers)
@@ -246,8 +266,8 @@ void Slider::copySpecialProperties(Widget* model) {
     loadSlidBallTextureNormal(slider->_ballFiles[kNormal], slider->_ballTexTypes[kNormal]);
     loadSlidBallTexturePressed(slider->_ballFiles[kPressed], slider->_ballTexTypes[kPressed]);
     loadSlidBallTextureDisabled(slider->_ballFiles[kDisabled], slider->_ballTexTypes[kDisabled]);
-    _capInsetsBarRenderer = slider->_capInsetsBarRenderer;
-    _capInsetsProgressBarRenderer = slider->_capInsetsProgressBarRenderer;
+    setCapInsetsBarRenderer(slider->_capInsetsBarRenderer);
+    setCapInsetProgressBarRebderer(slider->_capInsetsProgressBarRenderer);
     setMaxPercent(slider->_maxPercent);
     setPercent(slider->_percent);
     _zoomScale = slider->_zoomScale;

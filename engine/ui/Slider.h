@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/2d/Sprite.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Scale9Widget.h"
 
 #include <functional>
@@ -26,6 +27,8 @@ public:
     static Ref* createInstance();
 
     ~Slider() override;
+    // A slider hears touches from the start.
+    bool init() override;
 
     // Replaces the slider-event callback.
     void addEventListener(const ccSliderCallback& callback) { _eventCallback = callback; }
@@ -88,8 +91,8 @@ protected:
         release();
     }
 
-    Sprite* _barRenderer = nullptr;          // retained
-    Sprite* _progressBarRenderer = nullptr;  // retained
+    Scale9Sprite* _barRenderer = nullptr;          // retained
+    Scale9Sprite* _progressBarRenderer = nullptr;  // retained
     Sprite* _ballRenderers[3] = {};          // retained: normal, pressed, disabled
     std::string _barFile;
     std::string _progressBarFile;

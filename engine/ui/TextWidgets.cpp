@@ -8,6 +8,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/ui/Utf8.h"
 
+#include <cmath>
+
 namespace tavik2d {
 namespace ui {
 
@@ -353,6 +355,7 @@ Ref* TextField::createInstance() {
 
 TextField::~TextField() {
     safeRelease(_textFieldRenderer);
+    safeRelease(_cursorRenderer);
 }
 
 bool TextField::init() {
@@ -369,6 +372,30 @@ void TextField::initRenderer() {
         _textFieldRenderer->setSystemFontName(_fontName);
         _textFieldRenderer->setSystemFontSize(static_cast<float>(_fontSize));
     }
+    setRetained(_cursorRenderer, LayerColor::create());
+    if (_cursorRenderer) {
+        _cursorRenderer->setVisible(false);
+        addProtectedChild(_cursorRenderer, 0);
+    }
+}
+
+void TextField::updateCursor() {
+    if (!_cursorRenderer) return;
+    constexpr float kBlink = 0.5f;  // seconds lit, then as long dark
+    const bool lit = _attachedWithIME && std::fmod(_cursorTime, 2 * kBlink) < kBlink;
+    _cursorRenderer->setVisible(lit);
+    if (!lit) return;
+    const float height = static_cast<float>(_fontSize > 0 ? _fontSize : 1);
+    _cursorRenderer->setContentSize(Size(2.0f, height));
+    _cursorRenderer->setColor(Color3B(_textColor.r, _textColor.g, _textColor.b));
+    _cursorRenderer->setOpacity(_textColor.a);
+    // After the text's right edge; an empty field's cursor stands where its text will start.
+    float x = _contentSize.width / 2;
+    if (_textFieldRenderer) {
+        const float width = _textFieldRenderer->getContentSize().width;
+        x = _textFieldRenderer->getPositionX() + (_text.empty() ? -width / 2 : width / 2);
+    }
+    _cursorRenderer->setPosition(x + 1.0f, _contentSize.height / 2 - height / 2);
 }
 
 void TextField::setString(const std::string& text) {
@@ -402,6 +429,9 @@ void TextField::refreshRenderer() {
         paint(_textFieldRenderer, _text.empty() ? _placeHolderColor : _textColor);
     }
     setContentSize(_customSize);
+    // Typing lights the cursor at once.
+    _cursorTime = 0;
+    updateCursor();
 }
 
 void TextField::setPlaceHolder(const std::string& value) {
@@ -466,12 +496,22 @@ void TextField::setPasswordStyleText(const char* styleText) {
 void TextField::attachWithIME() {
     _attachedWithIME = true;
     _attachWithIME = true;
+    IMEDispatcher::getInstance()->attachDelegateWithIME(this);
+    _cursorTime = 0;
+    updateCursor();
 }
 
 void TextField::didNotSelectSelf() {
     if (!_attachedWithIME) return;
+    IMEDispatcher::getInstance()->detachDelegateWithIME(this);
+    didDetachWithIME();
+}
+
+void TextField::didDetachWithIME() {
+    if (!_attachedWithIME) return;
     _attachedWithIME = false;
     _detachWithIME = true;
+    updateCursor();
 }
 
 void TextField::insertText(const char* text, size_t length) {
@@ -500,6 +540,8 @@ void TextField::deleteBackward() {
 
 void TextField::update(float dt) {
     Widget::update(dt);
+    _cursorTime += dt;
+    updateCursor();
     retain();
     // Each flag is cleared before its report, so input during the report is reported next time.
     if (_attachWithIME) {
@@ -571,6 +613,7 @@ void TextField::onSizeChanged() {
 
 void TextField::adaptRenderers() {
     centre(_textFieldRenderer, _contentSize);
+    updateCursor();
 }
 
 Widget* TextField::createCloneInstance() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "engine/2d/Label.h"
+#include "engine/2d/Layer.h"
 #include "engine/base/Color.h"
+#include "engine/base/IMEDispatcher.h"
 #include "engine/ui/TextTypes.h"
 #include "engine/ui/Widget.h"
 
@@ -175,15 +177,17 @@ protected:
 };
 
 // An editable text. A touch that begins on the field attaches it to the input method (the
-// keyboard), a touch that begins elsewhere detaches it; while attached, the platform's input
-// arrives through insertText and deleteBackward. Each of these sets its flag (AttachWithIME,
+// keyboard, which one field holds at a time), a touch that begins elsewhere detaches it; while
+// attached, the keyboard's typed text and deletions arrive through insertText and deleteBackward. Each of these sets its flag (AttachWithIME,
 // DetachWithIME, InsertText, DeleteBackward), and the field's next frame update reports every
 // flag that is set to the event callback and clears it.
 //
 // With the maximum length on, the text never has more characters than the maximum: longer
 // texts keep their first characters and input that does not fit is cut or refused. With the
-// password style on, the field shows the style character once per character of the text.
-class TextField : public Widget {
+// password style on, the field shows the style character once per character of the text. An
+// empty field shows its placeholder in the placeholder colour; while attached, a cursor in the
+// text colour blinks after the text (before the placeholder).
+class TextField : public Widget, public IMEDelegate {
 public:
     enum class EventType { ATTACH_WITH_IME, DETACH_WITH_IME, INSERT_TEXT, DELETE_BACKWARD };
     using ccTextFieldCallback = std::function<void(Ref*, EventType)>;
@@ -229,14 +233,17 @@ public:
     const char* getPasswordStyleText() const { return _passwordStyleText.c_str(); }
 
     // --- Input method -------------------------------------------------------------------------------
+    // Takes the keyboard (from whichever field held it): typed text arrives from now on.
     void attachWithIME();
     // Detaches the field when it is attached (a touch went elsewhere).
     void didNotSelectSelf();
     bool isAttachedWithIME() const { return _attachedWithIME; }
     // Appends what fits; a line break ends the input there and detaches the field.
-    void insertText(const char* text, size_t length);
+    void insertText(const char* text, size_t length) override;
     // Removes the last character.
-    void deleteBackward();
+    void deleteBackward() override;
+    // Another field took the keyboard.
+    void didDetachWithIME() override;
     void setAttachWithIME(bool attach) { _attachWithIME = attach; }
     bool getAttachWithIME() const { return _attachWithIME; }
     void setDetachWithIME(bool detach) { _detachWithIME = detach; }
@@ -277,6 +284,9 @@ protected:
     // Applies the maximum length and shows the result.
     void takeText(const std::string& text);
     void refreshRenderer();
+    // Places the cursor at the end of the text and shows it while attached and in the blink's
+    // lit half.
+    void updateCursor();
     void dispatchTextFieldEvent(EventType event) {
         if (!_eventCallback) return;
         retain();
@@ -285,6 +295,8 @@ protected:
     }
 
     Label* _textFieldRenderer = nullptr;  // retained
+    LayerColor* _cursorRenderer = nullptr;  // retained
+    float _cursorTime = 0;                  // since the cursor last lit
     std::string _text;
     std::string _placeHolder;
     std::string _displayed;

@@ -25,6 +25,8 @@ constexpr size_t kResponseBufferStep = 32768;
 constexpr int kDefaultTimeoutSeconds = 10;
 constexpr char kCleanupKey[] = "HTTPRequest.cleanup";
 
+int activeRequests = 0;  // main thread only
+
 // Offers the text to the script-assertion hook, logging it when the hook does not take it.
 bool require(bool condition, const char* text) {
     if (!condition && !tv_assert_script_compatible(text)) log("Assert failed: %s", text);
@@ -177,6 +179,8 @@ struct HTTPRequestCallbacks {
     }
 };
 
+int HTTPRequest::getActiveCount() { return activeRequests; }
+
 bool HTTPRequest::start() {
     if (!isIdle("HTTPRequest::start() - request not idle")) return false;
     if (!curl) {
@@ -188,6 +192,7 @@ bool HTTPRequest::start() {
         state = kStateInProgress;
         workerState = 1;
         retain();  // until the worker has finished
+        ++activeRequests;
         curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HTTPRequestCallbacks::onWrite);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
@@ -264,6 +269,7 @@ void HTTPRequest::update(float) {
             [this](float) {
                 if (workerState == 1) return;
                 Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+                --activeRequests;
                 release();
             },
             this, 0, false, kCleanupKey);

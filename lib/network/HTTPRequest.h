@@ -64,6 +64,9 @@ public:
     // Runs the transfer on a worker thread and checks for its end every frame; the request keeps
     // itself alive until the worker has finished.
     bool start();
+    // Started requests that still hold on to themselves (their worker or its clean-up has not
+    // finished); main thread only.
+    static int getActiveCount();
     // Drops the listener; a request not yet finished aborts at its next progress report.
     void cancel();
 

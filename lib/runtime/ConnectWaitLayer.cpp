@@ -17,6 +17,7 @@
 #include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "lib/runtime/RuntimeSupport.h"
+#include "lib/runtime/WaitScreenPictures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,10 +25,6 @@
 using namespace tavik2d;
 
 namespace {
-
-// The pictures' sizes in pixels (landscape background; the portrait one is turned).
-constexpr float kBackgroundLong = 1280, kBackgroundShort = 800;
-constexpr float kButtonWidth = 452, kButtonHeight = 544;
 
 // The visible area of the design, as the GL view reports it.
 Rect visibleRect() {
@@ -60,20 +57,17 @@ Vec2 visibleRightBottom() {
     return Vec2(r.origin.x + r.size.width, r.origin.y);
 }
 
-// A sprite standing for one of the screen's pictures, sized as the picture, anchored at its
-// centre.
-Sprite* pictureSprite(const std::string& key, float width, float height) {
-    // The pictures are not bundled: a one-pixel picture under the key stands in for each, so the
-    // sprite is made from the texture cache the way the engine makes it.
+// A sprite of a picture, through a texture cached under the picture's key, anchored at its
+// centre. The texture of an earlier screen under the key is replaced when its size differs (a
+// turned background).
+Sprite* pictureSprite(Image* picture, const std::string& key) {
     TextureCache* cache = Director::getInstance()->getTextureCache();
-    if (!cache->getTextureForKey(key)) {
-        static const unsigned char white[4] = {255, 255, 255, 255};
-        auto* image = new Image();
-        if (image->initWithRawData(white, sizeof white, 1, 1, 8)) cache->addImage(image, key);
-        image->release();
+    Texture2D* texture = cache->addImage(picture, key);
+    if (texture && (texture->getPixelsWide() != picture->getWidth() || texture->getPixelsHigh() != picture->getHeight())) {
+        cache->removeTextureForKey(key);
+        texture = cache->addImage(picture, key);
     }
-    Sprite* sprite = Sprite::create(key);
-    sprite->setContentSize(Size(width, height));
+    Sprite* sprite = texture ? Sprite::createWithTexture(texture) : Sprite::create();
     sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
     return sprite;
 }
@@ -102,20 +96,23 @@ ConnectWaitLayer::ConnectWaitLayer() {
     const bool landscape = ConfigJsonReader::getInstance()->isLandscape();
     GLView* view = Director::getInstance()->getOpenGLView();
     if (landscape) {
-        if (view) view->setDesignResolutionSize(kBackgroundLong, kBackgroundShort, ResolutionPolicy::EXACT_FIT);
+        if (view) view->setDesignResolutionSize(kWaitBackgroundLong, kWaitBackgroundShort, ResolutionPolicy::EXACT_FIT);
     } else {
-        if (view) view->setDesignResolutionSize(kBackgroundShort, kBackgroundLong, ResolutionPolicy::FIXED_HEIGHT);
+        if (view) view->setDesignResolutionSize(kWaitBackgroundShort, kWaitBackgroundLong, ResolutionPolicy::FIXED_HEIGHT);
     }
 
-    Sprite* background = landscape ? pictureSprite("play_background", kBackgroundLong, kBackgroundShort)
-                                    : pictureSprite("play_background", kBackgroundShort, kBackgroundLong);
+    backgroundImage = makeWaitBackground(landscape);
+    playImage = makePlayButton();
+    shineImage = makePlayShine();
+
+    Sprite* background = pictureSprite(backgroundImage, "play_background");
     background->setPosition(visibleCenter());
     addChild(background, 9000);
 
-    playButton = pictureSprite("play_enable", kButtonWidth, kButtonHeight);
+    playButton = pictureSprite(playImage, "play_enable");
     addChild(playButton, 9999);
 
-    Sprite* shine = pictureSprite("shine", kButtonWidth, kButtonHeight);
+    Sprite* shine = pictureSprite(shineImage, "shine");
     shine->setOpacity(0);
     shine->runAction(RepeatForever::create(Sequence::create({
         DelayTime::create(0.4f),
@@ -149,6 +146,11 @@ ConnectWaitLayer::ConnectWaitLayer() {
 
     addPlayListener();
     scheduleUpdate();
+}
+
+ConnectWaitLayer::~ConnectWaitLayer() {
+    for (Image* image : {backgroundImage, playImage, shineImage})
+        if (image) image->release();
 }
 
 void ConnectWaitLayer::addPlayListener() {

@@ -5,6 +5,7 @@
 #include "engine/2d/Layer.h"
 
 namespace tavik2d {
+class Image;
 class Label;
 class Sprite;
 }
@@ -13,6 +14,7 @@ class ConnectWaitLayer : public tavik2d::Layer {
 public:
     // Builds the whole screen (and sets the design resolution for it); the caller autoreleases it.
     ConnectWaitLayer();
+    ~ConnectWaitLayer() override;
 
     // Shows the name of the file the file server is writing, when there is one.
     void update(float dt) override;
@@ -25,6 +27,10 @@ public:
 private:
     void addPlayListener();
 
+    // The pictures the screen's sprites show, drawn by the program and owned by the layer.
+    tavik2d::Image* backgroundImage = nullptr;
+    tavik2d::Image* playImage = nullptr;
+    tavik2d::Image* shineImage = nullptr;
     // Children of the layer, held by it.
     tavik2d::Sprite* playButton = nullptr;
     tavik2d::Label* ipLabel = nullptr;

@@ -4,6 +4,7 @@
 
 #include "engine/base/Console.h"
 #include "engine/base/Director.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "lib/ConfigJsonReader.h"
@@ -132,7 +133,7 @@ std::string ConsoleCommand::frameReply(const std::string& json) {
 
 void ConsoleCommand::handleRequest(const std::string& text, int socket) {
     Document request;
-    request.Parse(text.c_str(), text.size());
+    tavik2d::parseJson(request, text);
     if (request.HasParseError() || !request.IsObject()) return;
     const auto cmdMember = request.FindMember("cmd");
     if (cmdMember == request.MemberEnd() || !cmdMember->value.IsString()) return;

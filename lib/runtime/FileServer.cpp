@@ -3,6 +3,7 @@
 #include "lib/runtime/FileServer.h"
 
 #include "engine/base/Director.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
@@ -87,13 +88,24 @@ bool makeDirectories(const std::string& path) {
 
 FileServer::Connection::~Connection() { ::close(socket); }
 
+namespace {
+
+FileServer* sharedServer = nullptr;
+
+} // namespace
+
 FileServer* FileServer::getInstance() {
-    static FileServer* instance = [] {
+    if (!sharedServer) {
         std::string path = tavik2d::FileUtils::getInstance()->getWritablePath() + "debugruntime/";
         replaceEachOccurrence(path, "\\", "/");
-        return new FileServer(path);
-    }();
-    return instance;
+        sharedServer = new FileServer(path);
+    }
+    return sharedServer;
+}
+
+void FileServer::destroyInstance() {
+    delete sharedServer;
+    sharedServer = nullptr;
 }
 
 FileServer::FileServer(const std::string& path)
@@ -210,6 +222,12 @@ void FileServer::receiveLoop() {
         std::lock_guard<std::mutex> lock(connectionLock);
         activeSocket = -1;
     }
+}
+
+void FileServer::serveSocket(int fd) {
+    // Kept for the calling thread's later sockets: the buffer is large.
+    thread_local std::vector<char> staging(kStagingSize);
+    serveConnection(std::make_shared<Connection>(fd), staging.data());
 }
 
 // Reads packets until the connection closes or fails, or the server stops.
@@ -424,7 +442,7 @@ void FileServer::readFileInfo() {
             size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
             std::fclose(file);
-            fileInfo.Parse(text.c_str(), text.size());
+            tavik2d::parseJson(fileInfo, text);
         }
         if (fileInfo.HasParseError() || !fileInfo.IsObject()) fileInfo.SetObject();
     }

@@ -39,6 +39,9 @@ public:
     // The process-wide server, created on first use with the write directory under the engine's
     // writable path; it listens only once listenOnPort is called.
     static FileServer* getInstance();
+    // Stops and deletes the process-wide server; the next getInstance makes a new one under the
+    // writable path of that moment.
+    static void destroyInstance();
 
     // A server writing under `writePath` (a "/" is appended when missing).
     explicit FileServer(const std::string& writePath);
@@ -66,6 +69,10 @@ public:
 
     // The name of the file the write thread last started on.
     std::string getCurrentFile();
+
+    // Reads the packets of one connected socket, which the server takes, in the calling thread
+    // until it closes: what an accepted upload connection gets on the receive thread.
+    void serveSocket(int fd);
 
     // Stops the three threads and closes the sockets; the server can listen again afterwards.
     void stop();

@@ -50,9 +50,22 @@ std::string usageClientId(const std::string& userId) {
     return text;
 }
 
+namespace {
+
+RuntimeEngine* sharedEngine = nullptr;
+
+} // namespace
+
 RuntimeEngine* RuntimeEngine::getInstance() {
-    static RuntimeEngine* instance = new RuntimeEngine();
-    return instance;
+    if (!sharedEngine) sharedEngine = new RuntimeEngine();
+    return sharedEngine;
+}
+
+void RuntimeEngine::destroyInstance() {
+    if (!sharedEngine) return;
+    sharedEngine->shutdown();
+    delete sharedEngine;
+    sharedEngine = nullptr;
 }
 
 RuntimeEngine::RuntimeEngine() { registerRuntime(RuntimeTVSImpl::create(), kRuntimeTypeTvs); }

@@ -16,6 +16,8 @@ class RuntimeEngine {
 public:
     // Created on first use with the scene-file runtime registered as type 4.
     static RuntimeEngine* getInstance();
+    // Shuts the engine down and deletes it; the next getInstance starts afresh.
+    static void destroyInstance();
 
     // Takes ownership; false (the runtime stays with the caller) when the type is taken.
     bool registerRuntime(RuntimeProtocol* runtime, int type);

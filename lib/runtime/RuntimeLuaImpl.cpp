@@ -66,6 +66,8 @@ std::string quoteLuaString(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Search-path overrides
 
+namespace runtimelua {
+
 int lua_tavik_FileUtils_addSearchPath(lua_State* L) {
     static const char* const kName = "lua_tavik_FileUtils_addSearchPath";
     FileUtils* fileUtils = checkFileUtils(L, kName);
@@ -111,12 +113,14 @@ int lua_tavik_runtime_setSearchPaths(lua_State* L) {
     return 0;
 }
 
+} // namespace runtimelua
+
 void installSearchPathOverrides(lua_State* L) {
     lua_pushstring(L, "tv.FileUtils");
     lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] class metatable, or nil
     if (lua_istable(L, -1)) {
-        tolua_function(L, "addSearchPath", lua_tavik_FileUtils_addSearchPath);
-        tolua_function(L, "setSearchPaths", lua_tavik_runtime_setSearchPaths);
+        tolua_function(L, "addSearchPath", runtimelua::lua_tavik_FileUtils_addSearchPath);
+        tolua_function(L, "setSearchPaths", runtimelua::lua_tavik_runtime_setSearchPaths);
     }
     lua_pop(L, 1);
 }
@@ -224,8 +228,9 @@ bool reloadScriptModule(const std::string& file) {
     std::string module = file;
     if (module.empty()) module = ConfigJsonReader::getInstance()->getEntry();
     else dropLoadedModule(stack->getState(), module);
-    // Whatever the module returns, it was reloaded when require raised no error.
-    const std::string code = "require " + quoteLuaString(module) + " return true";
+    // The chunk's result is what require gives: true for a module that returns nothing, a
+    // number as itself, and 0 (not reloaded) for an error, false or a table.
+    const std::string code = "return require " + quoteLuaString(module);
     return stack->runString(code.c_str()) != 0;
 }
 

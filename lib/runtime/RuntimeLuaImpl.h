@@ -33,8 +33,12 @@ void dropLoadedModule(lua_State* L, const std::string& file);
 // Replaces "addSearchPath" and "setSearchPaths" of "tv.FileUtils" when the class is registered.
 void installSearchPathOverrides(lua_State* L);
 
+// The two replacements. They live in a namespace of their own: the core bindings define a
+// lua_tavik_FileUtils_addSearchPath too, and a program may link both.
+namespace runtimelua {
 int lua_tavik_FileUtils_addSearchPath(lua_State* L);
 int lua_tavik_runtime_setSearchPaths(lua_State* L);
+} // namespace runtimelua
 
 // The text as a Lua string literal in double quotes.
 std::string quoteLuaString(const std::string& text);

@@ -18,11 +18,6 @@ extern const ClassEntry kOneShotEntries[];   // one-shot and console-command cal
 // callbacks and destructors that run late never touch a closed state.
 LuaStack* liveStack(lua_State* L);
 
-// Calls a handler with the numArgs values on top and leaves the stack as it was below them. Unlike
-// LuaStack::callHandler it does not empty the whole stack, so it is safe inside a binding call,
-// whose own arguments stay in place. The handler's result as an int (0 when none ran).
-int callHandlerInPlace(LuaStack* stack, int handler, int numArgs);
-
 // Gives a handler id back through the current script engine.
 void releaseHandler(int handler);
 

@@ -82,10 +82,11 @@ int setBlendFunc(Method<T> m) {
     return 0;
 }
 
+// "new": the count error names the Lua method, "<type>:new".
 template <class T>
-int construct(lua_State* L, const char* luaType, const char* className) {
+int construct(lua_State* L, const char* luaType) {
     const int argc = argumentCount(L);
-    if (argc != 0) return countError(L, (std::string(luaType) + ":" + className).c_str(), argc, 0, kE1);
+    if (argc != 0) return countError(L, (std::string(luaType) + ":new").c_str(), argc, 0, kE1);
     T* label = new T();
     label->autorelease();
     return pushObject(L, label, luaType);
@@ -108,7 +109,7 @@ bool readString(lua_State* L, int index, std::string* out, const char* name) {
 // ---------------------------------------------------------------------------------------------
 // tv.LabelBMFont
 
-int bm_new(lua_State* L) { return construct<LabelBMFont>(L, kBM, "LabelBMFont"); }
+int bm_new(lua_State* L) { return construct<LabelBMFont>(L, kBM); }
 
 int bm_setLineBreakWithoutSpace(lua_State* L) {
     BM m(L, kBM, "LabelBMFont", "setLineBreakWithoutSpace");
@@ -255,7 +256,7 @@ const luaL_Reg kBMFontFunctions[] = {
 // ---------------------------------------------------------------------------------------------
 // tv.LabelTTF
 
-int ttf_new(lua_State* L) { return construct<LabelTTF>(L, kTTF, "LabelTTF"); }
+int ttf_new(lua_State* L) { return construct<LabelTTF>(L, kTTF); }
 
 // An optional trailing "update the texture" flag at index; true when it is absent.
 bool updateFlag(lua_State* L, int index, int argc, int position, bool* out, const char* name) {

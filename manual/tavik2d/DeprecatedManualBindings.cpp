@@ -154,11 +154,8 @@ int tolua_table_cast_deprecated(lua_State* L) {
         // name, so the bare name goes through luaTypeByClassName like any other; a name that maps
         // to nothing registered gives nil.
         const std::string bare = name + 2;
-        void* object = lua_islightuserdata(L, 1) ? lua_touserdata(L, 1) : tolua_tousertype(L, 1, nullptr);
         const char* luaType = luaTypeOfClassName(bare);
-        const int top = lua_gettop(L);
-        if (object && !bare.empty()) tolua_pushusertype(L, object, luaType ? luaType : bare.c_str());
-        if (lua_gettop(L) == top) lua_pushnil(L);
+        tolua_pushcast(L, 1, bare.empty() ? nullptr : luaType ? luaType : bare.c_str());
         return 1;
     }
     if (name) {

@@ -502,6 +502,8 @@ int lua_tavik_TVArray_register(lua_State* L) {
 
 int lua_tavik_TVString_register(lua_State* L) {
     registerContainerClass(L, "TVString", "tv.Ref", kStringFunctions);
+    // Its objects are known by their class wherever they are pushed, and cast to it.
+    registerLuaTypeName(typeid(tavik2d::__String), "TVString", "TVString");
     return 1;
 }
 

@@ -2,6 +2,7 @@
 #include "manual/tavik2d/GLNode.h"
 
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -28,16 +29,15 @@ void GLNode::onDraw(const Mat4& transform, uint32_t flags) {
     const int handler = ScriptHandlerMgr::getInstance()->findScriptHandler(
         static_cast<Ref*>(this), ScriptHandlerKind::GLNodeScriptDraw);
     if (!handler) return;
-    LuaStack* stack = LuaEngine::getInstance()->getStack();
-    lua_State* L = stack->getState();
-    lua_createtable(L, 0, 0);                      // [-1] transform
-    for (int k = 0; k < 16; ++k) {
-        stack->putFloat(transform.m[k]);           // [-1] element, [-2] transform
-        lua_rawseti(L, -2, k + 1);
-    }
-    stack->putInt(static_cast<int>(flags));        // [-1] flags, [-2] transform
-    stack->callHandler(handler, 2);
-    stack->clearStack();
+    callScriptHandler(handler, 2, [&](LuaStack& stack) {
+        lua_State* L = stack.getState();
+        lua_createtable(L, 0, 0);                  // [-1] transform
+        for (int k = 0; k < 16; ++k) {
+            stack.putFloat(transform.m[k]);        // [-1] element, [-2] transform
+            lua_rawseti(L, -2, k + 1);
+        }
+        stack.putInt(static_cast<int>(flags));     // [-1] flags, [-2] transform
+    });
 }
 
 } // namespace tavik2d

@@ -495,8 +495,30 @@ int lua_gl_isRenderbuffer(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // Drawing and pixel reads
 
+namespace {
+
+// Whether an enabled vertex attribute array reads client memory. Scripts cannot set one
+// (vertexAttribPointer needs a bound buffer), but the engine's own client-memory drawing leaves
+// its pointers behind, into memory that is gone by the time a script draws.
+bool clientArrayEnabled() {
+    GLint count = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        GLint enabled = 0, buffer = 0;
+        glGetVertexAttribiv(static_cast<GLuint>(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        if (!enabled) continue;
+        glGetVertexAttribiv(static_cast<GLuint>(i), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        if (!buffer) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Drawing with an enabled attribute array that reads client memory is not done (see above).
 int lua_gl_drawArrays(lua_State* L) {
     checkArguments(L, "uuu", "#ferror in function 'glDrawArrays'.");
+    if (clientArrayEnabled()) return 0;
     glDrawArrays(toU(L, 1), static_cast<GLint>(toU(L, 2)), static_cast<GLsizei>(toU(L, 3)));
     return 0;
 }
@@ -528,12 +550,17 @@ int lua_gl_drawElements(lua_State* L) {
     const GLuint n = toU(L, 4);
     if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT) return 0;
     if (n == 0) {
-        glDrawElements(mode, count, type, nullptr);
+        // The indices come from the bound element array buffer; without one GL would read them
+        // at address 0 of this process, so the call is not made.
+        GLint elementBuffer = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        if (elementBuffer && !clientArrayEnabled()) glDrawElements(mode, count, type, nullptr);
         return 0;
     }
     // Indices to read need their table.
     tolua_Error err;
     if (!tolua_istable(L, 5, 0, &err)) tolua_error(L, "#ferror in function 'glDrawElements'.", &err);
+    if (clientArrayEnabled()) return 0;
     if (type == GL_UNSIGNED_BYTE)
         drawClientElements<AsByte>(L, mode, count, type, n);
     else if (type == GL_UNSIGNED_SHORT)

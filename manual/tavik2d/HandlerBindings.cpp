@@ -2,6 +2,7 @@
 // script functions and a node's Lua update.
 #include "manual/tavik2d/CallbackBindings.h"
 
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "engine/2d/Menu.h"
@@ -18,9 +19,7 @@ namespace tavik2d::manual {
 // The Lua stack of the current script engine when it owns L; null once the engine is gone (late
 // destructors must not touch a closed state).
 LuaStack* liveStack(lua_State* L) {
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::currentScriptEngine());
-    LuaStack* stack = engine ? engine->getStack() : nullptr;
-    return stack && stack->getState() == L ? stack : nullptr;
+    return L ? currentLuaStack(L) : nullptr;
 }
 
 uint32_t toUint32(lua_Number number) {
@@ -85,22 +84,21 @@ struct CallFuncExtra {
 
 void runCallFunc(const std::shared_ptr<CallFuncExtra>& extra, void* action, Node* target) {
     const int handler = findHandler(static_cast<LuaCallFunc*>(action), ScriptHandlerKind::CallFuncAction);
-    LuaStack* stack = liveStack(extra->L);
-    if (!handler || !stack) return;
-    lua_State* L = stack->getState();
-    if (target)
-        stack->putObject(target, "tv.Node");        // [-1] target
-    else
-        stack->putNil();
-    int numArgs = 1;
+    if (!handler || !liveStack(extra->L)) return;
+    // The extra value goes along when it is a table.
+    bool withExtra = false;
     if (extra->reference != LUA_NOREF) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, extra->reference);  // [-1] extra value
-        if (lua_istable(L, -1))
-            ++numArgs;
-        else
-            lua_pop(L, 1);
+        lua_rawgeti(extra->L, LUA_REGISTRYINDEX, extra->reference);  // [-1] extra value
+        withExtra = lua_istable(extra->L, -1);
+        lua_pop(extra->L, 1);
     }
-    callHandlerInPlace(stack, handler, numArgs);
+    callScriptHandler(handler, withExtra ? 2 : 1, [&](LuaStack& stack) {
+        if (target)
+            stack.putObject(target, "tv.Node");                       // [-1] target
+        else
+            stack.putNil();
+        if (withExtra) lua_rawgeti(extra->L, LUA_REGISTRYINDEX, extra->reference);  // [-1] extra
+    }, extra->L);
 }
 
 int lua_tavik_CallFunc_create(lua_State* L) {

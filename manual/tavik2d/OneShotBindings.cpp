@@ -1,15 +1,18 @@
-// One-shot and command callbacks: asynchronous texture loading, a node's child enumeration with
-// a Lua predicate, and the console commands run by a Lua function.
+// One-shot and command callbacks: asynchronous texture loading, the screen capture, a node's
+// child enumeration with a Lua predicate, and the console commands run by a Lua function.
 #include "manual/tavik2d/CallbackBindings.h"
 
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/conversions/ValueConversions.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Console.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Utils.h"
 #include "engine/renderer/Texture.h"
 #include "manual/tavik2d/ManualSupport.h"
+#include "manual/tavik2d/MathBindings.h"
 
 #include <functional>
 #include <memory>
@@ -18,18 +21,6 @@
 #include <utility>
 
 namespace tavik2d::manual {
-
-int callHandlerInPlace(LuaStack* stack, int handler, int numArgs) {
-    lua_State* L = stack->getState();
-    const int base = lua_gettop(L) - numArgs;
-    int result = 0;
-    if (stack->putHandlerFunction(handler)) {     // [-1] function, below it the arguments
-        lua_insert(L, -(numArgs + 1));
-        result = stack->callFunction(numArgs);
-    }
-    lua_settop(L, base);
-    return result;
-}
 
 void releaseHandler(int handler) {
     if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine()) engine->releaseHandler(handler);
@@ -79,10 +70,10 @@ int addImageAsync(lua_State* L) {
         const char* path = tolua_tostring(L, 2, "");
         auto once = std::make_shared<OneShotHandler>(L, toluafix_store_function(L, 3));
         cache->addImageAsync(path ? path : "", [once](Texture2D* texture) {
-            LuaStack* stack = liveStack(once->state());
-            if (!stack || !once->handler()) return;
-            stack->putObject(texture, "tv.Texture2D");  // [-1] texture or nil
-            callHandlerInPlace(stack, once->handler(), 1);
+            if (!liveStack(once->state()) || !once->handler()) return;
+            callScriptHandler(once->handler(), 1, [&](LuaStack& stack) {
+                stack.putObject(texture, "tv.Texture2D");  // [-1] texture or nil
+            });
             once->release();
         });
     }
@@ -101,10 +92,9 @@ int lua_tavik_Node_enumerateChildren(lua_State* L) {
     const char* name = tolua_tostring(L, 2, "");
     const int handler = toluafix_store_function(L, 3);
     node->enumerateChildren(name ? name : "", [L, handler](Node* child) {
-        LuaStack* stack = liveStack(L);
-        if (!stack) return false;
-        stack->putObject(child, "tv.Node");  // [-1] child
-        return callHandlerInPlace(stack, handler, 1) != 0;
+        return callScriptHandler(handler, 1, [&](LuaStack& stack) {
+            stack.putObject(child, "tv.Node");  // [-1] child
+        }, L) != 0;
     });
     releaseHandler(handler);
     lua_settop(L, 1);  // [-1] self
@@ -126,11 +116,10 @@ int lua_tavik_Console_addCommand(lua_State* L) {
         // The console runs commands on its own thread; Lua runs on the main thread only.
         command.callback = [L, handler](int fd, const std::string& args) {
             Director::getInstance()->getScheduler()->performFunctionInTavikThread([L, handler, fd, args] {
-                LuaStack* stack = liveStack(L);
-                if (!stack) return;
-                stack->putInt(fd);
-                stack->putString(args.c_str(), static_cast<int>(args.size()));
-                callHandlerInPlace(stack, handler, 2);
+                callScriptHandler(handler, 2, [&](LuaStack& stack) {
+                    stack.putInt(fd);
+                    stack.putString(args.c_str(), static_cast<int>(args.size()));
+                }, L);
             });
         };
         console->addCommand(command);
@@ -149,3 +138,26 @@ const ClassEntry kOneShotEntries[] = {
 };
 
 } // namespace tavik2d::manual
+
+// tv.utils:captureScreen(f, fileName): argument 1 (the table of a ':' call) is not read.
+int lua_tavik_utils_captureScreen(lua_State* L) {
+    using namespace tavik2d;
+    using namespace tavik2d::manual;
+    const int type = lua_type(L, 3);
+    const char* name = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(L, 3) : "";
+    // Called back from the frame, where the main state runs (a coroutine's may be gone by then).
+    LuaStack* stack = currentLuaStack();
+    lua_State* owner = stack ? stack->getState() : L;
+    auto once = std::make_shared<OneShotHandler>(owner, toluafix_store_function(L, 2));
+    utils::captureScreen(
+        [once](bool succeeded, const std::string& file) {
+            if (!liveStack(once->state()) || !once->handler()) return;
+            callScriptHandler(once->handler(), 2, [&](LuaStack& stack) {
+                stack.putBool(succeeded);
+                stack.putString(file.c_str(), static_cast<int>(file.size()));
+            });
+            once->release();
+        },
+        name ? name : "");
+    return 0;
+}

@@ -1,14 +1,15 @@
-// Hand-written physics and navigation accessors of tv.Node and tv.Scene.
-//
-// The engine's nodes and scenes carry no physics body, physics world or navigation mesh yet, so
-// the bindings keep their whole script interface (counts, argument tests, results, chaining) and
-// answer as a scene without physics would: getters give nil, a body or mesh can only be cleared,
-// and createWithPhysics makes a plain scene. Each engine call sits in one marked place.
+// Hand-written physics and navigation accessors of tv.Node and tv.Scene: a node's 2D body, a
+// scene's 2D and 3D physics worlds, its navigation mesh and the cameras their debug pictures are
+// drawn for.
 #include "manual/tavik2d/AccessorBindings.h"
 
 #include "engine/2d/Camera.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
+#include "engine/navmesh/NavMesh.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics3d/Physics3DWorld.h"
 #include "manual/tavik2d/ManualSupport.h"
 
 #include <string>
@@ -24,20 +25,21 @@ constexpr const char* kMemberCountError = "%s has wrong number of arguments: %d,
     tolua_error(L, message.c_str(), nullptr);
 }
 
-// A getter of no arguments whose object the engine does not have: nil.
-template <class T>
-int pushNothingFor(lua_State* L, const char* luaType, const char* luaName, const char* binding) {
-    self<T>(L, luaType, binding);
+// A getter of no arguments: the receiver's object of class R, under luaType (nil for none).
+template <class T, class R>
+int pushGot(lua_State* L, const char* receiverType, const char* luaName, const char* binding,
+            R* (*get)(T*), const char* luaType) {
+    T* receiver = self<T>(L, receiverType, binding);
     const int argc = argumentCount(L);
     if (argc != 0) return countError(L, luaName, argc, 0, kMemberCountError);
-    lua_pushnil(L);
-    return 1;
+    return pushObject<R>(L, get(receiver), luaType);
 }
 
 // An object argument of luaType or nil (nil for a type no registration declares).
-Ref* objectArgument(lua_State* L, int index, const char* luaType, const char* binding) {
-    Ref* object = nullptr;
-    if (!toEngineObject<Ref>(L, index, luaType, &object, binding)) invalidArguments(L, binding);
+template <class T>
+T* objectArgument(lua_State* L, int index, const char* luaType, const char* binding) {
+    T* object = nullptr;
+    if (!toEngineObject<T>(L, index, luaType, &object, binding)) invalidArguments(L, binding);
     return object;
 }
 
@@ -49,59 +51,65 @@ int returnSelf(lua_State* L) {
 } // namespace
 
 int lua_tavik_Node_getPhysicsBody(lua_State* L) {
-    return pushNothingFor<Node>(L, "tv.Node", "tv.Node:getPhysicsBody", "lua_tavik_Node_getPhysicsBody");
+    return pushGot<Node, PhysicsBody>(L, "tv.Node", "tv.Node:getPhysicsBody", "lua_tavik_Node_getPhysicsBody",
+                                      [](Node* node) { return node->getPhysicsBody(); }, "tv.PhysicsBody");
 }
 
 int lua_tavik_Node_setPhysicsBody(lua_State* L) {
     constexpr const char* binding = "lua_tavik_Node_setPhysicsBody";
-    self<Node>(L, "tv.Node", binding);
+    Node* node = self<Node>(L, "tv.Node", binding);
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, "tv.Node:setPhysicsBody", argc, 1, kMemberCountError);
-    objectArgument(L, 2, "tv.PhysicsBody", binding);  // engine: the node's body
+    node->setPhysicsBody(objectArgument<PhysicsBody>(L, 2, "tv.PhysicsBody", binding));
     return returnSelf(L);
 }
 
 int lua_tavik_Node_removeFromPhysicsWorld(lua_State* L) {
-    self<Node>(L, "tv.Node", "lua_tavik_Node_removeFromPhysicsWorld");
+    Node* node = self<Node>(L, "tv.Node", "lua_tavik_Node_removeFromPhysicsWorld");
     const int argc = argumentCount(L);
     if (argc != 0) return countError(L, "tv.Node:removeFromPhysicsWorld", argc, 0, kMemberCountError);
-    return returnSelf(L);  // engine: leave the scene's physics world
+    node->removeFromPhysicsWorld();
+    return returnSelf(L);
 }
 
 int lua_tavik_Scene_createWithPhysics(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 0)
         return countError(L, "tv.Scene:createWithPhysics", argc, 0, "%s has wrong number of arguments: %d, was expecting %d\n ");
-    return pushObject(L, Scene::create(), "tv.Scene");  // engine: a scene with a physics world
+    return pushObject(L, Scene::createWithPhysics(), "tv.Scene");
 }
 
 int lua_tavik_Scene_getPhysicsWorld(lua_State* L) {
-    return pushNothingFor<Scene>(L, "tv.Scene", "tv.Scene:getPhysicsWorld", "lua_tavik_Scene_getPhysicsWorld");
+    return pushGot<Scene, PhysicsWorld>(L, "tv.Scene", "tv.Scene:getPhysicsWorld", "lua_tavik_Scene_getPhysicsWorld",
+                                        [](Scene* scene) { return scene->getPhysicsWorld(); }, "tv.PhysicsWorld");
 }
 
 int lua_tavik_Scene_getPhysics3DWorld(lua_State* L) {
-    return pushNothingFor<Scene>(L, "tv.Scene", "tv.Scene:getPhysics3DWorld", "lua_tavik_Scene_getPhysics3DWorld");
+    return pushGot<Scene, Physics3DWorld>(L, "tv.Scene", "tv.Scene:getPhysics3DWorld",
+                                          "lua_tavik_Scene_getPhysics3DWorld",
+                                          [](Scene* scene) { return scene->getPhysics3DWorld(); }, "tv.Physics3DWorld");
 }
 
 int lua_tavik_Scene_getNavMesh(lua_State* L) {
-    return pushNothingFor<Scene>(L, "tv.Scene", "tv.Scene:getNavMesh", "lua_tavik_Scene_getNavMesh");
+    return pushGot<Scene, NavMesh>(L, "tv.Scene", "tv.Scene:getNavMesh", "lua_tavik_Scene_getNavMesh",
+                                   [](Scene* scene) { return scene->getNavMesh(); }, "tv.NavMesh");
 }
 
 int lua_tavik_Scene_setNavMesh(lua_State* L) {
     constexpr const char* binding = "lua_tavik_Scene_setNavMesh";
-    self<Scene>(L, "tv.Scene", binding);
+    Scene* scene = self<Scene>(L, "tv.Scene", binding);
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, "tv.Scene:setNavMesh", argc, 1, kMemberCountError);
-    objectArgument(L, 2, "tv.NavMesh", binding);  // engine: the scene's navigation mesh
+    scene->setNavMesh(objectArgument<NavMesh>(L, 2, "tv.NavMesh", binding));
     return returnSelf(L);
 }
 
 int lua_tavik_Scene_setNavMeshDebugCamera(lua_State* L) {
     constexpr const char* binding = "lua_tavik_Scene_setNavMeshDebugCamera";
-    self<Scene>(L, "tv.Scene", binding);
+    Scene* scene = self<Scene>(L, "tv.Scene", binding);
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, "tv.Scene:setNavMeshDebugCamera", argc, 1, kMemberCountError);
-    objectArgument(L, 2, "tv.Camera", binding);  // engine: the camera the mesh is drawn for
+    scene->setNavMeshDebugCamera(objectArgument<Camera>(L, 2, "tv.Camera", binding));
     return returnSelf(L);
 }
 
@@ -109,10 +117,10 @@ int lua_tavik_Scene_setNavMeshDebugCamera(lua_State* L) {
 // than handed on as one.
 int lua_tavik_Scene_setPhysics3DDebugCamera(lua_State* L) {
     constexpr const char* binding = "lua_tavik_Scene_setPhysics3DDebugCamera";
-    self<Scene>(L, "tv.Scene", binding);
+    Scene* scene = self<Scene>(L, "tv.Scene", binding);
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, "tv.Scene:setPhysics3DDebugCamera", argc, 1, kMemberCountError);
-    objectArgument(L, 2, "tv.Camera", binding);  // engine: the camera the 3D world is drawn for
+    scene->setPhysics3DDebugCamera(objectArgument<Camera>(L, 2, "tv.Camera", binding));
     return 0;
 }
 

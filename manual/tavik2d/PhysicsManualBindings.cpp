@@ -4,6 +4,7 @@
 
 #include "bindings/BindingForm.h"
 #include "bridge/ClassExtension.h"
+#include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -284,51 +285,12 @@ int lua_tavik_physics_PhysicsWorld_getScene(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // Queries and ray casts: the Lua function lives for the duration of the call
 
-// A handler call empties the whole Lua stack, and with it the frame of a binding whose engine
-// call runs the handler (world:step during contacts): the frame waits in the registry meanwhile
-// and is put back, so that binding still returns its object.
-class FrameKeeper {
-public:
-    explicit FrameKeeper(lua_State* L) : _L(L), _count(lua_gettop(L)) {
-        if (_count == 0) return;
-        lua_createtable(L, _count, 0);  // [-1] the frame's values
-        for (int i = 1; i <= _count; ++i) {
-            lua_pushvalue(L, i);
-            lua_rawseti(L, -2, i);
-        }
-        _ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    ~FrameKeeper() {
-        if (_count == 0) return;
-        lua_settop(_L, 0);
-        lua_rawgeti(_L, LUA_REGISTRYINDEX, _ref);  // [1] the frame's values
-        for (int i = 1; i <= _count; ++i) lua_rawgeti(_L, 1, i);
-        lua_remove(_L, 1);
-        luaL_unref(_L, LUA_REGISTRYINDEX, _ref);
-    }
-    FrameKeeper(const FrameKeeper&) = delete;
-    FrameKeeper& operator=(const FrameKeeper&) = delete;
-
-private:
-    lua_State* _L;
-    int _count;
-    int _ref = LUA_NOREF;
-};
-
-LuaStack* scriptStack() {
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::getInstance()->getScriptEngine());
-    return engine ? engine->getStack() : nullptr;
-}
-
 // Hands (world, shape) to the handler; true when it answers a true value.
 bool callShapeHandler(int handler, PhysicsWorld& world, PhysicsShape& shape) {
-    LuaStack* stack = scriptStack();
-    if (!stack) return false;
-    lua_State* S = stack->getState();
-    FrameKeeper keep(S);
-    pushWorld(S, &world);
-    pushEngineObject<PhysicsShape>(S, "tv.PhysicsShape", &shape);
-    return stack->callHandler(handler, 2) != 0;
+    return callScriptHandler(handler, 2, [&](LuaStack& stack) {
+        pushWorld(stack.getState(), &world);
+        pushEngineObject<PhysicsShape>(stack.getState(), "tv.PhysicsShape", &shape);
+    }) != 0;
 }
 
 // The function and the end of every query: the handler is dropped, the world returned.
@@ -383,13 +345,10 @@ int lua_tavik_physics_PhysicsWorld_rayCast(lua_State* L) {
         return 0;
     }
     world->rayCast([handler](PhysicsWorld& w, const PhysicsRayCastInfo& info, void*) {
-        LuaStack* stack = scriptStack();
-        if (!stack) return false;
-        lua_State* S = stack->getState();
-        FrameKeeper keep(S);
-        pushWorld(S, &w);
-        lua_push_physics_ray_cast_info(S, info);
-        return stack->callHandler(handler, 2) != 0;
+        return callScriptHandler(handler, 2, [&](LuaStack& stack) {
+            pushWorld(stack.getState(), &w);
+            lua_push_physics_ray_cast_info(stack.getState(), info);
+        }) != 0;
     }, start, end, nullptr);
     return endQuery(L, handler, world);
 }
@@ -399,18 +358,10 @@ int lua_tavik_physics_PhysicsWorld_rayCast(lua_State* L) {
 
 // Calls the handler with the contact and, when given, a solver record; empties the stack.
 int callContactHandler(int handler, PhysicsContact& contact, void* record, const char* recordType) {
-    LuaStack* stack = scriptStack();
-    if (!stack) return 0;
-    FrameKeeper keep(stack->getState());
-    stack->putObject(&contact, "tv.PhysicsContact");
-    int args = 1;
-    if (record) {
-        tolua_pushusertype(stack->getState(), record, recordType);
-        ++args;
-    }
-    const int result = stack->callHandler(handler, args);
-    stack->clearStack();
-    return result;
+    return callScriptHandler(handler, record ? 2 : 1, [&](LuaStack& stack) {
+        stack.putObject(&contact, "tv.PhysicsContact");
+        if (record) tolua_pushusertype(stack.getState(), record, recordType);
+    });
 }
 
 int lua_tavik_physics_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
@@ -459,8 +410,8 @@ int lua_tavik_physics_EventListenerPhysicsContact_registerScriptHandler(lua_Stat
 // Nulls the box that scripts hold of a plain object the engine ended, so that a later call on
 // it is refused instead of reaching freed memory; a new object at the same address gets a new box.
 void forgetPlainObject(PhysicsPlainObject kind, void* object) {
-    LuaStack* stack = scriptStack();
-    if (!stack || !stack->getState()) return;
+    LuaStack* stack = currentLuaStack();
+    if (!stack) return;
     lua_State* L = stack->getState();
     const char* type = "tv.PhysicsWorld";
     switch (kind) {

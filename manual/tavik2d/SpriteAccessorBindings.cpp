@@ -136,9 +136,28 @@ int lua_tavik_Properties_createNonRefCounted(lua_State* L) {
     return pushOwnedByLua(L, Properties::createNonRefCounted(url), "tv.Properties");
 }
 
-// Empties the box as it destroys the record, so that a second call destroys nothing.
+namespace {
+
+// The namespaces inside a tree die with it: their boxes are emptied, so a script holding one
+// reads a destroyed object rather than freed memory.
+void emptyNamespaceBoxes(lua_State* L, Properties* properties) {
+    properties->rewind();
+    while (Properties* inner = properties->getNextNamespace()) {
+        emptyNamespaceBoxes(L, inner);
+        tolua_empty_box(L, inner, "tv.Properties");
+    }
+}
+
+} // namespace
+
+// Destroys a tree Lua owns, emptying the boxes of its namespaces first. A namespace inside a tree
+// (a script took ownership of it) belongs to the tree and is left alone.
 int lua_tavik_Properties_collect(lua_State* L) {
-    return tolua_delete_collector<Properties>(L);
+    auto* properties = static_cast<Properties*>(tolua_collectable(L));
+    if (!properties || properties->getParent()) return 0;
+    emptyNamespaceBoxes(L, properties);
+    delete properties;
+    return 0;
 }
 
 } // namespace tavik2d::manual

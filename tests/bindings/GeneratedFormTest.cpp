@@ -90,11 +90,26 @@ TEST_F(GeneratedForm, FailedConversionsOfOneSignatureNameTheBinding) {
 }
 
 TEST_F(GeneratedForm, ReceiverErrors) {
+    // The receiver's class is remembered once accepted; errors stay exact afterwards.
+    EXPECT_EQ(eval("g:getSize(), g:getSize()"), "0,0");
     EXPECT_EQ(run("fx.Gadget.getSize(fx.Plain:new())"),
               "error in function 'lua_tavik_fixture_Gadget_getSize'.\n"
               "     argument #1 is 'fx.Plain'; 'fx.Gadget' expected.\n");
     EXPECT_EQ(run("fx.Gadget.getSize(nil)"),
               "invalid 'cobj' in function 'lua_tavik_fixture_Gadget_getSize'");
+    EXPECT_EQ(run("fx.Gadget.getSize(fx.Gadget)"),
+              "error in function 'lua_tavik_fixture_Gadget_getSize'.\n"
+              "     argument #1 is 'table'; 'fx.Gadget' expected.\n")
+        << "a class table shares the accepted metatable but holds no object";
+    EXPECT_EQ(eval("fx.Gadget.getSize({['.c_instance'] = g})"), "0");
+
+    lua_getglobal(L, "g");
+    auto* gadget = static_cast<fixture::Gadget*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(gadget, nullptr);
+    EXPECT_EQ(toluafix_release_object(L, gadget->_luaId), 0);  // the engine destroyed it
+    EXPECT_EQ(run("g:getSize()"), "invalid 'cobj' in function 'lua_tavik_fixture_Gadget_getSize'");
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(GeneratedForm, DefaultsAreThePassedEngineDefaults) {

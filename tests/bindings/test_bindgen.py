@@ -75,6 +75,9 @@ class ValidatorRefuses(unittest.TestCase):
         ("an extern type as a base",
          {"core/core.module": MODULE + "class Batch : Renderer\n"},
          r"base 'Renderer' of 'Batch' is never registered"),
+        ("a spared shared instance without a collector",
+         {"core/core.module": MODULE + "class Pool shared=getInstance\n"},
+         r"core\.module:\d+: shared= names the instance a collector spares; give collector="),
         ("a class registered twice",
          {"core/core.module": MODULE + "class Sprite : Node\n"},
          r"class 'Sprite' is registered twice"),
@@ -304,10 +307,21 @@ class EmittedForm(unittest.TestCase):
         self.assertIn('F::registerClass(L, "Pool", "tv.Pool", "", '
                       'tolua_delete_collector<tavik2d::Pool>,', source)
         self.assertIn('{"new", lua_tavik_Node_constructor},', source)
+        source, _ = generate(NODE, "class Pool collector=delete shared=getInstance\n")
+        self.assertIn('tolua_delete_collector_sparing<tavik2d::Pool, &tavik2d::Pool::getInstance>,', source)
         register = files["register.cpp"]
         self.assertLess(register.index("lua_tavik_Ref_register,"),
                         register.index("lua_tavik_Node_register,"))
         self.assertIn('tolua_module(L, "tv", 0);', register)
+
+    def test_the_sweep_list_names_each_row_with_its_signatures(self):
+        _, files = generate(NODE)
+        listing = files["functions.lua"]
+        self.assertIn('{name = "Node", type = "tv.Node", base = "tv.Ref", rows = {', listing)
+        self.assertIn('{"m", "addChild", {{required = 2, "tv.Node", "int"}, {required = 1, "tv.Node"}, '
+                      '{required = 3, "tv.Node", "int", "str"}}},', listing)
+        self.assertIn('{"m", "removeChildByName", {{required = 1, "str", "bool"}}},', listing)
+        self.assertIn('{"new", "new", {{required = 0}}},', listing)
 
     def test_form_header_has_the_three_count_texts(self):
         form = emit.form_header()

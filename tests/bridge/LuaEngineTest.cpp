@@ -241,7 +241,7 @@ TEST_F(LuaEngineTest, OtherScriptEventsPassTheirArguments) {
     ScriptEventRecord keyRecord{ScriptEventKind::LayerKeypad, &menuKey};
     engine->deliverScriptEvent(&keyRecord);
     keyRecord.payload = &otherKey;
-    EXPECT_EQ(engine->deliverScriptEvent(&keyRecord), 0);
+    engine->deliverScriptEvent(&keyRecord);
 
     Acceleration acceleration{0.1, 2, 3, 4};
     ObjectEventPayload accelerationPayload{layer, &acceleration};
@@ -267,7 +267,7 @@ TEST_F(LuaEngineTest, OtherScriptEventsPassTheirArguments) {
     engine->deliverScriptEvent(&scheduleRecord);
 
     EXPECT_EQ(eval("table.concat(events, '|')"),
-              "menuClicked|false 2 3 4|42 true|touched " + eval("layer") + "|alone|0.5");
+              "menuClicked|nil|false 2 3 4|42 true|touched " + eval("layer") + "|alone|0.5");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

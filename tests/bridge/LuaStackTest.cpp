@@ -227,6 +227,18 @@ TEST(LuaStackErrors, RunErrorsGoToTheTracebackHandlerAloneOrElseToTheLog) {
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(stack.global("caught"), "table");
     stack.run("assert(caught[1] == [[[string \"error('handled')\"]:1: handled]], caught[1])");
+
+    // The handler is looked up at every call, through the global table's own metatable too.
+    stack.run("local handler = __G__TRACKBACK__ __G__TRACKBACK__ = nil\n"
+              "setmetatable(_G, {__index = function(_, name)\n"
+              "  if name == '__G__TRACKBACK__' then return handler end end})");
+    EXPECT_EQ(stack->runString("error('through the metatable')"), 0);
+    EXPECT_TRUE(log.lines().empty());
+    stack.run("assert(caught[2]:find('through the metatable$'), caught[2])");
+    stack.run("setmetatable(_G, nil)");
+    EXPECT_EQ(stack->runString("error('no handler again')"), 0);
+    EXPECT_EQ(log.text(), "[LUA ERROR] [string \"error('no handler again')\"]:1: no handler again");
+    EXPECT_EQ(lua_gettop(stack.L()), 0);
 }
 
 TEST(LuaStackCalls, ResultsConvertToInt) {

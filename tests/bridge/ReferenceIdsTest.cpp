@@ -100,6 +100,62 @@ TEST_F(ReferenceIds, AnObjectFromAnEarlierStateIsRecordedAgain) {
     EXPECT_EQ(run("return tolua.isnull(node)"), "true");
 }
 
+TEST_F(ReferenceIds, ARepushGivesWhatTheFullPushWould) {
+    TestNode* node = pushNode(57);
+    auto* hidden = new TestHiddenNode();
+    pushEngineObject<TestNode>(L, "tv.Node", hidden);
+    setGlobal("hidden");
+    // [-1] a pushed box: whether it is the one in the global.
+    auto isGlobal = [&](const char* name) {
+        lua_getglobal(L, name);
+        const bool same = lua_rawequal(L, -1, -2);
+        lua_pop(L, 2);
+        return same;
+    };
+    pushEngineObject(L, "tv.Node", node);
+    EXPECT_TRUE(isGlobal("node"));
+
+    // A plain push under a derived type switches the box; a later push under the base keeps it.
+    tolua_pushusertype(L, node, "tv.Sprite");
+    lua_pop(L, 1);
+    pushEngineObject(L, "tv.Node", node);
+    EXPECT_TRUE(isGlobal("node"));
+    EXPECT_EQ(run("return tolua.type(node)"), "tv.Sprite");
+
+    // A class registered after the first pushes names the later ones.
+    pushEngineObject<TestNode>(L, "tv.Node", hidden);
+    EXPECT_TRUE(isGlobal("hidden"));
+    registerLuaTypeName(typeid(TestHiddenNode), "Hidden", "tv.Layer");
+    pushEngineObject<TestNode>(L, "tv.Node", hidden);
+    EXPECT_TRUE(isGlobal("hidden"));
+    EXPECT_EQ(run("return tolua.type(hidden)"), "tv.Layer");
+    luaTypeByTypeid.erase(luaTypeKey(typeid(TestHiddenNode)));  // the other tests' registry
+
+    // Another state pushes the object into boxes of its own, and neither mixes them up.
+    lua_State* first = L;
+    for (int round = 0; round < 2; ++round) {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        tolua_open(L);
+        toluafix_create_tables(L);
+        registerClasses();
+        pushEngineObject(L, "tv.Node", node);
+        setGlobal("node");
+        pushEngineObject(L, "tv.Node", node);
+        EXPECT_TRUE(isGlobal("node"));
+        EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "tv.Node") << "recorded there too";
+        lua_State* second = L;
+        L = first;
+        pushEngineObject(L, "tv.Node", node);
+        EXPECT_TRUE(isGlobal("node"));
+        lua_close(second);  // the next round's state may take its place in memory
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+    node->release();
+    hidden->release();
+    EXPECT_EQ(run("return tolua.isnull(node) and tolua.isnull(hidden)"), "true");
+}
+
 TEST_F(ReferenceIds, ReleaseResultCodes) {
     testing::internal::CaptureStdout();
     TestNode* node = pushNode(57);

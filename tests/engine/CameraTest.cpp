@@ -3,6 +3,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/platform/Image.h"
 #include "engine/renderer/TextureCube.h"
 #include "tests/engine/NodeTestSupport.h"
 
@@ -166,7 +167,10 @@ TEST_F(CameraTest, SceneDrawsOncePerCameraWithItVisiting) {
     scene->addChild(watcher);
     director()->runWithScene(scene);
     frame();
-    EXPECT_EQ(watcher->seen, std::vector<Camera*>{nullptr}) << "no camera: one pass, none visiting";
+    Camera* standard = scene->getDefaultCamera();
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(Camera::getDefaultCamera(), standard) << "the running scene's";
+    EXPECT_EQ(watcher->seen, std::vector<Camera*>{standard}) << "the default camera's pass";
 
     Camera* front = Camera::create();
     front->setDepth(5);
@@ -181,7 +185,13 @@ TEST_F(CameraTest, SceneDrawsOncePerCameraWithItVisiting) {
     scene->addChild(hidden);
     watcher->seen.clear();
     frame();
-    EXPECT_EQ(watcher->seen, (std::vector<Camera*>{back, front})) << "in render order; a hidden camera draws nothing";
+    EXPECT_EQ(watcher->seen, (std::vector<Camera*>{back, standard, front}))
+        << "in render order; a hidden camera draws nothing";
+    watcher->setCameraMask(static_cast<unsigned short>(CameraFlag::USER1));
+    front->setCameraFlag(CameraFlag::USER1);
+    watcher->seen.clear();
+    frame();
+    EXPECT_EQ(watcher->seen, std::vector<Camera*>{front}) << "only the cameras of the node's mask draw it";
     EXPECT_EQ(Camera::getVisitingCamera(), nullptr) << "none after the frame";
 }
 
@@ -209,7 +219,9 @@ TEST_F(CameraTest, BrushesClearTheBackgroundOfTheirCamera) {
 
 TEST_F(CameraTest, SkyBoxNeedsAllSixFaces) {
     std::string face = ::testing::TempDir() + "sky_face.png";
-    std::ofstream(face) << "face";
+    const unsigned char pixels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    Image* image = Image::create();
+    ASSERT_TRUE(image->initWithRawData(pixels, sizeof pixels, 2, 2, 8) && image->saveToFile(face, false));
     LogCapture log;
     EXPECT_EQ(CameraBackgroundBrush::createSkyboxBrush(face, face, face, face, face, "missing.png"), nullptr);
     EXPECT_NE(log.text().find("'missing.png'"), std::string::npos);

@@ -181,6 +181,23 @@ TEST_F(Events, KeyboardAndMouseListenersGetTheirCallbacks) {
     EXPECT_EQ(scrolled, -3);
 }
 
+TEST_F(Events, InputHeldOffDropsInputButCustomEventsFlow) {
+    int keys = 0;
+    auto* keyboard = EventListenerKeyboard::create();
+    keyboard->onKeyPressed = [&](EventKeyboard::KeyCode, Event*) { ++keys; };
+    dispatcher->addEventListenerWithFixedPriority(keyboard, 1);
+    dispatcher->addEventListenerWithFixedPriority(logger("custom"), 2);
+    dispatcher->setInputEnabled(false);
+    EventKeyboard press(EventKeyboard::KeyCode::KEY_BACK, true);
+    dispatcher->dispatchEvent(&press);
+    dispatcher->dispatchCustomEvent("ping");
+    EXPECT_EQ(keys, 0);
+    EXPECT_EQ(journal.size(), 1u);
+    dispatcher->setInputEnabled(true);
+    dispatcher->dispatchEvent(&press);
+    EXPECT_EQ(keys, 1);
+}
+
 // Touches arrive through the view, which turns frame pixels into design points.
 class Touches : public Events {
 protected:

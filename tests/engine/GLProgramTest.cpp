@@ -41,7 +41,8 @@ const char* const kDefaultKeys[] = {
     GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, GLProgram::SHADER_NAME_POSITION_COLOR,
     GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, GLProgram::SHADER_NAME_POSITION_TEXTURE,
     GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, GLProgram::SHADER_NAME_POSITION_U_COLOR,
-    GLProgram::SHADER_NAME_POSITION_GRAYSCALE,
+    GLProgram::SHADER_NAME_POSITION_GRAYSCALE, GLProgram::SHADER_NAME_LABEL_OUTLINE,
+    GLProgram::SHADER_NAME_LABEL_GLOW, GLProgram::SHADER_NAME_LABEL_SHADOW,
 };
 
 // Drains what the test autoreleased.
@@ -143,9 +144,9 @@ TEST_F(GLPrograms, StatesKeepValuesByNameAndByLocation) {
     state->setUniformTexture("u_second", 8u);
     state->setUniformTexture("u_first", 9u);
     ASSERT_TRUE(state->getUniformValue("u_first", &values));
-    EXPECT_EQ(values, (std::vector<float>{0, 9})) << "unit 0 kept, new texture";
+    EXPECT_EQ(values, (std::vector<float>{1, 9})) << "unit 1 kept (0 is the node's texture), new texture";
     ASSERT_TRUE(state->getUniformValue("u_second", &values));
-    EXPECT_EQ(values, (std::vector<float>{1, 8}));
+    EXPECT_EQ(values, (std::vector<float>{2, 8}));
 
     GLProgramState* copy = state->clone();
     copy->setUniformFloat("u_scale", 2.0f);

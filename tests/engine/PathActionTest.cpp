@@ -109,18 +109,16 @@ TEST_F(PathActions, AReversedActionPlaysBackwards) {
     EXPECT_EQ(ReverseTime::create(nullptr), nullptr);
 }
 
-TEST_F(PathActions, AnActionHoldsItsTargetsUntilItEnds) {
+TEST_F(PathActions, AnActionHoldsItsTargetWhileItRunsAndForgetsAnOriginalTargetThatDies) {
     auto* move = MoveBy::create(1, Vec2(1, 1));
     move->retain();
     unsigned int alone = node->getReferenceCount();
     move->startWithTarget(node);
-    EXPECT_EQ(node->getReferenceCount(), alone + 2) << "target and original target";
+    EXPECT_EQ(node->getReferenceCount(), alone + 1) << "the target is held, the original one only named";
     move->stop();
-    EXPECT_EQ(node->getReferenceCount(), alone + 1) << "the original target stays";
-    move->setOriginalTarget(nullptr);
     EXPECT_EQ(node->getReferenceCount(), alone);
-    move->setTarget(node);
-    move->release();  // the pool still holds the action
-    pool.clear();
-    SUCCEED() << "the action let go of the node when it died";
+    EXPECT_EQ(move->getOriginalTarget(), node) << "the original target stays named";
+    pool.clear();  // the node dies: only the pool held it
+    EXPECT_EQ(move->getOriginalTarget(), nullptr) << "and is forgotten when it dies";
+    move->release();
 }

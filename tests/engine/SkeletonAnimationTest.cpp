@@ -1,5 +1,6 @@
 // The skeleton runtime's tracks: queued entries, loops, key events and listeners that change the
-// tracks while they are told.
+// tracks while they are told. The node plays in a running scene, advanced by director frames.
+#include "engine/2d/Scene.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "tests/engine/NodeTestSupport.h"
 
@@ -29,11 +30,21 @@ protected:
         node->setEndListener([this](int track) { note("end", track); });
         node->setCompleteListener([this](int track, int loops) { note("complete" + std::to_string(loops), track); });
         node->setEventListener([this](int track, spine::Event* e) { note(e->data->name, track); });
+        play(node);
     }
     void TearDown() override {
         node->release();
         std::remove(path.c_str());
         nodetest::EngineTest::TearDown();
+    }
+    // Puts the node on the running scene; from the next frame on it advances with the frames.
+    void play(spine::SkeletonAnimation* played) {
+        if (!scene) {
+            scene = tavik2d::Scene::create();
+            director()->runWithScene(scene);
+            frame(0);
+        }
+        scene->addChild(played);
     }
     // "<what> <animation of the track's current entry>"
     void note(const std::string& what, int track) {
@@ -43,13 +54,14 @@ protected:
 
     std::string path;
     SkeletonAnimation* node = nullptr;
+    tavik2d::Scene* scene = nullptr;
     std::vector<std::string> journal;
 };
 
 TEST_F(SkeletonAnimationTest, AQueuedEntryTakesOverAtTheEndOfThePrevious) {
     node->setAnimation(0, "walk", false);
     node->addAnimation(0, "jump", false);
-    for (int i = 0; i < 8; ++i) node->update(0.25f);
+    for (int i = 0; i < 8; ++i) frame(0.25f);
     const std::vector<std::string> expected = {"start walk", "step walk", "complete1 walk", "end -",
                                                "start jump", "complete1 jump"};
     EXPECT_EQ(journal, expected);
@@ -57,8 +69,8 @@ TEST_F(SkeletonAnimationTest, AQueuedEntryTakesOverAtTheEndOfThePrevious) {
 
 TEST_F(SkeletonAnimationTest, AStepOverSeveralLoopsReportsEveryPass) {
     node->setAnimation(0, "walk", true);
-    node->update(0.1f);
-    node->update(2.2f);  // 0.1 -> 2.3: the events at 0.5, 1.5 and ends at 1, 2
+    frame(0.1f);
+    frame(2.2f);  // 0.1 -> 2.3: the events at 0.5, 1.5 and ends at 1, 2
     const std::vector<std::string> expected = {"start walk", "step walk", "step walk", "complete1 walk",
                                                "complete2 walk"};
     EXPECT_EQ(journal, expected);
@@ -70,7 +82,7 @@ TEST_F(SkeletonAnimationTest, AListenerThatClearsTheTrackEndsTheReports) {
         node->clearTrack(track);
     });
     node->setAnimation(0, "walk", true);
-    node->update(3.0f);
+    frame(3.0f);
     const std::vector<std::string> expected = {"start walk", "event", "end -"};
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(node->getCurrent(0), nullptr);
@@ -79,8 +91,9 @@ TEST_F(SkeletonAnimationTest, AListenerThatClearsTheTrackEndsTheReports) {
 TEST_F(SkeletonAnimationTest, UnknownAnimationsAndUnreadableFilesGiveNoEntry) {
     EXPECT_EQ(node->setAnimation(0, "fly", true), nullptr);
     SkeletonAnimation* empty = SkeletonAnimation::createWithFile(path + ".missing", "atlas");
+    play(empty);
     EXPECT_EQ(empty->setAnimation(0, "walk", true), nullptr);
-    empty->update(1.0f);
+    frame(1.0f);
     EXPECT_TRUE(journal.empty());
 }
 

@@ -2,6 +2,7 @@
 // GIDs as scripts read and change them.
 #include "engine/2d/TileMap.h"
 #include "engine/2d/TileMapAtlas.h"
+#include "engine/platform/Image.h"
 #include "tests/engine/NodeTestSupport.h"
 #include "tests/lib/TempFolder.h"
 
@@ -241,12 +242,91 @@ TEST_F(TileMaps, BrokenFilesAreRefused) {
     for (const char* text : cases) EXPECT_EQ(TMXTiledMap::createWithXML(text, "/nonexistent"), nullptr) << text;
 }
 
-TEST_F(TileMaps, TheAtlasKeepsTheTilesItIsGiven) {
-    TileMapAtlas* atlas = TileMapAtlas::create("tiles.png", "level.tga", 16, 16);
+// A TGA picture: the 18-byte header, then the pixel bytes as given.
+static std::string tga(uint8_t type, int width, int height, uint8_t bits, uint8_t descriptor, const std::string& pixels) {
+    std::string header(18, '\0');
+    header[2] = static_cast<char>(type);
+    header[12] = static_cast<char>(width & 0xff);
+    header[13] = static_cast<char>(width >> 8);
+    header[14] = static_cast<char>(height & 0xff);
+    header[15] = static_cast<char>(height >> 8);
+    header[16] = static_cast<char>(bits);
+    header[17] = static_cast<char>(descriptor);
+    return header + pixels;
+}
+
+class AtlasMaps : public nodetest::EngineTest {
+protected:
+    void SetUp() override {
+        Image image;
+        const std::vector<unsigned char> white(32 * 16 * 4, 255);
+        ASSERT_TRUE(image.initWithRawData(white.data(), static_cast<ssize_t>(white.size()), 32, 16, 8));
+        ASSERT_TRUE(image.saveToFile(dir.path("tiles.png"), false));
+    }
+    // The tiles' red values, row by row from the bottom, or "refused".
+    std::string read(const std::string& content) {
+        TileMapAtlas* atlas = TileMapAtlas::create(dir.path("tiles.png"), dir.write("map.tga", content), 16, 16);
+        if (!atlas) return "refused";
+        std::string rows;
+        for (int y = 0; y < atlas->getMapHeight(); ++y) {
+            if (y) rows += "/";
+            for (int x = 0; x < atlas->getMapWidth(); ++x)
+                rows += (x ? "," : "") + std::to_string(atlas->getTileAt(Vec2(float(x), float(y))).r);
+        }
+        return rows;
+    }
+    TempFolder dir;
+};
+
+TEST_F(AtlasMaps, TheMapIsReadFromUncompressedAndRunLengthEncodedPictures) {
+    // BGR(A) pixels; the red value is the tile index.
+    const std::string bottomUp = tga(2, 3, 2, 24, 0, std::string("\0\0\1\0\0\2\0\0\3\0\0\4\0\0\5\0\0\6", 18));
+    const std::string topDown = tga(2, 2, 2, 32, 0x20, std::string("\0\0\1\xff\0\0\2\xff\0\0\3\xff\0\0\4\xff", 16));
+    // A run of three 7s, then two raw pixels 8 and 9, crossing the row.
+    const std::string rle = tga(10, 5, 1, 24, 0, std::string("\x82\0\0\7\x01\0\0\x08\0\0\x09", 11));
+    const std::string grey = tga(11, 2, 2, 8, 0, std::string("\x83\x05", 2));
+    std::string withId = tga(2, 1, 1, 24, 0, "abc" + std::string("\0\0\x0b", 3));
+    withId[0] = 3;  // three bytes of identification before the pixels
+    const struct { const char* what; std::string file; const char* tiles; } cases[] = {
+        {"bottom-up rows", bottomUp, "1,2,3/4,5,6"},
+        {"top-down rows turned", topDown, "3,4/1,2"},
+        {"run-length packets", rle, "7,7,7,8,9"},
+        {"grey", grey, "5,5/5,5"},
+        {"identification field", withId, "11"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.file), c.tiles) << c.what;
+}
+
+TEST_F(AtlasMaps, ShortOrUnsupportedPicturesAreRefused) {
+    const struct { const char* what; std::string file; } cases[] = {
+        {"empty file", ""},
+        {"short header", std::string(10, '\0')},
+        {"short pixels", tga(2, 4, 4, 24, 0, std::string(47, '\1'))},
+        {"colour-mapped", tga(1, 1, 1, 8, 0, std::string(1, '\1'))},
+        {"16-bit pixels", tga(2, 1, 1, 16, 0, std::string(2, '\1'))},
+        {"no pixels at all", tga(2, 0, 5, 24, 0, "")},
+        {"a run past the end", tga(10, 2, 1, 24, 0, std::string("\x85\0\0\1", 4))},
+        {"a cut packet", tga(10, 4, 1, 24, 0, std::string("\x03\0\0\1", 4))},
+        {"huge", tga(2, 65535, 65535, 24, 0, std::string(30, '\1'))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.file), "refused") << c.what;
+    EXPECT_EQ(TileMapAtlas::create(dir.path("tiles.png"), dir.path("missing.tga"), 16, 16), nullptr);
+    const std::string good = dir.write("good.tga", tga(2, 1, 1, 24, 0, std::string("\0\0\1", 3)));
+    EXPECT_EQ(TileMapAtlas::create(dir.path("missing.png"), good, 16, 16), nullptr) << "no tile image";
+}
+
+TEST_F(AtlasMaps, TilesChangeInsideTheMapAndReadBlackOutsideIt) {
+    TileMapAtlas* atlas = TileMapAtlas::create(dir.path("tiles.png"),
+                                               dir.write("map.tga", tga(2, 2, 1, 24, 0, std::string("\0\0\1\0\0\0", 6))), 16, 16);
     ASSERT_NE(atlas, nullptr);
-    EXPECT_EQ(atlas->getTileAt(Vec2(1, 2)), Color3B::BLACK);
-    atlas->setTile(Color3B(3, 0, 0), Vec2(1, 2));
-    EXPECT_EQ(atlas->getTileAt(Vec2(1, 2)), Color3B(3, 0, 0));
+    EXPECT_EQ(atlas->getQuadsToDraw(), 1) << "tile 0 is no tile";
+    EXPECT_EQ(atlas->getContentSize().width, 32);
+    atlas->setTile(Color3B(3, 0, 0), Vec2(1, 0));
+    EXPECT_EQ(atlas->getTileAt(Vec2(1, 0)), Color3B(3, 0, 0));
+    EXPECT_EQ(atlas->getQuadsToDraw(), 2);
+    atlas->setTile(Color3B(9, 9, 9), Vec2(2, 0));
+    for (const Vec2& outside : {Vec2(2, 0), Vec2(-1, 0), Vec2(0, 1)}) EXPECT_EQ(atlas->getTileAt(outside), Color3B::BLACK);
     atlas->releaseMap();
-    EXPECT_EQ(atlas->getTileAt(Vec2(1, 2)), Color3B::BLACK);
+    EXPECT_EQ(atlas->getTileAt(Vec2(1, 0)), Color3B::BLACK);
+    EXPECT_EQ(atlas->getQuadsToDraw(), 0);
 }

@@ -2,14 +2,16 @@
 // needs besides: luarun.drain() ends a frame's autorelease pool,
 // luarun.unregisteredNode() makes a node whose class no registration knows, and
 // luarun.registerCore(t) runs the core module registration into the table t and returns how much
-// the stack grew (0 when it is balanced), and luarun.tempWritablePath() makes a fresh folder the
-// writable path (removed when the fixture closes) and returns it.
+// the stack grew (0 when it is balanced), luarun.tempWritablePath() makes a fresh folder the
+// writable path (removed when the fixture closes) and returns it, and luarun.frames(n, dt) steps
+// the director n frames of dt seconds.
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/core/GeneratedBindings.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 
@@ -30,6 +32,13 @@ class UnregisteredNode : public tavik2d::Node {};
 
 int drain(lua_State*) {
     tavik2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
+
+int frames(lua_State* L) {
+    const int count = static_cast<int>(luaL_checkinteger(L, 1));
+    const float dt = static_cast<float>(luaL_optnumber(L, 2, 1.0 / 60));
+    for (int i = 0; i < count; ++i) tavik2d::Director::getInstance()->stepFrame(dt);
     return 0;
 }
 
@@ -67,6 +76,8 @@ void installEngineFixture(lua_State* L) {
     lua_getglobal(L, "luarun");  // [-1] luarun
     lua_pushcfunction(L, drain);
     lua_setfield(L, -2, "drain");
+    lua_pushcfunction(L, frames);
+    lua_setfield(L, -2, "frames");
     lua_pushcfunction(L, unregisteredNode);
     lua_setfield(L, -2, "unregisteredNode");
     lua_pushcfunction(L, registerCore);

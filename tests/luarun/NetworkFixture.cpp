@@ -4,6 +4,9 @@
 //   waitFor(fn [, seconds])   steps frames until fn() is true; false when the time (5 s) ran out
 //   echoServer([accept [, protocol]]) -> url, id: a web-socket echo server on 127.0.0.1 (see
 //                             tests/network/WebSocketTestServer.h for its command messages)
+//   tlsEchoServer(trusted) -> url: a wss:// echo server on 127.0.0.1 with a certificate of its
+//                             own; the process trusts (SSL_CERT_FILE) that certificate when
+//                             `trusted` is true, else only another one
 //   frames(id)                the frames the server received: {opcode, payload, masked, final}
 //   requestHeader(id, name)   a header of the server's first handshake request
 //   httpServer(status, body [, extra header lines]) -> url, id: a tiny HTTP server
@@ -24,6 +27,7 @@
 #include "engine/base/RefContainers.h"
 #include "engine/network/HttpClient.h"
 #include "tests/network/LoopbackSupport.h"
+#include "tests/network/TlsEchoServer.h"
 #include "tests/network/WebSocketTestServer.h"
 
 #include <memory>
@@ -76,6 +80,18 @@ int echoServer(lua_State* L) {
     lua_pushstring(L, url.c_str());
     lua_pushinteger(L, static_cast<lua_Integer>(echoServers.size()));
     return 2;
+}
+
+std::vector<std::unique_ptr<wstest::TlsEchoServer>> tlsServers;
+std::unique_ptr<wstest::TestCertificate> stranger;
+
+int tlsEchoServer(lua_State* L) {
+    tlsServers.push_back(std::make_unique<wstest::TlsEchoServer>());
+    if (!stranger) stranger = std::make_unique<wstest::TestCertificate>();
+    const bool trusted = lua_toboolean(L, 1);
+    ::setenv("SSL_CERT_FILE", (trusted ? tlsServers.back()->certificatePath() : stranger->certificatePath()).c_str(), 1);
+    lua_pushstring(L, tlsServers.back()->url().c_str());
+    return 1;
 }
 
 int frames(lua_State* L) {
@@ -182,6 +198,7 @@ void installNetworkFixture(lua_State* L) {
         {"step", step},
         {"waitFor", waitFor},
         {"echoServer", echoServer},
+        {"tlsEchoServer", tlsEchoServer},
         {"frames", frames},
         {"requestHeader", requestHeader},
         {"httpServer", httpServer},

@@ -1,6 +1,5 @@
 // The "spine" fixture: runs the skeletal animation module's set-up on the runner's state, as the
 // player's module set-ups do, and gives tests luarun.spine:
-//   step(node, dt)            the node's runtime advances dt seconds (its per-frame update)
 //   blend(node) -> src, dst   the node's blend function
 //   handler(node, kind)       the handler id the registry keeps for the node under a kind, or 0
 //   scale(node)               the scale the node was made with
@@ -19,11 +18,6 @@ spine::SkeletonAnimation* nodeAt(lua_State* L) {
     auto* node = dynamic_cast<spine::SkeletonAnimation*>(static_cast<tavik2d::Ref*>(tolua_tousertype(L, 1, nullptr)));
     if (!node) luaL_error(L, "luarun.spine: an animation node expected");
     return node;
-}
-
-int step(lua_State* L) {
-    nodeAt(L)->update(static_cast<float>(luaL_checknumber(L, 2)));
-    return 0;
 }
 
 int blend(lua_State* L) {
@@ -54,7 +48,7 @@ void installSpineFixture(lua_State* L) {
 
     lua_getglobal(L, "luarun");  // [-1] luarun
     static const luaL_Reg functions[] = {
-        {"step", step}, {"blend", blend}, {"handler", handler}, {"scale", scale}, {nullptr, nullptr},
+        {"blend", blend}, {"handler", handler}, {"scale", scale}, {nullptr, nullptr},
     };
     lua_newtable(L);             // [-1] luarun.spine
     for (const luaL_Reg* f = functions; f->name; ++f) {

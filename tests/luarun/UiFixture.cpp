@@ -1,11 +1,16 @@
 // The "ui" fixture: runs the widget module's set-up on the runner's state, as the player's
 // module set-ups do, and gives tests luarun.ui: make(name) makes a widget of a class whose table
-// another part of the module holds, fire(widget, ...) makes it report an event, click(widget)
-// touches it at its centre, select(list, item, phase) hands a list a touch phase of an item,
-// listen(listener) adds a listener to the director's dispatcher, setSize(node, w, h) sizes a
-// node, handlerCount(object) counts the handler pairs kept under an object, editBoxHandler(box)
-// reads the box's handler id, setupGrowth is how much the set-up left on the stack, and
-// generated["Class.method"] is a generated binding that the hand-written ones replace.
+// another part of the module holds; stage() is the running scene that input reaches (on the
+// director's GL view, a headless frame of 480x320 unless one is there; the first call runs a
+// frame, which empties the autorelease pool, so make it before any widget); the input goes through
+// that view as the window's would: click(widget) taps the widget's centre, drag(widget, from, to)
+// presses at the share `from` of its width, moves to `to` and releases, type(text) and
+// key("BackSpace" | "Return") type for the text field that holds the keyboard; frame() is one
+// director frame. listen(listener) adds a listener to the director's dispatcher,
+// setSize(node, w, h) sizes a node, handlerCount(object) counts the handler pairs kept under an
+// object, editBoxHandler(box) reads the box's handler id, setupGrowth is how much the set-up left
+// on the stack, and generated["Class.method"] is a generated binding that the hand-written ones
+// replace.
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/ui/GeneratedBindings.h"
@@ -13,13 +18,17 @@
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
+#include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
-#include "engine/events/Touch.h"
+#include "engine/platform/GLView.h"
 #include "engine/ui/UI.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <cstring>
+#include <string>
 
 namespace luarun {
 
@@ -27,13 +36,6 @@ namespace {
 
 using namespace tavik2d;
 using namespace tavik2d::ui;
-
-// The protected event reports of the widget classes, reached as members of a derived class.
-struct CheckBoxReport : CheckBox { static constexpr auto report = &CheckBoxReport::dispatchSelectChangedEvent; };
-struct RadioButtonReport : RadioButton { static constexpr auto report = &RadioButtonReport::dispatchSelectChangedEvent; };
-struct RadioGroupReport : RadioButtonGroup { static constexpr auto report = &RadioGroupReport::dispatchSelectChangedEvent; };
-struct SliderReport : Slider { static constexpr auto report = &SliderReport::dispatchSliderEvent; };
-struct TextFieldReport : TextField { static constexpr auto report = &TextFieldReport::dispatchTextFieldEvent; };
 
 template <class T>
 int push(lua_State* L, T* object, const char* luaType) {
@@ -58,53 +60,107 @@ Ref* objectAt(lua_State* L, int index) {
     return static_cast<Ref*>(tolua_tousertype(L, index, nullptr));
 }
 
-// fire(check box or radio button, selected) | fire(radio group, button, index) |
-// fire(slider or text field, event number)
-int fire(lua_State* L) {
-    Ref* object = objectAt(L, 1);
-    if (auto* group = dynamic_cast<RadioButtonGroup*>(object)) {
-        (group->*RadioGroupReport::report)(dynamic_cast<RadioButton*>(objectAt(L, 2)), static_cast<int>(luaL_checkinteger(L, 3)));
-    } else if (auto* box = dynamic_cast<CheckBox*>(object)) {
-        (box->*CheckBoxReport::report)(lua_toboolean(L, 2) != 0);
-    } else if (auto* button = dynamic_cast<RadioButton*>(object)) {
-        (button->*RadioButtonReport::report)(lua_toboolean(L, 2) != 0);
-    } else if (auto* slider = dynamic_cast<Slider*>(object)) {
-        (slider->*SliderReport::report)(static_cast<Slider::EventType>(luaL_checkinteger(L, 2)));
-    } else if (auto* field = dynamic_cast<TextField*>(object)) {
-        (field->*TextFieldReport::report)(static_cast<TextField::EventType>(luaL_checkinteger(L, 2)));
+Scene* stageScene = nullptr;  // retained
+
+// The director's view; a headless one of 480x320 when it has none.
+GLViewImpl* view() {
+    Director* director = Director::getInstance();
+    if (auto* existing = dynamic_cast<GLViewImpl*>(director->getOpenGLView())) return existing;
+    GLViewImpl* made = GLViewImpl::createWithRect("luarun", Rect(0, 0, 480, 320));
+    director->setOpenGLView(made);
+    return made;
+}
+
+int stage(lua_State* L) {
+    view();
+    Director* director = Director::getInstance();
+    if (!stageScene || director->getRunningScene() != stageScene) {
+        safeRelease(stageScene);
+        stageScene = Scene::create();
+        stageScene->retain();
+        if (director->getRunningScene())
+            director->replaceScene(stageScene);
+        else
+            director->runWithScene(stageScene);
+        director->stepFrame(1.0f / 60);
+    }
+    toluafix_push_object(L, stageScene->_objectId, &stageScene->_luaId, stageScene, "tv.Scene");
+    return 1;
+}
+
+// A world (GL) point in the view's frame pixels (y down), where the window's mouse would be.
+void framePoint(const Vec2& world, float* x, float* y) {
+    GLView* glView = view();
+    const Vec2 ui = Director::getInstance()->convertToUI(world);
+    const Rect& port = glView->getViewPortRect();
+    *x = (port.origin.x + ui.x * glView->getScaleX()) * glView->getFrameZoomFactor();
+    *y = (port.origin.y + ui.y * glView->getScaleY()) * glView->getFrameZoomFactor();
+}
+
+Widget* widgetAt(lua_State* L, int index, const char* helper) {
+    auto* widget = dynamic_cast<Widget*>(objectAt(L, index));
+    if (!widget) luaL_error(L, "luarun.ui.%s: not a widget", helper);
+    return widget;
+}
+
+Vec2 worldPointOf(Widget* widget, float share) {
+    const Size& size = widget->getContentSize();
+    return widget->convertToWorldSpace(Vec2(size.width * share, size.height / 2));
+}
+
+// The left button through the view, as GLViewImpl's window reports it: 0 down, 1 up, 2 move.
+void mouse(int kind, const Vec2& world) {
+    float x = 0, y = 0;
+    framePoint(world, &x, &y);
+    view()->onMouse(kind, 0 /* left */, x, y, 0, 0);
+}
+
+enum { kDown = 0, kUp = 1, kMove = 2 };
+
+// click(widget): a tap at the widget's centre.
+int click(lua_State* L) {
+    const Vec2 at = worldPointOf(widgetAt(L, 1, "click"), 0.5f);
+    mouse(kDown, at);
+    mouse(kUp, at);
+    return 0;
+}
+
+// drag(widget, from, to): pressed at the share `from` of the widget's width (at half its
+// height), moved to `to` in four steps, released there.
+int drag(lua_State* L) {
+    Widget* widget = widgetAt(L, 1, "drag");
+    const float from = static_cast<float>(luaL_checknumber(L, 2));
+    const float to = static_cast<float>(luaL_checknumber(L, 3));
+    widget->retain();
+    mouse(kDown, worldPointOf(widget, from));
+    for (int step = 1; step <= 4; ++step) mouse(kMove, worldPointOf(widget, from + (to - from) * step / 4));
+    mouse(kUp, worldPointOf(widget, to));
+    widget->release();
+    return 0;
+}
+
+int type(lua_State* L) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    // One key a character, as the keyboard types them.
+    for (size_t i = 0; i < length; ++i) view()->onTypedKey(0, std::string(1, text[i]));
+    return 0;
+}
+
+int key(lua_State* L) {
+    const std::string name = luaL_checkstring(L, 1);
+    if (name == "BackSpace") {
+        view()->onTypedKey(Qt::Key_Backspace, "\b");
+    } else if (name == "Return") {
+        view()->onTypedKey(Qt::Key_Return, "\r");
     } else {
-        return luaL_error(L, "luarun.ui.fire: not a widget that reports events");
+        return luaL_error(L, "luarun.ui.key: no key '%s'", name.c_str());
     }
     return 0;
 }
 
-// A touch at a world (GL) point: the view's y runs down from the window's top.
-Touch* touchAt(const Vec2& world) {
-    Touch* touch = Touch::create();
-    const float height = Director::getInstance()->getWinSize().height;
-    touch->setTouchInfo(1, world.x, height - world.y);
-    return touch;
-}
-
-// click(widget) -> whether the widget took the touch: began and ended at its centre.
-int click(lua_State* L) {
-    auto* widget = dynamic_cast<Widget*>(objectAt(L, 1));
-    if (!widget) return luaL_error(L, "luarun.ui.click: not a widget");
-    const Size& size = widget->getContentSize();
-    Touch* touch = touchAt(widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
-    const bool taken = widget->onTouchBegan(touch, nullptr);
-    if (taken) widget->onTouchEnded(touch, nullptr);
-    lua_pushboolean(L, taken);
-    return 1;
-}
-
-// select(list, item, phase): the list hears the item's touch phase (0 began ... 3 cancelled).
-int select(lua_State* L) {
-    auto* list = dynamic_cast<ListView*>(objectAt(L, 1));
-    auto* item = dynamic_cast<Widget*>(objectAt(L, 2));
-    if (!list || !item) return luaL_error(L, "luarun.ui.select: needs a list and a widget");
-    const auto phase = static_cast<Widget::TouchEventType>(luaL_checkinteger(L, 3));
-    list->interceptTouchEvent(phase, item, touchAt(Vec2()));
+int frame(lua_State*) {
+    Director::getInstance()->stepFrame(1.0f / 60);
     return 0;
 }
 
@@ -147,9 +203,12 @@ void installUiFixture(lua_State* L) {
     lua_getglobal(L, "luarun");  // [-1] luarun
     static const luaL_Reg functions[] = {
         {"make", make},
-        {"fire", fire},
+        {"stage", stage},
         {"click", click},
-        {"select", select},
+        {"drag", drag},
+        {"type", type},
+        {"key", key},
+        {"frame", frame},
         {"handlerCount", handlerCount},
         {"editBoxHandler", editBoxHandler},
         {"listen", listen},
@@ -183,6 +242,6 @@ void installUiFixture(lua_State* L) {
     lua_pop(L, 1);
 }
 
-void closeUiFixture() {}
+void closeUiFixture() { safeRelease(stageScene); }
 
 } // namespace luarun

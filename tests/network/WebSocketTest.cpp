@@ -2,6 +2,7 @@
 #include "engine/network/WebSocket.h"
 
 #include "engine/base/Director.h"
+#include "tests/network/TlsEchoServer.h"
 #include "tests/network/WebSocketTestServer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ void frame() { tavik2d::Director::getInstance()->stepFrame(1.f / 60); }
 
 bool waitForEvents(const Recorder& recorder, size_t n) {
     return loopback::waitUntil([&] { return recorder.events.size() >= n; }, frame);
+}
+
+// TLS set-up (the certificate store above all) is slow under the sanitizers on a loaded machine.
+bool waitForSecureEvents(const Recorder& recorder, size_t n) {
+    return loopback::waitUntil([&] { return recorder.events.size() >= n; }, frame, std::chrono::seconds(60));
 }
 
 TEST(WebSocket, NotificationsArriveOnlyWhenTheMainThreadRunsItsQueue) {
@@ -103,13 +109,13 @@ TEST(WebSocket, BadStartsReportAnErrorAndAClose) {
         const char* url;
         const std::vector<std::string>* protocols;
     };
-    const Case cases[] = {{"ws://127.0.0.1:1/", nullptr}, {"wss://127.0.0.1/", nullptr},
+    const Case cases[] = {{"ws://127.0.0.1:1/", nullptr}, {"wss://127.0.0.1:1/", nullptr},
                           {"ftp://127.0.0.1/", nullptr}, {"ws://127.0.0.1:9/", &badProtocol}};
     for (const Case& c : cases) {
         Recorder recorder;
         WebSocket socket;
         socket.init(recorder, c.url, c.protocols);
-        ASSERT_TRUE(waitForEvents(recorder, 2)) << c.url;
+        ASSERT_TRUE(waitForSecureEvents(recorder, 2)) << c.url;
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"error:1", "close"})) << c.url;
     }
     Recorder recorder;
@@ -159,6 +165,52 @@ TEST(WebSocket, DestroyingAnOpenSocketTellsTheServerAndDeliversNothingMore) {
     EXPECT_EQ(close->payload, std::string("\x03\xe9", 2));  // going away
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"open"}));
+}
+
+TEST(WebSocket, ASecureSocketTalksToAServerWhoseCertificateIsTrusted) {
+    wstest::TlsEchoServer server;
+    wstest::TrustedCertificates trust(server.certificatePath());
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, server.url()));
+    ASSERT_TRUE(waitForSecureEvents(recorder, 1));
+    EXPECT_EQ(recorder.events[0], "open");
+    socket.send("over tls");
+    const std::string bytes(70000, 'b');  // more than one read of the library's buffer
+    socket.send(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(waitForSecureEvents(recorder, 3));
+    EXPECT_EQ(recorder.events[1], "text:over tls");
+    EXPECT_EQ(recorder.events[2], "binary:70000");
+    socket.close();
+    ASSERT_TRUE(waitForSecureEvents(recorder, 4));
+    EXPECT_EQ(recorder.events[3], "close");
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+}
+
+TEST(WebSocket, ASecureSocketRefusesAServerItCannotTrust) {
+    wstest::TlsEchoServer server;
+    wstest::TlsEchoServer misnamed("DNS:elsewhere.test");
+    wstest::TestCertificate stranger;  // trusted, but not the one the server shows
+    struct Case {
+        const char* what;
+        std::string trusted;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"self-signed, only the system's certificates trusted", "", server.url()},
+        {"another certificate trusted", stranger.certificatePath(), server.url()},
+        {"trusted, but for a name that is not the server's", misnamed.certificatePath(), misnamed.url()},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<wstest::TrustedCertificates> trust;
+        if (!c.trusted.empty()) trust = std::make_unique<wstest::TrustedCertificates>(c.trusted);
+        Recorder recorder;
+        WebSocket socket;
+        socket.init(recorder, c.url);
+        ASSERT_TRUE(waitForSecureEvents(recorder, 2)) << c.what;
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"error:1", "close"})) << c.what;
+        EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED) << c.what;
+    }
 }
 
 } // namespace

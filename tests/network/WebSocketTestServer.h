@@ -2,8 +2,10 @@
 // message as it came, and acts on a few command messages; it records what it saw.
 #pragma once
 
-#include "engine/network/WebSocketFrames.h"
 #include "tests/network/LoopbackSupport.h"
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,16 @@
 #include <memory>
 
 namespace wstest {
+
+// The Sec-WebSocket-Accept value a server answers to the client's key.
+inline std::string acceptFor(const std::string& key) {
+    const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
+    EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+    return reinterpret_cast<const char*>(encoded);
+}
 
 // One frame as the server received it.
 struct SeenFrame {
@@ -26,7 +38,7 @@ struct SeenFrame {
 //   "fragment-me"  sends the text "fragmented" in three frames with a ping between them
 //   "binary-me"    sends the binary message 00 41 FF
 //   "zero-me"      sends the text "a\0b"
-//   "masked-me"    sends a masked frame, which a server must never do
+//   "bad-opcode-me" sends a frame with a reserved opcode, which breaks the protocol
 //   "drop-me"      closes the connection without a closing handshake
 //   "big-me"       sends a 70000-byte binary message of 0x5A bytes
 // Anything else is echoed with its opcode. A close frame is answered with the same code.
@@ -197,7 +209,7 @@ private:
         const std::string key = headerValue(head, "Sec-WebSocket-Key");
         std::string reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                             "Sec-WebSocket-Accept: " +
-                            (acceptOverride.empty() ? tavik2d::network::websocket::acceptFor(key) : acceptOverride) + "\r\n";
+                            (acceptOverride.empty() ? acceptFor(key) : acceptOverride) + "\r\n";
         std::string offered = headerValue(head, "Sec-WebSocket-Protocol");
         std::string chosen = protocolAnswer.empty() ? offered.substr(0, offered.find(',')) : protocolAnswer;
         if (!chosen.empty()) reply += "Sec-WebSocket-Protocol: " + chosen + "\r\n";
@@ -237,7 +249,7 @@ private:
                    true;
         if (command == "binary-me") return loopback::sendText(fd, frame(0x2, std::string("\x00\x41\xff", 3))), true;
         if (command == "zero-me") return loopback::sendText(fd, frame(0x1, std::string("a\0b", 3))), true;
-        if (command == "masked-me") return loopback::sendText(fd, frame(0x1, "hidden", true, true)), true;
+        if (command == "bad-opcode-me") return loopback::sendText(fd, frame(0x3, "hidden")), true;
         if (command == "big-me") return loopback::sendText(fd, frame(0x2, std::string(70000, '\x5a'))), true;
         return false;
     }

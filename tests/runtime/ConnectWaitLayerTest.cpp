@@ -6,8 +6,10 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/Texture.h"
 #include "lib/ConfigJsonReader.h"
 #include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using tavik2d::Director;
 using tavik2d::GLView;
@@ -83,6 +86,32 @@ TEST(WaitingScreen, LandscapeLayout) {
     const float versionWidth = std::trunc(layer->getVersionLabel()->getBoundingBox().size.width);
     EXPECT_EQ(layer->getVersionLabel()->getPosition(), Vec2(1280 - versionWidth, 0));
     ConfigJsonReader::destroyInstance();
+}
+
+TEST(WaitingScreen, ShowsPicturesOfTheStatedSizesDrawnByTheProgram) {
+    for (const bool landscape : {true, false}) {
+        useView(landscape ? 1280 : 800, landscape ? 800 : 1280);
+        TempFolder temp;
+        ConfigJsonReader::getInstance()->read(
+            temp.write("config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (landscape ? "true" : "false") + "}}"));
+        tavik2d::LogCapture log;
+        ConnectWaitLayer* layer = showWaitingScreen();
+        EXPECT_FALSE(log.contains("No file found")) << log.text();
+        // Each picture by its z-order: size in pixels, and a pixel that shows what it is.
+        std::map<int, std::string> pictures;
+        for (tavik2d::Node* child : layer->getChildren()) {
+            auto* sprite = dynamic_cast<tavik2d::Sprite*>(child);
+            if (!sprite || !sprite->getTexture()) continue;
+            const tavik2d::Texture2D* texture = sprite->getTexture();
+            pictures[child->getLocalZOrder()] =
+                std::to_string(texture->getPixelsWide()) + "x" + std::to_string(texture->getPixelsHigh());
+        }
+        const std::map<int, std::string> expected = {
+            {9000, landscape ? "1280x800" : "800x1280"}, {9998, "452x544"}, {9999, "452x544"}};
+        EXPECT_EQ(pictures, expected) << (landscape ? "landscape" : "portrait");
+        EXPECT_EQ(layer->getPlayButton()->getContentSize(), tavik2d::Size(452, 544));
+        ConfigJsonReader::destroyInstance();
+    }
 }
 
 TEST(WaitingScreen, PortraitLayout) {

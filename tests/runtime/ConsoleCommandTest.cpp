@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 using tavik2d::Director;
 
@@ -38,27 +39,23 @@ std::string uploadPacket(const std::string& name, const std::string& content, ui
     return std::string("RuntimeSend:\x01\x00", 14) + char(bytes.size()) + '\0' + bytes + content;
 }
 
+// The console commands on their ports, in front of a fresh writable folder.
 class ConsoleCommandTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder = new TempFolder();
+    void SetUp() override {
         tavik2d::FileUtils::getInstance()->setWritablePath(folder->folder("writable"));
         ConfigJsonReader::getInstance()->setListenAddress("127.0.0.1");
         ConsoleCommand::getInstance()->init(0, 0);
         consolePort = Director::getInstance()->getConsole()->getPort();
-    }
-    static void TearDownTestSuite() {
-        ConsoleCommand::destroyInstance();
-        FileServer::getInstance()->stop();
-        delete folder;
-    }
-
-    void SetUp() override {
         ASSERT_TRUE(Director::getInstance()->getConsole()->isListening());
         client = loopback::connectTo(consolePort);
         ASSERT_GE(client, 0);
     }
-    void TearDown() override { ::close(client); }
+    void TearDown() override {
+        if (client >= 0) ::close(client);
+        ConsoleCommand::destroyInstance();
+        FileServer::getInstance()->stop();
+    }
 
     // Sends one request line; returns the whole reply frame, driving the main-thread queue
     // while it waits.
@@ -87,13 +84,10 @@ protected:
         return text;
     }
 
-    static TempFolder* folder;
-    static int consolePort;
+    std::unique_ptr<TempFolder> folder = std::make_unique<TempFolder>();
+    int consolePort = 0;
     int client = -1;
 };
-
-TempFolder* ConsoleCommandTest::folder = nullptr;
-int ConsoleCommandTest::consolePort = 0;
 
 } // namespace
 

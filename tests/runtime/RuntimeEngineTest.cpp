@@ -9,6 +9,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "lib/ConfigJsonReader.h"
+#include "lib/network/HTTPRequest.h"
 #include "lib/DeviceInfo.h"
 #include "lib/runtime/ConnectWaitLayer.h"
 #include "lib/runtime/FileServer.h"
@@ -18,6 +19,9 @@
 #include "tests/network/LoopbackSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using tavik2d::Director;
 using tavik2d::FileUtils;
@@ -35,14 +39,12 @@ struct RecordingRuntime : RuntimeProtocol {
     void onShutdown() override { calls.push_back("onShutdown"); }
 };
 
-// The stand-in for the Lua runtime, registered once per process as type 1.
+// A stand-in for the Lua runtime, registered as type 1 with the test's runtime engine (each
+// test has one of its own), which owns it.
 RecordingRuntime* luaStandIn() {
-    static RecordingRuntime* runtime = [] {
-        auto* made = new RecordingRuntime();
-        RuntimeEngine::getInstance()->registerRuntime(made, kRuntimeTypeLua);
-        return made;
-    }();
-    return runtime;
+    auto* made = new RecordingRuntime();
+    EXPECT_TRUE(RuntimeEngine::getInstance()->registerRuntime(made, kRuntimeTypeLua));
+    return made;
 }
 
 void selectFor(const std::string& entry) {
@@ -229,8 +231,13 @@ TEST(UsageReports, AStartPostsTheEventWithTheEightFieldsWhenSwitchedOn) {
                              "&ea=lua&ec=win&t=event&tid=TID-123&v=1&");
     EXPECT_FALSE(log.contains("TID-123"));  // the account id is never logged
     engine->setTrackingEnabled(false);
-    // The request lets itself go once its worker has finished.
-    for (int i = 0; i < 5; ++i) Director::getInstance()->stepFrame(1.0f / 60);
+    // The request lets itself go, in a frame after its worker has finished.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (tavik2d::extra::HTTPRequest::getActiveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+        Director::getInstance()->stepFrame(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(tavik2d::extra::HTTPRequest::getActiveCount(), 0);
 }
 
 TEST(UsageReports, TheClientIdIsTheHashOfTheUserIdInPlainHexadecimal) {
@@ -238,7 +245,6 @@ TEST(UsageReports, TheClientIdIsTheHashOfTheUserIdInPlainHexadecimal) {
     EXPECT_EQ(usageClientId("abc"), "32d153ff");
 }
 
-// Last in this file: after shutdown the engine is not used again.
 TEST(RuntimeEngine, ShutdownTellsTheRuntimeDeletesEveryRuntimeAndClosesThePorts) {
     struct Watching : RecordingRuntime {
         std::vector<std::string>* last;

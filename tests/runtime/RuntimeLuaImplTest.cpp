@@ -96,7 +96,7 @@ TEST_F(LuaRuntimeTest, AnEntryNameIsNeverRunAsCode) {
     EXPECT_EQ(evaluate("injected"), "nil");
 }
 
-TEST_F(LuaRuntimeTest, ReloadNamesOnlyTheModulesThatFailed) {
+TEST_F(LuaRuntimeTest, ReloadNamesTheModulesThatFailedOrReturnedATable) {
     temp.write("project/src/counter.lua", "counter_runs = (counter_runs or 0) + 1\n");
     temp.write("project/src/table.lua", "return {}\n");
     runtime.startScript("");
@@ -107,7 +107,8 @@ TEST_F(LuaRuntimeTest, ReloadNamesOnlyTheModulesThatFailed) {
     request.Parse(R"({"cmd":"reload","modulefiles":["src/counter.lua","src/missing.lua","src/table.lua"]})");
     tavik2d::LogCapture log;
     runtime.onReload(request, reply);
-    EXPECT_EQ(toJson(reply), R"({"body":{"src/missing.lua":1},"code":0})");
+    // A module that returns a table does not count as reloaded.
+    EXPECT_EQ(toJson(reply), R"({"body":{"src/missing.lua":1,"src/table.lua":1},"code":0})");
     EXPECT_EQ(evaluate("counter_runs"), "2");
 
     rapidjson::Document empty, emptyReply(rapidjson::kObjectType);

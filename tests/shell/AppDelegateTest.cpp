@@ -5,10 +5,17 @@
 #include "bridge/LuaEngine.h"
 #include "bridge/cipher/ChunkCipher.h"
 #include "bridge/cipher/ChunkCipherSettings.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
 #include "tests/lib/TempFolder.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +126,45 @@ TEST_F(LaunchHook, RunsAnEntryChunkEncryptedWithTheConfiguredKeyAndSign) {
     lua_getglobal(state(), "launched_encrypted");  // [-1] the global the chunk set
     EXPECT_STREQ(lua_tostring(state(), -1), "yes");
     lua_pop(state(), 1);
+}
+
+// The window minimized and restored the way the window system does it: the delegate's
+// background and foreground hooks reach both audio engines.
+TEST(AppDelegateAudio, MinimizingPausesBothAudioEnginesRestoringResumesThemAndTheEndEndsThem) {
+    using tavik2d::experimental::AudioEngine;
+    shell_test::application();
+    TempFolder temp;
+    // One second of silence at 1000 bytes a second.
+    const std::string sound = temp.write("tone.wav", std::string("RIFF\x0c\x04\0\0WAVEfmt \x10\0\0\0\1\0\1\0", 24) +
+                                                         std::string("\xe8\x03\0\0\xe8\x03\0\0\1\0\x08\0data\xe8\x03\0\0", 20) +
+                                                         std::string(1000, '\x80'));
+    auto* delegate = new AppDelegate();
+    tavik2d::GLViewImpl* view = tavik2d::GLViewImpl::createWithRect("background", tavik2d::Rect(0, 0, 160, 120));
+    ASSERT_NE(view, nullptr);
+    view->retain();
+    QWidget* window = view->getWindow();
+    window->show();
+
+    TavikSonara::SimpleAudioEngine* music = TavikSonara::SimpleAudioEngine::getInstance();
+    music->playBackgroundMusic(sound.c_str(), true);
+    const int id = AudioEngine::play2d(sound, true);
+    ASSERT_EQ(AudioEngine::getState(id), AudioEngine::AudioState::PLAYING);
+
+    window->showMinimized();
+    EXPECT_FALSE(music->isBackgroundMusicPlaying());
+    EXPECT_EQ(AudioEngine::getState(id), AudioEngine::AudioState::PAUSED);
+    EXPECT_FALSE(tavik2d::Director::getInstance()->isAnimationRunning());
+
+    window->showNormal();
+    EXPECT_TRUE(music->isBackgroundMusicPlaying());
+    EXPECT_EQ(AudioEngine::getState(id), AudioEngine::AudioState::PLAYING);
+    EXPECT_TRUE(tavik2d::Director::getInstance()->isAnimationRunning());
+
+    view->end();
+    view->release();
+    delete delegate;
+    EXPECT_EQ(AudioEngine::getState(id), AudioEngine::AudioState::ERROR) << "the engine ended: no such sound";
+    EXPECT_FALSE(TavikSonara::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying()) << "a new engine";
 }
 
 } // namespace

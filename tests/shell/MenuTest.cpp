@@ -116,13 +116,18 @@ protected:
         project.setWorkdir(temp.folder("game"));
         project.setResolution(resolution);
         ShellFixture::start();
-        auto* listener = tavik2d::EventListenerCustom::create(kAppEventName, [this](tavik2d::EventCustom* event) {
+        listener = tavik2d::EventListenerCustom::create(kAppEventName, [this](tavik2d::EventCustom* event) {
             auto* appEvent = dynamic_cast<AppEvent*>(event);
             seen.push_back({appEvent ? appEvent->getDataString() : "(not an AppEvent)", event->getUserData()});
         });
         // Before the shell's own listener.
         Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
     }
+    // The listener writes into this fixture: it goes with it.
+    ~MenuCommands() override {
+        if (listener) Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    }
+    tavik2d::EventListenerCustom* listener = nullptr;
     std::vector<std::pair<std::string, void*>> seen;
 };
 
@@ -158,6 +163,8 @@ TEST_F(MenuCommands, RefreshRelaunchesWithTheWindowPositionAndEnds) {
     EXPECT_EQ(next.getWorkdir(), project.getWorkdir());
     EXPECT_EQ(next.getPosition(), FramePoint(150, 90));
     EXPECT_TRUE(Director::getInstance()->isEndRequested());
+    click("REFRESH_MENU");
+    EXPECT_EQ(relaunches.size(), 1u) << "a relaunch under way ignores another";
 }
 
 TEST_F(MenuCommands, TheCheckedItemIsIgnoredAndTheOtherOrientationRelaunchesSwapped) {

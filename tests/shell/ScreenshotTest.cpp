@@ -1,6 +1,7 @@
 // The real game window in the test process: its View menu open and the About dialog, each saved
 // as a screenshot under the build tree (test-artifacts/), and how the About dialog closes.
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/SimulatorProcess.h"
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
@@ -57,8 +58,9 @@ protected:
     GameWindow() {
         application();
         // The bundled sample, which draws with GL every frame.
-        const std::string sample = std::string(std::getenv("SIM_SOURCE_DIR")) + "/samples/hello";
+        const std::string sample = shell_test::sourceDir() + "/samples/hello";
         shell = SimulatorWin::getInstance();
+        Director::destroyInstance();  // whatever a test before this one left running or ending
         started = shell->startUp({"simulator", "-workdir", sample, "-resolution", "480x320", "-position", "40,40"});
         if (!started) return;
         started = QTest::qWaitForWindowExposed(shell->getWindow()) &&

@@ -48,6 +48,8 @@ ProjectConfig Relaunch::config() const {
 
 ShellFixture::ShellFixture() : shell(SimulatorWin::getInstance()), project(shell->getProjectConfig()) {
     application();
+    tavik2d::Director::destroyInstance();
+    shell->forgetRelaunch();
     window = std::make_unique<QMainWindow>();
     window->setAcceptDrops(true);
     player = std::make_unique<TestPlayer>(window.get());
@@ -62,6 +64,11 @@ ShellFixture::~ShellFixture() {
     shell->removeWindowProcedure();
     shell->setWindow(nullptr);
     player.reset();
+}
+
+void ShellFixture::nextCase() {
+    relaunches.clear();
+    shell->forgetRelaunch();
 }
 
 void ShellFixture::start() {

@@ -1,7 +1,8 @@
 // The shell in the test process: a plain window with the real menu service, dialog and message
 // box services that record their calls, and a launcher that records relaunches. The shell is a
-// process-wide singleton that builds its menus once: every test runs in a process of its own
-// (as ctest runs them).
+// process-wide singleton; each test gets a fresh director (its event dispatcher carries the
+// menus' listeners) and a shell that is not relaunching, so tests also run one after another in
+// one process.
 #pragma once
 
 #include "lib/PlayerFileDialogServiceProtocol.h"
@@ -111,6 +112,8 @@ protected:
 
     // Builds the menus and installs the window procedure, after the test set up the project.
     void start();
+    // The next case of a table: no relaunch recorded, and none under way.
+    void nextCase();
     // A click on a menu item, the way the menu bar reports it.
     void click(const std::string& menuId);
     player::PlayerMenuItemQt* item(const std::string& menuId);

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -42,6 +44,13 @@ Exit decode(int status) {
 
 std::string simulatorPath() { return SIM_SIMULATOR_PATH; }
 
+std::string sourceDir() {
+    const char* dir = std::getenv("SIM_SOURCE_DIR");
+    if (dir && *dir) return dir;
+    ADD_FAILURE() << "SIM_SOURCE_DIR is not set: run the test through ctest, or set it to the source folder";
+    return "";
+}
+
 TestProject::TestProject(int width, int height, const std::string& mainScript, const std::string& folderName) {
     projectDir = temp.folder(folderName);
     std::ostringstream config;
@@ -74,7 +83,8 @@ Exit waitForProcess(pid_t pid, std::chrono::milliseconds timeout) {
 }
 
 SimulatorProcess::SimulatorProcess(const TestProject& project, const std::vector<std::string>& args,
-                                   const std::string& actions, const std::map<std::string, std::string>& env) {
+                                   const std::string& actions, const std::map<std::string, std::string>& env,
+                                   const std::string& workingDirectory, const std::string& program) {
     // Relaunched players are orphaned when their parent ends; the test adopts them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     static int started = 0;
@@ -103,7 +113,7 @@ SimulatorProcess::SimulatorProcess(const TestProject& project, const std::vector
     for (std::string& text : envTexts) envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argTexts{simulatorPath()};
+    std::vector<std::string> argTexts{program.empty() ? simulatorPath() : program};
     argTexts.insert(argTexts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& text : argTexts) argv.push_back(text.data());
@@ -113,6 +123,7 @@ SimulatorProcess::SimulatorProcess(const TestProject& project, const std::vector
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&files, 1, 2);
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&files, workingDirectory.c_str());
     if (posix_spawn(&processId, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) processId = -1;
     posix_spawn_file_actions_destroy(&files);
 }
@@ -167,6 +178,12 @@ bool hasLine(const std::string& text, const std::string& line) {
     for (const std::string& candidate : lines(text))
         if (candidate == line) return true;
     return false;
+}
+
+int occurrences(const std::string& text, const std::string& fragment) {
+    int count = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + fragment.size())) ++count;
+    return count;
 }
 
 std::vector<std::string> stringList(const QJsonObject& object, const char* key) {

@@ -17,6 +17,9 @@ namespace shell_test {
 
 // The built simulator.
 std::string simulatorPath();
+// The source folder, from SIM_SOURCE_DIR (ctest sets it); empty, with a failure saying so, when
+// the variable is not set.
+std::string sourceDir();
 
 // A game project in a temporary folder.
 class TestProject {
@@ -46,8 +49,11 @@ struct Exit {
 // the test (it is their subreaper), so they can be waited for too.
 class SimulatorProcess {
 public:
+    // The process starts in `workingDirectory` (the test's own when empty) from `program` (the
+    // built simulator when empty).
     SimulatorProcess(const TestProject& project, const std::vector<std::string>& args,
-                     const std::string& actions, const std::map<std::string, std::string>& env = {});
+                     const std::string& actions, const std::map<std::string, std::string>& env = {},
+                     const std::string& workingDirectory = "", const std::string& program = "");
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess&) = delete;
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
@@ -80,6 +86,8 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text);
 bool hasLine(const std::string& text, const std::string& line);
+// How many times the fragment occurs in the text.
+int occurrences(const std::string& text, const std::string& fragment);
 
 // A JSON array of strings as a list.
 std::vector<std::string> stringList(const QJsonObject& object, const char* key);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -120,10 +121,78 @@ TEST(StartUp, WithoutAProjectOpensTheBundledSample) {
     const Exit exit = simulator.wait();
     const std::string output = simulator.output();
     EXPECT_EQ(exit.code, 0) << output;
-    const std::string sample = std::string(std::getenv("SIM_SOURCE_DIR")) + "/samples/hello/";
+    const std::string sample = shell_test::sourceDir() + "/samples/hello/";
     EXPECT_TRUE(hasLine(output, "    project dir: " + sample)) << output;
     EXPECT_TRUE(hasLine(output, "[LUA-print] Tavik sample: starting")) << output;
     EXPECT_EQ(output.find("[LUA ERROR]"), std::string::npos) << output;
+}
+
+TEST(StartUp, AConfigJsonInTheStartingFolderDoesNotReplaceTheProjects) {
+    // The project's file leaves the frame size and entry at their defaults (960 x 640, main).
+    TestProject project(480, 320, "release_print('project entry')");
+    project.write("config.json", R"({"init_cfg": {"name": "game"}})");
+    const std::string elsewhere = project.scratchFolder("elsewhere");
+    std::ofstream(elsewhere + "/config.json")
+        << R"({"init_cfg": {"width": 800, "height": 600, "entry": "other.lua", "name": "stranger"}})";
+    std::ofstream(elsewhere + "/other.lua") << "release_print('the wrong entry')";
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit, {{"QT_FONT_DPI", "96"}},
+                               elsewhere);
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const std::string output = simulator.output();
+    EXPECT_TRUE(hasLine(output, "[LUA-print] project entry")) << output;
+    EXPECT_TRUE(hasLine(output, "    frame size: 960 x 640")) << output;
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 1u) << output;
+    EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{960, 640}));
+}
+
+TEST(StartUp, AnAbsoluteProjectFolderFollowedByOptionsRunsThatProject) {
+    TestProject project(480, 320, "release_print('main.lua runs')");
+    SimulatorProcess simulator(project, {project.dir(), "-resolution", "400x300"}, kReportThenExit);
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const std::string output = simulator.output();
+    EXPECT_TRUE(hasLine(output, "    project dir: " + project.dir() + "/")) << output;
+    EXPECT_TRUE(hasLine(output, "[LUA-print] main.lua runs")) << output;
+    EXPECT_TRUE(hasLine(output, "    debugger: none")) << output;
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 1u) << output;
+    EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{400, 300}));
+}
+
+TEST(StartUp, TheConsoleSettingHoldsForLinesLoggedBeforeItIsKnown) {
+    // A malformed config.json is reported while it is read, before the console is set up.
+    TestProject project(480, 320, "release_print('script line')");
+    project.write("config.json", "{ not json");
+    const struct {
+        const char* console;
+        bool shown;
+    } cases[] = {{"enable", true}, {"disable", false}};
+    for (const auto& c : cases) {
+        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-console", c.console}, kReportThenExit);
+        ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+        const std::string output = simulator.output();
+        EXPECT_EQ(output.find("read json file " + project.dir() + "/config.json failed") != std::string::npos, c.shown)
+            << c.console << ":\n" << output;
+        EXPECT_EQ(hasLine(output, "[LUA-print] script line"), c.shown) << c.console << ":\n" << output;
+        EXPECT_EQ(simulator.reports().size(), 1u) << output;
+    }
+}
+
+TEST(StartUp, ALanguageFileBesideTheExecutableTranslatesTheShell) {
+    TestProject project(480, 320, "");
+    // The simulator as installed in a folder of its own, with its language file beside it.
+    const std::string installed = project.scratchFolder("installed");
+    std::error_code error;
+    std::filesystem::create_hard_link(shell_test::simulatorPath(), installed + "/simulator", error);
+    if (error) std::filesystem::copy_file(shell_test::simulatorPath(), installed + "/simulator", error);
+    ASSERT_FALSE(error) << error.message();
+    std::ofstream(installed + "/lang") << R"({"fr-FR": {"Simulator": "Simulateur"}})";
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit,
+                               {{"LANGUAGE", "fr_FR"}, {"QT_FONT_DPI", "96"}}, "", installed + "/simulator");
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 1u) << simulator.output();
+    EXPECT_EQ(reports[0]["title"].toString().toStdString(), "Tavik Simulateur (100%)") << simulator.output();
 }
 
 TEST(Quitting, ClosingTheWindowEndsTheProcessWithTheLoopsExitCode) {
@@ -141,6 +210,20 @@ TEST(Quitting, AFailedLaunchHookEndsTheProcessWithCodeOne) {
     const Exit exit = simulator.wait();
     EXPECT_TRUE(exit.exited) << simulator.output();
     EXPECT_EQ(exit.code, 1) << simulator.output();
+}
+
+TEST(Quitting, WithoutOpenGLSaysSoAndEndsWithCodeOne) {
+    TestProject project(480, 320, "");
+    const std::map<std::string, std::string> noGL[] = {{{"QT_XCB_GL_INTEGRATION", "none"}},
+                                                       {{"QT_QPA_PLATFORM", "offscreen"}}};
+    for (const auto& env : noGL) {
+        SimulatorProcess simulator(project, {"-workdir", project.dir()}, "", env);
+        const Exit exit = simulator.wait();
+        EXPECT_TRUE(exit.exited) << simulator.output();
+        EXPECT_EQ(exit.code, 1) << simulator.output();
+        EXPECT_TRUE(hasLine(simulator.output(), "OpenGL is not available: the simulator cannot draw its window."))
+            << simulator.output();
+    }
 }
 
 } // namespace

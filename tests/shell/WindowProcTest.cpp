@@ -57,21 +57,28 @@ TEST(Zoom, FiftyPercentRetitlesTheWindowAndResizesItInPlace) {
     EXPECT_EQ(shell_test::relaunchedPid(simulator.output()), -1) << "zoom does not relaunch";
 }
 
+// The window system's id of the player's window, once its first report says the window is up and
+// its frames run; "" when none shows.
+std::string windowOf(const SimulatorProcess& player) {
+    std::string window;
+    if (!shell_test::waitFor([&] { return !player.reports().empty(); })) return "";
+    shell_test::waitFor([&] {
+        window = runCommand("xdotool search --onlyvisible --all --pid " + std::to_string(player.pid()) +
+                            " --name 'Tavik Simulator' 2>/dev/null | head -n 1");
+        return !window.empty();
+    });
+    return window.substr(0, window.find('\n'));
+}
+
 TEST(WindowProcedure, F5FromTheWindowSystemRelaunchesThePlayer) {
     TestProject project(480, 320, "");
     // The first player waits for the key (its actions end it only if F5 never comes); the new
     // one reports and ends.
     SimulatorProcess first(project, {"-workdir", project.dir(), "-position", "200,150"}, "3:report;3000:await;5:report;1:exit");
-    // Its first report says the window is up and its frames run.
-    ASSERT_TRUE(shell_test::waitFor([&] { return !first.reports().empty(); })) << first.output();
-    std::string window;
-    ASSERT_TRUE(shell_test::waitFor([&] {
-        window = runCommand("xdotool search --onlyvisible --all --pid " + std::to_string(first.pid()) +
-                            " --name 'Tavik Simulator' 2>/dev/null | head -n 1");
-        return !window.empty();
-    })) << first.output();
+    const std::string window = windowOf(first);
+    ASSERT_FALSE(window.empty()) << first.output();
     // Sent to that window, so no other test's window can get the key.
-    runCommand("xdotool key --window " + window.substr(0, window.find('\n')) + " F5");
+    runCommand("xdotool key --window " + window + " F5");
     const Exit firstExit = first.wait();
     EXPECT_EQ(firstExit.code, 0) << first.output();
     const pid_t second = shell_test::relaunchedPid(first.output());
@@ -82,6 +89,37 @@ TEST(WindowProcedure, F5FromTheWindowSystemRelaunchesThePlayer) {
     EXPECT_EQ(reports[1]["pid"].toInt(), second);
     EXPECT_EQ(intList(reports[1], "window")[0], 200);
     EXPECT_EQ(intList(reports[1], "window")[1], 150);
+}
+
+TEST(WindowProcedure, ThreeQuickF5PressesStartExactlyOneNewPlayer) {
+    TestProject project(480, 320, "");
+    SimulatorProcess first(project, {"-workdir", project.dir()}, "3:report;3000:await;5:report;1:exit");
+    const std::string window = windowOf(first);
+    ASSERT_FALSE(window.empty()) << first.output();
+    runCommand("xdotool key --delay 1 --window " + window + " F5 F5 F5");
+    EXPECT_EQ(first.wait().code, 0) << first.output();
+    const pid_t second = shell_test::relaunchedPid(first.output());
+    ASSERT_GT(second, 0) << "F5 relaunched nothing:\n" << first.output();
+    EXPECT_EQ(shell_test::waitForProcess(second).code, 0) << first.output();
+    EXPECT_EQ(shell_test::occurrences(first.output(), "SimulatorWin: new player started"), 1) << first.output();
+    EXPECT_EQ(first.reports().size(), 2u) << "the first player and the one it started:\n" << first.output();
+}
+
+TEST(CopyData, TheSocketFileGoesWithTheProcessOnTerminationSignals) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        TestProject project(480, 320, "");
+        const std::string runtime = project.scratchFolder("runtime");
+        chmod(runtime.c_str(), 0700);
+        SimulatorProcess simulator(project, {"-workdir", project.dir()}, "3:report;6000:exit", {{"XDG_RUNTIME_DIR", runtime}});
+        ASSERT_TRUE(shell_test::waitFor([&] { return !simulator.reports().empty(); })) << simulator.output();
+        const std::string path = CopyDataChannel::socketPathFor(runtime, simulator.pid());
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0) << simulator.output();
+        kill(simulator.pid(), signal);
+        const Exit exit = simulator.wait();
+        EXPECT_EQ(exit.code, 128 + signal) << strsignal(signal) << "\n" << simulator.output();
+        EXPECT_NE(stat(path.c_str(), &info), 0) << strsignal(signal) << ": " << path << " stayed behind";
+    }
 }
 
 // A client of a player's copy-data channel.

@@ -49,20 +49,69 @@ inline int countError(lua_State* L, CountForm form, const char* luaName, int arg
     tolua_error(L, message.c_str(), nullptr);
 }
 
-// The receiver of a member binding: an object of `luaType` (or derived) that is still alive.
-template <class T>
-inline T* self(lua_State* L, const char* luaType, const char* binding) {
+// The methods of a generated class are closures over two values that speed up their receiver
+// check: a record of the metatable they accepted last (upvalue 1) and a table whose keys are the
+// metatables they have accepted so far, each marked with the address of `acceptedMark` (upvalue
+// 2). Which types a metatable derives from never changes, so a mark stays true; a receiver of
+// another metatable takes the full check once. Class metatables live as long as their state, so
+// the address of the last one stays valid. The record starts with the mark, by which a binding
+// called from another closure knows that the upvalues are not its own.
+inline char acceptedMark;
+
+struct AcceptedReceivers {
+    const void* mark;  // &acceptedMark
+    const void* last;  // the metatable accepted last
+};
+
+inline AcceptedReceivers* acceptedReceivers(lua_State* L) {
+    auto* record = static_cast<AcceptedReceivers*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!record || lua_objlen(L, lua_upvalueindex(1)) != sizeof(AcceptedReceivers) ||
+        record->mark != &acceptedMark)
+        return nullptr;
+    return record;
+}
+
+// The full receiver check: the errors of a receiver that is not a live object of `luaType`;
+// marks the metatable of an accepted one.
+[[gnu::noinline]] inline void* checkSelf(lua_State* L, const char* luaType, const char* binding) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
         const std::string message = std::string("#ferror in function '") + binding + "'.";
         tolua_error(L, message.c_str(), &err);
     }
-    T* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    void* object = tolua_tousertype(L, 1, nullptr);
     if (!object) {
         const std::string message = std::string("invalid 'cobj' in function '") + binding + "'";
         tolua_error(L, message.c_str(), nullptr);
     }
+    AcceptedReceivers* record = acceptedReceivers(L);
+    if (record && lua_getmetatable(L, 1)) {
+        record->last = lua_topointer(L, -1);
+        lua_pushlightuserdata(L, &acceptedMark);
+        lua_rawset(L, lua_upvalueindex(2));  // accepted[metatable] = mark
+    }
     return object;
+}
+
+// The receiver of a member binding: an object of `luaType` (or derived) that is still alive.
+// Only a full userdata the size of a box, whose metatable was accepted, takes the short way.
+template <class T>
+inline T* self(lua_State* L, const char* luaType, const char* binding) {
+    AcceptedReceivers* record = acceptedReceivers(L);
+    if (record && lua_getmetatable(L, 1)) {  // [-1] the receiver's metatable
+        const void* metatable = lua_topointer(L, -1);
+        bool accepted = metatable == record->last;
+        if (!accepted) {
+            lua_rawget(L, lua_upvalueindex(2));  // [-1] the mark when it was accepted before
+            accepted = lua_touserdata(L, -1) == &acceptedMark;
+            if (accepted) record->last = metatable;
+        }
+        lua_pop(L, 1);
+        void** box = accepted && lua_objlen(L, 1) >= sizeof(void*)
+                         ? static_cast<void**>(lua_touserdata(L, 1)) : nullptr;
+        if (box && *box) return static_cast<T*>(*box);
+    }
+    return static_cast<T*>(checkSelf(L, luaType, binding));
 }
 
 // A binding without a result returns its first argument, so calls chain.
@@ -86,15 +135,27 @@ inline int pushConstructed(lua_State* L, T* object, const char* luaType) {
     return 1;
 }
 
-// Declares a class in the current module table, enters its methods into its class metatable and
-// records its Lua type in both type-name maps.
+// Declares a class in the current module table, enters its methods into its class metatable (as
+// closures over the class's accepted receivers) and records its Lua type in both type-name maps.
 inline int registerClass(lua_State* L, const char* shortName, const char* luaType,
                          const char* base, lua_CFunction collector, const luaL_Reg* methods,
                          const std::type_info& engineClass) {
-    tolua_usertype(L, luaType);
+    int count = 0;
+    while (methods[count].name) ++count;
+    tolua_usertype_sized(L, luaType, count);
     tolua_cclass(L, shortName, luaType, base, collector);
     tolua_beginmodule(L, shortName);  // [-1] class metatable
-    for (const luaL_Reg* m = methods; m->name; ++m) tolua_function(L, m->name, m->func);
+    *static_cast<AcceptedReceivers*>(lua_newuserdata(L, sizeof(AcceptedReceivers))) = {
+        &acceptedMark, nullptr};
+    lua_newtable(L);                  // [-1] accepted metatables, [-2] record, [-3] class metatable
+    for (const luaL_Reg* m = methods; m->name; ++m) {
+        lua_pushstring(L, m->name);
+        lua_pushvalue(L, -3);
+        lua_pushvalue(L, -3);
+        lua_pushcclosure(L, m->func, 2);
+        lua_rawset(L, -5);            // metatable[name] = method
+    }
+    lua_pop(L, 2);
     tolua_endmodule(L);
     registerLuaTypeName(engineClass, shortName, luaType);
     return 1;
@@ -390,7 +451,9 @@ def class_registration(module, c):
         base = target.lua_type
     collector = "nullptr"
     if c.options.get("collector") == "delete":
-        collector = "tolua_delete_collector<%s>" % c.engine
+        shared = c.options.get("shared")
+        collector = ("tolua_delete_collector_sparing<%s, &%s::%s>" % (c.engine, c.engine, shared) if shared
+                     else "tolua_delete_collector<%s>" % c.engine)
     out.append("int %s(lua_State* L)" % class_register_name(module, c))
     out.append("{")
     out.append("    return F::registerClass(L, %s, %s, %s, %s, %s, typeid(%s));"
@@ -446,6 +509,50 @@ def register_source(module):
     return "\n".join(out) + "\n"
 
 
+def lua_str(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def arg_kind_name(module, kind, kinds):
+    """An argument kind as the sweep names it: a trait kind as written, an object kind by its Lua
+    type ("tv.Node", "[tv.Node]" for a vector)."""
+    if kind in kinds or kind == ARG_NEVER:
+        return kind
+    target, vector = object_kind(module, kind)
+    if target is None:
+        return kind
+    return "[%s]" % target.lua_type if vector else target.lua_type
+
+
+def sweep_list(module, kinds):
+    """Lua source of the module's functions with their argument kinds, for the hostile sweep:
+    {table=, classes={{name=, type=, base=, rows={{kind, name, {sig, ...}}}}}}, a signature being
+    {required=N, kind, ...}."""
+    out = [
+        "-- The functions of the %s module's tables and their argument kinds, for the hostile"
+        % module.name,
+        "-- sweep of the tests. Generated by tools/bindgen; do not edit.",
+        "return {table = %s, classes = {" % lua_str(module.table),
+    ]
+    for c in module.classes:
+        base = c.base
+        if base and "." not in base:
+            target = next(k for mod in [module] + module.required for k in mod.classes
+                          if k.name == base)
+            base = target.lua_type
+        out.append("  {name = %s, type = %s, base = %s, rows = {"
+                   % (lua_str(c.name), lua_str(c.lua_type), lua_str(base)))
+        for row in (c.table.rows if c.table else []):
+            sigs = []
+            for sig in row.sigs:
+                names = ", ".join(lua_str(arg_kind_name(module, a.kind, kinds)) for a in sig.args)
+                sigs.append("{required = %d%s}" % (sig.required, ", " + names if names else ""))
+            out.append("    {%s, %s, {%s}}," % (lua_str(row.kind), lua_str(row.name), ", ".join(sigs)))
+        out.append("  }},")
+    out.append("}}")
+    return "\n".join(out) + "\n"
+
+
 def module_outputs(module, kinds, chunks):
     """{relative path: text} of everything generated for the module."""
     kinds_map = KindMap(module, kinds)
@@ -457,4 +564,5 @@ def module_outputs(module, kinds, chunks):
     # After the chunks, so every object kind they used has its descriptor.
     files["GeneratedBindings.h"] = public_header(module)
     files["Internal.h"] = internal_header(module, kinds_map)
+    files["functions.lua"] = sweep_list(module, kinds)
     return files

@@ -10,7 +10,7 @@ ROW_OPTIONS = {"method", "binding", "expect", "form"}
 SIG_OPTIONS = {"call", "ret"}
 FORMS = {"single", "overloaded"}
 MODULE_OPTIONS = {"table", "word", "namespace"}
-CLASS_OPTIONS = {"engine", "collector"}
+CLASS_OPTIONS = {"engine", "collector", "shared"}
 COLLECTORS = {"delete"}
 EXTERN_OPTIONS = {"lua", "engine"}
 
@@ -331,6 +331,11 @@ def parse_module_class(module, rest, where, problems):
     if "collector" in options and options["collector"] not in COLLECTORS:
         problems.add(where, "unknown collector '%s' (known: %s)"
                      % (options["collector"], ", ".join(sorted(COLLECTORS))))
+    if "shared" in options:
+        if "collector" not in options:
+            problems.add(where, "shared= names the instance a collector spares; give collector=")
+        if not IDENT.match(options["shared"]):
+            problems.add(where, "shared= needs a static method name")
     c = ModuleClass(name, base, options, where)
     c.module = module
     module.classes.append(c)

@@ -29,6 +29,8 @@ endfunction()
 # tree, every binding, class registration and the module registration, spread over <n> large
 # translation units (default 4). They and every hand-written .cpp of the folder make the static
 # library bindings_<module>. Hand-written code includes "bindings/<module>/GeneratedBindings.h".
+# The tests' hostile sweep reads the functions and their argument kinds from
+# generated/bindings/<module>/functions.lua (require "bindings.<module>.functions").
 function(sim_binding_module module)
   cmake_parse_arguments(ARG "" "CHUNKS" "DEPS" ${ARGN})
   if(NOT ARG_CHUNKS)
@@ -52,7 +54,7 @@ function(sim_binding_module module)
 
   # Unchanged outputs keep their time stamps, so a table edit recompiles only its part.
   add_custom_command(OUTPUT ${stamp}
-    BYPRODUCTS ${sources} ${out}/GeneratedBindings.h ${out}/Internal.h
+    BYPRODUCTS ${sources} ${out}/GeneratedBindings.h ${out}/Internal.h ${out}/functions.lua
     COMMAND ${Python3_EXECUTABLE} -B ${SIM_BINDGEN} module ${folder}/${module}.module
             --kinds ${SIM_BINDING_KINDS} --out ${SIM_GENERATED_DIR} --chunks ${ARG_CHUNKS}
             --stamp ${stamp}

@@ -2,6 +2,7 @@
 #include "engine/extension/assets/AssetsManagers.h"
 
 #include "engine/base/Director.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 #include "engine/events/EventDispatcher.h"
@@ -286,7 +287,7 @@ Manifest::Manifest(const std::string& manifestUrl) {
 
 bool Manifest::parseText(const std::string& text) {
     rapidjson::Document json;
-    json.Parse(text.c_str(), text.size());
+    tavik2d::parseJson(json, text);
     if (json.HasParseError() || !json.IsObject()) return false;
     auto string = [&](const char* key) {
         auto it = json.FindMember(key);

@@ -2,7 +2,9 @@
 // tree, the node that owns both, and the cache that reads timelines from JSON files.
 #include "engine/studio/timeline/ActionTimeline.h"
 
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
 
@@ -21,6 +23,7 @@ namespace timeline {
 
 Timeline::~Timeline() {
     for (Frame* frame : _frames) frame->setTimeline(nullptr);
+    tavik2d::safeRelease(_node);
 }
 
 void Timeline::addFrame(Frame* frame) {
@@ -51,7 +54,7 @@ void Timeline::removeFrame(Frame* frame) {
 }
 
 void Timeline::setNode(tavik2d::Node* node) {
-    _node = node;
+    tavik2d::setRetained(_node, node);
     for (Frame* frame : _frames) frame->setNode(node);
 }
 
@@ -76,14 +79,19 @@ void Timeline::reach(int frameIndex, bool sendEvents) {
     // Kept alive: an event listener may change the track.
     retain();
     key->retain();
+    if (next) next->retain();
     if (key != _currentKeyFrame) {
         _currentKeyFrame = key;
         if (sendEvents || !dynamic_cast<EventFrame*>(key)) key->onEnter(next, frameIndex);
+    } else {
+        // Frames added or taken out since the key was reached change what it tweens toward.
+        key->setNextFrame(next);
     }
     if (next && _currentKeyFrame == key) {
         const float span = static_cast<float>(next->getFrameIndex() - key->getFrameIndex());
         key->apply(span > 0 ? static_cast<float>(frameIndex - static_cast<int>(key->getFrameIndex())) / span : 0);
     }
+    if (next) next->release();
     key->release();
     release();
 }
@@ -157,6 +165,14 @@ void ActionTimeline::setCurrentFrame(int frameIndex) {
     _time = static_cast<float>(frameIndex);
     tavik2d::Vector<Timeline*> timelines = _timelines;
     for (Timeline* timeline : timelines) timeline->gotoFrame(frameIndex);
+}
+
+void Timeline::setActionTimeline(ActionTimeline* action) {
+    if (action && !action->getTimelines().contains(this)) {
+        tavik2d::log("Timeline::setActionTimeline: the action does not hold the timeline");
+        return;
+    }
+    _actionTimeline = action;
 }
 
 void ActionTimeline::addTimeline(Timeline* timeline) {
@@ -329,7 +345,7 @@ Frame* readFrame(const rapidjson::Value& json) {
         frame = f;
     } else if (type == "Alpha") {
         auto* f = AlphaFrame::create();
-        f->setAlpha(static_cast<uint8_t>(number(json, "alpha", 255)));
+        f->setAlpha(tavik2d::saturatingCast<uint8_t>(number(json, "alpha", 255)));
         frame = f;
     } else if (type == "Visible") {
         auto* f = VisibleFrame::create();
@@ -341,11 +357,11 @@ Frame* readFrame(const rapidjson::Value& json) {
         frame = f;
     } else if (type == "ZOrder") {
         auto* f = ZOrderFrame::create();
-        f->setZOrder(static_cast<int>(number(json, "zorder", 0)));
+        f->setZOrder(tavik2d::saturatingCast<int>(number(json, "zorder", 0)));
         frame = f;
     }
     if (!frame) return nullptr;
-    frame->setFrameIndex(static_cast<unsigned int>(std::max(0.f, number(json, "frameIndex", 0))));
+    frame->setFrameIndex(tavik2d::saturatingCast<unsigned int>(number(json, "frameIndex", 0)));
     withMember(json, "tween", [&](const rapidjson::Value& v) {
         if (v.IsBool()) frame->setTween(v.GetBool());
     });
@@ -411,19 +427,19 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
                                                                     const std::string& content) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     rapidjson::Document json;
-    json.Parse(content.c_str());
+    tavik2d::parseJson(json, content.c_str());
     if (json.HasParseError() || !json.IsObject()) {
         tavik2d::log("ActionTimelineCache: %s is not a timeline file", fileName.c_str());
         return nullptr;
     }
     ActionTimeline* action = ActionTimeline::create();
     if (!action) return nullptr;
-    action->setDuration(static_cast<int>(number(json, "duration", 0)));
+    action->setDuration(tavik2d::saturatingCast<int>(number(json, "duration", 0)));
     withMember(json, "timelines", [&](const rapidjson::Value& list) {
         if (!list.IsArray()) return;
         for (const auto& entry : list.GetArray()) {
             Timeline* timeline = Timeline::create();
-            timeline->setActionTag(static_cast<int>(number(entry, "actionTag", 0)));
+            timeline->setActionTag(tavik2d::saturatingCast<int>(number(entry, "actionTag", 0)));
             withMember(entry, "frames", [&](const rapidjson::Value& frames) {
                 if (!frames.IsArray()) return;
                 for (const auto& frame : frames.GetArray()) timeline->addFrame(readFrame(frame));
@@ -434,8 +450,8 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
     withMember(json, "animationList", [&](const rapidjson::Value& list) {
         if (!list.IsArray()) return;
         for (const auto& entry : list.GetArray()) {
-            action->addAnimationInfo(AnimationInfo(text(entry, "name"), static_cast<int>(number(entry, "startIndex", 0)),
-                                                   static_cast<int>(number(entry, "endIndex", 0))));
+            action->addAnimationInfo(AnimationInfo(text(entry, "name"), tavik2d::saturatingCast<int>(number(entry, "startIndex", 0)),
+                                                   tavik2d::saturatingCast<int>(number(entry, "endIndex", 0))));
         }
     });
     _animationActions.insert(fileName, action);

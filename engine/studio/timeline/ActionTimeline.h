@@ -34,10 +34,12 @@ public:
 
     void setActionTag(int tag) { _actionTag = tag; }
     int getActionTag() const { return _actionTag; }
-    // The node every frame acts on (not retained).
+    // The node every frame acts on (retained).
     void setNode(tavik2d::Node* node);
     tavik2d::Node* getNode() const { return _node; }
-    void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
+    // The action that holds the timeline, or none: another is refused (logged), since only the
+    // action that holds a timeline tells it when it dies.
+    void setActionTimeline(ActionTimeline* action);
     ActionTimeline* getActionTimeline() const { return _actionTimeline; }
 
     // Shows the state at the frame index without sending events.

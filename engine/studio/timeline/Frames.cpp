@@ -4,6 +4,10 @@
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
 #include "engine/studio/timeline/ActionTimeline.h"
+#include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
+
+#include <algorithm>
 
 namespace tavikstudio {
 namespace timeline {
@@ -12,9 +16,37 @@ namespace {
 float between(float from, float to, float percent) { return from + (to - from) * percent; }
 } // namespace
 
+Frame::~Frame() {
+    setNextFrame(nullptr);
+    for (Frame* previous : _previousFrames) previous->_nextFrame = nullptr;
+    tavik2d::safeRelease(_node);
+}
+
+void Frame::setNextFrame(Frame* nextFrame) {
+    if (nextFrame == _nextFrame) return;
+    if (_nextFrame) {
+        auto& previous = _nextFrame->_previousFrames;
+        previous.erase(std::find(previous.begin(), previous.end(), this));
+    }
+    _nextFrame = nextFrame;
+    if (nextFrame) nextFrame->_previousFrames.push_back(this);
+}
+
+void Frame::setTimeline(Timeline* timeline) {
+    if (timeline && !timeline->getFrames().contains(this)) {
+        tavik2d::log("Frame::setTimeline: the timeline does not hold the frame");
+        return;
+    }
+    _timeline = timeline;
+}
+
+void Frame::setNode(tavik2d::Node* node) {
+    tavik2d::setRetained(_node, node);
+}
+
 void Frame::onEnter(Frame* nextFrame, int currentFrameIndex) {
     (void)currentFrameIndex;
-    _nextFrame = nextFrame;
+    setNextFrame(nextFrame);
     onEnterValue();
 }
 

@@ -24,13 +24,16 @@ enum class TweenType { CUSTOM_EASING = -1, Linear = 0 };
 
 class Frame : public tavik2d::Ref {
 public:
-    ~Frame() override = default;
+    ~Frame() override;
 
     void setFrameIndex(unsigned int frameIndex) { _frameIndex = frameIndex; }
     unsigned int getFrameIndex() const { return _frameIndex; }
-    void setTimeline(Timeline* timeline) { _timeline = timeline; }
+    // The timeline that holds the frame, or none: another is refused (logged), since only the
+    // timeline that holds a frame tells it when it dies.
+    void setTimeline(Timeline* timeline);
     Timeline* getTimeline() const { return _timeline; }
-    void setNode(tavik2d::Node* node) { _node = node; }
+    // Retained.
+    void setNode(tavik2d::Node* node);
     tavik2d::Node* getNode() const { return _node; }
     void setTween(bool tween) { _tween = tween; }
     bool isTween() const { return _tween; }
@@ -42,6 +45,9 @@ public:
 
     // Playback reaches the frame: its value goes to the node; a tween remembers the next frame.
     virtual void onEnter(Frame* nextFrame, int currentFrameIndex);
+    // The frame a tween moves toward; it forgets a next frame that dies.
+    void setNextFrame(Frame* nextFrame);
+    Frame* getNextFrame() const { return _nextFrame; }
     // Between this frame (0) and the next one (1): a tween sets the value in between.
     virtual void apply(float percent);
     // A copy of the same kind, without timeline or node.
@@ -49,7 +55,10 @@ public:
 
 protected:
     Frame() = default;
-    Frame(const Frame& other) = default;
+    // A copy takes the values, not the timeline, node or next frame of the original.
+    Frame(const Frame& other)
+        : tavik2d::Ref(other), _frameIndex(other._frameIndex), _tween(other._tween), _tweenType(other._tweenType),
+          _easingParams(other._easingParams), _enterWhenPassed(other._enterWhenPassed) {}
     virtual void onEnterValue() {}
     virtual void applyBetween(Frame* next, float percent) { (void)next; (void)percent; }
 
@@ -59,8 +68,12 @@ protected:
     std::vector<float> _easingParams;
     bool _enterWhenPassed = false;
     Timeline* _timeline = nullptr;  // the owner: not retained
-    tavik2d::Node* _node = nullptr; // not retained
-    Frame* _nextFrame = nullptr;    // not retained; valid while the timeline plays
+    tavik2d::Node* _node = nullptr; // retained
+    Frame* _nextFrame = nullptr;    // not retained: it tells this frame when it dies
+
+private:
+    // The frames whose next frame this one is, told when it dies.
+    std::vector<Frame*> _previousFrames;
 };
 
 // A frame kind: create() and clone() by copy.

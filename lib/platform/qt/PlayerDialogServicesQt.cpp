@@ -3,12 +3,19 @@
 
 #include "engine/base/Log.h"
 
+#include <QColor>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFont>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <utility>
 
 namespace player {
 
@@ -142,37 +149,106 @@ std::string PlayerFileDialogServiceQt::chooseFolder(const std::string& title,
 // Edit boxes
 
 PlayerEditBoxServiceQt::PlayerEditBoxServiceQt(QWidget* parent)
-    : _singleLine(new QLineEdit(parent)), _multiLine(new QPlainTextEdit(parent)) {
+    : _view(parent), _singleLine(new QLineEdit(parent)), _multiLine(new QPlainTextEdit(parent)) {
     _singleLine->hide();
     _singleLine->setGeometry(0, 0, 0, 0);
     _multiLine->hide();
     _multiLine->setGeometry(0, 0, 0, 0);
     _multiLine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _multiLine->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    // Only the user's edits are changes; texts the service sets are not.
+    QObject::connect(_singleLine, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (_editing == _singleLine && _changed) _changed(toUtf8(text));
+    });
+    QObject::connect(_singleLine, &QLineEdit::returnPressed, this, [this] {
+        if (_editing == _singleLine) finish(true);
+    });
+    QObject::connect(_multiLine, &QPlainTextEdit::textChanged, this, [this] {
+        if (_editing == _multiLine && !_settingText && _changed) _changed(toUtf8(_multiLine->toPlainText()));
+    });
+    _singleLine->installEventFilter(this);
+    _multiLine->installEventFilter(this);
 }
 
 PlayerEditBoxServiceQt::~PlayerEditBoxServiceQt() {
+    _editing = nullptr;
     delete _singleLine;
     delete _multiLine;
 }
 
-namespace {
+void PlayerEditBoxServiceQt::setEditHandlers(TextChangedHandler changed, EditingEndedHandler ended) {
+    _changed = std::move(changed);
+    _ended = std::move(ended);
+}
 
-// Origin and size are truncated toward zero, as the view's pixels are whole.
-void showOver(QWidget* edit, const tavik2d::Rect& rect) {
+bool PlayerEditBoxServiceQt::eventFilter(QObject* watched, QEvent* event) {
+    // The user clicked or tabbed elsewhere in the window; another window coming to the front
+    // leaves the editing as it is.
+    if (event->type() == QEvent::FocusOut && _editing && watched == _editing) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) finish(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PlayerEditBoxServiceQt::show(QWidget* edit, const tavik2d::Rect& rect) {
     if (!edit) return;
+    // One field is edited at a time: showing one ends the editing of the other.
+    if (_editing && _editing != edit) finish(false);
+    // Origin and size are truncated toward zero, as the view's pixels are whole.
     edit->setGeometry(static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y),
                       static_cast<int>(rect.size.width), static_cast<int>(rect.size.height));
+    _editing = edit;
     edit->show();
     edit->raise();
     edit->setFocus();
 }
 
-} // namespace
+void PlayerEditBoxServiceQt::finish(bool returned) {
+    QWidget* edit = _editing;
+    if (!edit) return;
+    _editing = nullptr;
+    const std::string text =
+        edit == _singleLine ? toUtf8(_singleLine->text()) : toUtf8(_multiLine->toPlainText());
+    edit->hide();
+    // The keyboard goes back to the view the field was shown over.
+    if (_view) _view->setFocus();
+    if (_ended) _ended(text, returned);
+}
 
-void PlayerEditBoxServiceQt::showSingleLineEditBox(const tavik2d::Rect& rect) { showOver(_singleLine, rect); }
+void PlayerEditBoxServiceQt::showSingleLineEditBox(const tavik2d::Rect& rect) { show(_singleLine, rect); }
 
-void PlayerEditBoxServiceQt::showMultiLineEditBox(const tavik2d::Rect& rect) { showOver(_multiLine, rect); }
+void PlayerEditBoxServiceQt::showMultiLineEditBox(const tavik2d::Rect& rect) { show(_multiLine, rect); }
+
+void PlayerEditBoxServiceQt::hide() {
+    if (_editing) {
+        finish(false);
+        return;
+    }
+    if (_singleLine) _singleLine->hide();
+    if (_multiLine) _multiLine->hide();
+}
+
+void PlayerEditBoxServiceQt::setText(const std::string& text) {
+    _settingText = true;
+    if (_singleLine) _singleLine->setText(toQString(text));
+    if (_multiLine) {
+        _multiLine->setPlainText(toQString(text));
+        _multiLine->moveCursor(QTextCursor::End);  // typing goes on after the text
+    }
+    _settingText = false;
+}
+
+void PlayerEditBoxServiceQt::setFontColor(const tavik2d::Color3B& color) {
+    const QColor qcolor(color.r, color.g, color.b);
+    for (QWidget* edit : {static_cast<QWidget*>(_singleLine), static_cast<QWidget*>(_multiLine)}) {
+        if (!edit) continue;
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, qcolor);
+        edit->setPalette(palette);
+    }
+}
 
 void PlayerEditBoxServiceQt::setFont(const std::string& name, int size) {
     QFont font(toQString(name));

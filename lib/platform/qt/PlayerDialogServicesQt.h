@@ -55,28 +55,44 @@ private:
 QStringList toQtNameFilters(const std::vector<FileDialogFilter>& filters);
 
 // A single-line and a multi-line text field, children of the view they are shown over, hidden
-// until shown.
-class PlayerEditBoxServiceQt : public PlayerEditBoxServiceProtocol {
+// until shown. A shown field is edited until Return (single line), until it loses the keyboard or
+// until hide; then it hides and the keyboard goes back to the view.
+class PlayerEditBoxServiceQt : public QObject, public PlayerEditBoxServiceProtocol {
 public:
     explicit PlayerEditBoxServiceQt(QWidget* parent);
     ~PlayerEditBoxServiceQt() override;
 
+    void setEditHandlers(TextChangedHandler changed, EditingEndedHandler ended) override;
     void showSingleLineEditBox(const tavik2d::Rect& rect) override;
     void showMultiLineEditBox(const tavik2d::Rect& rect) override;
-    // hide, setText, setFontColor and setInputFormat are accepted and do nothing.
-    void hide() override {}
-    void setText(const std::string& text) override { (void)text; }
+    // Ends the editing of the shown field (reported as without Return).
+    void hide() override;
+    // The text both fields start with; not reported as a change.
+    void setText(const std::string& text) override;
     // A size of 0 or less keeps the default size.
     void setFont(const std::string& name, int size) override;
-    void setFontColor(const tavik2d::Color3B& color) override { (void)color; }
+    void setFontColor(const tavik2d::Color3B& color) override;
+    // Accepted and ignored: the fields take any text.
     void setInputFormat(int format) override { (void)format; }
 
     QLineEdit* getSingleLineEdit() const { return _singleLine; }
     QPlainTextEdit* getMultiLineEdit() const { return _multiLine; }
 
+protected:
+    // A shown field ends its editing when it loses the keyboard.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void show(QWidget* edit, const tavik2d::Rect& rect);
+    void finish(bool returned);
+
+    QPointer<QWidget> _view;
     QPointer<QLineEdit> _singleLine;
     QPointer<QPlainTextEdit> _multiLine;
+    QPointer<QWidget> _editing;  // the shown field while it is edited
+    bool _settingText = false;
+    TextChangedHandler _changed;
+    EditingEndedHandler _ended;
 };
 
 } // namespace player

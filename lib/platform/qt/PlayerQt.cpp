@@ -1,6 +1,7 @@
 // The Qt player: creation, the service set and its teardown.
 #include "lib/platform/qt/PlayerQt.h"
 
+#include "lib/PlayerEditBoxEditor.h"
 #include "lib/platform/qt/PlayerDialogServicesQt.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
 #include "lib/platform/qt/PlayerTaskServicePosix.h"
@@ -25,6 +26,9 @@ PlayerQt::~PlayerQt() {
     // Tasks first: their end events may still ask the player for the other services.
     delete _taskService;
     _taskService = nullptr;
+    if (tavik2d::ui::EditBox::getEditor() == _editBoxEditor) tavik2d::ui::EditBox::setEditor(nullptr);
+    delete _editBoxEditor;
+    _editBoxEditor = nullptr;
     delete _editBoxService;
     _editBoxService = nullptr;
     delete _fileDialogService;
@@ -45,6 +49,8 @@ void PlayerQt::createServices() {
     _fileDialogService = new PlayerFileDialogServiceQt(_mainWindow);
     _editBoxService = new PlayerEditBoxServiceQt(_editBoxParent);
     _taskService = new PlayerTaskServicePosix();
+    _editBoxEditor = new PlayerEditBoxEditor(_editBoxService);
+    tavik2d::ui::EditBox::setEditor(_editBoxEditor);
 }
 
 PlayerFileDialogServiceProtocol* PlayerQt::getFileDialogServiceProtocol() { return _fileDialogService; }

@@ -14,6 +14,7 @@ class PlayerMessageBoxServiceQt;
 class PlayerFileDialogServiceQt;
 class PlayerEditBoxServiceQt;
 class PlayerTaskServicePosix;
+class PlayerEditBoxEditor;
 
 class PlayerQt : public PlayerProtocol, public tavik2d::Ref {
 public:
@@ -24,8 +25,9 @@ public:
     static PlayerQt* create(QWidget* mainWindow, QWidget* editBoxParent = nullptr);
     ~PlayerQt() override;
 
-    // Creates, in this order, the menu, message box, file dialog, edit box and task services.
-    // A second call is a contract failure: reported, and the services stay as they are.
+    // Creates, in this order, the menu, message box, file dialog, edit box and task services, and
+    // makes the edit box service the editor of the game's edit boxes. A second call is a contract
+    // failure: reported, and the services stay as they are.
     void createServices();
 
     PlayerFileDialogServiceProtocol* getFileDialogServiceProtocol() override;
@@ -51,6 +53,7 @@ private:
     PlayerFileDialogServiceQt* _fileDialogService = nullptr;
     PlayerEditBoxServiceQt* _editBoxService = nullptr;
     PlayerTaskServicePosix* _taskService = nullptr;
+    PlayerEditBoxEditor* _editBoxEditor = nullptr;
     QPointer<QWidget> _mainWindow;
     QPointer<QWidget> _editBoxParent;
 };

@@ -1,4 +1,5 @@
--- The bundled sample game: a scene with a few nodes that keeps running until the window closes.
+-- The bundled sample game: a scene with a colour layer, sprites, a label and a GL node that keeps
+-- running until the window closes.
 release_print("Tavik sample: starting")
 
 local director = tv.Director:getInstance()
@@ -33,6 +34,31 @@ local function buildNodes(parent)
       end
     end)
     root:addChild(glNode)
+  end
+  -- A colour layer behind everything, a sprite at each child and a title label above them, in
+  -- the installed font that matches "Arial", with a soft shadow.
+  if tv.LayerColor then
+    root:addChild(tv.LayerColor:create({r = 20, g = 24, b = 40, a = 255}), -1)
+  end
+  if tv.Sprite then
+    for i = 1, 3 do
+      local badge = tv.Sprite:create("res/badge.png")
+      if badge then
+        badge:setPosition(size.width * i / 4, size.height / 2 - size.height / 6)
+        badge:setScale(size.height / 320)
+        badge:runAction(tv.RepeatForever:create(tv.RotateBy:create(2, 360)))
+        root:addChild(badge, 4)
+      end
+    end
+  end
+  if tv.Label then
+    local title = tv.Label:createWithSystemFont("Hello from Tavik", "Arial", math.floor(size.height / 12))
+    if title then
+      title:setPosition(size.width / 2, size.height * 7 / 8)
+      title:setTextColor({r = 255, g = 230, b = 120, a = 255})
+      title:enableShadow({r = 0, g = 0, b = 0, a = 160}, {width = 2, height = -2})
+      root:addChild(title, 5)
+    end
   end
   release_print(string.format("Tavik sample: %d nodes under the root", root:getChildrenCount()))
   return root

@@ -144,6 +144,11 @@ int staticSet(lua_State* L) {
 
 int ignore(lua_State*) { return 0; }
 
+int answer(lua_State* L) {
+    lua_pushliteral(L, "answer");
+    return 1;
+}
+
 } // namespace
 
 TEST_F(ToluaTest, IntegerKeysUseTheIntegerAccessorsOfTheObjectsOwnClass) {
@@ -181,4 +186,25 @@ TEST_F(ToluaTest, AClassLevelSetterTakesAssignmentsToTheClassTable) {
                   "assert(rawget(getmetatable(t.Node), 'fresh') == 6, 'stored in the metatable')\n"
                   "assert(getmetatable(t.Node)['.backup'] == nil, 'nothing was shadowed')"),
               "");
+}
+
+TEST_F(ToluaTest, LookupsMadeBeforeARegistrationSeeWhatItAdds) {
+    registerClasses();
+    Probe sprite;
+    tolua_pushusertype(L, &sprite, "t.Sprite");
+    ASSERT_EQ(run("local sprite = ...\n"
+                  "assert(sprite.answer == nil and sprite.tag == nil and t.Sprite.answer == nil)"),
+              "");
+    luaL_getmetatable(L, "t.Ref");
+    tolua_function(L, "answer", answer);
+    lua_pop(L, 1);
+    luaL_getmetatable(L, "t.Node");
+    tolua_variable(L, "tag", answer, nullptr);
+    lua_pop(L, 1);
+    EXPECT_EQ(run("local sprite = ...\n"
+                  "assert(sprite:answer() == 'answer', 'a method of a base')\n"
+                  "assert(t.Sprite.answer ~= nil, 'through the class table too')\n"
+                  "assert(sprite.tag == 'answer', 'a getter of a base')"),
+              "");
+    EXPECT_EQ(lua_gettop(L), 1);
 }

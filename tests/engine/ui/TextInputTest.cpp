@@ -1,6 +1,9 @@
 // Text fields and edit boxes: maximum lengths, password masks, input-method reports, and the
 // edit box's reports to its script handler.
+#include "engine/base/AutoreleasePool.h"
+#include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/IMEDispatcher.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/TextWidgets.h"
@@ -90,6 +93,33 @@ TEST_F(TextInput, TheNextUpdateReportsEachSetFlagOnce) {
                                        E::INSERT_TEXT}));
 }
 
+TEST_F(TextInput, OneFieldHoldsTheKeyboardAndADyingFieldLetsGoOfIt) {
+    IMEDispatcher* ime = IMEDispatcher::getInstance();
+    TextField* first = TextField::create();
+    TextField* second = TextField::create();
+    first->retain();
+    second->retain();
+    // The pool lets go of both: from here on each lives as long as its own count.
+    tavik2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    first->attachWithIME();
+    second->attachWithIME();
+    EXPECT_FALSE(first->isAttachedWithIME()) << "the second field took the keyboard";
+    EXPECT_TRUE(first->getDetachWithIME()) << "and the first one reports it lost it";
+    EXPECT_EQ(ime->getAttachedDelegate(), second);
+    ime->dispatchInsertText("ab", 2);
+    ime->dispatchDeleteBackward();
+    EXPECT_EQ(first->getString(), "");
+    EXPECT_EQ(second->getString(), "a");
+
+    first->didNotSelectSelf();  // not attached: nothing changes
+    EXPECT_EQ(ime->getAttachedDelegate(), second);
+    second->release();  // the last reference: the field dies
+    EXPECT_FALSE(ime->isAnyDelegateAttachedWithIME());
+    ime->dispatchInsertText("c", 1);  // nobody to type into
+    EXPECT_EQ(first->getString(), "");
+    first->release();
+}
+
 TEST_F(TextInput, APasswordFieldShowsItsMaskAndKeepsItsText) {
     TextField* field = TextField::create("secret", "Arial", 20);
     EXPECT_EQ(field->getDisplayedString(), "secret");  // the placeholder, while empty
@@ -151,6 +181,40 @@ TEST_F(TextInput, AnEditBoxKeepsItsMaximumLengthAndReportsEditingToItsHandler) {
     box->setMaxLength(0);
     box->setText("no limit now");
     EXPECT_EQ(text(box->getText()), "no limit now");
+}
+
+// Records what the edit boxes ask of their editor.
+class RecordingEditor : public EditBoxEditor {
+public:
+    void openEditor(EditBox* box, const Rect& viewRect) override {
+        calls.push_back("open " + std::string(box->getText()) + " " + std::to_string(int(viewRect.origin.x)) + "," +
+                        std::to_string(int(viewRect.origin.y)) + " " + std::to_string(int(viewRect.size.width)) +
+                        "x" + std::to_string(int(viewRect.size.height)));
+    }
+    void closeEditor(EditBox* box) override {
+        calls.push_back("close");
+        box->endEditing(box->getText(), false);
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(TextInput, AnEditBoxOpensTheEditorOverItselfAndClosesItWhenItLeavesTheScene) {
+    RecordingEditor editor;
+    EditBox::setEditor(&editor);
+    Scene* scene = Scene::create();
+    director()->runWithScene(scene);
+    frame();
+    EditBox* box = EditBox::create(Size(200, 40), "");
+    box->setText("hi");
+    box->setPosition(110, 300);  // centred: the box spans 10..210 and 280..320 in the window
+    scene->addChild(box);
+    box->beginEditing();
+    // No view: one design point is one pixel, y running down from the window's top.
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"open hi 10,0 200x40"}));
+    box->removeFromParent();
+    EXPECT_EQ(editor.calls.back(), "close");
+    EXPECT_FALSE(box->isEditing());
+    EditBox::setEditor(nullptr);
 }
 
 TEST_F(TextInput, AnEditBoxBackgroundComesFromAFileOrASheetFrameAndOneThatCannotBeReadIsNone) {

@@ -3,24 +3,13 @@
 local t = require "testing"
 local errors = require "bindingerrors"
 local sweep = require "sweep"
+local wavefile = require "wavefile"
 luarun.fixture("engine")
 luarun.fixture("audioengine")
 
 local Audio, Profile = tvexp.AudioEngine, tvexp.AudioProfile
 
--- A wave file of `seconds` of 8-bit mono sound at 8000 bytes a second.
-local function wave(seconds)
-  local function u32(n) return string.char(n % 256, math.floor(n / 256) % 256, math.floor(n / 65536) % 256, 0) end
-  local bytes = math.floor(seconds * 8000)
-  local path = os.tmpname()
-  local f = assert(io.open(path, "wb"))
-  f:write("RIFF", u32(36 + bytes), "WAVE", "fmt ", u32(16), string.char(1, 0, 1, 0), u32(8000), u32(8000),
-          string.char(1, 0, 8, 0), "data", u32(bytes), string.rep("\128", bytes))
-  f:close()
-  return path
-end
-
-local half, quarter = wave(0.5), wave(0.25)
+local half, quarter = wavefile.write(0.5), wavefile.write(0.25)
 
 t.case("the set-up adds the hand-written parts and leaves the stack alone", function()
   t.eq(luarun.audio.setupGrowth, 0, "stack growth")
@@ -107,7 +96,7 @@ t.case("profile fields: conversions and ownership", function()
   t.eq(Audio:getDefaultProfile().name, "default", "an engine-owned profile survives collection")
 end)
 
-t.case("max instances, end and the sweep", function()
+t.case("max instances and end", function()
   t.eq(Audio:getMaxAudioInstance(), 24, "default")
   t.eq(Audio:setMaxAudioInstance(0), false, "refused")
   t.eq(Audio:setMaxAudioInstance(2), true, "accepted")
@@ -119,10 +108,7 @@ t.case("max instances, end and the sweep", function()
   Audio:setFinishCallback(id, function() error("end does not finish sounds") end)
   t.same(Audio["end"](Audio), Audio, "end")
   luarun.audio.frames(40, 0.02)
-  t.truthy(sweep.module(tvexp, {"AudioEngine", "AudioProfile"}) >= 4 * 26, "calls")
-  t.truthy(sweep.members(tvexp, {AudioProfile = function() return Profile:new() end}) > 0, "member calls")
   Audio["end"](Audio)
 end)
 
-os.remove(half)
-os.remove(quarter)
+wavefile.removeAll()

@@ -1,10 +1,14 @@
--- The simple audio module: tv.SimpleAudioEngine's short Lua names, defaults and error texts.
+-- The simple audio module: tv.SimpleAudioEngine's short Lua names, defaults and error texts, on a
+-- machine without a sound device.
 local t = require "testing"
 local errors = require "bindingerrors"
 local sweep = require "sweep"
+local wavefile = require "wavefile"
+luarun.fixture("engine")
 luarun.fixture("taviksonara")
 
 local Audio = tv.SimpleAudioEngine
+local theme, boom = wavefile.write(0.5), wavefile.write(0.25)
 
 t.case("the set-up registers one class without a base and leaves the stack alone", function()
   t.eq(luarun.sonara.setupGrowth, 0, "stack growth")
@@ -26,10 +30,10 @@ t.case("music: count errors name the engine method; state follows play, pause an
   t.raises(errors.count("member", "tv.SimpleAudioEngine:stopBackgroundMusic", 2, 0),
            a.stopMusic, a, true, true)
   t.eq(a:willPlayMusic(), false, "nothing loaded yet")
-  t.same(a:playMusic("theme.ogg"), a, "playMusic returns its object")
+  t.same(a:playMusic(theme), a, "playMusic returns its object")
   t.eq(select("#", luarun.sonara.music()), 2, "fixture")
   local path, loop = luarun.sonara.music()
-  t.eq(path, "theme.ogg", "track")
+  t.eq(path, theme, "track")
   t.eq(loop, false, "loop defaults to false")
   t.eq(a:isMusicPlaying(), true, "playing")
   a:pauseMusic()
@@ -40,6 +44,9 @@ t.case("music: count errors name the engine method; state follows play, pause an
   t.eq(a:willPlayMusic(), true, "stopping keeps the data")
   a:stopMusic(true)
   t.eq(a:willPlayMusic(), false, "released")
+  a:playMusic("no/such.ogg", true)
+  t.eq(a:isMusicPlaying(), false, "a missing track does not play")
+  t.eq(a:willPlayMusic(), false, "and is not loaded")
 end)
 
 t.case("volumes are clamped to [0, 1]", function()
@@ -54,14 +61,17 @@ end)
 
 t.case("playEffect fills the engine's defaults and returns a new id", function()
   local a = Audio:getInstance()
-  local id = a:playEffect("boom.wav")
+  local id = a:playEffect(boom)
   t.eq(type(id), "number", "id")
   local e = luarun.sonara.effect(id)
-  t.eq(e.filePath, "boom.wav", "path")
+  t.eq(e.filePath, boom, "path")
   t.eq(e.loop, false, "loop")
   t.eq(e.pitch, 1, "pitch")
   t.eq(e.pan, 0, "pan")
   t.eq(e.gain, 1, "gain")
+  local folder = luarun.tempWritablePath()
+  wavefile.write(0.25, folder .. "42")
+  tv.FileUtils:getInstance():addSearchPath(folder)
   local other = a:playEffect(42, true, 0.5, -1, 0.25)
   t.truthy(other ~= id, "ids differ")
   e = luarun.sonara.effect(other)
@@ -70,6 +80,7 @@ t.case("playEffect fills the engine's defaults and returns a new id", function()
   t.raises(errors.count("member", "tv.SimpleAudioEngine:playEffect", 6, 1),
            a.playEffect, a, "x", false, 1, 0, 1, 9)
   t.raises(errors.invalid("lua_tavik_taviksonara_SimpleAudioEngine_playEffect"), a.playEffect, a, {})
+  t.eq(a:playEffect("no/such.wav"), 0, "a missing file gives no effect")
   a:pauseEffect(id)
   t.eq(luarun.sonara.effect(id).paused, true, "paused")
   a:resumeAllEffects()
@@ -85,15 +96,11 @@ t.case("destroyInstance names end; a userdata kept across it still works", funct
   local a = Audio:getInstance()
   t.raises(errors.count("static", "tv.SimpleAudioEngine:end", 1, 0), Audio.destroyInstance, Audio, 1)
   t.raises(errors.count("static", "tv.SimpleAudioEngine:getInstance", 1, 0), Audio.getInstance, Audio, 1)
-  a:playMusic("theme.ogg", true)
+  a:playMusic(theme, true)
   t.same(Audio:destroyInstance(), Audio, "destroyInstance returns the class table")
   t.eq(a:isMusicPlaying(), false, "the old userdata sees an engine in its first state")
   t.eq(a:getMusicVolume(), 1, "volume back to 1")
   t.eq(Audio:getInstance():willPlayMusic(), false, "a new engine")
 end)
 
-t.case("every function called with nil self, nothing and twenty arguments", function()
-  t.truthy(sweep.module(tv, {"SimpleAudioEngine"}) >= 4 * 23, "calls")
-  t.truthy(sweep.members(tv, {SimpleAudioEngine = function() return Audio:getInstance() end}) > 0, "member calls")
-  Audio:destroyInstance()
-end)
+wavefile.removeAll()

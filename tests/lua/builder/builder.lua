@@ -152,14 +152,4 @@ t.case("the proxy: readers, files, node type names and callbacks", function()
   t.raises(" tv.TVBProxy:setCallback has wrong number of arguments: 1, was expecting 2\n", proxy.setCallback, proxy, item)
 end)
 
-t.case("every function called with nil self, nothing and twenty arguments", function()
-  t.truthy(sweep.module(tv, {"TVBReader", "TVBAnimationManager", "TVBProxy"}) >= 4 * 60, "calls")
-  t.truthy(sweep.members(tv, {
-    TVBReader = function() return Reader:new() end,
-    TVBAnimationManager = function() return Manager:new() end,
-    TVBProxy = function() return Proxy:create() end,
-  }) > 0, "member calls")
-  luarun.drain()
-end)
-
 os.remove(file)

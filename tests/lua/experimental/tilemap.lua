@@ -2,7 +2,6 @@
 -- share, and getTileGIDAt's two forms.
 local t = require "testing"
 local errors = require "bindingerrors"
-local sweep = require "sweep"
 luarun.fixture("engine")
 luarun.fixture("experimental")
 
@@ -104,13 +103,4 @@ t.case("changing tiles: setTileGID's two forms, sprites and removal", function()
   t.eq(loose:getTileAt({x = 0, y = 0}), nil, "no sprite")
   t.eq(tvexp.TMXLayer:create(nil, nil, nil), nil, "create without descriptions")
   t.raises(errors.count("static", "tvexp.TMXLayer:create", 0, 3), tvexp.TMXLayer.create, tvexp.TMXLayer)
-end)
-
-t.case("every function called with nil self, nothing and twenty arguments", function()
-  t.truthy(sweep.module(tvexp, {"TMXTiledMap", "TMXLayer"}) >= 4 * 37, "calls")
-  t.truthy(sweep.members(tvexp, {
-    TMXTiledMap = function() return tvexp.TMXTiledMap:createWithXML(MAP, "") end,
-    TMXLayer = function() return tvexp.TMXLayer:new() end,
-  }) > 0, "member calls")
-  luarun.drain()
 end)

@@ -17,7 +17,7 @@ t.case("package.preload holds the two native and ten Lua modules", function()
   for _, name in ipairs(names) do
     t.eq(type(package.preload[name]), "function", name)
   end
-  t.falsy(package.loaded["socket.http"], "compiled at set-up, run only when required")
+  t.falsy(package.loaded["socket.http"], "compiled and run only when required")
 end)
 
 t.case("socket and mime load from the preloads alone", function()

@@ -32,8 +32,9 @@ local function count(events, kind)
   return n
 end
 
-local function waitForKind(events, kind, n)
-  return net.waitFor(function() return count(events, kind) >= (n or 1) end)
+-- Waits up to `seconds` (5; TLS set-up is slow under the sanitizers on a loaded machine).
+local function waitForKind(events, kind, n, seconds)
+  return net.waitFor(function() return count(events, kind) >= (n or 1) end, seconds)
 end
 
 local function connected(url)
@@ -158,9 +159,9 @@ end)
 
 t.case("a server that breaks the protocol or vanishes ends the socket", function()
   local ws, events = connected(url)
-  ws:sendString("masked-me")
+  ws:sendString("bad-opcode-me")
   t.truthy(waitForKind(events, CLOSE), "closed")
-  t.eq(events[#events - 1].kind, ERROR, "the error comes before the close")
+  t.eq(ws:getReadyState(), 3, "closed after a broken frame")
 
   ws, events = connected(url)
   ws:sendString("drop-me")
@@ -173,7 +174,7 @@ t.case("failing to connect calls the error handler, then the close handler", fun
   for _, target in ipairs(cases) do
     local ws = tv.WebSocket:create(target)
     local events = watched(ws)
-    t.truthy(waitForKind(events, CLOSE), "closed: " .. target)
+    t.truthy(waitForKind(events, CLOSE, 1, 60), "closed: " .. target)
     t.eq(#events, 2, "two events: " .. target)
     t.eq(events[1].kind, ERROR, "error first: " .. target)
     t.eq(events[1].value, "", "error handler argument")
@@ -231,4 +232,26 @@ t.case("collecting an unreferenced socket drops its handlers and closes the conn
   for _, event in ipairs(events) do
     t.eq(event.kind == "late", false, "no handler runs after the socket is gone")
   end
+end)
+
+t.case("a wss:// socket talks to a server whose certificate is trusted and refuses one that is not", function()
+  local function waitLong(events, kind, n) return waitForKind(events, kind, n, 60) end
+  local ws = tv.WebSocket:create(net.tlsEchoServer(true))
+  local events = watched(ws)
+  t.truthy(waitLong(events, OPEN), "opened over TLS")
+  ws:sendString("secret")
+  t.truthy(waitLong(events, MESSAGE, 1), "text echo over TLS")
+  t.eq(lastMessage(events), "secret", "text echo over TLS")
+  ws:sendString("\0A\255")
+  t.truthy(waitLong(events, MESSAGE, 2), "binary echo over TLS")
+  t.eq(table.concat(lastMessage(events), ","), "0,65,255", "bytes over TLS")
+  ws:close()
+  t.truthy(waitLong(events, CLOSE), "closed")
+
+  local untrusted = tv.WebSocket:create(net.tlsEchoServer(false))
+  local refused = watched(untrusted)
+  t.truthy(waitLong(refused, CLOSE), "an untrusted server's socket closes")
+  t.eq(#refused, 2, "two events")
+  t.eq(refused[1].kind, ERROR, "the error comes first")
+  t.eq(untrusted:getReadyState(), 3, "closed")
 end)

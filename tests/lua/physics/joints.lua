@@ -2,6 +2,7 @@
 -- what a script holds of a joint its world destroyed.
 local t = require "testing"
 local errors = require "bindingerrors"
+local physics = require "physicsscene"
 luarun.fixture("engine")
 luarun.fixture("physics")
 
@@ -42,14 +43,10 @@ t.case("a joint answers its kind's methods and the base's", function()
 end)
 
 t.case("a joint its world destroyed is refused, not reached", function()
-  local scene, world = luarun.physicsScene()
-  local nodeA, nodeB = tv.Node:create(), tv.Node:create()
+  local scene, world = physics.scene()
   local bodyA, bodyB = tv.PhysicsBody:createCircle(5), tv.PhysicsBody:createCircle(5)
-  luarun.setPhysicsBody(nodeA, bodyA)
-  luarun.setPhysicsBody(nodeB, bodyB)
-  nodeB:setPosition(20, 0)
-  scene:addChild(nodeA)
-  scene:addChild(nodeB)
+  physics.node(scene, bodyA)
+  physics.node(scene, bodyB, 20, 0)
   local gear = tv.PhysicsJointGear:construct(bodyA, bodyB, 0, 2)
   t.same(world:addJoint(gear), world, "addJoint returns the world")
   t.same(gear:getWorld(), world, "the joint's world")

@@ -45,7 +45,7 @@ t.case("debug-draw constants on the world class and a global infinity", function
   t.truthy(PHYSICS_INFINITY > 1e38, "PHYSICS_INFINITY is huge")
   t.eq(tv.PHYSICS_INFINITY, nil, "not a field of tv")
   luarun.fixture("physics")
-  local _, world = luarun.physicsScene()
+  local _, world = require("physicsscene").scene()
   t.eq(world.DEBUGDRAW_ALL, tv.PhysicsWorld.DEBUGDRAW_ALL, "through a world object")
 end)
 

@@ -1,31 +1,29 @@
 -- tv.PhysicsWorld with contacts and their Lua handlers, queries and ray casts.
 local t = require "testing"
 local errors = require "bindingerrors"
+local physics = require "physicsscene"
 luarun.fixture("engine")
 luarun.fixture("physics")
 
 -- A running physics scene with a static floor along y = 0 that reports every contact, and a
 -- 20 x 20 box (no bounce) that falls onto it from y = 30.
 local function fallingBox()
-  local scene, world = luarun.physicsScene()
-  local floor, box = tv.Node:create(), tv.Node:create()
+  local scene, world = physics.scene()
   local floorBody = tv.PhysicsBody:createEdgeSegment({x = -500, y = 0}, {x = 500, y = 0})
   floorBody:setContactTestBitmask(-1)
   floorBody:setTag(5)
-  luarun.setPhysicsBody(floor, floorBody)
+  physics.node(scene, floorBody)
   local boxBody = tv.PhysicsBody:createBox({width = 20, height = 20}, {density = 1, friction = 0.5})
-  luarun.setPhysicsBody(box, boxBody)
-  box:setPosition(0, 30)
-  scene:addChild(floor)
-  scene:addChild(box)
+  local box = physics.node(scene, boxBody, 0, 30)
   return scene, world, box, boxBody
 end
 
+-- A listener of every contact with fn for kind, on the scene's dispatcher; returns what takes it
+-- out again.
 local function listenWith(kind, fn)
   local listener = tv.EventListenerPhysicsContact:create()
   t.eq(select("#", listener:registerScriptHandler(fn, kind)), 0, "registerScriptHandler returns nothing")
-  luarun.addListener(listener)
-  return listener
+  return physics.listen(listener)
 end
 
 t.case("bodies, tags and the world's settings", function()
@@ -54,7 +52,7 @@ t.case("a begin handler answers the engine with the truth of its result", functi
     local _, _, box = fallingBox()
     local heard = 0
     local handler = case[1]
-    local listener = listenWith(53, type(handler) == "function" and function(contact)
+    local unlisten = listenWith(53, type(handler) == "function" and function(contact)
       heard = heard + 1
       t.eq(tolua.type(contact), "tv.PhysicsContact", "the contact")
       local data = contact:getContactData()
@@ -65,7 +63,7 @@ t.case("a begin handler answers the engine with the truth of its result", functi
     luarun.frames(60)
     t.eq(box:getPositionY() > 0, case[2], "rests on the floor: " .. tostring(case[2]))
     if type(handler) == "function" then t.eq(heard, 1, "begins heard") end
-    luarun.removeListener(listener)
+    unlisten()
   end
 end)
 
@@ -73,12 +71,12 @@ t.case("step returns the world also when handlers ran during it", function()
   local _, world = fallingBox()
   world:setAutoStep(false)
   local heard = 0
-  local listener = listenWith(53, function() heard = heard + 1 return true end)
+  local unlisten = listenWith(53, function() heard = heard + 1 return true end)
   local results = {}
   for i = 1, 40 do results[i] = world:step(1 / 60) end
   t.eq(heard, 1, "a begin during the steps")
   for i = 1, 40 do t.same(results[i], world, "step " .. i) end
-  luarun.removeListener(listener)
+  unlisten()
 end)
 
 t.case("kinds: 53.9 is 53, 57 is nothing, a second handler replaces the first", function()
@@ -89,13 +87,13 @@ t.case("kinds: 53.9 is 53, 57 is nothing, a second handler replaces the first", 
   listener:registerScriptHandler(function() calls[#calls + 1] = "second" return true end, 53)
   listener:registerScriptHandler(function() calls[#calls + 1] = "57" return false end, 57)
   listener:registerScriptHandler(function(contact) calls[#calls + 1] = "separate" end, 56)
-  luarun.addListener(listener)
+  local unlisten = physics.listen(listener)
   luarun.frames(60)
   box:removeFromParent()
   t.eq(table.concat(calls, " "), "second separate", "handlers called")
   t.raises("'registerScriptHandler' has wrong number of arguments: 1, was expecting 2\n",
            function() return listener:registerScriptHandler(print) end)
-  luarun.removeListener(listener)
+  unlisten()
 end)
 
 t.case("solver records live only during their call", function()
@@ -110,13 +108,13 @@ t.case("solver records live only during their call", function()
     kept = solve
     return true
   end, 54)
-  luarun.addListener(listener)
+  local unlisten = physics.listen(listener)
   luarun.frames(60)
   t.truthy(kept, "pre-solve heard")
   t.raises("invalid 'cobj' in function 'lua_tavik_physics_PhysicsContactPreSolve_getFriction'",
            function() return kept:getFriction() end)
   t.truthy(box:getPositionY() > 0, "solved: the box rests")
-  luarun.removeListener(listener)
+  unlisten()
 end)
 
 t.case("queries hand each shape to the function, which is let go afterwards", function()

@@ -94,13 +94,16 @@ t.case("shape creators and their errors", function()
   local kinds = {
     {tv.Physics3DShape:createBox({x = 1, y = 2, z = 3}), 1}, {tv.Physics3DShape:createSphere(1), 2},
     {tv.Physics3DShape:createCylinder(1, 2), 3}, {tv.Physics3DShape:createCapsule(1, 2), 4},
-    {tv.Physics3DShape:createConvexHull(nil, 0), 5}, {tv.Physics3DShape:createConvexHull(nil, 3), 5},
   }
   for i, case in ipairs(kinds) do
     t.eq(case[1]:getShapeType(), case[2], "shape kind " .. i)
     t.eq(case[1]:getbtShape(), nil, "the library's shape has no Lua form")
   end
   t.eq(tv.Physics3DShape:createSphere(-1), nil, "a negative radius makes no shape")
+  -- No script can make a tv.Vec3 list, so a hull always has no points: such a hull would crash
+  -- the first collision it took part in.
+  t.eq(tv.Physics3DShape:createConvexHull(nil, 0), nil, "no hull of no points")
+  t.eq(tv.Physics3DShape:createConvexHull(nil, 3), nil, "nor of three points that are not there")
   t.raises(errors.invalid("lua_tavik_physics3d_Physics3DShape_createConvexHull"),
            function() return tv.Physics3DShape:createConvexHull({}, 3) end)
   t.raises(errors.count("static", "tv.Physics3DShape:createConvexHull", 1, 2),

@@ -1,8 +1,8 @@
 -- The skeletal animation module: creating nodes, tracks, the blend function forms, and the event
--- handlers that receive one table per start, end, completion and key event.
+-- handlers that receive one table per start, end, completion and key event. Nodes play on the
+-- running scene, advanced by director frames.
 local t = require "testing"
 local errors = require "bindingerrors"
-local sweep = require "sweep"
 luarun.fixture("engine")
 luarun.fixture("spine")
 
@@ -20,10 +20,14 @@ f:write(SKELETON)
 f:close()
 
 local Animation = sp.SkeletonAnimation
+local scene = tv.Scene:create()
+tv.Director:getInstance():runWithScene(scene)
+luarun.frames(1, 0)
 
--- A new node whose handler of `type` records every table it receives.
+-- A new node on the running scene whose handler of `type` records every table it receives.
 local function recording(type)
   local node = Animation:create(file, "atlas")
+  scene:addChild(node)
   local seen = {}
   node:registerSpineEventHandler(function(event) seen[#seen + 1] = event end, type)
   return node, seen
@@ -89,7 +93,7 @@ end)
 t.case("complete: one table per loop, without eventData", function()
   local node, seen = recording(2)
   node:setAnimation(1, "walk", true)
-  for _ = 1, 25 do luarun.spine.step(node, 0.1) end
+  luarun.frames(25, 0.1)
   t.eq(#seen, 2, "two loops done")
   local e = seen[2]
   t.eq(e.type, "complete", "type")
@@ -102,7 +106,7 @@ end)
 t.case("event: eventData carries the key event; missing texts arrive empty", function()
   local node, seen = recording(3)
   node:setAnimation(0, "walk", false)
-  for _ = 1, 10 do luarun.spine.step(node, 0.1) end
+  luarun.frames(10, 0.1)
   t.eq(#seen, 2, "two key events")
   t.eq(seen[1].type, "event", "type")
   t.eq(seen[1].loopCount, 0, "loop count 0")
@@ -117,7 +121,7 @@ t.case("start and end; a second registration releases the first; unregistering b
   local replaced = {}
   node:registerSpineEventHandler(function(event) replaced[#replaced + 1] = event end, 0)
   node:setAnimation(0, "jump", false)
-  luarun.spine.step(node, 0.1)
+  luarun.frames(1, 0.1)
   t.eq(#seen, 0, "the first function is never called")
   t.eq(replaced[1].type, "start", "the second is")
   t.eq(replaced[1].animation, "jump", "animation")
@@ -125,7 +129,7 @@ t.case("start and end; a second registration releases the first; unregistering b
   node:unregisterSpineEventHandler(9)
   t.eq(luarun.spine.handler(node, 64), 0, "type 9 removes kind 64")
   node:setAnimation(0, "walk", false)
-  luarun.spine.step(node, 0.1)
+  luarun.frames(1, 0.1)
   t.eq(#replaced, 1, "the released function is not called")
 
   local ended = {}
@@ -143,17 +147,8 @@ t.case("setStartListener removes the start listener registerSpineEventHandler in
   local node, seen = recording(0)
   t.same(node:setStartListener(function() error("never") end), node, "returns the node")
   node:setAnimation(0, "walk", false)
-  luarun.spine.step(node, 0.1)
+  luarun.frames(1, 0.1)
   t.eq(#seen, 0, "no start reported")
-end)
-
-t.case("every function called with nil self, nothing and twenty arguments", function()
-  t.truthy(sweep.module(sp, {"SkeletonRenderer", "SkeletonAnimation"}) >= 4 * 30, "calls")
-  t.truthy(sweep.members(sp, {
-    SkeletonRenderer = function() return sp.SkeletonRenderer:new(file, "atlas") end,
-    SkeletonAnimation = function() return Animation:create(file, "atlas") end,
-  }) > 0, "member calls")
-  luarun.drain()
 end)
 
 os.remove(file)

@@ -132,10 +132,13 @@ t.case("tolua.isnull and an object the engine destroyed", function()
 end)
 
 t.case("tolua.cast", function()
-  local s = Sprite:create("fixture.Node")
-  local c = tolua.cast(s, "fixture.Sprite")
+  local s = Sprite:create()
+  local c = tolua.cast(s, "fixture.Node")
   t.same(c, s, "same box")
-  t.eq(tolua.type(c), "fixture.Sprite")
+  t.eq(tolua.type(c), "fixture.Sprite", "a base keeps the derived type")
+  -- Without a run-time class to look up, the box's own type is all that is known of the object.
+  t.eq(tolua.cast(Sprite:create("fixture.Node"), "fixture.Sprite"), nil, "a derived type of the box's")
+  t.eq(tolua.cast(s, "fixture.Counter"), nil, "another hierarchy")
   t.eq(tolua.cast(nil, "fixture.Node"), nil)
   t.eq(tolua.cast(s), nil, "no type name")
   t.eq(tolua.cast(s, "fixture.NoSuchType"), nil, "unregistered type")
@@ -170,4 +173,43 @@ t.case("a key that reads as a number never reaches a class member", function()
   local n = Node:create()
   for _, key in ipairs(numeric) do t.eq(n[key], nil, "numeric key " .. key) end
   t.eq(n:info(), "member", "a name that only starts like a number is a member")
+end)
+
+t.case("lookups made before a change see the change", function()
+  local n, s = Node:create(), Sprite:create()
+  t.eq(s:getKind(), "Sprite", "found two levels up, and remembered")
+  t.eq(s.extra, nil, "a missing member, remembered too")
+  t.eq(Sprite.extra, nil, "through the class table as well")
+
+  local native = Ref.getKind
+  Ref.getKind = function() return "base" end
+  t.eq(s:getKind(), "base", "an override in a base reaches objects of derived classes")
+  Sprite.getKind = function() return "own" end
+  t.eq(s:getKind(), "own", "a derived class's own entry hides the base's")
+  t.eq(n:getKind(), "base", "for its own objects only")
+  Node.extra = 7
+  t.eq(s.extra, 7, "a member added to a base")
+  t.eq(Sprite.extra, 7)
+
+  tolua.setpeer(s, { getKind = function() return "peer" end })
+  t.eq(s:getKind(), "peer", "a peer still comes first")
+  tolua.setpeer(s, nil)
+  t.eq(s:getKind(), "own")
+
+  rawset(getmetatable(Sprite), "getKind", nil)
+  rawset(getmetatable(Node), "extra", nil)
+  t.eq(s:getKind(), "base", "raw removals")
+  t.eq(s.extra, nil)
+  Ref.getKind = native
+  t.eq(s:getKind(), "Sprite")
+
+  local Bare = fixture.Bare
+  local parent = getmetatable(getmetatable(Bare))
+  t.eq(Bare.getChildrenCount, nil)
+  setmetatable(getmetatable(Bare), getmetatable(Node))
+  t.same(Bare.getChildrenCount, Node.getChildrenCount, "a new parent")
+  setmetatable(getmetatable(Bare), parent)
+  t.eq(Bare.getChildrenCount, nil, "and the old one back")
+  t.raises("cannot change a protected metatable", setmetatable, setmetatable({}, { __metatable = 1 }), {})
+  t.raises("bad argument #1 to '?' (table expected, got number)", rawset, 1, 2, 3)
 end)

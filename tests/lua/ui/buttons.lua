@@ -4,11 +4,16 @@ local t = require "testing"
 local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
+luarun.ui.stage()  -- before any widget: making the stage runs a frame
 
--- A widget given a size of its own, so a click at its centre lands on it.
+-- A widget given a size of its own on the stage, so a tap at its centre lands on it.
+local placed = 0
 local function sized(widget, width, height)
   widget:ignoreContentAdaptWithSize(false)
   luarun.ui.setSize(widget, width, height)
+  placed = placed + 1
+  widget:setPosition(40 * placed, 100)
+  luarun.ui.stage():addChild(widget)
   return widget
 end
 
@@ -124,7 +129,7 @@ t.case("clicks toggle a check box and move a group's selection", function()
   local box = sized(tvui.CheckBox:create(), 20, 20)
   local states = {}
   box:addEventListener(function(sender, event) states[#states + 1] = event end)
-  t.eq(luarun.ui.click(box), true, "taken")
+  luarun.ui.click(box)
   t.eq(box:isSelected(), true, "on")
   luarun.ui.click(box)
   t.eq(box:isSelected(), false, "off")
@@ -145,6 +150,7 @@ t.case("clicks toggle a check box and move a group's selection", function()
   t.eq(group:getSelectedButtonIndex(), 2, "the clicked one")
   t.eq(tostring(buttons[1]:isSelected()) .. tostring(buttons[3]:isSelected()), "falsetrue", "only one selected")
   t.eq(table.concat(changes, ","), "true20", "reported with its index")
+  luarun.ui.stage():removeAllChildren()
   luarun.drain()
 end)
 

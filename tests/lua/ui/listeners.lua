@@ -3,79 +3,119 @@
 local t = require "testing"
 luarun.fixture("engine")
 luarun.fixture("ui")
+luarun.ui.stage()  -- before any widget: making the stage runs a frame
 
 local functions = debug.getregistry()["toluafix_refid_function_mapping"]
 
 local holds = t.registryHolds
 local recorder = t.recorder
 
+local ui = luarun.ui
+
+-- A widget of its own size on the stage, where the view's taps reach it.
+local function staged(widget, x, y)
+  widget:ignoreContentAdaptWithSize(false)
+  luarun.ui.setSize(widget, 40, 20)
+  widget:setPosition(x or 100, y or 100)
+  ui.stage():addChild(widget)
+  return widget
+end
+
 t.case("a check box's listener hears its selection with the box as tvui.CheckBox", function()
-  local box = luarun.ui.make("CheckBox")
+  local box = staged(luarun.ui.make("CheckBox"))
   local calls, f = recorder()
   t.eq(box:addEventListener(f), nil, "no value returned")
-  luarun.ui.fire(box, true)
-  luarun.ui.fire(box, false)
+  ui.click(box)
+  ui.click(box)
   t.eq(#calls, 2, "calls")
   t.same(calls[1][1], box, "sender")
   t.eq(tolua.type(calls[1][1]), "tvui.CheckBox", "sender type")
   t.eq(calls[1][2], 0, "selected")
   t.eq(calls[2][2], 1, "unselected")
   t.eq(calls[1].n, 2, "arguments")
+  box:removeFromParent()
   luarun.drain()
 end)
 
 t.case("every listener set stays recorded until the widget dies, then all are released", function()
-  local box = luarun.ui.make("CheckBox")
+  local box = staged(luarun.ui.make("CheckBox"))
   local fCalls, f = recorder()
   local gCalls, g = recorder()
   box:addEventListener(f)
   box:addEventListener(g)
   t.eq(luarun.ui.handlerCount(box), 2, "custom pairs")
   t.truthy(holds(f) and holds(g), "both functions kept")
-  luarun.ui.fire(box, true)
+  ui.click(box)
   t.eq(#fCalls + #gCalls, 1, "the engine calls the last one")
   t.eq(#gCalls, 1, "g called")
+  box:removeFromParent()
   luarun.drain()
   t.falsy(holds(f) or holds(g), "both released with the box")
 end)
 
 t.case("radio buttons and groups push the button as tvui.RadioButton", function()
-  local button = luarun.ui.make("RadioButton")
+  local button = staged(luarun.ui.make("RadioButton"))
   local calls, f = recorder()
   button:addEventListener(f)
-  luarun.ui.fire(button, true)
+  ui.click(button)
   t.same(calls[1][1], button, "sender")
   t.eq(tolua.type(calls[1][1]), "tvui.RadioButton", "type")
   t.eq(calls[1][2], 0, "selected")
 
   local group = luarun.ui.make("RadioButtonGroup")
+  local buttons = {}
+  for i = 1, 3 do
+    buttons[i] = staged(luarun.ui.make("RadioButton"), 100 + 50 * i, 200)
+    group:addRadioButton(buttons[i])
+  end
   local groupCalls, g = recorder()
   group:addEventListener(g)
-  luarun.ui.fire(group, button, 2)
+  ui.click(buttons[3])
   t.eq(groupCalls[1].n, 3, "arguments")
-  t.same(groupCalls[1][1], button, "button")
+  t.same(groupCalls[1][1], buttons[3], "button")
+  t.eq(tolua.type(groupCalls[1][1]), "tvui.RadioButton", "button type")
   t.eq(groupCalls[1][2], 2, "index")
   t.eq(groupCalls[1][3], 0, "event type")
+  ui.stage():removeAllChildren()
   luarun.drain()
 end)
 
 t.case("sliders and text fields hand their event numbers on", function()
-  for _, name in ipairs({"Slider", "TextField"}) do
-    local widget = luarun.ui.make(name)
-    local calls, f = recorder()
-    widget:addEventListener(f)
-    luarun.ui.fire(widget, 3)
-    t.same(calls[1][1], widget, name .. " sender")
-    t.eq(calls[1][2], 3, name .. " event")
+  local slider = staged(luarun.ui.make("Slider"))
+  local sliderCalls, f = recorder()
+  slider:addEventListener(f)
+  ui.click(slider)
+  t.same(sliderCalls[1][1], slider, "slider sender")
+  local events = {}
+  for i, call in ipairs(sliderCalls) do events[i] = call[2] end
+  t.eq(table.concat(events, ","), "1,0,2", "ball down, percentage, ball up")
+
+  local field = staged(luarun.ui.make("TextField"), 100, 200)
+  local fieldCalls, g = recorder()
+  field:addEventListener(g)
+  ui.click(field)
+  ui.frame()
+  ui.type("a")
+  ui.frame()
+  ui.key("BackSpace")
+  ui.frame()
+  events = {}
+  for i, call in ipairs(fieldCalls) do
+    t.same(call[1], field, "text field sender")
+    events[i] = call[2]
   end
+  t.eq(table.concat(events, ","), "0,2,3", "attached, inserted, deleted")
+  ui.stage():removeAllChildren()
   luarun.drain()
 end)
 
 t.case("a non-function registers id 0: the widget calls nothing", function()
-  local box = luarun.ui.make("CheckBox")
+  local box = staged(luarun.ui.make("CheckBox"))
   box:addEventListener(42)
-  luarun.ui.fire(box, true)  -- nothing to call, nothing raised
+  ui.click(box)  -- nothing to call, nothing raised
+  t.eq(box:isSelected(), true, "the click still selects")
   t.eq(luarun.ui.handlerCount(box), 1, "the pair is kept all the same")
+  box:removeFromParent()
   luarun.drain()
 end)
 
@@ -101,20 +141,22 @@ end)
 t.case("widget click and touch listeners hear a click at the centre", function()
   local widget = tvui.Layout:create()
   luarun.ui.setSize(widget, 40, 20)
-  widget:setPosition(100, 100)
+  widget:setPosition(100, 100):setTouchEnabled(true)
+  ui.stage():addChild(widget)
   local touches, onTouch = recorder()
   local clicks, onClick = recorder()
   widget:addTouchEventListener(onTouch)
   widget:addClickEventListener(onClick)
-  t.eq(luarun.ui.click(widget), true, "the touch is taken")
+  ui.click(widget)
   t.eq(#touches, 2, "began and ended")
   t.eq(touches[1][2], 0, "began")
   t.eq(touches[2][2], 2, "ended")
   t.same(clicks[1][1], widget, "click sender")
   t.eq(clicks[1].n, 1, "click arguments")
   widget:setEnabled(false)
-  t.eq(luarun.ui.click(widget), false, "a disabled widget takes no touch")
-  t.eq(#clicks, 1, "no click while disabled")
+  ui.click(widget)
+  t.eq(#clicks, 1, "a disabled widget takes no touch")
+  widget:removeFromParent()
   luarun.drain()
 end)
 
@@ -124,9 +166,11 @@ t.case("a list view's scroll events and item events go to different functions", 
   for _ = 1, 3 do
     local item = tvui.Layout:create()
     luarun.ui.setSize(item, 100, 60)
+    item:setTouchEnabled(true)
     list:pushBackCustomItem(item)
   end
   list:refreshView()
+  ui.stage():addChild(list)
   local scrolls, onScroll = recorder()
   local items, onItem = recorder()
   list:addScrollViewEventListener(onScroll)
@@ -139,13 +183,13 @@ t.case("a list view's scroll events and item events go to different functions", 
     kinds[i] = call[2]
   end
   t.eq(table.concat(kinds, ","), "9,1,4", "moved, reached the bottom, scrolling")
-  luarun.ui.select(list, list:getItem(1), 0)
-  luarun.ui.select(list, list:getItem(1), 2)
+  ui.click(list:getItem(1))
   t.eq(#items, 2, "item events")
   t.eq(items[1][2], 0, "selection starts")
   t.eq(items[2][2], 1, "selection ends")
   t.eq(list:getCurSelectedIndex(), 1, "selected index")
   t.eq(#scrolls, 3, "no scroll event from selecting")
+  list:removeFromParent()
   luarun.drain()
 end)
 

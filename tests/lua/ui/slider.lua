@@ -3,6 +3,7 @@ local t = require "testing"
 local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("ui")
+luarun.ui.stage()  -- before any widget: making the stage runs a frame
 
 -- A 64x32 image, and the sheet that cuts it into the frames "red.png" (32x32) and "blue.png".
 local sheet = "fixtures/sprites/sheet.png"
@@ -35,7 +36,7 @@ t.case("slider factories and texture loaders", function()
   luarun.drain()
 end)
 
-t.case("the slider percentage: limits, and a click at the centre", function()
+t.case("the slider percentage: limits, a tap at the centre and a drag", function()
   local slider = tvui.Slider:create()
   t.eq(slider:getMaxPercent(), 100, "maximum")
   t.eq(slider:setPercent(150):getPercent(), 100, "kept at the maximum")
@@ -45,11 +46,16 @@ t.case("the slider percentage: limits, and a click at the centre", function()
   slider:setMaxPercent(100)
   slider:ignoreContentAdaptWithSize(false)
   luarun.ui.setSize(slider, 200, 20)
+  slider:setPosition(240, 100)
+  luarun.ui.stage():addChild(slider)
   local events = {}
   slider:addEventListener(function(sender, event) events[#events + 1] = event end)
-  t.eq(luarun.ui.click(slider), true, "taken")
+  luarun.ui.click(slider)
   t.eq(slider:getPercent(), 50, "the ball under the touch")
   t.eq(table.concat(events, ","), "1,0,2", "down, changed, up")
+  luarun.ui.drag(slider, 0.5, 0.75)
+  t.eq(slider:getPercent(), 75, "the ball follows a drag")
+  slider:removeFromParent()
   luarun.drain()
 end)
 

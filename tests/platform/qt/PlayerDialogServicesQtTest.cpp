@@ -9,12 +9,16 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using player::FileDialogFilter;
 using player::PlayerEditBoxServiceQt;
@@ -291,6 +295,39 @@ TEST_F(EditBoxTest, FieldsShowOverTheViewAtTruncatedRectangles) {
     EXPECT_EQ(single->font().family(), "DejaVu Sans");
     EXPECT_EQ(single->font().pointSize(), 18);
     EXPECT_EQ(multi->font().pointSize(), 18);
+}
+
+TEST_F(EditBoxTest, AShownFieldReportsTheUsersEditsAndTheEndOfEditing) {
+    QWidget view;
+    view.resize(400, 300);
+    view.show();
+    PlayerEditBoxServiceQt service(&view);
+    std::vector<std::string> reports;
+    service.setEditHandlers([&](const std::string& text) { reports.push_back("changed " + text); },
+                            [&](const std::string& text, bool returned) {
+                                reports.push_back((returned ? "return " : "ended ") + text);
+                            });
+    QLineEdit* single = service.getSingleLineEdit();
+
+    service.setText("a");  // set by the caller: no change
+    service.showSingleLineEditBox(tavik2d::Rect(0, 0, 100, 30));
+    QTest::keyClicks(single, "bc");
+    QTest::keyClick(single, Qt::Key_Return);
+    EXPECT_THAT(reports, ElementsAre("changed ab", "changed abc", "return abc"));
+    EXPECT_FALSE(single->isVisible()) << "Return ends the editing";
+    QTest::keyClicks(single, "d");
+    EXPECT_EQ(reports.size(), 3u) << "a hidden field reports nothing";
+
+    reports.clear();
+    QPlainTextEdit* multi = service.getMultiLineEdit();
+    service.setText("x");
+    service.showMultiLineEditBox(tavik2d::Rect(0, 0, 100, 60));
+    QTest::keyClicks(multi, "y");
+    service.hide();
+    EXPECT_THAT(reports, ElementsAre("changed xy", "ended xy"));
+    EXPECT_FALSE(multi->isVisible());
+    service.hide();
+    EXPECT_EQ(reports.size(), 2u) << "hiding again ends nothing";
 }
 
 TEST_F(EditBoxTest, FieldsGoWithTheServiceOrWithTheirView) {

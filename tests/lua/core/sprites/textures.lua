@@ -54,15 +54,23 @@ t.case("Texture2D: initWithImage, getBitsPerPixelForFormat and initWithString fo
   t.falsy(texture:initWithImage(nil), "nil is no image")
 
   t.truthy(texture:initWithString("hi", "Arial", 20), "three arguments")
-  t.eq(texture:getContentSize().width, 24, "estimated from the size")
+  local wide = texture:getContentSize().width
+  t.truthy(wide > 10 and wide < 40, "sized by the text")
   t.truthy(texture:initWithString("hi", "Arial", 20, {width = 50, height = 10}), "with dimensions")
   t.eq(texture:getContentSize().width, 50, "the dimensions")
   t.truthy(texture:initWithString("hi", {fontSize = 10}), "a font definition")
-  t.eq(texture:getContentSize().width, 12, "from the definition's size")
-  -- Two arguments are always the definition form, and a definition must be a table.
-  for _, second in ipairs({"Arial", 5, false}) do
-    t.raises(count("member", "tv.Texture2D:initWithString", 2, 3), function() return texture:initWithString("hi", second) end)
+  t.truthy(texture:getContentSize().width < wide, "from the definition's smaller size")
+  -- Two arguments are always the definition form: a font name, or any other value that is not a
+  -- table, is a definition with every field left out (the default size 32).
+  t.truthy(texture:initWithString("hi", {}), "every field left out")
+  local default = texture:getContentSize().width .. "x" .. texture:getContentSize().height
+  for _, second in ipairs({"Courier", 5, false, "nil"}) do
+    if second == "nil" then second = nil end
+    texture:initWithString("x", {fontSize = 10})
+    t.eq(texture:initWithString("hi", second), true, "defaults for " .. tostring(second))
+    t.eq(texture:getContentSize().width .. "x" .. texture:getContentSize().height, default, "the default size")
   end
+  t.raises(count("member", "tv.Texture2D:initWithString", 2, 3), function() return texture:initWithString({}, "Arial") end)
   t.raises(count("member", "tv.Texture2D:initWithString", 7, 3),
            function() return texture:initWithString("hi", "Arial", 20, {}, 1, 0, 1) end)
   t.same(tv.Texture2D:setDefaultAlphaPixelFormat(RGB565), tv.Texture2D, "class table")

@@ -1,0 +1,35 @@
+// Calling a script's function back by its handler id from engine code (listeners, delegates and
+// one-shot callbacks of the binding modules), the way LuaEngine delivers its own events.
+#pragma once
+
+#include "bridge/LuaStack.h"
+
+#include <lua.hpp>
+
+#include <utility>
+
+namespace tavik2d {
+
+// The Lua stack of the current script engine when that engine is the Lua one and its state is
+// open (and, when L is given, is L); null otherwise, so callbacks that run late (after the
+// engine or its state went away) never touch a closed state.
+LuaStack* currentLuaStack(lua_State* L = nullptr);
+
+// Calls the handler with the numArgs values that push(stack) leaves on the Lua stack, with
+// "__G__TRACKBACK__" as error handler, then empties the stack down to where it stood before the
+// pushes. An engine callback raised inside a running binding (a script scrolls a list and the
+// list reports it) shares that binding's stack frame; its arguments and result stay in place, so
+// the binding still returns its object. Returns the handler's result as an int: 0 when no Lua
+// engine is installed (for L, when given) or the id holds no function.
+template <class Push>
+int callScriptHandler(int handler, int numArgs, Push&& push, lua_State* L = nullptr) {
+    LuaStack* stack = currentLuaStack(L);
+    if (!stack) return 0;
+    LuaStack::EventScope scope(stack);
+    std::forward<Push>(push)(*stack);
+    const int result = stack->callHandler(handler, numArgs);
+    stack->clearStack();
+    return result;
+}
+
+} // namespace tavik2d

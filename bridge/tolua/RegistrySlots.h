@@ -1,0 +1,79 @@
+// The registry tables that every push and handler call reads, reached by an integer: for the
+// bridge's own runtime (tolua and the reference ids), not for bindings.
+//
+// Each of these tables keeps its named registry entry and is also referenced from the registry's
+// array part; a record of the state holds the references, and the record of the state used last
+// is remembered in C, so that reaching a table is one integer read instead of hashing its name.
+#pragma once
+
+#include <lua.hpp>
+
+namespace tolua_slots {
+
+enum Slot {
+    kValueRoot,        // "tolua_value_root"
+    kUbox,             // "tolua_ubox"
+    kSuper,            // "tolua_super"
+    kGc,               // "tolua_gc"
+    kGcEvent,          // "tolua_gc_event"
+    kPtrMapping,       // "toluafix_refid_ptr_mapping"
+    kTypeMapping,      // "toluafix_refid_type_mapping"
+    kFunctionMapping,  // "toluafix_refid_function_mapping"
+    kClassEvents,      // the events every class metatable gets (no name)
+    kSlotCount
+};
+
+// A state's record: a userdata in its registry, marked closed when the state closes.
+struct Record {
+    const void* registry;  // the state's registry, by address: the state's identity while open
+    lua_State* mainThread; // the state's main thread, which lives as long as the state
+    unsigned serial;       // a number no other state of the process ever has
+    bool closed;
+    // The reference ids' tables were replaced while the state was in use, so that some rooted
+    // boxes may lack their id records (see toluafix_push_object).
+    bool idTablesReplaced;
+    int refs[kSlotCount];
+};
+
+namespace detail {
+extern Record* last;  // the record of the state used last; forgotten when that state closes
+Record* lookUp(lua_State* L);
+} // namespace detail
+
+// The state's record, null before any slot was set.
+inline Record* recordOf(lua_State* L) {
+    Record* record = detail::last;
+    // The engine's calls run on the main thread: known by its address without asking Lua.
+    if (record && (record->mainThread == L || record->registry == lua_topointer(L, LUA_REGISTRYINDEX)))
+        return record;
+    return detail::lookUp(L);
+}
+
+// The state's serial (0 for a state without a record).
+inline unsigned serial(lua_State* L) {
+    Record* record = recordOf(L);
+    return record ? record->serial : 0;
+}
+
+// [+1] the table in the slot (nil when the state has none). Returns the state's serial.
+inline unsigned push(lua_State* L, Slot slot) {
+    Record* record = recordOf(L);
+    if (!record || record->refs[slot] == LUA_NOREF) {
+        lua_pushnil(L);
+        return record ? record->serial : 0;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[slot]);
+    return record->serial;
+}
+
+// [-1] table: puts it in the slot, replacing what the slot held, and pops it.
+void set(lua_State* L, Slot slot);
+
+// [+1 when found] the box that the root table holds for `value`, when it still holds that
+// pointer and carries the class metatable at address `metatable` of the state with `serial`.
+// Such a box is the one its hierarchy's cache holds (a box only takes a type in that type's
+// cache, and leaves the cache only by its pointer being emptied), so a push of `value` under that
+// metatable's type, or under a type it derives from, is this one read.
+bool pushRootedBox(lua_State* L, void* value, unsigned serial, const void* metatable);
+
+} // namespace tolua_slots

@@ -1,0 +1,109 @@
+// What 3D nodes share when they draw: the built-in 3D programs, the view of the camera drawing,
+// the lights of the scene, GL buffers that follow the context, and the GL state of a 3D draw.
+//
+// 3D nodes draw through custom commands (see Renderer.h): they capture the view and the lights
+// when they queue (during the camera's visit) and make their GL calls when the command runs.
+#pragma once
+
+#include "engine/base/Mat4.h"
+#include "engine/base/Vec.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tavik2d {
+
+class GLProgram;
+class Node;
+
+namespace draw3d {
+
+// The built-in 3D programs, kept in the program cache under their keys.
+enum class Program {
+    MESH,     // "3D_Mesh": position, normal, texture coordinates; lit by the scene's lights
+    SKYBOX,   // "3D_Skybox": a cube texture around the eye
+    TERRAIN,  // "3D_Terrain": detail maps mixed by an alpha map, lit from one direction
+    LINES,    // "3D_Lines": coloured lines (debug drawing)
+};
+
+// The program, compiled and linked on first use; null without a context or when it fails
+// (logged once by the program).
+GLProgram* program(Program which);
+// The location of a uniform of a linked program (-1 when it has none).
+int uniform(GLProgram* program, const char* name);
+
+// The camera drawing now: its view-projection (the director's projection while a pass draws),
+// view and projection matrices and where the eye stands in the world.
+struct View {
+    Mat4 viewProjection;
+    Mat4 view;
+    Mat4 projection;
+    Vec3 eye;
+    bool hasCamera = false;
+};
+View currentView();
+
+// The lights of a node's scene whose flag is in a light mask, as the mesh program takes them.
+constexpr int MAX_LIGHTS = 4;  // of each kind: directional, point, spot
+struct Lights {
+    bool lit = false;  // the scene has an enabled light: unlit meshes show their plain colour
+    Vec3 ambient;
+    int directionalCount = 0;
+    Vec3 directionalDirection[MAX_LIGHTS];
+    Vec3 directionalColor[MAX_LIGHTS];
+    int pointCount = 0;
+    Vec3 pointPosition[MAX_LIGHTS];
+    Vec3 pointColor[MAX_LIGHTS];
+    float pointRangeInverse[MAX_LIGHTS] = {};
+    int spotCount = 0;
+    Vec3 spotPosition[MAX_LIGHTS];
+    Vec3 spotDirection[MAX_LIGHTS];
+    Vec3 spotColor[MAX_LIGHTS];
+    float spotRangeInverse[MAX_LIGHTS] = {};
+    float spotInnerCos[MAX_LIGHTS] = {};
+    float spotOuterCos[MAX_LIGHTS] = {};
+};
+// Walks the node's scene (or the running scene) for its enabled lights; the first MAX_LIGHTS of
+// each kind count.
+Lights gatherLights(const Node* node, unsigned int lightMask);
+// Sets the light uniforms of the program in use.
+void applyLights(GLProgram* program, const Lights& lights);
+
+// Sets u_model, u_viewProjection and u_normalMatrix (which turns normals with the model without
+// stretching them with its scale) of the program in use.
+void applyTransforms(GLProgram* program, const Mat4& model, const Mat4& viewProjection);
+
+// A 1x1 white texture of the current context, for what draws without a texture.
+unsigned int whiteTexture();
+
+// A vertex and an index buffer of one context: made again in a new context, deleted with the
+// holder when its context is still current.
+struct Buffers {
+    ~Buffers();
+    // Binds both, making them first (or again, for another context); true when they are new, so
+    // the caller uploads.
+    bool bind();
+    void forget();
+
+    unsigned int vertexBuffer = 0;
+    unsigned int indexBuffer = 0;
+    const void* context = nullptr;
+};
+
+// The GL state of a 3D draw. Blending is on unless the blend function is ONE, ZERO.
+struct State {
+    bool depthTest = true;
+    bool depthWrite = true;
+    bool cullFace = false;
+    unsigned int cullFaceMode = 0x0405;  // back
+    unsigned int blendSrc = 1;
+    unsigned int blendDst = 0;
+    unsigned int depthFunc = 0x0201;  // less
+};
+void applyState(const State& state);
+// What a custom command leaves for the renderer: no buffers bound, no culling, depth function
+// less (the renderer forgets its cached state after a custom command).
+void endDraw();
+
+} // namespace draw3d
+} // namespace tavik2d

@@ -1,0 +1,59 @@
+// What ties navigation meshes to scenes: the scene's mesh, and agents and obstacles that join it
+// as their nodes enter the scene.
+#include "engine/2d/Node.h"
+#include "engine/2d/Scene.h"
+#include "engine/navmesh/NavMesh.h"
+
+namespace tavik2d {
+
+namespace {
+
+NavMesh* sceneMeshOf(const Node* node) {
+    const Scene* scene = node ? node->getScene() : nullptr;
+    return scene ? scene->getNavMesh() : nullptr;
+}
+
+} // namespace
+
+NavMesh* Scene::getNavMesh() const {
+    return static_cast<NavMesh*>(_navMesh);
+}
+
+void Scene::setNavMesh(NavMesh* navMesh) {
+    if (navMesh == getNavMesh()) return;
+    safeRetain(navMesh);
+    SceneSimulation* old = _navMesh;
+    _navMesh = navMesh;
+    safeRelease(old);
+    if (navMesh) navMesh->adoptTree(this);
+}
+
+void NavMesh::adoptTree(Node* node) {
+    if (!node || !node->isRunning()) return;
+    auto* agent = dynamic_cast<NavMeshAgent*>(node->getComponent(NavMeshAgent::getNavMeshAgentComponentName()));
+    if (agent && !agent->_navMesh) addNavMeshAgent(agent);
+    auto* obstacle =
+        dynamic_cast<NavMeshObstacle*>(node->getComponent(NavMeshObstacle::getNavMeshObstacleComponentName()));
+    if (obstacle && !obstacle->_navMesh) addNavMeshObstacle(obstacle);
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children) adoptTree(child);
+}
+
+void NavMesh::drawDebugWithScene(Renderer* renderer, Camera* camera) {
+    (void)camera;
+    if (_isDebugDrawEnabled) debugDraw(renderer);
+}
+
+void NavMeshAgent::onEnter() {
+    Component::onEnter();
+    if (_navMesh) return;
+    if (NavMesh* mesh = sceneMeshOf(_owner)) mesh->addNavMeshAgent(this);
+}
+
+void NavMeshObstacle::onEnter() {
+    Component::onEnter();
+    if (_navMesh) return;
+    if (NavMesh* mesh = sceneMeshOf(_owner)) mesh->addNavMeshObstacle(this);
+}
+
+} // namespace tavik2d

@@ -1,0 +1,60 @@
+// The edit boxes' editor on the player's edit-box service.
+#include "lib/PlayerEditBoxEditor.h"
+
+namespace player {
+
+using tavik2d::ui::EditBox;
+
+PlayerEditBoxEditor::PlayerEditBoxEditor(PlayerEditBoxServiceProtocol* service) : _service(service) {
+    if (!_service) return;
+    _service->setEditHandlers([this](const std::string& text) { changed(text); },
+                              [this](const std::string& text, bool returned) { ended(text, returned); });
+}
+
+PlayerEditBoxEditor::~PlayerEditBoxEditor() {
+    if (_service) _service->setEditHandlers(nullptr, nullptr);
+    EditBox* box = _box;
+    _box = nullptr;
+    if (box) {
+        if (_service) _service->hide();
+        box->release();
+    }
+}
+
+void PlayerEditBoxEditor::openEditor(EditBox* box, const tavik2d::Rect& viewRect) {
+    if (!box || !_service) return;
+    // The box edited so far ends first (hiding reports its end).
+    if (_box && _box != box) _service->hide();
+    if (_box != box) {
+        box->retain();
+        if (_box) _box->release();
+        _box = box;
+    }
+    _service->setFont(box->getFontName(), box->getFontSize());
+    const tavik2d::Color4B& colour = box->getFontColor();
+    _service->setFontColor(tavik2d::Color3B(colour.r, colour.g, colour.b));
+    const char* text = box->getText();
+    _service->setText(text ? text : "");
+    if (box->getInputMode() == EditBox::InputMode::ANY)
+        _service->showMultiLineEditBox(viewRect);
+    else
+        _service->showSingleLineEditBox(viewRect);
+}
+
+void PlayerEditBoxEditor::closeEditor(EditBox* box) {
+    if (box && box == _box && _service) _service->hide();
+}
+
+void PlayerEditBoxEditor::changed(const std::string& text) {
+    if (_box) _box->changeText(text);
+}
+
+void PlayerEditBoxEditor::ended(const std::string& text, bool returned) {
+    EditBox* box = _box;
+    _box = nullptr;
+    if (!box) return;
+    box->endEditing(text, returned);
+    box->release();
+}
+
+} // namespace player

@@ -1,0 +1,290 @@
+// The renderer with a GL context: batches and their draw calls, groups, frame buffers, the state
+// custom commands find, and textures GL cannot hold.
+#include <GL/glew.h>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture.h"
+#include "tests/engine/GLTestContext.h"
+#include "tests/engine/NodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tavik2d;
+
+namespace {
+
+constexpr int kSize = 32;
+
+// A test of its own GL context, drawing into a frame buffer of kSize x kSize pixels whose
+// projection maps world units to its pixels.
+class Rendering : public nodetest::EngineTest {
+protected:
+    void SetUp() override {
+        nodetest::EngineTest::SetUp();
+        if (!context.open()) GTEST_SKIP() << "no X display with GLX";
+        GL::invalidateStateCache();
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kSize, kSize);
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0, kSize, 0, kSize, -1, 1, &projection);
+        Director::getInstance()->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+        renderer = std::make_unique<Renderer>();
+        renderer->clear(Color4F(0, 0, 0, 1));
+    }
+    void TearDown() override {
+        renderer.reset();
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (colour) glDeleteTextures(1, &colour);
+        nodetest::EngineTest::TearDown();
+    }
+
+    std::array<int, 4> pixel(int x, int y) {
+        unsigned char p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    // A square of 8 units at (x, y) in one colour.
+    static V3F_C4B_T2F_Quad square(float x, float y, Color4B color) {
+        V3F_C4B_T2F_Quad q;
+        q.bl = {Vec3(x, y, 0), color, {0, 1}};
+        q.br = {Vec3(x + 8, y, 0), color, {1, 1}};
+        q.tl = {Vec3(x, y + 8, 0), color, {0, 0}};
+        q.tr = {Vec3(x + 8, y + 8, 0), color, {1, 0}};
+        return q;
+    }
+
+    static GLProgramState* colourProgram() {
+        return GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+    }
+
+    enginetest::GLTestContext context;
+    GLuint colour = 0;
+    GLuint fbo = 0;
+    std::unique_ptr<Renderer> renderer;
+};
+
+} // namespace
+
+TEST_F(Rendering, ConsecutiveQuadsOfOneMaterialAreOneDrawCallAndEachChangeOfMaterialAnother) {
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255);
+    std::vector<V3F_C4B_T2F_Quad> quads = {square(0, 0, red), square(8, 0, green), square(16, 0, red),
+                                           square(24, 0, green)};
+    std::vector<std::unique_ptr<QuadCommand>> commands;
+    auto queue = [&](const V3F_C4B_T2F_Quad* q, const BlendFunc& blend, const Mat4& mv = Mat4::IDENTITY) {
+        commands.push_back(std::make_unique<QuadCommand>());
+        commands.back()->init(0, 0u, colourProgram(), blend, q, 1, mv);
+        renderer->addCommand(commands.back().get());
+    };
+    for (const V3F_C4B_T2F_Quad& q : quads) queue(&q, BlendFunc::DISABLE);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 1u) << "one material, one call";
+    EXPECT_EQ(renderer->getDrawnVertices(), 16u);
+    EXPECT_EQ(pixel(4, 4), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(12, 4), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(28, 4), (std::array<int, 4>{0, 255, 0, 255}));
+
+    renderer->resetStats();
+    Mat4 up;
+    Mat4::createTranslation(0, 16, 0, &up);
+    queue(&quads[0], BlendFunc::DISABLE, up);            // the model-view moves it up
+    queue(&quads[1], BlendFunc::ALPHA_NON_PREMULTIPLIED, up);  // another blend function
+    CustomCommand between;
+    between.init(0);
+    renderer->addCommand(&between);                      // a custom command ends the batch
+    queue(&quads[2], BlendFunc::ALPHA_NON_PREMULTIPLIED, up);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 3u);
+    EXPECT_EQ(pixel(4, 20), (std::array<int, 4>{255, 0, 0, 255})) << "moved by its model-view";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Rendering, GlobalOrderThenQueueOrderDecideWhatIsOnTop) {
+    const V3F_C4B_T2F_Quad under = square(0, 0, Color4B(255, 0, 0, 255));
+    const V3F_C4B_T2F_Quad over = square(4, 0, Color4B(0, 0, 255, 255));
+    QuadCommand first, second;
+    first.init(1, 0u, colourProgram(), BlendFunc::DISABLE, &under, 1, Mat4::IDENTITY);
+    second.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &over, 1, Mat4::IDENTITY);
+    renderer->addCommand(&first);
+    renderer->addCommand(&second);
+    renderer->render();
+    EXPECT_EQ(pixel(6, 4)[0], 255) << "the higher global order draws last";
+}
+
+TEST_F(Rendering, AGroupDrawsItsQueueAtItsPlaceIntoAFrameBufferOfItsOwn) {
+    GLuint target = 0, targetFbo = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &targetFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+
+    std::vector<std::string> log;
+    const V3F_C4B_T2F_Quad green = square(0, 0, Color4B(0, 255, 0, 255));
+    GroupCommand group;
+    CustomCommand setUp, tearDown, after;
+    QuadCommand inside;
+    group.init(0);
+    setUp.init(0);
+    setUp.func = [&] {
+        log.push_back("set up");
+        renderer->pushFrameBuffer(targetFbo, 0, 0, 8, 8);
+        renderer->clear(Color4F(1, 1, 1, 1));
+    };
+    inside.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &green, 1, Mat4::IDENTITY);
+    tearDown.init(0);
+    tearDown.func = [&] {
+        log.push_back("tear down");
+        renderer->popFrameBuffer();
+    };
+    after.init(0);
+    after.func = [&] { log.push_back("after"); };
+
+    renderer->pushGroup(&group);
+    renderer->addCommand(&setUp);
+    renderer->addCommand(&inside);
+    renderer->addCommand(&tearDown);
+    renderer->popGroup();
+    renderer->addCommand(&after);
+    EXPECT_EQ(renderer->getQueuedCount(), 5u);
+    renderer->render();
+    EXPECT_EQ(log, (std::vector<std::string>{"set up", "tear down", "after"}));
+
+    EXPECT_EQ(pixel(4, 4), (std::array<int, 4>{0, 0, 0, 255})) << "nothing drawn to the window's buffer";
+    GLint bound = 0, viewport[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(GLuint(bound), fbo) << "the binding before the push is back";
+    EXPECT_EQ(viewport[2], kSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+    // The target is 8 pixels across, but the projection is the window's: 8 units cover a quarter.
+    EXPECT_EQ(pixel(1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(7, 7), (std::array<int, 4>{255, 255, 255, 255}));
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glDeleteFramebuffers(1, &targetFbo);
+    glDeleteTextures(1, &target);
+}
+
+TEST_F(Rendering, CustomCommandsFindNoBufferBoundAndNoArrayEnabled) {
+    const V3F_C4B_T2F_Quad q = square(0, 0, Color4B(255, 0, 0, 255));
+    QuadCommand quad;
+    quad.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &q, 1, Mat4::IDENTITY);
+    CustomCommand custom;
+    custom.init(0);
+    GLint arrayBuffer = -1, elementBuffer = -1, enabled = -1;
+    custom.func = [&] {
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        glGetVertexAttribiv(VERTEX_ATTRIB_COLOR, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        glEnableVertexAttribArray(VERTEX_ATTRIB_NORMAL);  // left on: the renderer must cope
+    };
+    renderer->addCommand(&quad);
+    renderer->addCommand(&custom);
+    renderer->addCommand(&quad);
+    renderer->render();
+    EXPECT_EQ(arrayBuffer, 0);
+    EXPECT_EQ(elementBuffer, 0);
+    EXPECT_EQ(enabled, 0);
+    renderer->addCommand(&quad);
+    renderer->render();
+    GLint normal = -1;
+    glGetVertexAttribiv(VERTEX_ATTRIB_NORMAL, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &normal);
+    EXPECT_EQ(normal, 0) << "a render leaves no array of its own or a command's enabled";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Rendering, TexturesGLCannotHoldAreRefusedOnceWithALogLine) {
+    LogCapture logs;
+    struct Case {
+        const char* what;
+        std::function<bool(Texture2D*)> make;
+        const char* logged;
+    } cases[] = {
+        {"no size", [](Texture2D*) { return true; }, "a texture of 0 x 0 pixels cannot be drawn"},
+        {"wider than GL's maximum",
+         [](Texture2D* t) { return t->initWithString("x", "Arial", 12, Size(100000, 2)); },
+         "more than GL takes"},
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        auto* texture = new Texture2D();
+        ASSERT_TRUE(c.make(texture)) << c.what;
+        unsigned int name = 7;
+        EXPECT_FALSE(texture->prepareForDrawing(&name)) << c.what;
+        EXPECT_EQ(name, 0u);
+        EXPECT_TRUE(logs.contains(c.logged)) << c.what << ": " << logs.text();
+        const size_t lines = logs.lines().size();
+        EXPECT_FALSE(texture->prepareForDrawing(&name));
+        EXPECT_EQ(logs.lines().size(), lines) << c.what << ": told once";
+        QuadCommand command;
+        const V3F_C4B_T2F_Quad q = square(0, 0, Color4B::WHITE);
+        EXPECT_FALSE(command.init(0, texture, nullptr, BlendFunc::DISABLE, &q, 1, Mat4::IDENTITY))
+            << c.what << ": a command of it draws nothing";
+        texture->release();
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Rendering, DataShorterThanItsSizeUploadsBlankForTheRest) {
+    const unsigned char two[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    auto* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(two, sizeof two, Texture2DPixelFormat::RGBA8888, 4, 4, Size(4, 4)));
+    unsigned int name = 0;
+    ASSERT_TRUE(texture->prepareForDrawing(&name));
+    EXPECT_NE(name, 0u);
+    V3F_C4B_T2F_Quad q = square(0, 0, Color4B::WHITE);
+    QuadCommand command;
+    ASSERT_TRUE(command.init(0, texture, nullptr, BlendFunc::DISABLE, &q, 1, Mat4::IDENTITY));
+    renderer->addCommand(&command);
+    renderer->render();
+    EXPECT_EQ(pixel(0, 7), (std::array<int, 4>{255, 0, 0, 255})) << "the first texel at the top left";
+    EXPECT_EQ(pixel(7, 0)[3], 0) << "the missing texels are blank";
+    texture->release();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Rendering, TextureParametersAndMipmapsAreTheTexturesOwn) {
+    std::vector<unsigned char> pixels(4 * 4 * 4, 200);
+    auto* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(pixels.data(), ssize_t(pixels.size()), Texture2DPixelFormat::RGBA8888, 4, 4,
+                                      Size(4, 4)));
+    auto parameter = [&](GLenum name) {
+        unsigned int bound = 0;
+        EXPECT_TRUE(texture->prepareForDrawing(&bound));
+        glBindTexture(GL_TEXTURE_2D, bound);
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        return value;
+    };
+    EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR) << "antialiased unless told otherwise";
+    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    texture->setAliasTexParameters();
+    EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST) << "a change applies to the uploaded texture";
+    texture->generateMipmap();
+    texture->setAntiAliasTexParameters();
+    EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    GLint smallest = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &smallest);
+    EXPECT_EQ(smallest, 1) << "the mipmap levels exist down to 1 x 1";
+    texture->setTexParameters({GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_MIRRORED_REPEAT});
+    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
+    texture->release();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

@@ -1,0 +1,2 @@
+-- encrypted
+return { name = "main", run = function() end }

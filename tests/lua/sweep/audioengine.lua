@@ -1,0 +1,2 @@
+-- The hostile sweep of the audioengine module.
+require("modulesweeps").run(require "testing", "audioengine", 1)

@@ -1,0 +1,2 @@
+-- The hostile sweep of the experimental module.
+require("modulesweeps").run(require "testing", "experimental", 1)

@@ -1,0 +1,2 @@
+-- The hostile sweep of the extension module.
+require("modulesweeps").run(require "testing", "extension", 1)

@@ -1,0 +1,2 @@
+-- The hostile sweep of the physics module.
+require("modulesweeps").run(require "testing", "physics", 1)

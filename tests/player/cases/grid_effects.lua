@@ -1,0 +1,58 @@
+-- Grid effects as the window shows them: a node grid draws its children through the grid's
+-- mesh, so a grid action moves where their ink appears, and stopping the grid puts it back.
+local T = require "playertest"
+
+local RED, BLACK = {255, 0, 0}, {0, 0, 0}
+
+T.run(function()
+  local scene = tv.Scene:create()
+  local grid = tv.NodeGrid:create()
+  -- A red stripe from x = 200 to 220, the view's height.
+  local stripe = tv.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 20, 320)
+  stripe:setPosition(200, 0)
+  grid:addChild(stripe)
+  scene:addChild(grid)
+  T.show(scene)
+
+  local function runToEnd(action)
+    grid:runAction(action)
+    T.waitUntil(function() return grid:getNumberOfRunningActions() == 0 end, "the grid action to end")
+    T.frames(2)
+  end
+
+  T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, "without an effect the stripe is where it stands")
+
+  -- Waves moving vertices sideways by sin(y / 100) x 20 once they end: 20 points at y = 160 (a
+  -- row of vertices), none at y = 0.
+  runToEnd(tv.Waves:create(0.2, {width = 15, height = 10}, 2, 20, false, true))
+  T.expectAt({{210, 160, BLACK}, {230, 160, RED}, {210, 1, RED}, {230, 1, BLACK}}, 8,
+             "after the waves the stripe bends")
+
+  runToEnd(tv.StopGrid:create())
+  T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, "a stopped grid shows the stripe in place")
+
+  -- Split columns move every column of tiles out of the view.
+  runToEnd(tv.SplitCols:create(0.2, 4))
+  T.expectAt({{210, 160, BLACK}, {210, 10, BLACK}, {210, 310, BLACK}}, 8, "split columns move the stripe out")
+  runToEnd(tv.StopGrid:create())
+
+  -- Tiles shaken by up to 8 points: some ink leaves the stripe's straight edges.
+  grid:runAction(tv.ShakyTiles3D:create(0.5, {width = 24, height = 16}, 8, false))
+  local moved = false
+  T.waitUntil(function()
+    local px, py = T.pointToPixel(196, 0)
+    local row = T.region(px, py, 1, 320)
+    for i = 1, #row, 4 do
+      if row[i] > 128 then moved = true end
+    end
+    return moved
+  end, "shaken tiles to put ink left of the stripe", 120)
+  T.check(moved, "ink left of the stripe")
+  runToEnd(tv.StopGrid:create())
+  T.expectAt({{210, 160, RED}, {190, 160, BLACK}}, 8, "stopped, the shaken stripe is straight again")
+
+  -- A grid without cells: refused with a log line; the stripe keeps drawing.
+  local empty = tv.Waves3D:create(0.1, {width = 0, height = 0}, 1, 10)
+  if empty then runToEnd(empty) end
+  T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, "a grid without cells changes nothing")
+end)

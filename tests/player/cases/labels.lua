@@ -1,0 +1,223 @@
+-- Labels in the window: TTF, system, bitmap-font and char-map labels put their ink in their box;
+-- alignment, wrapping, line height, outline, shadow and glow change where the ink goes; the
+-- deprecated labels, atlas labels and text textures draw too; bad fonts and text draw nothing
+-- and leave the rest of the frame drawn.
+local T = require "playertest"
+
+local DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+local WHITE, BLACK, RED, GREEN, BLUE = {255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}
+
+-- The ink of a box of design points: how many pixels are not black, their bounds and centre,
+-- and how many of them are mostly of one channel (1 red, 2 green, 3 blue).
+local function ink(x, y, w, h)
+  local px, py = T.pointToPixel(x, y)
+  local bytes = T.region(px, py, w, h)
+  local result = {count = 0, sx = 0, sy = 0, minX = math.huge, maxX = -1, minY = math.huge, maxY = -1,
+                  channel = {0, 0, 0}}
+  for row = 0, h - 1 do
+    for col = 0, w - 1 do
+      local i = (row * w + col) * 4
+      local r, g, b = bytes[i + 1], bytes[i + 2], bytes[i + 3]
+      if math.max(r, g, b) > 60 then
+        result.count = result.count + 1
+        result.sx, result.sy = result.sx + col, result.sy + row
+        result.minX, result.maxX = math.min(result.minX, col), math.max(result.maxX, col)
+        result.minY, result.maxY = math.min(result.minY, row), math.max(result.maxY, row)
+        local rgb = {r, g, b}
+        for c = 1, 3 do
+          local others = 0
+          for o = 1, 3 do if o ~= c then others = math.max(others, rgb[o]) end end
+          if rgb[c] > 120 and others < 80 then result.channel[c] = result.channel[c] + 1 end
+        end
+      end
+    end
+  end
+  if result.count > 0 then result.cx, result.cy = x + result.sx / result.count, y + result.sy / result.count end
+  return result
+end
+
+local W, H = 480, 320
+
+-- A scene of the nodes the function adds, shown until drawn.
+local function show(build)
+  local scene = tv.Scene:create()
+  build(scene)
+  T.show(scene)
+  return scene
+end
+
+local function place(scene, node, x, y)
+  node:setAnchorPoint({x = 0, y = 0})
+  node:setPosition(x, y)
+  scene:addChild(node)
+  return node
+end
+
+-- Fails unless the label's ink lies inside its box (allowing a pixel of filtering) and fills some of it.
+local function expectInkInBox(label, x, y, what, least)
+  local size = label:getContentSize()
+  local all = ink(0, 0, W, H)
+  local inside = ink(x - 1, y - 1, math.ceil(size.width) + 2, math.ceil(size.height) + 2)
+  T.check(inside.count >= (least or 20), what .. ": ink inside its box (" .. inside.count .. ")")
+  T.eq(all.count - inside.count, 0, what .. ": ink outside its box")
+end
+
+T.run(function()
+  -- A TTF label and a system-font label cover their boxes.
+  local ttf, system
+  show(function(scene) ttf = place(scene, tv.Label:createWithTTF("Hello", DEJAVU, 40), 20, 200) end)
+  T.check(ttf:getContentSize().width > 80 and ttf:getContentSize().height > 40, "the TTF label's size")
+  expectInkInBox(ttf, 20, 200, "the TTF label", 300)
+  show(function(scene) system = place(scene, tv.Label:createWithSystemFont("World", "Arial", 30), 20, 40) end)
+  expectInkInBox(system, 20, 40, "the system-font label", 200)
+
+  -- A bitmap-font label: 'A' is a full 16 x 16 block 2 below the line's top, 'B' its left half,
+  -- 'C' its top half; advances of 18.
+  local bm
+  show(function(scene)
+    bm = place(scene, tv.Label:createWithBMFont("res/font.fnt", "ABC"), 100, 100)
+  end)
+  T.eq(bm:getContentSize().width, 3 * 18, "the bitmap font's width: three advances")
+  T.eq(bm:getContentSize().height, 20, "its line height")
+  T.expectAt({{108, 110, WHITE, "A"}, {122, 110, WHITE, "B's left half"}, {130, 110, BLACK, "B's right half"},
+              {144, 114, WHITE, "C's top half"}, {144, 105, BLACK, "C's bottom half"},
+              {108, 119, BLACK, "above A (its top is 2 below the line's)"}}, 40)
+  expectInkInBox(bm, 100, 100, "the bitmap-font label", 400)
+
+  -- A char map: the characters from '0' are the cells of the same image.
+  local map, atlas
+  show(function(scene)
+    map = place(scene, tv.Label:createWithCharMap("res/glyphs.png", 16, 16, 48), 100, 100)
+    map:setString("012")
+    atlas = place(scene, tv.LabelAtlas:_create("120", "res/glyphs.png", 16, 16, 48), 100, 200)
+  end)
+  T.eq(map:getContentSize().width, 48, "three cells")
+  T.expectAt({{108, 108, WHITE, "0: full"}, {120, 108, WHITE, "1: left half"}, {128, 108, BLACK, "1: right half"},
+              {140, 112, WHITE, "2: top half"}, {140, 104, BLACK, "2: bottom half"},
+              {104, 208, WHITE, "atlas 1: left half"}, {112, 208, BLACK, "atlas 1: right half"},
+              {124, 212, WHITE, "atlas 2: top half"}, {124, 204, BLACK, "atlas 2: bottom half"},
+              {140, 208, WHITE, "atlas 0: full"}}, 40)
+
+  -- A tile map atlas: map pixel (x, y), counted from the bottom row, shows the tile of its red value
+  -- at x, y times the tile size; 0 and a tile the image lacks show nothing.
+  local tiles
+  show(function(scene)
+    tiles = place(scene, tv.TileMapAtlas:create("res/glyphs.png", "res/map.tga", 16, 16), 300, 100)
+  end)
+  T.eq(tiles:getContentSize().width .. "x" .. tiles:getContentSize().height, "48x32", "three by two tiles")
+  T.expectAt({{304, 108, WHITE, "(0, 0): tile 1's left half"}, {312, 108, BLACK, "(0, 0): its right half"},
+              {324, 108, BLACK, "(1, 0): no tile"}, {340, 112, WHITE, "(2, 0): tile 2's top half"},
+              {340, 104, BLACK, "(2, 0): its bottom half"}, {308, 124, BLACK, "(0, 1): no tile"},
+              {320, 124, WHITE, "(1, 1): tile 1's left half"}, {328, 124, BLACK, "(1, 1): its right half"},
+              {340, 124, BLACK, "(2, 1): a tile beyond the image"}}, 40)
+  T.eq(ink(0, 0, W, H).count, ink(300, 100, 48, 32).count, "no ink outside the map")
+
+  -- Horizontal and vertical alignment inside the dimensions move the ink.
+  local centres = {}
+  for _, case in ipairs({{0, 0}, {1, 1}, {2, 2}}) do
+    show(function(scene)
+      place(scene, tv.Label:createWithTTF("H", DEJAVU, 30, {width = 300, height = 200}, case[1], case[2]), 50, 50)
+    end)
+    local i = ink(50, 50, 300, 200)
+    T.check(i.count > 50, "an aligned label has ink")
+    centres[#centres + 1] = i
+  end
+  T.check(centres[1].cx < 100 and centres[1].cy > 200, "left and top")
+  T.check(math.abs(centres[2].cx - 200) < 15 and math.abs(centres[2].cy - 150) < 20, "centred both ways")
+  T.check(centres[3].cx > 300 and centres[3].cy < 100, "right and bottom")
+
+  -- A width limit wraps the text onto more lines; the line height spreads them.
+  local long, wrapped, spread
+  show(function(scene)
+    long = place(scene, tv.Label:createWithTTF("aaa bbb ccc", DEJAVU, 20), 10, 280)
+    wrapped = place(scene, tv.Label:createWithTTF("aaa bbb ccc", DEJAVU, 20, {width = 60, height = 0}), 10, 10)
+    spread = place(scene, tv.Label:createWithTTF("aaa bbb ccc", DEJAVU, 20, {width = 60, height = 0}), 200, 10)
+    spread:setLineHeight(40)
+  end)
+  T.eq(long:getStringNumLines(), 1, "one line without a limit")
+  T.eq(wrapped:getStringNumLines(), 3, "three wrapped lines")
+  local one, three, wide = ink(0, 270, 480, 50), ink(0, 0, 150, 150), ink(190, 0, 150, 270)
+  T.check(three.maxY - three.minY > 2 * (one.maxY - one.minY), "the wrapped label is taller")
+  T.check(three.maxX - three.minX < one.maxX - one.minX, "and narrower")
+  T.check(wide.maxY - wide.minY > 1.5 * (three.maxY - three.minY), "a larger line height spreads the lines")
+
+  -- Overflow: with a dimension height, lines beyond it are cut off.
+  local clipped
+  show(function(scene)
+    clipped = place(scene, tv.Label:createWithTTF("a\nb\nc\nd", DEJAVU, 20, {width = 100, height = 30}), 100, 100)
+  end)
+  T.eq(ink(100, 130, 100, 150).count, 0, "nothing above the box")
+  T.eq(ink(100, 0, 100, 100).count, 0, "nothing below the box")
+  T.check(ink(100, 100, 100, 30).count > 20, "the first line shows")
+
+  -- Outline, shadow and glow put ink where the plain label has none.
+  local function plainAndWith(effect)
+    local plain, fancy
+    show(function(scene)
+      plain = place(scene, tv.Label:createWithTTF("H", DEJAVU, 60), 60, 100)
+      fancy = place(scene, tv.Label:createWithTTF("H", DEJAVU, 60), 260, 100)
+      effect(fancy)
+    end)
+    return ink(40, 80, 150, 120), ink(240, 80, 150, 120)
+  end
+  local plain, outlined = plainAndWith(function(l) l:enableOutline({r = 255, g = 0, b = 0, a = 255}, 4) end)
+  T.check(outlined.channel[1] > 100, "the outline is red (" .. outlined.channel[1] .. ")")
+  T.check(outlined.count > plain.count + 100, "and adds ink around the glyph")
+  T.check(outlined.maxX - outlined.minX >= plain.maxX - plain.minX + 6, "a wider glyph")
+  local _, shadowed = plainAndWith(function(l) l:enableShadow({r = 0, g = 255, b = 0, a = 255}, {width = 6, height = -6}) end)
+  T.check(shadowed.channel[2] > 100, "the shadow is green (" .. shadowed.channel[2] .. ")")
+  T.check(shadowed.maxX > plain.maxX + 4 and shadowed.minY < plain.minY - 4, "offset right and down")
+  local _, glowing = plainAndWith(function(l) l:enableGlow({r = 0, g = 0, b = 255, a = 255}) end)
+  T.check(glowing.channel[3] > 50, "the glow is blue (" .. glowing.channel[3] .. ")")
+  T.check(glowing.count > plain.count + 100, "and spreads around the glyph")
+
+  -- The node's colour and opacity tint the text, and the text colour too.
+  show(function(scene)
+    local tinted = place(scene, tv.Label:createWithTTF("H", DEJAVU, 60), 60, 100)
+    tinted:setColor({r = 255, g = 0, b = 0})
+    local coloured = place(scene, tv.Label:createWithTTF("H", DEJAVU, 60), 260, 100)
+    coloured:setTextColor({r = 0, g = 0, b = 255, a = 255})
+  end)
+  T.check(ink(40, 80, 150, 120).channel[1] > 100, "setColor tints red")
+  T.check(ink(240, 80, 150, 120).channel[3] > 100, "setTextColor makes it blue")
+
+  -- The deprecated labels and a text texture draw their text.
+  local ttfLabel, bmLabel
+  show(function(scene)
+    ttfLabel = tv.LabelTTF:create("Old", "Arial", 30)
+    ttfLabel:setPosition(100, 250)
+    scene:addChild(ttfLabel)
+    bmLabel = tv.LabelBMFont:create("AB", "res/font.fnt")
+    bmLabel:setPosition(100, 150)
+    scene:addChild(bmLabel)
+    local texture = tv.Texture2D:new()
+    T.check(texture:initWithString("Text", "Arial", 30), "a text texture")
+    T.check(texture:getContentSize().width > 40, "sized by its text")
+    place(scene, tv.Sprite:createWithTexture(texture), 300, 40)
+  end)
+  T.check(ink(30, 220, 150, 60).count > 100, "the LabelTTF has ink")
+  T.expectAt({{100 - 17 + 8, 150 - 10 + 10, WHITE, "the LabelBMFont's A"}}, 40)
+  T.check(ink(300, 40, 150, 50).count > 100, "the text texture has ink")
+
+  -- Bad fonts and text: a log line each, nothing drawn for them, the rest of the frame drawn.
+  T.eq(tv.Label:createWithTTF("x", "res/missing.ttf", 20), nil, "no label of a missing font")
+  T.eq(tv.Label:createWithTTF("x", "res/font.fnt", 20), nil, "no label of a file that is no font")
+  T.eq(tv.Label:createWithTTF("x", DEJAVU, 100000), nil, "no label of a huge font size")
+  T.eq(tv.Label:createWithBMFont("res/missing.fnt", "x"), nil, "no label of a missing .fnt")
+  T.eq(tv.Label:createWithBMFont("res/glyphs.png", "x"), nil, "no label of a file that is no .fnt")
+  T.eq(tv.TileMapAtlas:create("res/glyphs.png", "res/missing.tga", 16, 16), nil, "no tile map of a missing map")
+  T.eq(tv.LabelAtlas:_create("1", "res/missing.png", 16, 16, 48), nil, "no atlas label of a missing image")
+  local badText, hugeBox
+  show(function(scene)
+    scene:addChild(tv.LayerColor:create({r = 0, g = 255, b = 0, a = 255}, 480, 40))
+    badText = place(scene, tv.Label:createWithTTF("bad \255\254 text", DEJAVU, 30), 20, 100)
+    place(scene, tv.Label:createWithSystemFont("huge", "Arial", 5000), 20, 200)
+    hugeBox = place(scene, tv.Label:createWithTTF("box", DEJAVU, 20, {width = 1e9, height = 1e9}, 2, 1), 0, 0)
+    place(scene, tv.Label:createWithTTF("fine", DEJAVU, 20), 300, 250)
+  end)
+  T.eq(badText:getStringNumLines(), 0, "malformed text lays out nothing")
+  T.eq(badText:getString(), "bad \255\254 text", "but is kept")
+  T.eq(ink(0, 60, 290, 260).count, 0, "nothing drawn for the bad pieces")
+  T.check(ink(300, 250, 100, 40).count > 30, "the good label is drawn")
+  T.expectAt({{240, 20, GREEN, "the layer"}}, 3)
+end)

@@ -1,0 +1,44 @@
+-- Motion streaks as the window shows them: the moving head leaves a ribbon, textured across its
+-- width by the image a path names, or untextured in its colour when the image cannot be loaded.
+local T = require "playertest"
+
+local RED, BLUE, GREEN, BLACK = {255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}
+
+local function streakAlong(streak, scene)
+  scene:addChild(streak)
+  streak:setPosition(100, 160)
+  streak:runAction(tv.MoveTo:create(0.4, {x = 380, y = 160}))
+  T.show(scene)
+  T.waitUntil(function() return streak:getNumberOfRunningActions() == 0 end, "the head to arrive")
+  T.frames(1)
+end
+
+T.run(function()
+  -- A picture red on its left half and blue on its right: across a ribbon running right, its
+  -- left half is the ribbon's upper side.
+  local streak = tv.MotionStreak:create(3, 1, 40, {r = 255, g = 255, b = 255}, "res/stripe.png")
+  T.check(streak:getTexture() ~= nil, "the path's image is the streak's texture")
+  streakAlong(streak, tv.Scene:create())
+  -- The trail fades as it ages: its colours are checked by hue.
+  local upper, lower = T.pixelAt(240, 172), T.pixelAt(240, 148)
+  T.check(upper[1] > 100 and upper[2] < 30 and upper[3] < 30, "the trail's upper side is red")
+  T.check(lower[3] > 100 and lower[1] < 30 and lower[2] < 30, "the trail's lower side is blue")
+  T.expectAt({{240, 200, BLACK}, {60, 160, BLACK}}, 8, "nothing beside the trail")
+
+  -- An image that does not exist: logged, the ribbon untextured in the streak's colour.
+  local plain = tv.MotionStreak:create(3, 1, 40, {r = 0, g = 255, b = 0}, "res/no-such-image.png")
+  T.check(plain:getTexture() == nil, "no texture for a missing image")
+  streakAlong(plain, tv.Scene:create())
+  for _, y in ipairs({172, 148}) do
+    local p = T.pixelAt(240, y)
+    T.check(p[2] > 100 and p[1] < 30 and p[3] < 30, "an untextured trail in the streak's colour")
+  end
+
+  -- Once the fade time has passed with the head still, the ribbon is gone.
+  local short = tv.MotionStreak:create(0.2, 1, 40, {r = 0, g = 255, b = 0}, "res/stripe.png")
+  streakAlong(short, tv.Scene:create())
+  T.waitUntil(function()
+    local p = T.pixelAt(240, 160)
+    return p[1] + p[2] + p[3] < 8
+  end, "the ribbon to fade away", 120)
+end)

@@ -1,0 +1,100 @@
+-- Particle systems in the window: emitters leave ink around their source and none far away;
+-- display frames (plain and packed turned) give the particles their picture; a batch node draws
+-- its systems with its texture where they stand; free particles stay where they were emitted
+-- while grouped ones move with their emitter; a texture that cannot be loaded draws nothing.
+-- res/dot.png is a white 8 x 8 square; res/quad.png has four quarters (red top left, green top
+-- right, blue bottom left, white bottom right); res/sheet.plist's "wide.png" is those quarters
+-- 32 x 16, packed turned.
+local T = require "playertest"
+
+local R, G, B, W, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
+
+-- An emitter from a property-list dictionary: white opaque particles that stay as they start,
+-- many a second; fields override.
+local function emitter(fields)
+  local d = {maxParticles = 100, particleLifespan = 1, startParticleSize = 24, finishParticleSize = -1,
+             startColorRed = 1, startColorGreen = 1, startColorBlue = 1, startColorAlpha = 1,
+             finishColorRed = 1, finishColorGreen = 1, finishColorBlue = 1, finishColorAlpha = 1,
+             duration = -1, speed = 0, blendFuncSource = 1, blendFuncDestination = 771}
+  for k, v in pairs(fields or {}) do d[k] = v end
+  return tv.ParticleSystemQuad:create(d)
+end
+
+local ink = T.ink
+
+local function shown(node, x, y)
+  local scene = T.sceneWith(node, x, y)
+  T.show(scene)
+  return scene
+end
+
+T.run(function()
+  -- Ink near the source after some frames, none far away.
+  local spreading = {
+    {"a red emitter with a texture from its list", function()
+      return emitter({textureFileName = "res/dot.png", speed = 60, angleVariance = 180, startParticleSize = 6,
+                      particleLifespan = 0.4, startColorGreen = 0, startColorBlue = 0})
+    end},
+    {"a ready-made sun", function() return tv.ParticleSun:create() end},
+  }
+  for _, case in ipairs(spreading) do
+    shown(case[2](), 240, 160)
+    T.frames(20)
+    T.check(ink(240, 160, 60, 60) > 50, case[1] .. ": ink near the source")
+    T.eq(ink(240 + 150, 160, 40, 40), 0, case[1] .. ": inked pixels far right")
+    T.eq(ink(240, 160 - 120, 40, 40), 0, case[1] .. ": inked pixels far below")
+  end
+
+  -- Display frames: the particles show the frame's part of the picture. (Frames are made when
+  -- used: the autorelease pool takes them at the end of a frame.)
+  tv.SpriteFrameCache:getInstance():addSpriteFrames("res/sheet.plist")
+  local function quarter(x, y)
+    return function() return tv.SpriteFrame:create("res/quad.png", {x = x, y = y, width = 16, height = 16}) end
+  end
+  local frames = {
+    {"the red quarter", quarter(0, 0), {{0, 0, R}}},
+    {"the green quarter", quarter(16, 0), {{0, 0, G}}},
+    {"a frame packed turned", function() return tv.SpriteFrameCache:getInstance():getSpriteFrame("wide.png") end,
+     {{-7, 7, R}, {7, 7, G}, {-7, -7, B}, {7, -7, W}}},
+  }
+  local system = emitter({startParticleSize = 32})
+  shown(system, 240, 160)
+  for _, f in ipairs(frames) do
+    system:setDisplayFrame(f[2]())
+    T.frames(2)
+    for _, probe in ipairs(f[3]) do
+      T.expectAt({{240 + probe[1], 160 + probe[2], probe[3]}}, 8, f[1])
+    end
+  end
+
+  -- A batch node draws its systems with its texture, each where it stands within the batch.
+  local batch = tv.ParticleBatchNode:create("res/quad.png")
+  local child = emitter({startParticleSize = 16})
+  child:setTextureWithRect(batch:getTexture(), {x = 0, y = 16, width = 16, height = 16})
+  child:setPosition(40, 60)
+  batch:addChild(child)
+  shown(batch, 100, 50)
+  T.frames(2)
+  T.expectAt({{140, 110, B, "the batched system"}, {40, 60, BLACK, "where it would be outside the batch"}}, 8)
+
+  -- Free particles stay where they were emitted, grouped ones go with their emitter.
+  for _, case in ipairs({{"free", 0, 100, 300}, {"grouped", 2, 300, 100}}) do
+    local moving = emitter({particleLifespan = 5, startParticleSize = 16})
+    moving:setPositionType(case[2])
+    shown(moving, 100, 100)
+    T.frames(3)
+    moving:stopSystem()
+    moving:setPosition(300, 100)
+    T.frames(2)
+    T.expectAt({{case[3], 100, W, "where the particles show"}, {case[4], 100, BLACK, "where they do not"}}, 8, case[1])
+  end
+
+  -- A texture that cannot be loaded: logged, nothing drawn, the rest of the frame still drawn.
+  local scene = shown(emitter({textureFileName = "res/nowhere.png"}), 240, 160)
+  local sprite = tv.Sprite:create("res/quad.png")
+  sprite:setPosition(50, 50)
+  scene:addChild(sprite)
+  T.frames(5)
+  T.eq(ink(240, 160, 40, 40), 0, "inked pixels of a system without its texture")
+  T.expectAt({{42, 58, R, "the sprite beside it"}}, 8)
+end)

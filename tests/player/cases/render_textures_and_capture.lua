@@ -1,0 +1,120 @@
+-- Render textures and screen captures: what a script visits between begin and end lands in the
+-- target's texture (shown through its sprite, read back by newImage, written by saveToFile), an
+-- auto-drawn target redraws its children each frame, and tv.utils:captureScreen writes the frame
+-- that was drawn and calls back once.
+local T = require "playertest"
+
+local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
+local JPG, PNG = 0, 1
+
+local function rect(colour, x, y, w, h)
+  local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}, w, h)
+  layer:setPosition(x, y)
+  return layer
+end
+
+-- Shows a picture file (or texture) at its size with its bottom left at (x, y).
+local function picture(scene, source, x, y)
+  local sprite = type(source) == "string" and tv.Sprite:create(source) or tv.Sprite:createWithTexture(source)
+  sprite:setAnchorPoint({x = 0, y = 0})
+  sprite:setPosition(x, y)
+  scene:addChild(sprite)
+  return sprite
+end
+
+T.run(function()
+  local writable = tv.FileUtils:getInstance():getWritablePath()
+
+  -- A 64 x 32 target: cleared to blue, a red square drawn at its bottom left, green at its top right.
+  local target = tv.RenderTexture:create(64, 32)
+  local red, green = rect(RED, 0, 0, 16, 16), rect(GREEN, 48, 16, 16, 16)
+  red:retain()
+  green:retain()
+  target:beginWithClear(0, 0, 1, 1)
+  red:visit()
+  green:visit()
+  target:endToLua()
+  red:release()
+  green:release()
+
+  local scene = tv.Scene:create()
+  target:setPosition(132, 116)  -- its sprite is centred on it: the texture spans (100, 100) to (164, 132)
+  scene:addChild(target)
+  T.check(target:saveToFile("rt-round-trip.png", PNG), "saveToFile writes a PNG")
+  T.check(target:saveToFile("rt-round-trip.jpg", JPG), "saveToFile writes a JPEG")
+  local image = target:newImage()
+  T.eq(image:getWidth() .. "x" .. image:getHeight(), "64x32", "newImage's size")
+  local fromImage = tv.Texture2D:new()
+  T.check(fromImage:initWithImage(image), "newImage gives a usable image")
+  picture(scene, writable .. "rt-round-trip.png", 200, 100)
+  picture(scene, writable .. "rt-round-trip.jpg", 300, 100)
+  picture(scene, fromImage, 200, 200)
+  T.show(scene)
+  for _, at in ipairs({{100, 100, "the target's sprite"}, {200, 100, "the saved PNG"}, {300, 100, "the saved JPEG"},
+                       {200, 200, "newImage"}}) do
+    local x, y = at[1], at[2]
+    T.expectAt({{x + 4, y + 4, RED}, {x + 60, y + 28, GREEN}, {x + 30, y + 8, BLUE}, {x + 4, y + 28, BLUE}},
+               at[3] == "the saved JPEG" and 40 or 4, at[3])
+  end
+
+  -- Clearing outside begin/end changes the texture at once; auto-draw redraws the children.
+  target:clear(1, 1, 1, 1)
+  T.frames(1)
+  T.expectAt({{104, 104, WHITE}, {160, 128, WHITE}}, 4, "after clear")
+
+  scene = tv.Scene:create()
+  local auto = tv.RenderTexture:create(40, 40)
+  auto:setAutoDraw(true)
+  auto:setClearFlags(0x4000)  -- colour
+  auto:setClearColor({r = 0, g = 0, b = 1, a = 1})
+  local moving = rect(RED, 0, 0, 10, 10)
+  auto:addChild(moving)
+  -- The texture spans (0, 0) to (40, 40); children draw with the target's transform, so the
+  -- child at (0, 0) lands on the target's pixels (20, 20) to (30, 30).
+  auto:setPosition(20, 20)
+  scene:addChild(auto)
+  T.show(scene)
+  T.expectAt({{25, 25, RED}, {5, 5, BLUE}}, 4, "auto-draw")
+  moving:setPosition(-20, -20)
+  T.frames(1)
+  T.expectAt({{25, 25, BLUE}, {5, 5, RED}}, 4, "auto-draw after the child moved")
+
+  -- captureScreen: once the frame is drawn, the file holds it and f is called once.
+  scene = tv.Scene:create()
+  scene:addChild(rect(RED, 0, 0, 50, 50))
+  scene:addChild(rect(GREEN, 50, 0, 50, 50))
+  T.show(scene)
+  local calls, result, path = 0, nil, nil
+  tv.utils:captureScreen(function(ok, file)
+    calls = calls + 1
+    result, path = ok, file
+  end, "capture.png")
+  T.waitUntil(function() return calls > 0 end, "the capture's callback")
+  T.frames(3)
+  T.eq(calls, 1, "the callback runs once")
+  T.eq(result, true, "the capture was written")
+  T.eq(path, writable .. "capture.png", "a relative name goes under the writable path")
+  local shot = tv.Image:new()
+  T.check(shot:initWithImageFile(path), "the capture decodes")
+  local w, h = T.frameSize()
+  T.eq(shot:getWidth() .. "x" .. shot:getHeight(), w .. "x" .. h, "the capture's size is the frame's")
+  local shown = tv.Scene:create()
+  -- Frame pixels back to design points.
+  local viewX, viewY = T.pointToPixel(0, 0)
+  local perPoint = T.pointToPixel(1, 0) - viewX
+  local shotSprite = picture(shown, path, -viewX / perPoint, -viewY / perPoint)
+  shotSprite:setScale(1 / perPoint)
+  T.show(shown)
+  T.expectAt({{10, 10, RED}, {60, 10, GREEN}, {120, 10, BLACK}}, 8, "the captured frame")
+
+  -- A file that cannot be written: f(false, name), still once.
+  local failures, failedName = 0, nil
+  tv.utils:captureScreen(function(ok, file)
+    failures = failures + (ok and 0 or 1)
+    failedName = file
+  end, "no/such/folder/capture.png")
+  T.waitUntil(function() return failedName ~= nil end, "the failed capture's callback")
+  T.frames(2)
+  T.eq(failures, 1, "the failure is reported once")
+  T.eq(failedName, "no/such/folder/capture.png", "with the name as given")
+end)

@@ -1,0 +1,199 @@
+-- 3D content through a perspective camera: textured models, the depth buffer, lights and their
+-- masks, a sky box, billboards that keep facing a turning camera, a terrain whose heights show
+-- where its ink is; and bad models, height maps and cube maps refused without a crash.
+local T = require "playertest"
+
+local USER1 = 2
+local BLACK = {0, 0, 0}
+
+-- A scene whose nodes only a perspective camera (60 degrees, the window's aspect) sees.
+local function scene3d(nodes, eye, target)
+  local scene = tv.Scene:create()
+  local size = tv.Director:getInstance():getWinSize()
+  local camera = tv.Camera:createPerspective(60, size.width / size.height, 0.1, 500)
+  camera:setCameraFlag(USER1)
+  camera:setDepth(1)
+  camera:setPosition3D(eye or {x = 0, y = 0, z = 3})
+  camera:lookAt(target or {x = 0, y = 0, z = 0})
+  scene:addChild(camera)
+  for _, node in ipairs(nodes) do
+    node:setCameraMask(USER1)
+    scene:addChild(node)
+  end
+  return scene, camera
+end
+
+local function brightness(pixel) return pixel[1] + pixel[2] + pixel[3] end
+
+T.run(function()
+  local size = tv.Director:getInstance():getWinSize()
+  local cx, cy = size.width / 2, size.height / 2
+
+  -- A cube textured through its material covers the middle of the view, not its corners.
+  local cube = tv.Sprite3D:create("res/cube.obj")
+  T.check(cube ~= nil, "the textured cube loads")
+  T.eq(cube:getMeshCount(), 1, "one mesh")
+  T.show(scene3d({cube}))
+  T.expectAt({{cx, cy, {0, 200, 0}, "the cube's texture"}, {cx + 30, cy + 30, {0, 200, 0}},
+              {5, 5, BLACK, "a corner"}, {size.width - 5, size.height - 5, BLACK, "the opposite corner"}}, 8,
+             "a textured cube")
+  -- Turned by half a right angle, it shows two faces side by side, and is wider.
+  cube:setRotation3D({x = 0, y = 45, z = 0})
+  T.frames(2)
+  T.expectAt({{cx - 50, cy, {0, 200, 0}}, {cx + 50, cy, {0, 200, 0}}}, 8, "a turned cube")
+
+  -- The nearer cube hides the farther one, although the farther one is drawn after it.
+  local near = tv.Sprite3D:create("res/plain.obj")
+  near:setColor({r = 255, g = 0, b = 0})
+  near:setPosition3D({x = 0, y = 0, z = 1})
+  local far = tv.Sprite3D:create("res/plain.obj")
+  far:setColor({r = 0, g = 0, b = 255})
+  far:setScale(3)
+  far:setPosition3D({x = 0, y = 0, z = -1})
+  T.show(scene3d({near, far}))
+  T.expectAt({{cx, cy, {255, 0, 0}, "the near cube"}, {cx + 100, cy, {0, 0, 255}, "the far one beside it"}}, 8,
+             "depth")
+
+  -- A point light to the right lights the face that turns towards it; the other one gets only
+  -- the ambient light. A light mask without the light's flag leaves both in the ambient light.
+  local lit = tv.Sprite3D:create("res/plain.obj")
+  lit:setRotation3D({x = 0, y = 45, z = 0})
+  local point = tv.PointLight:create({x = 3, y = 0, z = 1}, {r = 255, g = 255, b = 255}, 20)
+  local ambient = tv.AmbientLight:create({r = 40, g = 40, b = 40})
+  T.show(scene3d({lit, point, ambient}))
+  local left, right = T.pixelAt(cx - 40, cy), T.pixelAt(cx + 40, cy)
+  T.check(brightness(right) > brightness(left) + 150,
+          string.format("the face towards the light is brighter: %d against %d", brightness(right), brightness(left)))
+  T.check(brightness(left) > 30, "the ambient light reaches the other face")
+  lit:setLightMask(4)
+  T.frames(2)
+  left, right = T.pixelAt(cx - 40, cy), T.pixelAt(cx + 40, cy)
+  T.check(math.abs(brightness(right) - brightness(left)) < 20 and brightness(right) < 100,
+          string.format("a mask without the lights' flag: %d and %d", brightness(left), brightness(right)))
+
+  -- A sky box fills the background with the face the camera looks at, and turns with it.
+  local sky = tv.Skybox:create("res/sky_px.png", "res/sky_nx.png", "res/sky_py.png", "res/sky_ny.png", "res/sky_pz.png", "res/sky_nz.png")
+  T.check(sky ~= nil, "the sky box loads")
+  local box = tv.Sprite3D:create("res/plain.obj")
+  box:setPosition3D({x = 0, y = 0, z = -4})
+  local scene, camera = scene3d({sky, box}, {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = -1})
+  T.show(scene)
+  T.expectAt({{5, 5, {255, 255, 0}, "the -z face"}, {size.width - 5, size.height - 5, {255, 255, 0}},
+              {cx, cy, {255, 255, 255}, "the cube in front of the sky"}}, 8, "a sky box")
+  camera:lookAt({x = 1, y = 0, z = 0})
+  T.frames(2)
+  T.expectAt({{cx, cy, {255, 0, 0}, "the +x face"}, {5, size.height - 5, {255, 0, 0}}}, 8, "a turned sky box")
+
+  -- Billboards keep facing the camera when it moves round to their side, where a flat sprite
+  -- would show its edge.
+  for _, case in ipairs({{"view point", 0}, {"view plane", 1}}) do
+    local board = tv.BillBoard:create("res/orange.png", case[2])
+    T.eq(board:getMode(), case[2], case[1] .. " mode")
+    local s, cam = scene3d({board}, {x = 0, y = 0, z = 40})
+    T.show(s)
+    T.expectAt({{cx, cy, {255, 128, 0}}, {cx + 40, cy, {255, 128, 0}}}, 8, case[1] .. " billboard, facing")
+    cam:setPosition3D({x = 40, y = 0, z = 0})
+    cam:lookAt({x = 0, y = 0, z = 0})
+    T.frames(2)
+    T.expectAt({{cx, cy, {255, 128, 0}}, {cx + 40, cy, {255, 128, 0}}, {cx + 80, cy, BLACK}}, 8,
+               case[1] .. " billboard, after the camera turned")
+  end
+
+  -- A terrain's heights: a ridge along x, the same along z, seen from the front and a little
+  -- above through an orthographic camera: the top of its ink in each column is its far edge,
+  -- where getHeight puts it.
+  local terrain = tv.Terrain:create({_heightMapSrc = "res/ridge.png", _mapHeight = 10, _mapScale = 1})
+  T.check(terrain ~= nil, "the terrain loads")
+  local tscene = tv.Scene:create()
+  local ortho = tv.Camera:createOrthographic(40, 40 * size.height / size.width, 1, 100)
+  ortho:setCameraFlag(USER1)
+  ortho:setDepth(1)
+  ortho:setPosition3D({x = -20, y = 6, z = 50})
+  ortho:lookAt({x = -20, y = 5.7, z = 49})
+  tscene:addChild(ortho)
+  terrain:setCameraMask(USER1)
+  tscene:addChild(terrain)
+  T.show(tscene)
+  local _, frameHeight = T.frameSize()
+  for _, x in ipairs({-12, -6, -2.5, 0, 3, 9, 14}) do
+    local height = terrain:getHeight(x, -4)
+    local at = ortho:projectGL({x = x, y = height, z = -4})
+    local px, py = T.pointToPixel(at.x, at.y)
+    local column = T.region(px, 0, 1, frameHeight)
+    local top = -1
+    for row = frameHeight - 1, 0, -1 do
+      if column[row * 4 + 1] + column[row * 4 + 2] + column[row * 4 + 3] > 60 then
+        top = row
+        break
+      end
+    end
+    T.check(math.abs(top - py) <= 3,
+            string.format("at x = %g the height %.2f shows at row %.1f; the ink ends at row %d", x, height, py, top))
+  end
+
+  -- A skinned model follows its bone through a clip: the square ends one unit to the right.
+  local skinned = tv.Sprite3D:create("res/skin.obj")
+  T.eq(skinned:getSkeleton():getBoneCount(), 1, "the model's bone")
+  T.show(scene3d({skinned}))
+  T.expectAt({{cx, cy, {255, 255, 255}, "at rest"}}, 8, "a skinned model")
+  -- Made in the frame the action starts in: nothing holds an unused clip past its frame.
+  local clip = tv.Animation3D:create("res/skin.obj", "move")
+  T.eq(clip:getDuration(), 0.5, "the clip's length")
+  skinned:runAction(tv.Animate3D:create(clip))
+  T.waitUntil(function() return skinned:getNumberOfRunningActions() == 0 end, "the clip's end")
+  T.frames(2)
+  local unit = cy / math.tan(math.rad(30)) / 3  -- design points per unit at the cube's distance
+  T.expectAt({{cx, cy, BLACK, "where it stood"}, {cx + unit, cy, {255, 255, 255}, "a unit to the right"}}, 8,
+             "a skinned model after its clip")
+
+  -- A particle system from a script draws its particles as quads with the material's texture.
+  local fire = tv.PUParticleSystem3D:create("res/fire.pu")
+  T.check(fire ~= nil, "the particle script loads")
+  T.show(scene3d({fire}))
+  fire:startParticleSystem()
+  T.waitUntil(function() return fire:getAliveParticleCount() >= 10 end, "particles")
+  T.frames(1)
+  T.expectAt({{cx, cy, {255, 128, 0}, "the particles at the emitter"}, {5, 5, BLACK}}, 8, "3D particles")
+
+  -- The physics world's debug view outlines its bodies through the camera that draws next.
+  local world = tv.Physics3DWorld:new()
+  world:retain()  -- no node holds it
+  local slab = tv.Physics3DRigidBody:create({mass = 0, shape = tv.Physics3DShape:createBox({x = 100, y = 100, z = 1}),
+    originalTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, cx, cy, 0, 1}})
+  world:addPhysics3DObject(slab)
+  T.show(tv.Scene:create())
+  local function inkAround(x, y)
+    local px, py = T.pointToPixel(x, y)
+    local box = T.region(px - 2, py - 2, 5, 5)
+    for i = 1, #box, 4 do
+      if box[i] + box[i + 1] + box[i + 2] > 60 then return true end
+    end
+    return false
+  end
+  T.check(not inkAround(cx - 50, cy), "nothing before the debug view is asked for")
+  world:debugDraw(nil)
+  T.frames(1)
+  T.check(inkAround(cx - 50, cy) and inkAround(cx + 50, cy), "the box's outline")
+  T.check(not inkAround(cx, cy), "the box's outline only")
+  world:release()
+
+  -- Bad input is refused (and logged), and nothing crashes.
+  T.eq(tv.Sprite3D:create("res/badindex.obj"), nil, "a face naming a vertex the model lacks")
+  T.eq(tv.Sprite3D:create("res/badbone.obj"), nil, "a weight naming a bone the model lacks")
+  T.eq(tv.Terrain:create({_heightMapSrc = "res/tiny.png"}), nil, "a 1 x 1 height map")
+  T.eq(tv.Terrain:create({_heightMapSrc = "res/nothing.png"}), nil, "a missing height map")
+  local odd = tv.Terrain:create({_heightMapSrc = "res/odd.png", _mapScale = 1})
+  T.check(odd ~= nil, "a 7 x 3 height map")
+  T.eq(odd:getTerrainSize().width, 6, "its width")
+  T.eq(tv.TextureCube:create("res/sky_px.png", "res/sky_nx.png", "res/sky_py.png", "res/sky_small.png", "res/sky_pz.png", "res/sky_nz.png"),
+       nil, "faces of unequal sizes")
+  T.eq(tv.Skybox:create("res/sky_px.png", "res/sky_nx.png", "res/sky_py.png", "res/sky_py.png", "res/sky_pz.png", "res/white.png"), nil,
+       "a face that does not fit")
+  local untextured = tv.Sprite3D:create("res/untextured.obj")
+  T.check(untextured ~= nil, "a model whose texture is missing still loads")
+  local retextured = tv.Sprite3D:create("res/cube.obj")
+  retextured:setPosition3D({x = 1.5, y = 0, z = 0})
+  retextured:setTexture("res/nowhere.png")
+  T.show(scene3d({untextured, retextured, odd}))
+  T.expectAt({{cx, cy, {255, 255, 255}, "drawn without a texture"}}, 8, "a missing texture")
+end)

@@ -1,0 +1,120 @@
+-- tvexp.AudioEngine's sounds are heard: a tone is in the written mix at its volume; its current
+-- time follows the playback; its finish callback comes in a frame after its whole length was
+-- written; a seek plays from the new place; a looped sound outlasts its file; a paused sound is
+-- quiet with its time held; a long sound streams; a file that is no sound gives no id and plays
+-- nothing.
+local T = require "playertest"
+
+T.run(function()
+  local Audio = tvexp.AudioEngine
+  local a = T.toneFile("a.wav", {{freq = 440, seconds = 0.3, amplitude = 0.4}})
+  local long = T.toneFile("long.wav", {{freq = 440, seconds = 0.6, amplitude = 0.4}})
+  local steps = T.toneFile("steps.wav", {{freq = 440, seconds = 0.3, amplitude = 0.4},
+                                          {freq = 880, seconds = 0.3, amplitude = 0.4}})
+  Audio:preload(a)
+
+  -- The finish callback, and the time read back while the sound plays.
+  local mark = T.mixSeconds()
+  local id = Audio:play2d(long)
+  T.check(id >= 0, "an id")
+  T.near(Audio:getDuration(id), 0.6, 0.001, "the file's length")
+  local finished, times = nil, {}
+  Audio:setFinishCallback(id, function(...)
+    T.eq(finished, nil, "called once")
+    finished = {written = T.mixSeconds(), args = {...}}
+  end)
+  T.waitUntil(function()
+    if not finished then times[#times + 1] = {T.mixSeconds(), Audio:getCurrentTime(id)} end
+    return finished ~= nil
+  end, "the finish callback", 600)
+  local mix = T.mix()
+  local on, off = mix:sound(mark, mix.seconds)
+  T.near(off - on, 0.6, 0.015, "the tone's length was heard")
+  local full = mix:tone(440, on + 0.02, on + 0.28)
+  T.check(full > 0.15, "the tone is loud: " .. full)
+  T.check(finished.written >= on + 0.6 - 0.03,
+          string.format("the callback came after the sound was written (%.3f s early)", on + 0.6 - finished.written))
+  T.eq(finished.args[1], id, "the callback's id")
+  T.eq(finished.args[2], long, "the callback's path")
+  T.eq(Audio:getState(id), -1, "the sound is gone")
+  -- The time read in a frame is how much of the sound the mix held then (give or take what the
+  -- device has mixed and not yet written).
+  T.check(#times > 0, "times read while it played")
+  for _, t in ipairs(times) do
+    local written = math.max(0, math.min(0.6, t[1] - on))
+    T.check(math.abs(t[2] - written) < 0.1, string.format("time %.3f with %.3f s written", t[2], written))
+  end
+
+  -- Volume, and a seek to the second half of a two-tone file.
+  mark = T.mixSeconds()
+  Audio:play2d(a, false, 0.5)
+  mix, on = T.mixHeard(mark, 0.3)
+  T.near(mix:tone(440, on + 0.02, on + 0.28) / full, 0.5, 0.05, "volume 0.5 halves the amplitude")
+  mark = T.mixSeconds()
+  id = Audio:play2d(steps)
+  T.eq(Audio:setCurrentTime(id, 0.3), true, "seek")
+  T.eq(Audio:setCurrentTime(id, 0.7), false, "past the end")
+  mix, on = T.mixHeard(mark, 0.35)
+  off = select(2, mix:sound(on, on + 0.35))
+  T.check(off - on < 0.35, "only the second half is heard: " .. (off - on))
+  T.check(mix:tone(880, off - 0.2, off - 0.02) > full * 0.8, "the second tone")
+  T.check(mix:tone(440, off - 0.2, off - 0.02) < full * 0.05, "not the first")
+
+  -- A loop plays on; paused, it is quiet and its time stands still.
+  mark = T.mixSeconds()
+  id = Audio:play2d(a, true)
+  mix, on = T.mixHeard(mark, 0.7)
+  T.eq(mix:longestSilence(on, on + 0.7), 0, "a looped sound plays on past its length")
+  T.eq(Audio:getState(id), 1, "playing")
+  T.check(Audio:getCurrentTime(id) < 0.3, "its time starts again with each loop")
+  Audio:pauseAll()
+  local paused = T.mixSeconds()
+  T.mixUntil(paused + 0.1)
+  local at = Audio:getCurrentTime(id)
+  mix = T.mixUntil(paused + 0.3)
+  T.eq(Audio:getState(id), 2, "paused")
+  T.eq(Audio:getCurrentTime(id), at, "time held")
+  T.eq(mix:sound(paused + 0.15, paused + 0.3), nil, "quiet")
+  Audio:resumeAll()
+  local resumed = T.mixSeconds()
+  mix = T.mixUntil(resumed + 0.3)
+  T.check(mix:sound(resumed, resumed + 0.3), "heard again")
+  Audio:stopAll()
+  local stopped = T.mixSeconds()
+  mix = T.mixUntil(stopped + 0.3)
+  T.eq(mix:sound(stopped + 0.15, stopped + 0.3), nil, "stopped")
+
+  -- A sound longer than what is decoded whole streams from its file: sought near its end it plays
+  -- what is left and finishes; sought to its very end it finishes at once.
+  local eleven = T.toneFile("eleven.wav", {{freq = 440, seconds = 11, amplitude = 0.4}}, 8000)
+  local ended = {}
+  local function untilEnded(at)
+    local stream = Audio:play2d(eleven)
+    T.near(Audio:getDuration(stream), 11, 0.001, "the long file's length")
+    T.eq(Audio:setCurrentTime(stream, at), true, "sought")
+    Audio:setFinishCallback(stream, function() ended[#ended + 1] = T.mixSeconds() end)
+    local count = #ended
+    T.waitUntil(function() return #ended > count end, "the end of the long sound", 600)
+  end
+  mark = T.mixSeconds()
+  untilEnded(10.8)
+  mix = T.mix()
+  on, off = mix:sound(mark, mix.seconds)
+  T.near(off - on, 0.2, 0.03, "what was left of it")
+  T.check(ended[1] >= off - 0.03, "finished once written")
+  mark = T.mixSeconds()
+  untilEnded(11)
+  mix = T.mix()
+  on, off = mix:sound(mark, mix.seconds)
+  T.check(on == nil or off - on < 0.03, "at its end nothing is left to hear")
+
+  local broken = T.projectFile("broken.ogg")
+  local f = assert(io.open(broken, "wb"))
+  f:write("OggS", string.rep("\0", 60))
+  f:close()
+  mark = T.mixSeconds()
+  T.eq(Audio:play2d(broken), -1, "a broken file gives no id")
+  mix = T.mixUntil(mark + 0.2)
+  T.eq(mix:sound(mark, mark + 0.2), nil, "and nothing is heard")
+  Audio["end"](Audio)
+end)

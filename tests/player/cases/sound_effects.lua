@@ -1,0 +1,90 @@
+-- tv.SimpleAudioEngine's effects are heard: a tone file played as an effect is in the written mix
+-- when it was played and for as long as it lasts, at its pitch, its pan and the volume asked for;
+-- two effects mix; a paused effect is quiet and goes on where it stopped; a looped one outlasts
+-- its file; a file that is no sound plays nothing.
+local T = require "playertest"
+
+T.run(function()
+  local audio = tv.SimpleAudioEngine:getInstance()
+  local a = T.toneFile("a.wav", {{freq = 440, seconds = 0.2, amplitude = 0.4}})
+  local e = T.toneFile("e.wav", {{freq = 660, seconds = 0.2, amplitude = 0.4}})
+  local long = T.toneFile("long.wav", {{freq = 440, seconds = 1, amplitude = 0.4}})
+  local broken = T.projectFile("broken.wav")
+  local f = assert(io.open(broken, "wb"))
+  f:write("RIFF\0\0\0\0WAVEfmt ")
+  f:close()
+  audio:preloadEffect(a)
+  audio:preloadEffect(e)
+
+  -- Plays, waits until `seconds` more are written and returns the mix and when the sound began.
+  local function heard(play, seconds)
+    local mark = T.mixSeconds()
+    local result = play()
+    local mix = T.mixUntil(mark + seconds)
+    local on, off = mix:sound(mark, mark + seconds)
+    T.check(on, "something is heard")
+    T.check(on >= mark - 0.03 and on < mark + 0.25, string.format("heard when played (%.3f after)", on - mark))
+    return mix, on, off, result
+  end
+
+  local mix, on, off = heard(function() return audio:playEffect(a) end, 0.45)
+  T.near(off - on, 0.2, 0.015, "the tone's length")
+  local full = mix:tone(440, on + 0.02, on + 0.18)
+  T.check(full > 0.15, "the tone is loud: " .. full)
+  T.check(mix:tone(660, on + 0.02, on + 0.18) < full * 0.05, "and only that tone")
+
+  audio:setEffectsVolume(0.5)
+  mix, on = heard(function() return audio:playEffect(a) end, 0.45)
+  T.near(mix:tone(440, on + 0.02, on + 0.18) / full, 0.5, 0.05, "effects volume 0.5 halves the amplitude")
+  audio:setEffectsVolume(1)
+  mix, on = heard(function() return audio:playEffect(a, false, 1, 0, 0.5) end, 0.45)
+  T.near(mix:tone(440, on + 0.02, on + 0.18) / full, 0.5, 0.05, "gain 0.5 halves it too")
+
+  mix, on, off = heard(function() return audio:playEffect(a, false, 2) end, 0.35)
+  T.near(off - on, 0.1, 0.015, "pitch 2 plays twice as fast")
+  T.check(mix:tone(880, on + 0.01, on + 0.09) > full * 0.8, "an octave up")
+
+  mix, on = heard(function() return audio:playEffect(a, false, 1, -1) end, 0.45)
+  local left, right = mix:tone(440, on + 0.02, on + 0.18, 1), mix:tone(440, on + 0.02, on + 0.18, 2)
+  T.check(left > 2 * right, string.format("pan -1 is on the left (%.3f left, %.3f right)", left, right))
+
+  mix, on = heard(function()
+    audio:playEffect(a)
+    audio:playEffect(e)
+  end, 0.45)
+  T.near(mix:tone(440, on + 0.03, on + 0.17) / full, 1, 0.1, "two effects: the first")
+  T.near(mix:tone(660, on + 0.03, on + 0.17) / full, 1, 0.1, "two effects: the second")
+
+  -- Paused a moment after it began, resumed later: quiet meanwhile, and only the rest is heard.
+  local mark = T.mixSeconds()
+  local id = audio:playEffect(long)
+  mix, on = T.mixHeard(mark, 0.1)
+  audio:pauseEffect(id)
+  local paused = T.mixSeconds()
+  T.mixUntil(paused + 0.3)
+  audio:resumeEffect(id)
+  local resumed = T.mixSeconds()
+  mix = T.mixUntil(resumed + 0.3)
+  local before = select(2, mix:sound(on, paused + 0.15))
+  local again, over = mix:sound(paused + 0.15, resumed + 0.3)
+  T.check(before >= paused - 0.03 and before < paused + 0.15, "quiet from the pause on")
+  T.check(again and again - before > 0.2, "quiet while paused")
+  T.check(again >= resumed - 0.03 and again < resumed + 0.25, "heard again when resumed")
+  mix = T.mixUntil(again + 1.05 - (before - on))
+  over = select(2, mix:sound(again, mix.seconds))
+  T.near((before - on) + (over - again), 1, 0.02, "the paused effect plays its length in all")
+
+  mix, on, _, id = heard(function() return audio:playEffect(a, true) end, 0.7)
+  T.eq(mix:longestSilence(on, on + 0.6), 0, "a looped effect plays on past its length")
+  T.check(mix:tone(440, on + 0.45, on + 0.6) > full * 0.9, "at its full amplitude")
+  audio:stopEffect(id)
+  local stopped = T.mixSeconds()
+  mix = T.mixUntil(stopped + 0.3)
+  T.eq(mix:sound(stopped + 0.1, stopped + 0.3), nil, "stopped")
+
+  mark = T.mixSeconds()
+  T.eq(audio:playEffect(broken), 0, "a broken file gives no effect")
+  T.eq(audio:playEffect("no/such.wav"), 0, "nor does a missing one")
+  mix = T.mixUntil(mark + 0.2)
+  T.eq(mix:sound(mark, mark + 0.2), nil, "and nothing is heard")
+end)

@@ -1,0 +1,102 @@
+-- Sprites in the window: a picture of four coloured quarters placed, scaled, turned and flipped;
+-- a frame packed turned in a sheet; a polygon sprite; a batch node drawing the same pixels as
+-- plain sprites.
+-- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
+-- res/sheet.plist's frame "wide.png" is 32 x 16 with the same quarters, packed turned in sheet.png.
+local T = require "playertest"
+
+local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
+
+-- What makes a scene with one sprite at (100, 100), the sprite made by f (scenes are made when
+-- shown: the autorelease pool would take them before).
+local function oneSprite(f)
+  return function()
+    local scene = tv.Scene:create()
+    local sprite = f()
+    sprite:setPosition(100, 100)
+    scene:addChild(sprite)
+    return scene
+  end
+end
+
+local function quad(f)
+  return oneSprite(function()
+    local sprite = tv.Sprite:create("res/quad.png")
+    if f then f(sprite) end
+    return sprite
+  end)
+end
+
+local function frame(f)
+  return oneSprite(function()
+    local sprite = tv.Sprite:createWithSpriteFrameName("wide.png")
+    if f then f(sprite) end
+    return sprite
+  end)
+end
+
+T.run(function()
+  tv.SpriteFrameCache:getInstance():addSpriteFrames("res/sheet.plist")
+  local cases = {
+    {"placed at its anchor", quad(), {
+      {92, 108, RED}, {108, 108, GREEN}, {92, 92, BLUE}, {108, 92, WHITE},
+      {81, 100, BLACK, "left of it"}, {119, 100, BLACK, "right of it"}, {100, 119, BLACK, "above it"}}},
+    {"scaled", quad(function(s) s:setScale(2) end), {
+      {76, 124, RED}, {124, 76, WHITE}, {130, 130, GREEN}, {66, 100, BLACK}}},
+    {"turned a quarter clockwise", quad(function(s) s:setRotation(90) end), {
+      {108, 108, RED}, {108, 92, GREEN}, {92, 108, BLUE}, {92, 92, WHITE}}},
+    {"flipped across", quad(function(s) s:setFlippedX(true) end), {
+      {92, 108, GREEN}, {108, 108, RED}, {92, 92, WHITE}}},
+    {"flipped upside down", quad(function(s) s:setFlippedY(true) end), {
+      {92, 108, BLUE}, {92, 92, RED}, {108, 108, WHITE}}},
+    {"skewed", quad(function(s) s:setSkewX(45) end), {
+      -- The top edge moves right by the height: the red quarter's middle is 8 further right.
+      {100, 110, RED}, {84, 92, BLUE}}},
+    {"a frame packed turned", frame(), {
+      {92, 104, RED}, {108, 104, GREEN}, {92, 96, BLUE}, {108, 96, WHITE}, {100, 111, BLACK}}},
+    {"a frame packed turned, flipped", frame(function(s) s:setFlippedX(true) end), {
+      {92, 104, GREEN}, {108, 104, RED}, {92, 96, WHITE}}},
+    {"a polygon of the top right quarter", oneSprite(function()
+      return tv.Sprite:create(tv.AutoPolygon:generatePolygon("res/quad.png", {x = 16, y = 0, width = 16, height = 16}))
+    end), {{94, 94, GREEN}, {106, 106, GREEN}, {89, 100, BLACK}}},
+    {"an additional transform", quad(function(s)
+      s:setAdditionalTransform({a = 1, b = 0, c = 0, d = 1, tx = 50, ty = 0})
+    end), {{142, 108, RED}, {92, 108, BLACK}}},
+  }
+  for _, case in ipairs(cases) do
+    T.show(case[2]())
+    T.expectAt(case[3], 8, case[1])
+  end
+
+  -- The same sprites drawn one by one and through a batch node give the same pixels.
+  local function sprites(parent, make)
+    local placements = {{40, 40, 0, 1, false}, {120, 60, 30, 1.5, true}, {200, 80, 200, 0.5, false}, {60, 150, 45, 2, true}}
+    for i, p in ipairs(placements) do
+      local sprite = make()
+      sprite:setPosition(p[1], p[2])
+      sprite:setRotation(p[3])
+      sprite:setScale(p[4])
+      sprite:setFlippedY(p[5])
+      if i == 2 then sprite:setOpacity(128) end
+      if i == 3 then sprite:setColor({r = 255, g = 128, b = 0}) end
+      parent:addChild(sprite, -i)
+    end
+  end
+  local plain = tv.Scene:create()
+  sprites(plain, function() return tv.Sprite:create("res/quad.png") end)
+  T.show(plain)
+  local expected = T.region(0, 0, 260, 200)
+  local batched = tv.Scene:create()
+  local batch = tv.SpriteBatchNode:create("res/quad.png")
+  batched:addChild(batch)
+  sprites(batch, function() return tv.Sprite:createWithTexture(batch:getTexture()) end)
+  T.show(batched)
+  local got = T.region(0, 0, 260, 200)
+  local differing, inked = 0, 0
+  for i = 1, #expected do
+    if math.abs(expected[i] - got[i]) > 2 then differing = differing + 1 end
+    if i % 4 ~= 0 and expected[i] > 0 then inked = inked + 1 end
+  end
+  T.check(inked > 1000, "the sprites drew something")
+  T.eq(differing, 0, "bytes differing between plain and batched sprites")
+end)

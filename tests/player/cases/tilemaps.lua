@@ -1,0 +1,89 @@
+-- Tile maps in the window: orthogonal tiles at their cells with every flip, isometric and
+-- hexagonal placement, the experimental map drawing the same, tile sprites standing in for their
+-- tiles, and maps that cannot be drawn whole (a missing tileset image, GIDs past the tilesets, a
+-- layer past what is drawn, a layer past what is read) drawing what they can without stopping
+-- the frame.
+-- res/tiles.png: two 32 x 32 tiles, GID 1 of four quarters (red top left, green top right, blue
+-- bottom left, white bottom right) and GID 2 all yellow; res/iso.png: one 64 x 32 cyan tile.
+-- res/ortho.tmx is 6 x 2 tiles: the top row GID 1 plain, flipped across, upside down, along its
+-- diagonal, and along its diagonal with either other flip; below, GID 2, nothing and GID 99.
+local T = require "playertest"
+
+local R, G, B, W, Y, C, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {255, 255, 0}, {0, 255, 255},
+                                {0, 0, 0}
+
+-- The quarters each top-row cell shows: top left, top right, bottom left, bottom right.
+local TOP_ROW = {
+  {"plain", R, G, B, W},
+  {"flipped across", G, R, W, B},
+  {"upside down", B, W, R, G},
+  {"along its diagonal", R, B, G, W},
+  {"diagonal and across: a quarter turn clockwise", B, R, W, G},
+  {"diagonal and upside down: a quarter turn back", G, W, R, B},
+}
+
+-- The ortho map stands at (100, 50): cell (i, 0) covers x 100 + 32 i and y 82 to 114.
+local function orthoProbes()
+  local probes = {}
+  for i, cell in ipairs(TOP_ROW) do
+    local cx, cy = 116 + 32 * (i - 1), 98
+    probes[#probes + 1] = {cx - 8, cy + 8, cell[2], cell[1] .. ", top left"}
+    probes[#probes + 1] = {cx + 8, cy + 8, cell[3], cell[1] .. ", top right"}
+    probes[#probes + 1] = {cx - 8, cy - 8, cell[4], cell[1] .. ", bottom left"}
+    probes[#probes + 1] = {cx + 8, cy - 8, cell[5], cell[1] .. ", bottom right"}
+  end
+  probes[#probes + 1] = {116, 66, Y, "GID 2 below the first cell"}
+  probes[#probes + 1] = {148, 66, BLACK, "the empty cell"}
+  probes[#probes + 1] = {180, 66, BLACK, "GID 99, past every tileset"}
+  probes[#probes + 1] = {90, 98, BLACK, "left of the map"}
+  probes[#probes + 1] = {116, 120, BLACK, "above the map"}
+  return probes
+end
+
+local sceneWith = T.sceneWith
+
+T.run(function()
+  local map = tv.TMXTiledMap:create("res/ortho.tmx")
+  T.check(map ~= nil, "the map loads")
+  local scene = sceneWith(map, 100, 50)
+  -- Isometric: the top cell of a 2 x 2 map sits in the middle of its top half.
+  local iso = tv.TMXTiledMap:create("res/iso.tmx")
+  iso:setPosition(300, 150)
+  scene:addChild(iso)
+  -- Hexagonal: odd columns sit half a tile lower.
+  local hex = tv.TMXTiledMap:create("res/hex.tmx")
+  hex:setPosition(20, 150)
+  scene:addChild(hex)
+  T.show(scene)
+  T.expectAt(orthoProbes(), 8, "orthogonal map")
+  T.expectAt({{364, 198, C, "the isometric tile"}, {310, 160, BLACK, "the empty bottom left of the isometric map"},
+              {400, 198, BLACK, "right of the isometric tile"}}, 8, "isometric map")
+  T.expectAt({{60, 174, Y, "the tile of column 1, half a tile down"}, {66, 204, BLACK, "above it"},
+              {28, 206, BLACK, "the empty cell of column 0"}}, 8, "hexagonal map")
+
+  -- A tile's sprite shows the tile in its place, flips and all; changing the sprite changes
+  -- what shows there.
+  local layer = map:getLayer("ground")
+  for i = 1, #TOP_ROW do T.check(layer:getTileAt({x = i - 1, y = 0}) ~= nil, "tile sprite " .. i) end
+  T.frames(2)
+  T.expectAt(orthoProbes(), 8, "tiles shown by their sprites")
+  layer:getTileAt({x = 0, y = 1}):setOpacity(0)
+  layer:setTileGID(2, {x = 1, y = 1})
+  T.frames(2)
+  T.expectAt({{116, 66, BLACK, "a tile sprite made transparent"}, {148, 66, Y, "a tile set by GID"}}, 8)
+
+  -- The experimental map draws the same map the same way.
+  T.show(sceneWith(tvexp.TMXTiledMap:create("res/ortho.tmx"), 100, 50))
+  T.expectAt(orthoProbes(), 8, "experimental map")
+
+  -- Maps that cannot be drawn whole: nothing of them shows, the sprite beside them does.
+  for _, file in ipairs({"res/missing.tmx", "res/huge.tmx", "res/enormous.tmx"}) do
+    local broken = tv.TMXTiledMap:create(file)
+    local beside = tv.Sprite:create("res/quad.png")
+    beside:setPosition(400, 250)
+    local s = sceneWith(broken or tv.Node:create(), 0, 0)
+    s:addChild(beside)
+    T.show(s)
+    T.expectAt({{16, 16, BLACK, "the map's first tile"}, {392, 258, R, "the sprite beside"}}, 8, file)
+  end
+end)

@@ -1,0 +1,525 @@
+-- Player tests: a test script runs as a project's entry script inside the real simulator (window,
+-- GL view, director frames, event dispatcher) and reports its result to the driver through the
+-- file named by PLAYER_TEST_RESULT.
+--   local T = require "playertest"
+--   T.run(function()
+--     local scene = tv.Scene:create()
+--     tv.Director:getInstance():runWithScene(scene)
+--     T.frames(2)                       -- wait until two more frames were drawn
+--     T.expectColor(T.pixel(10, 10), {255, 0, 0}, 8, "corner")
+--   end)
+-- The body runs as a coroutine resumed right after a frame was drawn (before it is shown), so
+-- pixels read there are what that frame drew; whatever the body changes shows from the next
+-- frame on. A body that returns passes, an error fails the test; either ends the player.
+local playertest = {}
+
+local director = tv.Director:getInstance()
+local resultFile = os.getenv("PLAYER_TEST_RESULT")
+local framesLeft = 0
+local finished = false
+
+local function finish(text)
+  if finished then return end
+  finished = true
+  if resultFile then
+    local f = assert(io.open(resultFile, "w"))
+    f:write(text)
+    f:close()
+  end
+  release_print("player test: " .. text)
+  director:endToLua()
+end
+
+local function show(value)
+  if type(value) == "table" then
+    local parts = {}
+    for i = 1, #value do parts[i] = tostring(value[i]) end
+    return "{" .. table.concat(parts, ", ") .. "}"
+  end
+  return tostring(value)
+end
+
+-- Runs body(playertest) in the frame loop; see the head of this file.
+function playertest.run(body)
+  local co = coroutine.create(function() body(playertest) end)
+  local listener = tv.EventListenerCustom:create("director_after_draw", function()
+    if finished then return end
+    if framesLeft > 0 then
+      framesLeft = framesLeft - 1
+      if framesLeft > 0 then return end
+    end
+    local ok, err = coroutine.resume(co)
+    if not ok then
+      finish("FAIL " .. debug.traceback(co, tostring(err)))
+    elseif coroutine.status(co) == "dead" then
+      finish("PASS")
+    end
+  end)
+  director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+end
+
+-- Suspends the body until n more frames (default 1) have been drawn.
+function playertest.frames(n)
+  framesLeft = math.max(1, n or 1)
+  coroutine.yield()
+end
+
+-- Suspends the body, frame by frame, until predicate() is true; fails after maxFrames (300).
+function playertest.waitUntil(predicate, what, maxFrames)
+  for _ = 1, maxFrames or 300 do
+    if predicate() then return end
+    playertest.frames(1)
+  end
+  error("timed out waiting for " .. (what or "a condition"), 2)
+end
+
+-- The frame buffer's size in pixels (the GL view's frame size times its zoom).
+function playertest.frameSize()
+  local view = director:getOpenGLView()
+  local size = view:getFrameSize()
+  local zoom = view:getFrameZoomFactor()
+  return math.floor(size.width * zoom + 0.5), math.floor(size.height * zoom + 0.5)
+end
+
+-- {r, g, b, a} of the frame-buffer pixel at (x, y), pixels from the bottom left, as drawn by the
+-- frame that was just drawn.
+function playertest.pixel(x, y)
+  local bytes = gl.readPixels(math.floor(x), math.floor(y), 1, 1, 0x1908 --[[RGBA]], 0x1401 --[[UNSIGNED_BYTE]], 4)
+  return {bytes[1], bytes[2], bytes[3], bytes[4]}
+end
+
+-- The frame-buffer pixels of a w x h box from (x, y): a flat array of r, g, b, a bytes, rows
+-- from the bottom.
+function playertest.region(x, y, w, h)
+  return gl.readPixels(math.floor(x), math.floor(y), w, h, 0x1908 --[[RGBA]], 0x1401 --[[UNSIGNED_BYTE]], w * h * 4)
+end
+
+-- Makes scene the running one (run, or replace the running one) and waits until frames with it
+-- were drawn.
+function playertest.show(scene)
+  if director:getRunningScene() then
+    director:replaceScene(scene)
+  else
+    director:runWithScene(scene)
+  end
+  playertest.frames(2)
+end
+
+-- A new scene holding node at the design point (x, y).
+function playertest.sceneWith(node, x, y)
+  local scene = tv.Scene:create()
+  node:setPosition(x, y)
+  scene:addChild(node)
+  return scene
+end
+
+-- How many pixels of the w x h frame-buffer box from (x, y) pass isInk(r, g, b).
+local function countPixels(x, y, w, h, isInk)
+  local bytes = playertest.region(x, y, w, h)
+  local count = 0
+  for i = 1, w * h * 4, 4 do
+    if isInk(bytes[i], bytes[i + 1], bytes[i + 2]) then count = count + 1 end
+  end
+  return count
+end
+
+-- How many pixels of the w x h box of design points centred on (x, y) hold ink (a channel of
+-- red, green or blue above 40).
+function playertest.ink(x, y, w, h)
+  local px, py = playertest.pointToPixel(x - w / 2, y - h / 2)
+  return countPixels(px, py, w, h, function(r, g, b) return r > 40 or g > 40 or b > 40 end)
+end
+
+-- Checks a list of probes {x, y, {r, g, b}, what} against the pixels at those design points.
+function playertest.expectAt(probes, tolerance, where)
+  for _, probe in ipairs(probes) do
+    local pixel = playertest.pixelAt(probe[1], probe[2])
+    for i = 1, #probe[3] do
+      if math.abs(pixel[i] - probe[3][i]) > (tolerance or 8) then
+        error(string.format("%s%s at (%g, %g): expected colour %s (+-%d), got %s", where and (where .. ": ") or "",
+                            probe[4] or "pixel", probe[1], probe[2], show(probe[3]), tolerance or 8, show(pixel)), 2)
+      end
+    end
+  end
+end
+
+-- The frame-buffer pixel that shows the design-resolution point (x, y) (bottom-left origin).
+function playertest.pointToPixel(x, y)
+  local view = director:getOpenGLView()
+  local zoom = view:getFrameZoomFactor()
+  local rect = view:getViewPortRect()
+  return rect.x + x * view:getScaleX() * zoom, rect.y + y * view:getScaleY() * zoom
+end
+
+-- The pixel at a design-resolution point.
+function playertest.pixelAt(x, y)
+  return playertest.pixel(playertest.pointToPixel(x, y))
+end
+
+-- How many pixels of the design-point box (x, y, w, h) show ink: a colour that differs from
+-- background (default black) by more than 24 in some channel; and how many pixels it holds.
+function playertest.inkAt(x, y, w, h, background)
+  background = background or {0, 0, 0}
+  local x1, y1 = playertest.pointToPixel(x, y)
+  local x2, y2 = playertest.pointToPixel(x + w, y + h)
+  x1, y1 = math.floor(x1 + 0.5), math.floor(y1 + 0.5)
+  local pw, ph = math.max(1, math.floor(x2 + 0.5) - x1), math.max(1, math.floor(y2 + 0.5) - y1)
+  local ink = countPixels(x1, y1, pw, ph, function(r, g, b)
+    return math.abs(r - background[1]) > 24 or math.abs(g - background[2]) > 24 or math.abs(b - background[3]) > 24
+  end)
+  return ink, pw * ph
+end
+
+-- Fails unless each of the expected channels (3 or 4) is within tolerance of the pixel's.
+function playertest.expectColor(pixel, expected, tolerance, what)
+  tolerance = tolerance or 8
+  for i = 1, #expected do
+    if math.abs(pixel[i] - expected[i]) > tolerance then
+      error(string.format("%s: expected colour %s (+-%d), got %s", what or "pixel", show(expected),
+                          tolerance, show(pixel)), 2)
+    end
+  end
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- Real input: xdotool drives the simulator's own window on the X display as a user would, with
+-- clicks and drags at design-resolution points (bottom-left origin) of the GL area, typed text
+-- and key presses. The pointer and the keyboard belong to the whole display, so a case that uses
+-- them carries the line
+--   -- player: real input
+-- which makes it run alone. Each helper returns once xdotool has sent the input; wait for its
+-- effect with T.waitUntil.
+
+-- Runs a shell command and returns what it wrote; a failing command fails the test.
+local function shell(command, level)
+  local pipe = assert(io.popen(command .. " 2>&1; echo \"exit=$?\""))
+  local output = pipe:read("*a")
+  pipe:close()
+  local text, code = output:match("^(.-)exit=(%d+)%s*$")
+  if code ~= "0" then
+    error(string.format("'%s' failed (exit %s): %s", command, tostring(code), text or output), (level or 1) + 1)
+  end
+  return text
+end
+
+-- The pixel of the view's widget (top-left origin) that shows the design point (x, y).
+local function viewPixel(x, y)
+  local view = director:getOpenGLView()
+  local zoom = view:getFrameZoomFactor()
+  local port = view:getViewPortRect()
+  local frame = view:getFrameSize()
+  return (port.x + x * view:getScaleX()) * zoom, (frame.height - (port.y + y * view:getScaleY())) * zoom
+end
+
+local window
+
+-- The simulator's window on the display: {id, left, top} with the screen position of the GL
+-- area's top-left corner. Found once (the first call waits frames): the window of this process
+-- whose title starts "Tavik Simulator", given the keyboard; the mapping is checked by moving
+-- the pointer to the view's centre and reading where the engine saw it.
+function playertest.window()
+  if window then return window end
+  local stat = assert(io.open("/proc/self/stat"))
+  local pid = stat:read("*l"):match("^(%d+)")
+  stat:close()
+  local id
+  playertest.waitUntil(function()
+    id = shell("xdotool search --onlyvisible --pid " .. pid .. " --name '^Tavik Simulator' || true"):match("%d+")
+    return id ~= nil
+  end, "the simulator's window on the display")
+  local geometry = shell("xdotool getwindowgeometry --shell " .. id)
+  local function field(name) return tonumber(geometry:match(name .. "=(%-?%d+)")) end
+  local width, height = playertest.frameSize()
+  -- The GL area spans the window's width under its menu bar.
+  window = {id = id, left = field("X") + math.floor((field("WIDTH") - width) / 2),
+            top = field("Y") + field("HEIGHT") - height}
+  shell("xdotool windowfocus --sync " .. id)
+
+  local size = director:getWinSize()
+  local cx, cy = size.width / 2, size.height / 2
+  local seen
+  local listener = tv.EventListenerMouse:create()
+  listener:registerScriptHandler(function(event) seen = event:getLocation() end, 50 --[[mouse moved]])
+  director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  local sx, sy = playertest.screenPoint(cx, cy)
+  -- Two moves: a move to where the pointer already is would report nothing.
+  shell(string.format("xdotool mousemove %d %d mousemove %d %d", sx + 3, sy + 3, sx, sy))
+  -- Within the design points that one screen pixel covers.
+  local view = director:getOpenGLView()
+  local tolerance = math.max(1, 1 / (math.min(view:getScaleX(), view:getScaleY()) * view:getFrameZoomFactor()))
+  local function arrived()
+    return seen and math.abs(seen.x - cx) <= tolerance and math.abs(seen.y - cy) <= tolerance
+  end
+  for _ = 1, 120 do
+    if arrived() then break end
+    playertest.frames(1)
+  end
+  director:getEventDispatcher():removeEventListener(listener)
+  if not arrived() then
+    error(string.format("the pointer at screen (%d, %d) should be the view's centre (%g, %g); the engine saw %s",
+                        sx, sy, cx, cy, seen and string.format("(%g, %g)", seen.x, seen.y) or "no move"), 2)
+  end
+  return window
+end
+
+-- The screen point that shows the design point (x, y).
+function playertest.screenPoint(x, y)
+  local w = playertest.window()
+  local px, py = viewPixel(x, y)
+  return math.floor(w.left + px + 0.5), math.floor(w.top + py + 0.5)
+end
+
+local function pointer(actions, x, y)
+  local sx, sy = playertest.screenPoint(x, y)
+  shell(string.format("xdotool mousemove %d %d %s", sx, sy, actions), 3)
+end
+
+-- A left click at the design point.
+function playertest.click(x, y) pointer("click 1", x, y) end
+-- The left button goes down at, moves to, or comes up at the design point.
+function playertest.press(x, y) pointer("mousedown 1", x, y) end
+function playertest.moveTo(x, y) pointer("", x, y) end
+function playertest.release(x, y) pointer("mouseup 1", x, y) end
+
+-- Presses at (x1, y1), moves to (x2, y2) in steps (one a frame) and releases there.
+function playertest.drag(x1, y1, x2, y2, steps)
+  steps = steps or 8
+  playertest.press(x1, y1)
+  playertest.frames(1)
+  for i = 1, steps do
+    playertest.moveTo(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
+    playertest.frames(1)
+  end
+  playertest.release(x2, y2)
+end
+
+-- Types the text on the keyboard of the display, which the window holds.
+function playertest.type(text)
+  playertest.window()
+  shell("xdotool type --delay 20 -- '" .. text:gsub("'", "'\\''") .. "'")
+end
+
+-- Presses and releases keys named as X names them ("BackSpace", "Return", "x", "ctrl+a").
+function playertest.key(...)
+  playertest.window()
+  shell("xdotool key --delay 20 " .. table.concat({...}, " "))
+end
+
+function playertest.check(condition, what)
+  if not condition then error((what or "check") .. " failed", 2) end
+end
+
+function playertest.eq(actual, expected, what)
+  if actual ~= expected then
+    error(string.format("%s: expected %s, got %s", what or "value", show(expected), show(actual)), 2)
+  end
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- Sound. The driver sends the player's sound to a wave file (PLAYER_TEST_MIX) instead of a sound
+-- card; the audio device writes its mix there in real time from its own thread, from the moment a
+-- sound first opens the device. Times below are seconds from the start of that file.
+
+local mixPath = os.getenv("PLAYER_TEST_MIX")
+
+-- A path in the project's folder (removed with the project).
+function playertest.projectFile(name)
+  return (resultFile and resultFile:match("^(.*)/") or ".") .. "/" .. name
+end
+
+local function u16(bytes, at) return bytes:byte(at) + bytes:byte(at + 1) * 256 end
+local function u32(bytes, at) return u16(bytes, at) + u16(bytes, at + 2) * 65536 end
+
+local function le(n, count)
+  local out = {}
+  for i = 1, count do
+    out[i] = string.char(n % 256)
+    n = math.floor(n / 256)
+  end
+  return table.concat(out)
+end
+
+-- Writes a 16-bit mono wave file into the project folder holding the tones one after another
+-- ({freq = 440, seconds = 0.3, amplitude = 0.5}, ...; a tone without freq is silence) and returns
+-- its path.
+function playertest.toneFile(name, tones, rate)
+  rate = rate or 44100
+  local samples, phase = {}, 0
+  for _, tone in ipairs(tones) do
+    for _ = 1, math.floor(tone.seconds * rate + 0.5) do
+      local value = tone.freq and math.floor(tone.amplitude * 32767 * math.sin(phase) + 0.5) or 0
+      if value < 0 then value = value + 65536 end
+      samples[#samples + 1] = string.char(value % 256, math.floor(value / 256))
+      phase = phase + 2 * math.pi * (tone.freq or 0) / rate
+    end
+  end
+  local data = table.concat(samples)
+  local path = playertest.projectFile(name)
+  local f = assert(io.open(path, "wb"))
+  f:write("RIFF", le(36 + #data, 4), "WAVE", "fmt ", le(16, 4), le(1, 2), le(1, 2), le(rate, 4),
+          le(rate * 2, 4), le(2, 2), le(16, 2), "data", le(#data, 4), data)
+  f:close()
+  return path
+end
+
+-- A little-endian IEEE single from its four bytes.
+local function float32(b1, b2, b3, b4)
+  local sign = b4 >= 128 and -1 or 1
+  local exponent = (b4 % 128) * 2 + math.floor(b3 / 128)
+  local mantissa = ((b3 % 128) * 256 + b2) * 256 + b1
+  if exponent == 0 then return sign * math.ldexp(mantissa, -149) end
+  if exponent == 255 then return mantissa == 0 and sign * math.huge or 0 / 0 end
+  return sign * math.ldexp(mantissa + 8388608, exponent - 150)
+end
+
+-- The mix file's layout: {rate, channels, bytesPerFrame, dataAt, float}, or nil while its header
+-- is not written. The data chunk's size is only right once the device closes: the file's size
+-- tells how much is written.
+local layout
+local function mixLayout(bytes)
+  if layout then return layout end
+  if not bytes or #bytes < 44 or bytes:sub(1, 4) ~= "RIFF" or bytes:sub(9, 12) ~= "WAVE" then return nil end
+  local at, format = 13, nil
+  while at + 8 <= #bytes do
+    local id, size = bytes:sub(at, at + 3), u32(bytes, at + 4)
+    if id == "fmt " then
+      local tag = u16(bytes, at + 8)
+      -- WAVE_FORMAT_EXTENSIBLE: the sample format is the sub-format's first two bytes.
+      if tag == 0xFFFE then tag = u16(bytes, at + 32) end
+      format = {tag = tag, channels = u16(bytes, at + 10), rate = u32(bytes, at + 12),
+                bytesPerFrame = u16(bytes, at + 20), bits = u16(bytes, at + 22)}
+    elseif id == "data" and format then
+      if not ((format.tag == 3 and format.bits == 32) or (format.tag == 1 and format.bits == 16)) then
+        error(string.format("mix: sample format %d of %d bits", format.tag, format.bits), 3)
+      end
+      format.dataAt = at + 8
+      format.float = format.tag == 3
+      layout = format
+      return layout
+    end
+    at = at + 8 + size
+  end
+  return nil
+end
+
+-- Seconds of sound written to the mix so far (0 before the device opened).
+function playertest.mixSeconds()
+  local f = mixPath and io.open(mixPath, "rb")
+  if not f then return 0 end
+  local format = mixLayout(layout == nil and f:read(4096) or nil)
+  local size = f:seek("end")
+  f:close()
+  if not format then return 0 end
+  return math.max(0, size - format.dataAt + 1) / format.bytesPerFrame / format.rate
+end
+
+local Mix = {}
+Mix.__index = Mix
+
+-- The mix as written so far: mix.seconds, mix.rate, and the analyses below.
+function playertest.mix()
+  local f = assert(io.open(assert(mixPath, "no mix file: run through run_case.py"), "rb"))
+  local bytes = f:read("*a")
+  f:close()
+  local format = assert(mixLayout(bytes), "the mix has no header yet")
+  local frames = math.floor((#bytes - format.dataAt + 1) / format.bytesPerFrame)
+  return setmetatable({bytes = bytes, format = format, rate = format.rate, frames = frames,
+                       seconds = frames / format.rate}, Mix)
+end
+
+-- Waits, frame by frame, until `seconds` of mix are written; returns the mix.
+function playertest.mixUntil(seconds)
+  playertest.waitUntil(function() return playertest.mixSeconds() >= seconds end,
+                       string.format("%.2f s of mix", seconds), 1200)
+  return playertest.mix()
+end
+
+-- Waits until the mix after `from` holds `seconds` of sound since its first loud sample; returns
+-- the mix and that sample's time. Fails when nothing is heard within a second.
+function playertest.mixHeard(from, seconds)
+  local mix, on
+  playertest.waitUntil(function()
+    local written = playertest.mixSeconds()
+    if written < from + seconds then return false end
+    mix = playertest.mix()
+    on = mix:sound(from, mix.seconds)
+    if not on and written > from + 1 then error("nothing heard in the mix from " .. from .. " s", 3) end
+    return on ~= nil and mix.seconds >= on + seconds
+  end, "sound in the mix", 1200)
+  return mix, on
+end
+
+-- The sample of frame i (from 0) of one channel (from 1), or of all channels averaged.
+function Mix:sample(i, channel)
+  local f = self.format
+  local first, last = channel or 1, channel or f.channels
+  local sum, size = 0, f.float and 4 or 2
+  for c = first, last do
+    local at = f.dataAt + i * f.bytesPerFrame + (c - 1) * size
+    if f.float then
+      sum = sum + float32(self.bytes:byte(at, at + 3))
+    else
+      local v = u16(self.bytes, at)
+      sum = sum + (v >= 32768 and v - 65536 or v) / 32768
+    end
+  end
+  return sum / (last - first + 1)
+end
+
+function Mix:frameRange(from, to)
+  return math.max(0, math.floor(from * self.rate)), math.min(self.frames, math.floor(to * self.rate)) - 1
+end
+
+-- The first and the last time in [from, to) at which the mix is louder than `threshold` (0.01),
+-- or nil when it is quiet all along.
+function Mix:sound(from, to, threshold)
+  threshold = threshold or 0.01
+  local first, last
+  local a, b = self:frameRange(from, to)
+  for i = a, b do
+    if math.abs(self:sample(i)) > threshold then
+      first = first or i
+      last = i
+    end
+  end
+  if not first then return nil end
+  return first / self.rate, (last + 1) / self.rate
+end
+
+-- The longest stretch in [from, to), in seconds, over which 5 ms blocks are quiet.
+function Mix:longestSilence(from, to)
+  local block = math.floor(self.rate * 0.005)
+  local a, b = self:frameRange(from, to)
+  local longest, run = 0, 0
+  for start = a, b - block + 1, block do
+    local loud = false
+    for i = start, start + block - 1 do
+      if math.abs(self:sample(i)) > 0.01 then loud = true break end
+    end
+    run = loud and 0 or run + block
+    longest = math.max(longest, run)
+  end
+  return longest / self.rate
+end
+
+-- The amplitude of the sine at `freq` Hz in [from, to) of one channel or of all averaged.
+function Mix:tone(freq, from, to, channel)
+  local a, b = self:frameRange(from, to)
+  local re, im, step = 0, 0, 2 * math.pi * freq / self.rate
+  for i = a, b do
+    local x = self:sample(i, channel)
+    re = re + x * math.cos(step * i)
+    im = im + x * math.sin(step * i)
+  end
+  local n = b - a + 1
+  return n > 0 and 2 * math.sqrt(re * re + im * im) / n or 0
+end
+
+function playertest.near(actual, expected, tolerance, what)
+  if type(actual) ~= "number" or math.abs(actual - expected) > tolerance then
+    error(string.format("%s: expected %s (+-%s), got %s", what or "value", tostring(expected), tostring(tolerance),
+                        tostring(actual)), 2)
+  end
+end
+
+return playertest

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Runs one player test: the case's Lua file as the entry script of a fresh project in the real
+simulator, then reads the result the script wrote (see lib/playertest.lua).
+
+    run_case.py <simulator> <case.lua> [--size WxH] [--timeout seconds]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("simulator")
+    parser.add_argument("case")
+    parser.add_argument("--size", default="480x320")
+    parser.add_argument("--timeout", type=float, default=120)
+    args = parser.parse_args()
+    width, height = (int(v) for v in args.size.split("x"))
+
+    with tempfile.TemporaryDirectory(prefix="player-test-") as project:
+        os.makedirs(os.path.join(project, "src"))
+        shutil.copy(args.case, os.path.join(project, "src", "main.lua"))
+        # The shared pictures (tests/player/res) and the case's own resources (a folder named
+        # like the case, without ".lua") go to the project's res/.
+        shutil.copytree(os.path.join(HERE, "res"), os.path.join(project, "res"))
+        resources = os.path.splitext(args.case)[0]
+        if os.path.isdir(resources):
+            shutil.copytree(resources, os.path.join(project, "res"), dirs_exist_ok=True)
+        with open(os.path.join(project, "config.json"), "w") as f:
+            f.write('{"init_cfg": {"width": %d, "height": %d, "isLandscape": true, '
+                    '"entry": "src/main.lua", "name": "player test"}}' % (width, height))
+        result = os.path.join(project, "result.txt")
+        env = dict(os.environ)
+        env["PLAYER_TEST_RESULT"] = result
+        # Sound goes to a wave file instead of a sound card: the audio device's "wave" output
+        # writes the mix there, in real time, for the case to read back.
+        mix = os.path.join(project, "mix.wav")
+        audio_config = os.path.join(project, "audio.conf")
+        with open(audio_config, "w") as f:
+            f.write("[general]\ndrivers = wave\n[wave]\nfile = %s\n" % mix)
+        env["ALSOFT_CONF"] = audio_config
+        env.pop("ALSOFT_DRIVERS", None)
+        env["PLAYER_TEST_MIX"] = mix
+        env["LUA_PATH"] = os.path.join(HERE, "lib", "?.lua") + ";;"
+        # The leak checker's exit scan crashes at random while GL and Qt threads wind down.
+        # The last setting wins, so it goes after the inherited ones.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        try:
+            run = subprocess.run([args.simulator, "-workdir", project, "-console", "enable"],
+                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 timeout=args.timeout)
+            output, code = run.stdout.decode("utf-8", "replace"), run.returncode
+        except subprocess.TimeoutExpired as timeout:
+            output = (timeout.stdout or b"").decode("utf-8", "replace")
+            code = "timeout after %gs" % args.timeout
+        text = open(result).read() if os.path.exists(result) else "no result written"
+        if text != "PASS" or code != 0:
+            sys.stdout.write(output)
+            print("player test failed: %s (exit %s)" % (text, code))
+            return 1
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
