@@ -4,12 +4,13 @@
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/ScissorClip.h"
 
 namespace tavik2d {
 
 // The region is in the node's own space; clipping is on until switched off. The children are
-// clipped by the scissor box around the region's corners on screen (inside the box of a clipping
-// rectangle around this one).
+// clipped by the scissor box around the region as the camera or target that draws them shows it
+// (inside the box of any scissor clip around this one); see ScissorClip.
 class ClippingRectangleNode : public Node {
 public:
     TV_CREATE_FUNC(ClippingRectangleNode)
@@ -24,21 +25,13 @@ public:
     using Node::visit;
 
 protected:
-    void onBeforeVisit();
-    void onAfterVisit();
-
     Rect _clippingRegion;
     bool _clippingEnabled = true;
 
     GroupCommand _groupCommand;
     CustomCommand _beforeVisitCommand;
     CustomCommand _afterVisitCommand;
-    Rect _worldRegion;  // the region in world space at the last visit
-    struct SavedScissor {
-        bool applied = false;
-        bool enabled = false;
-        int box[4] = {0, 0, 0, 0};
-    } _saved;
+    ScissorClip _scissor;  // the region in world space at the last visit
 };
 
 inline ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion) {

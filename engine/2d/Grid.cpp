@@ -62,6 +62,7 @@ GridBase::GridBase() = default;
 
 GridBase::~GridBase() {
     safeRelease(_texture);
+    safeRelease(_depthState);
 }
 
 bool GridBase::initWithSize(const Size& gridSize, const Rect& rect) {
@@ -138,7 +139,8 @@ void GridBase::beforeDraw() {
     if (!_frameBuffer || !_frameBuffer->prepare(int(w), int(h))) return;
     renderer->pushFrameBuffer(_frameBuffer->getFrameBuffer(), 0, 0, _frameBuffer->getWidth(),
                               _frameBuffer->getHeight());
-    // A clipping rectangle's box means the window's pixels: off while the target is captured.
+    // A scissor box in force means pixels of the target around the grid: off while the target is
+    // captured (clips inside set boxes of the frame buffer's pixels).
     _scissorWasOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
@@ -166,6 +168,31 @@ void GridBase::afterDraw(Node* target) {
     afterBlit();
 }
 
+namespace {
+
+// Draws the mesh's triangles with the vertex layout the built-in programs take.
+void drawMesh(const std::vector<V3F_C4B_T2F>& vertices, const std::vector<uint32_t>& indices) {
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    const char* base = reinterpret_cast<const char*>(vertices.data());
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, base);
+    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 12);
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, base + 16);
+    glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+}
+
+// Whether the mesh leaves its plane: only then can one part of it lie in front of another.
+bool leavesPlane(const std::vector<V3F_C4B_T2F>& vertices) {
+    for (const V3F_C4B_T2F& v : vertices)
+        if (v.vertices.z != vertices.front().vertices.z) return true;
+    return false;
+}
+
+bool usable(GLProgramState* state) {
+    return state && state->getGLProgram() && state->getGLProgram()->isLinked();
+}
+
+} // namespace
+
 void GridBase::blit() {
     if (!_frameBuffer || !_frameBuffer->getTexture() || !hasGLContext()) return;
     std::vector<V3F_C4B_T2F> vertices;
@@ -174,25 +201,65 @@ void GridBase::blit() {
     if (vertices.empty() || indices.empty()) return;
     GLProgramState* state =
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-    if (!state || !state->getGLProgram() || !state->getGLProgram()->isLinked()) return;
-    // The vertices are in world space: the visiting camera's projection takes them to the screen.
-    state->applyGLProgram(Mat4::IDENTITY);
-    state->applyUniforms();
+    if (!usable(state)) return;
+    // A mesh out of its plane (a page turning, a flip, waves in depth, tiles lifted) draws with
+    // the depth buffer of the target, so its nearer parts hide the farther ones whatever order
+    // its triangles come in. A flat mesh draws in its triangles' order, as 2D nodes draw (its
+    // tiles may overlap in the plane, where the later one shows).
+    const bool depth = leavesPlane(vertices);
+    if (depth && !_depthState) {
+        // Texels the capture left clear do not hide what lies behind them.
+        GLProgram* program =
+            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
+        if (program && (_depthState = GLProgramState::create(program)) != nullptr) {
+            _depthState->retain();
+            _depthState->setUniformFloat("u_alphaValue", 0.f);
+        }
+    }
     GLint arrayBuffer = 0, elementBuffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     GL::bindTexture2D(_frameBuffer->getTexture(), true);
     // What the frame buffer holds is premultiplied by its alpha.
     GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(vertices.data());
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, base);
-    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 12);
-    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, base + 16);
-    glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    // The vertices are in world space: the visiting camera's projection takes them to the screen.
+    if (depth && usable(_depthState)) {
+        GLboolean wasTesting = glIsEnabled(GL_DEPTH_TEST), wasWriting = GL_TRUE, colours[4];
+        GLint function = GL_LESS;
+        GLfloat range[2] = {0, 1};
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &wasWriting);
+        glGetBooleanv(GL_COLOR_WRITEMASK, colours);
+        glGetIntegerv(GL_DEPTH_FUNC, &function);
+        glGetFloatv(GL_DEPTH_RANGE, range);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        // First the depth under the mesh goes to the far plane: whatever was drawn there before
+        // (another grid's mesh, 3D nodes) lies under this node, as in 2D, and must not hide it.
+        state->applyGLProgram(Mat4::IDENTITY);
+        state->applyUniforms();
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthFunc(GL_ALWAYS);
+        glDepthRange(1, 1);
+        drawMesh(vertices, indices);
+        // Then the picture, each pixel from the nearest part of the mesh over it.
+        glColorMask(colours[0], colours[1], colours[2], colours[3]);
+        glDepthRange(range[0], range[1]);
+        glDepthFunc(GL_LESS);
+        _depthState->applyGLProgram(Mat4::IDENTITY);
+        _depthState->applyUniforms();
+        drawMesh(vertices, indices);
+        glDepthFunc(GLenum(function));
+        glDepthMask(wasWriting);
+        if (!wasTesting) glDisable(GL_DEPTH_TEST);
+        GL::invalidateStateCache();
+    } else {
+        state->applyGLProgram(Mat4::IDENTITY);
+        state->applyUniforms();
+        drawMesh(vertices, indices);
+    }
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_NONE);
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));

@@ -13,6 +13,7 @@
 
 namespace tavik2d {
 
+class GLProgramState;
 class GridFrameBuffer;
 class Node;
 class Texture2D;
@@ -90,6 +91,7 @@ protected:
     Tex2F texCoordOf(const Vec3& original) const;
 
     std::unique_ptr<GridFrameBuffer> _frameBuffer;
+    GLProgramState* _depthState = nullptr;  // retained; the program of a mesh drawn with depth
     bool _capturing = false;  // between beforeDraw and afterDraw
     bool _scissorWasOn = false;
     uint8_t _blitOpacity = 255;

@@ -43,19 +43,25 @@ bool contextReady() {
     return hasGLContext();
 }
 
-// The binding and viewport to go back to after drawing into a target.
+// The binding, viewport and scissor to go back to after drawing into a target. A scissor box
+// in force means pixels of another target: the target is drawn without it (clips inside set
+// their own boxes in the target's pixels).
 struct FrameBufferScope {
     GLint fbo = 0;
     GLint viewport[4] = {0, 0, 0, 0};
+    GLboolean scissored = GL_FALSE;
     FrameBufferScope(unsigned int target, int width, int height) {
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
         glGetIntegerv(GL_VIEWPORT, viewport);
+        scissored = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, width, height);
     }
     ~FrameBufferScope() {
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (scissored) glEnable(GL_SCISSOR_TEST);
         GL::invalidateStateCache();
     }
 };
@@ -153,7 +159,6 @@ void RenderTexture::drawQueued() {
     }
     FrameBufferScope scope(_fbo, _pixelsWide, _pixelsHigh);
     if (_pendingClear) {
-        glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);

@@ -3,15 +3,12 @@
 
 #include "engine/ui/LayoutClipping.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/platform/GLView.h"
 #include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace tavik2d {
 namespace ui {
@@ -21,27 +18,8 @@ namespace {
 // Each nested stencil clip owns one bit of the stencil buffer.
 constexpr int kStencilLayers = 8;
 
-// The clips in force while a frame draws, outermost first: the scissor boxes (world points) and
-// the number of stencil layers.
-std::vector<Rect> scissorBoxes;
-bool scissorWasEnabled = false;
+// The stencil layers in force while a frame draws.
 int stencilLayers = 0;
-
-void applyScissor(const Rect& box) {
-    GLView* view = Director::getInstance()->getOpenGLView();
-    if (view) {
-        view->setScissorInPoints(box.origin.x, box.origin.y, box.size.width, box.size.height);
-    } else {
-        glScissor(GLint(box.origin.x), GLint(box.origin.y), GLsizei(std::max(0.f, box.size.width)),
-                  GLsizei(std::max(0.f, box.size.height)));
-    }
-}
-
-Rect intersection(const Rect& a, const Rect& b) {
-    const float left = std::max(a.getMinX(), b.getMinX()), right = std::min(a.getMaxX(), b.getMaxX());
-    const float bottom = std::max(a.getMinY(), b.getMinY()), top = std::min(a.getMaxY(), b.getMaxY());
-    return Rect(left, bottom, std::max(0.f, right - left), std::max(0.f, top - bottom));
-}
 
 bool hasStencilBuffer() {
     GLint bits = 0;
@@ -62,16 +40,7 @@ void LayoutClipping::visit(Renderer* renderer, float globalOrder, Kind kind, con
     _kind = kind;
     const Vec3 corners[4] = {Vec3(0, 0, 0), Vec3(size.width, 0, 0), Vec3(0, size.height, 0),
                              Vec3(size.width, size.height, 0)};
-    float left = 0, right = 0, bottom = 0, top = 0;
-    for (int i = 0; i < 4; ++i) {
-        Vec3 world;
-        transform.transformPoint(corners[i], &world);
-        left = i ? std::min(left, world.x) : world.x;
-        right = i ? std::max(right, world.x) : world.x;
-        bottom = i ? std::min(bottom, world.y) : world.y;
-        top = i ? std::max(top, world.y) : world.y;
-    }
-    _worldBox = Rect(left, bottom, right - left, top - bottom);
+    _scissor.setRectangle(transform, 0, 0, size.width, size.height);
 
     _group.init(globalOrder);
     renderer->pushGroup(&_group);
@@ -118,20 +87,12 @@ void LayoutClipping::kindAtBegin() {
         }
     }
     if (_drawnKind == Kind::SCISSOR) {
-        beginScissor();
+        _scissor.begin();
         // A stencil shape queued for this clip must not show.
         if (_kind == Kind::STENCIL) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     } else {
         beginStencil();
     }
-}
-
-void LayoutClipping::beginScissor() {
-    if (scissorBoxes.empty()) scissorWasEnabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-    const Rect box = scissorBoxes.empty() ? _worldBox : intersection(scissorBoxes.back(), _worldBox);
-    scissorBoxes.push_back(box);
-    glEnable(GL_SCISSOR_TEST);
-    applyScissor(box);
 }
 
 void LayoutClipping::beginStencil() {
@@ -162,12 +123,7 @@ void LayoutClipping::stencilDrawn() {
 void LayoutClipping::end() {
     if (!hasGLContext()) return;
     if (_drawnKind == Kind::SCISSOR) {
-        if (!scissorBoxes.empty()) scissorBoxes.pop_back();
-        if (!scissorBoxes.empty()) {
-            applyScissor(scissorBoxes.back());
-        } else if (!scissorWasEnabled) {
-            glDisable(GL_SCISSOR_TEST);
-        }
+        _scissor.end();
         return;
     }
     stencilLayers = std::max(0, stencilLayers - 1);

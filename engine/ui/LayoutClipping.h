@@ -4,6 +4,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Mat4.h"
 #include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/ScissorClip.h"
 #include "engine/renderer/VertexRecords.h"
 
 #include <functional>
@@ -15,8 +16,8 @@ class Renderer;
 namespace ui {
 
 // What a clipping layout queues around its subtree. The scissor form cuts to the rectangle's
-// bounds on the screen (an axis-aligned box, intersected with the clip of any clipping layout
-// around it); the stencil form cuts to the rectangle itself, turned or skewed with the layout,
+// bounds as the camera or target drawing it shows them (an upright box, inside the box of any
+// scissor clip around it; see ScissorClip); the stencil form cuts to the rectangle itself, turned or skewed with the layout,
 // and nests up to eight deep (deeper ones, and frame buffers without a stencil buffer, fall back
 // to the scissor, logged once).
 class LayoutClipping {
@@ -30,7 +31,6 @@ public:
 
 private:
     void kindAtBegin();
-    void beginScissor();
     void beginStencil();
     void stencilDrawn();
     void end();
@@ -44,7 +44,7 @@ private:
 
     Kind _kind = Kind::SCISSOR;
     Kind _drawnKind = Kind::SCISSOR;  // what the set-up did, for the tear-down
-    Rect _worldBox;                   // the rectangle's bounds in world points
+    ScissorClip _scissor;             // the rectangle in world space
     int _stencilLayer = 0;
 };
 

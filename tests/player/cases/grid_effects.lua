@@ -1,8 +1,10 @@
 -- Grid effects as the window shows them: a node grid draws its children through the grid's
--- mesh, so a grid action moves where their ink appears, and stopping the grid puts it back.
+-- mesh, so a grid action moves where their ink appears, and stopping the grid puts it back; a
+-- mesh that leaves its plane shows its nearest part wherever parts of it overlap.
 local T = require "playertest"
 
-local RED, BLACK = {255, 0, 0}, {0, 0, 0}
+local RED, GREEN, BLUE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}
+local USER1 = 2
 
 T.run(function()
   local scene = tv.Scene:create()
@@ -55,4 +57,36 @@ T.run(function()
   local empty = tv.Waves3D:create(0.1, {width = 0, height = 0}, 1, 10)
   if empty then runToEnd(empty) end
   T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, "a grid without cells changes nothing")
+
+  -- A page turning over its spine at x = 240, halfway: the part of the page next to the spine
+  -- has turned past upright and folds back over it. Over world x = 230 lie two parts of the
+  -- page: about 14 points from the spine (red, 10 above the plane) and about 104 points from it
+  -- (green, 100 above the plane); the green part is drawn later. A camera behind the plane sees
+  -- the red part nearer: it must hide the green one.
+  local page = tv.NodeGrid:create({x = 240, y = 0, width = 240, height = 320})
+  page:addChild(tv.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 60, 320))
+  page:addChild(tv.LayerColor:create({r = 0, g = 255, b = 0, a = 255}, 60, 320))
+  page:addChild(tv.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 120, 320))
+  local x = 240
+  for _, child in ipairs(page:getChildren()) do
+    child:setPosition(x, 0)
+    x = x + child:getContentSize().width
+  end
+  page:setCameraMask(USER1, true)
+  -- Behind the plane, looking along +z: world x shows at 480 - x.
+  local behind = tv.Camera:createOrthographic(480, 320, 1, 2000)
+  behind:setCameraFlag(USER1)
+  behind:setPosition3D({x = 480, y = 0, z = -500})
+  behind:setRotation3D({x = 0, y = 180, z = 0})
+  scene = tv.Scene:create()
+  scene:addChild(behind)
+  scene:addChild(page)
+  local turn = tv.PageTurn3D:create(2, {width = 48, height = 4})
+  local manager = tv.ActionManager:new()
+  manager:addAction(turn, page, false)
+  manager:update(0)
+  manager:update(1)
+  T.show(scene)
+  T.expectAt({{250, 160, RED, "over x = 230"}, {255, 160, RED, "over x = 225"},
+              {100, 160, BLUE, "the far part, not yet upright"}}, 8, "the nearer part of a turning page hides the farther")
 end)
