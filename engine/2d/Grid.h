@@ -68,7 +68,8 @@ public:
     virtual void afterDraw(Node* target);
     virtual void beforeBlit() {}
     virtual void afterBlit() {}
-    // Draws the captured picture over the grid's current vertices (world space).
+    // Draws the captured picture over the grid's current vertices (world space); a mesh out of
+    // its plane draws with the target's depth buffer, its nearer parts over the farther ones.
     virtual void blit();
     // The projection that maps the grid rectangle onto the whole frame buffer.
     virtual void set2DProjection();
@@ -122,6 +123,8 @@ public:
     // Ignored outside the grid.
     void setVertex(const Vec2& pos, const Vec3& vertex);
 
+    // Stored for scripts: whether the mesh draws with the depth buffer follows from the mesh
+    // itself (see GridBase::blit).
     bool getNeedDepthTestForBlit() const { return _needDepthTestForBlit; }
     void setNeedDepthTestForBlit(bool value) { _needDepthTestForBlit = value; }
 
