@@ -360,7 +360,13 @@ void Bone::applyTweenData() {
     setRotationSkewX(rest.skewX + tween.skewX);
     setRotationSkewY(rest.skewY + tween.skewY);
     updateZOrder();
-    const tavik2d::Color4B color = tween.isUseColorInfo ? tween.getColor() : tavik2d::Color4B(255, 255, 255, 255);
+    // The rest colour tinted by the movement's.
+    tavik2d::Color4B color = rest.isUseColorInfo ? rest.getColor() : tavik2d::Color4B(255, 255, 255, 255);
+    if (tween.isUseColorInfo) {
+        const tavik2d::Color4B by = tween.getColor();
+        auto tint = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+        color = tavik2d::Color4B(tint(color.r, by.r), tint(color.g, by.g), tint(color.b, by.b), tint(color.a, by.a));
+    }
     if (!(color == _tweenColor)) {
         _tweenColor = color;
         updateColor();

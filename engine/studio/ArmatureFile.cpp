@@ -157,7 +157,11 @@ private:
         for (const std::string& name : armature->boneNames) {
             BoneData* bone = armature->getBoneData(name);
             if (!bone || bone->parentName.empty()) continue;
-            if (bone->parentName == bone->name || !armature->getBoneData(bone->parentName)) {
+            if (bone->parentName == bone->name) {
+                fault("the bone %s of the armature %s names itself as its parent bone; it stands at the top",
+                      bone->name.c_str(), armature->name.c_str());
+                bone->parentName.clear();
+            } else if (!armature->getBoneData(bone->parentName)) {
                 fault("the bone %s of the armature %s names the parent bone %s, which it does not have; it stands at "
                       "the top",
                       bone->name.c_str(), armature->name.c_str(), bone->parentName.c_str());
@@ -268,7 +272,8 @@ private:
             frame->strEvent = text(frameEntry, "evt");
             frame->strMovement = text(frameEntry, "mov");
             frame->strSound = text(frameEntry, "sd");
-            if (bone && frame->displayIndex >= 0 && frame->displayIndex >= bone->displayDataList.size()) {
+            if (bone && member(frameEntry, "dI") && frame->displayIndex >= 0 &&
+                frame->displayIndex >= bone->displayDataList.size()) {
                 fault("a frame of the bone %s in the movement %s of %s shows the display %d, which the bone does "
                       "not have; it shows none",
                       track->name.c_str(), movement->name.c_str(), animation.c_str(), frame->displayIndex);

@@ -1,5 +1,6 @@
 // Scene-editor armatures: bone trees built from stored data, movement playback with its events,
 // and asynchronous armature loading.
+#include "engine/base/Log.h"
 #include "engine/studio/Studio.h"
 #include "tests/engine/NodeTestSupport.h"
 
@@ -185,10 +186,10 @@ TEST_F(StudioArmatureTest, BadArmatureFilesAreLoggedAndReadWhereSound) {
     for (const Case& c : cases) {
         const std::string path = (folder / (std::string("armature-test-") + c.what + c.extension)).string();
         if (c.content) std::ofstream(path, std::ios::binary) << c.content;
-        tavik2d::LogCapture log;
+        tavik2d::LogCapture logged;
         ArmatureDataManager* manager = ArmatureDataManager::getInstance();
         manager->addArmatureFileInfo(path);
-        EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.text();
+        EXPECT_TRUE(logged.contains(c.logged)) << c.what << ": " << logged.text();
         std::vector<std::string> loaded;
         for (auto& entry : manager->getArmatureDatas()) loaded.push_back(entry.first);
         EXPECT_EQ(loaded, c.armatures) << c.what;
@@ -209,13 +210,13 @@ TEST_F(StudioArmatureTest, ALoopOfParentBonesIsBrokenAtTheTop) {
         data->addBoneData(bone);
     }
     ArmatureDataManager::getInstance()->addArmatureData("loop", data);
-    tavik2d::LogCapture log;
+    tavik2d::LogCapture logged;
     Armature* armature = Armature::create("loop");
     ASSERT_NE(armature, nullptr);
     ASSERT_NE(armature->getBone("a"), nullptr);
     EXPECT_EQ(armature->getBone("a")->getParentBone(), nullptr);
     EXPECT_EQ(armature->getBone("b")->getParentBone(), armature->getBone("a"));
-    EXPECT_TRUE(log.contains("loop of parent bones"));
+    EXPECT_TRUE(logged.contains("loop of parent bones"));
 }
 
 } // namespace
