@@ -59,8 +59,8 @@ public:
     // Takes the record's name and z order and stands at its rest place.
     void setBoneData(BoneData* boneData);
     BoneData* getBoneData() const { return _boneData; }
-    // Stands at the rest place of its bone data plus its tween data, and shows the tween data's
-    // colour once a movement gave one.
+    // Stands at the rest place of its bone data plus its tween data, and tints its display with
+    // the bone data's colour tinted by the tween data's, once either carries one.
     void applyTweenData();
     const tavik2d::Color4B& tweenColor() const { return _tweenColor; }
     Tween* getTween() const { return _tween; }
@@ -101,7 +101,7 @@ protected:
     bool _blendDirty = false;
     bool _transformDirty = true;
     bool _ignoreMovementBoneData = false;
-    // The colour last given to the display from tween data (white until a movement colours it).
+    // The colour last given to the display (white until the records colour the bone).
     tavik2d::Color4B _tweenColor{255, 255, 255, 255};
     OwnerAnchor<Bone> _anchor{this};
 };

@@ -273,6 +273,18 @@ t.case("bad armature files are logged and read where sound; nothing breaks", fun
   luarun.drain()
 end)
 
+t.case("a file loaded on later frames is read before its last progress report", function()
+  local path = armatureFile('{"armature_data": [{"name": "later", "bone_data": [{"name": "b"}]}]}')
+  local seen
+  manager:addArmatureFileInfoAsync(path, function(progress) seen = {progress, manager:getArmatureData("later")} end)
+  t.eq(manager:getArmatureData("later"), nil, "not read within the call")
+  step(2)
+  t.eq(seen and seen[1], 1, "all loaded")
+  t.eq(tolua.type(seen[2]), "tvs.ArmatureData", "the armature was there at the report")
+  manager:removeArmatureFileInfo(path)
+  luarun.drain()
+end)
+
 t.case("removing the file drops what it brought", function()
   manager:removeArmatureFileInfo(walkerPath)
   t.eq(manager:getArmatureData("walker"), nil, "armature")
