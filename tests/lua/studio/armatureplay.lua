@@ -1,7 +1,7 @@
 -- Armature movements in the director's frames: the bones of an armature file follow its
 -- movements (child bones with their parents), the listeners hear movement and frame events at
 -- their frames, frames switch and colour displays, records a script puts together play the same
--- way, and bad armature files are refused piece by piece without harm.
+-- way, and bad armature files are refused in their faulty parts only, without harm.
 local t = require "testing"
 luarun.fixture("engine")
 luarun.fixture("studio")
