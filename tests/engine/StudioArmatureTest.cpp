@@ -219,4 +219,26 @@ TEST_F(StudioArmatureTest, ALoopOfParentBonesIsBrokenAtTheTop) {
     EXPECT_TRUE(logged.contains("loop of parent bones"));
 }
 
+TEST_F(StudioArmatureTest, PauseHoldsThePlayheadResumeGoesOnStopEndsWithoutAnEvent) {
+    Armature* armature = hero({movement("walk", 10, false, "step", 5)});
+    ArmatureAnimation* animation = armature->getAnimation();
+    Journal journal;
+    journal.listen(animation);
+    animation->play("walk");
+    run(animation, 3);
+    animation->pause();
+    EXPECT_FALSE(animation->isPlaying());
+    run(animation, 5);
+    EXPECT_EQ(animation->getCurrentFrameIndex(), 3);
+    animation->resume();
+    run(animation, 2);
+    EXPECT_EQ(animation->getCurrentFrameIndex(), 5);
+    EXPECT_EQ(journal.entries, (std::vector<std::string>{"walk:0", "arm@5:step"}));
+    animation->stop();
+    run(animation, 10);
+    EXPECT_FALSE(animation->isPlaying());
+    EXPECT_EQ(animation->getCurrentMovementID(), "");
+    EXPECT_EQ(journal.entries.size(), 2u) << "no event after stop";
+}
+
 } // namespace
