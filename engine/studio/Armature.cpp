@@ -12,8 +12,9 @@
 #include "engine/studio/DisplayManager.h"
 #include "engine/studio/Skin.h"
 
-#include <cmath>
+#include <algorithm>
 #include <new>
+#include <vector>
 
 using tavik2d::setRetained;
 
@@ -66,12 +67,14 @@ bool Armature::init(const std::string& name) {
     }
     setArmatureData(data);
     if (_animation) _animation->setAnimationData(manager->getAnimationData(name));
-    // Parents first, whatever order the file lists the bones in.
+    // Parents first, whatever order the records list the bones in; a bone whose parent is missing
+    // or lies on a loop of parents stands at the top.
     std::vector<BoneData*> pending;
-    for (auto& entry : data->boneDataDic) pending.push_back(entry.second);
-    bool progressed = true;
-    while (!pending.empty() && progressed) {
-        progressed = false;
+    for (const std::string& boneName : data->boneNames) {
+        if (BoneData* boneData = data->getBoneData(boneName)) pending.push_back(boneData);
+    }
+    while (!pending.empty()) {
+        bool progressed = false;
         for (auto it = pending.begin(); it != pending.end();) {
             BoneData* boneData = *it;
             if (!boneData->parentName.empty() && !getBone(boneData->parentName) &&
@@ -79,47 +82,93 @@ bool Armature::init(const std::string& name) {
                 ++it;
                 continue;
             }
-            if (Bone* bone = Bone::create(boneData->name)) {
-                bone->setBoneData(boneData);
-                for (DisplayData* display : boneData->displayDataList) bone->addDisplay(display, -1);
-                bone->changeDisplayWithIndex(boneData->displayDataList.empty() ? -1 : 0, true);
-                addBone(bone, boneData->parentName);
-            }
+            createBone(boneData, boneData->parentName);
             it = pending.erase(it);
             progressed = true;
         }
+        if (progressed) continue;
+        BoneData* boneData = pending.front();
+        tavik2d::log("Armature %s: the bone %s lies on a loop of parent bones; it stands at the top", name.c_str(),
+                     boneData->name.c_str());
+        createBone(boneData, "");
+        pending.erase(pending.begin());
     }
     return true;
 }
 
+void Armature::createBone(BoneData* boneData, const std::string& parentName) {
+    Bone* bone = Bone::create(boneData->name);
+    if (!bone) return;
+    bone->setBoneData(boneData);
+    for (DisplayData* display : boneData->displayDataList) bone->addDisplay(display, -1);
+    bone->changeDisplayWithIndex(boneData->displayDataList.empty() ? -1 : 0, true);
+    addBone(bone, parentName);
+}
+
+namespace {
+
+// Makes the node a child of the parent node (keeping its actions and schedules).
+void moveNode(tavik2d::Node* node, tavik2d::Node* parent) {
+    if (node->getParent() == parent) return;
+    node->retain();
+    if (tavik2d::Node* old = node->getParent()) old->removeChild(node, false);
+    parent->addChild(node);
+    node->release();
+}
+
+// The bones under the node in the order they draw their displays.
+void bonesInDrawOrder(const tavik2d::Node* node, const Bone* owner, std::vector<Bone*>* out) {
+    std::vector<tavik2d::Node*> children(node->getChildren().begin(), node->getChildren().end());
+    std::stable_sort(children.begin(), children.end(), [](tavik2d::Node* a, tavik2d::Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder();
+    });
+    for (tavik2d::Node* child : children) {
+        if (auto* bone = dynamic_cast<Bone*>(child)) {
+            bonesInDrawOrder(bone, bone, out);
+        } else if (owner && child == const_cast<Bone*>(owner)->getDisplayRenderNode()) {
+            out->push_back(const_cast<Bone*>(owner));
+        }
+    }
+}
+
+} // namespace
+
 void Armature::addBone(Bone* bone, const std::string& parentName) {
     if (!bone || _boneDic.contains(bone->getName())) return;
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
-    if (parent) {
-        parent->addChildBone(bone);
-    } else {
+    bone->retain();
+    if (parent) parent->addChildBone(bone);
+    if (!parent || bone->getParentBone() != parent) {
         _topBoneList.pushBack(bone);
+        if (!bone->getParentBone()) moveNode(bone, this);
     }
     bone->setArmature(this);
     _boneDic.insert(bone->getName(), bone);
-    if (!bone->getParent()) addChild(bone);
+    bone->release();
 }
 
 Bone* Armature::getBone(const std::string& name) const { return _boneDic.at(name); }
 
 void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
     if (!bone || _boneDic.at(bone->getName()) != bone) return;
+    Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+    // A bone cannot go under itself or one of its own children.
+    for (Bone* up = parent; up; up = up->getParentBone()) {
+        if (up == bone) return;
+    }
+    bone->retain();
     if (Bone* old = bone->getParentBone()) {
-        old->removeChildBone(bone, false);
+        old->detachChildBone(bone);
     } else {
         _topBoneList.eraseObject(bone);
     }
-    Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
-    if (parent && parent != bone) {
+    if (parent) {
         parent->addChildBone(bone);
     } else {
         _topBoneList.pushBack(bone);
+        moveNode(bone, this);
     }
+    bone->release();
 }
 
 void Armature::removeBone(Bone* bone, bool recursion) {
@@ -138,23 +187,39 @@ void Armature::removeBone(Bone* bone, bool recursion) {
 }
 
 Bone* Armature::getBoneAtPoint(float x, float y) const {
-    const tavik2d::Vector<tavik2d::Node*>& children = getChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        auto* bone = dynamic_cast<Bone*>(*it);
-        if (bone && bone->getDisplayManager() && bone->getDisplayManager()->containPoint(x, y)) return bone;
+    std::vector<Bone*> bones;
+    bonesInDrawOrder(this, nullptr, &bones);
+    for (auto it = bones.rbegin(); it != bones.rend(); ++it) {
+        Bone* bone = *it;
+        if (!bone->getDisplayManager()) continue;
+        // The point in the bone's space, where its display's box lies.
+        tavik2d::Vec3 point(x, y, 0);
+        bone->getNodeToArmatureTransform().getInversed().transformPoint(&point);
+        if (bone->getDisplayManager()->containPoint(point.x, point.y)) return bone;
     }
     return nullptr;
 }
 
 void Armature::update(float dt) {
     Node::update(dt);
+    // Kept across the listeners that playback calls.
+    retain();
     if (_animation) {
         ArmatureAnimation* animation = _animation;
         animation->retain();
         animation->update(dt);
+        // Tweens that a script plays by themselves run at the animation's speed.
+        const float frames = dt * animation->frameRate() * animation->getSpeedScale();
+        tavik2d::Vector<Bone*> bones;
+        for (auto& entry : _boneDic) bones.pushBack(entry.second);
+        for (Bone* bone : bones) {
+            Tween* tween = bone->getTween();
+            if (tween && tween->isPlaying() && !tween->isDrivenBy(animation)) tween->advance(frames);
+        }
         animation->release();
     }
     _armatureTransformDirty = false;
+    release();
 }
 
 void Armature::onEnter() {
@@ -238,8 +303,19 @@ int Bone::getDisplayRenderNodeType() {
 
 void Bone::addChildBone(Bone* child) {
     if (!child || child == this || child->_parentBone || _childBones.contains(child)) return;
+    // Not under one of its own children.
+    for (Bone* up = _parentBone; up; up = up->_parentBone) {
+        if (up == child) return;
+    }
     _childBones.pushBack(child);
     child->setParentBone(this);
+    moveNode(child, this);
+}
+
+void Bone::detachChildBone(Bone* child) {
+    if (!child || !_childBones.contains(child)) return;
+    child->setParentBone(nullptr);
+    _childBones.eraseObject(child);
 }
 
 void Bone::removeChildBone(Bone* bone, bool recursion) {
@@ -252,6 +328,7 @@ void Bone::removeChildBone(Bone* bone, bool recursion) {
     bone->setParentBone(nullptr);
     bone->changeDisplayWithIndex(-1, false);
     _childBones.eraseObject(bone);
+    if (bone->getParent() == this) removeChild(bone, true);
     bone->release();
 }
 
@@ -270,7 +347,46 @@ void Bone::setBoneData(BoneData* boneData) {
     if (!boneData) return;
     setRetained(_boneData, boneData);
     setName(boneData->name);
-    setLocalZOrder(boneData->zOrder);
+    applyTweenData();
+}
+
+void Bone::applyTweenData() {
+    if (!_boneData || !_tweenData) return;
+    const BoneData& rest = *_boneData;
+    const FrameData& tween = *_tweenData;
+    setPosition(rest.x + tween.x, rest.y + tween.y);
+    setScaleX(rest.scaleX * tween.scaleX);
+    setScaleY(rest.scaleY * tween.scaleY);
+    setRotationSkewX(rest.skewX + tween.skewX);
+    setRotationSkewY(rest.skewY + tween.skewY);
+    updateZOrder();
+    // The rest colour tinted by the movement's.
+    tavik2d::Color4B color = rest.isUseColorInfo ? rest.getColor() : tavik2d::Color4B(255, 255, 255, 255);
+    if (tween.isUseColorInfo) {
+        const tavik2d::Color4B by = tween.getColor();
+        auto tint = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+        color = tavik2d::Color4B(tint(color.r, by.r), tint(color.g, by.g), tint(color.b, by.b), tint(color.a, by.a));
+    }
+    if (!(color == _tweenColor)) {
+        _tweenColor = color;
+        updateColor();
+    }
+    if (_worldInfo) {
+        const tavik2d::Mat4 toArmature = getNodeToArmatureTransform();
+        _worldInfo->copy(&tween);
+        _worldInfo->x = toArmature.m[12];
+        _worldInfo->y = toArmature.m[13];
+        _worldInfo->scaleX = getScaleX();
+        _worldInfo->scaleY = getScaleY();
+        _worldInfo->skewX = getRotationSkewX();
+        _worldInfo->skewY = getRotationSkewY();
+        for (Bone* up = _parentBone; up; up = up->_parentBone) {
+            _worldInfo->scaleX *= up->getScaleX();
+            _worldInfo->scaleY *= up->getScaleY();
+            _worldInfo->skewX += up->getRotationSkewX();
+            _worldInfo->skewY += up->getRotationSkewY();
+        }
+    }
 }
 
 tavik2d::Mat4 Bone::getNodeToArmatureTransform() const {
@@ -278,12 +394,10 @@ tavik2d::Mat4 Bone::getNodeToArmatureTransform() const {
 }
 
 void Bone::updateColor() {
-    if (!_worldInfo || !_tweenData) return;
     tavik2d::Node* display = getDisplayRenderNode();
     if (!display) return;
-    display->setColor(tavik2d::Color3B(static_cast<uint8_t>(_tweenData->r), static_cast<uint8_t>(_tweenData->g),
-                                       static_cast<uint8_t>(_tweenData->b)));
-    display->setOpacity(static_cast<uint8_t>(_tweenData->a));
+    display->setColor(tavik2d::Color3B(_tweenColor.r, _tweenColor.g, _tweenColor.b));
+    display->setOpacity(_tweenColor.a);
 }
 
 void Bone::updateZOrder() {
@@ -299,6 +413,13 @@ void Bone::setBlendFunc(const tavik2d::BlendFunc& blendFunc) {
 
 // ---------------------------------------------------------------------------------------------
 // Display manager
+
+namespace {
+
+constexpr int kMaxArmatureNesting = 8;
+constexpr int kMaxArmaturesInTree = 256;
+
+} // namespace
 
 DecorativeDisplay* DecorativeDisplay::create(tavik2d::Node* display, DisplayData* displayData) {
     auto* entry = new (std::nothrow) DecorativeDisplay();
@@ -321,7 +442,7 @@ DisplayManager* DisplayManager::create(Bone* bone) {
 DisplayManager::~DisplayManager() { setRetained(_displayRenderNode, static_cast<tavik2d::Node*>(nullptr)); }
 
 bool DisplayManager::init(Bone* bone) {
-    _bone = bone;
+    _bone.reset(bone ? bone->anchor() : nullptr);
     return true;
 }
 
@@ -357,14 +478,41 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
         if (!skin) skin = Skin::create();
         if (skin) {
             skin->setDisplayName(displayData->displayName);
-            skin->setBone(_bone);
+            skin->setBone(bone());
+            // The picture's pivot from the texture data of its name, and its place on the bone.
+            const std::string textureName = name.substr(0, name.find_last_of('.'));
+            ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+            if (TextureData* texture = manager ? manager->getTextureData(textureName) : nullptr) {
+                skin->setAnchorPoint(tavik2d::Vec2(texture->pivotX, texture->pivotY));
+            }
+            if (auto* sprite = dynamic_cast<SpriteDisplayData*>(displayData)) {
+                const BaseData& place = sprite->skinData;
+                skin->setPosition(place.x, place.y);
+                skin->setScaleX(place.scaleX);
+                skin->setScaleY(place.scaleY);
+                skin->setRotationSkewX(place.skewX);
+                skin->setRotationSkewY(place.skewY);
+            }
         }
         node = skin;
         break;
     }
-    case CS_DISPLAY_ARMATURE:
-        node = Armature::create(displayData->displayName, _bone);
+    case CS_DISPLAY_ARMATURE: {
+        // Armatures showing armatures: records may nest them in a loop, or fan out past any use.
+        static int nesting = 0;
+        static int builtInTree = 0;
+        if (nesting == 0) builtInTree = 0;
+        if (nesting >= kMaxArmatureNesting || builtInTree >= kMaxArmaturesInTree) {
+            tavik2d::log("Armature: the armature display \"%s\" nests too deep or too many; it shows nothing",
+                         displayData->displayName.c_str());
+            break;
+        }
+        ++nesting;
+        ++builtInTree;
+        node = Armature::create(displayData->displayName, bone());
+        --nesting;
         break;
+    }
     default:
         break;
     }
@@ -375,7 +523,7 @@ void DisplayManager::addDisplay(tavik2d::Node* display, int index) {
     if (!display) return;
     DisplayData* data = nullptr;
     if (auto* skin = dynamic_cast<Skin*>(display)) {
-        skin->setBone(_bone);
+        skin->setBone(bone());
         data = SpriteDisplayData::create();
         if (data) data->displayName = skin->getDisplayName();
     } else if (auto* armature = dynamic_cast<Armature*>(display)) {
@@ -422,13 +570,16 @@ void DisplayManager::changeDisplayWithName(const std::string& name, bool force) 
 
 void DisplayManager::setDisplayRenderNode(tavik2d::Node* node) {
     if (_displayRenderNode == node) return;
-    if (_displayRenderNode && _bone && _displayRenderNode->getParent() == _bone) {
-        _bone->removeChild(_displayRenderNode, true);
+    Bone* owner = bone();
+    if (_displayRenderNode && owner && _displayRenderNode->getParent() == owner) {
+        owner->removeChild(_displayRenderNode, true);
     }
     setRetained(_displayRenderNode, node);
     if (node) {
         node->setVisible(_visible);
-        if (_bone && !node->getParent()) _bone->addChild(node);
+        if (owner && !node->getParent()) owner->addChild(node);
+        // A display shown during a movement takes the colour the movement gave the bone.
+        if (owner && !(owner->tweenColor() == tavik2d::Color4B(255, 255, 255, 255))) owner->updateColor();
     }
 }
 
@@ -485,226 +636,13 @@ Skin* Skin::createWithSpriteFrameName(const std::string& spriteFrameName) {
     });
 }
 
+void Skin::setBone(Bone* bone) { _bone.reset(bone ? bone->anchor() : nullptr); }
+
 void Skin::updateArmatureTransform() {
-    _skinTransform = _bone ? _bone->getNodeToArmatureTransform() : tavik2d::Mat4::IDENTITY;
+    Bone* bone = _bone.get();
+    _skinTransform = bone ? bone->getNodeToArmatureTransform() : tavik2d::Mat4::IDENTITY;
 }
 
 tavik2d::Mat4 Skin::getNodeToWorldTransformAR() const { return getNodeToWorldTransform(); }
-
-// ---------------------------------------------------------------------------------------------
-// Playback
-
-void ProcessBase::gotoAndPlay(int frameIndex) {
-    _isPlaying = true;
-    _isComplete = false;
-    _isPause = false;
-    _curFrameIndex = frameIndex < 0 ? 0 : frameIndex;
-    _currentFrame = static_cast<float>(_curFrameIndex);
-}
-
-void ProcessBase::gotoAndPause(int frameIndex) {
-    gotoAndPlay(frameIndex);
-    _isPause = true;
-    _isPlaying = false;
-}
-
-ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
-    return tavik2d::createWith<ArmatureAnimation>(
-        [armature](ArmatureAnimation* animation) { return animation->init(armature); });
-}
-
-ArmatureAnimation::~ArmatureAnimation() {
-    setRetained(_animationData, static_cast<AnimationData*>(nullptr));
-    setRetained(_movementData, static_cast<MovementData*>(nullptr));
-}
-
-bool ArmatureAnimation::init(Armature* armature) {
-    _armature = armature;
-    return true;
-}
-
-void ArmatureAnimation::setAnimationData(AnimationData* data) {
-    setRetained(_animationData, data);
-    setRetained(_movementData, static_cast<MovementData*>(nullptr));
-    _movementID.clear();
-    _movementList.clear();
-    _isPlaying = false;
-    _isComplete = true;
-}
-
-ssize_t ArmatureAnimation::getMovementCount() const {
-    return _animationData ? _animationData->getMovementCount() : 0;
-}
-
-std::string ArmatureAnimation::getCurrentMovementID() const { return _isComplete ? "" : _movementID; }
-
-void ArmatureAnimation::startMovement(MovementData* movement, bool loop) {
-    setRetained(_movementData, movement);
-    _movementID = movement->name;
-    _loop = loop;
-    _rawDuration = movement->duration;
-    ProcessBase::gotoAndPlay(0);
-    movementEvent(MovementEventType::START, _movementID);
-}
-
-void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop) {
-    (void)durationTo;
-    MovementData* movement = _animationData ? _animationData->getMovement(animationName) : nullptr;
-    if (!movement) {
-        tavik2d::log("Movement %s does not exist in the armature's animation data", animationName.c_str());
-        return;
-    }
-    _movementList.clear();
-    startMovement(movement, loop < 0 ? movement->loop : loop > 0);
-}
-
-void ArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int loop) {
-    if (!_animationData || animationIndex < 0 ||
-        static_cast<size_t>(animationIndex) >= _animationData->movementNames.size()) {
-        return;
-    }
-    play(_animationData->movementNames[static_cast<size_t>(animationIndex)], durationTo, loop);
-}
-
-void ArmatureAnimation::playWithIndexes(const std::vector<int>& movementIndexes, int durationTo, bool loop) {
-    std::vector<std::string> names;
-    if (_animationData) {
-        for (int index : movementIndexes) {
-            if (index >= 0 && static_cast<size_t>(index) < _animationData->movementNames.size()) {
-                names.push_back(_animationData->movementNames[static_cast<size_t>(index)]);
-            }
-        }
-    }
-    playWithNames(names, durationTo, loop);
-}
-
-void ArmatureAnimation::playWithNames(const std::vector<std::string>& movementNames, int durationTo, bool loop) {
-    (void)durationTo;
-    _movementList.clear();
-    if (_animationData) {
-        for (const std::string& name : movementNames) {
-            if (_animationData->getMovement(name)) _movementList.push_back(name);
-        }
-    }
-    _movementListLoop = loop;
-    _movementIndex = 0;
-    playNextInList();
-}
-
-void ArmatureAnimation::playNextInList() {
-    if (_movementList.empty() || !_animationData) return;
-    if (_movementIndex >= _movementList.size()) {
-        if (!_movementListLoop) return;
-        _movementIndex = 0;
-    }
-    MovementData* movement = _animationData->getMovement(_movementList[_movementIndex++]);
-    if (movement) startMovement(movement, false);
-}
-
-void ArmatureAnimation::gotoAndPlay(int frameIndex) {
-    if (!_movementData) return;
-    ProcessBase::gotoAndPlay(frameIndex);
-}
-
-void ArmatureAnimation::gotoAndPause(int frameIndex) {
-    if (!_movementData) return;
-    ProcessBase::gotoAndPause(frameIndex);
-}
-
-void ArmatureAnimation::sendFrameEvents(int from, int to) {
-    if (!_movementData || !_armature) return;
-    // Copies: a listener may change the armature or the movement.
-    std::vector<std::pair<std::string, tavik2d::Vector<FrameData*>>> tracks;
-    for (auto& entry : _movementData->movBoneDataDic) tracks.emplace_back(entry.first, entry.second->frameList);
-    for (auto& track : tracks) {
-        for (FrameData* frame : track.second) {
-            if (frame->strEvent.empty() || frame->frameID <= from || frame->frameID > to) continue;
-            frameEvent(_armature->getBone(track.first), frame->strEvent, frame->frameID, to);
-        }
-    }
-}
-
-void ArmatureAnimation::update(float dt) {
-    if (!_isPlaying || _isPause || !_movementData) return;
-    retain();
-    const int before = _curFrameIndex;
-    _currentFrame += dt * 60.0f * _speedScale * _movementData->scale;
-    const int duration = _rawDuration > 0 ? _rawDuration : 1;
-    // A frame's worth of time summed from float steps may fall a hair short of the whole frame.
-    const int now = static_cast<int>(std::floor(_currentFrame + 1e-3f));
-    if (now >= duration) {
-        sendFrameEvents(before, duration);
-        if (_loop) {
-            _currentFrame = std::fmod(_currentFrame, static_cast<float>(duration));
-            _curFrameIndex = static_cast<int>(_currentFrame);
-            movementEvent(MovementEventType::LOOP_COMPLETE, _movementID);
-        } else {
-            _curFrameIndex = duration;
-            _isPlaying = false;
-            _isComplete = true;
-            const std::string finished = _movementID;
-            movementEvent(MovementEventType::COMPLETE, finished);
-            playNextInList();
-        }
-    } else {
-        _curFrameIndex = now;
-        sendFrameEvents(before, now);
-    }
-    release();
-}
-
-void ArmatureAnimation::setMovementEventCallFunc(MovementEventCallFunc listener) {
-    MovementEventCallFunc old = std::move(_movementEventListener);
-    _movementEventListener = std::move(listener);
-}
-
-void ArmatureAnimation::setFrameEventCallFunc(FrameEventCallFunc listener) {
-    FrameEventCallFunc old = std::move(_frameEventListener);
-    _frameEventListener = std::move(listener);
-}
-
-void ArmatureAnimation::movementEvent(MovementEventType type, const std::string& movementID) {
-    if (!_movementEventListener) return;
-    // The listener may replace itself or let the animation go while it runs.
-    MovementEventCallFunc listener = _movementEventListener;
-    Armature* armature = _armature;
-    retain();
-    listener(armature, type, movementID);
-    release();
-}
-
-void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName, int originFrameIndex,
-                                   int currentFrameIndex) {
-    if (!_frameEventListener) return;
-    FrameEventCallFunc listener = _frameEventListener;
-    retain();
-    listener(bone, frameEventName, originFrameIndex, currentFrameIndex);
-    release();
-}
-
-Tween* Tween::create(Bone* bone) {
-    return tavik2d::createWith<Tween>([bone](Tween* tween) { return tween->init(bone); });
-}
-
-Tween::~Tween() { setRetained(_movementBoneData, static_cast<MovementBoneData*>(nullptr)); }
-
-bool Tween::init(Bone* bone) {
-    _bone = bone;
-    return true;
-}
-
-void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
-                 int tweenEasing) {
-    (void)durationTo;
-    setRetained(_movementBoneData, movementBoneData);
-    _rawDuration = durationTween;
-    _loop = loop;
-    _tweenEasing = tweenEasing;
-    ProcessBase::gotoAndPlay(0);
-}
-
-void Tween::gotoAndPlay(int frameIndex) { ProcessBase::gotoAndPlay(frameIndex); }
-
-void Tween::gotoAndPause(int frameIndex) { ProcessBase::gotoAndPause(frameIndex); }
 
 } // namespace tavikstudio

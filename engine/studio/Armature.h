@@ -7,6 +7,7 @@
 #include "engine/base/Map.h"
 #include "engine/base/Vec.h"
 #include "engine/base/Vector.h"
+#include "engine/studio/OwnerLink.h"
 
 #include <string>
 
@@ -16,6 +17,7 @@ class ArmatureAnimation;
 class ArmatureData;
 class BatchNode;
 class Bone;
+class BoneData;
 
 class Armature : public tavik2d::Node {
 public:
@@ -39,7 +41,8 @@ public:
     void removeBone(Bone* bone, bool recursion);
     const tavik2d::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
     const tavik2d::Vector<Bone*>& getTopBones() const { return _topBoneList; }
-    // The bone drawn topmost whose display holds the point; null when none does.
+    // The bone drawn topmost whose display holds the point (in the armature's space); null when
+    // none does.
     Bone* getBoneAtPoint(float x, float y) const;
 
     void update(float dt) override;
@@ -62,8 +65,12 @@ public:
     // Moves the content so that the bones' bounding box starts at the origin.
     void updateOffsetPoint();
     const tavik2d::Vec2& getOffsetPoints() const { return _offsetPoint; }
+    const OwnerAnchor<Armature>* anchor() const { return &_anchor; }
 
 protected:
+    // A bone of the record, with its displays, under the named parent bone.
+    void createBone(BoneData* boneData, const std::string& parentName);
+
     ArmatureData* _armatureData = nullptr;      // retained
     ArmatureAnimation* _animation = nullptr;    // retained
     BatchNode* _batchNode = nullptr;            // not retained
@@ -74,6 +81,7 @@ protected:
     tavik2d::Vec2 _offsetPoint;
     float _version = 0;
     bool _armatureTransformDirty = true;
+    OwnerAnchor<Armature> _anchor{this};
 };
 
 class BatchNode : public tavik2d::Node {

@@ -4,6 +4,9 @@
 
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
+#include "engine/base/Vector.h"
+#include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/OwnerLink.h"
 
 #include <functional>
 #include <string>
@@ -16,6 +19,7 @@ class Armature;
 class Bone;
 class MovementBoneData;
 class MovementData;
+class Tween;
 
 enum class MovementEventType {
     START = 0,
@@ -23,17 +27,27 @@ enum class MovementEventType {
     LOOP_COMPLETE = 2,
 };
 
-// What players share: the speed, the current frame and whether playback runs.
+// What players share: the speed, the playhead and whether playback runs. The playhead counts
+// frames of the movement's data from its start.
 class ProcessBase : public tavik2d::Ref {
 public:
     ProcessBase() = default;
     ~ProcessBase() override = default;
 
+    // Holds the playhead where it is; resume goes on from there.
+    virtual void pause();
+    virtual void resume();
+    // Ends playback where it is, without an event.
+    virtual void stop();
     virtual void gotoAndPlay(int frameIndex);
     virtual void gotoAndPause(int frameIndex);
     bool isPlaying() const { return _isPlaying; }
+    bool isPause() const { return _isPause; }
     bool isComplete() const { return _isComplete; }
     int getCurrentFrameIndex() const { return _curFrameIndex; }
+    int getRawDuration() const { return _rawDuration; }
+    void setProcessScale(float processScale) { _processScale = processScale; }
+    float getProcessScale() const { return _processScale; }
 
 protected:
     float _processScale = 1;
@@ -57,7 +71,9 @@ public:
     virtual bool init(Armature* armature);
 
     // Starts the named movement of the animation data; an unknown name plays nothing. A negative
-    // loop takes the movement's own setting.
+    // durationTo or loop takes the movement's own setting. The bones go from where they are to
+    // the movement's frames over durationTo frames; a bone without frames in the movement goes
+    // back to its rest place. START is reported before the call returns.
     virtual void play(const std::string& animationName, int durationTo = -1, int loop = -1);
     virtual void playWithIndex(int animationIndex, int durationTo = -1, int loop = -1);
     // Plays the movements one after the other (indices or names that name none are skipped).
@@ -65,8 +81,14 @@ public:
                                  bool loop = true);
     virtual void playWithNames(const std::vector<std::string>& movementNames, int durationTo = -1,
                                bool loop = true);
+    void pause() override;
+    void resume() override;
+    void stop() override;
+    // Moves the playhead of the current movement (and its bones) to the frame.
     void gotoAndPlay(int frameIndex) override;
     void gotoAndPause(int frameIndex) override;
+    // Advances the playhead by dt seconds: the bones take the movement's pose there, and the
+    // frame events and movement ends passed on the way are reported.
     virtual void update(float dt);
 
     void setSpeedScale(float speedScale) { _speedScale = speedScale; }
@@ -75,7 +97,9 @@ public:
     std::string getCurrentMovementID() const;
     void setAnimationData(AnimationData* data);
     AnimationData* getAnimationData() const { return _animationData; }
-    Armature* getArmature() const { return _armature; }
+    Armature* getArmature() const { return _armature.get(); }
+    // Frames of the data a second at speed scale 1.
+    float frameRate() const;
 
     // The listeners; setting one drops the previous one (and what it holds).
     void setMovementEventCallFunc(MovementEventCallFunc listener);
@@ -87,23 +111,38 @@ public:
                     int currentFrameIndex);
 
 protected:
-    void startMovement(MovementData* movement, bool loop);
+    void startMovement(MovementData* movement, int durationTo, bool loop);
     void playNextInList();
-    void sendFrameEvents(int from, int to);
+    // Poses the bones of the movement at the playhead; `elapsed` frames went by since the last.
+    void poseBones(float elapsed);
+    // Reports the frame events of frames starting after `from` up to `to`; false when a
+    // listener started, stopped or dropped the playback meanwhile.
+    bool sendFrameEvents(int from, int to);
+    // Moves the playhead by `frames`, posing the bones and reporting what it passes.
+    void advance(float frames);
+    // The tweens that this animation's movement drives, each retained by the list.
+    tavik2d::Vector<Tween*> drivenTweens() const;
 
-    Armature* _armature = nullptr;            // the owner: not retained
+    OwnerLink<Armature> _armature;
     AnimationData* _animationData = nullptr;  // retained
     MovementData* _movementData = nullptr;    // retained
     std::string _movementID;
     float _speedScale = 1;
     bool _loop = false;
+    // Counts the starts and stops, so that playback notices a listener's.
+    unsigned _playSerial = 0;
+    // The last frame whose events were reported (-1 before the first).
+    int _reportedFrame = -1;
     std::vector<std::string> _movementList;
     size_t _movementIndex = 0;
     bool _movementListLoop = false;
+    int _movementListDurationTo = -1;
     MovementEventCallFunc _movementEventListener;
     FrameEventCallFunc _frameEventListener;
 };
 
+// One bone's part of a movement: its frames tweened into the bone's tween data, which the bone
+// adds to its rest place.
 class Tween : public ProcessBase {
 public:
     static Tween* create(Bone* bone);
@@ -111,19 +150,55 @@ public:
     ~Tween() override;
 
     virtual bool init(Bone* bone);
+    // Plays the bone's frames over durationTween frames (loop > 0 loops them), going there from
+    // the bone's pose over durationTo frames; tweenEasing eases the way through all of them. A
+    // null record takes the bone back to its rest place. A tween played this way runs on its own
+    // clock; the armature's animation drives the tweens of its movements.
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
                       int tweenEasing);
     void gotoAndPlay(int frameIndex) override;
     void gotoAndPause(int frameIndex) override;
+    // Runs a tween of its own clock on by `frames` frames.
+    void advance(float frames);
 
-    void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    void setAnimation(ArmatureAnimation* animation);
     ArmatureAnimation* getAnimation() const { return _animation; }
     MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
+    Bone* getBone() const { return _bone.get(); }
+    // Whether the animation drives this tween, rather than its own clock.
+    bool isDrivenBy(const ArmatureAnimation* animation) const { return _driven && _animation == animation; }
+
+    // For the animation: plays a movement's frames for the bone, driven by the animation.
+    void playFor(ArmatureAnimation* animation, MovementBoneData* movementBoneData, int durationTo,
+                 int durationTween, bool loop, int tweenEasing);
+    // For the animation: the pose at the playhead (frames from the movement's start), with
+    // `elapsed` frames gone by since the last pose.
+    void poseAt(float playhead, float elapsed);
 
 protected:
-    Bone* _bone = nullptr;                         // the owner: not retained
-    ArmatureAnimation* _animation = nullptr;       // not retained
+    // The bone's pose values, which tween data holds.
+    struct Pose {
+        float x = 0, y = 0, scaleX = 1, scaleY = 1, skewX = 0, skewY = 0;
+        float r = 255, g = 255, b = 255, a = 255;
+        bool color = false;
+        int zOrder = 0;
+    };
+    static Pose poseOf(const FrameData* frame);
+    static Pose blend(const Pose& from, const Pose& to, float t, float extraTurns);
+    void start(MovementBoneData* movementBoneData, int durationTo, int durationTween, bool loop, int tweenEasing);
+    // Writes the pose into the bone's tween data and has the bone take it.
+    void apply(const Pose& pose);
+    void enterFrame(int index);
+
+    OwnerLink<Bone> _bone;
+    ArmatureAnimation* _animation = nullptr;       // retained
     MovementBoneData* _movementBoneData = nullptr; // retained
+    std::vector<int> _starts;
+    int _frameIndex = -1;  // the frame of the list reached last
+    Pose _from;
+    float _durationTo = 0;
+    float _blendElapsed = 0;
+    bool _driven = false;
     int _loop = 0;
     int _tweenEasing = 0;
 };

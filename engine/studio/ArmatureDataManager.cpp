@@ -5,7 +5,10 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/ArmatureFile.h"
 
 #include <algorithm>
 #include <memory>
@@ -16,6 +19,10 @@ namespace tavikstudio {
 namespace {
 
 ArmatureDataManager* sharedManager = nullptr;
+
+void addOnce(std::vector<std::string>* names, const std::string& name) {
+    if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+}
 
 // Keeps a loading target alive between the frames that report to it.
 struct LoadJob {
@@ -80,7 +87,7 @@ ArmatureDataManager::RelativeData* ArmatureDataManager::relativeData(const std::
 void ArmatureDataManager::addArmatureData(const std::string& id, ArmatureData* armatureData,
                                           const std::string& configFilePath) {
     if (!armatureData) return;
-    if (RelativeData* data = relativeData(configFilePath)) data->armatures.push_back(id);
+    if (RelativeData* data = relativeData(configFilePath)) addOnce(&data->armatures, id);
     _armatureDatas.insert(id, armatureData);
 }
 
@@ -91,7 +98,7 @@ void ArmatureDataManager::removeArmatureData(const std::string& id) { _armatureD
 void ArmatureDataManager::addAnimationData(const std::string& id, AnimationData* animationData,
                                            const std::string& configFilePath) {
     if (!animationData) return;
-    if (RelativeData* data = relativeData(configFilePath)) data->animations.push_back(id);
+    if (RelativeData* data = relativeData(configFilePath)) addOnce(&data->animations, id);
     _animationDatas.insert(id, animationData);
 }
 
@@ -102,7 +109,7 @@ void ArmatureDataManager::removeAnimationData(const std::string& id) { _animatio
 void ArmatureDataManager::addTextureData(const std::string& id, TextureData* textureData,
                                          const std::string& configFilePath) {
     if (!textureData) return;
-    if (RelativeData* data = relativeData(configFilePath)) data->textures.push_back(id);
+    if (RelativeData* data = relativeData(configFilePath)) addOnce(&data->textures, id);
     _textureDatas.insert(id, textureData);
 }
 
@@ -111,7 +118,28 @@ TextureData* ArmatureDataManager::getTextureData(const std::string& id) { return
 void ArmatureDataManager::removeTextureData(const std::string& id) { _textureDatas.erase(id); }
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath) {
+    // Recorded even when it cannot be read, so that removing it is always possible.
     relativeData(configFilePath);
+    if (configFilePath.empty()) return;
+    if (!isJsonArmatureFileName(configFilePath)) {
+        tavik2d::log("Armature file %s is not read: only the JSON form (.ExportJson, .json) is", configFilePath.c_str());
+        return;
+    }
+    tavik2d::FileUtils* files = tavik2d::FileUtils::getInstance();
+    const std::string text = files->isFileExist(configFilePath) ? files->getStringFromFile(configFilePath) : "";
+    if (text.empty()) {
+        tavik2d::log("Armature file %s cannot be read", configFilePath.c_str());
+        return;
+    }
+    ArmatureFileContent content;
+    if (!readArmatureFile(configFilePath, text, &content)) return;
+    // The sheets first: the armatures' displays look their pictures up there.
+    if (_autoLoadSpriteFile) {
+        for (const auto& sheet : content.spriteSheets) addSpriteFrameFromFile(sheet.first, sheet.second, configFilePath);
+    }
+    for (ArmatureData* data : content.armatures) addArmatureData(data->name, data, configFilePath);
+    for (AnimationData* data : content.animations) addAnimationData(data->name, data, configFilePath);
+    for (TextureData* data : content.textures) addTextureData(data->name, data, configFilePath);
 }
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& imagePath, const std::string& plistPath,
@@ -164,12 +192,13 @@ void ArmatureDataManager::removeArmatureFileInfo(const std::string& configFilePa
 
 void ArmatureDataManager::addSpriteFrameFromFile(const std::string& plistPath, const std::string& imagePath,
                                                  const std::string& configFilePath) {
-    if (RelativeData* data = relativeData(configFilePath)) {
-        if (std::find(data->plistFiles.begin(), data->plistFiles.end(), plistPath) == data->plistFiles.end()) {
-            data->plistFiles.push_back(plistPath);
-        }
+    if (RelativeData* data = relativeData(configFilePath)) addOnce(&data->plistFiles, plistPath);
+    tavik2d::SpriteFrameCache* cache = tavik2d::SpriteFrameCache::getInstance();
+    if (imagePath.empty()) {
+        cache->addSpriteFramesWithFile(plistPath);
+    } else {
+        cache->addSpriteFramesWithFile(plistPath, imagePath);
     }
-    tavik2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plistPath, imagePath);
 }
 
 } // namespace tavikstudio

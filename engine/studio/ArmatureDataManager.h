@@ -43,7 +43,10 @@ public:
     const tavik2d::Map<std::string, AnimationData*>& getAnimationDatas() const { return _animationDatas; }
     const tavik2d::Map<std::string, TextureData*>& getTextureDatas() const { return _textureDatas; }
 
-    // Records an armature file (and with three paths its sprite sheet) as loaded.
+    // Reads an armature file (the JSON form, see ArmatureFile.h) and files its armatures,
+    // animations and textures under their names, loading the sprite sheets it names (relative to
+    // it); with three paths, the given sprite sheet too. A file that cannot be read is logged and
+    // recorded all the same.
     void addArmatureFileInfo(const std::string& configFilePath);
     void addArmatureFileInfo(const std::string& imagePath, const std::string& plistPath,
                              const std::string& configFilePath);

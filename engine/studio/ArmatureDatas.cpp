@@ -1,7 +1,28 @@
 // The armature data records: copying, colours and the lists and maps that records keep.
 #include "engine/studio/ArmatureDatas.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavikstudio {
+
+float tweenEase(int tweenEasing, float t) {
+    constexpr float kHalfPi = 1.57079632679f;
+    t = std::clamp(t, 0.f, 1.f);
+    switch (tweenEasing) {
+    case TWEEN_EASING_NONE: return 0;
+    case SINE_EASEIN: return 1 - std::cos(t * kHalfPi);
+    case SINE_EASEOUT: return std::sin(t * kHalfPi);
+    case SINE_EASEINOUT: return 0.5f * (1 - std::cos(t * 2 * kHalfPi));
+    case QUAD_EASEIN: return t * t;
+    case QUAD_EASEOUT: return t * (2 - t);
+    case QUAD_EASEINOUT: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case CUBIC_EASEIN: return t * t * t;
+    case CUBIC_EASEOUT: return 1 - (1 - t) * (1 - t) * (1 - t);
+    case CUBIC_EASEINOUT: return t < 0.5f ? 4 * t * t * t : 1 - 4 * (1 - t) * (1 - t) * (1 - t);
+    default: return t;
+    }
+}
 
 void BaseData::copy(const BaseData* node) {
     if (!node || node == this) return;
@@ -12,6 +33,7 @@ void BaseData::copy(const BaseData* node) {
     skewY = node->skewY;
     scaleX = node->scaleX;
     scaleY = node->scaleY;
+    tweenRotate = node->tweenRotate;
     isUseColorInfo = node->isUseColorInfo;
     a = node->a;
     r = node->r;
@@ -24,6 +46,7 @@ void BaseData::setColor(const tavik2d::Color4B& color) {
     g = color.g;
     b = color.b;
     a = color.a;
+    isUseColorInfo = true;
 }
 
 tavik2d::Color4B BaseData::getColor() const {
@@ -35,8 +58,16 @@ void FrameData::copy(const BaseData* baseData) {
     BaseData::copy(baseData);
     if (auto* frameData = dynamic_cast<const FrameData*>(baseData)) {
         if (frameData == this) return;
+        frameID = frameData->frameID;
         duration = frameData->duration;
+        tweenEasing = frameData->tweenEasing;
+        isTween = frameData->isTween;
         displayIndex = frameData->displayIndex;
+        blendFunc = frameData->blendFunc;
+        strEvent = frameData->strEvent;
+        strMovement = frameData->strMovement;
+        strSound = frameData->strSound;
+        strSoundEffect = frameData->strSoundEffect;
     }
 }
 
@@ -63,7 +94,9 @@ void BoneData::addDisplayData(DisplayData* displayData) { displayDataList.pushBa
 DisplayData* BoneData::getDisplayData(int index) { return displayDataList.at(index); }
 
 void ArmatureData::addBoneData(BoneData* boneData) {
-    if (boneData) boneDataDic.insert(boneData->name, boneData);
+    if (!boneData) return;
+    if (!boneDataDic.contains(boneData->name)) boneNames.push_back(boneData->name);
+    boneDataDic.insert(boneData->name, boneData);
 }
 
 BoneData* ArmatureData::getBoneData(const std::string& boneName) { return boneDataDic.at(boneName); }
@@ -72,8 +105,40 @@ void MovementBoneData::addFrameData(FrameData* frameData) { frameList.pushBack(f
 
 FrameData* MovementBoneData::getFrameData(int index) { return frameList.at(index); }
 
+std::vector<int> MovementBoneData::frameStarts() const {
+    std::vector<int> starts;
+    starts.reserve(static_cast<size_t>(frameList.size()));
+    for (ssize_t i = 0; i < frameList.size(); ++i) {
+        const FrameData* frame = frameList.at(i);
+        const int id = std::clamp(frame->frameID, 0, kMaxFrameIndex);
+        if (starts.empty()) {
+            starts.push_back(id);
+            continue;
+        }
+        const FrameData* previous = frameList.at(i - 1);
+        const int after = std::min(starts.back() + std::clamp(previous->duration, 1, kMaxFrameIndex), kMaxFrameIndex);
+        starts.push_back(id > starts.back() ? id : after);
+    }
+    return starts;
+}
+
 void MovementData::addMovementBoneData(MovementBoneData* movBoneData) {
-    if (movBoneData) movBoneDataDic.insert(movBoneData->name, movBoneData);
+    if (!movBoneData) return;
+    if (!movBoneDataDic.contains(movBoneData->name)) movBoneNames.push_back(movBoneData->name);
+    movBoneDataDic.insert(movBoneData->name, movBoneData);
+}
+
+int MovementData::playingDuration() const {
+    if (duration > 0) return duration;
+    int end = 0;
+    for (auto& entry : movBoneDataDic) {
+        const MovementBoneData* track = entry.second;
+        const std::vector<int> starts = track->frameStarts();
+        if (starts.empty()) continue;
+        const FrameData* last = track->frameList.at(track->frameList.size() - 1);
+        end = std::max(end, starts.back() + std::clamp(last->duration, 1, kMaxFrameIndex));
+    }
+    return end;
 }
 
 MovementBoneData* MovementData::getMovementBoneData(const std::string& boneName) {

@@ -22,12 +22,37 @@ enum DisplayType {
     CS_DISPLAY_MAX = 3,
 };
 
-// The transform and colour shared by bone records and frames.
+// How a frame's values go over to the next frame's. NO_TWEEN holds them until the next frame;
+// the others ease from one to the other over the frames between.
+enum TweenType {
+    TWEEN_EASING_NONE = -1,
+    LINEAR = 0,
+    SINE_EASEIN = 1,
+    SINE_EASEOUT = 2,
+    SINE_EASEINOUT = 3,
+    QUAD_EASEIN = 4,
+    QUAD_EASEOUT = 5,
+    QUAD_EASEINOUT = 6,
+    CUBIC_EASEIN = 7,
+    CUBIC_EASEOUT = 8,
+    CUBIC_EASEINOUT = 9,
+};
+
+// Frame indices and lengths beyond this are taken as this.
+inline constexpr int kMaxFrameIndex = 1 << 24;
+
+// The eased share (0 to 1) of the way at the share t of the time; unknown kinds are linear.
+float tweenEase(int tweenEasing, float t);
+
+// The transform and colour shared by bone records and frames. A bone record's values are its rest
+// place relative to its parent bone; a frame's are added to the rest place (the scales multiply).
+// The skews turn the bone's x and y axes clockwise, in degrees (equal skews are a rotation).
 class BaseData : public tavik2d::Ref {
 public:
     TV_CREATE_PLAIN(BaseData)
 
     virtual void copy(const BaseData* node);
+    // Also marks the record as carrying colour.
     void setColor(const tavik2d::Color4B& color);
     tavik2d::Color4B getColor() const;
 
@@ -35,11 +60,16 @@ public:
     int zOrder = 0;
     float skewX = 0, skewY = 0;
     float scaleX = 1, scaleY = 1;
+    // Whole turns added to the rotation on the way to the next frame.
+    float tweenRotate = 0;
     bool isUseColorInfo = false;
     int a = 255, r = 255, g = 255, b = 255;
 };
 
-// One key frame of a bone's movement; a non-empty event is sent as a frame event when reached.
+// One key frame of a bone's movement. It starts at frameID (frames from the movement's start)
+// and lasts `duration` frames; a frame whose frameID does not come after the one before it starts
+// where that one ends. Reaching it shows its display (-1 none), sends its event as a frame event
+// and plays its movement on the bone's child armature.
 class FrameData : public BaseData {
 public:
     TV_CREATE_PLAIN(FrameData)
@@ -48,10 +78,14 @@ public:
 
     int frameID = 0;
     int duration = 1;
+    int tweenEasing = LINEAR;
+    bool isTween = true;
     int displayIndex = 0;
+    tavik2d::BlendFunc blendFunc = tavik2d::BlendFunc::ALPHA_PREMULTIPLIED;
     std::string strEvent;
     std::string strMovement;
     std::string strSound;
+    std::string strSoundEffect;
 };
 
 class DisplayData : public tavik2d::Ref {
@@ -113,6 +147,8 @@ public:
 
     std::string name;
     tavik2d::Map<std::string, BoneData*> boneDataDic;
+    // The bone names in the order they were first added.
+    std::vector<std::string> boneNames;
     float dataVersion = 0.1f;
 };
 
@@ -123,7 +159,10 @@ public:
     virtual bool init() { return true; }
     void addFrameData(FrameData* frameData);
     FrameData* getFrameData(int index);
+    // Where each frame of the list starts, in frames from the movement's start (see FrameData).
+    std::vector<int> frameStarts() const;
 
+    // Frames by which the bone's frames start late.
     float delay = 0;
     float scale = 1;
     float duration = 0;
@@ -137,14 +176,22 @@ public:
 
     void addMovementBoneData(MovementBoneData* movBoneData);
     MovementBoneData* getMovementBoneData(const std::string& boneName);
+    // The frames the movement lasts: its duration, or without one (0) where its bones' frames end.
+    int playingDuration() const;
 
     std::string name;
     int duration = 0;
+    // Played at this multiple of the animation's speed.
     float scale = 1;
+    // Frames over which the bones go from where they were to the movement's first frame.
     int durationTo = 0;
     int durationTween = 0;
     bool loop = true;
+    // Eases the way through the whole movement (LINEAR keeps it even).
+    int tweenEasing = LINEAR;
     tavik2d::Map<std::string, MovementBoneData*> movBoneDataDic;
+    // The bone names in the order they were first added.
+    std::vector<std::string> movBoneNames;
 };
 
 class AnimationData : public tavik2d::Ref {
@@ -159,6 +206,8 @@ public:
     std::string name;
     tavik2d::Map<std::string, MovementData*> movementDataDic;
     std::vector<std::string> movementNames;
+    // Frames a second at speed scale 1.
+    float frameRate = 60;
 };
 
 class ContourData : public tavik2d::Ref {

@@ -6,6 +6,7 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Vector.h"
+#include "engine/studio/OwnerLink.h"
 
 #include <string>
 
@@ -40,6 +41,7 @@ public:
     int getDisplayRenderNodeType();
     DisplayManager* getDisplayManager() const { return _displayManager; }
 
+    // A child bone is also a child node of its parent bone, so it follows the parent's place.
     void addChildBone(Bone* child);
     void removeChildBone(Bone* bone, bool recursion);
     const tavik2d::Vector<Bone*>& getChildBones() const { return _childBones; }
@@ -54,8 +56,13 @@ public:
     void setChildArmature(Armature* childArmature);
     Armature* getChildArmature() const { return _childArmature; }
 
+    // Takes the record's name and z order and stands at its rest place.
     void setBoneData(BoneData* boneData);
     BoneData* getBoneData() const { return _boneData; }
+    // Stands at the rest place of its bone data plus its tween data, and tints its display with
+    // the bone data's colour tinted by the tween data's, once either carries one.
+    void applyTweenData();
+    const tavik2d::Color4B& tweenColor() const { return _tweenColor; }
     Tween* getTween() const { return _tween; }
     FrameData* getTweenData() const { return _tweenData; }
     BaseData* getWorldInfo() const { return _worldInfo; }
@@ -74,8 +81,13 @@ public:
     void setIgnoreMovementBoneData(bool ignore) { _ignoreMovementBoneData = ignore; }
     bool isIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
     bool getIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
+    const OwnerAnchor<Bone>* anchor() const { return &_anchor; }
 
 protected:
+    friend class Armature;
+    // Lets the child bone go without changing its node or display (it moves to another parent).
+    void detachChildBone(Bone* child);
+
     BoneData* _boneData = nullptr;           // retained
     Armature* _armature = nullptr;           // the owner: not retained
     Armature* _childArmature = nullptr;      // retained
@@ -89,6 +101,9 @@ protected:
     bool _blendDirty = false;
     bool _transformDirty = true;
     bool _ignoreMovementBoneData = false;
+    // The colour last given to the display (white until the records colour the bone).
+    tavik2d::Color4B _tweenColor{255, 255, 255, 255};
+    OwnerAnchor<Bone> _anchor{this};
 };
 
 } // namespace tavikstudio

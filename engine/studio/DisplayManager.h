@@ -5,6 +5,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vector.h"
+#include "engine/studio/OwnerLink.h"
 
 #include <string>
 
@@ -68,7 +69,9 @@ protected:
     void insertDisplay(DecorativeDisplay* display, int index);
     void setDisplayRenderNode(tavik2d::Node* node);
 
-    Bone* _bone = nullptr;                          // the owner: not retained
+    Bone* bone() const { return _bone.get(); }
+
+    OwnerLink<Bone> _bone;                          // the owner
     tavik2d::Vector<DecorativeDisplay*> _decoDisplayList;
     tavik2d::Node* _displayRenderNode = nullptr;    // retained
     int _displayIndex = -1;

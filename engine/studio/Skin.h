@@ -4,6 +4,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Mat4.h"
+#include "engine/studio/OwnerLink.h"
 
 #include <string>
 
@@ -19,8 +20,8 @@ public:
     static Skin* createWithSpriteFrameName(const std::string& spriteFrameName);
     Skin() = default;
 
-    void setBone(Bone* bone) { _bone = bone; }
-    Bone* getBone() const { return _bone; }
+    void setBone(Bone* bone);
+    Bone* getBone() const { return _bone.get(); }
     const std::string& getDisplayName() const { return _displayName; }
     void setDisplayName(const std::string& name) { _displayName = name; }
     // Takes the bone's transform within its armature as the skin's.
@@ -28,7 +29,7 @@ public:
     tavik2d::Mat4 getNodeToWorldTransformAR() const;
 
 protected:
-    Bone* _bone = nullptr;  // not retained
+    OwnerLink<Bone> _bone;
     std::string _displayName;
     tavik2d::Mat4 _skinTransform;
 };

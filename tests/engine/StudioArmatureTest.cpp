@@ -1,10 +1,14 @@
 // Scene-editor armatures: bone trees built from stored data, movement playback with its events,
 // and asynchronous armature loading.
+#include "engine/base/Log.h"
 #include "engine/studio/Studio.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,93 @@ TEST_F(StudioArmatureTest, AsynchronousLoadingKeepsItsTargetUntilTheLastReport) 
     EXPECT_TRUE(ArmatureDataManager::getInstance()->isArmatureFileLoaded("hero.json"));
     EXPECT_EQ(target->getReferenceCount(), 1u);
     target->release();
+}
+
+// Each fault of an armature file is logged; what is sound in the file is read all the same.
+TEST_F(StudioArmatureTest, BadArmatureFilesAreLoggedAndReadWhereSound) {
+    struct Case {
+        const char* what;
+        const char* extension;
+        const char* content;  // null: no file at all
+        const char* logged;
+        std::vector<std::string> armatures;
+    };
+    const Case cases[] = {
+        {"missing", ".ExportJson", nullptr, "cannot be read", {}},
+        {"binary", ".csb", "\x01\x02", "only the JSON form", {}},
+        {"malformed", ".json", "{\"armature_data\": [", "is not valid JSON", {}},
+        {"not an object", ".json", "[1]", "does not hold a JSON object", {}},
+        {"nameless armature", ".json", R"({"armature_data": [{"bone_data": []}, {"name": "kept"}]})",
+         "an armature without a name is left out", {"kept"}},
+        {"missing parent", ".json", R"({"armature_data": [{"name": "a", "bone_data": [{"name": "b", "parent": "c"}]}]})",
+         "names the parent bone c, which it does not have", {"a"}},
+        {"missing display", ".json",
+         R"({"armature_data": [{"name": "a", "bone_data": [{"name": "b"}]}],
+             "animation_data": [{"name": "a", "mov_data": [{"name": "m", "mov_bone_data": [
+               {"name": "b", "frame_data": [{"dI": 2}]}]}]}]})",
+         "shows the display 2, which the bone does not have", {"a"}},
+        {"missing bone", ".json",
+         R"({"armature_data": [{"name": "a"}],
+             "animation_data": [{"name": "a", "mov_data": [{"name": "m", "mov_bone_data": [{"name": "z"}]}]}]})",
+         "moves the bone z, which the armature does not have", {"a"}},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (const Case& c : cases) {
+        const std::string path = (folder / (std::string("armature-test-") + c.what + c.extension)).string();
+        if (c.content) std::ofstream(path, std::ios::binary) << c.content;
+        tavik2d::LogCapture logged;
+        ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+        manager->addArmatureFileInfo(path);
+        EXPECT_TRUE(logged.contains(c.logged)) << c.what << ": " << logged.text();
+        std::vector<std::string> loaded;
+        for (auto& entry : manager->getArmatureDatas()) loaded.push_back(entry.first);
+        EXPECT_EQ(loaded, c.armatures) << c.what;
+        for (const std::string& name : loaded) EXPECT_NE(Armature::create(name), nullptr) << c.what;
+        manager->removeArmatureFileInfo(path);
+        EXPECT_TRUE(manager->getArmatureDatas().empty()) << c.what;
+        std::remove(path.c_str());
+    }
+}
+
+// Bones whose parents form a loop are all made, the first one reached at the top.
+TEST_F(StudioArmatureTest, ALoopOfParentBonesIsBrokenAtTheTop) {
+    ArmatureData* data = ArmatureData::create();
+    for (const char* pair : {"ab", "ba"}) {
+        BoneData* bone = BoneData::create();
+        bone->name = std::string(1, pair[0]);
+        bone->parentName = std::string(1, pair[1]);
+        data->addBoneData(bone);
+    }
+    ArmatureDataManager::getInstance()->addArmatureData("loop", data);
+    tavik2d::LogCapture logged;
+    Armature* armature = Armature::create("loop");
+    ASSERT_NE(armature, nullptr);
+    ASSERT_NE(armature->getBone("a"), nullptr);
+    EXPECT_EQ(armature->getBone("a")->getParentBone(), nullptr);
+    EXPECT_EQ(armature->getBone("b")->getParentBone(), armature->getBone("a"));
+    EXPECT_TRUE(logged.contains("loop of parent bones"));
+}
+
+TEST_F(StudioArmatureTest, PauseHoldsThePlayheadResumeGoesOnStopEndsWithoutAnEvent) {
+    Armature* armature = hero({movement("walk", 10, false, "step", 5)});
+    ArmatureAnimation* animation = armature->getAnimation();
+    Journal journal;
+    journal.listen(animation);
+    animation->play("walk");
+    run(animation, 3);
+    animation->pause();
+    EXPECT_FALSE(animation->isPlaying());
+    run(animation, 5);
+    EXPECT_EQ(animation->getCurrentFrameIndex(), 3);
+    animation->resume();
+    run(animation, 2);
+    EXPECT_EQ(animation->getCurrentFrameIndex(), 5);
+    EXPECT_EQ(journal.entries, (std::vector<std::string>{"walk:0", "arm@5:step"}));
+    animation->stop();
+    run(animation, 10);
+    EXPECT_FALSE(animation->isPlaying());
+    EXPECT_EQ(animation->getCurrentMovementID(), "");
+    EXPECT_EQ(journal.entries.size(), 2u) << "no event after stop";
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+-- An armature from an armature file plays in the window: a movement moves the parent bone and the
+-- child bone's picture goes along, a frame switches the child's display, the listeners hear the
+-- movement's start, its frame event and its end, and records the script puts together play the
+-- same way.
+-- res/hero.ExportJson: bones body (part-red.png of the file's sheet, 16 x 16 red) and arm (a
+-- child of body, 60 to the right: part-blue.png, 16 x 16 blue; display 1 res/quad.png, 32 x 32:
+-- red top left, white bottom right). Movements: walk (20 frames, body up 100, event "step" at
+-- frame 10), swap (arm shows display 1 from frame 5), idle (loops).
+local T = require "playertest"
+
+local RED, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
+
+T.run(function()
+  local manager = tvs.ArmatureDataManager:getInstance()
+  manager:addArmatureFileInfo("res/hero.ExportJson")
+  local scene = tv.Scene:create()
+  local hero = tvs.Armature:create("hero")
+  hero:setPosition(100, 100)
+  scene:addChild(hero)
+  T.show(scene)
+  T.expectAt({{100, 100, RED, "body"}, {160, 100, BLUE, "arm"}, {130, 100, BLACK, "between"}}, 8, "at rest")
+
+  local heard = {}
+  local animation = hero:getAnimation()
+  animation:setMovementEventCallFunc(function(_, kind, id) heard[#heard + 1] = id .. ":" .. kind end)
+  animation:setFrameEventCallFunc(function(bone, name, origin, current)
+    heard[#heard + 1] = bone:getName() .. "@" .. origin .. ":" .. name
+    T.check(current >= origin, "the frame event's current frame is at or past its frame")
+  end)
+  animation:play("walk")
+  T.waitUntil(function() return heard[#heard] == "walk:1" end, "the walk's end")
+  T.eq(table.concat(heard, ", "), "walk:0, body@10:step, walk:1", "what the listeners heard")
+  T.frames(1)
+  T.expectAt({{100, 200, RED, "body"}, {160, 200, BLUE, "arm, carried by the body"},
+              {160, 100, BLACK, "where the arm was"}, {100, 100, BLACK, "where the body was"}}, 8, "after the walk")
+  local arm = hero:getBone("arm")
+  local p = arm:convertToWorldSpace({x = 0, y = 0})
+  T.near(p.x, 160, 0.01, "the arm's x read back")
+  T.near(p.y, 200, 0.01, "the arm's y read back")
+
+  -- The body, moved by the walk and without frames in swap, goes back to rest.
+  animation:play("swap")
+  T.waitUntil(function() return heard[#heard] == "swap:1" end, "the swap's end")
+  T.eq(arm:getDisplayManager():getCurrentDisplayIndex(), 1, "display 1")
+  T.frames(1)
+  T.expectAt({{100, 100, RED, "body back at rest"}, {152, 108, RED, "the picture's top left"},
+              {168, 92, WHITE, "its bottom right"}, {160, 200, BLACK, "nothing left above"}}, 8, "after the swap")
+
+  animation:play("idle")
+  T.waitUntil(function() return heard[#heard] == "idle:2" and heard[#heard - 1] == "idle:2" end, "two rounds")
+
+  -- The file's bone records and the walk's body frames, in records the script made.
+  local fileArmature = manager:getArmatureData("hero")
+  local built = tvs.ArmatureData:create()
+  built:addBoneData(fileArmature:getBoneData("body")):addBoneData(fileArmature:getBoneData("arm"))
+  local walkBody = manager:getAnimationData("hero"):getMovement("walk"):getMovementBoneData("body")
+  manager:addArmatureData("built", built)
+  manager:addAnimationData("built", tvs.AnimationData:create():addMovement(
+    tvs.MovementData:create():addMovementBoneData(walkBody)))
+  local copy = tvs.Armature:create("built")
+  copy:setPosition(300, 100)
+  scene:addChild(copy)
+  copy:getAnimation():play("")  -- the script's movement has no name
+  copy:getAnimation():gotoAndPause(20)
+  T.frames(2)
+  T.expectAt({{300, 200, RED, "body"}, {360, 200, BLUE, "arm"}, {360, 100, BLACK, "not at rest"}}, 8,
+             "the script's records at frame 20")
+
+  manager:removeArmatureFileInfo("res/hero.ExportJson")
+  T.eq(manager:getArmatureData("hero"), nil, "the file's armature is gone")
+end)
