@@ -75,16 +75,22 @@ T.run(function()
     {"a move-in brings the new scene from the left", function(d, s) return tv.TransitionMoveInL:create(d, s) end,
      both(is(10, 160, GREEN), is(470, 160, RED))},
   }
+  -- Each look is probed on every frame while the transition runs. The director's time runs at a
+  -- fifth of the wall clock meanwhile, so that on a loaded machine, where frames come late, every
+  -- look still spans several frames.
+  local scheduler = director:getScheduler()
   for _, case in ipairs(cases) do
     T.show(solid(RED))
     local incoming = solid(GREEN)
-    director:replaceScene(case[2](1.0, incoming))
+    scheduler:setTimeScale(0.2)
+    director:replaceScene(case[2](0.5, incoming))
     local seen = false
     T.waitUntil(function()
       if director:getRunningScene() == incoming then return true end
       seen = seen or (director:getRunningScene() ~= nil and case[3]())
       return false
-    end, case[1] .. ": the new scene", 200)
+    end, case[1] .. ": the new scene", 600)
+    scheduler:setTimeScale(1)
     T.check(seen, case[1] .. " on the way")
     T.frames(2)
     T.expectAt({{240, 160, GREEN}, {5, 5, GREEN}, {475, 315, GREEN}}, 8, case[1] .. ", then the new scene shows")
