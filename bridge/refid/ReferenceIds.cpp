@@ -76,15 +76,16 @@ PushedType& pushedTypeOf(const std::type_info& type) {
     return pushedTypes[(address >> 3 ^ address >> 9) & 63];
 }
 
-// Pushes the userdata cache that serves boxes of type typeName: its class metatable's
-// "tolua_ubox", else the registry's.
-void pushBoxCache(lua_State* L, const char* typeName) {
-    luaL_getmetatable(L, typeName);  // [-1] class metatable or nil
+// Pushes the userdata cache that serves boxes of the type named by the string at typeName (an
+// absolute index; text is its text): its class metatable's "tolua_ubox", else the registry's.
+void pushBoxCache(lua_State* L, int typeName, const char* text) {
+    if (tolua_detail::pushKnownBoxCache(L, text)) return;
+    lua_pushvalue(L, typeName);
+    lua_gettable(L, LUA_REGISTRYINDEX);  // [-1] class metatable or nil, as luaL_getmetatable
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);  // [-2] metatable, [-1] its cache
+        tolua_detail::pushClassBoxCache(L);  // [-2] metatable, [-1] its cache
         lua_remove(L, -2);
-        if (lua_istable(L, -1)) return;
+        return;
     }
     lua_pop(L, 1);
     pushRegistryTable(L, "tolua_ubox");
@@ -168,7 +169,7 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
         setById(L, lua_gettop(L) - 1, id);
         lua_pop(L, 1);
         pushIdTable(L, kTypeMapping);  // [-1] type mapping
-        lua_pushstring(L, name);
+        tolua_detail::pushTypeName(L, name);
         setById(L, lua_gettop(L) - 1, id);
         lua_pop(L, 1);
     }
@@ -205,10 +206,11 @@ int toluafix_release_object(lua_State* L, int luaId) {
         return TOLUAFIX_RELEASE_FAILED;
     }
     const char* typeName = lua_tostring(L, -1);  // stays on the stack, alive, until the return
+    const int typeIndex = lua_gettop(L);
     lua_pushnil(L);
     setById(L, typeMapping, luaId);
 
-    pushBoxCache(L, typeName);
+    pushBoxCache(L, typeIndex, typeName);
     const int cache = lua_gettop(L);
     tolua_root_remove(L, ptr);  // from here on only scripts keep the box alive
 

@@ -488,6 +488,8 @@ int tolua_default_collect(lua_State* L) {
 
 void tolua_detail::classesChanged() { ++s_classGeneration; }
 
+unsigned tolua_detail::classGeneration() { return s_classGeneration; }
+
 namespace {
 
 // The index event every class starts with: at the first lookup through it, the receiver's class

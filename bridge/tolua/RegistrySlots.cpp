@@ -45,6 +45,16 @@ Record* createRecord(lua_State* L) {
     record->closed = false;
     record->idTablesReplaced = false;
     for (int& ref : record->refs) ref = LUA_NOREF;
+    // Taken now, while the registry is young: registrations grow it afterwards, and the growth
+    // moves these integer keys into its array part, where every push reads them. They are the
+    // next references luaL_ref would give, taken in one block: the keys after the registry's
+    // length, which later luaL_ref calls pass over once the block is filled.
+    const int base = static_cast<int>(lua_objlen(L, LUA_REGISTRYINDEX));
+    for (int i = 0; i < kTypeRefCount; ++i) {
+        lua_pushboolean(L, 0);
+        lua_rawseti(L, LUA_REGISTRYINDEX, base + 1 + i);
+        record->typeRefs[i] = base + 1 + i;
+    }
     lua_newtable(L);                                  // [-1] its metatable
     lua_pushliteral(L, "__gc");
     lua_pushcfunction(L, closeRecord);

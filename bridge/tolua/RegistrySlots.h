@@ -20,8 +20,13 @@ enum Slot {
     kTypeMapping,      // "toluafix_refid_type_mapping"
     kFunctionMapping,  // "toluafix_refid_function_mapping"
     kClassEvents,      // the events every class metatable gets (no name)
+    kUboxKey,          // the string "tolua_ubox", the key of a class metatable's userdata cache
     kSlotCount
 };
+
+// References a state keeps for the type records of object pushes (bridge/tolua/StackValues.cpp):
+// a few per record, each record's reused whenever the record is filled again.
+inline constexpr int kTypeRefCount = 64 * 3;
 
 // A state's record: a userdata in its registry, marked closed when the state closes.
 struct Record {
@@ -33,6 +38,7 @@ struct Record {
     // boxes may lack their id records (see toluafix_push_object).
     bool idTablesReplaced;
     int refs[kSlotCount];
+    int typeRefs[kTypeRefCount];
 };
 
 namespace detail {

@@ -263,34 +263,129 @@ void tolua_pushuserdata(lua_State* L, void* value) {
 
 namespace {
 
-// What a push under a type name found last: the type's class metatable, by address, in one
-// state. Keyed by the address of the name and checked against a copy of its text, which need not
-// outlive the push that gave it.
+// What pushes under a type name found last, in one state: the name as a Lua string, the type's
+// class metatable and the userdata cache of its hierarchy, held by the state's type references
+// (three per record) and valid while the classes stay as they were. Keyed by the address of the
+// name and checked against a copy of its text, which need not outlive the push that gave it.
 struct KnownType {
     unsigned serial;        // the state (0: none)
-    const void* metatable;
+    unsigned generation;    // classGeneration() when filled
+    const void* metatable;  // the class metatable by address; null: the type has none
+    const char* text;       // the text of the name's Lua string, which the state's reference keeps
     char name[96];
 };
-KnownType knownTypes[64];
+constexpr int kKnownTypeCount = tolua_slots::kTypeRefCount / 3;
+KnownType knownTypes[kKnownTypeCount];
 
-KnownType& knownType(const char* type) {
-    const auto address = reinterpret_cast<std::uintptr_t>(type);
-    return knownTypes[(address >> 3 ^ address >> 9) & 63];
+enum TypeRef { kNameRef, kMetatableRef, kCacheRef };
+
+int knownTypeIndex(const void* address) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(address);
+    return static_cast<int>((bits >> 3 ^ bits >> 9) & (kKnownTypeCount - 1));
 }
+
+KnownType& knownType(const char* type) { return knownTypes[knownTypeIndex(type)]; }
 
 bool isKnown(const KnownType& known, unsigned serial, const char* type) {
     return serial && known.serial == serial && std::strcmp(known.name, type) == 0;
 }
 
-void remember(KnownType& known, unsigned serial, const void* metatable, const char* type) {
+// Which record holds a name, by the address of its Lua string's text: how a release finds what
+// a push kept for the type name that the reference ids recorded.
+unsigned char recordOfText[kKnownTypeCount];
+
+// Counts the fills of records. Lua may run collectors while a record is filled (any allocation
+// can), and a collector may push objects itself: a fill that another one interrupted is dropped.
+unsigned s_fills = 0;
+
+// [-1] value: stored under the state's reference for the record's entry, and popped.
+void setTypeRef(lua_State* L, tolua_slots::Record* record, int index, TypeRef which) {
+    lua_rawseti(L, LUA_REGISTRYINDEX, record->typeRefs[index * 3 + which]);
+}
+
+// [+1] the value of the state's reference for the record's entry.
+void pushTypeRef(lua_State* L, const tolua_slots::Record* record, int index, TypeRef which) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, record->typeRefs[index * 3 + which]);
+}
+
+// The state's record for the type, filled anew when it does not hold the type (or the classes
+// changed since); null when the type cannot be kept (a state without a record, a long name).
+KnownType* typeRecordOf(lua_State* L, const char* type, tolua_slots::Record* record) {
+    if (!record) return nullptr;
+    const int index = knownTypeIndex(type);
+    KnownType& known = knownTypes[index];
+    const unsigned generation = classGeneration();
+    if (isKnown(known, record->serial, type) && known.generation == generation) return &known;
     const size_t length = std::strlen(type);
-    if (!serial || length >= sizeof(known.name)) return;
+    if (length >= sizeof(known.name)) return nullptr;
+    known.serial = 0;                                 // unusable until filled
+    const unsigned fill = ++s_fills;
+    lua_pushstring(L, type);                          // [-1] name
+    lua_pushvalue(L, -1);
+    setTypeRef(L, record, index, kNameRef);
+    const char* text = lua_tostring(L, -1);
+    lua_gettable(L, LUA_REGISTRYINDEX);               // [-1] M or nil, as luaL_getmetatable finds it
+    const void* metatable = nullptr;
+    if (lua_istable(L, -1)) {
+        metatable = lua_topointer(L, -1);
+        lua_pushvalue(L, -1);
+        setTypeRef(L, record, index, kMetatableRef);
+        pushClassBoxCache(L);                         // [-1] U, [-2] M
+        setTypeRef(L, record, index, kCacheRef);
+    }
+    lua_pop(L, 1);
+    if (fill != s_fills) {                            // the references may mix two fills
+        known.serial = 0;
+        return nullptr;
+    }
     std::memcpy(known.name, type, length + 1);
-    known.serial = serial;
+    known.serial = record->serial;
+    known.generation = generation;
     known.metatable = metatable;
+    known.text = text;
+    recordOfText[knownTypeIndex(text)] = static_cast<unsigned char>(index);
+    return &known;
 }
 
 } // namespace
+
+void tolua_detail::pushTypeName(lua_State* L, const char* type) {
+    tolua_slots::Record* record = tolua_slots::recordOf(L);
+    if (KnownType* known = typeRecordOf(L, type, record)) {
+        pushTypeRef(L, record, static_cast<int>(known - knownTypes), kNameRef);
+    } else {
+        lua_pushstring(L, type);
+    }
+}
+
+void tolua_detail::pushClassBoxCache(lua_State* L) {
+    tolua_slots::push(L, tolua_slots::kUboxKey);      // [-1] "tolua_ubox" or nil, [-2] M
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, kUbox);
+        lua_pushvalue(L, -1);
+        tolua_slots::set(L, tolua_slots::kUboxKey);
+    }
+    lua_rawget(L, -2);                                // [-1] M["tolua_ubox"]
+    if (lua_istable(L, -1)) return;
+    // A script may have put anything there: only a table can serve as the cache.
+    lua_pop(L, 1);
+    tolua_slots::push(L, tolua_slots::kUbox);
+}
+
+bool tolua_detail::pushKnownBoxCache(lua_State* L, const char* text) {
+    tolua_slots::Record* record = tolua_slots::recordOf(L);
+    if (!text || !record) return false;
+    const int index = recordOfText[knownTypeIndex(text)];
+    const KnownType& known = knownTypes[index];
+    // The record's reference keeps its string alive, so another string never has its text's
+    // address: the same address is the same name.
+    if (known.serial != record->serial || known.text != text || !known.metatable ||
+        known.generation != classGeneration())
+        return false;
+    pushTypeRef(L, record, index, kCacheRef);
+    return true;
+}
 
 void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int addToRoot) {
     tolua_detail::pushBox(L, value, type, addToRoot, true);
@@ -305,28 +400,32 @@ void tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool add
     // An object pushed before under this type is usually found through the root table at once.
     KnownType& known = knownType(type);
     const unsigned serial = tolua_slots::serial(L);
-    if (mayBeRooted && isKnown(known, serial, type) &&
+    if (mayBeRooted && isKnown(known, serial, type) && known.metatable &&
         tolua_slots::pushRootedBox(L, value, serial, known.metatable))
         return;
-    luaL_getmetatable(L, type);                       // [-1] M
-    if (lua_isnil(L, -1)) {                           // unregistered type: push nothing
-        lua_pop(L, 1);
-        return;
-    }
-    int m = lua_gettop(L);
-    remember(known, serial, lua_topointer(L, m), type);
-    lua_pushstring(L, kUbox);
-    lua_rawget(L, m);                                 // [-1] U, the hierarchy's cache
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        tolua_slots::push(L, tolua_slots::kUbox);
+    tolua_slots::Record* record = tolua_slots::recordOf(L);
+    int m;
+    if (KnownType* kept = typeRecordOf(L, type, record)) {
+        if (!kept->metatable) return;                 // unregistered type: push nothing
+        const int index = static_cast<int>(kept - knownTypes);
+        pushTypeRef(L, record, index, kMetatableRef); // [-1] M
+        m = lua_gettop(L);
+        pushTypeRef(L, record, index, kCacheRef);     // [-1] U, the hierarchy's cache
+    } else {
+        luaL_getmetatable(L, type);                   // [-1] M
+        if (lua_isnil(L, -1)) {                       // unregistered type: push nothing
+            lua_pop(L, 1);
+            return;
+        }
+        m = lua_gettop(L);
+        pushClassBoxCache(L);                         // [-1] U, the hierarchy's cache
     }
     int u = lua_gettop(L);
     lua_pushlightuserdata(L, value);
     lua_rawget(L, u);                                 // [-1] cached box or nil
     // A cached box whose object was destroyed through it (a collector a script called itself)
     // holds null: a new object at the same address gets a box of its own.
-    if (lua_isnil(L, -1) || !*static_cast<void**>(lua_touserdata(L, -1))) {
+    if (!boxPointer(L, -1)) {
         lua_pop(L, 1);
         *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = value;  // [-1] new box
         lua_pushlightuserdata(L, value);

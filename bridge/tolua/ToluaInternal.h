@@ -48,6 +48,19 @@ inline void pushRegistry(lua_State* L, const char* key) {
 }
 
 
+// [+1] a type name as a Lua string. What pushes need of the types pushed last is kept (their
+// names as Lua strings, class metatables and userdata caches), so that a push does not hash and
+// look up the text of its type name every time.
+void pushTypeName(lua_State* L, const char* type);
+
+// [-1] table M: [+1] the userdata cache that M's class hierarchy shares: M["tolua_ubox"] (raw)
+// when that is a table, else the registry's "tolua_ubox".
+void pushClassBoxCache(lua_State* L);
+
+// [+1 when true] the userdata cache of the type named by a Lua string (its text, as lua_tostring
+// gives it), when a push of that type kept it; false (nothing pushed) otherwise.
+bool pushKnownBoxCache(lua_State* L, const char* name);
+
 // tolua_pushusertype_core; without `mayBeRooted` the push skips looking for the object in the
 // root table first (an object pushed for the first time is not there).
 void pushBox(lua_State* L, void* value, const char* type, bool addToRoot, bool mayBeRooted);
@@ -61,6 +74,9 @@ void pushPeerCreating(lua_State* L, int i);
 // Member lookups are cached per class (the index event); everything that can change what a
 // lookup along a class chain finds calls this, which empties every cache at its next use.
 void classesChanged();
+// Changes with every classesChanged: what was found along class chains and in class metatables
+// holds while it stays the same.
+unsigned classGeneration();
 // Replaces the scripts' rawset and setmetatable (when the base library is open) by ones that also
 // call classesChanged for a class metatable.
 void installScriptWrites(lua_State* L);

@@ -115,6 +115,7 @@ Scheduler::~Scheduler() {
 }
 
 Scheduler::TargetTimers* Scheduler::findTargetTimers(void* target) {
+    if (!hasEntries(target)) return nullptr;
     for (TargetTimers& entry : _targets)
         if (entry.target == target) return &entry;
     return nullptr;
@@ -125,6 +126,7 @@ const Scheduler::TargetTimers* Scheduler::findTargetTimers(void* target) const {
 }
 
 Scheduler::UpdateEntry* Scheduler::findUpdate(void* target) {
+    if (!hasEntries(target)) return nullptr;
     for (UpdateEntry& entry : _updates)
         if (entry.target == target && !entry.removed) return &entry;
     return nullptr;
@@ -146,6 +148,7 @@ void Scheduler::schedule(const SchedulerFunc& callback, void* target, float inte
     TargetTimers* entry = findTargetTimers(target);
     if (!entry) {
         _targets.push_back(TargetTimers{target, {}, paused});
+        _scheduledTargets.insert(target);
         entry = &_targets.back();
     }
     for (TimerTargetCallback* timer : entry->timers) {
@@ -157,6 +160,7 @@ void Scheduler::schedule(const SchedulerFunc& callback, void* target, float inte
     auto* timer = new TimerTargetCallback();
     timer->initWithCallback(this, callback, target, key, interval, repeat, delay);
     timer->_fresh = _updating;
+    _needsCollect |= _updating;
     entry->timers.push_back(timer);
 }
 
@@ -169,6 +173,7 @@ void Scheduler::removeTimer(TargetTimers& entry, size_t index) {
     TimerTargetCallback* timer = entry.timers[index];
     if (!timer) return;
     timer->Timer::cancel();  // marks it exhausted, so a firing loop in progress stops
+    _needsCollect = true;    // the target's record may be left empty
     if (_updating) {
         entry.timers[index] = nullptr;
     } else {
@@ -218,22 +223,28 @@ void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, in
                                    return a.priority < b.priority ||
                                           (a.priority == b.priority && a.order < b.order);
                                });
+    _scheduledTargets.insert(target);
     if (_updating) {
         // Inserting would move the entries the running loop indexes; append and sort later.
         _updates.push_back(entry);
+        _needsCollect = true;
+        _updatesUnsorted = true;
     } else {
         _updates.insert(at, entry);
     }
 }
 
 void Scheduler::unscheduleUpdate(void* target) {
+    if (!hasEntries(target)) return;
     for (size_t i = 0; i < _updates.size(); ++i) {
         UpdateEntry& entry = _updates[i];
         if (entry.target != target || entry.removed) continue;
         if (_updating) {
             entry.removed = true;
+            _needsCollect = true;
         } else {
             _updates.erase(_updates.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!findTargetTimers(target)) _scheduledTargets.erase(target);
         }
         return;
     }
@@ -247,7 +258,7 @@ bool Scheduler::isUpdateScheduled(void* target) const {
 // Scheduler: bulk removal and pausing
 
 void Scheduler::unscheduleAllForTarget(void* target) {
-    if (!target) return;
+    if (!target || !hasEntries(target)) return;
     if (TargetTimers* entry = findTargetTimers(target)) {
         for (size_t i = entry->timers.size(); i-- > 0;) removeTimer(*entry, i);
     }
@@ -273,11 +284,13 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
 }
 
 void Scheduler::pauseTarget(void* target) {
+    if (!hasEntries(target)) return;
     if (TargetTimers* entry = findTargetTimers(target)) entry->paused = true;
     if (UpdateEntry* entry = findUpdate(target)) entry->paused = true;
 }
 
 void Scheduler::resumeTarget(void* target) {
+    if (!hasEntries(target)) return;
     if (TargetTimers* entry = findTargetTimers(target)) entry->paused = false;
     if (UpdateEntry* entry = findUpdate(target)) entry->paused = false;
 }
@@ -321,11 +334,13 @@ unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval,
     unsigned int id = ++_nextScriptEntryId;
     if (id == 0) id = ++_nextScriptEntryId;
     _scriptEntries.push_back(ScriptEntry{id, timer, paused, false, _updating});
+    _needsCollect |= _updating;
     return id;
 }
 
 void Scheduler::releaseScriptEntry(ScriptEntry& entry) {
     entry.removed = true;
+    _needsCollect = true;
     int handler = entry.timer ? entry.timer->getScriptHandler() : 0;
     if (entry.timer) entry.timer->Timer::cancel();
     safeRelease(entry.timer);
@@ -356,18 +371,31 @@ bool Scheduler::isScriptEntryScheduled(unsigned int scheduleScriptEntryID) const
 // Scheduler: the frame
 
 void Scheduler::collectGarbage() {
+    if (!_needsCollect) return;
+    _needsCollect = false;
+    // Targets that lose an entry here; those left with none are no longer scheduled.
+    std::vector<void*> losing;
+
+    for (const UpdateEntry& entry : _updates)
+        if (entry.removed) losing.push_back(entry.target);
     _updates.erase(std::remove_if(_updates.begin(), _updates.end(),
                                   [](const UpdateEntry& e) { return e.removed; }),
                    _updates.end());
-    std::stable_sort(_updates.begin(), _updates.end(), [](const UpdateEntry& a, const UpdateEntry& b) {
-        return a.priority < b.priority || (a.priority == b.priority && a.order < b.order);
-    });
+    if (_updatesUnsorted) {
+        _updatesUnsorted = false;
+        std::stable_sort(_updates.begin(), _updates.end(),
+                         [](const UpdateEntry& a, const UpdateEntry& b) {
+                             return a.priority < b.priority ||
+                                    (a.priority == b.priority && a.order < b.order);
+                         });
+    }
     for (UpdateEntry& entry : _updates) entry.fresh = false;
 
     for (TargetTimers& entry : _targets) {
         entry.timers.erase(std::remove(entry.timers.begin(), entry.timers.end(), nullptr),
                            entry.timers.end());
         for (TimerTargetCallback* timer : entry.timers) timer->_fresh = false;
+        if (entry.timers.empty()) losing.push_back(entry.target);
     }
     _targets.erase(std::remove_if(_targets.begin(), _targets.end(),
                                   [](const TargetTimers& e) { return e.timers.empty(); }),
@@ -377,6 +405,11 @@ void Scheduler::collectGarbage() {
                                         [](const ScriptEntry& e) { return e.removed; }),
                          _scriptEntries.end());
     for (ScriptEntry& entry : _scriptEntries) entry.fresh = false;
+
+    for (void* target : losing) {
+        if (findTargetTimers(target) || findUpdate(target)) continue;
+        _scheduledTargets.erase(target);
+    }
 }
 
 void Scheduler::update(float dt) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tavik2d {
@@ -188,7 +189,11 @@ private:
     const TargetTimers* findTargetTimers(void* target) const;
     UpdateEntry* findUpdate(void* target);
     const UpdateEntry* findUpdate(void* target) const;
+    // Whether anything is scheduled for the target: nodes die by the thousand with nothing
+    // scheduled, and their clean-up must not scan every entry.
+    bool hasEntries(void* target) const { return _scheduledTargets.count(target) != 0; }
     void removeTimer(TargetTimers& entry, size_t index);
+    // Drops removed entries and ends the freshness of new ones; nothing when neither happened.
     void collectGarbage();
     void releaseScriptEntry(ScriptEntry& entry);
 
@@ -197,6 +202,12 @@ private:
     std::vector<UpdateEntry> _updates;
     std::vector<TargetTimers> _targets;
     std::vector<ScriptEntry> _scriptEntries;
+    // Every target with timers or an update entry (one marked removed included).
+    std::unordered_set<void*> _scheduledTargets;
+    // Something was removed, or added while updating, since the last collectGarbage.
+    bool _needsCollect = false;
+    // Updates appended out of order while updating.
+    bool _updatesUnsorted = false;
     unsigned long _nextUpdateOrder = 0;
     unsigned int _nextScriptEntryId = 0;
     bool _updating = false;

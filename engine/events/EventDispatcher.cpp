@@ -80,6 +80,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     if (!canAdd(listener)) return;
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
+    ++_sceneGraphListenerCounts[node];
     addListener(listener);
 }
 
@@ -161,6 +162,11 @@ void EventDispatcher::removeFromList(EventListener* listener) {
         }
     }
     if (!found) return;
+    if (Node* node = listener->getAssociatedNode()) {
+        auto count = _sceneGraphListenerCounts.find(node);
+        if (count != _sceneGraphListenerCounts.end() && --count->second == 0)
+            _sceneGraphListenerCounts.erase(count);
+    }
     listener->setRegistered(false);
     listener->setAssociatedNode(nullptr);
     if (auto* touch = dynamic_cast<EventListenerTouchOneByOne*>(listener)) touch->_claimedTouches.clear();
@@ -191,8 +197,8 @@ void EventDispatcher::removeEventListenersForType(EventListener::Type listenerTy
 }
 
 void EventDispatcher::collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const {
-    if (!target) return;
-    out.push_back(target);
+    if (!target || _sceneGraphListenerCounts.empty()) return;
+    if (_sceneGraphListenerCounts.count(target)) out.push_back(target);
     if (!recursive) return;
     for (Node* child : target->getChildren()) collectTargets(child, true, out);
 }
@@ -200,6 +206,7 @@ void EventDispatcher::collectTargets(Node* target, bool recursive, std::vector<N
 void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
     std::vector<Node*> targets;
     collectTargets(target, recursive, targets);
+    if (targets.empty()) return;
     std::vector<EventListener*> doomed;
     auto consider = [&](EventListener* l) {
         if (l->getAssociatedNode() &&
@@ -237,6 +244,7 @@ void EventDispatcher::removeAllEventListeners() {
 void EventDispatcher::setPausedForTarget(Node* target, bool recursive, bool paused) {
     std::vector<Node*> targets;
     collectTargets(target, recursive, targets);
+    if (targets.empty()) return;
     auto apply = [&](EventListener* l) {
         if (l->getAssociatedNode() &&
             std::find(targets.begin(), targets.end(), l->getAssociatedNode()) != targets.end())

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavik2d {
@@ -83,12 +84,16 @@ private:
     void dispatchTouchEvent(EventTouch* event);
     void updateListeners();
     bool isListening(const EventListener* listener) const;
+    // The target (and its descendants when recursive) that have scene-graph listeners here.
     void collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const;
     void setPausedForTarget(Node* target, bool recursive, bool paused);
 
     std::map<EventListener::ListenerID, ListenerList> _listeners;
     std::vector<EventListener*> _toAdd;        // retained; added after the current dispatch
     std::vector<EventListener*> _toRelease;    // removed during a dispatch; released after it
+    // How many scene-graph listeners each node has here (nodes without any are absent): every
+    // node asks at its death and as it enters and leaves the scene, and most have none.
+    std::unordered_map<const Node*, unsigned> _sceneGraphListenerCounts;
     int _inDispatch = 0;
     bool _isEnabled = true;
     bool _isInputEnabled = true;

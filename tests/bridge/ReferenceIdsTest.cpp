@@ -3,6 +3,8 @@
 
 #include "bridge/conversions/ObjectConversions.h"
 
+#include <cstring>
+
 using namespace convtest;
 
 namespace {
@@ -154,6 +156,38 @@ TEST_F(ReferenceIds, ARepushGivesWhatTheFullPushWould) {
     node->release();
     hidden->release();
     EXPECT_EQ(run("return tolua.isnull(node) and tolua.isnull(hidden)"), "true");
+}
+
+TEST_F(ReferenceIds, PushesFollowTheTypeTheirNameTextHoldsAndTheCacheItsMetatableNames) {
+    // One buffer names two types in turn: what a push remembers of a name is checked by its text.
+    char name[16];
+    std::strcpy(name, "tv.Sprite");
+    auto* first = new TestHiddenNode();
+    pushEngineObject<TestNode>(L, name, first);
+    setGlobal("first");
+    std::strcpy(name, "tv.Node");
+    auto* second = new TestHiddenNode();
+    pushEngineObject<TestNode>(L, name, second);
+    setGlobal("second");
+    EXPECT_EQ(run("return tolua.type(first) .. ' ' .. tolua.type(second)"), "tv.Sprite tv.Node");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, first->_luaId), "tv.Sprite");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, second->_luaId), "tv.Node");
+    first->release();
+    second->release();
+    EXPECT_EQ(run("return tolua.isnull(first) and tolua.isnull(second)"), "true");
+
+    // A script gives the hierarchy a new cache, then puts something that is no table there.
+    EXPECT_EQ(run("fresh = {} rawset(getmetatable(second), 'tolua_ubox', fresh) return 1"), "1");
+    TestNode* third = pushNode(60);
+    EXPECT_EQ(run("for k, v in pairs(fresh) do return v == node end return false"), "true");
+    third->release();
+    EXPECT_EQ(run("return tolua.isnull(node) and next(fresh) == nil"), "true");
+    EXPECT_EQ(run("rawset(getmetatable(second), 'tolua_ubox', 5) return 1"), "1");
+    TestNode* fourth = pushNode(61);
+    EXPECT_EQ(run("return tolua.type(node)"), "tv.Node");
+    fourth->release();
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
+    EXPECT_EQ(run("return tolua.isnull(node)"), "true");
 }
 
 TEST_F(ReferenceIds, ReleaseResultCodes) {

@@ -116,6 +116,26 @@ TEST_F(Events, ListenersOfNodesThatDoNotRunHearNothing) {
     EXPECT_FALSE(dispatcher->hasEventListener("ping"));
 }
 
+TEST_F(Events, ANodeKeepsReachingTheListenersLeftAfterOneIsRemoved) {
+    Node* node = Node::create();
+    node->retain();
+    scene->addChild(node);
+    EventListenerCustom* removed = logger("removed");
+    dispatcher->addEventListenerWithSceneGraphPriority(removed, node);
+    dispatcher->addEventListenerWithSceneGraphPriority(logger("left"), node);
+    dispatcher->removeEventListener(removed);
+    node->pause();
+    dispatcher->dispatchCustomEvent("ping");
+    EXPECT_TRUE(journal.empty());
+    node->resume();
+    dispatcher->dispatchCustomEvent("ping");
+    EXPECT_EQ(journal, std::vector<std::string>{"left"});
+    node->removeFromParent();
+    node->release();
+    frame();
+    EXPECT_FALSE(dispatcher->hasEventListener("ping"));
+}
+
 TEST_F(Events, DisabledListenersAndDispatcherDropEvents) {
     EventListenerCustom* listener = logger("l");
     dispatcher->addEventListenerWithFixedPriority(listener, 1);

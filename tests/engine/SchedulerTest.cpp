@@ -105,6 +105,65 @@ TEST_F(SchedulerTest, CallbacksMayUnscheduleThemselvesAndOthers) {
     EXPECT_FALSE(scheduler->isScheduled("a", &a));
 }
 
+TEST_F(SchedulerTest, WhatATargetKeepsAfterLosingPartOfItsSchedulesStaysInReach) {
+    // Each case leaves the target with one timer "kept" after removing other schedules in its
+    // own way; pausing, resuming and removing everything must still reach that timer.
+    struct Case {
+        const char* what;
+        void (*removePart)(Scheduler* scheduler, void* target);
+    } cases[] = {
+        {"its update removed", [](Scheduler* s, void* t) { s->unscheduleUpdate(t); }},
+        {"another timer removed", [](Scheduler* s, void* t) { s->unschedule("other", t); }},
+        {"both removed while updating",
+         [](Scheduler* s, void* t) {
+             int host = 0;
+             s->schedule([s, t](float) {
+                 s->unscheduleUpdate(t);
+                 s->unschedule("other", t);
+             }, &host, 0, 0, 0, false, "remover");
+             s->update(0);
+             s->unschedule("remover", &host);
+         }},
+    };
+    for (const Case& c : cases) {
+        Scheduler* scheduler = Scheduler::create();
+        int target = 0, kept = 0;
+        std::vector<std::string> journal;
+        Target updater{&journal, "update"};
+        scheduler->scheduleUpdate(&updater, 0, false);
+        scheduler->schedulePerFrame([](float) {}, &target, 0, false);
+        scheduler->schedule([](float) {}, &target, 0, false, "other");
+        c.removePart(scheduler, &target);
+        scheduler->schedule([&](float) { ++kept; }, &target, 0, false, "kept");
+        scheduler->pauseTarget(&target);
+        EXPECT_TRUE(scheduler->isTargetPaused(&target)) << c.what;
+        scheduler->update(1);
+        EXPECT_EQ(kept, 0) << c.what;
+        scheduler->resumeTarget(&target);
+        scheduler->update(1);
+        EXPECT_EQ(kept, 1) << c.what;
+        scheduler->unscheduleAllForTarget(&target);
+        EXPECT_FALSE(scheduler->isScheduled("kept", &target)) << c.what;
+        scheduler->update(1);
+        EXPECT_EQ(kept, 1) << c.what;
+    }
+}
+
+TEST_F(SchedulerTest, UpdatesScheduledWhileUpdatingTakeTheirPlaceByPriority) {
+    Scheduler* scheduler = Scheduler::create();
+    std::vector<std::string> journal;
+    Target late{&journal, "late"}, early{&journal, "early"}, adder{&journal, "adder"};
+    scheduler->scheduleUpdate(&late, 5, false);
+    scheduler->schedulePerFrame([&](float) {
+        journal.push_back("adder");
+        scheduler->scheduleUpdate(&early, -5, false);
+    }, &adder, 0, false);
+    scheduler->update(1);
+    journal.clear();
+    scheduler->update(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"early", "adder", "late"}));
+}
+
 TEST_F(SchedulerTest, SchedulingAnExistingKeyOnlyChangesItsInterval) {
     Scheduler* scheduler = Scheduler::create();
     int target = 0, calls = 0;
