@@ -417,7 +417,6 @@ int LuaStack::callHandlerIntoArray(int handlerId, int numArgs, int numResults, _
 
 void LuaStack::clearStack() { lua_settop(_state, _floor); }
 
-
 // ---------------------------------------------------------------------------------------------
 // Pushes
 
