@@ -130,8 +130,7 @@ int LuaEngine::runNotificationHandler(__NotificationCenter* center, const char* 
 int LuaEngine::runScheduleHandler(int handlerId, float elapsed, Node*) {
     LuaStack::EventScope scope(_stack);
     if (handlerId == 0) return 0;
-    _stack->putFloat(elapsed);
-    return callAndClear(handlerId, 1);
+    return _stack->callHandlerWithNumber(handlerId, elapsed);
 }
 
 int LuaEngine::runNamedEventHandler(int handlerId, const char* name, Ref* source, const char* className) {
@@ -147,6 +146,11 @@ int LuaEngine::runNamedEventHandler(int handlerId, const char* name, Ref* source
 int LuaEngine::deliverScriptEvent(const ScriptEventRecord* record) {
     LuaStack::EventScope scope(_stack);
     if (!record) return 0;
+    // Every scheduled update of every frame comes here: its case goes first, in line.
+    if (record->kind == ScriptEventKind::ScheduleTick) {
+        auto* schedule = static_cast<SchedulePayload*>(record->payload);
+        return schedule ? _stack->callHandlerWithNumber(schedule->handlerId, schedule->elapsed) : 0;
+    }
     switch (record->kind) {
     case ScriptEventKind::NodeLifecycle: return handleNodeEvent(record->payload);
     case ScriptEventKind::MenuItemActivated: return handleMenuItemEvent(record->payload);
@@ -198,8 +202,7 @@ int LuaEngine::handleCallFuncEvent(void* payload) {
 int LuaEngine::handleScheduleEvent(void* payload) {
     auto* schedule = static_cast<SchedulePayload*>(payload);
     if (!schedule) return 0;
-    _stack->putFloat(schedule->elapsed);
-    return callAndClear(schedule->handlerId, 1);
+    return _stack->callHandlerWithNumber(schedule->handlerId, schedule->elapsed);
 }
 
 int LuaEngine::handleLayerTouchEvent(void* payload) {

@@ -4,6 +4,7 @@
 #include "bridge/LuaRegistrations.h"
 #include "bridge/conversions/TypeNames.h"
 #include "bridge/refid/ReferenceIds.h"
+#include "bridge/tolua/RegistrySlots.h"
 #include "bridge/tolua/Tolua.h"
 #include "bridge/loader/ScriptLoader.h"
 #include "bridge/cipher/ChunkCipher.h"
@@ -59,7 +60,8 @@ void logUnhandledError(lua_State* L, int index) {
 
 // lua_pcall with errorHandler at `handler`, counted in the call depth; logs an error that no
 // script handler saw.
-int pcallWithHandler(lua_State* L, int numArgs, int numResults, int handler, int& callDepth) {
+inline int pcallWithHandler(lua_State* L, int numArgs, int numResults, int handler,
+                            int& callDepth) {
     const bool outerHandled = s_errorHandled;
     s_errorHandled = false;
     ++callDepth;
@@ -107,7 +109,7 @@ const luaL_Reg globalFunctions[] = {
 
 // The converted result of a script call: numbers (and numeric strings) as integers, booleans as
 // 1 or 0, anything else 0.
-int resultAsInt(lua_State* L, int index) {
+inline int resultAsInt(lua_State* L, int index) {
     switch (lua_type(L, index)) {
     case LUA_TNUMBER: return static_cast<int>(lua_tointeger(L, index));
     case LUA_TSTRING: return lua_isnumber(L, index) ? static_cast<int>(lua_tointeger(L, index)) : 0;
@@ -346,6 +348,27 @@ int LuaStack::callHandler(int handlerId, int numArgs) {
     return result;
 }
 
+int LuaStack::callHandlerWithNumber(int handlerId, lua_Number argument) {
+    // The update tick of every scheduled handler comes here each frame: errorHandler and the
+    // function go first, the function mapping staying between them until the stack is emptied.
+    lua_State* L = _state;
+    int result = 0;
+    const tolua_slots::Record* record = tolua_slots::recordOf(L);
+    const int mapping = record ? record->refs[tolua_slots::kFunctionMapping] : LUA_NOREF;
+    if (mapping != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _tracebackName);   // [-1] errorHandler
+        const int handler = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mapping);          // [-1] function mapping: a table
+        lua_rawgeti(L, -1, handlerId);                       // [-1] function or other
+        if (lua_type(L, -1) == LUA_TFUNCTION) {
+            lua_pushnumber(L, argument);
+            if (pcallWithHandler(L, 1, 1, handler, _callDepth) == 0) result = resultAsInt(L, -1);
+        }
+    }
+    lua_settop(L, _floor);
+    return result;
+}
+
 int LuaStack::callHandlerWithResults(int handlerId, int numArgs, int numResults,
                                      const std::function<void(lua_State*, int)>& reader) {
     if (!putHandlerFunction(handlerId)) return 1;
@@ -393,17 +416,6 @@ int LuaStack::callHandlerIntoArray(int handlerId, int numArgs, int numResults, _
 }
 
 void LuaStack::clearStack() { lua_settop(_state, _floor); }
-
-LuaStack::EventScope::EventScope(LuaStack* stack) : _stack(stack), _previousFloor(stack ? stack->_floor : 0) {
-    if (!_stack || !_stack->_state) return;
-    lua_Debug running;
-    const bool insideFunction = lua_getstack(_stack->_state, 0, &running) != 0;
-    _stack->_floor = insideFunction ? lua_gettop(_stack->_state) : 0;
-}
-
-LuaStack::EventScope::~EventScope() {
-    if (_stack) _stack->_floor = _previousFloor;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Pushes

@@ -64,6 +64,9 @@ public:
     // Calls a handler with numArgs arguments on top, then empties the stack.
     virtual int callHandler(int handlerId, int numArgs);
     virtual int callHandlerIntoArray(int handlerId, int numArgs, int numResults, __Array* results);
+    // callHandler with one number argument, which is pushed after the function and so needs no
+    // moving: the engine's update ticks.
+    int callHandlerWithNumber(int handlerId, lua_Number argument);
     // During a script call raises "ASSERT FAILED ON LUA EXECUTE: ..." into Lua (no return);
     // otherwise returns false.
     virtual bool onAssertFailed(const char* message);
@@ -94,8 +97,17 @@ public:
     // whole. Scopes nest.
     class EventScope {
     public:
-        explicit EventScope(LuaStack* stack);
-        ~EventScope();
+        explicit EventScope(LuaStack* stack)
+            : _stack(stack), _previousFloor(stack ? stack->_floor : 0) {
+            if (!_stack || !_stack->_state) return;
+            // An empty stack gives the floor 0 either way: the engine's frame loop asks no more.
+            const int top = lua_gettop(_stack->_state);
+            lua_Debug running;
+            _stack->_floor = top != 0 && lua_getstack(_stack->_state, 0, &running) ? top : 0;
+        }
+        ~EventScope() {
+            if (_stack) _stack->_floor = _previousFloor;
+        }
         EventScope(const EventScope&) = delete;
         EventScope& operator=(const EventScope&) = delete;
 

@@ -69,7 +69,10 @@ void pushEngineObject(lua_State* L, const char* typeName, T* object) {
     using Plain = std::remove_cv_t<T>;
     Plain* plain = const_cast<Plain*>(object);
     if constexpr (std::is_base_of_v<tavik2d::Ref, Plain>) {
-        luaconv::pushRefObject(L, plain, typeName);
+        // As pushRefObject, without counting what was pushed: every object result comes here.
+        tavik2d::Ref* ref = plain;
+        assert(static_cast<void*>(ref) == static_cast<void*>(plain));
+        toluafix_push_object(L, ref->_objectId, &ref->_luaId, static_cast<void*>(ref), typeName);
     } else {
         const char* name = luaTypeNameOf<Plain>(plain, typeName);
         if (name) tolua_pushusertype(L, static_cast<void*>(plain), name);

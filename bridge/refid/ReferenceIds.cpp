@@ -63,13 +63,6 @@ struct PushedType {
     const void* metatable;
 };
 
-// Whether the state's id tables were replaced after objects had been pushed: then a box in the
-// root table no longer vouches for the object's records.
-bool idTablesReplaced(lua_State* L) {
-    const tolua_slots::Record* record = tolua_slots::recordOf(L);
-    return !record || record->idTablesReplaced;
-}
-
 PushedType& pushedTypeOf(const std::type_info& type) {
     static PushedType pushedTypes[64];
     const auto address = reinterpret_cast<std::uintptr_t>(&type);
@@ -148,13 +141,17 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
     // An object pushed before is found through the root table when its box still carries the
     // metatable that the last push of its run-time type left: a box there was pushed into this
     // state by this function, which recorded the ids then (the release that drops the records
-    // drops the root entry too).
+    // drops the root entry too). Not once the state's id tables were replaced after objects had
+    // been pushed: then a box in the root table no longer vouches for the object's records.
     const std::type_info& type = typeid(*static_cast<tavik2d::Ref*>(ptr));
     PushedType& pushed = pushedTypeOf(type);
     const bool firstPush = *luaId == 0;
-    if (!firstPush && pushed.type == &type && pushed.names == luaTypeByTypeid.version() &&
-        !idTablesReplaced(L) && tolua_slots::pushRootedBox(L, ptr, pushed.serial, pushed.metatable))
-        return 0;
+    if (!firstPush && pushed.type == &type && pushed.names == luaTypeByTypeid.version()) {
+        const tolua_slots::Record* record = tolua_slots::recordOf(L);
+        if (record && record->serial == pushed.serial && !record->idTablesReplaced &&
+            tolua_slots::pushRootedBox(L, *record, ptr, pushed.metatable))
+            return 0;
+    }
     const char* registered = luaTypeNameOfType(type, nullptr);
     const char* name = registered ? registered : typeName;
     if (!name) return 0;  // neither a registered class nor a given name: nothing to push under

@@ -79,10 +79,9 @@ void set(lua_State* L, Slot slot) {
     }
 }
 
-bool pushRootedBox(lua_State* L, void* value, unsigned serial, const void* metatable) {
-    Record* record = recordOf(L);
-    if (!record || record->serial != serial || record->refs[kValueRoot] == LUA_NOREF) return false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[kValueRoot]);  // [-1] root
+bool pushRootedBox(lua_State* L, const Record& record, void* value, const void* metatable) {
+    if (record.refs[kValueRoot] == LUA_NOREF) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, record.refs[kValueRoot]);   // [-1] root
     lua_pushlightuserdata(L, value);
     lua_rawget(L, -2);                                // [-1] rooted box or nil, [-2] root
     lua_replace(L, -2);                               // [-1] rooted box or nil

@@ -75,11 +75,17 @@ inline unsigned push(lua_State* L, Slot slot) {
 // [-1] table: puts it in the slot, replacing what the slot held, and pops it.
 void set(lua_State* L, Slot slot);
 
-// [+1 when found] the box that the root table holds for `value`, when it still holds that
-// pointer and carries the class metatable at address `metatable` of the state with `serial`.
+// [+1 when found] the box that the root table of the state of `record` holds for `value`, when it
+// still holds that pointer and carries the class metatable at address `metatable`.
 // Such a box is the one its hierarchy's cache holds (a box only takes a type in that type's
 // cache, and leaves the cache only by its pointer being emptied), so a push of `value` under that
 // metatable's type, or under a type it derives from, is this one read.
-bool pushRootedBox(lua_State* L, void* value, unsigned serial, const void* metatable);
+bool pushRootedBox(lua_State* L, const Record& record, void* value, const void* metatable);
+
+// The same for the state with `serial`: nothing is pushed when L is another state.
+inline bool pushRootedBox(lua_State* L, void* value, unsigned serial, const void* metatable) {
+    const Record* record = recordOf(L);
+    return record && record->serial == serial && pushRootedBox(L, *record, value, metatable);
+}
 
 } // namespace tolua_slots

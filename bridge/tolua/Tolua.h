@@ -99,6 +99,14 @@ int tolua_matches_usertype(lua_State* L, int lo, const char* type);
 // Replaces a table whose ".c_instance" is a userdata by that userdata; 1 when it did.
 int tolua_unwrap_instance_table(lua_State* L, int lo);
 
+// The receivers of member bindings. tolua_accept_receiver notes that the box at 1, which passed
+// the full check for `type` (an object of it or of a derived type, alive), carries a metatable
+// that passes that check for good; `type` is compared by address. tolua_accepted_receiver gives
+// the live object of the value at 1 when it is a box of a metatable noted for `type` in this
+// state, else null: then the full check decides. Neither changes the stack.
+void* tolua_accepted_receiver(lua_State* L, const char* type);
+void tolua_accept_receiver(lua_State* L, const char* type);
+
 // Creates the registry metatable `name` with the class events; 1 when new, 0 when it existed.
 int tolua_new_metatable(lua_State* L, const char* name);
 // Installs the class events into the metatable on top.

@@ -49,30 +49,8 @@ inline int countError(lua_State* L, CountForm form, const char* luaName, int arg
     tolua_error(L, message.c_str(), nullptr);
 }
 
-// The methods of a generated class are closures over two values that speed up their receiver
-// check: a record of the metatable they accepted last (upvalue 1) and a table whose keys are the
-// metatables they have accepted so far, each marked with the address of `acceptedMark` (upvalue
-// 2). Which types a metatable derives from never changes, so a mark stays true; a receiver of
-// another metatable takes the full check once. Class metatables live as long as their state, so
-// the address of the last one stays valid. The record starts with the mark, by which a binding
-// called from another closure knows that the upvalues are not its own.
-inline char acceptedMark;
-
-struct AcceptedReceivers {
-    const void* mark;  // &acceptedMark
-    const void* last;  // the metatable accepted last
-};
-
-inline AcceptedReceivers* acceptedReceivers(lua_State* L) {
-    auto* record = static_cast<AcceptedReceivers*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!record || lua_objlen(L, lua_upvalueindex(1)) != sizeof(AcceptedReceivers) ||
-        record->mark != &acceptedMark)
-        return nullptr;
-    return record;
-}
-
 // The full receiver check: the errors of a receiver that is not a live object of `luaType`;
-// marks the metatable of an accepted one.
+// notes the metatable of an accepted one, so that the next call on its class takes the short way.
 [[gnu::noinline]] inline void* checkSelf(lua_State* L, const char* luaType, const char* binding) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
@@ -84,33 +62,15 @@ inline AcceptedReceivers* acceptedReceivers(lua_State* L) {
         const std::string message = std::string("invalid 'cobj' in function '") + binding + "'";
         tolua_error(L, message.c_str(), nullptr);
     }
-    AcceptedReceivers* record = acceptedReceivers(L);
-    if (record && lua_getmetatable(L, 1)) {
-        record->last = lua_topointer(L, -1);
-        lua_pushlightuserdata(L, &acceptedMark);
-        lua_rawset(L, lua_upvalueindex(2));  // accepted[metatable] = mark
-    }
+    tolua_accept_receiver(L, luaType);
     return object;
 }
 
 // The receiver of a member binding: an object of `luaType` (or derived) that is still alive.
-// Only a full userdata the size of a box, whose metatable was accepted, takes the short way.
+// A live box of a class accepted before takes the short way.
 template <class T>
 inline T* self(lua_State* L, const char* luaType, const char* binding) {
-    AcceptedReceivers* record = acceptedReceivers(L);
-    if (record && lua_getmetatable(L, 1)) {  // [-1] the receiver's metatable
-        const void* metatable = lua_topointer(L, -1);
-        bool accepted = metatable == record->last;
-        if (!accepted) {
-            lua_rawget(L, lua_upvalueindex(2));  // [-1] the mark when it was accepted before
-            accepted = lua_touserdata(L, -1) == &acceptedMark;
-            if (accepted) record->last = metatable;
-        }
-        lua_pop(L, 1);
-        void** box = accepted && lua_objlen(L, 1) >= sizeof(void*)
-                         ? static_cast<void**>(lua_touserdata(L, 1)) : nullptr;
-        if (box && *box) return static_cast<T*>(*box);
-    }
+    if (void* object = tolua_accepted_receiver(L, luaType)) return static_cast<T*>(object);
     return static_cast<T*>(checkSelf(L, luaType, binding));
 }
 
@@ -135,8 +95,8 @@ inline int pushConstructed(lua_State* L, T* object, const char* luaType) {
     return 1;
 }
 
-// Declares a class in the current module table, enters its methods into its class metatable (as
-// closures over the class's accepted receivers) and records its Lua type in both type-name maps.
+// Declares a class in the current module table, enters its methods into its class metatable and
+// records its Lua type in both type-name maps.
 inline int registerClass(lua_State* L, const char* shortName, const char* luaType,
                          const char* base, lua_CFunction collector, const luaL_Reg* methods,
                          const std::type_info& engineClass) {
@@ -145,17 +105,11 @@ inline int registerClass(lua_State* L, const char* shortName, const char* luaTyp
     tolua_usertype_sized(L, luaType, count);
     tolua_cclass(L, shortName, luaType, base, collector);
     tolua_beginmodule(L, shortName);  // [-1] class metatable
-    *static_cast<AcceptedReceivers*>(lua_newuserdata(L, sizeof(AcceptedReceivers))) = {
-        &acceptedMark, nullptr};
-    lua_newtable(L);                  // [-1] accepted metatables, [-2] record, [-3] class metatable
     for (const luaL_Reg* m = methods; m->name; ++m) {
         lua_pushstring(L, m->name);
-        lua_pushvalue(L, -3);
-        lua_pushvalue(L, -3);
-        lua_pushcclosure(L, m->func, 2);
-        lua_rawset(L, -5);            // metatable[name] = method
+        lua_pushcfunction(L, m->func);
+        lua_rawset(L, -3);            // metatable[name] = method
     }
-    lua_pop(L, 2);
     tolua_endmodule(L);
     registerLuaTypeName(engineClass, shortName, luaType);
     return 1;

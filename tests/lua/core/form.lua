@@ -52,6 +52,21 @@ t.case("receivers: a dot call, a destroyed object, a wrong class", function()
   t.raises("invalid 'cobj' in function 'lua_tavik_Node_getName'", function() return node:getName() end)
 end)
 
+t.case("receivers of a class accepted before: derived ones pass, the rest are still refused", function()
+  local node, sprite = tv.Node:create(), tv.Sprite:create()
+  t.same(sprite:setFlippedX(true), sprite, "a sprite accepted as a sprite")
+  t.eq(tv.Node.getName(sprite), "", "and as a node")
+  t.raises("error in function 'lua_tavik_Sprite_setFlippedX'.\n" ..
+           "     argument #1 is 'tv.Node'; 'tv.Sprite' expected.\n",
+           function() return tv.Sprite.setFlippedX(node, true) end)
+  local bare = newproxy()
+  debug.setmetatable(bare, getmetatable(sprite))
+  t.raises("invalid 'cobj' in function 'lua_tavik_Sprite_setFlippedX'",
+           function() return tv.Sprite.setFlippedX(bare, true) end)
+  t.raises("invalid 'cobj' in function 'lua_tavik_Node_getName'",
+           function() return tv.Node.getName(bare) end)
+end)
+
 t.case("conversions that fail", function()
   local node = tv.Node:create()
   local director = tv.Director:getInstance()

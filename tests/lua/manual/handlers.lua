@@ -160,6 +160,25 @@ t.case("a scheduled script function ticks until it is unscheduled", function()
   scheduler:unscheduleScriptEntry(0 / 0)
 end)
 
+t.case("an error in a scheduled function reaches __G__TRACKBACK__ and the entry keeps ticking", function()
+  local scheduler = director:getScheduler()
+  local caught, elapsed = {}, {}
+  local saved = __G__TRACKBACK__
+  __G__TRACKBACK__ = function(message) caught[#caught + 1] = tostring(message) return message end
+  local id = scheduler:scheduleScriptFunc(function(dt)
+    elapsed[#elapsed + 1] = dt
+    error("tick " .. #elapsed)
+  end, 0, false)
+  m.frame()
+  m.frame()
+  scheduler:unscheduleScriptEntry(id)
+  __G__TRACKBACK__ = saved
+  t.eq(#elapsed, 2, "both frames ticked")
+  t.truthy(elapsed[2] > 0, "with the time elapsed")
+  t.eq(#caught, 2, "both errors handled")
+  t.truthy(caught[2]:find("tick 2", 1, true), caught[2])
+end)
+
 t.case("a node's Lua update runs every frame while it runs", function()
   local node = tv.Node:create()
   scene:addChild(node)
