@@ -142,9 +142,7 @@ inline int registerClass(lua_State* L, const char* shortName, const char* luaTyp
                          const std::type_info& engineClass) {
     int count = 0;
     while (methods[count].name) ++count;
-    tolua_usertype_sized(L, luaType, count);
-    tolua_cclass(L, shortName, luaType, base, collector);
-    tolua_beginmodule(L, shortName);  // [-1] class metatable
+    tolua_beginclass(L, shortName, luaType, base, collector, count);  // [-1] class metatable
     *static_cast<AcceptedReceivers*>(lua_newuserdata(L, sizeof(AcceptedReceivers))) = {
         &acceptedMark, nullptr};
     lua_newtable(L);                  // [-1] accepted metatables, [-2] record, [-3] class metatable
