@@ -39,7 +39,11 @@ LuaMemory::~LuaMemory() {
 
 lua_State* LuaMemory::newState() {
     lua_State* L = lua_newstate(allocate, this);
-    if (L) lua_atpanic(L, panic);
+    if (!L) return nullptr;
+    lua_atpanic(L, panic);
+    // A new state's registry is still empty: it is replaced by an empty one of the final size.
+    lua_createtable(L, 0, kRegistryEntries);
+    lua_replace(L, LUA_REGISTRYINDEX);
     return L;
 }
 

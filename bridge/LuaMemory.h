@@ -22,8 +22,12 @@ namespace tavik2d {
 class LuaMemory {
 public:
     static constexpr size_t kGrain = 16;       // block sizes are multiples of this
-    static constexpr size_t kLargest = 512;    // larger blocks come from the C library
-    static constexpr size_t kPageSize = 64 * 1024;
+    static constexpr size_t kLargest = 4096;   // larger blocks come from the C library
+    static constexpr size_t kPageSize = 128 * 1024;
+    // The room for entries that the registry of a new state gets at once: enough for the
+    // registrations of the player, whose two entries per class metatable would otherwise have
+    // it rebuilt a dozen times as it grows.
+    static constexpr int kRegistryEntries = 2048;
 
     LuaMemory() = default;
     ~LuaMemory();
@@ -34,7 +38,7 @@ public:
     static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
 
     // A new state whose memory this is (null when the first blocks cannot be had), with the
-    // panic function of luaL_newstate.
+    // panic function of luaL_newstate and a registry made large enough at once.
     lua_State* newState();
 
     // The bytes of the pages taken from the C library so far.

@@ -8,9 +8,11 @@ using namespace tolua_detail;
 
 namespace {
 
-// [+0] registry[key] = a new empty table (weak-valued with `weak`), also kept in `slot`.
-void createRegistryTable(lua_State* L, const char* key, tolua_slots::Slot slot, bool weak) {
-    lua_newtable(L);                                  // [-1] table
+// [+0] registry[key] = a new empty table (weak-valued with `weak`, room for `entries`), also
+// kept in `slot`.
+void createRegistryTable(lua_State* L, const char* key, tolua_slots::Slot slot, bool weak,
+                         int entries = 0) {
+    lua_createtable(L, 0, entries);                   // [-1] table
     if (weak) {
         lua_newtable(L);                              // [-1] its metatable
         lua_pushliteral(L, "__mode");
@@ -69,10 +71,11 @@ int pushMetatableOf(lua_State* L, int name) {
     return lua_gettop(L);
 }
 
-// [+1 when new] a new metatable with the class events for the name at `name`, made large enough
-// at once for `members` entries besides the events and the cache, and entered in the registry in
-// both directions. Nothing is made, and false returned, when the name is taken.
-bool createMetatable(lua_State* L, int name, int members, int kit) {
+// [+1 when new] a new metatable with the class events (pushed by pushClassEvents at `events`) for
+// the name at `name`, made large enough at once for `members` entries besides the events and the
+// cache, and entered in the registry in both directions. Nothing is made, and false returned,
+// when the name is taken.
+bool createMetatable(lua_State* L, int name, int members, int events) {
     lua_pushvalue(L, name);
     lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] what the name holds
     const bool taken = !lua_isnil(L, -1);
@@ -86,7 +89,7 @@ bool createMetatable(lua_State* L, int name, int members, int kit) {
     lua_pushvalue(L, mt);
     lua_pushvalue(L, name);
     lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[metatable] = name
-    installClassEvents(L, mt, kit);
+    installClassEvents(L, mt, events);
     return true;
 }
 
@@ -94,10 +97,12 @@ bool createMetatable(lua_State* L, int name, int members, int kit) {
 // returns their number (0 for anything that is not a table).
 int pushEntries(lua_State* L, int t) {
     if (!lua_istable(L, t)) return 0;
+    constexpr int kBatch = 32;                        // pairs between checks of the stack's room
     int count = 0;
     lua_pushnil(L);
-    while (lua_next(L, t)) {                          // [-1] value, [-2] key
-        lua_checkstack(L, 3);
+    for (;;) {
+        if (count % kBatch == 0) lua_checkstack(L, 2 * kBatch + 2);
+        if (!lua_next(L, t)) break;                   // [-1] value, [-2] key
         lua_pushvalue(L, -2);                         // the key to go on from
         ++count;
     }
@@ -181,16 +186,18 @@ void setCollectorAt(lua_State* L, int mt, lua_CFunction collector, int kit) {
 // The values that declaring and defining a class work with, at these stack slots.
 struct ClassFrame {
     int kit;
+    int events;  // the class events, as pushClassEvents pushes them
     int super;  // "tolua_super" (nil before tolua_open)
     int name;   // the type's name
     int cname;  // its const type's name
 };
 
 ClassFrame pushClassFrame(lua_State* L, const char* type) {
-    lua_checkstack(L, 16);
+    lua_checkstack(L, 16 + kit::kEventValues);
     ClassFrame f{};
     pushClassKit(L);
     f.kit = lua_gettop(L);
+    f.events = pushClassEvents(L, f.kit);
     tolua_slots::push(L, tolua_slots::kSuper);
     f.super = lua_gettop(L);
     lua_pushstring(L, type);
@@ -203,9 +210,9 @@ ClassFrame pushClassFrame(lua_State* L, const char* type) {
 // tolua_usertype: the metatables of the type and of its const type, each made when its name is
 // free; the type is made only with its const type, and then records it as a base.
 void declareType(lua_State* L, const ClassFrame& f, int members) {
-    if (!createMetatable(L, f.cname, 0, f.kit)) return;
+    if (!createMetatable(L, f.cname, 0, f.events)) return;
     lua_pop(L, 1);
-    if (!createMetatable(L, f.name, members, f.kit)) return;  // [-1] metatable
+    if (!createMetatable(L, f.name, members, f.events)) return;  // [-1] metatable
     if (lua_istable(L, f.super)) {
         lua_createtable(L, 0, 1);                     // [-1] its records
         lua_pushvalue(L, f.cname);
@@ -288,7 +295,8 @@ void tolua_open(lua_State* L) {
 
     createRegistryTable(L, kValueRoot, tolua_slots::kValueRoot, false);
     createRegistryTable(L, kUbox, tolua_slots::kUbox, true);
-    createRegistryTable(L, kSuper, tolua_slots::kSuper, false);
+    // One entry per class metatable: room for those of the player's registrations at once.
+    createRegistryTable(L, kSuper, tolua_slots::kSuper, false, 1024);
     createRegistryTable(L, kGc, tolua_slots::kGc, false);
 
     lua_pushstring(L, kGcEvent);
@@ -328,8 +336,9 @@ void tolua_open(lua_State* L) {
 int tolua_new_metatable(lua_State* L, const char* name) {
     pushClassKit(L);
     const int kit = lua_gettop(L);
+    const int events = pushClassEvents(L, kit);
     lua_pushstring(L, name);
-    const bool created = createMetatable(L, kit + 1, 0, kit);
+    const bool created = createMetatable(L, lua_gettop(L), 0, events);
     lua_settop(L, kit - 1);
     return created;
 }
