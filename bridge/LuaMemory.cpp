@@ -42,7 +42,7 @@ lua_State* LuaMemory::newState() {
     if (!L) return nullptr;
     lua_atpanic(L, panic);
     // A new state's registry is still empty: it is replaced by an empty one of the final size.
-    lua_createtable(L, 0, kRegistryEntries);
+    lua_createtable(L, kRegistryReferences, kRegistryEntries);
     lua_replace(L, LUA_REGISTRYINDEX);
     return L;
 }

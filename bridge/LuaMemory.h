@@ -28,6 +28,8 @@ public:
     // registrations of the player, whose two entries per class metatable would otherwise have
     // it rebuilt a dozen times as it grows.
     static constexpr int kRegistryEntries = 2048;
+    // The room for references (luaL_ref) that it gets at once, read by index rather than hashed.
+    static constexpr int kRegistryReferences = 128;
 
     LuaMemory() = default;
     ~LuaMemory();
