@@ -187,9 +187,9 @@ void setCollectorAt(lua_State* L, int mt, lua_CFunction collector, int kit) {
 struct ClassFrame {
     int kit;
     int events;  // the class events, as pushClassEvents pushes them
-    int super;  // "tolua_super" (nil before tolua_open)
-    int name;   // the type's name
-    int cname;  // its const type's name
+    int super;   // "tolua_super" (nil before tolua_open)
+    int name;    // the type's name
+    int cname;   // its const type's name
 };
 
 ClassFrame pushClassFrame(lua_State* L, const char* type) {
@@ -256,7 +256,6 @@ int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname
 
     setCollectorAt(L, mt, collector, f.kit);
     setCollectorAt(L, cmt, collector, f.kit);
-    lua_pushstring(L, lname);                         // [-1] short name
     lua_createtable(L, 0, 1);                         // [-1] class table
     const int table = lua_gettop(L);
     lua_rawgeti(L, f.kit, kit::kIsClass);
@@ -264,8 +263,8 @@ int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname
     lua_rawset(L, table);
     lua_pushvalue(L, mt);
     lua_setmetatable(L, table);
+    lua_pushstring(L, lname);
     lua_pushvalue(L, table);
-    lua_insert(L, -3);                                // [-1] class table, [-2] name, [-3] table
     lua_rawset(L, module);                            // module[short name] = class table
     classesChanged();
     return lua_istable(L, mt) ? mt : table;
