@@ -1,6 +1,7 @@
 // The Lua state of the player and everything that runs code in it.
 #include "bridge/LuaStack.h"
 
+#include "bridge/LuaMemory.h"
 #include "bridge/LuaRegistrations.h"
 #include "bridge/conversions/TypeNames.h"
 #include "bridge/refid/ReferenceIds.h"
@@ -160,10 +161,12 @@ LuaStack* LuaStack::fromState(lua_State* L) {
 LuaStack::~LuaStack() {
     clearChunkCipher();
     if (_state) lua_close(_state);
+    delete _memory;
 }
 
 bool LuaStack::init() {
-    initOnState(luaL_newstate());
+    if (!_memory) _memory = new LuaMemory();
+    initOnState(_memory->newState());
     luaL_openlibs(_state);
     toluafix_create_tables(_state);
 

@@ -13,6 +13,7 @@
 namespace tavik2d {
 
 class __Array;
+class LuaMemory;
 
 class LuaStack : public Ref {
 public:
@@ -123,6 +124,7 @@ private:
     int protectedCall(int numArgs, int numResults);
 
     lua_State* _state = nullptr;
+    LuaMemory* _memory = nullptr;  // the memory of a state that init made; freed after the close
     int _tracebackName = LUA_NOREF;  // registry reference of the error handler of every call
     int _callDepth = 0;
     int _floor = 0;  // see EventScope

@@ -23,12 +23,16 @@ const ScriptModuleSetUp* scriptModuleSetUps() {
 }
 
 int setUpScriptModules(lua_State* L) {
+    // Nearly all that the set-ups make lives as long as the state: a collection meanwhile would
+    // only walk it, again and again, as the registrations grow.
+    lua_gc(L, LUA_GCSTOP, 0);
     for (const ScriptModuleSetUp* entry = scriptModuleSetUps(); entry->name; ++entry) {
         if (!entry->function) continue;
         const int top = lua_gettop(L);
         entry->function(L);
         lua_settop(L, top);
     }
+    lua_gc(L, LUA_GCRESTART, 0);
     return 1;
 }
 

@@ -516,7 +516,7 @@ int firstIndexEvent(lua_State* L) {
     return classIndexEvent(L);                        // without upvalues: this once uncached
 }
 
-// The events every class metatable gets, in the order their names and handlers are kept.
+// The events every class metatable gets besides "__gc", in the order the kit keeps them.
 struct ClassEvent {
     const char* name;
     lua_CFunction handler;
@@ -533,24 +533,22 @@ constexpr ClassEvent kClassEvents[] = {
     {"__eq", classEqEvent},
     {"__call", classCallEvent},
 };
-constexpr int kClassEventCount = sizeof(kClassEvents) / sizeof(kClassEvents[0]);
+static_assert(sizeof(kClassEvents) / sizeof(kClassEvents[0]) == kit::kEvents);
 
-// [+1] the class events of the state, made once and shared by every class metatable: their
-// names at 1..n and their handlers at n+1..2n, so that installing them hashes nothing.
-void pushClassEvents(lua_State* L) {
-    tolua_slots::push(L, tolua_slots::kClassEvents);  // [-1] the events or nil
-    if (!lua_isnil(L, -1)) return;
-    lua_pop(L, 1);
-    lua_createtable(L, 2 * kClassEventCount, 0);      // [-1] events
-    for (int i = 0; i < kClassEventCount; ++i) {
-        lua_pushstring(L, kClassEvents[i].name);
-        lua_rawseti(L, -2, i + 1);
-        lua_pushcfunction(L, kClassEvents[i].handler);
-        lua_rawseti(L, -2, kClassEventCount + i + 1);
-    }
-    lua_pushvalue(L, -1);
-    tolua_slots::set(L, tolua_slots::kClassEvents);
-}
+// The fixed keys of the kit, by their index in it.
+struct KitKey {
+    int index;
+    const char* text;
+};
+constexpr KitKey kKitKeys[] = {
+    {kit::kGcName, "__gc"},
+    {kit::kUbox, kUbox},
+    {kit::kIsClass, ".isclass"},
+    {kit::kCollector, ".collector"},
+    {kit::kMode, "__mode"},
+    {kit::kWeakValues, "v"},
+    {kit::kCommonClass, kCommonClass},
+};
 
 // Scripts' rawset and setmetatable: the base library's two, except that a raw write into a class
 // metatable, or a new parent for one, also empties the member caches, which a raw write would
@@ -598,18 +596,51 @@ void tolua_detail::installScriptWrites(lua_State* L) {
     }
 }
 
+void tolua_detail::pushClassKit(lua_State* L) {
+    tolua_slots::push(L, tolua_slots::kClassEvents);  // [-1] the kit or nil
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_createtable(L, kit::kSize, 0);                // [-1] kit
+    for (int i = 0; i < kit::kEvents; ++i) {
+        lua_pushstring(L, kClassEvents[i].name);
+        lua_rawseti(L, -2, i + 1);
+        lua_pushcfunction(L, kClassEvents[i].handler);
+        lua_rawseti(L, -2, kit::kEvents + i + 1);
+    }
+    for (const KitKey& key : kKitKeys) {
+        lua_pushstring(L, key.text);
+        lua_rawseti(L, -2, key.index);
+    }
+    lua_pushvalue(L, -1);
+    tolua_slots::set(L, tolua_slots::kClassEvents);
+}
+
+int tolua_detail::pushClassEvents(lua_State* L, int kit) {
+    const int first = lua_gettop(L) + 1;
+    for (int i = 1; i <= kit::kEvents; ++i) {
+        lua_rawgeti(L, kit, i);                       // name
+        lua_rawgeti(L, kit, kit::kEvents + i);        // handler
+    }
+    lua_rawgeti(L, kit, kit::kGcName);
+    tolua_slots::push(L, tolua_slots::kGcEvent);      // registry "tolua_gc_event"
+    return first;
+}
+
+void tolua_detail::installClassEvents(lua_State* L, int mt, int events) {
+    for (int i = 0; i < kit::kEventValues; i += 2) {
+        lua_pushvalue(L, events + i);
+        lua_pushvalue(L, events + i + 1);
+        lua_rawset(L, mt);                            // mt[name] = handler
+    }
+}
+
 void tolua_classevents(lua_State* L) {
     // [-1] class metatable
-    pushClassEvents(L);                               // [-1] events, [-2] class metatable
-    for (int i = 1; i <= kClassEventCount; ++i) {
-        lua_rawgeti(L, -1, i);                        // [-1] name
-        lua_rawgeti(L, -2, kClassEventCount + i);     // [-1] handler, [-2] name
-        lua_rawset(L, -4);                            // class metatable[name] = handler
-    }
-    lua_pop(L, 1);
-    lua_pushliteral(L, "__gc");
-    tolua_slots::push(L, tolua_slots::kGcEvent);     // [-1] registry "tolua_gc_event"
-    lua_rawset(L, -3);
+    const int mt = lua_gettop(L);
+    lua_checkstack(L, 1 + kit::kEventValues);
+    pushClassKit(L);
+    installClassEvents(L, mt, pushClassEvents(L, mt + 1));
+    lua_settop(L, mt);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,17 +6,13 @@
 
 using namespace tolua_detail;
 
-std::string tolua_detail::constName(const char* type) {
-    std::string name = "const ";
-    name.append(type, strnlen(type, kConstNameLimit));
-    return name;
-}
-
 namespace {
 
-// [+0] registry[key] = a new empty table (weak-valued with `weak`), also kept in `slot`.
-void createRegistryTable(lua_State* L, const char* key, tolua_slots::Slot slot, bool weak) {
-    lua_newtable(L);                                  // [-1] table
+// [+0] registry[key] = a new empty table (weak-valued with `weak`, room for `entries`), also
+// kept in `slot`.
+void createRegistryTable(lua_State* L, const char* key, tolua_slots::Slot slot, bool weak,
+                         int entries = 0) {
+    lua_createtable(L, 0, entries);                   // [-1] table
     if (weak) {
         lua_newtable(L);                              // [-1] its metatable
         lua_pushliteral(L, "__mode");
@@ -45,112 +41,233 @@ void pushSubtableCreating(lua_State* L, int t, const char* key) {
     }
 }
 
-// The number of entries of the table at `t` (absolute), 0 for anything else.
-int countEntries(lua_State* L, int t) {
+// The entries of a class metatable besides its members: the eleven events and the cache.
+constexpr int kClassEntries = 12;
+
+// "const " + at most kConstNameLimit characters of a type's name: the name of its const type.
+class ConstName {
+public:
+    explicit ConstName(const char* type) {
+        std::memcpy(text_, "const ", 6);
+        const size_t length = strnlen(type, kConstNameLimit);
+        std::memcpy(text_ + 6, type, length);
+        size_ = 6 + length;
+    }
+    void push(lua_State* L) const { lua_pushlstring(L, text_, size_); }
+
+private:
+    char text_[6 + kConstNameLimit];
+    size_t size_;
+};
+
+// [+1] registry[the value at `name`] when it is a table, else nil.
+int pushMetatableOf(lua_State* L, int name) {
+    lua_pushvalue(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    return lua_gettop(L);
+}
+
+// [+1 when new] a new metatable with the class events (pushed by pushClassEvents at `events`) for
+// the name at `name`, made large enough at once for `members` entries besides the events and the
+// cache, and entered in the registry in both directions. Nothing is made, and false returned,
+// when the name is taken.
+bool createMetatable(lua_State* L, int name, int members, int events) {
+    lua_pushvalue(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] what the name holds
+    const bool taken = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (taken) return false;
+    lua_createtable(L, 0, kClassEntries + members);   // [-1] metatable
+    const int mt = lua_gettop(L);
+    lua_pushvalue(L, name);
+    lua_pushvalue(L, mt);
+    lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[name] = metatable
+    lua_pushvalue(L, mt);
+    lua_pushvalue(L, name);
+    lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[metatable] = name
+    installClassEvents(L, mt, events);
+    return true;
+}
+
+// Pushes every key and value of the table at `t` (absolute) in the order of lua_next, as pairs;
+// returns their number (0 for anything that is not a table).
+int pushEntries(lua_State* L, int t) {
+    if (!lua_istable(L, t)) return 0;
+    constexpr int kBatch = 32;                        // pairs between checks of the stack's room
     int count = 0;
-    if (lua_istable(L, t)) {
-        for (lua_pushnil(L); lua_next(L, t); lua_pop(L, 1)) ++count;
+    lua_pushnil(L);
+    for (;;) {
+        if (count % kBatch == 0) lua_checkstack(L, 2 * kBatch + 2);
+        if (!lua_next(L, t)) break;                   // [-1] value, [-2] key
+        lua_pushvalue(L, -2);                         // the key to go on from
+        ++count;
     }
     return count;
 }
 
-// Copies every entry of the table at `from` into the table at `to` (absolute indices); nothing
-// when `from` holds no table.
-void copyEntries(lua_State* L, int from, int to) {
-    if (!lua_istable(L, from)) return;
-    lua_pushnil(L);
-    while (lua_next(L, from)) {                       // [-1] value, [-2] key
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);                            // [-1] value, [-2] key, [-3] key
-        lua_rawset(L, to);
-    }
-}
-
-// Records `base`, and every type recorded for base now, as types that `name` derives from. The
-// records are rebuilt in a table of their final size rather than grown entry by entry.
-void mapSuper(lua_State* L, const char* name, const char* base) {
-    luaL_getmetatable(L, name);                       // [-1] metatable of name
-    if (lua_isnil(L, -1)) {                           // nothing to record against
-        lua_pop(L, 1);
-        return;
-    }
-    const int mt = lua_gettop(L);
-    const int super = mt + 1;
-    const int baseRecords = mt + 2;
-    const int ownRecords = mt + 3;
-    const int records = mt + 4;
-    tolua_slots::push(L, tolua_slots::kSuper);        // [super] "tolua_super"
-    luaL_getmetatable(L, base);
-    lua_rawget(L, super);                             // [baseRecords] super[mt of base] or nil
+// Records the base named at `baseName`, and every type recorded for its metatable (at `baseMt`,
+// nil when it has none) now, as types that the metatable at `mt` derives from. The records are
+// rebuilt in a table of their final size rather than grown entry by entry. Nothing happens
+// without a metatable or an inheritance table.
+void mapSuperAt(lua_State* L, int super, int mt, int baseName, int baseMt) {
+    if (!lua_istable(L, mt) || !lua_istable(L, super)) return;
+    const int top = lua_gettop(L);
+    lua_checkstack(L, 8);
     lua_pushvalue(L, mt);
-    lua_rawget(L, super);                             // [ownRecords] super[mt] or nil
-    lua_createtable(L, 0, countEntries(L, ownRecords) + countEntries(L, baseRecords) + 1);
-    copyEntries(L, ownRecords, records);
-    lua_pushstring(L, base);
+    lua_rawget(L, super);                             // [top+1] super[mt] or nil
+    lua_pushvalue(L, baseMt);
+    lua_rawget(L, super);                             // [top+2] super[base mt] or nil
+    const int pairs = top + 3;
+    int count = pushEntries(L, top + 1);              // what mt records already
+    lua_pushvalue(L, baseName);
     lua_pushboolean(L, 1);
-    lua_rawset(L, records);                           // records[base] = true
-    copyEntries(L, baseRecords, records);
+    ++count;                                          // the base itself
+    count += pushEntries(L, top + 2);                 // and what the base records
+    lua_createtable(L, 0, count);                     // [-1] records
+    const int records = lua_gettop(L);
+    for (int i = 0; i < count; ++i) {
+        lua_pushvalue(L, pairs + 2 * i);
+        lua_pushvalue(L, pairs + 2 * i + 1);
+        lua_rawset(L, records);
+    }
     lua_pushvalue(L, mt);
     lua_pushvalue(L, records);
     lua_rawset(L, super);                             // super[mt] = records
-    lua_settop(L, mt - 1);
+    lua_settop(L, top);
 }
 
-// [-1] base metatable or nil, [-2] metatable: gives the metatable the base's userdata cache, or a
-// cache of its own when the base has none.
-void shareUbox(lua_State* L) {
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, kUbox);
-        lua_rawget(L, -2);                            // [-1] base's cache
-        if (lua_istable(L, -1)) {
-            lua_pushstring(L, kUbox);
-            lua_insert(L, -2);
-            lua_rawset(L, -4);                        // mt["tolua_ubox"] = base's cache
-            return;
-        }
-        lua_pop(L, 1);
-    }
-    lua_pushstring(L, kUbox);
-    lua_newtable(L);                                  // [-1] new cache
+// [+1] a new empty table with weak values.
+void pushWeakTable(lua_State* L, int kit) {
     lua_newtable(L);
-    lua_pushliteral(L, "__mode");
-    lua_pushliteral(L, "v");
-    lua_rawset(L, -3);
+    lua_createtable(L, 0, 1);
+    lua_rawgeti(L, kit, kit::kMode);
+    lua_rawgeti(L, kit, kit::kWeakValues);
+    lua_rawset(L, -3);                                // {"__mode" = "v"}
     lua_setmetatable(L, -2);
-    lua_rawset(L, -4);                                // mt["tolua_ubox"] = new cache
 }
 
-// Makes the metatable of `base` (the common class for an empty base) the parent of the metatable
-// of `name`, which shares its base's userdata cache.
-void mapInheritance(lua_State* L, const char* name, const char* base) {
-    luaL_getmetatable(L, name);                       // [-1] mt
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    if (*base) {
-        luaL_getmetatable(L, base);                   // [-1] base mt or nil
-    } else {
-        if (lua_getmetatable(L, -1)) {                // already has a parent: keep it
-            lua_pop(L, 2);
+// Gives the metatable at `mt` the userdata cache of the metatable at `base`, or a cache of its
+// own when `base` holds no table or no cache.
+void shareUbox(lua_State* L, int mt, int base, int kit) {
+    lua_rawgeti(L, kit, kit::kUbox);                  // [-1] "tolua_ubox"
+    if (lua_istable(L, base)) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, base);                          // [-1] base's cache
+        if (lua_istable(L, -1)) {
+            lua_rawset(L, mt);                        // mt["tolua_ubox"] = base's cache
             return;
         }
-        luaL_getmetatable(L, kCommonClass);
+        lua_pop(L, 1);
     }
-    shareUbox(L);
-    lua_setmetatable(L, -2);                          // setmetatable(mt, base mt or nil)
-    lua_pop(L, 1);
+    pushWeakTable(L, kit);
+    lua_rawset(L, mt);                                // mt["tolua_ubox"] = new cache
 }
 
-void setCollector(lua_State* L, const char* type, lua_CFunction collector) {
-    if (!collector) return;
-    luaL_getmetatable(L, type);                       // [-1] mt
-    if (lua_istable(L, -1)) {
-        lua_pushliteral(L, ".collector");
-        lua_pushcfunction(L, collector);
-        lua_rawset(L, -3);
-    }
+// Makes the metatable at `base` (nil: none) the parent of the metatable at `mt`, which shares its
+// base's userdata cache.
+void mapInheritanceAt(lua_State* L, int mt, int base, int kit) {
+    if (!lua_istable(L, mt)) return;
+    shareUbox(L, mt, base, kit);
+    lua_pushvalue(L, base);
+    lua_setmetatable(L, mt);
+}
+
+void setCollectorAt(lua_State* L, int mt, lua_CFunction collector, int kit) {
+    if (!collector || !lua_istable(L, mt)) return;
+    lua_rawgeti(L, kit, kit::kCollector);
+    lua_pushcfunction(L, collector);
+    lua_rawset(L, mt);
+}
+
+// The values that declaring and defining a class work with, at these stack slots.
+struct ClassFrame {
+    int kit;
+    int events;  // the class events, as pushClassEvents pushes them
+    int super;   // "tolua_super" (nil before tolua_open)
+    int name;    // the type's name
+    int cname;   // its const type's name
+};
+
+ClassFrame pushClassFrame(lua_State* L, const char* type) {
+    lua_checkstack(L, 16 + kit::kEventValues);
+    ClassFrame f{};
+    pushClassKit(L);
+    f.kit = lua_gettop(L);
+    f.events = pushClassEvents(L, f.kit);
+    tolua_slots::push(L, tolua_slots::kSuper);
+    f.super = lua_gettop(L);
+    lua_pushstring(L, type);
+    f.name = lua_gettop(L);
+    ConstName(type).push(L);
+    f.cname = lua_gettop(L);
+    return f;
+}
+
+// tolua_usertype: the metatables of the type and of its const type, each made when its name is
+// free; the type is made only with its const type, and then records it as a base.
+void declareType(lua_State* L, const ClassFrame& f, int members) {
+    if (!createMetatable(L, f.cname, 0, f.events)) return;
     lua_pop(L, 1);
+    if (!createMetatable(L, f.name, members, f.events)) return;  // [-1] metatable
+    if (lua_istable(L, f.super)) {
+        lua_createtable(L, 0, 1);                     // [-1] its records
+        lua_pushvalue(L, f.cname);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);                            // records[const name] = true
+        lua_rawset(L, f.super);                       // super[metatable] = records
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+// tolua_cclass after its tolua_usertype, for the module at `module`: the class's inheritance,
+// records and collector, and its class table under `lname`. Returns the stack slot of what
+// tolua_beginmodule(lname) would push: the class metatable, or the class table without one.
+int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname,
+                const char* base, lua_CFunction collector) {
+    const int mt = pushMetatableOf(L, f.name);
+    const int cmt = pushMetatableOf(L, f.cname);
+    lua_pushstring(L, base);
+    const int baseName = lua_gettop(L);
+    ConstName(base).push(L);
+    const int cbaseName = lua_gettop(L);
+    const int baseMt = pushMetatableOf(L, baseName);
+    const int cbaseMt = pushMetatableOf(L, cbaseName);
+
+    if (*base) {
+        mapInheritanceAt(L, mt, baseMt, f.kit);
+    } else if (lua_istable(L, mt)) {
+        if (lua_getmetatable(L, mt)) {                // already has a parent: keep it
+            lua_pop(L, 1);
+        } else {
+            lua_rawgeti(L, f.kit, kit::kCommonClass);
+            pushMetatableOf(L, lua_gettop(L));        // [-1] the common class
+            mapInheritanceAt(L, mt, lua_gettop(L), f.kit);
+            lua_pop(L, 2);
+        }
+    }
+    mapInheritanceAt(L, cmt, mt, f.kit);
+    mapSuperAt(L, f.super, cmt, cbaseName, cbaseMt);
+    mapSuperAt(L, f.super, mt, baseName, baseMt);
+
+    setCollectorAt(L, mt, collector, f.kit);
+    setCollectorAt(L, cmt, collector, f.kit);
+    lua_createtable(L, 0, 1);                         // [-1] class table
+    const int table = lua_gettop(L);
+    lua_rawgeti(L, f.kit, kit::kIsClass);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, table);
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, table);
+    lua_pushstring(L, lname);
+    lua_pushvalue(L, table);
+    lua_rawset(L, module);                            // module[short name] = class table
+    classesChanged();
+    return lua_istable(L, mt) ? mt : table;
 }
 
 int constArraySet(lua_State* L) {
@@ -177,7 +294,8 @@ void tolua_open(lua_State* L) {
 
     createRegistryTable(L, kValueRoot, tolua_slots::kValueRoot, false);
     createRegistryTable(L, kUbox, tolua_slots::kUbox, true);
-    createRegistryTable(L, kSuper, tolua_slots::kSuper, false);
+    // One entry per class metatable: room for those of the player's registrations at once.
+    createRegistryTable(L, kSuper, tolua_slots::kSuper, false, 1024);
     createRegistryTable(L, kGc, tolua_slots::kGc, false);
 
     lua_pushstring(L, kGcEvent);
@@ -214,76 +332,58 @@ void tolua_open(lua_State* L) {
 // Types and classes
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// The entries of a class metatable besides its members: the eleven events and the cache.
-constexpr int kClassEntries = 12;
-
-// Creates the named metatable with the class events, made large enough at once for `members`
-// entries more; 0 when the name was taken. The registry's named-metatable call, but the name is
-// hashed once rather than three times, and the table is not grown step by step.
-int newMetatable(lua_State* L, const char* name, int members) {
-    lua_pushstring(L, name);                          // [-1] name
-    lua_pushvalue(L, -1);
-    lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] what the name holds
-    if (!lua_isnil(L, -1)) {
-        lua_pop(L, 2);
-        return 0;
-    }
-    lua_pop(L, 1);
-    lua_createtable(L, 0, kClassEntries + members);   // [-1] metatable, [-2] name
-    lua_pushvalue(L, -2);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[name] = metatable
-    lua_pushvalue(L, -1);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[metatable] = name
-    tolua_classevents(L);
-    lua_pop(L, 2);
-    return 1;
+int tolua_new_metatable(lua_State* L, const char* name) {
+    pushClassKit(L);
+    const int kit = lua_gettop(L);
+    const int events = pushClassEvents(L, kit);
+    lua_pushstring(L, name);
+    const bool created = createMetatable(L, lua_gettop(L), 0, events);
+    lua_settop(L, kit - 1);
+    return created;
 }
-
-} // namespace
-
-int tolua_new_metatable(lua_State* L, const char* name) { return newMetatable(L, name, 0); }
 
 void tolua_usertype(lua_State* L, const char* type) { tolua_usertype_sized(L, type, 0); }
 
 void tolua_usertype_sized(lua_State* L, const char* type, int members) {
-    std::string ctype = constName(type);
-    if (newMetatable(L, ctype.c_str(), 0) && newMetatable(L, type, members))
-        mapSuper(L, type, ctype.c_str());
+    const int top = lua_gettop(L);
+    declareType(L, pushClassFrame(L, type), members);
+    lua_settop(L, top);
 }
 
 void tolua_cclass(lua_State* L, const char* lname, const char* type, const char* base,
                   lua_CFunction collector) {
-    // A class needs its metatables; for a type declared before this is a no-op.
-    tolua_usertype(L, type);
-    std::string ctype = constName(type);
-    std::string cbase = constName(base);
-    mapInheritance(L, type, base);
-    mapInheritance(L, ctype.c_str(), type);
-    mapSuper(L, ctype.c_str(), cbase.c_str());
-    mapSuper(L, type, base);
+    const int top = lua_gettop(L);                    // [top] module
+    const ClassFrame f = pushClassFrame(L, type);
+    declareType(L, f, 0);                             // for a type declared before: nothing
+    lua_settop(L, f.cname);
+    defineClass(L, f, top, lname, base, collector);
+    lua_settop(L, top);
+}
 
-    lua_pushstring(L, lname);                         // [-1] short name, [-2] module
-    setCollector(L, type, collector);
-    lua_newtable(L);                                  // [-1] class table
-    luaL_getmetatable(L, type);
-    lua_setmetatable(L, -2);
-    lua_pushliteral(L, ".isclass");
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_rawset(L, -3);                                // module[short name] = class table
-    setCollector(L, ctype.c_str(), collector);
-    classesChanged();
+void tolua_beginclass(lua_State* L, const char* lname, const char* type, const char* base,
+                      lua_CFunction collector, int members) {
+    const int top = lua_gettop(L);                    // [top] module
+    const ClassFrame f = pushClassFrame(L, type);
+    declareType(L, f, members);
+    lua_settop(L, f.cname);
+    const int entered = defineClass(L, f, top, lname, base, collector);
+    lua_pushvalue(L, entered);
+    lua_replace(L, top + 1);
+    lua_settop(L, top + 1);                           // [-1] class metatable
 }
 
 void tolua_addbase(lua_State* L, const char* type, const char* base) {
-    std::string ctype = constName(type);
-    std::string cbase = constName(base);
-    mapSuper(L, ctype.c_str(), cbase.c_str());
-    mapSuper(L, type, base);
+    const int top = lua_gettop(L);
+    const ClassFrame f = pushClassFrame(L, type);
+    const int mt = pushMetatableOf(L, f.name);
+    const int cmt = pushMetatableOf(L, f.cname);
+    lua_pushstring(L, base);
+    const int baseName = lua_gettop(L);
+    ConstName(base).push(L);
+    const int cbaseName = lua_gettop(L);
+    mapSuperAt(L, f.super, cmt, cbaseName, pushMetatableOf(L, cbaseName));
+    mapSuperAt(L, f.super, mt, baseName, pushMetatableOf(L, baseName));
+    lua_settop(L, top);
 }
 
 // ---------------------------------------------------------------------------------------------

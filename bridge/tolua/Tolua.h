@@ -57,6 +57,12 @@ void tolua_usertype_sized(lua_State* L, const char* type, int members);
 void tolua_cclass(lua_State* L, const char* lname, const char* type, const char* base,
                   lua_CFunction collector);
 
+// tolua_usertype_sized, tolua_cclass and tolua_beginmodule(lname) in one: registers the class
+// into the module on top and leaves its class metatable on top, to be filled and then left with
+// tolua_endmodule.
+void tolua_beginclass(lua_State* L, const char* lname, const char* type, const char* base,
+                      lua_CFunction collector, int members);
+
 // Ensures table-on-top[name] is a table (null: the globals); `hasvar` gives it module events so
 // that ".get"/".set" variables of the module work.
 void tolua_module(lua_State* L, const char* name, int hasvar);

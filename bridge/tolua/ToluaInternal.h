@@ -22,8 +22,6 @@ inline constexpr const char* kFieldString = "tolua_fieldstring";
 // A const type is named "const " + at most this many characters of its type's name.
 inline constexpr size_t kConstNameLimit = 120;
 
-std::string constName(const char* type);
-
 // An argument is absent when the index reaches past the values on the stack.
 inline bool isAbsent(lua_State* L, int i) {
     return (i < 0 ? -i : i) > lua_gettop(L);
@@ -80,6 +78,31 @@ unsigned classGeneration();
 // Replaces the scripts' rawset and setmetatable (when the base library is open) by ones that also
 // call classesChanged for a class metatable.
 void installScriptWrites(lua_State* L);
+
+// The kit of a state: what every class registration writes, made once and reached by integer
+// keys, so that registering a class hashes no fixed text. Its event names are at 1..kEvents and
+// their handlers at kEvents+1..2*kEvents ("__gc" is the registry's "tolua_gc_event").
+namespace kit {
+inline constexpr int kEvents = 10;
+inline constexpr int kGcName = 2 * kEvents + 1;   // "__gc"
+inline constexpr int kUbox = kGcName + 1;         // "tolua_ubox"
+inline constexpr int kIsClass = kUbox + 1;        // ".isclass"
+inline constexpr int kCollector = kIsClass + 1;   // ".collector"
+inline constexpr int kMode = kCollector + 1;      // "__mode"
+inline constexpr int kWeakValues = kMode + 1;     // "v"
+inline constexpr int kCommonClass = kWeakValues + 1;  // "tolua_commonclass"
+inline constexpr int kSize = kCommonClass;
+// What pushClassEvents pushes: every event's name and handler, "__gc" with its closure.
+inline constexpr int kEventValues = 2 * (kEvents + 1);
+} // namespace kit
+
+// [+1] the kit of the state, made at first use.
+void pushClassKit(lua_State* L);
+// [+kEventValues] the names and handlers of the class events, from the kit at `kit`, for
+// installing them into several metatables; returns the slot of the first.
+int pushClassEvents(lua_State* L, int kit);
+// Installs the class events pushed at `events` into the metatable at `mt` (both absolute).
+void installClassEvents(lua_State* L, int mt, int events);
 
 // Class events, installed by tolua_classevents; the gc event lives in registry "tolua_gc_event".
 int classIndexEvent(lua_State* L);

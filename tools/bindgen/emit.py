@@ -102,9 +102,7 @@ inline int registerClass(lua_State* L, const char* shortName, const char* luaTyp
                          const std::type_info& engineClass) {
     int count = 0;
     while (methods[count].name) ++count;
-    tolua_usertype_sized(L, luaType, count);
-    tolua_cclass(L, shortName, luaType, base, collector);
-    tolua_beginmodule(L, shortName);  // [-1] class metatable
+    tolua_beginclass(L, shortName, luaType, base, collector, count);  // [-1] class metatable
     for (const luaL_Reg* m = methods; m->name; ++m) {
         lua_pushstring(L, m->name);
         lua_pushcfunction(L, m->func);

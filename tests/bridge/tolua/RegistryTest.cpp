@@ -65,6 +65,43 @@ TEST_F(ToluaTest, AClassChainRecordsEveryBaseAndSharesOneCache) {
               "");
 }
 
+// The generated registrations declare, register and enter a class in one call; a second run (the
+// module set-ups run again on every start) leaves the same metatables and records.
+TEST_F(ToluaTest, BeginningAClassRegistersAndEntersItInOneCall) {
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "t", 0);
+    tolua_beginmodule(L, "t");                        // [2] t
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        tolua_beginclass(L, "Ref", "t.Ref", "", nullptr, 1);
+        tolua_function(L, "retain", tolua_table_type);
+        tolua_endmodule(L);
+        tolua_beginclass(L, "Node", "t.Node", "t.Ref", tolua_delete_collector<Probe>, 2);
+        ASSERT_EQ(lua_gettop(L), 3);
+        luaL_getmetatable(L, "t.Node");
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "the class metatable is on top";
+        lua_pop(L, 1);
+        tolua_function(L, "addChild", tolua_table_type);
+        tolua_endmodule(L);
+        ASSERT_EQ(lua_gettop(L), 2);
+        EXPECT_EQ(superKeys("t.Node"), Keys({"t.Ref", "const t.Node", "const t.Ref", ""}));
+        EXPECT_EQ(superKeys("const t.Node"), Keys({"const t.Ref", "const "}));
+        EXPECT_EQ(run("local r = debug.getregistry()\n"
+                      "local ref, node = r['t.Ref'], r['t.Node']\n"
+                      "assert(r[node] == 't.Node' and r[r['const t.Node']] == 'const t.Node')\n"
+                      "assert(getmetatable(t.Node) == node and rawget(t.Node, '.isclass'))\n"
+                      "assert(getmetatable(node) == ref and getmetatable(ref) == r.tolua_commonclass)\n"
+                      "assert(getmetatable(r['const t.Node']) == node)\n"
+                      "assert(node.tolua_ubox == ref.tolua_ubox and r['const t.Node'].tolua_ubox == ref.tolua_ubox)\n"
+                      "assert(rawget(node, 'addChild') and rawget(ref, 'retain') and t.Node.retain)\n"
+                      "assert(node['.collector'] and r['const t.Node']['.collector'] and not rawget(ref, '.collector'))\n"
+                      "assert(rawget(node, '__gc') == r.tolua_gc_event and rawget(node, '__index'))"),
+                  "");
+    }
+    lua_settop(L, 0);
+}
+
 TEST_F(ToluaTest, AnUnregisteredBaseLeavesTheClassAlone) {
     tolua_usertype(L, "t.Lonely");
     lua_pushvalue(L, LUA_GLOBALSINDEX);
