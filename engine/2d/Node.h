@@ -376,6 +376,8 @@ protected:
     // Hands the life-cycle action to the script engine, when there is one.
     void sendLifecycleEventToScript(int action);
     void releaseScriptUpdateHandler();
+    // The sine and cosine of a clockwise angle in degrees, of the last angle asked for kept.
+    void sinCos(float degrees, float* sine, float* cosine) const;
     // Applies a pending normalized position against the parent's size.
     void applyNormalizedPosition() const;
     // The body joins (leaves) the physics world of the scene as the node enters (exits).
@@ -404,6 +406,8 @@ protected:
 
     mutable Mat4 _transform;
     mutable bool _transformDirty = true;
+    mutable float _sinCosDegrees = 0;  // the angle whose sine and cosine _sinCos holds
+    mutable float _sinCos[2] = {0, 1};
     mutable Mat4 _inverse;
     mutable bool _inverseDirty = true;
     Mat4 _additionalTransform;

@@ -331,13 +331,27 @@ Color4B Sprite::vertexColor() const {
     return color;
 }
 
-void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad) const {
+void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
     const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
     const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
-    quad->bl.vertices = Vec3(x1, y1, 0);
-    quad->br.vertices = Vec3(x2, y1, 0);
-    quad->tl.vertices = Vec3(x1, y2, 0);
-    quad->tr.vertices = Vec3(x2, y2, 0);
+    if (transform) {
+        // The corners lie in the node's z = 0 plane: each is the transform of its x plus that of
+        // its y (with the translation).
+        const float* m = transform->m;
+        const float left[3] = {m[0] * x1, m[1] * x1, m[2] * x1};
+        const float right[3] = {m[0] * x2, m[1] * x2, m[2] * x2};
+        const float bottom[3] = {m[4] * y1 + m[12], m[5] * y1 + m[13], m[6] * y1 + m[14]};
+        const float top[3] = {m[4] * y2 + m[12], m[5] * y2 + m[13], m[6] * y2 + m[14]};
+        quad->bl.vertices = Vec3(left[0] + bottom[0], left[1] + bottom[1], left[2] + bottom[2]);
+        quad->br.vertices = Vec3(right[0] + bottom[0], right[1] + bottom[1], right[2] + bottom[2]);
+        quad->tl.vertices = Vec3(left[0] + top[0], left[1] + top[1], left[2] + top[2]);
+        quad->tr.vertices = Vec3(right[0] + top[0], right[1] + top[1], right[2] + top[2]);
+    } else {
+        quad->bl.vertices = Vec3(x1, y1, 0);
+        quad->br.vertices = Vec3(x2, y1, 0);
+        quad->tl.vertices = Vec3(x1, y2, 0);
+        quad->tr.vertices = Vec3(x2, y2, 0);
+    }
 
     // Texture rectangles count rows from the image's top, as texture coordinates do.
     const float scale = Director::getInstance()->getContentScaleFactor();
@@ -389,9 +403,9 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         return;
     }
     if (_rect.size.width == 0 || _rect.size.height == 0) return;
-    fillQuad(&_quad);
-    if (_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, &_quad, 1, transform))
-        renderer->addCommand(&_quadCommand);
+    // The quad goes straight into the renderer's vertices, in world space.
+    if (!_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc)) return;
+    if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fillQuad(out, &transform);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -233,9 +233,10 @@ protected:
     friend class SpriteBatchNode;
     friend class ProgressTimer;
 
-    // The sprite's quad in node space: the rectangle placed by the offset, its texture
-    // coordinates (rotated frames and flips applied) and the displayed colour and opacity.
-    void fillQuad(V3F_C4B_T2F_Quad* quad) const;
+    // The sprite's quad in node space (in the space transform takes it to, when given): the
+    // rectangle placed by the offset, its texture coordinates (rotated frames and flips applied)
+    // and the displayed colour and opacity.
+    void fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform = nullptr) const;
     Color4B vertexColor() const;
 
     bool acceptsBatchedChild(Node* child) const;
@@ -262,7 +263,6 @@ protected:
     bool _debugDraw = false;
     std::string _fileName;
 
-    V3F_C4B_T2F_Quad _quad;
     std::vector<V3F_C4B_T2F> _polyVertices;  // the polygon as drawn: coloured, flipped
     QuadCommand _quadCommand;
     TrianglesCommand _trianglesCommand;
