@@ -130,7 +130,7 @@ bool Sprite::initWithPolygon(const PolygonInfo& info) {
     Texture2D* texture = info.filename.empty() ? nullptr
                                                : Director::getInstance()->getTextureCache()->addImage(info.filename);
     if (!initWithTexture(texture)) return false;
-    _polyInfo = info;
+    setPolygon(info);
     setContentSize(info.rect.size);
     return true;
 }
@@ -160,12 +160,17 @@ void Sprite::setTextureRect(const Rect& rect) {
 }
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
-    if (_polyInfo.getTriaglesCount() > 0) _polyInfo = PolygonInfo();
+    if (_drawsPolygon) setPolygon(PolygonInfo());
     _rectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     updateOffsetPosition();
     if (_batchNode) setDirty(true);
+}
+
+void Sprite::setPolygon(const PolygonInfo& info) {
+    _polyInfo = info;
+    _drawsPolygon = _polyInfo.getTriaglesCount() > 0;
 }
 
 void Sprite::updateOffsetPosition() {
@@ -384,7 +389,7 @@ void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     if (!renderer || _batchNode) return;
-    if (_polyInfo.getTriaglesCount() > 0) {
+    if (_drawsPolygon) {
         const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
         _polyVertices.assign(vertices.begin(), vertices.end());
         const Color4B color = vertexColor();

@@ -42,6 +42,7 @@ void BatchCommand::setMaterial(float globalOrder, Texture2D* texture, unsigned i
 void BatchCommand::setModelView(const Mat4& modelView) {
     _modelView = modelView;
     _identity = modelView == Mat4::IDENTITY;
+    _hasVertices = true;
 }
 
 void BatchCommand::initMaterial(float globalOrder, unsigned int textureName, GLProgramState* state,
@@ -77,9 +78,9 @@ void QuadCommand::init(float globalOrder, unsigned int textureName, GLProgramSta
 bool QuadCommand::init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend) {
     if (texture && texture->isRefused()) return false;
     setMaterial(globalOrder, texture, 0, state, blend);
-    _identity = true;
-    _quads = nullptr;
-    _quadCount = 0;
+    // The quads and the model-view stay as they were, unread (and untouched: a sprite draws
+    // with this every frame).
+    _hasVertices = false;
     return true;
 }
 

@@ -99,6 +99,9 @@ public:
     const Mat4& getModelView() const { return _modelView; }
     // The vertices are in world space already: copied as they are.
     bool hasIdentityModelView() const { return _identity; }
+    // False when set up with the material alone (the node writes the vertices where
+    // Renderer::addQuads says): then addCommand copies none.
+    bool hasVertices() const { return _hasVertices; }
 
 protected:
     // False when the texture is known not to draw (GL refused it before): then the node draws
@@ -113,8 +116,9 @@ protected:
     void setModelView(const Mat4& modelView);
 
     RenderMaterial _material;  // texture and state retained
-    Mat4 _modelView;
     bool _identity = true;  // the model-view is the identity: vertices are copied untransformed
+    bool _hasVertices = true;
+    Mat4 _modelView;
 };
 
 // Textured quads (corners tl, bl, tr, br; two triangles each).

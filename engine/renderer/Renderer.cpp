@@ -106,8 +106,12 @@ inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     }
     command->_queuedFrame = _pending.serial;
     Queue& queue = _pending.queues[_queueStack.back()];
-    queue.push_back(Entry{sortKey(command->getGlobalOrder(), _sequence++), command, 0, 0, 0, 0, 0, command->getType()});
-    return queue.back();
+    // Filled in place: an entry built aside and copied in makes the copy wait for the stores.
+    Entry& entry = queue.emplace_back();
+    entry.key = sortKey(command->getGlobalOrder(), _sequence++);
+    entry.command = command;
+    entry.type = command->getType();
+    return entry;
 }
 
 inline uint32_t Renderer::materialOf(const BatchCommand* command) {
@@ -152,6 +156,7 @@ V3F_C4B_T2F_Quad* Renderer::addQuads(QuadCommand* command, size_t count) {
 }
 
 void Renderer::copyVertices(BatchCommand* command, Entry& entry) {
+    if (!command->hasVertices()) return;
     const size_t first = _pending.vertexCount;
     const Mat4& mv = command->getModelView();
     const bool identity = command->hasIdentityModelView();
