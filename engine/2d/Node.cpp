@@ -61,7 +61,10 @@ Mat4 matOf(const AffineTransform& t) {
 // general one; the sums are the general product's without its zero terms.
 inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
     const float* l = local.m;
-    if (l[2] != 0 || l[3] != 0 || l[6] != 0 || l[7] != 0 || l[8] != 0 || l[9] != 0 || l[11] != 0) {
+    // Whether m[2], m[3], m[6], m[7], m[8], m[9] and m[11] are all zero (either sign), on their bits.
+    uint32_t bits[12];
+    std::memcpy(bits, l, sizeof bits);
+    if (((bits[2] | bits[3] | bits[6] | bits[7] | bits[8] | bits[9] | bits[11]) & 0x7fffffffu) != 0) {
         Mat4::multiply(parent, local, out);
         return;
     }
@@ -740,8 +743,9 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     uint32_t flags = parentFlags;
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    Mat4 transform;
-    concatenate(parentTransform, getNodeToParentTransform(), &transform);
+    const Mat4& local = getNodeToParentTransform();
+    Mat4 transform;  // its identity is overwritten at once (and so not written at all)
+    concatenate(parentTransform, local, &transform);
     _transformUpdated = false;
     _contentSizeDirty = false;
 
@@ -969,7 +973,7 @@ void Node::updateTransform() {
     for (Node* child : _children) child->updateTransform();
 }
 
-void Node::sinCos(float degrees, float* sine, float* cosine) const {
+inline void Node::sinCos(float degrees, float* sine, float* cosine) const {
     // Nodes that move without turning keep their angle: its sine and cosine are kept with it.
     if (degrees != _sinCosDegrees) {
         const float radians = toRadians(degrees);

@@ -325,15 +325,24 @@ void Sprite::setVisible(bool visible) {
     if (_batchNode) setDirtyRecursively(true);
 }
 
-Color4B Sprite::vertexColor() const {
-    Color4B color(_displayedColor, _displayedOpacity);
-    // Premultiplied pixels need the colour premultiplied too, for opacity to fade them.
-    if (_opacityModifyRGB) {
-        color.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
-        color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
-        color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
+namespace {
+
+// The colour of a sprite's vertices. Premultiplied pixels need the colour premultiplied too, for
+// opacity to fade them.
+inline Color4B spriteVertexColor(const Color3B& displayed, uint8_t opacity, bool premultiply) {
+    Color4B color(displayed, opacity);
+    if (premultiply) {
+        color.r = static_cast<uint8_t>(color.r * opacity / 255);
+        color.g = static_cast<uint8_t>(color.g * opacity / 255);
+        color.b = static_cast<uint8_t>(color.b * opacity / 255);
     }
     return color;
+}
+
+} // namespace
+
+Color4B Sprite::vertexColor() const {
+    return spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
 }
 
 void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
@@ -382,7 +391,7 @@ void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
         quad->tl.texCoords = {left, top};
         quad->tr.texCoords = {right, top};
     }
-    const Color4B color = vertexColor();
+    const Color4B color = spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
     quad->bl.colors = quad->br.colors = quad->tl.colors = quad->tr.colors = color;
 }
 
