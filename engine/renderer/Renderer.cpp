@@ -53,8 +53,9 @@ uint64_t lastFrameSerial = 0;
 // The renderers that exist: what a command that outlives its renderer checks before it goes back
 // to the renderer it was queued in.
 std::vector<Renderer*>& liveRenderers() {
-    static std::vector<Renderer*> renderers;
-    return renderers;
+    // Never destroyed: renderers may go while the program's statics are torn down.
+    static auto* renderers = new std::vector<Renderer*>();
+    return *renderers;
 }
 
 } // namespace
