@@ -73,8 +73,9 @@ struct SpriteScene {
         }
     }
     // One camera pass: the visit (queueing commands, copying their vertices), then the render
-    // (sorting, forming batches and, with a context, drawing them).
-    void frame(Renderer& renderer) {
+    // (sorting, forming batches and, with a context, drawing them). Kept out of line so that a
+    // profiler can single it out (valgrind --toggle-collect='*SpriteScene::frame*').
+    __attribute__((noinline)) void frame(Renderer& renderer) {
         scene->visit(&renderer, Mat4::IDENTITY, 0);
         renderer.render();
     }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cxxabi.h>
 #include <cstdlib>
+#include <cstring>
 // GCC 12 reports false uninitialised reads inside <regex> in optimised sanitizer builds.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -53,6 +54,27 @@ Mat4 matOf(const AffineTransform& t) {
     m.m[12] = t.tx;
     m.m[13] = t.ty;
     return m;
+}
+
+// parent x local into out (which aliases neither). A local transform that leaves the z axis
+// alone and keeps x and y in their plane (every 2D node's) needs half the products of a
+// general one; the sums are the general product's without its zero terms.
+inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
+    const float* l = local.m;
+    // Whether m[2], m[3], m[6], m[7], m[8], m[9] and m[11] are all zero (either sign), on their bits.
+    uint32_t bits[12];
+    std::memcpy(bits, l, sizeof bits);
+    if (((bits[2] | bits[3] | bits[6] | bits[7] | bits[8] | bits[9] | bits[11]) & 0x7fffffffu) != 0) {
+        Mat4::multiply(parent, local, out);
+        return;
+    }
+    // Whole columns at a time.
+    typedef float Column __attribute__((vector_size(16)));
+    Column p[4];
+    std::memcpy(p, parent.m, sizeof p);
+    const Column r[4] = {p[0] * l[0] + p[1] * l[1], p[0] * l[4] + p[1] * l[5], p[2] * l[10],
+                         p[0] * l[12] + p[1] * l[13] + p[2] * l[14] + p[3] * l[15]};
+    std::memcpy(out->m, r, sizeof r);
 }
 
 Vec2 apply(const Mat4& m, const Vec2& p) {
@@ -721,7 +743,9 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     uint32_t flags = parentFlags;
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    Mat4 transform = parentTransform * getNodeToParentTransform();
+    const Mat4& local = getNodeToParentTransform();
+    Mat4 transform;  // its identity is overwritten at once (and so not written at all)
+    concatenate(parentTransform, local, &transform);
     _transformUpdated = false;
     _contentSizeDirty = false;
 
@@ -949,6 +973,18 @@ void Node::updateTransform() {
     for (Node* child : _children) child->updateTransform();
 }
 
+inline void Node::sinCos(float degrees, float* sine, float* cosine) const {
+    // Nodes that move without turning keep their angle: its sine and cosine are kept with it.
+    if (degrees != _sinCosDegrees) {
+        const float radians = toRadians(degrees);
+        _sinCos[0] = std::sin(radians);
+        _sinCos[1] = std::cos(radians);
+        _sinCosDegrees = degrees;
+    }
+    *sine = _sinCos[0];
+    *cosine = _sinCos[1];
+}
+
 const Mat4& Node::getNodeToParentTransform() const {
     applyNormalizedPosition();
     if (!_transformDirty) return _transform;
@@ -960,15 +996,11 @@ const Mat4& Node::getNodeToParentTransform() const {
         y += _anchorPointInPoints.y;
     }
 
-    Mat4 m;
     if (_rotationX == 0 && _rotationY == 0) {
-        // Clockwise degrees: rotationSkewY turns the x axis, rotationSkewX the y axis.
+        // Turned in the plane: the 2x2 part, its skew and the anchor's offset worked out
+        // directly. Clockwise degrees: rotationSkewY turns the x axis, rotationSkewX the y axis.
         float sinX = 0, cosX = 1, sinY = 0, cosY = 1;
-        if (_rotationZ_X != 0) {
-            const float rx = toRadians(_rotationZ_X);
-            sinX = std::sin(rx);
-            cosX = std::cos(rx);
-        }
+        if (_rotationZ_X != 0) sinCos(_rotationZ_X, &sinX, &cosX);
         if (_rotationZ_Y == _rotationZ_X) {
             sinY = sinX;
             cosY = cosX;
@@ -977,30 +1009,45 @@ const Mat4& Node::getNodeToParentTransform() const {
             sinY = std::sin(ry);
             cosY = std::cos(ry);
         }
-        m.m[0] = cosY * _scaleX;
-        m.m[1] = -sinY * _scaleX;
-        m.m[4] = sinX * _scaleY;
-        m.m[5] = cosX * _scaleY;
-        m.m[10] = _scaleZ;
+        // Columns (a, b) and (c, d).
+        float a = cosY * _scaleX, b = -sinY * _scaleX, c = sinX * _scaleY, d = cosX * _scaleY;
+        if (_skewX != 0 || _skewY != 0) {
+            // Times the skew, whose columns are (1, tan skewY) and (tan skewX, 1).
+            const float tanY = std::tan(toRadians(_skewY)), tanX = std::tan(toRadians(_skewX));
+            const float a2 = a + c * tanY, b2 = b + d * tanY;
+            c = a * tanX + c;
+            d = b * tanX + d;
+            a = a2;
+            b = b2;
+        }
+        // Times the translation by minus the anchor point.
+        if (_anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0) {
+            x += a * -_anchorPointInPoints.x + c * -_anchorPointInPoints.y;
+            y += b * -_anchorPointInPoints.x + d * -_anchorPointInPoints.y;
+        }
+        float* m = _transform.m;
+        m[0] = a, m[1] = b, m[2] = 0, m[3] = 0;
+        m[4] = c, m[5] = d, m[6] = 0, m[7] = 0;
+        m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
+        m[12] = x, m[13] = y, m[14] = _positionZ, m[15] = 1;
     } else {
+        Mat4 m;
         Mat4::createRotation(getRotationQuat(), &m);
         m.scale(_scaleX, _scaleY, _scaleZ);
+        m.m[12] = x;
+        m.m[13] = y;
+        m.m[14] = _positionZ;
+        if (_skewX != 0 || _skewY != 0) {
+            Mat4 skew;
+            skew.m[1] = std::tan(toRadians(_skewY));
+            skew.m[4] = std::tan(toRadians(_skewX));
+            m.multiply(skew);
+        }
+        if (_anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0)
+            m.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0);
+        _transform = m;
     }
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = _positionZ;
-
-    if (_skewX != 0 || _skewY != 0) {
-        Mat4 skew;
-        skew.m[1] = std::tan(toRadians(_skewY));
-        skew.m[4] = std::tan(toRadians(_skewX));
-        m.multiply(skew);
-    }
-    if (_anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0)
-        m.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0);
-    if (_useAdditionalTransform) m.multiply(_additionalTransform);
-
-    _transform = m;
+    if (_useAdditionalTransform) _transform.multiply(_additionalTransform);
     _transformDirty = false;
     return _transform;
 }

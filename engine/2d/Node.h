@@ -376,45 +376,58 @@ protected:
     // Hands the life-cycle action to the script engine, when there is one.
     void sendLifecycleEventToScript(int action);
     void releaseScriptUpdateHandler();
+    // The sine and cosine of a clockwise angle in degrees, of the last angle asked for kept.
+    void sinCos(float degrees, float* sine, float* cosine) const;
     // Applies a pending normalized position against the parent's size.
     void applyNormalizedPosition() const;
     // The body joins (leaves) the physics world of the scene as the node enters (exits).
     void enterPhysicsWorld();
     void exitPhysicsWorld();
 
+    // What every visit reads comes first, together (a visit of many nodes is bound by memory):
+    // flags, order, geometry, the children's list, the displayed colour and the transform.
+    bool _visible = true;
+    bool _usingNormalizedPosition = false;
+    mutable bool _normalizedPositionDirty = false;
+    bool _contentSizeDirty = true;
+    mutable bool _transformDirty = true;
+    bool _transformUpdated = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _useAdditionalTransform = false;
+    unsigned short _cameraMask = 1;
+    uint8_t _displayedOpacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    int _localZOrder = 0;
+    float _globalZOrder = 0;
+    Vec2 _position;
+    float _positionZ = 0;
     float _rotationX = 0;
     float _rotationY = 0;
     float _rotationZ_X = 0;
     float _rotationZ_Y = 0;
-    Quaternion _rotationQuat;
     float _scaleX = 1;
     float _scaleY = 1;
     float _scaleZ = 1;
-    Vec2 _position;
-    float _positionZ = 0;
-    Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
-    mutable bool _normalizedPositionDirty = false;
     float _skewX = 0;
     float _skewY = 0;
     Vec2 _anchorPointInPoints;
+    mutable float _sinCosDegrees = 0;  // the angle whose sine and cosine _sinCos holds
+    mutable float _sinCos[2] = {0, 1};
+    Vector<Node*> _children;
+    GLProgramState* _glProgramState = nullptr;
+    mutable Mat4 _transform;
+
+    Quaternion _rotationQuat;
+    Vec2 _normalizedPosition;
     Vec2 _anchorPoint;
     Size _contentSize;
-    bool _contentSizeDirty = true;
 
-    mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
     mutable Mat4 _inverse;
     mutable bool _inverseDirty = true;
     Mat4 _additionalTransform;
-    bool _useAdditionalTransform = false;
-    bool _transformUpdated = true;
 
-    int _localZOrder = 0;
-    float _globalZOrder = 0;
     int _orderOfArrival = 0;
 
-    Vector<Node*> _children;
     Node* _parent = nullptr;
     int _tag = INVALID_TAG;
     std::string _name;
@@ -425,11 +438,8 @@ protected:
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     GLProgram* _glProgram = nullptr;
-    GLProgramState* _glProgramState = nullptr;
 
     bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
     bool _beingRemoved = false;
@@ -437,14 +447,10 @@ protected:
 
     Vector<Component*> _components;
 
-    uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
-    Color3B _displayedColor = Color3B::WHITE;
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-
-    unsigned short _cameraMask = 1;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;

@@ -130,7 +130,7 @@ bool Sprite::initWithPolygon(const PolygonInfo& info) {
     Texture2D* texture = info.filename.empty() ? nullptr
                                                : Director::getInstance()->getTextureCache()->addImage(info.filename);
     if (!initWithTexture(texture)) return false;
-    _polyInfo = info;
+    setPolygon(info);
     setContentSize(info.rect.size);
     return true;
 }
@@ -160,12 +160,17 @@ void Sprite::setTextureRect(const Rect& rect) {
 }
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
-    if (_polyInfo.getTriaglesCount() > 0) _polyInfo = PolygonInfo();
+    if (_drawsPolygon) setPolygon(PolygonInfo());
     _rectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     updateOffsetPosition();
     if (_batchNode) setDirty(true);
+}
+
+void Sprite::setPolygon(const PolygonInfo& info) {
+    _polyInfo = info;
+    _drawsPolygon = _polyInfo.getTriaglesCount() > 0;
 }
 
 void Sprite::updateOffsetPosition() {
@@ -320,24 +325,47 @@ void Sprite::setVisible(bool visible) {
     if (_batchNode) setDirtyRecursively(true);
 }
 
-Color4B Sprite::vertexColor() const {
-    Color4B color(_displayedColor, _displayedOpacity);
-    // Premultiplied pixels need the colour premultiplied too, for opacity to fade them.
-    if (_opacityModifyRGB) {
-        color.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
-        color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
-        color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
+namespace {
+
+// The colour of a sprite's vertices. Premultiplied pixels need the colour premultiplied too, for
+// opacity to fade them.
+inline Color4B spriteVertexColor(const Color3B& displayed, uint8_t opacity, bool premultiply) {
+    Color4B color(displayed, opacity);
+    if (premultiply) {
+        color.r = static_cast<uint8_t>(color.r * opacity / 255);
+        color.g = static_cast<uint8_t>(color.g * opacity / 255);
+        color.b = static_cast<uint8_t>(color.b * opacity / 255);
     }
     return color;
 }
 
-void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad) const {
+} // namespace
+
+Color4B Sprite::vertexColor() const {
+    return spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
+}
+
+void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
     const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
     const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
-    quad->bl.vertices = Vec3(x1, y1, 0);
-    quad->br.vertices = Vec3(x2, y1, 0);
-    quad->tl.vertices = Vec3(x1, y2, 0);
-    quad->tr.vertices = Vec3(x2, y2, 0);
+    if (transform) {
+        // The corners lie in the node's z = 0 plane: each is the transform of its x plus that of
+        // its y (with the translation).
+        const float* m = transform->m;
+        const float left[3] = {m[0] * x1, m[1] * x1, m[2] * x1};
+        const float right[3] = {m[0] * x2, m[1] * x2, m[2] * x2};
+        const float bottom[3] = {m[4] * y1 + m[12], m[5] * y1 + m[13], m[6] * y1 + m[14]};
+        const float top[3] = {m[4] * y2 + m[12], m[5] * y2 + m[13], m[6] * y2 + m[14]};
+        quad->bl.vertices = Vec3(left[0] + bottom[0], left[1] + bottom[1], left[2] + bottom[2]);
+        quad->br.vertices = Vec3(right[0] + bottom[0], right[1] + bottom[1], right[2] + bottom[2]);
+        quad->tl.vertices = Vec3(left[0] + top[0], left[1] + top[1], left[2] + top[2]);
+        quad->tr.vertices = Vec3(right[0] + top[0], right[1] + top[1], right[2] + top[2]);
+    } else {
+        quad->bl.vertices = Vec3(x1, y1, 0);
+        quad->br.vertices = Vec3(x2, y1, 0);
+        quad->tl.vertices = Vec3(x1, y2, 0);
+        quad->tr.vertices = Vec3(x2, y2, 0);
+    }
 
     // Texture rectangles count rows from the image's top, as texture coordinates do.
     const float scale = Director::getInstance()->getContentScaleFactor();
@@ -363,14 +391,14 @@ void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad) const {
         quad->tl.texCoords = {left, top};
         quad->tr.texCoords = {right, top};
     }
-    const Color4B color = vertexColor();
+    const Color4B color = spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
     quad->bl.colors = quad->br.colors = quad->tl.colors = quad->tr.colors = color;
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     if (!renderer || _batchNode) return;
-    if (_polyInfo.getTriaglesCount() > 0) {
+    if (_drawsPolygon) {
         const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
         _polyVertices.assign(vertices.begin(), vertices.end());
         const Color4B color = vertexColor();
@@ -389,9 +417,9 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         return;
     }
     if (_rect.size.width == 0 || _rect.size.height == 0) return;
-    fillQuad(&_quad);
-    if (_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, &_quad, 1, transform))
-        renderer->addCommand(&_quadCommand);
+    // The quad goes straight into the renderer's vertices, in world space.
+    if (!_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc)) return;
+    if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fillQuad(out, &transform);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -205,7 +205,7 @@ public:
 
     // A polygon with triangles replaces the quad when drawing (the texture rectangle then only
     // sizes the sprite); setting a texture rectangle or frame drops it.
-    void setPolygonInfo(const PolygonInfo& info) { _polyInfo = info; }
+    void setPolygonInfo(const PolygonInfo& info) { setPolygon(info); }
     const PolygonInfo& getPolygonInfo() const { return _polyInfo; }
     void debugDraw(bool on) { _debugDraw = on; }
     bool isDebugDraw() const { return _debugDraw; }
@@ -233,9 +233,10 @@ protected:
     friend class SpriteBatchNode;
     friend class ProgressTimer;
 
-    // The sprite's quad in node space: the rectangle placed by the offset, its texture
-    // coordinates (rotated frames and flips applied) and the displayed colour and opacity.
-    void fillQuad(V3F_C4B_T2F_Quad* quad) const;
+    // The sprite's quad in node space (in the space transform takes it to, when given): the
+    // rectangle placed by the offset, its texture coordinates (rotated frames and flips applied)
+    // and the displayed colour and opacity.
+    void fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform = nullptr) const;
     Color4B vertexColor() const;
 
     bool acceptsBatchedChild(Node* child) const;
@@ -243,28 +244,34 @@ protected:
     void updateOffsetPosition();
     void setDirtyRecursively(bool value);
 
+    // Assigns the polygon drawn in place of the quad.
+    void setPolygon(const PolygonInfo& info);
+
+    // What a draw reads comes first, together, with the quad command right after it (a draw of
+    // many sprites is bound by memory).
     Texture2D* _texture = nullptr;            // retained
-    bool _opacityModifyRGB = true;
-    SpriteFrame* _spriteFrame = nullptr;      // retained
     SpriteBatchNode* _batchNode = nullptr;
+    Rect _rect;
+    Vec2 _offsetPosition;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _opacityModifyRGB = true;
+    bool _rectRotated = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    bool _drawsPolygon = false;  // _polyInfo has triangles
+    QuadCommand _quadCommand;
+
+    SpriteFrame* _spriteFrame = nullptr;      // retained
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     bool _dirty = false;
     bool _recursiveDirty = false;
-    Rect _rect;
-    bool _rectRotated = false;
-    Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    bool _flippedX = false;
-    bool _flippedY = false;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     PolygonInfo _polyInfo;
     bool _debugDraw = false;
     std::string _fileName;
 
-    V3F_C4B_T2F_Quad _quad;
     std::vector<V3F_C4B_T2F> _polyVertices;  // the polygon as drawn: coloured, flipped
-    QuadCommand _quadCommand;
     TrianglesCommand _trianglesCommand;
 };
 

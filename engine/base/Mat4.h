@@ -10,7 +10,8 @@ struct Mat4 {
     // Column-major: element (row r, column c) is m[c * 4 + r].
     float m[16];
 
-    Mat4() { setIdentity(); }
+    // The identity, written in line so that a matrix filled right after costs no second pass.
+    Mat4() : m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     // From 16 floats in storage (column-major) order.
     explicit Mat4(const float* columnMajor) { set(columnMajor); }
 

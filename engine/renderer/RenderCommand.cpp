@@ -9,7 +9,7 @@
 namespace tavik2d {
 
 RenderCommand::~RenderCommand() {
-    if (_queuedIn) _queuedIn->removeCommand(this);
+    Renderer::commandGone(this);
 }
 
 void CustomCommand::execute() {
@@ -28,7 +28,7 @@ BatchCommand::~BatchCommand() {
 }
 
 void BatchCommand::setMaterial(float globalOrder, Texture2D* texture, unsigned int textureName, GLProgramState* state,
-                               const BlendFunc& blend, const Mat4& modelView) {
+                               const BlendFunc& blend) {
     RenderCommand::init(globalOrder);
     if (!state) state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     setRetained(_material.state, state);
@@ -37,20 +37,26 @@ void BatchCommand::setMaterial(float globalOrder, Texture2D* texture, unsigned i
     _material.blend = blend;
     _material.depthTest = _depthTest;
     _material.depthWrite = _depthWrite;
+}
+
+void BatchCommand::setModelView(const Mat4& modelView) {
     _modelView = modelView;
     _identity = modelView == Mat4::IDENTITY;
+    _hasVertices = true;
 }
 
 void BatchCommand::initMaterial(float globalOrder, unsigned int textureName, GLProgramState* state,
                                 const BlendFunc& blend, const Mat4& modelView) {
-    setMaterial(globalOrder, nullptr, textureName, state, blend, modelView);
+    setMaterial(globalOrder, nullptr, textureName, state, blend);
+    setModelView(modelView);
 }
 
 bool BatchCommand::initMaterial(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend,
                                 const Mat4& modelView) {
     // The upload waits for the draw: a visit makes no GL calls per node.
     if (texture && texture->isRefused()) return false;
-    setMaterial(globalOrder, texture, 0, state, blend, modelView);
+    setMaterial(globalOrder, texture, 0, state, blend);
+    setModelView(modelView);
     return true;
 }
 
@@ -67,6 +73,15 @@ void QuadCommand::init(float globalOrder, unsigned int textureName, GLProgramSta
     initMaterial(globalOrder, textureName, state, blend, modelView);
     _quads = quads;
     _quadCount = quadCount;
+}
+
+bool QuadCommand::init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend) {
+    if (texture && texture->isRefused()) return false;
+    setMaterial(globalOrder, texture, 0, state, blend);
+    // The quads and the model-view stay as they were, unread (and untouched: a sprite draws
+    // with this every frame).
+    _hasVertices = false;
+    return true;
 }
 
 bool TrianglesCommand::init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend,

@@ -50,7 +50,10 @@ private:
     RenderCommand(const RenderCommand&) = delete;
     RenderCommand& operator=(const RenderCommand&) = delete;
 
-    Renderer* _queuedIn = nullptr;  // the renderer whose queue holds this command, if any
+    // The renderer that last queued the command and the number of that frame: the command waits
+    // there while that frame is pending or being drawn.
+    Renderer* _queuedIn = nullptr;
+    uint64_t _queuedFrame = 0;
 };
 
 // A command that runs a function: how a node draws with its own GL calls. The renderer draws
@@ -86,8 +89,8 @@ struct RenderMaterial {
 
 // The base of the commands whose vertices the renderer batches: V3F_C4B_T2F vertices given in
 // the node's space and a model-view transform that takes them to world space. The renderer
-// copies and transforms the vertices when the command is queued (addCommand), so the node may
-// change or free them right after.
+// copies and transforms the vertices, and takes the material as it stands, when the command is
+// queued (addCommand), so the node may change or free them right after.
 class BatchCommand : public RenderCommand {
 public:
     ~BatchCommand() override;
@@ -96,6 +99,9 @@ public:
     const Mat4& getModelView() const { return _modelView; }
     // The vertices are in world space already: copied as they are.
     bool hasIdentityModelView() const { return _identity; }
+    // False when set up with the material alone (the node writes the vertices where
+    // Renderer::addQuads says): then addCommand copies none.
+    bool hasVertices() const { return _hasVertices; }
 
 protected:
     // False when the texture is known not to draw (GL refused it before): then the node draws
@@ -106,11 +112,13 @@ protected:
     void initMaterial(float globalOrder, unsigned int textureName, GLProgramState* state, const BlendFunc& blend,
                       const Mat4& modelView);
     void setMaterial(float globalOrder, Texture2D* texture, unsigned int textureName, GLProgramState* state,
-                     const BlendFunc& blend, const Mat4& modelView);
+                     const BlendFunc& blend);
+    void setModelView(const Mat4& modelView);
 
     RenderMaterial _material;  // texture and state retained
-    Mat4 _modelView;
     bool _identity = true;  // the model-view is the identity: vertices are copied untransformed
+    bool _hasVertices = true;
+    Mat4 _modelView;
 };
 
 // Textured quads (corners tl, bl, tr, br; two triangles each).
@@ -122,6 +130,9 @@ public:
               const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView);
     void init(float globalOrder, unsigned int textureName, GLProgramState* state, const BlendFunc& blend,
               const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView);
+    // The material alone, for quads the node writes itself, in world space, into the room that
+    // Renderer::addQuads gives (false as above: then queue nothing).
+    bool init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend);
 
     const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     ssize_t getQuadCount() const { return _quadCount; }

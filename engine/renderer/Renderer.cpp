@@ -4,6 +4,7 @@
 #include "engine/renderer/Renderer.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Ref.h"
 #include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 namespace tavik2d {
 
@@ -45,14 +45,33 @@ bool isBatched(const RenderCommand* command) {
 
 } // namespace
 
+namespace {
+
+// Frames are numbered across all renderers, so a number names one frame of one renderer for good.
+uint64_t lastFrameSerial = 0;
+
+// The renderers that exist: what a command that outlives its renderer checks before it goes back
+// to the renderer it was queued in.
+std::vector<Renderer*>& liveRenderers() {
+    // Never destroyed: renderers may go while the program's statics are torn down.
+    static auto* renderers = new std::vector<Renderer*>();
+    return *renderers;
+}
+
+} // namespace
+
 Renderer::Renderer() {
     _pending.queues.emplace_back();
+    _pending.serial = ++lastFrameSerial;
     _queueStack.push_back(0);
+    liveRenderers().push_back(this);
 }
 
 Renderer::~Renderer() {
-    detachAll(_pending);
-    detachAll(_running);
+    std::vector<Renderer*>& live = liveRenderers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    resetFrame(_pending);
+    resetFrame(_running);
     if (_context && _context == currentGLContext()) {
         if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
         if (_indexBuffer) glDeleteBuffers(1, &_indexBuffer);
@@ -66,27 +85,84 @@ Renderer::~Renderer() {
 // ---------------------------------------------------------------------------------------------
 // Queueing
 
+void Renderer::commandGone(RenderCommand* command) {
+    Renderer* renderer = command->_queuedIn;
+    if (!renderer) return;
+    const std::vector<Renderer*>& live = liveRenderers();
+    if (std::find(live.begin(), live.end(), renderer) != live.end()) renderer->removeCommand(command);
+}
+
+bool Renderer::holds(const RenderCommand* command) const {
+    return command->_queuedIn == this &&
+           (command->_queuedFrame == _pending.serial || command->_queuedFrame == _running.serial);
+}
+
+inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
+    // A command waits in one renderer at a time; queueing it elsewhere moves it. Nothing is
+    // written back to the commands when a frame is drawn: the frame's number tells whether a
+    // command still waits.
+    if (command->_queuedIn != this) {
+        commandGone(command);
+        command->_queuedIn = this;
+    }
+    command->_queuedFrame = _pending.serial;
+    Queue& queue = _pending.queues[_queueStack.back()];
+    // Filled in place: an entry built aside and copied in makes the copy wait for the stores.
+    Entry& entry = queue.emplace_back();
+    entry.key = sortKey(command->getGlobalOrder(), _sequence++);
+    entry.command = command;
+    entry.type = command->getType();
+    return entry;
+}
+
+inline uint32_t Renderer::materialOf(const BatchCommand* command) {
+    std::vector<RenderMaterial>& materials = _pending.materials;
+    const RenderMaterial& material = command->getMaterial();
+    if (materials.empty() || materials.back() != material) {
+        safeRetain(material.texture);
+        safeRetain(material.state);
+        materials.push_back(material);
+    }
+    return uint32_t(materials.size() - 1);
+}
+
+inline V3F_C4B_T2F* Renderer::vertexRoom(size_t count) {
+    std::vector<V3F_C4B_T2F>& vertices = _pending.vertices;
+    // The arena only grows (it is not cleared between frames): no per-command initialising.
+    if (_pending.vertexCount + count > vertices.size())
+        vertices.resize(std::max(std::max<size_t>(1024, vertices.size() * 2), _pending.vertexCount + count));
+    V3F_C4B_T2F* room = vertices.data() + _pending.vertexCount;
+    _pending.vertexCount += count;
+    return room;
+}
+
 void Renderer::addCommand(RenderCommand* command) {
     if (!command) return;
-    // A command waits in one renderer at a time; queueing it elsewhere moves it.
-    if (command->_queuedIn && command->_queuedIn != this) command->_queuedIn->removeCommand(command);
-    command->_queuedIn = this;
-    Entry entry{sortKey(command->getGlobalOrder(), _sequence++), command, 0, 0, 0, 0};
-    if (isBatched(command)) copyVertices(static_cast<BatchCommand*>(command), entry);
-    _pending.queues[_queueStack.back()].push_back(entry);
+    Entry& entry = enqueue(command);
+    if (isBatched(command)) {
+        auto* batched = static_cast<BatchCommand*>(command);
+        entry.material = materialOf(batched);
+        copyVertices(batched, entry);
+    }
+}
+
+V3F_C4B_T2F_Quad* Renderer::addQuads(QuadCommand* command, size_t count) {
+    if (!command || count == 0 || count > std::numeric_limits<uint32_t>::max() / 4) return nullptr;
+    Entry& entry = enqueue(command);
+    entry.material = materialOf(command);
+    entry.firstVertex = uint32_t(_pending.vertexCount);
+    entry.vertexCount = uint32_t(count * 4);
+    static_assert(sizeof(V3F_C4B_T2F_Quad) == 4 * sizeof(V3F_C4B_T2F), "a quad is four vertices");
+    return reinterpret_cast<V3F_C4B_T2F_Quad*>(vertexRoom(count * 4));
 }
 
 void Renderer::copyVertices(BatchCommand* command, Entry& entry) {
-    std::vector<V3F_C4B_T2F>& vertices = _pending.vertices;
+    if (!command->hasVertices()) return;
     const size_t first = _pending.vertexCount;
     const Mat4& mv = command->getModelView();
     const bool identity = command->hasIdentityModelView();
     auto copy = [&](const V3F_C4B_T2F* from, size_t count) {
-        // The arena only grows (it is not cleared between frames): no per-command initialising.
-        if (_pending.vertexCount + count > vertices.size())
-            vertices.resize(std::max(std::max<size_t>(1024, vertices.size() * 2), _pending.vertexCount + count));
-        V3F_C4B_T2F* to = vertices.data() + _pending.vertexCount;
-        _pending.vertexCount += count;
+        V3F_C4B_T2F* to = vertexRoom(count);
         if (identity) {
             std::memcpy(static_cast<void*>(to), from, count * sizeof(V3F_C4B_T2F));
             return;
@@ -96,7 +172,6 @@ void Renderer::copyVertices(BatchCommand* command, Entry& entry) {
     if (command->getType() == RenderCommand::Type::QUAD_COMMAND) {
         auto* quads = static_cast<QuadCommand*>(command);
         if (!quads->getQuads() || quads->getQuadCount() <= 0) return;
-        static_assert(sizeof(V3F_C4B_T2F_Quad) == 4 * sizeof(V3F_C4B_T2F), "a quad is four vertices");
         copy(reinterpret_cast<const V3F_C4B_T2F*>(quads->getQuads()), size_t(quads->getQuadCount()) * 4);
     } else {
         const TrianglesCommand::Triangles& t = static_cast<TrianglesCommand*>(command)->getTriangles();
@@ -117,7 +192,7 @@ void Renderer::copyVertices(BatchCommand* command, Entry& entry) {
 }
 
 void Renderer::removeCommand(RenderCommand* command) {
-    if (!command || command->_queuedIn != this) return;
+    if (!command || !holds(command)) return;
     for (Queue& queue : _pending.queues)
         queue.erase(std::remove_if(queue.begin(), queue.end(), [command](const Entry& e) { return e.command == command; }),
                     queue.end());
@@ -149,25 +224,31 @@ size_t Renderer::getQueuedCount() const {
 }
 
 void Renderer::clean() {
-    detachAll(_pending);
     resetFrame(_pending);
 }
 
-void Renderer::detachAll(Frame& frame) {
-    for (Queue& queue : frame.queues)
-        for (Entry& entry : queue)
-            if (entry.command && entry.command->_queuedIn == this) entry.command->_queuedIn = nullptr;
-}
-
 void Renderer::resetFrame(Frame& frame) {
+    // A new number: the commands queued so far no longer wait here.
     if (&frame == &_pending) {
         _queueStack.assign(1, 0);
         _sequence = 0;
+        frame.serial = ++lastFrameSerial;
+    } else {
+        frame.serial = 0;
     }
     frame.queues.resize(1);
     frame.queues[0].clear();
     frame.vertexCount = 0;
     frame.indices.clear();
+    // Released last: a texture that goes with it may reach back into the renderer.
+    std::vector<RenderMaterial> materials;
+    materials.swap(frame.materials);
+    for (RenderMaterial& material : materials) {
+        safeRelease(material.texture);
+        safeRelease(material.state);
+    }
+    materials.clear();
+    if (frame.materials.empty()) frame.materials.swap(materials);  // keep the capacity
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,15 +267,8 @@ void Renderer::render() {
             r->_batchOpen = false;
             r->_batchIndexCount = 0;
             r->_batchVertices = 0;
-            // Commands that are not queued again for the next render are free to go elsewhere.
-            std::unordered_set<RenderCommand*> queuedAgain;
-            for (const Queue& queue : r->_pending.queues)
-                for (const Entry& entry : queue) queuedAgain.insert(entry.command);
-            const bool none = queuedAgain.empty();
-            for (const Queue& queue : r->_running.queues)
-                for (const Entry& entry : queue)
-                    if (entry.command && entry.command->_queuedIn == r && (none || !queuedAgain.count(entry.command)))
-                        entry.command->_queuedIn = nullptr;
+            r->_quadRunFirst = r->_quadRunEnd = 0;
+            // The commands of the drawn frame that were not queued again wait nowhere now.
             r->resetFrame(r->_running);
             r->_rendering = false;
         }
@@ -232,12 +306,21 @@ void Renderer::drawQueue(size_t index) {
     // The common case, one global order, is queued in order already.
     if (!std::is_sorted(queue.begin(), queue.end(), byKey)) std::sort(queue.begin(), queue.end(), byKey);
     for (size_t i = 0; i < queue.size(); ++i) {
-        RenderCommand* command = queue[i].command;
+        const Entry& entry = queue[i];
+        RenderCommand* command = entry.command;
         if (!command) continue;
-        switch (command->getType()) {
+        switch (entry.type) {
         case RenderCommand::Type::QUAD_COMMAND:
+            // The common case: quads of the batch's material that follow the last ones in the
+            // vertices lengthen the run of quads, whose indices are written in one go.
+            if (_batchOpen && entry.material == _batchMaterialIndex && entry.firstVertex == _quadRunEnd) {
+                _quadRunEnd += entry.vertexCount;
+                break;
+            }
+            appendToBatch(entry);
+            break;
         case RenderCommand::Type::TRIANGLES_COMMAND:
-            appendToBatch(queue[i]);
+            appendToBatch(entry);
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             flush();
@@ -255,40 +338,58 @@ void Renderer::drawQueue(size_t index) {
     }
 }
 
-void Renderer::appendToBatch(const Entry& entry) {
-    if (entry.vertexCount == 0) return;
-    const RenderMaterial& material = static_cast<BatchCommand*>(entry.command)->getMaterial();
-    if (_batchOpen && material != _batchMaterial) flush();
-    if (!_batchOpen) {
-        _batchMaterial = material;
-        _batchOpen = true;
-    }
-    const uint32_t first = entry.firstVertex;
-    const size_t count = entry.command->getType() == RenderCommand::Type::QUAD_COMMAND
-                             ? size_t(entry.vertexCount / 4) * 6
-                             : size_t(entry.indexCount);
+uint32_t* Renderer::batchIndexRoom(size_t count) {
     if (_batchIndexCount + count > _batchIndices.size())
         _batchIndices.resize(std::max(_batchIndices.size() * 2, _batchIndexCount + count));
-    uint32_t* out = _batchIndices.data() + _batchIndexCount;
+    uint32_t* room = _batchIndices.data() + _batchIndexCount;
     _batchIndexCount += count;
-    if (entry.command->getType() == RenderCommand::Type::QUAD_COMMAND) {
-        for (uint32_t base = first; base < first + entry.vertexCount; base += 4, out += 6) {
-            out[0] = base;
-            out[1] = base + 1;
-            out[2] = base + 2;
-            out[3] = base + 3;
-            out[4] = base + 2;
-            out[5] = base + 1;
-        }
-    } else {
-        const uint32_t* from = _running.indices.data() + entry.firstIndex;
-        for (uint32_t i = 0; i < entry.indexCount; ++i) out[i] = first + from[i];
+    return room;
+}
+
+void Renderer::closeQuadRun() {
+    const uint32_t first = _quadRunFirst, end = _quadRunEnd;
+    _quadRunFirst = end;
+    if (end == first) return;
+    uint32_t* out = batchIndexRoom(size_t((end - first) / 4) * 6);
+    for (uint32_t base = first; base + 3 < end; base += 4, out += 6) {
+        out[0] = base;
+        out[1] = base + 1;
+        out[2] = base + 2;
+        out[3] = base + 3;
+        out[4] = base + 2;
+        out[5] = base + 1;
     }
+    _batchVertices += end - first;
+}
+
+void Renderer::appendToBatch(const Entry& entry) {
+    if (entry.vertexCount == 0) return;
+    // Equal numbers are equal materials; different numbers may still be (the sort brought
+    // commands of one material together that were queued apart).
+    if (_batchOpen && entry.material != _batchMaterialIndex && _running.materials[entry.material] != _batchMaterial)
+        flush();
+    if (!_batchOpen) {
+        _batchMaterial = _running.materials[entry.material];
+        _batchOpen = true;
+    }
+    _batchMaterialIndex = entry.material;
+    // What the batch holds so far keeps its place before this command's indices.
+    closeQuadRun();
+    if (entry.type == RenderCommand::Type::QUAD_COMMAND) {
+        _quadRunFirst = entry.firstVertex;
+        _quadRunEnd = entry.firstVertex + entry.vertexCount;
+        return;
+    }
+    const uint32_t first = entry.firstVertex;
+    uint32_t* out = batchIndexRoom(entry.indexCount);
+    const uint32_t* from = _running.indices.data() + entry.firstIndex;
+    for (uint32_t i = 0; i < entry.indexCount; ++i) out[i] = first + from[i];
     _batchVertices += entry.vertexCount;
 }
 
 void Renderer::flush() {
     if (!_batchOpen) return;
+    closeQuadRun();
     _batchOpen = false;
     if (_batchIndexCount == 0) return;
     ++_drawCalls;

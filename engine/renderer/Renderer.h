@@ -14,8 +14,13 @@
 //   init is false when GL refused the texture before (too large, failed upload): draw nothing
 //   then. Textures are uploaded when the batch is drawn, never during the visit. A null texture
 //   draws a white texel (the colour program of coloured rectangles and gradients ignores it).
-//   The renderer copies and transforms the vertices in addCommand, so the quads may change right
-//   after; the command holds its texture and program state until it is set up again.
+//   The renderer copies and transforms the vertices, and takes the material, in addCommand, so
+//   the quads and the command may change right after; the command holds its texture and program
+//   state until it is set up again.
+// - Quads a node transforms itself (the sprite's way, which skips the copy): set up the command
+//   with the material alone, then write the quads in world space where addQuads says:
+//       if (_quadCommand.init(_globalZOrder, texture, getGLProgramState(), _blendFunc))
+//           if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fill(out, transform);
 // - Arbitrary triangles with indices: TrianglesCommand, the same way (uint16 indices into the
 //   command's own vertices).
 // - Anything else (own GL calls, own vertex layouts, 3D meshes): CustomCommand with a function;
@@ -65,8 +70,16 @@ public:
     // Queues a command for the next render (null is ignored). A command queued twice runs twice.
     // Quad and triangle commands have their vertices copied and transformed now.
     void addCommand(RenderCommand* command);
-    // Takes a command out of the queue (all its entries); what a command's destructor calls.
+    // Queues a quad command set up with its material alone (QuadCommand::init without quads) and
+    // gives room for count quads, which the caller fills with world-space vertices before it
+    // queues anything else (the room may move then). Null, and nothing queued, for a null command
+    // or no quads.
+    V3F_C4B_T2F_Quad* addQuads(QuadCommand* command, size_t count);
+    // Takes a command out of the queue (all its entries).
     void removeCommand(RenderCommand* command);
+    // What a command's destructor calls: takes it out of the queue of the renderer it waits in,
+    // if that renderer still exists.
+    static void commandGone(RenderCommand* command);
     // Queues the group and makes its queue the one addCommand fills until popGroup.
     void pushGroup(GroupCommand* group);
     // Back to the queue the group was pushed in; a pop without a push does nothing.
@@ -100,26 +113,39 @@ private:
 
     struct Entry {
         uint64_t key;
-        RenderCommand* command;
+        RenderCommand* command;     // null once the command is gone
         uint32_t firstVertex;
         uint32_t vertexCount;
-        uint32_t firstIndex;  // into the index arena (triangles); quads make their own
+        uint32_t firstIndex;        // into the index arena (triangles); a group's queue
         uint32_t indexCount;
+        uint32_t material;          // batched commands: into the frame's materials
+        RenderCommand::Type type;
     };
     using Queue = std::vector<Entry>;
 
     struct Frame {
+        uint64_t serial = 0;  // unique to the frame while it is pending or drawn; else 0
         std::vector<Queue> queues;
         std::vector<V3F_C4B_T2F> vertices;  // the first vertexCount are this frame's
         size_t vertexCount = 0;
         std::vector<uint32_t> indices;  // triangles' indices, relative to their first vertex
+        // The materials of the batched commands as they were queued (texture and state retained):
+        // consecutive commands of one material share an entry, so a batch is formed by comparing
+        // numbers without going back to the commands.
+        std::vector<RenderMaterial> materials;
     };
 
-    void detachAll(Frame& frame);
+    Entry& enqueue(RenderCommand* command);
+    uint32_t materialOf(const BatchCommand* command);
+    V3F_C4B_T2F* vertexRoom(size_t count);
+    // Whether the command waits in this renderer's pending frame or in the one being drawn.
+    bool holds(const RenderCommand* command) const;
     void resetFrame(Frame& frame);
     void copyVertices(BatchCommand* command, Entry& entry);
     void drawQueue(size_t queue);
     void appendToBatch(const Entry& entry);
+    uint32_t* batchIndexRoom(size_t count);
+    void closeQuadRun();
     void flush();
     bool prepareGL();
     void bindBuffers();
@@ -134,9 +160,13 @@ private:
 
     // The batch being gathered.
     RenderMaterial _batchMaterial;
+    uint32_t _batchMaterialIndex = 0;
     std::vector<uint32_t> _batchIndices;  // the first _batchIndexCount are the batch's
     size_t _batchIndexCount = 0;
     uint32_t _batchVertices = 0;
+    // Quads of the batch whose indices are not written yet: vertices [first, end).
+    uint32_t _quadRunFirst = 0;
+    uint32_t _quadRunEnd = 0;
     bool _batchOpen = false;
 
     struct FrameBufferBinding {

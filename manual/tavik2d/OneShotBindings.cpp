@@ -49,6 +49,16 @@ private:
     int _handler;
 };
 
+// Stores the function at index of L for a one-shot callback. The handler belongs to the main
+// state, which runs the frame the callback comes from: a coroutine's state (a script may call from
+// one) is not the engine's stack, so a handler bound to it would never be called, and the
+// coroutine may be gone by then.
+std::shared_ptr<OneShotHandler> storeOneShot(lua_State* L, int index) {
+    LuaStack* stack = currentLuaStack();
+    lua_State* owner = stack ? stack->getState() : L;
+    return std::make_shared<OneShotHandler>(owner, toluafix_store_function(L, index));
+}
+
 // ---------------------------------------------------------------------------------------------
 // texture_cache:addImageAsync(path, f)
 
@@ -68,7 +78,7 @@ int addImageAsync(lua_State* L) {
                           "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n");
     if constexpr (LoadsAsynchronously<Cache>::value) {
         const char* path = tolua_tostring(L, 2, "");
-        auto once = std::make_shared<OneShotHandler>(L, toluafix_store_function(L, 3));
+        auto once = storeOneShot(L, 3);
         cache->addImageAsync(path ? path : "", [once](Texture2D* texture) {
             if (!liveStack(once->state()) || !once->handler()) return;
             callScriptHandler(once->handler(), 1, [&](LuaStack& stack) {
@@ -145,10 +155,7 @@ int lua_tavik_utils_captureScreen(lua_State* L) {
     using namespace tavik2d::manual;
     const int type = lua_type(L, 3);
     const char* name = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(L, 3) : "";
-    // Called back from the frame, where the main state runs (a coroutine's may be gone by then).
-    LuaStack* stack = currentLuaStack();
-    lua_State* owner = stack ? stack->getState() : L;
-    auto once = std::make_shared<OneShotHandler>(owner, toluafix_store_function(L, 2));
+    auto once = storeOneShot(L, 2);
     utils::captureScreen(
         [once](bool succeeded, const std::string& file) {
             if (!liveStack(once->state()) || !once->handler()) return;

@@ -114,6 +114,52 @@ TEST_F(Rendering, ConsecutiveQuadsOfOneMaterialAreOneDrawCallAndEachChangeOfMate
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(Rendering, QuadsWrittenInPlaceBatchWithCopiedOnesAndKeepTheMaterialTheyWereQueuedWith) {
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
+    const std::array<int, 4> redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255}, bluePixel{0, 0, 255, 255};
+    // A quad the caller writes in world space where the renderer says, next to copied ones.
+    QuadCommand inPlace, copied, other;
+    ASSERT_TRUE(inPlace.init(0, nullptr, colourProgram(), BlendFunc::DISABLE));
+    V3F_C4B_T2F_Quad* room = renderer->addQuads(&inPlace, 1);
+    ASSERT_NE(room, nullptr);
+    *room = square(0, 0, red);
+    const V3F_C4B_T2F_Quad second = square(8, 0, green);
+    copied.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &second, 1, Mat4::IDENTITY);
+    renderer->addCommand(&copied);
+    EXPECT_EQ(renderer->addQuads(&other, 0), nullptr) << "no room for no quads";
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 1u) << "written and copied quads of one material: one call";
+    EXPECT_EQ(renderer->getDrawnVertices(), 8u);
+    EXPECT_EQ(pixel(4, 4), redPixel);
+    EXPECT_EQ(pixel(12, 4), greenPixel);
+
+    // Orders 1, 0, 1 with the materials A, B, A: sorted B, A, A, the two A in one call.
+    renderer->resetStats();
+    const V3F_C4B_T2F_Quad a1 = square(0, 16, red), b = square(4, 16, blue), a2 = square(16, 16, red);
+    QuadCommand first, middle, last;
+    first.init(1, 0u, colourProgram(), BlendFunc::DISABLE, &a1, 1, Mat4::IDENTITY);
+    middle.init(0, 0u, colourProgram(), BlendFunc::ALPHA_NON_PREMULTIPLIED, &b, 1, Mat4::IDENTITY);
+    last.init(1, 0u, colourProgram(), BlendFunc::DISABLE, &a2, 1, Mat4::IDENTITY);
+    for (QuadCommand* command : {&first, &middle, &last}) renderer->addCommand(command);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 2u);
+    EXPECT_EQ(pixel(6, 20), redPixel) << "order 1 over order 0";
+    EXPECT_EQ(pixel(20, 20), redPixel);
+
+    // A command set up again after it was queued draws that entry with the material it had then.
+    renderer->resetStats();
+    const V3F_C4B_T2F_Quad c = square(0, 24, green), d = square(8, 24, green);
+    first.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &c, 1, Mat4::IDENTITY);
+    renderer->addCommand(&first);
+    first.init(0, 0u, colourProgram(), BlendFunc::ALPHA_NON_PREMULTIPLIED, &c, 1, Mat4::IDENTITY);
+    last.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &d, 1, Mat4::IDENTITY);
+    renderer->addCommand(&last);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 1u) << "both entries were queued with one material";
+    EXPECT_EQ(pixel(12, 28), greenPixel);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(Rendering, GlobalOrderThenQueueOrderDecideWhatIsOnTop) {
     const V3F_C4B_T2F_Quad under = square(0, 0, Color4B(255, 0, 0, 255));
     const V3F_C4B_T2F_Quad over = square(4, 0, Color4B(0, 0, 255, 255));
