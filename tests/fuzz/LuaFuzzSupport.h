@@ -12,15 +12,18 @@
 
 namespace fuzz {
 
-// Lua's own allocator with the failure a machine gives for a block larger than its memory: a
-// compiled chunk can declare any size for a string or list, which Lua asks for at once and
+// The state's own allocator with the failure a machine gives for a block larger than its memory:
+// a compiled chunk can declare any size for a string or list, which Lua asks for at once and
 // reports as a memory error when refused (the sanitizers would end the run instead).
-inline void* boundedLuaAlloc(void*, void* block, size_t, size_t size) {
-    if (size == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    return size > (size_t(32) << 20) ? nullptr : std::realloc(block, size);
+struct StateAllocator {
+    lua_Alloc alloc = nullptr;
+    void* data = nullptr;
+};
+
+inline void* boundedLuaAlloc(void* ud, void* block, size_t oldSize, size_t size) {
+    const auto* inner = static_cast<const StateAllocator*>(ud);
+    if (size > (size_t(32) << 20) && size > oldSize) return nullptr;
+    return inner->alloc(inner->data, block, oldSize, size);
 }
 
 inline tavik2d::LuaStack* cipherStack() {
@@ -28,7 +31,9 @@ inline tavik2d::LuaStack* cipherStack() {
         tavik2d::AutoreleasePool pool;
         tavik2d::LuaStack* made = tavik2d::LuaStack::create();
         made->retain();
-        lua_setallocf(made->getState(), boundedLuaAlloc, nullptr);
+        static StateAllocator inner;
+        inner.alloc = lua_getallocf(made->getState(), &inner.data);
+        lua_setallocf(made->getState(), boundedLuaAlloc, &inner);
         const tavik2d::ChunkCipherSettings settings = tavik2d::ChunkCipherSettings::load();
         made->setChunkCipher(reinterpret_cast<const unsigned char*>(settings.key.data()), int(settings.key.size()),
                              reinterpret_cast<const unsigned char*>(settings.sign.data()), int(settings.sign.size()));
