@@ -54,6 +54,138 @@ int utf16Length(const std::string& text) {
 
 } // namespace
 
+// A letter a script took from a label as a sprite. It shows what the label shows for it: the
+// label's shadow under it, and the fill with the outline or glow ring the label's atlas holds,
+// through the label's effect program (while the script gives it no program of its own).
+class LabelLetter : public Sprite {
+public:
+    static LabelLetter* create(Label* owner) {
+        return createWith<LabelLetter>([owner](LabelLetter* letter) {
+            if (!letter->init()) return false;
+            letter->_owner = owner;
+            letter->_scriptProgram = false;
+            setRetained(letter->_plainState, letter->_glProgramState);
+            return true;
+        });
+    }
+
+    ~LabelLetter() override {
+        setRetained(_plainState, static_cast<GLProgramState*>(nullptr));
+        setRetained(_effectState, static_cast<GLProgramState*>(nullptr));
+        setRetained(_shadowState, static_cast<GLProgramState*>(nullptr));
+    }
+
+    // The label let the letter go (removed from it, or the label is gone): it draws as a sprite.
+    void detach() {
+        _owner = nullptr;
+        useProgram(_plainState);
+    }
+
+    void setGLProgramState(GLProgramState* state) override {
+        if (!_settingOwn) _scriptProgram = true;
+        Sprite::setGLProgramState(state);
+    }
+
+    // Shows the glyph of the label's current atlas (none for a letter without one).
+    void setGlyph(Texture2D* texture, const Rect& rect, bool effectChannel, const BlendFunc& blend) {
+        setTexture(texture);
+        setTextureRect(rect);
+        _effectChannel = effectChannel;
+        // The effect program mixes premultiplied colours, as the label's quads do.
+        if (effectChannel) setOpacityModifyRGB(true);
+        setBlendFunc(blend);
+    }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        if (renderer && _owner && _texture && _rect.size.width > 0 && _rect.size.height > 0) {
+            if (_owner->_shadowEnabled && _owner->_shadowColor.a > 0) queueShadow(renderer, transform);
+            if (!_scriptProgram) useProgram(_effectChannel ? effectState() : _plainState);
+        }
+        Sprite::draw(renderer, transform, flags);
+    }
+
+private:
+    void useProgram(GLProgramState* state) {
+        if (!state || state == _glProgramState || _scriptProgram) return;
+        _settingOwn = true;
+        Sprite::setGLProgramState(state);
+        _settingOwn = false;
+    }
+
+    static GLProgramState* ownState(GLProgramState*& slot, const char* programName) {
+        if (!slot) {
+            GLProgram* program = GLProgramCache::getInstance()->getGLProgram(programName);
+            if (GLProgramState* state = program ? GLProgramState::create(program) : nullptr) setRetained(slot, state);
+        }
+        return slot;
+    }
+
+    static uint8_t scaled(int value, int by) { return static_cast<uint8_t>(value * by / 255); }
+
+    // The outline or glow program with the label's effect colour, faded with the letter.
+    GLProgramState* effectState() {
+        const bool glow = _owner->atlasEffect() == FontAtlasCache::Effect::GLOW;
+        if (_effectIsGlow != glow) setRetained(_effectState, static_cast<GLProgramState*>(nullptr));
+        _effectIsGlow = glow;
+        GLProgramState* state =
+            ownState(_effectState, glow ? GLProgram::SHADER_NAME_LABEL_GLOW : GLProgram::SHADER_NAME_LABEL_OUTLINE);
+        if (state) {
+            const Color4B& c = _owner->_effectColor;
+            const uint8_t a = scaled(c.a, _displayedOpacity);
+            state->setUniformVec4("u_effectColor", Vec4(scaled(c.r, a) / 255.f, scaled(c.g, a) / 255.f,
+                                                        scaled(c.b, a) / 255.f, a / 255.f));
+        }
+        return state;
+    }
+
+    // The glyph's silhouette in the shadow colour, moved by the label's shadow offset in the
+    // label's space.
+    void queueShadow(Renderer* renderer, const Mat4& transform) {
+        GLProgramState* state = ownState(_shadowState, GLProgram::SHADER_NAME_LABEL_SHADOW);
+        const float pixelsWide = static_cast<float>(_texture->getPixelsWide());
+        const float pixelsHigh = static_cast<float>(_texture->getPixelsHigh());
+        if (!state || pixelsWide <= 0 || pixelsHigh <= 0) return;
+        const float step = static_cast<float>(_owner->_shadowBlurRadius) / 3.f;
+        state->setUniformVec2("u_blurStep", Vec2(step / pixelsWide, step / pixelsHigh));
+
+        const Color4B& c = _owner->_shadowColor;
+        const uint8_t a = scaled(c.a, _displayedOpacity);
+        const Color4B color(scaled(c.r, a), scaled(c.g, a), scaled(c.b, a), a);
+        const float pointsWide = _texture->getContentSize().width, pointsHigh = _texture->getContentSize().height;
+        if (pointsWide <= 0 || pointsHigh <= 0) return;
+        float u0 = _rect.origin.x / pointsWide, u1 = (_rect.origin.x + _rect.size.width) / pointsWide;
+        float v0 = _rect.origin.y / pointsHigh, v1 = (_rect.origin.y + _rect.size.height) / pointsHigh;
+        if (_flippedX) std::swap(u0, u1);
+        if (_flippedY) std::swap(v0, v1);
+        const float x0 = _offsetPosition.x, y0 = _offsetPosition.y;
+        const float x1 = x0 + _rect.size.width, y1 = y0 + _rect.size.height;
+        _shadowQuad.tl = {Vec3(x0, y1, 0), color, {u0, v0}};
+        _shadowQuad.bl = {Vec3(x0, y0, 0), color, {u0, v1}};
+        _shadowQuad.tr = {Vec3(x1, y1, 0), color, {u1, v0}};
+        _shadowQuad.br = {Vec3(x1, y0, 0), color, {u1, v1}};
+
+        // transform = parent * local; the offset goes between them.
+        Mat4 shift;
+        Mat4::createTranslation(_owner->_shadowOffset.width, _owner->_shadowOffset.height, 0, &shift);
+        const Mat4& local = getNodeToParentTransform();
+        const Mat4 shadowTransform = transform * local.getInversed() * shift * local;
+        if (_shadowCommand.init(_globalZOrder, _texture, state, BlendFunc::ALPHA_PREMULTIPLIED, &_shadowQuad, 1,
+                                shadowTransform))
+            renderer->addCommand(&_shadowCommand);
+    }
+
+    Label* _owner = nullptr;  // not retained: the label is the letter's parent and lets it go first
+    bool _scriptProgram = true;
+    bool _settingOwn = false;
+    bool _effectChannel = false;
+    bool _effectIsGlow = false;
+    GLProgramState* _plainState = nullptr;   // retained: the sprite program the letter started with
+    GLProgramState* _effectState = nullptr;  // retained
+    GLProgramState* _shadowState = nullptr;  // retained
+    QuadCommand _shadowCommand;
+    V3F_C4B_T2F_Quad _shadowQuad;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Creation
 
@@ -132,6 +264,8 @@ Label::Label() {
 }
 
 Label::~Label() {
+    // A letter a script still holds outlives the label.
+    for (auto& entry : _letters) static_cast<LabelLetter*>(entry.second)->detach();
     safeRelease(_charMapTexture);
     safeRelease(_fontAtlas);
     setRetained(_effectState, static_cast<GLProgramState*>(nullptr));
@@ -358,6 +492,12 @@ void Label::setDimensions(float width, float height) {
     updateContent();
 }
 
+void Label::setClipMarginEnabled(bool clipEnabled) {
+    if (clipEnabled == _clipEnabled) return;
+    _clipEnabled = clipEnabled;
+    updateContent();
+}
+
 void Label::setLineHeight(float height) {
     if (_currentLabelType == LabelType::STRING_TEXTURE) {
         log("Label: a system-font label keeps its font's line height");
@@ -419,6 +559,19 @@ void Label::updateContent() {
     auto kerning = [atlas](char32_t a, char32_t b) { return atlas ? atlas->getKerning(a, b) : 0.f; };
     _layout = layoutText(text, glyphs, kerning, settings);
     _numberOfLines = _layout.lines;
+    if (_clipEnabled && _labelHeight <= 0 && !_layout.letters.empty()) {
+        // The margins above and below the ink are trimmed: the ink spans the height.
+        float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+        for (const PlacedLetter& letter : _layout.letters) {
+            low = std::min(low, letter.box.origin.y);
+            high = std::max(high, letter.box.origin.y + letter.box.size.height);
+        }
+        for (PlacedLetter& letter : _layout.letters) {
+            letter.box.origin.y -= low;
+            letter.pen.y -= low;
+        }
+        _layout.contentSize.height = std::max(0.f, high - low);
+    }
     setContentSize(_layout.contentSize);
     buildQuads();
     for (auto& entry : _letters) placeLetterSprite(entry.second, entry.first);
@@ -427,16 +580,20 @@ void Label::updateContent() {
 void Label::buildQuads() {
     _quads.clear();
     if (!_fontAtlas) return;
-    const float top = _labelHeight > 0 ? _labelHeight : std::numeric_limits<float>::max();
+    // A dimension height cuts off what lies above or below the box; the clip margin cuts the
+    // letters to the content box on every side.
+    const bool cutVertically = _labelHeight > 0 || _clipEnabled;
+    const float top = _labelHeight > 0 ? _labelHeight : _layout.contentSize.height;
+    const float right = _layout.contentSize.width;
     for (const PlacedLetter& letter : _layout.letters) {
         FontLetterDefinition def;
         if (!_fontAtlas->getLetterDefinition(letter.code, &def) || def.width <= 0 || def.height <= 0) continue;
         Texture2D* texture = _fontAtlas->getTexture(def.textureID);
         if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) continue;
         Rect box = letter.box;
+        if (box.size.width <= 0 || box.size.height <= 0) continue;
         float u0 = def.U, v0 = def.V, u1 = def.U + def.width, v1 = def.V + def.height;
-        // With a dimension height the box clips: what lies above or below it is cut off.
-        if (_labelHeight > 0) {
+        if (cutVertically) {
             const float boxTop = box.origin.y + box.size.height;
             const float cutTop = std::max(0.f, boxTop - top);
             const float cutBottom = std::max(0.f, -box.origin.y);
@@ -446,6 +603,16 @@ void Label::buildQuads() {
             v1 -= cutBottom * texelsPerPoint;
             box.origin.y += cutBottom;
             box.size.height -= cutTop + cutBottom;
+        }
+        if (_clipEnabled) {
+            const float cutLeft = std::max(0.f, -box.origin.x);
+            const float cutRight = std::max(0.f, box.origin.x + box.size.width - right);
+            if (cutLeft + cutRight >= box.size.width) continue;
+            const float texelsPerPoint = def.width / box.size.width;
+            u0 += cutLeft * texelsPerPoint;
+            u1 -= cutRight * texelsPerPoint;
+            box.origin.x += cutLeft;
+            box.size.width -= cutLeft + cutRight;
         }
         const float w = static_cast<float>(texture->getPixelsWide());
         const float h = static_cast<float>(texture->getPixelsHigh());
@@ -466,34 +633,39 @@ void Label::buildQuads() {
     }
 }
 
-void Label::placeLetterSprite(Sprite* letter, int letterIndex) const {
-    for (const PlacedLetter& placed : _layout.letters) {
-        if (placed.index != letterIndex) continue;
-        letter->setContentSize(placed.box.size);
-        letter->setPosition(placed.box.origin.x + placed.box.size.width / 2,
-                            placed.box.origin.y + placed.box.size.height / 2);
-        return;
+// ---------------------------------------------------------------------------------------------
+// Letters as sprites
+
+void Label::placeLetterSprite(Sprite* sprite, int letterIndex) const {
+    auto* letter = static_cast<LabelLetter*>(sprite);
+    const PlacedLetter* placed = nullptr;
+    for (const PlacedLetter& candidate : _layout.letters)
+        if (candidate.index == letterIndex) placed = &candidate;
+    if (!placed) return;
+    // The glyph of the current atlas: the atlas is made again when the font or effect changes.
+    FontLetterDefinition def;
+    const float scale = 1.f / std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    if (_fontAtlas && _fontAtlas->getLetterDefinition(placed->code, &def) && def.width > 0 && def.height > 0 &&
+        _fontAtlas->getTexture(def.textureID)) {
+        letter->setGlyph(_fontAtlas->getTexture(def.textureID),
+                         Rect(def.U * scale, def.V * scale, def.width * scale, def.height * scale),
+                         _fontAtlas->hasEffectChannel(), _blendFunc);
+    } else {
+        letter->setGlyph(nullptr, Rect::ZERO, false, _blendFunc);
     }
+    letter->setContentSize(placed->box.size);
+    letter->setPosition(placed->box.origin.x + placed->box.size.width / 2,
+                        placed->box.origin.y + placed->box.size.height / 2);
 }
 
 Sprite* Label::getLetter(int letterIndex) {
     if (_currentLabelType == LabelType::STRING_TEXTURE || !_fontAtlas) return nullptr;
     auto found = _letters.find(letterIndex);
     if (found != _letters.end()) return found->second;
-    const PlacedLetter* placed = nullptr;
-    for (const PlacedLetter& letter : _layout.letters)
-        if (letter.index == letterIndex) placed = &letter;
+    bool placed = false;
+    for (const PlacedLetter& letter : _layout.letters) placed = placed || letter.index == letterIndex;
     if (!placed) return nullptr;
-    Sprite* letter = nullptr;
-    FontLetterDefinition def;
-    const float scale = 1.f / std::max(0.001f, Director::getInstance()->getContentScaleFactor());
-    if (_fontAtlas->getLetterDefinition(placed->code, &def) && def.width > 0 && def.height > 0 &&
-        _fontAtlas->getTexture(def.textureID)) {
-        letter = Sprite::createWithTexture(_fontAtlas->getTexture(def.textureID),
-                                           Rect(def.U * scale, def.V * scale, def.width * scale, def.height * scale));
-    } else {
-        letter = Sprite::create();
-    }
+    LabelLetter* letter = LabelLetter::create(this);
     if (!letter) return nullptr;
     placeLetterSprite(letter, letterIndex);
     _letters[letterIndex] = letter;
@@ -604,10 +776,14 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 void Label::clearLetters() {
     auto letters = std::move(_letters);
     _letters.clear();
-    for (auto& entry : letters) Node::removeChild(entry.second, true);
+    for (auto& entry : letters) {
+        static_cast<LabelLetter*>(entry.second)->detach();
+        Node::removeChild(entry.second, true);
+    }
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    for (auto& entry : _letters) static_cast<LabelLetter*>(entry.second)->detach();
     _letters.clear();
     Node::removeAllChildrenWithCleanup(cleanup);
 }
@@ -615,6 +791,7 @@ void Label::removeAllChildrenWithCleanup(bool cleanup) {
 void Label::removeChild(Node* child, bool cleanup) {
     for (auto it = _letters.begin(); it != _letters.end(); ++it) {
         if (it->second == child) {
+            static_cast<LabelLetter*>(it->second)->detach();
             _letters.erase(it);
             break;
         }

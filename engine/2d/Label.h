@@ -19,6 +19,7 @@
 namespace tavik2d {
 
 class GLProgramState;
+class LabelLetter;
 class Sprite;
 class Texture2D;
 
@@ -130,7 +131,10 @@ public:
     // included); null for system-font labels and for an index outside the text.
     virtual Sprite* getLetter(int lettetIndex);
 
-    void setClipMarginEnabled(bool clipEnabled) { _clipEnabled = clipEnabled; }
+    // With the clip margin, a label without a dimension height is only as tall as its ink (the
+    // room above the highest glyph and below the lowest is left out), and the letters are cut
+    // to the content box on every side, outline and glow rings included.
+    void setClipMarginEnabled(bool clipEnabled);
     bool isClipMarginEnabled() const { return _clipEnabled; }
     // Zero means the font's own line height.
     void setLineHeight(float height);
@@ -154,6 +158,8 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
+    friend class LabelLetter;
+
     // A letter's quad in the label's space with its texture coordinates; colours are set when drawn.
     struct LetterQuad {
         int index = 0;

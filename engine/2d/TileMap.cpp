@@ -812,16 +812,103 @@ Texture2D* TMXLayer::textureFor(TMXTilesetInfo* tileset) const {
     return texture;
 }
 
-const std::vector<TMXTileBatch>& TMXLayer::getTileBatches() {
+const std::vector<TMXTileBatch>& TMXLayer::getTileBatches(const TMXCellRange& cells) {
     const Color3B& color = getDisplayedColor();
     const uint8_t opacity = getDisplayedOpacity();
-    if (_tilesVersion != _laidOutVersion || color != _laidOutColor || opacity != _laidOutOpacity) {
-        layoutTiles(&_batches, color, opacity, [this](long index) { return _tileSprites.count(index) != 0; });
+    if (_tilesVersion != _laidOutVersion || color != _laidOutColor || opacity != _laidOutOpacity ||
+        cells != _laidOutCells) {
+        layoutTiles(&_batches, color, opacity, [this](long index) { return _tileSprites.count(index) != 0; }, cells);
         _laidOutVersion = _tilesVersion;
         _laidOutColor = color;
         _laidOutOpacity = opacity;
+        _laidOutCells = cells;
     }
     return _batches;
+}
+
+TMXCellRange TMXLayer::allCells() const {
+    TMXCellRange all;
+    all.x1 = std::max(0L, tileCount(_layerSize.width));
+    all.y1 = std::max(0L, tileCount(_layerSize.height));
+    return all;
+}
+
+TMXCellRange TMXLayer::cellsInView(const Mat4& transform) const {
+    const TMXCellRange all = allCells();
+    if (all.cells() == 0) return all;
+    Mat4 toLayer = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) * transform;
+    if (!toLayer.inverse()) return all;
+
+    // The view's corners on the layer's plane (z = 0 in layer space).
+    float minX = std::numeric_limits<float>::max(), minY = minX;
+    float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
+    for (int corner = 0; corner < 4; ++corner) {
+        const float cx = corner & 1 ? 1.f : -1.f, cy = corner & 2 ? 1.f : -1.f;
+        const Vec4 nearH = toLayer * Vec4(cx, cy, -1.f, 1.f), farH = toLayer * Vec4(cx, cy, 1.f, 1.f);
+        if (!(std::fabs(nearH.w) > 1e-12f) || !(std::fabs(farH.w) > 1e-12f)) return all;
+        const Vec3 nearP(nearH.x / nearH.w, nearH.y / nearH.w, nearH.z / nearH.w);
+        const Vec3 farP(farH.x / farH.w, farH.y / farH.w, farH.z / farH.w);
+        const float dz = farP.z - nearP.z;
+        float t = 0;
+        if (std::fabs(dz) > 1e-6f * std::max(1.f, std::fabs(nearP.z) + std::fabs(farP.z))) {
+            t = -nearP.z / dz;
+        } else if (std::fabs(nearP.z) > 1e-3f) {
+            return all;  // the plane is seen edge on
+        }
+        if (!(t >= 0)) return all;  // the plane meets this corner's line behind the near plane
+        const float x = nearP.x + (farP.x - nearP.x) * t, y = nearP.y + (farP.y - nearP.y) * t;
+        if (!std::isfinite(x) || !std::isfinite(y)) return all;
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+
+    // Tiles reach beyond their cells by their size and offset.
+    float reach = std::max(_mapTileSize.width, _mapTileSize.height);
+    auto widen = [&reach](TMXTilesetInfo* tileset) {
+        if (!tileset) return;
+        reach = std::max(reach, std::max(tileset->_tileSize.width, tileset->_tileSize.height) +
+                                    std::max(std::fabs(tileset->_tileOffset.x), std::fabs(tileset->_tileOffset.y)));
+    };
+    widen(_tileSet);
+    for (TMXTilesetInfo* tileset : _mapTilesets) widen(tileset);
+    if (!std::isfinite(reach)) return all;
+    minX -= reach, minY -= reach, maxX += reach, maxY += reach;
+
+    const float tw = _mapTileSize.width, th = _mapTileSize.height;
+    if (!(tw > 0) || !(th > 0)) return all;
+    const double width = static_cast<double>(all.x1), height = static_cast<double>(all.y1);
+    // Column and row ranges (rows count down from the top) by the orientation's placement,
+    // a cell wider on each side for the staggered rows and columns.
+    double x0, x1, y0, y1;
+    switch (_layerOrientation) {
+    case TMXOrientationIso: {
+        // x - y runs with the horizontal position, x + y against the vertical one.
+        const double d0 = 2.0 * minX / tw - width + 1, d1 = 2.0 * maxX / tw - width + 1;
+        const double s0 = 2 * height - 2 - 2.0 * maxY / th, s1 = 2 * height - 2 - 2.0 * minY / th;
+        x0 = (s0 + d0) / 2, x1 = (s1 + d1) / 2;
+        y0 = (s0 - d1) / 2, y1 = (s1 - d0) / 2;
+        break;
+    }
+    case TMXOrientationHex:
+        x0 = minX / (tw * 0.75), x1 = maxX / (tw * 0.75);
+        y0 = height - 1 - maxY / th, y1 = height - 1 - minY / th;
+        break;
+    case TMXOrientationStaggered:
+        x0 = minX / tw, x1 = maxX / tw;
+        y0 = height - 1 - maxY / (th / 2), y1 = height - 1 - minY / (th / 2);
+        break;
+    default:
+        x0 = minX / tw, x1 = maxX / tw;
+        y0 = height - 1 - maxY / th, y1 = height - 1 - minY / th;
+        break;
+    }
+    auto clampTo = [](double value, double most) { return static_cast<long>(std::clamp(value, 0.0, most)); };
+    TMXCellRange view;
+    view.x0 = clampTo(std::floor(x0) - 1, width);
+    view.x1 = clampTo(std::floor(x1) + 2, width);
+    view.y0 = clampTo(std::floor(y0) - 1, height);
+    view.y1 = clampTo(std::floor(y1) + 2, height);
+    return view;
 }
 
 void TMXTileCommands::queue(Renderer* renderer, float globalOrder, GLProgramState* state,
@@ -839,7 +926,7 @@ void TMXTileCommands::queue(Renderer* renderer, float globalOrder, GLProgramStat
 }
 
 void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(), transform);
+    if (renderer) _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(cellsInView(transform)), transform);
     // Sprites a script batched through the batch node's own calls.
     SpriteBatchNode::draw(renderer, transform, flags);
 }
@@ -853,27 +940,29 @@ uint8_t scaled(uint8_t value, float by) {
 } // namespace
 
 void TMXLayer::layoutTiles(std::vector<TMXTileBatch>* batches, const Color3B& color, uint8_t opacity,
-                           const std::function<bool(long)>& skip) const {
+                           const std::function<bool(long)>& skip, const TMXCellRange& range) const {
     batches->clear();
     const long width = tileCount(_layerSize.width), height = tileCount(_layerSize.height);
     if (_mapReleased || width <= 0 || height <= 0) return;
     const size_t cells = std::min(_tiles.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
-    const long filled = static_cast<long>(std::count_if(_tiles.begin(), _tiles.begin() + static_cast<std::ptrdiff_t>(cells),
-                                                        [](uint32_t t) { return (t & kTMXFlippedMask) != 0; }));
-    if (filled > MAX_DRAWN_TILES) {
-        if (_reportedStrays != SIZE_MAX)
-            log("TMXLayer \"%s\": %ld tiles are more than a layer draws (%ld); none are drawn", _layerName.c_str(),
-                filled, MAX_DRAWN_TILES);
-        _reportedStrays = SIZE_MAX;
-        return;
-    }
+    const long x0 = std::max(0L, range.x0), x1 = std::min(width, range.x1);
+    const long y0 = std::max(0L, range.y0), y1 = std::min(height, range.y1);
+    long drawn = 0;
+    bool capped = false;
 
     std::map<Texture2D*, size_t> batchOf;
     size_t strays = 0;
-    for (size_t i = 0; i < cells; ++i) {
+    for (long row = y0; row < y1 && !capped; ++row) {
+    for (long column = x0; column < x1; ++column) {
+        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+        if (i >= cells) break;
         const uint32_t tile = _tiles[i];
         const uint32_t gid = tile & kTMXFlippedMask;
         if (gid == 0 || (skip && skip(static_cast<long>(i)))) continue;
+        if (drawn == MAX_DRAWN_TILES) {
+            capped = true;
+            break;
+        }
         TMXTilesetInfo* tileset = tilesetFor(gid);
         Texture2D* texture = tileset ? textureFor(tileset) : nullptr;
         if (!texture) {
@@ -916,7 +1005,7 @@ void TMXLayer::layoutTiles(std::vector<TMXTileBatch>* batches, const Color3B& co
             if (diagonal) std::swap(right, bottom);
             return Tex2F{(rect.origin.x + right * rect.size.width) / wide, (rect.origin.y + bottom * rect.size.height) / high};
         };
-        const long x = static_cast<long>(i % static_cast<size_t>(width)), y = static_cast<long>(i / static_cast<size_t>(width));
+        const long x = column, y = row;
         const Vec2 at = getPositionAt(Vec2(static_cast<float>(x), static_cast<float>(y))) +
                         Vec2(tileset->_tileOffset.x, -tileset->_tileOffset.y);
         const float w = diagonal ? rect.size.height : rect.size.width;
@@ -928,12 +1017,20 @@ void TMXLayer::layoutTiles(std::vector<TMXTileBatch>* batches, const Color3B& co
         quad.tl = {Vec3(at.x, at.y + h, 0), tint, texAt(0, 0)};
         quad.tr = {Vec3(at.x + w, at.y + h, 0), tint, texAt(1, 0)};
         batch.quads.push_back(quad);
+        ++drawn;
     }
-    if (strays != 0 && strays != _reportedStrays) {
+    }
+    if (capped && !_reportedCap) {
+        log("TMXLayer \"%s\": more tiles in view than a layer draws (%ld); the rest are not drawn", _layerName.c_str(),
+            MAX_DRAWN_TILES);
+    }
+    _reportedCap = _reportedCap || capped;
+    // The tiles in view change as the view moves: a larger count than logged before is logged.
+    if (strays > _reportedStrays) {
         log("TMXLayer \"%s\": %zu tiles have GIDs that no tileset image holds; they are not drawn", _layerName.c_str(),
             strays);
+        _reportedStrays = strays;
     }
-    _reportedStrays = strays;
 }
 
 // ---------------------------------------------------------------------------------------------

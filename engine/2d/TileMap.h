@@ -191,6 +191,14 @@ struct TMXTileBatch {
     std::vector<V3F_C4B_T2F_Quad> quads;
 };
 
+// The cells of a layer a draw lays out: columns x0 to x1 and rows y0 to y1, ends excluded.
+struct TMXCellRange {
+    long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const TMXCellRange& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+    bool operator!=(const TMXCellRange& o) const { return !(*this == o); }
+    long cells() const { return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0; }
+};
+
 // Queues a layer's tile batches, one quad command per tileset image, in the batches' order.
 class TMXTileCommands {
 public:
@@ -209,7 +217,8 @@ private:
 // sprite that shows the tile instead of its quad; removing that sprite removes the tile.
 class TMXLayer : public SpriteBatchNode {
 public:
-    // More tiles than this in one layer are not drawn (logged).
+    // No more tiles than this are drawn in one frame (the rest logged); a draw lays out only
+    // the tiles that can show through the current projection.
     static constexpr long MAX_DRAWN_TILES = 1L << 20;
 
     TV_CREATE_FUNC(TMXLayer)
@@ -257,15 +266,22 @@ public:
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
 
-    // The tiles as the layer draws them, laid out again when tiles, tilesets, sizes or the
-    // displayed colour changed.
-    const std::vector<TMXTileBatch>& getTileBatches();
+    // The tiles of the cells as the layer draws them, laid out again when the cells, tiles,
+    // tilesets, sizes or the displayed colour changed.
+    const std::vector<TMXTileBatch>& getTileBatches(const TMXCellRange& cells);
+    // Every cell of the layer.
+    TMXCellRange allCells() const;
+    // The cells whose tiles can show through the current projection when the layer is drawn
+    // with this transform: the view's corners taken back onto the layer's plane, widened by the
+    // largest tile and tile offset. Every cell where the view cannot be taken back (a plane seen
+    // edge on, or reaching behind the eye).
+    TMXCellRange cellsInView(const Mat4& transform) const;
     // Counts the changes of what the tiles look like.
     unsigned int getTilesVersion() const { return _tilesVersion; }
-    // Lays the tiles out coloured by color and opacity, leaving out the cells (tile indexes) for
-    // which skip is true; the images are held by this layer.
+    // Lays the tiles of the cells out coloured by color and opacity, leaving out the cells (tile
+    // indexes) for which skip is true; the images are held by this layer.
     void layoutTiles(std::vector<TMXTileBatch>* batches, const Color3B& color, uint8_t opacity,
-                     const std::function<bool(long)>& skip) const;
+                     const std::function<bool(long)>& skip, const TMXCellRange& cells) const;
 
     // The tile sprites are children of their own, not sprites of the batch: the layer draws
     // them after its tiles, each with its own tileset image.
@@ -313,10 +329,12 @@ protected:
     unsigned int _laidOutVersion = 0;
     Color3B _laidOutColor;
     uint8_t _laidOutOpacity = 0;
+    TMXCellRange _laidOutCells;
     mutable Vector<Texture2D*> _tilesetTextures;      // what the batches draw with
     mutable std::map<TMXTilesetInfo*, Texture2D*> _textureOf;  // weak: both lists hold them
     mutable std::set<std::string> _reportedImages;     // logged once each
-    mutable size_t _reportedStrays = 0;                // GIDs without a tile, last logged
+    mutable size_t _reportedStrays = 0;                // GIDs without a tile, most logged
+    mutable bool _reportedCap = false;                 // more tiles in view than are drawn, logged
     TMXTileCommands _tileCommands;
 };
 

@@ -32,7 +32,10 @@ bool TMXLayer::init() {
 
 void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
-    _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(), transform);
+    // The grid lies outside the node tree but has this layer's size and tiles.
+    if (renderer)
+        _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(_grid->cellsInView(transform)),
+                            transform);
 }
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
@@ -81,19 +84,21 @@ void TMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
     Node::removeAllChildrenWithCleanup(cleanup);
 }
 
-const std::vector<TMXTileBatch>& TMXLayer::getTileBatches() {
+const std::vector<TMXTileBatch>& TMXLayer::getTileBatches(const TMXCellRange& cells) {
     const Color3B& color = getDisplayedColor();
     const uint8_t opacity = getDisplayedOpacity();
     if (_laidOut[0] != _grid->getTilesVersion() || _laidOut[1] != _spritesVersion || color != _laidOutColor ||
-        opacity != _laidOutOpacity) {
+        opacity != _laidOutOpacity || cells != _laidOutCells) {
         std::set<long> shownBySprites;
         for (Node* child : getChildren())
             if (dynamic_cast<Sprite*>(child)) shownBySprites.insert(child->getTag());
-        _grid->layoutTiles(&_batches, color, opacity, [&](long index) { return shownBySprites.count(index) != 0; });
+        _grid->layoutTiles(&_batches, color, opacity, [&](long index) { return shownBySprites.count(index) != 0; },
+                           cells);
         _laidOut[0] = _grid->getTilesVersion();
         _laidOut[1] = _spritesVersion;
         _laidOutColor = color;
         _laidOutOpacity = opacity;
+        _laidOutCells = cells;
     }
     return _batches;
 }

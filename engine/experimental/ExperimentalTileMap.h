@@ -56,8 +56,8 @@ public:
     TMXTilesetInfo* getTileSet() const;
     void setTileSet(TMXTilesetInfo* info);
 
-    // The tiles as this layer draws them (see tavik2d::TMXLayer::getTileBatches).
-    const std::vector<TMXTileBatch>& getTileBatches();
+    // The tiles of the cells as this layer draws them (see tavik2d::TMXLayer::getTileBatches).
+    const std::vector<TMXTileBatch>& getTileBatches(const TMXCellRange& cells);
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
@@ -73,6 +73,7 @@ private:
     unsigned int _laidOut[2] = {0, 0};  // the grid's and the sprites' versions laid out
     Color3B _laidOutColor;
     uint8_t _laidOutOpacity = 0;
+    TMXCellRange _laidOutCells;
 };
 
 // A map node: one experimental layer child per visible layer of the map (tagged by its place in

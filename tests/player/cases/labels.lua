@@ -1,5 +1,6 @@
 -- Labels in the window: TTF, system, bitmap-font and char-map labels put their ink in their box;
--- alignment, wrapping, line height, outline, shadow and glow change where the ink goes; the
+-- alignment, wrapping, line height, outline, shadow and glow change where the ink goes, and
+-- letters taken as sprites keep them; the clip margin trims the box and cuts the ink to it; the
 -- deprecated labels, atlas labels and text textures draw too; bad fonts and text draw nothing
 -- and leave the rest of the frame drawn.
 local T = require "playertest"
@@ -170,6 +171,76 @@ T.run(function()
   local _, glowing = plainAndWith(function(l) l:enableGlow({r = 0, g = 0, b = 255, a = 255}) end)
   T.check(glowing.channel[3] > 50, "the glow is blue (" .. glowing.channel[3] .. ")")
   T.check(glowing.count > plain.count + 100, "and spreads around the glyph")
+
+  -- A letter taken as a sprite shows what the label showed for it, effect and all: the label
+  -- drawn whole on the left, the same label with its letter taken on the right, pixel for pixel
+  -- (a few edge pixels may round differently); the letter moved away takes its effect along.
+  local function differing(x1, x2, y, w, h)
+    local left, right = T.region(x1, y, w, h), T.region(x2, y, w, h)
+    local count = 0
+    for i = 1, w * h * 4, 4 do
+      for c = 0, 2 do
+        if math.abs(left[i + c] - right[i + c]) > 40 then
+          count = count + 1
+          break
+        end
+      end
+    end
+    return count
+  end
+  for _, case in ipairs({
+    {"outline", function(l) l:enableOutline({r = 255, g = 0, b = 0, a = 255}, 4) end, 1},
+    {"shadow", function(l) l:enableShadow({r = 0, g = 255, b = 0, a = 255}, {width = 6, height = -6}, 2) end, 2},
+    {"glow", function(l) l:enableGlow({r = 0, g = 0, b = 255, a = 255}) end, 3},
+  }) do
+    local name, effect, channel = case[1], case[2], case[3]
+    local whole, taken, letter
+    show(function(scene)
+      whole = place(scene, tv.Label:createWithTTF("Hi", DEJAVU, 60), 40, 100)
+      taken = place(scene, tv.Label:createWithTTF("Hi", DEJAVU, 60), 260, 100)
+      effect(whole)
+      effect(taken)
+      letter = taken:getLetter(0)
+    end)
+    T.check(letter ~= nil, name .. ": the letter")
+    local wholeInk = ink(20, 80, 200, 120)
+    T.check(wholeInk.channel[channel] > 50, name .. ": the label shows it (" .. wholeInk.channel[channel] .. ")")
+    local off = differing(20, 240, 80, 200, 120)
+    T.check(off < wholeInk.count / 20, name .. ": the taken letter draws as the label did (" .. off .. " of " ..
+            wholeInk.count .. " pixels differ)")
+    local x, y = letter:getPosition()
+    letter:setPosition(x, y - 60)
+    T.frames(2)
+    local moved = ink(240, 20, 100, 100)
+    T.check(moved.channel[channel] > wholeInk.channel[channel] / 4,
+            name .. ": the moved letter keeps it (" .. moved.channel[channel] .. ")")
+  end
+
+  -- The clip margin: without a dimension height the label is only as tall as its ink, which
+  -- then spans the box; the letters, outline and all, stay inside the box.
+  local loose, tight, ringed
+  show(function(scene)
+    loose = place(scene, tv.Label:createWithTTF("ace", DEJAVU, 40), 20, 200)
+    tight = place(scene, tv.Label:createWithTTF("ace", DEJAVU, 40), 260, 200)
+    tight:setClipMarginEnabled(true)
+    ringed = place(scene, tv.Label:createWithTTF("Wo", DEJAVU, 40), 260, 60)
+    ringed:enableOutline({r = 255, g = 0, b = 0, a = 255}, 8)
+    ringed:setClipMarginEnabled(true)
+  end)
+  T.check(tight:isClipMarginEnabled(), "the clip margin is enabled")
+  local tightSize = tight:getContentSize()
+  T.check(tightSize.height < loose:getContentSize().height - 10,
+          "the margins are trimmed (" .. tightSize.height .. " against " .. loose:getContentSize().height .. ")")
+  local tightInk = ink(250, 150, 220, 150)
+  T.check(math.abs(150 + tightInk.minY - 200) <= 2 and math.abs(150 + tightInk.maxY + 1 - (200 + tightSize.height)) <= 2,
+          "the ink spans the trimmed box (" .. (150 + tightInk.minY) .. " to " .. (150 + tightInk.maxY + 1) .. ")")
+  local ringedInk = ink(200, 0, 280, 140)
+  local ringedSize = ringed:getContentSize()
+  local inBox = ink(259, 59, math.ceil(ringedSize.width) + 2, math.ceil(ringedSize.height) + 2)
+  T.check(inBox.count > 200, "the outlined label shows")
+  T.eq(ringedInk.count - inBox.count, 0, "the outline is cut at the box")
+  tight:setClipMarginEnabled(false)
+  T.eq(tight:getContentSize().height, loose:getContentSize().height, "disabled again: the margins are back")
 
   -- The node's colour and opacity tint the text, and the text colour too.
   show(function(scene)

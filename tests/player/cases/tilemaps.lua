@@ -1,8 +1,8 @@
 -- Tile maps in the window: orthogonal tiles at their cells with every flip, isometric and
 -- hexagonal placement, the experimental map drawing the same, tile sprites standing in for their
--- tiles, and maps that cannot be drawn whole (a missing tileset image, GIDs past the tilesets, a
--- layer past what is drawn, a layer past what is read) drawing what they can without stopping
--- the frame.
+-- tiles, a layer of over a million tiles drawn where the view shows it, and maps that cannot be
+-- drawn whole (a missing tileset image, GIDs past the tilesets, a layer past what is read)
+-- drawing what they can without stopping the frame.
 -- res/tiles.png: two 32 x 32 tiles, GID 1 of four quarters (red top left, green top right, blue
 -- bottom left, white bottom right) and GID 2 all yellow; res/iso.png: one 64 x 32 cyan tile.
 -- res/ortho.tmx is 6 x 2 tiles: the top row GID 1 plain, flipped across, upside down, along its
@@ -76,8 +76,25 @@ T.run(function()
   T.show(sceneWith(tvexp.TMXTiledMap:create("res/ortho.tmx"), 100, 50))
   T.expectAt(orthoProbes(), 8, "experimental map")
 
+  -- A layer of more than a million tiles (res/huge.tmx: 1030 x 1024, all GID 2) draws the part
+  -- the view shows, wherever the view lies on it and however large its tiles show.
+  local huge = tv.TMXTiledMap:create("res/huge.tmx")
+  huge:setAnchorPoint({x = 0, y = 0})
+  huge:getLayer("ground"):setTileGID(1, {x = 1029, y = 0})
+  T.show(sceneWith(huge, 0, 0))
+  T.expectAt({{16, 16, Y, "the bottom left tile"}, {464, 304, Y, "the tile at the top right of the window"}}, 8,
+             "huge map")
+  -- Twice as large, its top right cell (GID 1) at the window's top right corner: x 416 to 480,
+  -- y 256 to 320.
+  huge:setScale(2)
+  huge:setPosition(480 - 1030 * 64, 320 - 1024 * 64)
+  T.frames(2)
+  T.expectAt({{432, 304, R, "the far corner, top left"}, {464, 304, G, "top right"}, {432, 272, B, "bottom left"},
+              {464, 272, W, "bottom right"}, {400, 288, Y, "the cell left of it"}, {448, 240, Y, "the cell below it"},
+              {16, 16, Y, "the window's bottom left"}}, 8, "huge map's far corner")
+
   -- Maps that cannot be drawn whole: nothing of them shows, the sprite beside them does.
-  for _, file in ipairs({"res/missing.tmx", "res/huge.tmx", "res/enormous.tmx"}) do
+  for _, file in ipairs({"res/missing.tmx", "res/enormous.tmx"}) do
     local broken = tv.TMXTiledMap:create(file)
     local beside = tv.Sprite:create("res/quad.png")
     beside:setPosition(400, 250)
