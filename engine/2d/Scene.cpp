@@ -2,6 +2,7 @@
 #include "engine/2d/Scene.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/3d/Draw3D.h"
 #include "engine/base/Director.h"
 #include "engine/renderer/Renderer.h"
 
@@ -88,7 +89,12 @@ void Scene::render(Renderer* renderer) {
             camera->apply();
             camera->clearBackground();
         }
-        visit(renderer, Mat4::IDENTITY, 0);
+        {
+            // Translucent 3D draws of the pass go last of their global order, sorted by distance.
+            draw3d::TranslucentPass translucent(renderer);
+            visit(renderer, Mat4::IDENTITY, 0);
+            translucent.finish();
+        }
         drawSimulationDebug(renderer, camera);
         if (renderer) {
             if (draws) renderer->render();

@@ -11,7 +11,9 @@
 #include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavik2d {
@@ -273,6 +275,49 @@ GLProgram* program(Program which) {
 
 int uniform(GLProgram* program, const char* name) {
     return program && program->isLinked() ? glGetUniformLocation(program->getProgram(), name) : -1;
+}
+
+namespace {
+TranslucentPass* openPass = nullptr;
+} // namespace
+
+TranslucentPass::TranslucentPass(Renderer* renderer) : _renderer(renderer), _outer(openPass) {
+    openPass = this;
+}
+
+TranslucentPass::~TranslucentPass() {
+    openPass = _outer;
+    for (Held& held : _held) held.owner->release();
+}
+
+void TranslucentPass::finish() {
+    if (openPass == this) openPass = _outer;
+    std::vector<Held> held = std::move(_held);
+    _held.clear();
+    // Ties keep the tree order.
+    std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
+        const float za = a.command->getGlobalOrder(), zb = b.command->getGlobalOrder();
+        return za != zb ? za < zb : a.distance > b.distance;
+    });
+    for (Held& entry : held) {
+        if (_renderer) _renderer->addCommand(entry.command);
+        entry.owner->release();
+    }
+}
+
+void TranslucentPass::queue(Renderer* renderer, RenderCommand* command, Ref* owner, bool translucent,
+                            float distance) {
+    if (!renderer || !command) return;
+    TranslucentPass* pass = openPass;
+    if (!translucent || !pass || pass->_renderer != renderer || renderer->isInGroup() || !owner) {
+        renderer->addCommand(command);
+        return;
+    }
+    // A command held already (drawn twice in the pass) keeps its first place.
+    for (const Held& held : pass->_held)
+        if (held.command == command) return;
+    owner->retain();
+    pass->_held.push_back({command, owner, std::isfinite(distance) ? distance : 0.f});
 }
 
 View currentView() {

@@ -155,14 +155,20 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     _queued.lights = draw3d::gatherLights(nullptr, lightMask);
     draw3d::State& state = _queued.state;
     state.depthTest = true;
-    state.depthWrite = forceDepthWrite || !isTransparent(color);
+    const bool translucent = !forceDepthWrite && isTransparent(color);
+    state.depthWrite = !translucent;
     state.cullFace = _cullFaceEnabled;
     state.cullFaceMode = _cullFace;
     state.blendSrc = _blendFunc.src;
     state.blendDst = _blendFunc.dst;
     _command.init(globalZ);
     _command.func = [this] { execute(); };
-    renderer->addCommand(&_command);
+    // Translucent meshes go after the opaque ones, the farthest first: their distance is that of
+    // their box's centre.
+    const Vec3 centre = _aabb.isEmpty() ? Vec3::ZERO : _aabb.getCenter();
+    Vec3 at;
+    transform.transformPoint(centre, &at);
+    draw3d::TranslucentPass::queue(renderer, &_command, this, translucent, (at - view.eye).length());
 }
 
 void Mesh::execute() {

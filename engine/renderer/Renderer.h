@@ -84,6 +84,8 @@ public:
     void pushGroup(GroupCommand* group);
     // Back to the queue the group was pushed in; a pop without a push does nothing.
     void popGroup();
+    // Whether addCommand fills a group's queue (a group was pushed and not popped yet).
+    bool isInGroup() const { return _queueStack.size() > 1; }
     // Draws the queued commands by ascending global order, those of equal order in the order they
     // were queued, and empties the queue. Commands queued while it runs wait for the next render;
     // a command destroyed while it runs (by an earlier command) is skipped. Without a current GL

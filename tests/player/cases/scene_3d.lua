@@ -1,6 +1,7 @@
--- 3D content through a perspective camera: textured models, the depth buffer, lights and their
--- masks, a sky box, billboards that keep facing a turning camera, a terrain whose heights show
--- where its ink is; and bad models, height maps and cube maps refused without a crash.
+-- 3D content through a perspective camera: textured models, the depth buffer, translucent models
+-- drawn after the opaque ones from back to front, lights and their masks, a sky box, billboards
+-- that keep facing a turning camera, a terrain whose heights show where its ink is; and bad
+-- models, height maps and cube maps refused without a crash.
 local T = require "playertest"
 
 local USER1 = 2
@@ -53,6 +54,27 @@ T.run(function()
   T.show(scene3d({near, far}))
   T.expectAt({{cx, cy, {255, 0, 0}, "the near cube"}, {cx + 100, cy, {0, 0, 255}, "the far one beside it"}}, 8,
              "depth")
+
+  -- Translucent cubes draw after the opaque ones, the farthest first, whatever the tree order:
+  -- a half-transparent red cube in front of a large blue one (made before it) shows both mixed,
+  -- red over blue.
+  for _, case in ipairs({
+    {"over an opaque cube", 255, {128, 0, 127}},
+    {"over a translucent cube", 128, {128, 0, 64}},
+  }) do
+    local front = tv.Sprite3D:create("res/plain.obj")
+    front:setColor({r = 255, g = 0, b = 0})
+    front:setOpacity(128)
+    front:setPosition3D({x = 0, y = 0, z = 1})
+    local back = tv.Sprite3D:create("res/plain.obj")
+    back:setColor({r = 0, g = 0, b = 255})
+    back:setOpacity(case[2])
+    back:setScale(3)
+    back:setPosition3D({x = 0, y = 0, z = -1})
+    T.show(scene3d({front, back}))
+    T.expectAt({{cx, cy, case[3], "red over blue"}, {cx + 100, cy, {0, 0, case[2]}, "the blue one beside it"}}, 12,
+               "a translucent cube " .. case[1])
+  end
 
   -- A point light to the right lights the face that turns towards it; the other one gets only
   -- the ambient light. A light mask without the light's flag leaves both in the ambient light.
