@@ -207,6 +207,9 @@ void Terrain::buildChunks() {
     _chunks.clear();
     _vertices.clear();
     _indices.clear();
+    _stitched.clear();
+    _stitchedLODs.clear();
+    _fixedIndexCount = 0;
     if (_heights.empty()) return;
     const int w = _imageWidth, h = _imageHeight;
     const float scale = _terrainData._mapScale;
@@ -222,9 +225,40 @@ void Terrain::buildChunks() {
     // Chunks of the chunk size in pixels; the last ones along each side take what is left.
     const int cw = std::clamp(int(_terrainData._chunkSize.width), 1, w - 1);
     const int ch = std::clamp(int(_terrainData._chunkSize.height), 1, h - 1);
+    const int columns = (w - 1 + cw - 1) / cw, rows = (h - 1 + ch - 1) / ch;
     for (int bottom = 0; bottom < h - 1; bottom += ch) {
         for (int left = 0; left < w - 1; left += cw) {
-            Chunk chunk{left, bottom, std::min(left + cw, w - 1), std::min(bottom + ch, h - 1), {}, {}, AABB()};
+            Chunk chunk{left, bottom, std::min(left + cw, w - 1), std::min(bottom + ch, h - 1), {}, {}, AABB(),
+                        {-1, -1, -1, -1}, {}};
+            const int column = left / cw, row = bottom / ch, index = row * columns + column;
+            chunk.neighbour[LEFT] = column > 0 ? index - 1 : -1;
+            chunk.neighbour[RIGHT] = column + 1 < columns ? index + 1 : -1;
+            chunk.neighbour[BOTTOM] = row > 0 ? index - columns : -1;
+            chunk.neighbour[TOP] = row + 1 < rows ? index + columns : -1;
+            for (int j = chunk.bottom; j <= chunk.top; ++j) {
+                for (int i = chunk.left; i <= chunk.right; ++i) {
+                    const float* v = &_vertices[size_t(j * w + i) * 8];
+                    const Vec3 p(v[0], v[1], v[2]);
+                    chunk.box.updateMinMax(&p, 1);
+                }
+            }
+            if (_crackFixedType == CrackFixedType::SKIRT) {
+                // A lowered copy of the pixels along each side.
+                const float depth = std::max(_terrainData._skirtHeightRatio * (chunk.box._max.y - chunk.box._min.y),
+                                             _terrainData._skirtHeightRatio * scale);
+                const int sideLength[4] = {chunk.top - chunk.bottom + 1, chunk.top - chunk.bottom + 1,
+                                           chunk.right - chunk.left + 1, chunk.right - chunk.left + 1};
+                for (int side = LEFT; side <= TOP; ++side) {
+                    chunk.skirtFirst[side] = uint32_t(_vertices.size() / 8);
+                    for (int k = 0; k < sideLength[side]; ++k) {
+                        const int i = side == LEFT ? chunk.left : side == RIGHT ? chunk.right : chunk.left + k;
+                        const int j = side == BOTTOM ? chunk.bottom : side == TOP ? chunk.top : chunk.bottom + k;
+                        const size_t at = size_t(j * w + i) * 8;
+                        for (int f = 0; f < 8; ++f) _vertices.push_back(_vertices[at + size_t(f)]);
+                        _vertices[_vertices.size() - 7] -= std::isfinite(depth) ? depth : 0.f;
+                    }
+                }
+            }
             for (int lod = 0; lod < 4; ++lod) {
                 const int step = 1 << lod;
                 chunk.first[lod] = uint32_t(_indices.size());
@@ -239,16 +273,139 @@ void Terrain::buildChunks() {
                         _indices.insert(_indices.end(), {a, c, b, b, c, d});
                     }
                 }
+                if (_crackFixedType == CrackFixedType::SKIRT) addSkirts(chunk, step);
                 chunk.count[lod] = uint32_t(_indices.size()) - chunk.first[lod];
             }
-            for (int j = chunk.bottom; j <= chunk.top; ++j) {
-                for (int i = chunk.left; i <= chunk.right; ++i) {
-                    const float* v = &_vertices[size_t(j * w + i) * 8];
-                    const Vec3 p(v[0], v[1], v[2]);
-                    chunk.box.updateMinMax(&p, 1);
-                }
-            }
             _chunks.push_back(chunk);
+        }
+    }
+    _fixedIndexCount = _indices.size();
+}
+
+void Terrain::addSkirts(Chunk& chunk, int step) {
+    const int w = _imageWidth;
+    for (int side = LEFT; side <= TOP; ++side) {
+        const bool vertical = side == LEFT || side == RIGHT;
+        const int from = vertical ? chunk.bottom : chunk.left, to = vertical ? chunk.top : chunk.right;
+        for (int k = from; k < to; k = std::min(k + step, to)) {
+            const int k2 = std::min(k + step, to);
+            auto top = [&](int at) {
+                const int i = vertical ? (side == LEFT ? chunk.left : chunk.right) : at;
+                const int j = vertical ? at : (side == BOTTOM ? chunk.bottom : chunk.top);
+                return uint32_t(j * w + i);
+            };
+            const uint32_t a = top(k), b = top(k2);
+            const uint32_t c = chunk.skirtFirst[side] + uint32_t(k - from), d = chunk.skirtFirst[side] + uint32_t(k2 - from);
+            _indices.insert(_indices.end(), {a, c, b, b, c, d});
+        }
+    }
+}
+
+void Terrain::stitchChunks() {
+    if (_crackFixedType != CrackFixedType::INCREASE_LOWER || _chunkLODs == _stitchedLODs) return;
+    _stitchedLODs = _chunkLODs;
+    _indices.resize(_fixedIndexCount);
+    _stitched.assign(_chunks.size(), Range());
+    for (size_t c = 0; c < _chunks.size(); ++c) {
+        const int lod = _chunkLODs[c];
+        if (lod <= 0) continue;
+        // The step of each more detailed neighbour drawn beside the chunk (0: none).
+        int finer[4] = {0, 0, 0, 0};
+        bool any = false;
+        for (int side = LEFT; side <= TOP; ++side) {
+            const int n = _chunks[c].neighbour[side];
+            const int other = n >= 0 && size_t(n) < _chunkLODs.size() ? _chunkLODs[size_t(n)] : -1;
+            if (other >= 0 && other < lod) {
+                finer[side] = 1 << other;
+                any = true;
+            }
+        }
+        if (!any) continue;
+        _stitched[c].first = uint32_t(_indices.size());
+        stitchChunk(_chunks[c], lod, finer);
+        _stitched[c].count = uint32_t(_indices.size()) - _stitched[c].first;
+    }
+    _needsUpload = true;
+}
+
+void Terrain::stitchChunk(const Chunk& chunk, int lod, const int finer[4]) {
+    const int w = _imageWidth;
+    const int step = 1 << lod;
+    std::vector<std::pair<int, int>> outline;  // pixel (i, j) around one cell
+    // The points strictly between two of a side, at the neighbour's step from the chunk's start.
+    auto between = [&](int from, int to, int fine, int base, auto point) {
+        if (fine <= 0) return;
+        const bool up = to > from;
+        const int lo = std::min(from, to), hi = std::max(from, to);
+        std::vector<int> points;
+        for (int p = base + ((lo - base) / fine + 1) * fine; p < hi; p += fine) points.push_back(p);
+        if (!up) std::reverse(points.begin(), points.end());
+        for (int p : points) outline.push_back(point(p));
+    };
+    for (int j = chunk.bottom; j < chunk.top; j = std::min(j + step, chunk.top)) {
+        const int j2 = std::min(j + step, chunk.top);
+        for (int i = chunk.left; i < chunk.right; i = std::min(i + step, chunk.right)) {
+            const int i2 = std::min(i + step, chunk.right);
+            // Around the cell a, c, d, b (as its two triangles turn), with the neighbour's
+            // points on the sides that are the chunk's sides towards a finer neighbour.
+            outline.clear();
+            size_t corner[4];  // where a, c, d and b stand in the outline
+            size_t before;
+            bool refined[4];   // left, top, right, bottom of the cell got points
+            corner[0] = outline.size();
+            outline.push_back({i, j});
+            before = outline.size();
+            between(j, j2, i == chunk.left ? finer[LEFT] : 0, chunk.bottom, [&](int p) { return std::make_pair(i, p); });
+            refined[0] = outline.size() != before;
+            corner[1] = outline.size();
+            outline.push_back({i, j2});
+            before = outline.size();
+            between(i, i2, j2 == chunk.top ? finer[TOP] : 0, chunk.left, [&](int p) { return std::make_pair(p, j2); });
+            refined[1] = outline.size() != before;
+            corner[2] = outline.size();
+            outline.push_back({i2, j2});
+            before = outline.size();
+            between(j2, j, i2 == chunk.right ? finer[RIGHT] : 0, chunk.bottom,
+                    [&](int p) { return std::make_pair(i2, p); });
+            refined[2] = outline.size() != before;
+            corner[3] = outline.size();
+            outline.push_back({i2, j});
+            before = outline.size();
+            between(i2, i, j == chunk.bottom ? finer[BOTTOM] : 0, chunk.left,
+                    [&](int p) { return std::make_pair(p, j); });
+            refined[3] = outline.size() != before;
+
+            const auto index = [w](const std::pair<int, int>& p) { return uint32_t(p.second * w + p.first); };
+            const size_t n = outline.size();
+            if (n == 4) {
+                _indices.insert(_indices.end(), {index(outline[0]), index(outline[1]), index(outline[3]),
+                                                 index(outline[3]), index(outline[1]), index(outline[2])});
+                continue;
+            }
+            if (i2 - i >= 2 && j2 - j >= 2) {
+                // A fan from the pixel in the middle of the cell over its convex outline.
+                const uint32_t middle = uint32_t(((j + j2) / 2) * w + (i + i2) / 2);
+                for (size_t k = 0; k < n; ++k)
+                    _indices.insert(_indices.end(), {middle, index(outline[k]), index(outline[(k + 1) % n])});
+                continue;
+            }
+            // A cell one pixel wide or high: a fan from a corner whose two sides got no points.
+            const bool freeCorner[4] = {!refined[3] && !refined[0], !refined[0] && !refined[1],
+                                        !refined[1] && !refined[2], !refined[2] && !refined[3]};
+            int from = -1;
+            for (int k = 0; k < 4 && from < 0; ++k)
+                if (freeCorner[k]) from = k;
+            if (from < 0) {
+                // No such corner (a chunk one pixel across between finer neighbours): the plain cell.
+                const uint32_t a = uint32_t(j * w + i), b = uint32_t(j * w + i2);
+                const uint32_t c = uint32_t(j2 * w + i), d = uint32_t(j2 * w + i2);
+                _indices.insert(_indices.end(), {a, c, b, b, c, d});
+                continue;
+            }
+            const size_t o = corner[from];
+            for (size_t k = 1; k + 1 < n; ++k)
+                _indices.insert(_indices.end(), {index(outline[o]), index(outline[(o + k) % n]),
+                                                 index(outline[(o + k + 1) % n])});
         }
     }
 }
@@ -273,6 +430,7 @@ void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         any = true;
     }
     if (!any) return;
+    stitchChunks();
     _queuedModel = transform;
     _queuedViewProjection = view.viewProjection;
     const Color3B& c = getDisplayedColor();
@@ -329,9 +487,13 @@ void Terrain::execute() {
     if (_isDrawWire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     for (size_t i = 0; i < _chunks.size() && i < _chunkLODs.size(); ++i) {
         const int lod = _chunkLODs[i];
-        if (lod < 0 || _chunks[i].count[lod] == 0) continue;
-        glDrawElements(GL_TRIANGLES, GLsizei(_chunks[i].count[lod]), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(size_t(_chunks[i].first[lod]) * sizeof(uint32_t)));
+        if (lod < 0) continue;
+        const bool stitched = i < _stitched.size() && _stitched[i].count > 0;
+        const uint32_t first = stitched ? _stitched[i].first : _chunks[i].first[lod];
+        const uint32_t count = stitched ? _stitched[i].count : _chunks[i].count[lod];
+        if (count == 0) continue;
+        glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(first) * sizeof(uint32_t)));
     }
     if (_isDrawWire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     for (int unit = 5; unit >= 0; --unit) {

@@ -24,7 +24,11 @@ class TextureCube;
 //
 // Drawn in chunks of the chunk size (in pixels): each chunk is left out when the camera cannot
 // see it (unless frustum culling is off) and drawn with every 1st, 2nd, 4th or 8th pixel as its
-// distance from the eye passes the three LOD distances. The detail maps repeat their size times
+// distance from the eye passes the three LOD distances. Where chunks of different levels of
+// detail meet, the crack-fix type closes the gap: INCREASE_LOWER (the default) gives the edge of
+// the chunk of lower detail the vertices of its neighbour, so both edges are one line; SKIRT
+// hangs a wall under every chunk edge, as deep as the skirt height ratio times the chunk's height
+// range (at least the ratio times the map scale). The detail maps repeat their size times
 // across the terrain, mixed by the alpha map's red, green, blue and alpha (without an alpha map
 // the first one covers it); the terrain is lit from its light direction, or by its light map.
 class Terrain : public Node {
@@ -123,13 +127,21 @@ protected:
     float _lodDistance[3] = {64, 128, 196};
 
 private:
+    enum Side { LEFT, RIGHT, BOTTOM, TOP };
     struct Chunk {
         int left, bottom, right, top;  // pixel range, inclusive
-        uint32_t first[4];             // index ranges per level of detail
+        uint32_t first[4];             // index ranges per level of detail (skirts included)
         uint32_t count[4];
         AABB box;
+        int neighbour[4];              // the chunk beside each side, or -1
+        uint32_t skirtFirst[4];        // SKIRT: the lowered copies of each side's pixels
     };
     void buildChunks();
+    void addSkirts(Chunk& chunk, int step);
+    // INCREASE_LOWER: the index ranges of chunks with a more detailed neighbour, made again when
+    // the levels of detail change; appended to the index buffer after the fixed ranges.
+    void stitchChunks();
+    void stitchChunk(const Chunk& chunk, int lod, const int finerStep[4]);
     void releaseTextures();
     void execute();
 
@@ -139,6 +151,12 @@ private:
     std::vector<float> _vertices;  // position, normal, texture coordinates
     std::vector<uint32_t> _indices;
     std::vector<int> _chunkLODs;
+    std::vector<int> _stitchedLODs;  // the levels of detail the stitched ranges were made for
+    size_t _fixedIndexCount = 0;     // the indices before the stitched ranges
+    struct Range {
+        uint32_t first = 0, count = 0;
+    };
+    std::vector<Range> _stitched;    // per chunk; count 0 draws the chunk's own range
     bool _geometryDirty = true;
     bool _needsUpload = true;
     CustomCommand _command;

@@ -1,7 +1,8 @@
 -- 3D content through a perspective camera: textured models, the depth buffer, translucent models
 -- drawn after the opaque ones from back to front, lights and their masks, a sky box, billboards
--- that keep facing a turning camera, a terrain whose heights show where its ink is; and bad
--- models, height maps and cube maps refused without a crash.
+-- that keep facing a turning camera, a terrain whose heights show where its ink is, terrain
+-- chunks of different detail meeting without gaps; and bad models, height maps and cube maps
+-- refused without a crash.
 local T = require "playertest"
 
 local USER1 = 2
@@ -151,6 +152,24 @@ T.run(function()
     end
     T.check(math.abs(top - py) <= 3,
             string.format("at x = %g the height %.2f shows at row %.1f; the ink ends at row %d", x, height, py, top))
+  end
+
+  -- Chunks of different detail meet without a gap. res/notched.png: 33 x 33 pixels, flat at the
+  -- full height (4) but for notches down to 0 at the odd pixels of the column between the left
+  -- and the right chunks (x = 0). From above the near left chunks (full detail), the far right
+  -- ones drawn at every second pixel, the line of sight through a notch meets the right chunk
+  -- (stitched to the notches) or its skirt; an open edge would show the background there.
+  for _, case in ipairs({{"stitched edges", 1}, {"skirts", 0}}) do
+    local notched = tv.Terrain:create({_heightMapSrc = "res/notched.png", _chunkSize = {width = 16, height = 16},
+                                       _mapHeight = 4, _mapScale = 1}, case[2])
+    notched:setLightMap("res/white.png")
+    notched:setLODDistance(13, 100, 200)
+    T.show(scene3d({notched}, {x = -3, y = 12, z = 9}, {x = 0, y = 1, z = 9}))
+    for _, probe in ipairs({{0, 0}, {3, 0}, {-3, 0}, {0, 3}, {0, -3}}) do
+      local pixel = T.pixelAt(cx + probe[1], cy + probe[2])
+      T.check(brightness(pixel) > 300, string.format("%s: the terrain, not the background, at (%d, %d) from the middle",
+                                                     case[1], probe[1], probe[2]))
+    end
   end
 
   -- A skinned model follows its bone through a clip: the square ends one unit to the right.
