@@ -902,6 +902,7 @@ TMXCellRange TMXLayer::cellsInView(const Mat4& transform) const {
         y0 = height - 1 - maxY / th, y1 = height - 1 - minY / th;
         break;
     }
+    if (std::isnan(x0) || std::isnan(x1) || std::isnan(y0) || std::isnan(y1)) return all;
     auto clampTo = [](double value, double most) { return static_cast<long>(std::clamp(value, 0.0, most)); };
     TMXCellRange view;
     view.x0 = clampTo(std::floor(x0) - 1, width);
@@ -926,7 +927,9 @@ void TMXTileCommands::queue(Renderer* renderer, float globalOrder, GLProgramStat
 }
 
 void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (renderer) _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(cellsInView(transform)), transform);
+    if (renderer)
+        _tileCommands.queue(renderer, _globalZOrder, _glProgramState, getTileBatches(cellsInView(transform)),
+                            transform);
     // Sprites a script batched through the batch node's own calls.
     SpriteBatchNode::draw(renderer, transform, flags);
 }

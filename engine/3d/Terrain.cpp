@@ -325,7 +325,7 @@ void Terrain::stitchChunks() {
         stitchChunk(_chunks[c], lod, finer);
         _stitched[c].count = uint32_t(_indices.size()) - _stitched[c].first;
     }
-    _needsUpload = true;
+    _indicesDirty = true;
 }
 
 void Terrain::stitchChunk(const Chunk& chunk, int lod, const int finer[4]) {
@@ -448,6 +448,12 @@ void Terrain::execute() {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_indices.size() * sizeof(uint32_t)), _indices.data(),
                      GL_STATIC_DRAW);
         _needsUpload = false;
+        _indicesDirty = false;
+    } else if (_indicesDirty) {
+        // Only the stitched ranges changed.
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_indices.size() * sizeof(uint32_t)), _indices.data(),
+                     GL_STATIC_DRAW);
+        _indicesDirty = false;
     }
     const auto bind = [&](int unit, Texture2D* texture, const char* name) {
         unsigned int id = 0;

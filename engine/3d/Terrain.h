@@ -159,6 +159,7 @@ private:
     std::vector<Range> _stitched;    // per chunk; count 0 draws the chunk's own range
     bool _geometryDirty = true;
     bool _needsUpload = true;
+    bool _indicesDirty = false;  // the stitched ranges changed since the last upload
     CustomCommand _command;
     draw3d::Buffers _buffers;
     Mat4 _queuedModel;
