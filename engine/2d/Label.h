@@ -128,7 +128,8 @@ public:
     virtual void updateContent();
 
     // A sprite child standing for the letter (the index counts characters, line breaks not
-    // included); null for system-font labels and for an index outside the text.
+    // included), drawn with the label's outline, glow and shadow; null for system-font labels and
+    // for an index outside the text.
     virtual Sprite* getLetter(int lettetIndex);
 
     // With the clip margin, a label without a dimension height is only as tall as its ink (the
