@@ -54,13 +54,14 @@ bool hasObjectRecord(lua_State* L, int luaId) {
     return known;
 }
 
-// What the last push of an object of a run-time type left, in one state: the metatable of the
-// object's box, for a version of luaTypeByTypeid.
+// What the last push of an object of a run-time type left, in one state: the type's registered
+// name and the metatable of the object's box, for a version of luaTypeByTypeid.
 struct PushedType {
     const std::type_info* type;
     unsigned names;         // luaTypeByTypeid's version
     unsigned serial;        // the state's
     const void* metatable;
+    const char* name;       // luaTypeNameOfType's answer for the type: never null
 };
 
 PushedType& pushedTypeOf(const std::type_info& type) {
@@ -146,64 +147,72 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
     const std::type_info& type = typeid(*static_cast<tavik2d::Ref*>(ptr));
     PushedType& pushed = pushedTypeOf(type);
     const bool firstPush = *luaId == 0;
-    if (!firstPush && pushed.type == &type && pushed.names == luaTypeByTypeid.version()) {
+    const bool typeKnown = pushed.type == &type && pushed.names == luaTypeByTypeid.version();
+    if (!firstPush && typeKnown) {
         const tolua_slots::Record* record = tolua_slots::recordOf(L);
         if (record && record->serial == pushed.serial && !record->idTablesReplaced &&
             tolua_slots::pushRootedBox(L, *record, ptr, pushed.metatable))
             return 0;
     }
-    const char* registered = luaTypeNameOfType(type, nullptr);
+    tolua_slots::Record* record = tolua_slots::recordOf(L);
+    const char* registered = typeKnown ? pushed.name : luaTypeNameOfType(type, nullptr);
     const char* name = registered ? registered : typeName;
     if (!name) return 0;  // neither a registered class nor a given name: nothing to push under
     // The ids are recorded on the first push into this state. An object that already has a Lua
     // id from an earlier state (whose tables were replaced) is recorded again, so that its
     // destruction still nulls the box this state hands out.
-    if (*luaId == 0 || !hasObjectRecord(L, *luaId)) {
-        if (*luaId == 0) *luaId = signedId(objectId);
+    int kept = -1;
+    if (firstPush || !hasObjectRecord(L, *luaId)) {
+        if (firstPush) *luaId = signedId(objectId);
         const int id = *luaId;
+        kept = record ? tolua_detail::keptType(L, name, record) : -1;
         pushIdTable(L, kPtrMapping);  // [-1] ptr mapping
         lua_pushlightuserdata(L, ptr);
         setById(L, lua_gettop(L) - 1, id);
         lua_pop(L, 1);
         pushIdTable(L, kTypeMapping);  // [-1] type mapping
-        tolua_detail::pushTypeName(L, name);
+        if (kept >= 0) {
+            tolua_detail::pushKeptName(L, record, kept);
+        } else {
+            tolua_detail::pushTypeName(L, name);
+        }
         setById(L, lua_gettop(L) - 1, id);
         lua_pop(L, 1);
     }
-    const int top = lua_gettop(L);
     // [-1] box, unless the type is unregistered; an object never pushed is not in the root table
-    tolua_detail::pushBox(L, ptr, name, true, !firstPush);
+    const void* metatable = firstPush && kept >= 0
+                                ? tolua_detail::pushKeptBox(L, record, kept, ptr, name, true)
+                                : tolua_detail::pushBox(L, ptr, name, true, !firstPush);
     // Only a registered type names its objects whatever the caller passes.
-    if (registered && lua_gettop(L) > top && lua_getmetatable(L, -1)) {
-        pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), lua_topointer(L, -1)};
-        lua_pop(L, 1);
-    }
+    if (registered && metatable)
+        pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), metatable, registered};
     return 0;
 }
 
 int toluafix_release_object(lua_State* L, int luaId) {
     if (!L || luaId == 0) return TOLUAFIX_RELEASE_FAILED;
     luaconv::StackRestore restore(L);
-
+    const int top = lua_gettop(L);
+    const int ptrMapping = top + 1;
+    const int typeMapping = top + 2;
     pushIdTable(L, kPtrMapping);
-    const int ptrMapping = lua_gettop(L);
+    pushIdTable(L, kTypeMapping);
     lua_rawgeti(L, ptrMapping, luaId);  // [-1] light userdata of the object, or nil
     void* ptr = lua_touserdata(L, -1);
     if (!ptr) return TOLUAFIX_RELEASE_UNKNOWN_ID;
     lua_pushnil(L);
     setById(L, ptrMapping, luaId);
 
-    pushIdTable(L, kTypeMapping);
-    const int typeMapping = lua_gettop(L);
     lua_rawgeti(L, typeMapping, luaId);  // [-1] type name or nil
-    if (!lua_isstring(L, -1)) {
+    const int typeIndex = lua_gettop(L);
+    const int typeKind = lua_type(L, typeIndex);
+    if (typeKind != LUA_TSTRING && typeKind != LUA_TNUMBER) {
         std::printf("[LUA ERROR] remove TVObject with NULL type, refid: %d, ptr: %p\n", luaId, ptr);
         detachUntypedBox(L, ptr);
         tolua_root_remove(L, ptr);
         return TOLUAFIX_RELEASE_FAILED;
     }
-    const char* typeName = lua_tostring(L, -1);  // stays on the stack, alive, until the return
-    const int typeIndex = lua_gettop(L);
+    const char* typeName = lua_tostring(L, typeIndex);  // stays on the stack, alive, until the return
     lua_pushnil(L);
     setById(L, typeMapping, luaId);
 
