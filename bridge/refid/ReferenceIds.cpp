@@ -62,6 +62,8 @@ struct PushedType {
     unsigned serial;        // the state's
     const void* metatable;
     const char* name;       // luaTypeNameOfType's answer for the type: never null
+    int kept;               // the kept record of the name in the state (-1: none) ...
+    unsigned keptFill;      // ... as it was filled then
 };
 
 PushedType& pushedTypeOf(const std::type_info& type) {
@@ -162,10 +164,17 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
     // id from an earlier state (whose tables were replaced) is recorded again, so that its
     // destruction still nulls the box this state hands out.
     int kept = -1;
+    unsigned keptFill = 0;
     if (firstPush || !hasObjectRecord(L, *luaId)) {
         if (firstPush) *luaId = signedId(objectId);
         const int id = *luaId;
-        kept = record ? tolua_detail::keptType(L, name, record) : -1;
+        if (typeKnown && record && pushed.kept >= 0 &&
+            tolua_detail::keptTypeHolds(record, pushed.kept, pushed.keptFill)) {
+            kept = pushed.kept;
+        } else if (record) {
+            kept = tolua_detail::keptType(L, name, record);
+        }
+        if (kept >= 0) keptFill = tolua_detail::keptTypeFill(kept);
         pushIdTable(L, kPtrMapping);  // [-1] ptr mapping
         lua_pushlightuserdata(L, ptr);
         setById(L, lua_gettop(L) - 1, id);
@@ -184,8 +193,16 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
                                 ? tolua_detail::pushKeptBox(L, record, kept, ptr, name, true)
                                 : tolua_detail::pushBox(L, ptr, name, true, !firstPush);
     // Only a registered type names its objects whatever the caller passes.
-    if (registered && metatable)
-        pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), metatable, registered};
+    if (registered && metatable) {
+        // The kept record serves the next first push of the type, as long as it holds the name
+        // (a collector that ran during this push may already have filled it anew).
+        if (kept < 0 && typeKnown) {
+            kept = pushed.kept;
+            keptFill = pushed.keptFill;
+        }
+        pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), metatable, registered,
+                  kept, keptFill};
+    }
     return 0;
 }
 

@@ -272,6 +272,7 @@ struct KnownType {
     unsigned generation;    // classGeneration() when filled
     const void* metatable;  // the class metatable by address; null: the type has none
     const char* text;       // the text of the name's Lua string, which the state's reference keeps
+    unsigned fill;          // the fill that made it (see s_fills)
     char name[96];
 };
 constexpr int kKnownTypeCount = tolua_slots::kTypeRefCount / 3;
@@ -343,6 +344,7 @@ KnownType* typeRecordOf(lua_State* L, const char* type, tolua_slots::Record* rec
     known.generation = generation;
     known.metatable = metatable;
     known.text = text;
+    known.fill = fill;
     recordOfText[knownTypeIndex(text)] = static_cast<unsigned char>(index);
     return &known;
 }
@@ -361,6 +363,14 @@ void tolua_detail::pushTypeName(lua_State* L, const char* type) {
 int tolua_detail::keptType(lua_State* L, const char* type, tolua_slots::Record* record) {
     KnownType* known = typeRecordOf(L, type, record);
     return known ? static_cast<int>(known - knownTypes) : -1;
+}
+
+unsigned tolua_detail::keptTypeFill(int kept) { return knownTypes[kept].fill; }
+
+bool tolua_detail::keptTypeHolds(const tolua_slots::Record* record, int kept, unsigned fill) {
+    const KnownType& known = knownTypes[kept];
+    return known.fill == fill && known.serial == record->serial &&
+           known.generation == classGeneration();
 }
 
 void tolua_detail::pushKeptName(lua_State* L, const tolua_slots::Record* record, int kept) {
@@ -405,7 +415,7 @@ namespace {
 // [-2] M, the class metatable of `type` (its address: `metatable`), [-1] U, its hierarchy's
 // cache: both replaced by the box of `value`. Returns the address of the box's metatable.
 const void* finishBox(lua_State* L, void* value, const char* type, const void* metatable,
-                      bool addToRoot) {
+                      bool addToRoot, const tolua_slots::Record* record) {
     const int u = lua_gettop(L);
     const int m = u - 1;
     lua_pushlightuserdata(L, value);
@@ -449,8 +459,16 @@ const void* finishBox(lua_State* L, void* value, const char* type, const void* m
     // Rooted whatever type the box keeps: a rooted push asks that the box outlive Lua's
     // references, and skipping the root for derived boxes would let their peers be collected.
     if (addToRoot) {
-        lua_pushvalue(L, -1);
-        tolua_root_add(L, value);
+        if (record && record->refs[tolua_slots::kValueRoot] != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);
+            lua_replace(L, u);                        // U is done with: the root in its place
+            lua_pushlightuserdata(L, value);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, u);                         // root[p] = box
+        } else {
+            lua_pushvalue(L, -1);
+            tolua_root_add(L, value);
+        }
     }
     lua_replace(L, m);                                // [-1] box in place of M
     lua_settop(L, m);
@@ -465,7 +483,7 @@ const void* tolua_detail::pushKeptBox(lua_State* L, tolua_slots::Record* record,
     if (!metatable) return nullptr;                   // unregistered type: push nothing
     pushTypeRef(L, record, kept, kMetatableRef);      // [-1] M
     pushTypeRef(L, record, kept, kCacheRef);          // [-1] U, the hierarchy's cache
-    return finishBox(L, value, type, metatable, addToRoot);
+    return finishBox(L, value, type, metatable, addToRoot, record);
 }
 
 const void* tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool addToRoot,
@@ -490,7 +508,7 @@ const void* tolua_detail::pushBox(lua_State* L, void* value, const char* type, b
     }
     const void* metatable = lua_topointer(L, -1);
     pushClassBoxCache(L);                             // [-1] U, the hierarchy's cache
-    return finishBox(L, value, type, metatable, addToRoot);
+    return finishBox(L, value, type, metatable, addToRoot, record);
 }
 
 void tolua_pushusertype(lua_State* L, void* value, const char* type) {

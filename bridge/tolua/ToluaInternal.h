@@ -68,6 +68,10 @@ const void* pushBox(lua_State* L, void* value, const char* type, bool addToRoot,
 // name or the classes changed since: its number, or -1 when the name cannot be kept. A number
 // stays good until the next call that may fill a record (any push of an object or type name).
 int keptType(lua_State* L, const char* type, tolua_slots::Record* record);
+// The fill that made the kept record: while keptTypeHolds says so, the record still holds the
+// name it held then, and keptType would give the same number for it.
+unsigned keptTypeFill(int kept);
+bool keptTypeHolds(const tolua_slots::Record* record, int kept, unsigned fill);
 // [+1] the kept record's name as a Lua string.
 void pushKeptName(lua_State* L, const tolua_slots::Record* record, int kept);
 // pushBox of `value` under the kept record's type (named `type`), without looking in the root
