@@ -235,7 +235,17 @@ int toluafix_release_object(lua_State* L, int luaId) {
 
     pushBoxCache(L, typeIndex, typeName);
     const int cache = lua_gettop(L);
-    tolua_root_remove(L, ptr);  // from here on only scripts keep the box alive
+    // From here on only scripts keep the box alive.
+    const tolua_slots::Record* record = tolua_slots::recordOf(L);
+    if (record && record->refs[tolua_slots::kValueRoot] != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    } else {
+        tolua_root_remove(L, ptr);
+    }
 
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, cache);  // [-1] the object's box, or nil once collected
