@@ -97,6 +97,13 @@ constexpr std::size_t kNodeStep = 64;
 constexpr std::size_t kNodeLargest = 4096;
 
 #if defined(__SANITIZE_ADDRESS__)
+#define TAVIK_NODE_MEMORY_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVIK_NODE_MEMORY_CHECKED 1
+#endif
+#endif
+#if defined(TAVIK_NODE_MEMORY_CHECKED)
 constexpr bool kKeepNodeMemory = false;
 #else
 constexpr bool kKeepNodeMemory = true;
