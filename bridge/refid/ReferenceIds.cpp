@@ -175,18 +175,18 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
             kept = tolua_detail::keptType(L, name, record);
         }
         if (kept >= 0) keptFill = tolua_detail::keptTypeFill(kept);
-        pushIdTable(L, kPtrMapping);  // [-1] ptr mapping
-        lua_pushlightuserdata(L, ptr);
-        setById(L, lua_gettop(L) - 1, id);
-        lua_pop(L, 1);
+        pushIdTable(L, kPtrMapping);   // [-2] ptr mapping
         pushIdTable(L, kTypeMapping);  // [-1] type mapping
+        const int typeMapping = lua_gettop(L);
+        lua_pushlightuserdata(L, ptr);
+        setById(L, typeMapping - 1, id);
         if (kept >= 0) {
             tolua_detail::pushKeptName(L, record, kept);
         } else {
             tolua_detail::pushTypeName(L, name);
         }
-        setById(L, lua_gettop(L) - 1, id);
-        lua_pop(L, 1);
+        setById(L, typeMapping, id);
+        lua_settop(L, typeMapping - 2);
     }
     // [-1] box, unless the type is unregistered; an object never pushed is not in the root table
     const void* metatable = firstPush && kept >= 0
