@@ -54,13 +54,16 @@ bool hasObjectRecord(lua_State* L, int luaId) {
     return known;
 }
 
-// What the last push of an object of a run-time type left, in one state: the metatable of the
-// object's box, for a version of luaTypeByTypeid.
+// What the last push of an object of a run-time type left, in one state: the type's registered
+// name and the metatable of the object's box, for a version of luaTypeByTypeid.
 struct PushedType {
     const std::type_info* type;
     unsigned names;         // luaTypeByTypeid's version
     unsigned serial;        // the state's
     const void* metatable;
+    const char* name;       // luaTypeNameOfType's answer for the type: never null
+    int kept;               // the kept record of the name in the state (-1: none) ...
+    unsigned keptFill;      // ... as it was filled then
 };
 
 PushedType& pushedTypeOf(const std::type_info& type) {
@@ -146,37 +149,59 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
     const std::type_info& type = typeid(*static_cast<tavik2d::Ref*>(ptr));
     PushedType& pushed = pushedTypeOf(type);
     const bool firstPush = *luaId == 0;
-    if (!firstPush && pushed.type == &type && pushed.names == luaTypeByTypeid.version()) {
+    const bool typeKnown = pushed.type == &type && pushed.names == luaTypeByTypeid.version();
+    if (!firstPush && typeKnown) {
         const tolua_slots::Record* record = tolua_slots::recordOf(L);
         if (record && record->serial == pushed.serial && !record->idTablesReplaced &&
             tolua_slots::pushRootedBox(L, *record, ptr, pushed.metatable))
             return 0;
     }
-    const char* registered = luaTypeNameOfType(type, nullptr);
+    tolua_slots::Record* record = tolua_slots::recordOf(L);
+    const char* registered = typeKnown ? pushed.name : luaTypeNameOfType(type, nullptr);
     const char* name = registered ? registered : typeName;
     if (!name) return 0;  // neither a registered class nor a given name: nothing to push under
     // The ids are recorded on the first push into this state. An object that already has a Lua
     // id from an earlier state (whose tables were replaced) is recorded again, so that its
     // destruction still nulls the box this state hands out.
-    if (*luaId == 0 || !hasObjectRecord(L, *luaId)) {
-        if (*luaId == 0) *luaId = signedId(objectId);
+    int kept = -1;
+    unsigned keptFill = 0;
+    if (firstPush || !hasObjectRecord(L, *luaId)) {
+        if (firstPush) *luaId = signedId(objectId);
         const int id = *luaId;
-        pushIdTable(L, kPtrMapping);  // [-1] ptr mapping
-        lua_pushlightuserdata(L, ptr);
-        setById(L, lua_gettop(L) - 1, id);
-        lua_pop(L, 1);
+        if (typeKnown && record && pushed.kept >= 0 &&
+            tolua_detail::keptTypeHolds(record, pushed.kept, pushed.keptFill)) {
+            kept = pushed.kept;
+        } else if (record) {
+            kept = tolua_detail::keptType(L, name, record);
+        }
+        if (kept >= 0) keptFill = tolua_detail::keptTypeFill(kept);
+        pushIdTable(L, kPtrMapping);   // [-2] ptr mapping
         pushIdTable(L, kTypeMapping);  // [-1] type mapping
-        tolua_detail::pushTypeName(L, name);
-        setById(L, lua_gettop(L) - 1, id);
-        lua_pop(L, 1);
+        const int typeMapping = lua_gettop(L);
+        lua_pushlightuserdata(L, ptr);
+        setById(L, typeMapping - 1, id);
+        if (kept >= 0) {
+            tolua_detail::pushKeptName(L, record, kept);
+        } else {
+            tolua_detail::pushTypeName(L, name);
+        }
+        setById(L, typeMapping, id);
+        lua_settop(L, typeMapping - 2);
     }
-    const int top = lua_gettop(L);
     // [-1] box, unless the type is unregistered; an object never pushed is not in the root table
-    tolua_detail::pushBox(L, ptr, name, true, !firstPush);
+    const void* metatable = firstPush && kept >= 0
+                                ? tolua_detail::pushKeptBox(L, record, kept, ptr, name, true)
+                                : tolua_detail::pushBox(L, ptr, name, true, !firstPush);
     // Only a registered type names its objects whatever the caller passes.
-    if (registered && lua_gettop(L) > top && lua_getmetatable(L, -1)) {
-        pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), lua_topointer(L, -1)};
-        lua_pop(L, 1);
+    if (registered && metatable) {
+        // The kept record serves the next first push of the type, as long as it holds the name
+        // (a collector that ran during this push may already have filled it anew).
+        if (kept < 0 && typeKnown) {
+            kept = pushed.kept;
+            keptFill = pushed.keptFill;
+        }
+        pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), metatable, registered,
+                  kept, keptFill};
     }
     return 0;
 }
@@ -184,32 +209,43 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
 int toluafix_release_object(lua_State* L, int luaId) {
     if (!L || luaId == 0) return TOLUAFIX_RELEASE_FAILED;
     luaconv::StackRestore restore(L);
-
+    const int top = lua_gettop(L);
+    const int ptrMapping = top + 1;
+    const int typeMapping = top + 2;
     pushIdTable(L, kPtrMapping);
-    const int ptrMapping = lua_gettop(L);
+    pushIdTable(L, kTypeMapping);
     lua_rawgeti(L, ptrMapping, luaId);  // [-1] light userdata of the object, or nil
     void* ptr = lua_touserdata(L, -1);
     if (!ptr) return TOLUAFIX_RELEASE_UNKNOWN_ID;
     lua_pushnil(L);
     setById(L, ptrMapping, luaId);
 
-    pushIdTable(L, kTypeMapping);
-    const int typeMapping = lua_gettop(L);
     lua_rawgeti(L, typeMapping, luaId);  // [-1] type name or nil
-    if (!lua_isstring(L, -1)) {
+    const int typeIndex = lua_gettop(L);
+    const int typeKind = lua_type(L, typeIndex);
+    if (typeKind != LUA_TSTRING && typeKind != LUA_TNUMBER) {
         std::printf("[LUA ERROR] remove TVObject with NULL type, refid: %d, ptr: %p\n", luaId, ptr);
         detachUntypedBox(L, ptr);
         tolua_root_remove(L, ptr);
         return TOLUAFIX_RELEASE_FAILED;
     }
-    const char* typeName = lua_tostring(L, -1);  // stays on the stack, alive, until the return
-    const int typeIndex = lua_gettop(L);
+    const char* typeName = lua_tostring(L, typeIndex);  // stays on the stack, alive, until the return
     lua_pushnil(L);
     setById(L, typeMapping, luaId);
 
     pushBoxCache(L, typeIndex, typeName);
     const int cache = lua_gettop(L);
-    tolua_root_remove(L, ptr);  // from here on only scripts keep the box alive
+    // From here on only scripts keep the box alive.
+    const tolua_slots::Record* record = tolua_slots::recordOf(L);
+    if (record && record->refs[tolua_slots::kValueRoot] != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    } else {
+        tolua_root_remove(L, ptr);
+    }
 
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, cache);  // [-1] the object's box, or nil once collected

@@ -381,6 +381,16 @@ int tolua_detail::classIndexEvent(lua_State* L) {
             if (found != LUA_TNIL && found != LUA_TLIGHTUSERDATA) return 1;
         }
         lua_settop(L, 2);
+    } else if (receiver == LUA_TTABLE && cache && cache->generation == s_classGeneration &&
+               lua_getmetatable(L, 1)) {
+        // A class table of exactly this class (a static member such as create).
+        if (lua_topointer(L, -1) == cache->cls) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, kCache);                    // [-1] cached member, marker or nil
+            const int found = lua_type(L, -1);
+            if (found != LUA_TNIL && found != LUA_TLIGHTUSERDATA) return 1;
+        }
+        lua_settop(L, 2);
     }
     switch (receiver) {
     case LUA_TUSERDATA: return indexObject(L, cache);

@@ -49,11 +49,16 @@ Record* createRecord(lua_State* L) {
     // moves these integer keys into its array part, where every push reads them. They are the
     // next references luaL_ref would give, taken in one block: the keys after the registry's
     // length, which later luaL_ref calls pass over once the block is filled.
+    // The slots' own keys come first in the block: every push and release reads some of them.
     const int base = static_cast<int>(lua_objlen(L, LUA_REGISTRYINDEX));
-    for (int i = 0; i < kTypeRefCount; ++i) {
+    for (int i = 0; i < kSlotCount + kTypeRefCount; ++i) {
         lua_pushboolean(L, 0);
         lua_rawseti(L, LUA_REGISTRYINDEX, base + 1 + i);
-        record->typeRefs[i] = base + 1 + i;
+        if (i < kSlotCount) {
+            record->slotKeys[i] = base + 1 + i;
+        } else {
+            record->typeRefs[i - kSlotCount] = base + 1 + i;
+        }
     }
     lua_newtable(L);                                  // [-1] its metatable
     lua_pushliteral(L, "__gc");
@@ -72,11 +77,8 @@ Record* createRecord(lua_State* L) {
 void set(lua_State* L, Slot slot) {
     Record* record = recordOf(L);
     if (!record) record = createRecord(L);
-    if (record->refs[slot] == LUA_NOREF) {
-        record->refs[slot] = luaL_ref(L, LUA_REGISTRYINDEX);
-    } else {
-        lua_rawseti(L, LUA_REGISTRYINDEX, record->refs[slot]);
-    }
+    if (record->refs[slot] == LUA_NOREF) record->refs[slot] = record->slotKeys[slot];
+    lua_rawseti(L, LUA_REGISTRYINDEX, record->refs[slot]);
 }
 
 bool pushRootedBox(lua_State* L, const Record& record, void* value, const void* metatable) {

@@ -37,7 +37,8 @@ struct Record {
     // The reference ids' tables were replaced while the state was in use, so that some rooted
     // boxes may lack their id records (see toluafix_push_object).
     bool idTablesReplaced;
-    int refs[kSlotCount];
+    int refs[kSlotCount];      // LUA_NOREF until the slot is set
+    int slotKeys[kSlotCount];  // the registry key each slot takes when it is set
     int typeRefs[kTypeRefCount];
 };
 

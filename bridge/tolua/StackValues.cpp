@@ -272,6 +272,7 @@ struct KnownType {
     unsigned generation;    // classGeneration() when filled
     const void* metatable;  // the class metatable by address; null: the type has none
     const char* text;       // the text of the name's Lua string, which the state's reference keeps
+    unsigned fill;          // the fill that made it (see s_fills)
     char name[96];
 };
 constexpr int kKnownTypeCount = tolua_slots::kTypeRefCount / 3;
@@ -343,6 +344,7 @@ KnownType* typeRecordOf(lua_State* L, const char* type, tolua_slots::Record* rec
     known.generation = generation;
     known.metatable = metatable;
     known.text = text;
+    known.fill = fill;
     recordOfText[knownTypeIndex(text)] = static_cast<unsigned char>(index);
     return &known;
 }
@@ -356,6 +358,23 @@ void tolua_detail::pushTypeName(lua_State* L, const char* type) {
     } else {
         lua_pushstring(L, type);
     }
+}
+
+int tolua_detail::keptType(lua_State* L, const char* type, tolua_slots::Record* record) {
+    KnownType* known = typeRecordOf(L, type, record);
+    return known ? static_cast<int>(known - knownTypes) : -1;
+}
+
+unsigned tolua_detail::keptTypeFill(int kept) { return knownTypes[kept].fill; }
+
+bool tolua_detail::keptTypeHolds(const tolua_slots::Record* record, int kept, unsigned fill) {
+    const KnownType& known = knownTypes[kept];
+    return known.fill == fill && known.serial == record->serial &&
+           known.generation == classGeneration();
+}
+
+void tolua_detail::pushKeptName(lua_State* L, const tolua_slots::Record* record, int kept) {
+    pushTypeRef(L, record, kept, kNameRef);
 }
 
 void tolua_detail::pushClassBoxCache(lua_State* L) {
@@ -391,36 +410,14 @@ void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int ad
     tolua_detail::pushBox(L, value, type, addToRoot, true);
 }
 
-void tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool addToRoot,
-                           bool mayBeRooted) {
-    if (!value) {
-        lua_pushnil(L);
-        return;
-    }
-    // An object pushed before under this type is usually found through the root table at once.
-    KnownType& known = knownType(type);
-    const unsigned serial = tolua_slots::serial(L);
-    if (mayBeRooted && isKnown(known, serial, type) && known.metatable &&
-        tolua_slots::pushRootedBox(L, value, serial, known.metatable))
-        return;
-    tolua_slots::Record* record = tolua_slots::recordOf(L);
-    int m;
-    if (KnownType* kept = typeRecordOf(L, type, record)) {
-        if (!kept->metatable) return;                 // unregistered type: push nothing
-        const int index = static_cast<int>(kept - knownTypes);
-        pushTypeRef(L, record, index, kMetatableRef); // [-1] M
-        m = lua_gettop(L);
-        pushTypeRef(L, record, index, kCacheRef);     // [-1] U, the hierarchy's cache
-    } else {
-        luaL_getmetatable(L, type);                   // [-1] M
-        if (lua_isnil(L, -1)) {                       // unregistered type: push nothing
-            lua_pop(L, 1);
-            return;
-        }
-        m = lua_gettop(L);
-        pushClassBoxCache(L);                         // [-1] U, the hierarchy's cache
-    }
-    int u = lua_gettop(L);
+namespace {
+
+// [-2] M, the class metatable of `type` (its address: `metatable`), [-1] U, its hierarchy's
+// cache: both replaced by the box of `value`. Returns the address of the box's metatable.
+const void* finishBox(lua_State* L, void* value, const char* type, const void* metatable,
+                      bool addToRoot, const tolua_slots::Record* record) {
+    const int u = lua_gettop(L);
+    const int m = u - 1;
     lua_pushlightuserdata(L, value);
     lua_rawget(L, u);                                 // [-1] cached box or nil
     // A cached box whose object was destroyed through it (a collector a script called itself)
@@ -435,14 +432,14 @@ void tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool add
         lua_setmetatable(L, -2);
         lua_pushvalue(L, LUA_REGISTRYINDEX);
         lua_setfenv(L, -2);                           // no peer
-    } else if (lua_getmetatable(L, -1) && lua_rawequal(L, -1, m)) {
+    } else if (lua_getmetatable(L, -1) && lua_topointer(L, -1) == metatable) {
         lua_pop(L, 1);                                // [-1] box, already of the type
     } else {
         // A box that already carries a type derived from `type` keeps it.
         bool derived = false;
         if (lua_istable(L, -1)) {                     // [-1] the box's metatable
             tolua_slots::push(L, tolua_slots::kSuper);
-            lua_insert(L, -2);
+            lua_pushvalue(L, -2);
             lua_rawget(L, -2);                        // [-1] super[box's metatable]
             if (lua_istable(L, -1)) {
                 lua_pushstring(L, type);
@@ -450,7 +447,9 @@ void tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool add
                 derived = lua_toboolean(L, -1);
                 lua_pop(L, 1);
             }
-            lua_pop(L, 2);                            // [-1] box
+            lua_pop(L, 2);                            // [-1] the box's metatable
+            if (derived) metatable = lua_topointer(L, -1);
+            lua_pop(L, 1);                            // [-1] box
         }
         if (!derived) {
             lua_pushvalue(L, m);
@@ -460,11 +459,56 @@ void tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool add
     // Rooted whatever type the box keeps: a rooted push asks that the box outlive Lua's
     // references, and skipping the root for derived boxes would let their peers be collected.
     if (addToRoot) {
-        lua_pushvalue(L, -1);
-        tolua_root_add(L, value);
+        if (record && record->refs[tolua_slots::kValueRoot] != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);
+            lua_replace(L, u);                        // U is done with: the root in its place
+            lua_pushlightuserdata(L, value);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, u);                         // root[p] = box
+        } else {
+            lua_pushvalue(L, -1);
+            tolua_root_add(L, value);
+        }
     }
     lua_replace(L, m);                                // [-1] box in place of M
     lua_settop(L, m);
+    return metatable;
+}
+
+} // namespace
+
+const void* tolua_detail::pushKeptBox(lua_State* L, tolua_slots::Record* record, int kept,
+                                      void* value, const char* type, bool addToRoot) {
+    const void* metatable = knownTypes[kept].metatable;
+    if (!metatable) return nullptr;                   // unregistered type: push nothing
+    pushTypeRef(L, record, kept, kMetatableRef);      // [-1] M
+    pushTypeRef(L, record, kept, kCacheRef);          // [-1] U, the hierarchy's cache
+    return finishBox(L, value, type, metatable, addToRoot, record);
+}
+
+const void* tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool addToRoot,
+                                  bool mayBeRooted) {
+    if (!value) {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    // An object pushed before under this type is usually found through the root table at once.
+    KnownType& known = knownType(type);
+    const unsigned serial = tolua_slots::serial(L);
+    if (mayBeRooted && isKnown(known, serial, type) && known.metatable &&
+        tolua_slots::pushRootedBox(L, value, serial, known.metatable))
+        return known.metatable;
+    tolua_slots::Record* record = tolua_slots::recordOf(L);
+    if (KnownType* kept = typeRecordOf(L, type, record))
+        return pushKeptBox(L, record, static_cast<int>(kept - knownTypes), value, type, addToRoot);
+    luaL_getmetatable(L, type);                       // [-1] M
+    if (lua_isnil(L, -1)) {                           // unregistered type: push nothing
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    const void* metatable = lua_topointer(L, -1);
+    pushClassBoxCache(L);                             // [-1] U, the hierarchy's cache
+    return finishBox(L, value, type, metatable, addToRoot, record);
 }
 
 void tolua_pushusertype(lua_State* L, void* value, const char* type) {

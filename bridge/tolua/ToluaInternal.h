@@ -60,8 +60,24 @@ void pushClassBoxCache(lua_State* L);
 bool pushKnownBoxCache(lua_State* L, const char* name);
 
 // tolua_pushusertype_core; without `mayBeRooted` the push skips looking for the object in the
-// root table first (an object pushed for the first time is not there).
-void pushBox(lua_State* L, void* value, const char* type, bool addToRoot, bool mayBeRooted);
+// root table first (an object pushed for the first time is not there). Returns the address of
+// the pushed box's metatable; null when nothing (or nil) was pushed.
+const void* pushBox(lua_State* L, void* value, const char* type, bool addToRoot, bool mayBeRooted);
+
+// The state's kept record of a type name (see pushTypeName), filled when it does not hold the
+// name or the classes changed since: its number, or -1 when the name cannot be kept. A number
+// stays good until the next call that may fill a record (any push of an object or type name).
+int keptType(lua_State* L, const char* type, tolua_slots::Record* record);
+// The fill that made the kept record: while keptTypeHolds says so, the record still holds the
+// name it held then, and keptType would give the same number for it.
+unsigned keptTypeFill(int kept);
+bool keptTypeHolds(const tolua_slots::Record* record, int kept, unsigned fill);
+// [+1] the kept record's name as a Lua string.
+void pushKeptName(lua_State* L, const tolua_slots::Record* record, int kept);
+// pushBox of `value` under the kept record's type (named `type`), without looking in the root
+// table first.
+const void* pushKeptBox(lua_State* L, tolua_slots::Record* record, int kept, void* value,
+                        const char* type, bool addToRoot);
 
 // [-1] table t: [+1] t[sub][value at `key`], both raw; nil when t[sub] is not a table.
 void pushMemberOf(lua_State* L, const char* sub, int key);

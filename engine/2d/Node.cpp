@@ -86,6 +86,73 @@ Vec2 apply(const Mat4& m, const Vec2& p) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Memory
+
+namespace {
+
+// Blocks of freed nodes, by size in steps of kNodeStep bytes up to kNodeLargest; larger nodes
+// come from the general heap. Each thread keeps its own lists. With the address sanitizer every
+// node has memory of its own, so that a use after destruction is still caught.
+constexpr std::size_t kNodeStep = 64;
+constexpr std::size_t kNodeLargest = 4096;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVIK_NODE_MEMORY_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVIK_NODE_MEMORY_CHECKED 1
+#endif
+#endif
+#if defined(TAVIK_NODE_MEMORY_CHECKED)
+constexpr bool kKeepNodeMemory = false;
+#else
+constexpr bool kKeepNodeMemory = true;
+#endif
+
+struct FreeNode {
+    FreeNode* next;
+};
+
+thread_local FreeNode* t_freeNodes[kNodeLargest / kNodeStep];
+
+std::size_t nodeSizeClass(std::size_t size) { return (size - 1) / kNodeStep; }
+
+void* takeNodeMemory(std::size_t size) noexcept {
+    if (kKeepNodeMemory && size && size <= kNodeLargest) {
+        const std::size_t sizeClass = nodeSizeClass(size);
+        if (FreeNode* block = t_freeNodes[sizeClass]) {
+            t_freeNodes[sizeClass] = block->next;
+            return block;
+        }
+        return std::malloc((sizeClass + 1) * kNodeStep);
+    }
+    return std::malloc(size ? size : 1);
+}
+
+} // namespace
+
+void* Node::operator new(std::size_t size) {
+    if (void* memory = takeNodeMemory(size)) return memory;
+    throw std::bad_alloc();
+}
+
+void* Node::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return takeNodeMemory(size);
+}
+
+void Node::operator delete(void* memory, std::size_t size) noexcept {
+    if (!memory) return;
+    if (kKeepNodeMemory && size && size <= kNodeLargest) {
+        auto* block = static_cast<FreeNode*>(memory);
+        FreeNode*& list = t_freeNodes[nodeSizeClass(size)];
+        block->next = list;
+        list = block;
+        return;
+    }
+    std::free(memory);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Construction
 
 Node::Node() {

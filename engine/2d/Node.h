@@ -10,7 +10,9 @@
 #include "engine/base/Vector.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,6 +65,12 @@ public:
     TV_CREATE_FUNC(Node)
     Node();
     ~Node() override;
+
+    // Nodes come and go in bursts (a scene built, a list refilled): the memory of a destroyed
+    // node, or of any class derived from it, is kept for the next one of about the same size.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     virtual bool init() { return true; }
     // "<Node | Tag = 3>", with the node's class name.

@@ -36,6 +36,7 @@ std::unordered_map<const Node*, std::vector<Action*>>& actionsByOriginalTarget()
 
 void forgetActionOriginalTarget(Node* node) {
     auto& byTarget = actionsByOriginalTarget();
+    if (byTarget.empty()) return;
     auto it = byTarget.find(node);
     if (it == byTarget.end()) return;
     const std::vector<Action*> actions = std::move(it->second);
