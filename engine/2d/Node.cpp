@@ -60,21 +60,31 @@ Mat4 matOf(const AffineTransform& t) {
 // alone and keeps x and y in their plane (every 2D node's) needs half the products of a
 // general one; the sums are the general product's without its zero terms.
 inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
-    const float* l = local.m;
+    typedef float Column __attribute__((vector_size(16)));
+    typedef uint32_t Bits __attribute__((vector_size(16)));
+    Column l[4];
+    std::memcpy(l, local.m, sizeof l);
     // Whether m[2], m[3], m[6], m[7], m[8], m[9] and m[11] are all zero (either sign), on their bits.
-    uint32_t bits[12];
-    std::memcpy(bits, l, sizeof bits);
-    if (((bits[2] | bits[3] | bits[6] | bits[7] | bits[8] | bits[9] | bits[11]) & 0x7fffffffu) != 0) {
+    const uint32_t s = 0x7fffffffu;
+    const Bits off = ((Bits)l[0] & Bits{0, 0, s, s}) | ((Bits)l[1] & Bits{0, 0, s, s}) | ((Bits)l[2] & Bits{s, s, 0, s});
+    uint64_t halves[2];
+    std::memcpy(halves, &off, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
         Mat4::multiply(parent, local, out);
         return;
     }
     // Whole columns at a time.
-    typedef float Column __attribute__((vector_size(16)));
     Column p[4];
     std::memcpy(p, parent.m, sizeof p);
-    const Column r[4] = {p[0] * l[0] + p[1] * l[1], p[0] * l[4] + p[1] * l[5], p[2] * l[10],
-                         p[0] * l[12] + p[1] * l[13] + p[2] * l[14] + p[3] * l[15]};
+    const Column r[4] = {p[0] * l[0][0] + p[1] * l[0][1], p[0] * l[1][0] + p[1] * l[1][1], p[2] * l[2][2],
+                         p[0] * l[3][0] + p[1] * l[3][1] + p[2] * l[3][2] + p[3] * l[3][3]};
     std::memcpy(out->m, r, sizeof r);
+}
+
+// Whether the camera being visited draws nodes of this mask (any camera when none is visited).
+inline bool visitedByCamera(unsigned short cameraMask) {
+    const Camera* camera = Camera::getVisitingCamera();
+    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & cameraMask) != 0;
 }
 
 Vec2 apply(const Mat4& m, const Vec2& p) {
@@ -200,7 +210,7 @@ void Node::setNormalizedPosition(const Vec2& position) {
     markTransformDirty();
 }
 
-void Node::applyNormalizedPosition() const {
+void Node::placeAtNormalizedPosition() const {
     if (!_usingNormalizedPosition || !_normalizedPositionDirty || !_parent) return;
     const Size& size = _parent->getContentSize();
     auto* self = const_cast<Node*>(this);
@@ -739,23 +749,32 @@ void Node::draw() {
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
-    applyNormalizedPosition();
     uint32_t flags = parentFlags;
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    const Mat4& local = getNodeToParentTransform();
-    Mat4 transform;  // its identity is overwritten at once (and so not written at all)
-    concatenate(parentTransform, local, &transform);
+    const Mat4& local = getNodeToParentTransform();  // a pending normalized position applied first
+    Mat4 transform(Mat4::UNINITIALIZED);
+    // Under a parent whose world transform is the identity (handed down as Mat4::IDENTITY itself,
+    // see visitChildren) the node's own transform is its world transform.
+    if (&parentTransform == &Mat4::IDENTITY) transform = local;
+    else concatenate(parentTransform, local, &transform);
     _transformUpdated = false;
     _contentSizeDirty = false;
 
     // A camera draws the nodes whose mask has its flag; their children decide for themselves.
-    const bool drawn = isVisitableByVisitingCamera();
+    const bool drawn = visitedByCamera(_cameraMask);
     if (_children.empty()) {
         if (drawn) draw(renderer, transform, flags);
         return;
     }
+    visitChildren(renderer, transform, flags, drawn);
+}
+
+__attribute__((noinline)) void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags, bool drawn) {
     sortAllChildren();
+    // The children of a node at the identity (a scene, a layer that did not move) take their own
+    // transforms as they are.
+    const Mat4& handed = transform.isIdentity() ? Mat4::IDENTITY : transform;
     // Children may change while they are visited (a script's draw, an exit handler): then
     // keepChildrenForVisit makes a copy and the visit goes on over it.
     struct VisitingChildren {
@@ -779,11 +798,11 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     for (; i < static_cast<size_t>(visiting.list().size()); ++i) {
         Node* child = visiting.list().at(static_cast<ssize_t>(i));
         if (child->_localZOrder >= 0) break;
-        child->visit(renderer, transform, flags);
+        child->visit(renderer, handed, flags);
     }
     if (drawn) draw(renderer, transform, flags);
     for (; i < static_cast<size_t>(visiting.list().size()); ++i)
-        visiting.list().at(static_cast<ssize_t>(i))->visit(renderer, transform, flags);
+        visiting.list().at(static_cast<ssize_t>(i))->visit(renderer, handed, flags);
 }
 
 void Node::keepChildrenForVisit() {
@@ -791,8 +810,7 @@ void Node::keepChildrenForVisit() {
 }
 
 bool Node::isVisitableByVisitingCamera() const {
-    const Camera* camera = Camera::getVisitingCamera();
-    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
+    return visitedByCamera(_cameraMask);
 }
 
 void Node::visit() {
@@ -985,10 +1003,52 @@ inline void Node::sinCos(float degrees, float* sine, float* cosine) const {
     *cosine = _sinCos[1];
 }
 
+namespace {
+
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
 const Mat4& Node::getNodeToParentTransform() const {
     applyNormalizedPosition();
     if (!_transformDirty) return _transform;
+    // Most nodes turn in the plane alike on both axes, neither tilted nor skewed, with no
+    // additional transform: the matrix computeTransform makes of them, with fewer questions
+    // asked (on the angles' bits: either zero is zero).
+    const uint32_t turn = bitsOf(_rotationZ_X);
+    if (((bitsOf(_rotationX) | bitsOf(_rotationY) | bitsOf(_skewX) | bitsOf(_skewY)) << 1) != 0 ||
+        turn != bitsOf(_rotationZ_Y) || _useAdditionalTransform) {
+        computeTransform();
+        return _transform;
+    }
+    float sine = 0, cosine = 1;
+    if (turn << 1) sinCos(_rotationZ_X, &sine, &cosine);
+    const float a = cosine * _scaleX, b = -sine * _scaleX, c = sine * _scaleY, d = cosine * _scaleY;
+    float x = _position.x;
+    float y = _position.y;
+    const float ax = _anchorPointInPoints.x, ay = _anchorPointInPoints.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += ax;
+        y += ay;
+    }
+    if ((bitsOf(ax) | bitsOf(ay)) << 1) {
+        x += a * -ax + c * -ay;
+        y += b * -ax + d * -ay;
+    }
+    float* m = _transform.m;
+    m[0] = a, m[1] = b, m[2] = 0, m[3] = 0;
+    m[4] = c, m[5] = d, m[6] = 0, m[7] = 0;
+    m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
+    m[12] = x, m[13] = y, m[14] = _positionZ, m[15] = 1;
+    _transformDirty = false;
+    return _transform;
+}
 
+__attribute__((noinline)) void Node::computeTransform() const {
     float x = _position.x;
     float y = _position.y;
     if (_ignoreAnchorPointForPosition) {
@@ -1049,7 +1109,6 @@ const Mat4& Node::getNodeToParentTransform() const {
     }
     if (_useAdditionalTransform) _transform.multiply(_additionalTransform);
     _transformDirty = false;
-    return _transform;
 }
 
 Mat4 Node::getNodeToParentTransform(Node* ancestor) const {
