@@ -59,14 +59,21 @@ Mat4 matOf(const AffineTransform& t) {
 // parent x local into out (which aliases neither). A local transform that leaves the z axis
 // alone and keeps x and y in their plane (every 2D node's) needs half the products of a
 // general one; the sums are the general product's without its zero terms.
+typedef float Column __attribute__((vector_size(16)));
+
+inline Column columnAt(const float* m) {
+    Column c;
+    std::memcpy(&c, m, sizeof c);
+    return c;
+}
+
 inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
-    typedef float Column __attribute__((vector_size(16)));
     typedef uint32_t Bits __attribute__((vector_size(16)));
-    Column l[4];
-    std::memcpy(l, local.m, sizeof l);
+    const float* l = local.m;
     // Whether m[2], m[3], m[6], m[7], m[8], m[9] and m[11] are all zero (either sign), on their bits.
     const uint32_t s = 0x7fffffffu;
-    const Bits off = ((Bits)l[0] & Bits{0, 0, s, s}) | ((Bits)l[1] & Bits{0, 0, s, s}) | ((Bits)l[2] & Bits{s, s, 0, s});
+    const Bits off = ((Bits)columnAt(l) & Bits{0, 0, s, s}) | ((Bits)columnAt(l + 4) & Bits{0, 0, s, s}) |
+                     ((Bits)columnAt(l + 8) & Bits{s, s, 0, s});
     uint64_t halves[2];
     std::memcpy(halves, &off, sizeof halves);
     if ((halves[0] | halves[1]) != 0) {
@@ -74,11 +81,14 @@ inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
         return;
     }
     // Whole columns at a time.
-    Column p[4];
-    std::memcpy(p, parent.m, sizeof p);
-    const Column r[4] = {p[0] * l[0][0] + p[1] * l[0][1], p[0] * l[1][0] + p[1] * l[1][1], p[2] * l[2][2],
-                         p[0] * l[3][0] + p[1] * l[3][1] + p[2] * l[3][2] + p[3] * l[3][3]};
-    std::memcpy(out->m, r, sizeof r);
+    const Column p0 = columnAt(parent.m), p1 = columnAt(parent.m + 4), p2 = columnAt(parent.m + 8),
+                 p3 = columnAt(parent.m + 12);
+    const Column r0 = p0 * l[0] + p1 * l[1], r1 = p0 * l[4] + p1 * l[5], r2 = p2 * l[10],
+                 r3 = p0 * l[12] + p1 * l[13] + p2 * l[14] + p3 * l[15];
+    std::memcpy(out->m, &r0, sizeof r0);
+    std::memcpy(out->m + 4, &r1, sizeof r1);
+    std::memcpy(out->m + 8, &r2, sizeof r2);
+    std::memcpy(out->m + 12, &r3, sizeof r3);
 }
 
 // Whether the camera being visited draws nodes of this mask (any camera when none is visited).
@@ -794,15 +804,21 @@ __attribute__((noinline)) void Node::visitChildren(Renderer* renderer, const Mat
         }
         const Vector<Node*>& list() const { return node->_visitedChildren ? *node->_visitedChildren : node->_children; }
     } visiting(this);
+    // The list is asked for again after each child: a child's visit may have made the copy.
     size_t i = 0;
-    for (; i < static_cast<size_t>(visiting.list().size()); ++i) {
-        Node* child = visiting.list().at(static_cast<ssize_t>(i));
+    for (;; ++i) {
+        const Vector<Node*>& list = visiting.list();
+        if (i >= static_cast<size_t>(list.size())) break;
+        Node* child = list.begin()[static_cast<std::ptrdiff_t>(i)];
         if (child->_localZOrder >= 0) break;
         child->visit(renderer, handed, flags);
     }
     if (drawn) draw(renderer, transform, flags);
-    for (; i < static_cast<size_t>(visiting.list().size()); ++i)
-        visiting.list().at(static_cast<ssize_t>(i))->visit(renderer, handed, flags);
+    for (;; ++i) {
+        const Vector<Node*>& list = visiting.list();
+        if (i >= static_cast<size_t>(list.size())) break;
+        list.begin()[static_cast<std::ptrdiff_t>(i)]->visit(renderer, handed, flags);
+    }
 }
 
 void Node::keepChildrenForVisit() {

@@ -403,8 +403,8 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     bool _useAdditionalTransform = false;
     unsigned short _cameraMask = 1;
+    Color3B _displayedColor = Color3B::WHITE;  // with the opacity after it: a vertex's colour in order
     uint8_t _displayedOpacity = 255;
-    Color3B _displayedColor = Color3B::WHITE;
     int _localZOrder = 0;
     float _globalZOrder = 0;
     Vec2 _position;

@@ -351,13 +351,12 @@ Color4B Sprite::vertexColor() const {
     return spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
 }
 
-inline const Tex2F* Sprite::texCoords() const {
+inline bool Sprite::texCoordsCurrent() const {
     // Kept from frame to frame: a sprite that moves draws the same part of its texture.
     const int wide = _texture ? _texture->getPixelsWide() : 0, high = _texture ? _texture->getPixelsHigh() : 0;
-    if (_texCoordsStale || wide != _texCoordsWide || high != _texCoordsHigh ||
-        Director::getInstance()->getContentScaleFactor() != _texCoordsScale)
-        updateTexCoords();
-    return _texCoords;
+    const Director* director = Director::getInstanceIfAny();
+    return !_texCoordsStale && wide == _texCoordsWide && high == _texCoordsHigh && director &&
+           director->getContentScaleFactor() == _texCoordsScale;
 }
 
 void Sprite::updateTexCoords() const {
@@ -396,8 +395,21 @@ void Sprite::updateTexCoords() const {
 }
 
 void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
-    const Tex2F* uv = texCoords();
-    const Color4B color = spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
+    // Most sprites draw with their kept texture coordinates and a colour as it stands.
+    const Color4B color(_displayedColor, _displayedOpacity);
+    if (!texCoordsCurrent() || (_opacityModifyRGB && color.a != 255)) {
+        fillQuadAfresh(quad, transform);
+        return;
+    }
+    writeQuad(quad, transform, color);
+}
+
+void Sprite::fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
+    if (!texCoordsCurrent()) updateTexCoords();
+    writeQuad(quad, transform, vertexColor());
+}
+
+inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color) const {
     const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
     const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
     V3F_C4B_T2F* v = &quad->tl;  // tl, bl, tr, br
@@ -423,13 +435,13 @@ void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
         v[3].vertices = Vec3(x2, y1, 0);
     }
     v[0].colors = color;
-    v[0].texCoords = uv[0];
+    v[0].texCoords = _texCoords[0];
     v[1].colors = color;
-    v[1].texCoords = uv[1];
+    v[1].texCoords = _texCoords[1];
     v[2].colors = color;
-    v[2].texCoords = uv[2];
+    v[2].texCoords = _texCoords[2];
     v[3].colors = color;
-    v[3].texCoords = uv[3];
+    v[3].texCoords = _texCoords[3];
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -241,10 +241,14 @@ protected:
     Color4B vertexColor() const;
     // The polygon in place of the quad.
     void drawPolygon(Renderer* renderer, const Mat4& transform);
-    // The texture coordinates of the corners (tl, bl, tr, br), worked out again when the
-    // rectangle, the flips, the texture or its size, or the content scale changed.
-    const Tex2F* texCoords() const;
+    // Whether _texCoords, the texture coordinates of the corners (tl, bl, tr, br), still hold:
+    // they are worked out again when the rectangle, the flips, the texture or its size, or the
+    // content scale changed.
+    bool texCoordsCurrent() const;
     void updateTexCoords() const;
+    // fillQuad with the texture coordinates worked out again, or the colour premultiplied.
+    __attribute__((noinline)) void fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const;
+    void writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color) const;
 
     bool acceptsBatchedChild(Node* child) const;
     // The offset of the drawn rectangle from the content's origin, flips applied.

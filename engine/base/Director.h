@@ -49,6 +49,8 @@ public:
 
     // Created on first use.
     static Director* getInstance() { return _shared ? _shared : createInstance(); }
+    // The director if there is one (none is created).
+    static Director* getInstanceIfAny() { return _shared; }
     // Ends everything (scenes exit and are cleaned up) and deletes the director; the next
     // getInstance() starts afresh. For shutdown and for tests.
     static void destroyInstance();

@@ -98,12 +98,8 @@ inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     }
     command->_queuedFrame = _pending.serial;
     Queue& queue = _pending.queues[_queueStack.back()];
-    // Filled in place: an entry built aside and copied in makes the copy wait for the stores.
-    Entry& entry = queue.emplace_back();
-    entry.key = sortKey(command->getGlobalOrder(), _sequence++);
-    entry.command = command;
-    entry.type = command->getType();
-    return entry;
+    return queue.emplace_back(
+        Entry{sortKey(command->getGlobalOrder(), _sequence++), command, 0, 0, 0, 0, 0, command->getType()});
 }
 
 inline uint32_t Renderer::materialOf(const BatchCommand* command) {

@@ -209,13 +209,8 @@ inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadC
         materials.empty() || materials.back() != command->getMaterial())
         return addQuadsQueued(command, count);
     command->_queuedFrame = _pending.serial;
-    Entry& entry = queue.emplace_back();
-    entry.key = sortKey(command->getGlobalOrder(), _sequence++);
-    entry.command = command;
-    entry.firstVertex = uint32_t(firstVertex);
-    entry.vertexCount = 4;
-    entry.material = uint32_t(materials.size() - 1);
-    entry.type = RenderCommand::Type::QUAD_COMMAND;
+    queue.push_back(Entry{sortKey(command->getGlobalOrder(), _sequence++), command, uint32_t(firstVertex), 4, 0, 0,
+                          uint32_t(materials.size() - 1), RenderCommand::Type::QUAD_COMMAND});
     _pending.vertexCount = firstVertex + 4;
     return reinterpret_cast<V3F_C4B_T2F_Quad*>(room);
 }
