@@ -56,9 +56,7 @@ Mat4 matOf(const AffineTransform& t) {
     return m;
 }
 
-// parent x local into out (which aliases neither). A local transform that leaves the z axis
-// alone and keeps x and y in their plane (every 2D node's) needs half the products of a
-// general one; the sums are the general product's without its zero terms.
+// A matrix column as four lanes.
 typedef float Column __attribute__((vector_size(16)));
 
 inline Column columnAt(const float* m) {
@@ -67,6 +65,9 @@ inline Column columnAt(const float* m) {
     return c;
 }
 
+// parent x local into out (which aliases neither). A local transform that leaves the z axis
+// alone and keeps x and y in their plane (every 2D node's) needs half the products of a
+// general one; the sums are the general product's without its zero terms.
 inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
     typedef uint32_t Bits __attribute__((vector_size(16)));
     const float* l = local.m;
@@ -85,6 +86,18 @@ inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
                  p3 = columnAt(parent.m + 12);
     const Column r0 = p0 * l[0] + p1 * l[1], r1 = p0 * l[4] + p1 * l[5], r2 = p2 * l[10],
                  r3 = p0 * l[12] + p1 * l[13] + p2 * l[14] + p3 * l[15];
+    std::memcpy(out->m, &r0, sizeof r0);
+    std::memcpy(out->m + 4, &r1, sizeof r1);
+    std::memcpy(out->m + 8, &r2, sizeof r2);
+    std::memcpy(out->m + 12, &r3, sizeof r3);
+}
+
+// The identity times local, into out: local as it is, but for zeros of either sign, which come
+// out positive as they do from a product.
+inline void copyTransform(const Mat4& local, Mat4* out) {
+    const Column zero = {0, 0, 0, 0};
+    const Column r0 = columnAt(local.m) + zero, r1 = columnAt(local.m + 4) + zero, r2 = columnAt(local.m + 8) + zero,
+                 r3 = columnAt(local.m + 12) + zero;
     std::memcpy(out->m, &r0, sizeof r0);
     std::memcpy(out->m + 4, &r1, sizeof r1);
     std::memcpy(out->m + 8, &r2, sizeof r2);
@@ -766,7 +779,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     Mat4 transform(Mat4::UNINITIALIZED);
     // Under a parent whose world transform is the identity (handed down as Mat4::IDENTITY itself,
     // see visitChildren) the node's own transform is its world transform.
-    if (&parentTransform == &Mat4::IDENTITY) transform = local;
+    if (&parentTransform == &Mat4::IDENTITY) copyTransform(local, &transform);
     else concatenate(parentTransform, local, &transform);
     _transformUpdated = false;
     _contentSizeDirty = false;
