@@ -93,8 +93,13 @@ void engineFrames(benchmark::State& bench, bool clear) {
     SpriteScene s;
     Renderer renderer;
     int frame = 0;
-    // Steady state: the renderer's arenas have grown to the frame's size before timing starts.
-    s.frame(renderer);
+    // Steady state: the arenas of both of the renderer's frames (the one queued, the one drawn)
+    // have grown to the frame's size, and the children are sorted, before timing starts. Not
+    // through frame, so that a profile of frame holds steady frames alone.
+    for (int i = 0; i < 2; ++i) {
+        s.scene->visit(&renderer, Mat4::IDENTITY, 0);
+        renderer.render();
+    }
     for (auto _ : bench) {
         bench.PauseTiming();
         s.move(++frame);
@@ -112,7 +117,28 @@ void EngineFrameCpu(benchmark::State& bench) {
 }
 
 // What the engine's frame must at least do: each sprite's transform from its position, turn and
-// scale, four transformed corners with colour and texture coordinates, six indices.
+// scale, four transformed corners with colour and texture coordinates, six indices. Out of line
+// for the same reason as SpriteScene::frame (--toggle-collect='*bareFrame*').
+__attribute__((noinline)) void bareFrame(const std::vector<Placement>& placements, V3F_C4B_T2F* vertices,
+                                         uint32_t* indices) {
+    for (int i = 0; i < kSprites; ++i) {
+        const Placement& p = placements[size_t(i)];
+        const float radians = -p.rotation * 3.14159265f / 180.f;
+        const float c = std::cos(radians) * p.scale, s = std::sin(radians) * p.scale;
+        const float h = kSide / 2;
+        const float corners[4][4] = {{-h, h, 0, 0}, {-h, -h, 0, 1}, {h, h, 1, 0}, {h, -h, 1, 1}};
+        V3F_C4B_T2F* v = &vertices[size_t(i) * 4];
+        for (int k = 0; k < 4; ++k) {
+            v[k].vertices = Vec3(p.x + c * corners[k][0] - s * corners[k][1], p.y + s * corners[k][0] + c * corners[k][1], 0);
+            v[k].colors = Color4B::WHITE;
+            v[k].texCoords = {corners[k][2], corners[k][3]};
+        }
+        uint32_t* out = &indices[size_t(i) * 6];
+        const uint32_t base = uint32_t(i) * 4;
+        out[0] = base, out[1] = base + 1, out[2] = base + 2, out[3] = base + 3, out[4] = base + 2, out[5] = base + 1;
+    }
+}
+
 void BareVertexLoop(benchmark::State& bench) {
     std::vector<Placement> placements(kSprites);
     std::vector<V3F_C4B_T2F> vertices(size_t(kSprites) * 4);
@@ -123,22 +149,7 @@ void BareVertexLoop(benchmark::State& bench) {
         ++frame;
         for (int i = 0; i < kSprites; ++i) placements[size_t(i)] = placement(i, frame);
         bench.ResumeTiming();
-        for (int i = 0; i < kSprites; ++i) {
-            const Placement& p = placements[size_t(i)];
-            const float radians = -p.rotation * 3.14159265f / 180.f;
-            const float c = std::cos(radians) * p.scale, s = std::sin(radians) * p.scale;
-            const float h = kSide / 2;
-            const float corners[4][4] = {{-h, h, 0, 0}, {-h, -h, 0, 1}, {h, h, 1, 0}, {h, -h, 1, 1}};
-            V3F_C4B_T2F* v = &vertices[size_t(i) * 4];
-            for (int k = 0; k < 4; ++k) {
-                v[k].vertices = Vec3(p.x + c * corners[k][0] - s * corners[k][1], p.y + s * corners[k][0] + c * corners[k][1], 0);
-                v[k].colors = Color4B::WHITE;
-                v[k].texCoords = {corners[k][2], corners[k][3]};
-            }
-            uint32_t* out = &indices[size_t(i) * 6];
-            const uint32_t base = uint32_t(i) * 4;
-            out[0] = base, out[1] = base + 1, out[2] = base + 2, out[3] = base + 3, out[4] = base + 2, out[5] = base + 1;
-        }
+        bareFrame(placements, vertices.data(), indices.data());
         benchmark::DoNotOptimize(vertices.data());
         benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();

@@ -56,25 +56,58 @@ Mat4 matOf(const AffineTransform& t) {
     return m;
 }
 
+// A matrix column as four lanes.
+typedef float Column __attribute__((vector_size(16)));
+
+inline Column columnAt(const float* m) {
+    Column c;
+    std::memcpy(&c, m, sizeof c);
+    return c;
+}
+
 // parent x local into out (which aliases neither). A local transform that leaves the z axis
 // alone and keeps x and y in their plane (every 2D node's) needs half the products of a
 // general one; the sums are the general product's without its zero terms.
 inline void concatenate(const Mat4& parent, const Mat4& local, Mat4* out) {
+    typedef uint32_t Bits __attribute__((vector_size(16)));
     const float* l = local.m;
     // Whether m[2], m[3], m[6], m[7], m[8], m[9] and m[11] are all zero (either sign), on their bits.
-    uint32_t bits[12];
-    std::memcpy(bits, l, sizeof bits);
-    if (((bits[2] | bits[3] | bits[6] | bits[7] | bits[8] | bits[9] | bits[11]) & 0x7fffffffu) != 0) {
+    const uint32_t s = 0x7fffffffu;
+    const Bits off = ((Bits)columnAt(l) & Bits{0, 0, s, s}) | ((Bits)columnAt(l + 4) & Bits{0, 0, s, s}) |
+                     ((Bits)columnAt(l + 8) & Bits{s, s, 0, s});
+    uint64_t halves[2];
+    std::memcpy(halves, &off, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
         Mat4::multiply(parent, local, out);
         return;
     }
     // Whole columns at a time.
-    typedef float Column __attribute__((vector_size(16)));
-    Column p[4];
-    std::memcpy(p, parent.m, sizeof p);
-    const Column r[4] = {p[0] * l[0] + p[1] * l[1], p[0] * l[4] + p[1] * l[5], p[2] * l[10],
-                         p[0] * l[12] + p[1] * l[13] + p[2] * l[14] + p[3] * l[15]};
-    std::memcpy(out->m, r, sizeof r);
+    const Column p0 = columnAt(parent.m), p1 = columnAt(parent.m + 4), p2 = columnAt(parent.m + 8),
+                 p3 = columnAt(parent.m + 12);
+    const Column r0 = p0 * l[0] + p1 * l[1], r1 = p0 * l[4] + p1 * l[5], r2 = p2 * l[10],
+                 r3 = p0 * l[12] + p1 * l[13] + p2 * l[14] + p3 * l[15];
+    std::memcpy(out->m, &r0, sizeof r0);
+    std::memcpy(out->m + 4, &r1, sizeof r1);
+    std::memcpy(out->m + 8, &r2, sizeof r2);
+    std::memcpy(out->m + 12, &r3, sizeof r3);
+}
+
+// The identity times local, into out: local as it is, but for zeros of either sign, which come
+// out positive as they do from a product.
+inline void copyTransform(const Mat4& local, Mat4* out) {
+    const Column zero = {0, 0, 0, 0};
+    const Column r0 = columnAt(local.m) + zero, r1 = columnAt(local.m + 4) + zero, r2 = columnAt(local.m + 8) + zero,
+                 r3 = columnAt(local.m + 12) + zero;
+    std::memcpy(out->m, &r0, sizeof r0);
+    std::memcpy(out->m + 4, &r1, sizeof r1);
+    std::memcpy(out->m + 8, &r2, sizeof r2);
+    std::memcpy(out->m + 12, &r3, sizeof r3);
+}
+
+// Whether the camera being visited draws nodes of this mask (any camera when none is visited).
+inline bool visitedByCamera(unsigned short cameraMask) {
+    const Camera* camera = Camera::getVisitingCamera();
+    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & cameraMask) != 0;
 }
 
 Vec2 apply(const Mat4& m, const Vec2& p) {
@@ -267,7 +300,7 @@ void Node::setNormalizedPosition(const Vec2& position) {
     markTransformDirty();
 }
 
-void Node::applyNormalizedPosition() const {
+void Node::placeAtNormalizedPosition() const {
     if (!_usingNormalizedPosition || !_normalizedPositionDirty || !_parent) return;
     const Size& size = _parent->getContentSize();
     auto* self = const_cast<Node*>(this);
@@ -806,23 +839,32 @@ void Node::draw() {
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
-    applyNormalizedPosition();
     uint32_t flags = parentFlags;
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    const Mat4& local = getNodeToParentTransform();
-    Mat4 transform;  // its identity is overwritten at once (and so not written at all)
-    concatenate(parentTransform, local, &transform);
+    const Mat4& local = getNodeToParentTransform();  // a pending normalized position applied first
+    Mat4 transform(Mat4::UNINITIALIZED);
+    // Under a parent whose world transform is the identity (handed down as Mat4::IDENTITY itself,
+    // see visitChildren) the node's own transform is its world transform.
+    if (&parentTransform == &Mat4::IDENTITY) copyTransform(local, &transform);
+    else concatenate(parentTransform, local, &transform);
     _transformUpdated = false;
     _contentSizeDirty = false;
 
     // A camera draws the nodes whose mask has its flag; their children decide for themselves.
-    const bool drawn = isVisitableByVisitingCamera();
+    const bool drawn = visitedByCamera(_cameraMask);
     if (_children.empty()) {
         if (drawn) draw(renderer, transform, flags);
         return;
     }
+    visitChildren(renderer, transform, flags, drawn);
+}
+
+__attribute__((noinline)) void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags, bool drawn) {
     sortAllChildren();
+    // The children of a node at the identity (a scene, a layer that did not move) take their own
+    // transforms as they are.
+    const Mat4& handed = transform.isIdentity() ? Mat4::IDENTITY : transform;
     // Children may change while they are visited (a script's draw, an exit handler): then
     // keepChildrenForVisit makes a copy and the visit goes on over it.
     struct VisitingChildren {
@@ -842,15 +884,21 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         }
         const Vector<Node*>& list() const { return node->_visitedChildren ? *node->_visitedChildren : node->_children; }
     } visiting(this);
+    // The list is asked for again after each child: a child's visit may have made the copy.
     size_t i = 0;
-    for (; i < static_cast<size_t>(visiting.list().size()); ++i) {
-        Node* child = visiting.list().at(static_cast<ssize_t>(i));
+    for (;; ++i) {
+        const Vector<Node*>& list = visiting.list();
+        if (i >= static_cast<size_t>(list.size())) break;
+        Node* child = list.begin()[static_cast<std::ptrdiff_t>(i)];
         if (child->_localZOrder >= 0) break;
-        child->visit(renderer, transform, flags);
+        child->visit(renderer, handed, flags);
     }
     if (drawn) draw(renderer, transform, flags);
-    for (; i < static_cast<size_t>(visiting.list().size()); ++i)
-        visiting.list().at(static_cast<ssize_t>(i))->visit(renderer, transform, flags);
+    for (;; ++i) {
+        const Vector<Node*>& list = visiting.list();
+        if (i >= static_cast<size_t>(list.size())) break;
+        list.begin()[static_cast<std::ptrdiff_t>(i)]->visit(renderer, handed, flags);
+    }
 }
 
 void Node::keepChildrenForVisit() {
@@ -858,8 +906,7 @@ void Node::keepChildrenForVisit() {
 }
 
 bool Node::isVisitableByVisitingCamera() const {
-    const Camera* camera = Camera::getVisitingCamera();
-    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
+    return visitedByCamera(_cameraMask);
 }
 
 void Node::visit() {
@@ -1052,10 +1099,52 @@ inline void Node::sinCos(float degrees, float* sine, float* cosine) const {
     *cosine = _sinCos[1];
 }
 
+namespace {
+
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
 const Mat4& Node::getNodeToParentTransform() const {
     applyNormalizedPosition();
     if (!_transformDirty) return _transform;
+    // Most nodes turn in the plane alike on both axes, neither tilted nor skewed, with no
+    // additional transform: the matrix computeTransform makes of them, with fewer questions
+    // asked (on the angles' bits: either zero is zero).
+    const uint32_t turn = bitsOf(_rotationZ_X);
+    if (((bitsOf(_rotationX) | bitsOf(_rotationY) | bitsOf(_skewX) | bitsOf(_skewY)) << 1) != 0 ||
+        turn != bitsOf(_rotationZ_Y) || _useAdditionalTransform) {
+        computeTransform();
+        return _transform;
+    }
+    float sine = 0, cosine = 1;
+    if (turn << 1) sinCos(_rotationZ_X, &sine, &cosine);
+    const float a = cosine * _scaleX, b = -sine * _scaleX, c = sine * _scaleY, d = cosine * _scaleY;
+    float x = _position.x;
+    float y = _position.y;
+    const float ax = _anchorPointInPoints.x, ay = _anchorPointInPoints.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += ax;
+        y += ay;
+    }
+    if ((bitsOf(ax) | bitsOf(ay)) << 1) {
+        x += a * -ax + c * -ay;
+        y += b * -ax + d * -ay;
+    }
+    float* m = _transform.m;
+    m[0] = a, m[1] = b, m[2] = 0, m[3] = 0;
+    m[4] = c, m[5] = d, m[6] = 0, m[7] = 0;
+    m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
+    m[12] = x, m[13] = y, m[14] = _positionZ, m[15] = 1;
+    _transformDirty = false;
+    return _transform;
+}
 
+__attribute__((noinline)) void Node::computeTransform() const {
     float x = _position.x;
     float y = _position.y;
     if (_ignoreAnchorPointForPosition) {
@@ -1116,7 +1205,6 @@ const Mat4& Node::getNodeToParentTransform() const {
     }
     if (_useAdditionalTransform) _transform.multiply(_additionalTransform);
     _transformDirty = false;
-    return _transform;
 }
 
 Mat4 Node::getNodeToParentTransform(Node* ancestor) const {

@@ -373,6 +373,9 @@ protected:
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     // Called before _children changes: while they are visited, the visit goes on over a copy.
     void keepChildrenForVisit();
+    // The part of visit for a node with children: those of negative local z, the node (when
+    // drawn), the others. Out of line: a visit of a leaf needs none of it.
+    void visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags, bool drawn);
     void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
     void updateCascadeOpacity();
     void disableCascadeOpacity();
@@ -386,8 +389,13 @@ protected:
     void releaseScriptUpdateHandler();
     // The sine and cosine of a clockwise angle in degrees, of the last angle asked for kept.
     void sinCos(float degrees, float* sine, float* cosine) const;
+    // _transform from position, turns, scale, skew, anchor point and additional transform.
+    void computeTransform() const;
     // Applies a pending normalized position against the parent's size.
-    void applyNormalizedPosition() const;
+    void applyNormalizedPosition() const {
+        if (_usingNormalizedPosition && _normalizedPositionDirty) placeAtNormalizedPosition();
+    }
+    void placeAtNormalizedPosition() const;
     // The body joins (leaves) the physics world of the scene as the node enters (exits).
     void enterPhysicsWorld();
     void exitPhysicsWorld();
@@ -403,8 +411,8 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     bool _useAdditionalTransform = false;
     unsigned short _cameraMask = 1;
+    Color3B _displayedColor = Color3B::WHITE;  // with the opacity after it: a vertex's colour in order
     uint8_t _displayedOpacity = 255;
-    Color3B _displayedColor = Color3B::WHITE;
     int _localZOrder = 0;
     float _globalZOrder = 0;
     Vec2 _position;

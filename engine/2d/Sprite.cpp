@@ -11,6 +11,8 @@
 #include "engine/renderer/TextureAtlas.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace tavik2d {
 
@@ -141,6 +143,7 @@ void Sprite::setTexture(Texture2D* texture) {
         return;
     }
     setRetained(_texture, texture);
+    _texCoordsStale = true;
     // Straight-alpha pixels blend differently from premultiplied ones.
     _opacityModifyRGB = !texture || texture->hasPremultipliedAlpha();
     _blendFunc = _opacityModifyRGB ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
@@ -162,6 +165,7 @@ void Sprite::setTextureRect(const Rect& rect) {
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     if (_drawsPolygon) setPolygon(PolygonInfo());
     _rectRotated = rotated;
+    _texCoordsStale = true;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     updateOffsetPosition();
@@ -233,6 +237,7 @@ void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, 
 void Sprite::setFlippedX(bool flippedX) {
     if (_flippedX == flippedX) return;
     _flippedX = flippedX;
+    _texCoordsStale = true;
     updateOffsetPosition();
     if (_batchNode) setDirty(true);
 }
@@ -240,6 +245,7 @@ void Sprite::setFlippedX(bool flippedX) {
 void Sprite::setFlippedY(bool flippedY) {
     if (_flippedY == flippedY) return;
     _flippedY = flippedY;
+    _texCoordsStale = true;
     updateOffsetPosition();
     if (_batchNode) setDirty(true);
 }
@@ -328,10 +334,10 @@ void Sprite::setVisible(bool visible) {
 namespace {
 
 // The colour of a sprite's vertices. Premultiplied pixels need the colour premultiplied too, for
-// opacity to fade them.
+// opacity to fade them (full opacity leaves it as it is).
 inline Color4B spriteVertexColor(const Color3B& displayed, uint8_t opacity, bool premultiply) {
     Color4B color(displayed, opacity);
-    if (premultiply) {
+    if (premultiply && opacity != 255) {
         color.r = static_cast<uint8_t>(color.r * opacity / 255);
         color.g = static_cast<uint8_t>(color.g * opacity / 255);
         color.b = static_cast<uint8_t>(color.b * opacity / 255);
@@ -345,81 +351,128 @@ Color4B Sprite::vertexColor() const {
     return spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
 }
 
-void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
-    const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
-    const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
-    if (transform) {
-        // The corners lie in the node's z = 0 plane: each is the transform of its x plus that of
-        // its y (with the translation).
-        const float* m = transform->m;
-        const float left[3] = {m[0] * x1, m[1] * x1, m[2] * x1};
-        const float right[3] = {m[0] * x2, m[1] * x2, m[2] * x2};
-        const float bottom[3] = {m[4] * y1 + m[12], m[5] * y1 + m[13], m[6] * y1 + m[14]};
-        const float top[3] = {m[4] * y2 + m[12], m[5] * y2 + m[13], m[6] * y2 + m[14]};
-        quad->bl.vertices = Vec3(left[0] + bottom[0], left[1] + bottom[1], left[2] + bottom[2]);
-        quad->br.vertices = Vec3(right[0] + bottom[0], right[1] + bottom[1], right[2] + bottom[2]);
-        quad->tl.vertices = Vec3(left[0] + top[0], left[1] + top[1], left[2] + top[2]);
-        quad->tr.vertices = Vec3(right[0] + top[0], right[1] + top[1], right[2] + top[2]);
-    } else {
-        quad->bl.vertices = Vec3(x1, y1, 0);
-        quad->br.vertices = Vec3(x2, y1, 0);
-        quad->tl.vertices = Vec3(x1, y2, 0);
-        quad->tr.vertices = Vec3(x2, y2, 0);
-    }
+inline bool Sprite::texCoordsCurrent() const {
+    // Kept from frame to frame: a sprite that moves draws the same part of its texture.
+    const int wide = _texture ? _texture->getPixelsWide() : 0, high = _texture ? _texture->getPixelsHigh() : 0;
+    const Director* director = Director::getInstanceIfAny();
+    return !_texCoordsStale && wide == _texCoordsWide && high == _texCoordsHigh && director &&
+           director->getContentScaleFactor() == _texCoordsScale;
+}
 
-    // Texture rectangles count rows from the image's top, as texture coordinates do.
+void Sprite::updateTexCoords() const {
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const float wide = _texture && _texture->getPixelsWide() > 0 ? float(_texture->getPixelsWide()) : 1.f;
-    const float high = _texture && _texture->getPixelsHigh() > 0 ? float(_texture->getPixelsHigh()) : 1.f;
+    _texCoordsWide = _texture ? _texture->getPixelsWide() : 0;
+    _texCoordsHigh = _texture ? _texture->getPixelsHigh() : 0;
+    _texCoordsScale = scale;
+    _texCoordsStale = false;
+    // Texture rectangles count rows from the image's top, as texture coordinates do.
+    const float wide = _texCoordsWide > 0 ? float(_texCoordsWide) : 1.f;
+    const float high = _texCoordsHigh > 0 ? float(_texCoordsHigh) : 1.f;
     const float x = _rect.origin.x * scale, y = _rect.origin.y * scale;
     const float w = _rect.size.width * scale, h = _rect.size.height * scale;
+    Tex2F& tl = _texCoords[0];
+    Tex2F& bl = _texCoords[1];
+    Tex2F& tr = _texCoords[2];
+    Tex2F& br = _texCoords[3];
     if (_rectRotated) {
         // Packed a quarter turn clockwise: the sprite's x runs down the sheet, its y to the right.
         float left = x / wide, right = (x + h) / wide, top = y / high, bottom = (y + w) / high;
         if (_flippedX) std::swap(top, bottom);
         if (_flippedY) std::swap(left, right);
-        quad->bl.texCoords = {left, top};
-        quad->br.texCoords = {left, bottom};
-        quad->tl.texCoords = {right, top};
-        quad->tr.texCoords = {right, bottom};
+        bl = {left, top};
+        br = {left, bottom};
+        tl = {right, top};
+        tr = {right, bottom};
     } else {
         float left = x / wide, right = (x + w) / wide, top = y / high, bottom = (y + h) / high;
         if (_flippedX) std::swap(left, right);
         if (_flippedY) std::swap(top, bottom);
-        quad->bl.texCoords = {left, bottom};
-        quad->br.texCoords = {right, bottom};
-        quad->tl.texCoords = {left, top};
-        quad->tr.texCoords = {right, top};
+        bl = {left, bottom};
+        br = {right, bottom};
+        tl = {left, top};
+        tr = {right, top};
     }
-    const Color4B color = spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
-    quad->bl.colors = quad->br.colors = quad->tl.colors = quad->tr.colors = color;
+}
+
+void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
+    // Most sprites draw with their kept texture coordinates and a colour as it stands.
+    const Color4B color(_displayedColor, _displayedOpacity);
+    if (!texCoordsCurrent() || (_opacityModifyRGB && color.a != 255)) {
+        fillQuadAfresh(quad, transform);
+        return;
+    }
+    writeQuad(quad, transform, color);
+}
+
+void Sprite::fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
+    if (!texCoordsCurrent()) updateTexCoords();
+    writeQuad(quad, transform, vertexColor());
+}
+
+inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color) const {
+    const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
+    const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
+    V3F_C4B_T2F* v = &quad->tl;  // tl, bl, tr, br
+    if (transform) {
+        // The corners lie in the node's z = 0 plane: each is the transform's x column times its
+        // x plus the y column times its y plus the translation, four lanes at a time (the
+        // fourth, meaningless, lands where the colour goes and is written over).
+        typedef float Lanes __attribute__((vector_size(16)));
+        Lanes column[4];
+        std::memcpy(column, transform->m, sizeof column);
+        const Lanes left = column[0] * x1, right = column[0] * x2;
+        const Lanes bottom = column[1] * y1 + column[3], top = column[1] * y2 + column[3];
+        const Lanes corners[4] = {left + top, left + bottom, right + top, right + bottom};
+        static_assert(sizeof(Lanes) == offsetof(V3F_C4B_T2F, texCoords), "position and colour: 16 bytes");
+        std::memcpy(static_cast<void*>(&v[0]), &corners[0], sizeof(Lanes));
+        std::memcpy(static_cast<void*>(&v[1]), &corners[1], sizeof(Lanes));
+        std::memcpy(static_cast<void*>(&v[2]), &corners[2], sizeof(Lanes));
+        std::memcpy(static_cast<void*>(&v[3]), &corners[3], sizeof(Lanes));
+    } else {
+        v[0].vertices = Vec3(x1, y2, 0);
+        v[1].vertices = Vec3(x1, y1, 0);
+        v[2].vertices = Vec3(x2, y2, 0);
+        v[3].vertices = Vec3(x2, y1, 0);
+    }
+    v[0].colors = color;
+    v[0].texCoords = _texCoords[0];
+    v[1].colors = color;
+    v[1].texCoords = _texCoords[1];
+    v[2].colors = color;
+    v[2].texCoords = _texCoords[2];
+    v[3].colors = color;
+    v[3].texCoords = _texCoords[3];
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     if (!renderer || _batchNode) return;
     if (_drawsPolygon) {
-        const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
-        _polyVertices.assign(vertices.begin(), vertices.end());
-        const Color4B color = vertexColor();
-        for (V3F_C4B_T2F& vertex : _polyVertices) {
-            vertex.colors = color;
-            if (_flippedX) vertex.vertices.x = _contentSize.width - vertex.vertices.x;
-            if (_flippedY) vertex.vertices.y = _contentSize.height - vertex.vertices.y;
-        }
-        TrianglesCommand::Triangles triangles;
-        triangles.verts = _polyVertices.data();
-        triangles.vertCount = ssize_t(_polyVertices.size());
-        triangles.indices = _polyInfo.getIndices().data();
-        triangles.indexCount = ssize_t(_polyInfo.getIndices().size());
-        if (_trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform))
-            renderer->addCommand(&_trianglesCommand);
+        drawPolygon(renderer, transform);
         return;
     }
     if (_rect.size.width == 0 || _rect.size.height == 0) return;
     // The quad goes straight into the renderer's vertices, in world space.
     if (!_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc)) return;
     if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fillQuad(out, &transform);
+}
+
+void Sprite::drawPolygon(Renderer* renderer, const Mat4& transform) {
+    const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
+    _polyVertices.assign(vertices.begin(), vertices.end());
+    const Color4B color = vertexColor();
+    for (V3F_C4B_T2F& vertex : _polyVertices) {
+        vertex.colors = color;
+        if (_flippedX) vertex.vertices.x = _contentSize.width - vertex.vertices.x;
+        if (_flippedY) vertex.vertices.y = _contentSize.height - vertex.vertices.y;
+    }
+    TrianglesCommand::Triangles triangles;
+    triangles.verts = _polyVertices.data();
+    triangles.vertCount = ssize_t(_polyVertices.size());
+    triangles.indices = _polyInfo.getIndices().data();
+    triangles.indexCount = ssize_t(_polyInfo.getIndices().size());
+    if (_trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform))
+        renderer->addCommand(&_trianglesCommand);
 }
 
 // ---------------------------------------------------------------------------------------------

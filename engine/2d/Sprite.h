@@ -170,6 +170,7 @@ public:
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
     virtual void setVertexRect(const Rect& rect) {
         _rect = rect;
+        _texCoordsStale = true;
         updateOffsetPosition();
     }
     const Rect& getTextureRect() const { return _rect; }
@@ -238,6 +239,16 @@ protected:
     // and the displayed colour and opacity.
     void fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform = nullptr) const;
     Color4B vertexColor() const;
+    // The polygon in place of the quad.
+    void drawPolygon(Renderer* renderer, const Mat4& transform);
+    // Whether _texCoords, the texture coordinates of the corners (tl, bl, tr, br), still hold:
+    // they are worked out again when the rectangle, the flips, the texture or its size, or the
+    // content scale changed.
+    bool texCoordsCurrent() const;
+    void updateTexCoords() const;
+    // fillQuad with the texture coordinates worked out again, or the colour premultiplied.
+    __attribute__((noinline)) void fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const;
+    void writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color) const;
 
     bool acceptsBatchedChild(Node* child) const;
     // The offset of the drawn rectangle from the content's origin, flips applied.
@@ -259,6 +270,12 @@ protected:
     bool _flippedX = false;
     bool _flippedY = false;
     bool _drawsPolygon = false;  // _polyInfo has triangles
+    mutable bool _texCoordsStale = true;
+    mutable Tex2F _texCoords[4];      // tl, bl, tr, br
+    // What _texCoords were worked out for, besides the members that mark them stale.
+    mutable int _texCoordsWide = 0;
+    mutable int _texCoordsHigh = 0;
+    mutable float _texCoordsScale = 0;
     QuadCommand _quadCommand;
 
     SpriteFrame* _spriteFrame = nullptr;      // retained

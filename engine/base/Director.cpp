@@ -28,25 +28,21 @@ const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* Director::EVENT_BEFORE_SET_NEXT_SCENE = "director_before_set_next_scene";
 const char* Director::EVENT_AFTER_SET_NEXT_SCENE = "director_after_set_next_scene";
 
-namespace {
+Director* Director::_shared = nullptr;
 
-Director* sharedDirector = nullptr;
-
-} // namespace
-
-Director* Director::getInstance() {
-    if (!sharedDirector) {
-        sharedDirector = new Director();
-        sharedDirector->init();
+Director* Director::createInstance() {
+    if (!_shared) {
+        _shared = new Director();
+        _shared->init();
     }
-    return sharedDirector;
+    return _shared;
 }
 
 void Director::destroyInstance() {
-    if (!sharedDirector) return;
-    Director* director = sharedDirector;
+    if (!_shared) return;
+    Director* director = _shared;
     director->reset();
-    sharedDirector = nullptr;
+    _shared = nullptr;
     director->release();
 }
 

@@ -48,7 +48,9 @@ public:
     enum class Projection { _2D, _3D, CUSTOM, DEFAULT = _3D };
 
     // Created on first use.
-    static Director* getInstance();
+    static Director* getInstance() { return _shared ? _shared : createInstance(); }
+    // The director if there is one (none is created).
+    static Director* getInstanceIfAny() { return _shared; }
     // Ends everything (scenes exit and are cleaned up) and deletes the director; the next
     // getInstance() starts afresh. For shutdown and for tests.
     static void destroyInstance();
@@ -167,6 +169,10 @@ public:
     Console* getConsole();
     // The renderer that the frame's visits fill and, when a GL view is set, draws.
     Renderer* getRenderer() const { return _renderer.get(); }
+
+private:
+    static Director* createInstance();
+    static Director* _shared;  // the director getInstance gives
 
 protected:
     Director();

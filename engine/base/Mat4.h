@@ -12,6 +12,9 @@ struct Mat4 {
 
     // The identity, written in line so that a matrix filled right after costs no second pass.
     Mat4() : m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
+    // No values at all: for a matrix written whole right away.
+    enum Uninitialized { UNINITIALIZED };
+    explicit Mat4(Uninitialized) {}
     // From 16 floats in storage (column-major) order.
     explicit Mat4(const float* columnMajor) { set(columnMajor); }
 

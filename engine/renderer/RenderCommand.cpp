@@ -75,7 +75,8 @@ void QuadCommand::init(float globalOrder, unsigned int textureName, GLProgramSta
     _quadCount = quadCount;
 }
 
-bool QuadCommand::init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend) {
+bool QuadCommand::initMaterialOnly(float globalOrder, Texture2D* texture, GLProgramState* state,
+                                   const BlendFunc& blend) {
     if (texture && texture->isRefused()) return false;
     setMaterial(globalOrder, texture, 0, state, blend);
     // The quads and the model-view stay as they were, unread (and untouched: a sprite draws

@@ -3,6 +3,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Mat4.h"
+#include "engine/renderer/Texture.h"
 #include "engine/renderer/VertexRecords.h"
 
 #include <cstdint>
@@ -113,6 +114,12 @@ protected:
                       const Mat4& modelView);
     void setMaterial(float globalOrder, Texture2D* texture, unsigned int textureName, GLProgramState* state,
                      const BlendFunc& blend);
+    // Whether the material is the one these would set (a null state never is: it stands for the
+    // built-in one).
+    bool hasMaterial(const Texture2D* texture, const GLProgramState* state, const BlendFunc& blend) const {
+        return texture == _material.texture && state == _material.state && state && _material.textureName == 0 &&
+               blend == _material.blend && _material.depthTest == _depthTest && _material.depthWrite == _depthWrite;
+    }
     void setModelView(const Mat4& modelView);
 
     RenderMaterial _material;  // texture and state retained
@@ -131,13 +138,22 @@ public:
     void init(float globalOrder, unsigned int textureName, GLProgramState* state, const BlendFunc& blend,
               const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView);
     // The material alone, for quads the node writes itself, in world space, into the room that
-    // Renderer::addQuads gives (false as above: then queue nothing).
-    bool init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend);
+    // Renderer::addQuads gives (false as above: then queue nothing). A node that draws with one
+    // material frame after frame sets its order alone.
+    bool init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend) {
+        if (!hasMaterial(texture, state, blend)) return initMaterialOnly(globalOrder, texture, state, blend);
+        if (texture && texture->isRefused()) return false;
+        RenderCommand::init(globalOrder);
+        _hasVertices = false;
+        return true;
+    }
 
     const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     ssize_t getQuadCount() const { return _quadCount; }
 
 private:
+    bool initMaterialOnly(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend);
+
     const V3F_C4B_T2F_Quad* _quads = nullptr;
     ssize_t _quadCount = 0;
 };

@@ -20,15 +20,6 @@ namespace {
 
 static_assert(sizeof(V3F_C4B_T2F) == 24, "a vertex is 3 floats, 4 bytes and 2 floats, packed");
 
-// Global order in the high half, order of queueing in the low half: the float's bits mapped so
-// that unsigned order is numeric order.
-uint64_t sortKey(float order, uint32_t sequence) {
-    uint32_t bits = 0;
-    if (order != 0) std::memcpy(&bits, &order, sizeof bits);  // -0 sorts with +0
-    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-    return (uint64_t(bits) << 32) | sequence;
-}
-
 inline void transformInto(const Mat4& m, const V3F_C4B_T2F& in, V3F_C4B_T2F& out) {
     const float x = in.vertices.x, y = in.vertices.y, z = in.vertices.z;
     out.vertices.x = m.m[0] * x + m.m[4] * y + m.m[8] * z + m.m[12];
@@ -107,12 +98,8 @@ inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     }
     command->_queuedFrame = _pending.serial;
     Queue& queue = _pending.queues[_queueStack.back()];
-    // Filled in place: an entry built aside and copied in makes the copy wait for the stores.
-    Entry& entry = queue.emplace_back();
-    entry.key = sortKey(command->getGlobalOrder(), _sequence++);
-    entry.command = command;
-    entry.type = command->getType();
-    return entry;
+    return queue.emplace_back(
+        Entry{sortKey(command->getGlobalOrder(), _sequence++), command, 0, 0, 0, 0, 0, command->getType()});
 }
 
 inline uint32_t Renderer::materialOf(const BatchCommand* command) {
@@ -146,7 +133,7 @@ void Renderer::addCommand(RenderCommand* command) {
     }
 }
 
-V3F_C4B_T2F_Quad* Renderer::addQuads(QuadCommand* command, size_t count) {
+V3F_C4B_T2F_Quad* Renderer::addQuadsQueued(QuadCommand* command, size_t count) {
     if (!command || count == 0 || count > std::numeric_limits<uint32_t>::max() / 4) return nullptr;
     Entry& entry = enqueue(command);
     entry.material = materialOf(command);
@@ -305,20 +292,33 @@ void Renderer::drawQueue(size_t index) {
     auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     // The common case, one global order, is queued in order already.
     if (!std::is_sorted(queue.begin(), queue.end(), byKey)) std::sort(queue.begin(), queue.end(), byKey);
-    for (size_t i = 0; i < queue.size(); ++i) {
+    const size_t count = queue.size();
+    for (size_t i = 0; i < count; ++i) {
         const Entry& entry = queue[i];
         RenderCommand* command = entry.command;
         if (!command) continue;
         switch (entry.type) {
-        case RenderCommand::Type::QUAD_COMMAND:
-            // The common case: quads of the batch's material that follow the last ones in the
-            // vertices lengthen the run of quads, whose indices are written in one go.
-            if (_batchOpen && entry.material == _batchMaterialIndex && entry.firstVertex == _quadRunEnd) {
-                _quadRunEnd += entry.vertexCount;
+        case RenderCommand::Type::QUAD_COMMAND: {
+            if (!_batchOpen || entry.material != _batchMaterialIndex || entry.firstVertex != _quadRunEnd) {
+                appendToBatch(entry);
                 break;
             }
-            appendToBatch(entry);
+            // The common case: quads of the batch's material that follow the last ones in the
+            // vertices lengthen the run of quads, whose indices are written in one go. The
+            // entries alike that come next go with it.
+            const uint32_t material = entry.material;
+            uint32_t end = entry.firstVertex + entry.vertexCount;
+            while (i + 1 < count) {
+                const Entry& next = queue[i + 1];
+                if (!next.command || next.type != RenderCommand::Type::QUAD_COMMAND || next.material != material ||
+                    next.firstVertex != end)
+                    break;
+                end += next.vertexCount;
+                ++i;
+            }
+            _quadRunEnd = end;
             break;
+        }
         case RenderCommand::Type::TRIANGLES_COMMAND:
             appendToBatch(entry);
             break;

@@ -58,6 +58,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tavik2d {
@@ -137,7 +138,16 @@ private:
         std::vector<RenderMaterial> materials;
     };
 
+    // Global order in the high half, order of queueing in the low half: the float's bits mapped
+    // so that unsigned order is numeric order.
+    static uint64_t sortKey(float order, uint32_t sequence) {
+        uint32_t bits = 0;
+        if (order != 0) std::memcpy(&bits, &order, sizeof bits);  // -0 sorts with +0
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        return (uint64_t(bits) << 32) | sequence;
+    }
     Entry& enqueue(RenderCommand* command);
+    V3F_C4B_T2F_Quad* addQuadsQueued(QuadCommand* command, size_t count);
     uint32_t materialOf(const BatchCommand* command);
     V3F_C4B_T2F* vertexRoom(size_t count);
     // Whether the command waits in this renderer's pending frame or in the one being drawn.
@@ -188,5 +198,23 @@ private:
     unsigned int _drawCalls = 0;
     size_t _drawnVertices = 0;
 };
+
+// In line, the common case of a sprite's draw: one quad of a command that waited in this renderer
+// before, of the material of the batched command queued last, with room left in the arenas.
+inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadCommand* command, size_t count) {
+    if (count != 1 || !command || command->_queuedIn != this) return addQuadsQueued(command, count);
+    Queue& queue = _pending.queues[_queueStack.back()];
+    const std::vector<RenderMaterial>& materials = _pending.materials;
+    const size_t firstVertex = _pending.vertexCount;
+    V3F_C4B_T2F* room = _pending.vertices.data() + firstVertex;
+    if (queue.size() == queue.capacity() || _pending.vertices.data() + _pending.vertices.size() - room < 4 ||
+        materials.empty() || materials.back() != command->getMaterial())
+        return addQuadsQueued(command, count);
+    command->_queuedFrame = _pending.serial;
+    queue.push_back(Entry{sortKey(command->getGlobalOrder(), _sequence++), command, uint32_t(firstVertex), 4, 0, 0,
+                          uint32_t(materials.size() - 1), RenderCommand::Type::QUAD_COMMAND});
+    _pending.vertexCount = firstVertex + 4;
+    return reinterpret_cast<V3F_C4B_T2F_Quad*>(room);
+}
 
 } // namespace tavik2d

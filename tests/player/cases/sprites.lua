@@ -68,6 +68,39 @@ T.run(function()
     T.expectAt(case[3], 8, case[1])
   end
 
+  -- A sprite changed after it was drawn draws the change in the next frame: what it keeps from
+  -- frame to frame (texture coordinates, colour) follows flips, rectangles, frames, textures,
+  -- colour and opacity.
+  local changing = tv.Sprite:create("res/quad.png")
+  T.show(T.sceneWith(changing, 100, 100))
+  local changes = {
+    {"flipped across", function(s) s:setFlippedX(true) end, {{92, 108, GREEN}, {108, 108, RED}, {92, 92, WHITE}}},
+    {"flipped back, upside down", function(s)
+      s:setFlippedX(false)
+      s:setFlippedY(true)
+    end, {{92, 108, BLUE}, {92, 92, RED}, {108, 108, WHITE}}},
+    {"given the top right quarter", function(s)
+      s:setFlippedY(false)
+      s:setTextureRect({x = 16, y = 0, width = 16, height = 16})
+    end, {{95, 95, GREEN}, {104, 104, GREEN}, {89, 100, BLACK}}},
+    {"given a frame packed turned in another texture", function(s) s:setSpriteFrame("wide.png") end, {
+      {92, 104, RED}, {108, 104, GREEN}, {92, 96, BLUE}, {108, 96, WHITE}, {100, 111, BLACK}}},
+    {"faded to half", function(s) s:setOpacity(128) end, {{92, 104, {128, 0, 0}}, {108, 96, {128, 128, 128}}}},
+    {"tinted cyan", function(s)
+      s:setOpacity(255)
+      s:setColor({r = 0, g = 255, b = 255})
+    end, {{108, 96, {0, 255, 255}}, {92, 96, BLUE}}},
+    {"given its first texture again", function(s)
+      s:setColor({r = 255, g = 255, b = 255})
+      s:setTexture("res/quad.png")
+    end, {{92, 108, RED}, {108, 108, GREEN}, {92, 92, BLUE}, {108, 92, WHITE}}},
+  }
+  for _, change in ipairs(changes) do
+    change[2](changing)
+    T.frames(1)
+    T.expectAt(change[3], 8, "a drawn sprite " .. change[1])
+  end
+
   -- The same sprites drawn one by one and through a batch node give the same pixels.
   local function sprites(parent, make)
     local placements = {{40, 40, 0, 1, false}, {120, 60, 30, 1.5, true}, {200, 80, 200, 0.5, false}, {60, 150, 45, 2, true}}
