@@ -47,6 +47,12 @@ lua_State* LuaMemory::newState() {
     return L;
 }
 
+void LuaMemory::close(lua_State* L) {
+    _closing = true;
+    lua_close(L);
+    _closing = false;
+}
+
 void* LuaMemory::take(size_t size) {
     if (size > kLargest) return std::malloc(size);
     const size_t c = classOf(size);
@@ -78,6 +84,7 @@ void LuaMemory::give(void* block, size_t size) {
         std::free(block);
         return;
     }
+    if (_closing) return;
     const size_t c = classOf(size);
     auto* entry = static_cast<FreeBlock*>(block);
     entry->next = _free[c];

@@ -160,7 +160,11 @@ LuaStack* LuaStack::fromState(lua_State* L) {
 
 LuaStack::~LuaStack() {
     clearChunkCipher();
-    if (_state) lua_close(_state);
+    if (_state && _memory) {
+        _memory->close(_state);
+    } else if (_state) {
+        lua_close(_state);
+    }
     delete _memory;
 }
 

@@ -634,6 +634,32 @@ void tolua_detail::installClassEvents(lua_State* L, int mt, int events) {
     }
 }
 
+void tolua_detail::ensureClassEvents(lua_State* L, int mt) {
+    mt = absIndex(L, mt);
+    lua_checkstack(L, 3);
+    pushClassKit(L);                                  // [-1] kit
+    const int kit = lua_gettop(L);
+    for (int i = 1; i <= kit::kEvents + 1; ++i) {
+        const bool gc = i > kit::kEvents;
+        lua_rawgeti(L, kit, gc ? kit::kGcName : i);   // [-1] event name
+        lua_pushvalue(L, -1);
+        lua_rawget(L, mt);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) {                                // written since: it stays
+            lua_pop(L, 1);
+            continue;
+        }
+        if (gc) {
+            tolua_slots::push(L, tolua_slots::kGcEvent);
+        } else {
+            lua_rawgeti(L, kit, kit::kEvents + i);
+        }
+        lua_rawset(L, mt);
+    }
+    lua_settop(L, kit - 1);
+}
+
 void tolua_classevents(lua_State* L) {
     // [-1] class metatable
     const int mt = lua_gettop(L);

@@ -43,6 +43,8 @@ void pushSubtableCreating(lua_State* L, int t, const char* key) {
 
 // The entries of a class metatable besides its members: the eleven events and the cache.
 constexpr int kClassEntries = 12;
+// Those of a const type's metatable until its first object: the cache and a collector.
+constexpr int kConstEntries = 2;
 
 // "const " + at most kConstNameLimit characters of a type's name: the name of its const type.
 class ConstName {
@@ -71,17 +73,18 @@ int pushMetatableOf(lua_State* L, int name) {
     return lua_gettop(L);
 }
 
-// [+1 when new] a new metatable with the class events (pushed by pushClassEvents at `events`) for
-// the name at `name`, made large enough at once for `members` entries besides the events and the
-// cache, and entered in the registry in both directions. Nothing is made, and false returned,
-// when the name is taken.
+// [+1 when new] a new metatable for the name at `name`, entered in the registry in both
+// directions. With `events` (the slot where pushClassEvents pushed them) it gets the class events
+// at once and room for `members` entries besides them and the cache; without, it is a const
+// type's metatable, which gets them at the first push of an object of that type
+// (tolua_detail::ensureClassEvents). Nothing is made, and false returned, when the name is taken.
 bool createMetatable(lua_State* L, int name, int members, int events) {
     lua_pushvalue(L, name);
     lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] what the name holds
     const bool taken = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (taken) return false;
-    lua_createtable(L, 0, kClassEntries + members);   // [-1] metatable
+    lua_createtable(L, 0, events ? kClassEntries + members : kConstEntries);  // [-1] metatable
     const int mt = lua_gettop(L);
     lua_pushvalue(L, name);
     lua_pushvalue(L, mt);
@@ -89,7 +92,7 @@ bool createMetatable(lua_State* L, int name, int members, int events) {
     lua_pushvalue(L, mt);
     lua_pushvalue(L, name);
     lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[metatable] = name
-    installClassEvents(L, mt, events);
+    if (events) installClassEvents(L, mt, events);
     return true;
 }
 
@@ -210,7 +213,7 @@ ClassFrame pushClassFrame(lua_State* L, const char* type) {
 // tolua_usertype: the metatables of the type and of its const type, each made when its name is
 // free; the type is made only with its const type, and then records it as a base.
 void declareType(lua_State* L, const ClassFrame& f, int members) {
-    if (!createMetatable(L, f.cname, 0, f.events)) return;
+    if (!createMetatable(L, f.cname, 0, 0)) return;
     lua_pop(L, 1);
     if (!createMetatable(L, f.name, members, f.events)) return;  // [-1] metatable
     if (lua_istable(L, f.super)) {

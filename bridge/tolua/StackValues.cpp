@@ -420,6 +420,7 @@ void tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool add
         m = lua_gettop(L);
         pushClassBoxCache(L);                         // [-1] U, the hierarchy's cache
     }
+    if (isConstTypeName(type)) ensureClassEvents(L, m);
     int u = lua_gettop(L);
     lua_pushlightuserdata(L, value);
     lua_rawget(L, u);                                 // [-1] cached box or nil

@@ -4,6 +4,7 @@
 #include "bridge/tolua/RegistrySlots.h"
 #include "bridge/tolua/Tolua.h"
 
+#include <cstring>
 #include <string>
 
 namespace tolua_detail {
@@ -103,6 +104,13 @@ void pushClassKit(lua_State* L);
 int pushClassEvents(lua_State* L, int kit);
 // Installs the class events pushed at `events` into the metatable at `mt` (both absolute).
 void installClassEvents(lua_State* L, int mt, int events);
+// Gives the class metatable at `mt` every class event it lacks. A const type's metatable is made
+// without them and gets them here, when the first object of that type is pushed.
+void ensureClassEvents(lua_State* L, int mt);
+// Whether a type name names a const type.
+inline bool isConstTypeName(const char* type) {
+    return type[0] == 'c' && std::strncmp(type, "const ", 6) == 0;
+}
 
 // Class events, installed by tolua_classevents; the gc event lives in registry "tolua_gc_event".
 int classIndexEvent(lua_State* L);
