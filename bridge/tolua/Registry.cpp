@@ -2,7 +2,9 @@
 // module and class registration, and the type queries built on them.
 #include "bridge/tolua/ToluaInternal.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 using namespace tolua_detail;
 
@@ -210,12 +212,8 @@ ClassFrame pushClassFrame(lua_State* L, const char* type) {
     return f;
 }
 
-// tolua_usertype: the metatables of the type and of its const type, each made when its name is
-// free; the type is made only with its const type, and then records it as a base.
-void declareType(lua_State* L, const ClassFrame& f, int members) {
-    if (!createMetatable(L, f.cname, 0, 0)) return;
-    lua_pop(L, 1);
-    if (!createMetatable(L, f.name, members, f.events)) return;  // [-1] metatable
+// [-1] metatable of a type just declared: records its const type as its base, and pops it.
+void recordConstBase(lua_State* L, const ClassFrame& f) {
     if (lua_istable(L, f.super)) {
         lua_createtable(L, 0, 1);                     // [-1] its records
         lua_pushvalue(L, f.cname);
@@ -227,11 +225,167 @@ void declareType(lua_State* L, const ClassFrame& f, int members) {
     }
 }
 
+// tolua_usertype: the metatables of the type and of its const type, each made when its name is
+// free; the type is made only with its const type, and then records it as a base. Returns whether
+// both were made now. With `deferRecord` the record is left to the caller, which writes the
+// type's records whole (recordFreshType) or calls recordConstBase.
+bool declareType(lua_State* L, const ClassFrame& f, int members, bool deferRecord = false) {
+    if (!createMetatable(L, f.cname, 0, 0)) return false;
+    lua_pop(L, 1);
+    if (!createMetatable(L, f.name, members, f.events)) return false;  // [-1] metatable
+    if (deferRecord) {
+        lua_pop(L, 1);
+    } else {
+        recordConstBase(L, f);
+    }
+    return true;
+}
+
+// What the registrations of a state wrote into the inheritance records, kept on the C side so that
+// a derived class copies its base's records without walking the base's record table. The key
+// texts live in the state's kit, after its fixed entries; a class is described by the address of
+// its metatable, the address of the record table it was given, and the kit indices of its own
+// name and of the keys of that table. A description is used only while the registry's record
+// table of its metatable is still the one it describes; anything else takes the general path.
+class RecordMirror {
+public:
+    struct Class {
+        const void* metatable = nullptr;  // null: a free slot
+        const void* records = nullptr;
+        int name = 0;
+        int first = 0;   // of its keys in `keys_`
+        int count = 0;
+    };
+
+    // The mirror of the state, emptied when another state registered last.
+    static RecordMirror& of(lua_State* L) {
+        static RecordMirror mirror;
+        const unsigned serial = tolua_slots::serial(L);
+        if (serial != mirror.serial_) mirror.reset(serial);
+        return mirror;
+    }
+
+    const Class* find(const void* metatable) const {
+        for (size_t i = slotOf(metatable);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].metatable == metatable) return &slots_[i];
+            if (!slots_[i].metatable) return nullptr;
+        }
+    }
+
+    // Files the text at `value` in the kit at `kit`; returns its index there.
+    int addName(lua_State* L, int kit, int value) {
+        lua_pushvalue(L, value);
+        lua_rawseti(L, kit, nextName_);
+        return nextName_++;
+    }
+
+    std::vector<int>& keys() { return keys_; }
+
+    void add(const Class& c) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        size_t i = slotOf(c.metatable);
+        while (slots_[i].metatable && slots_[i].metatable != c.metatable) i = (i + 1) & (slots_.size() - 1);
+        if (!slots_[i].metatable) ++used_;
+        slots_[i] = c;
+    }
+
+private:
+    void reset(unsigned serial) {
+        serial_ = serial;
+        nextName_ = kit::kSize + 1;
+        used_ = 0;
+        slots_.assign(1024, Class{});
+        keys_.clear();
+        keys_.reserve(8192);
+    }
+    size_t slotOf(const void* p) const {
+        return (static_cast<size_t>(reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B1u) &
+               (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<Class> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, Class{});
+        used_ = 0;
+        for (const Class& c : old)
+            if (c.metatable) add(c);
+    }
+
+    unsigned serial_ = 0;
+    int nextName_ = kit::kSize + 1;
+    size_t used_ = 0;
+    std::vector<Class> slots_;
+    std::vector<int> keys_;
+};
+
+// The mirror's description of the metatable at `mt` (absolute) when the registry's records of it
+// are still the ones described; null otherwise, and for anything but a table.
+const RecordMirror::Class* mirroredClass(lua_State* L, RecordMirror& mirror, int super, int mt) {
+    if (!lua_istable(L, mt)) return nullptr;
+    const RecordMirror::Class* c = mirror.find(lua_topointer(L, mt));
+    if (!c) return nullptr;
+    lua_pushvalue(L, mt);
+    lua_rawget(L, super);
+    const bool current = lua_topointer(L, -1) == c->records;
+    lua_pop(L, 1);
+    return current ? c : nullptr;
+}
+
+// super[the metatable at `mt`] = a new record table holding the kit texts at the indices
+// keys[first, first + count), and the mirror's description of it.
+void writeRecords(lua_State* L, RecordMirror& mirror, int kit, int super, int mt, int name,
+                  int first, int count) {
+    lua_createtable(L, 0, count);                     // [-1] records
+    const int records = lua_gettop(L);
+    const int* key = mirror.keys().data() + first;
+    for (int i = 0; i < count; ++i) {
+        lua_rawgeti(L, kit, key[i]);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, records);
+    }
+    mirror.add({lua_topointer(L, mt), lua_topointer(L, records), name, first, count});
+    lua_pushvalue(L, mt);
+    lua_insert(L, -2);
+    lua_rawset(L, super);                             // super[mt] = records
+}
+
+// The records of a type that tolua_beginclass declared just now, for its base named at `baseName`:
+// what mapSuperAt would make of the const type's record followed by the base's, written at once
+// from the mirror. False, with nothing done, when a base metatable has no current description.
+bool recordFreshType(lua_State* L, const ClassFrame& f, int mt, int cmt, int baseName,
+                     int cbaseName, int baseMt, int cbaseMt) {
+    if (!lua_istable(L, f.super) || !lua_istable(L, mt) || !lua_istable(L, cmt)) return false;
+    RecordMirror& mirror = RecordMirror::of(L);
+    const RecordMirror::Class* base = mirroredClass(L, mirror, f.super, baseMt);
+    const RecordMirror::Class* cbase = mirroredClass(L, mirror, f.super, cbaseMt);
+    if ((!base && !lua_isnil(L, baseMt)) || (!cbase && !lua_isnil(L, cbaseMt))) return false;
+    // Copied out: adding to the mirror may move its descriptions.
+    const RecordMirror::Class b = base ? *base : RecordMirror::Class{};
+    const RecordMirror::Class cb = cbase ? *cbase : RecordMirror::Class{};
+    const int name = mirror.addName(L, f.kit, f.name);
+    const int cname = mirror.addName(L, f.kit, f.cname);
+    const int bname = base ? b.name : mirror.addName(L, f.kit, baseName);
+    const int cbname = cbase ? cb.name : mirror.addName(L, f.kit, cbaseName);
+    std::vector<int>& keys = mirror.keys();
+    // The const type: the base's const type, then what that one records.
+    const int cfirst = static_cast<int>(keys.size());
+    keys.push_back(cbname);
+    for (int i = 0; i < cb.count; ++i) keys.push_back(keys[cb.first + i]);
+    writeRecords(L, mirror, f.kit, f.super, cmt, cname, cfirst, 1 + cb.count);
+    // The type: its const type, the base, then what the base records.
+    const int first = static_cast<int>(keys.size());
+    keys.push_back(cname);
+    keys.push_back(bname);
+    for (int i = 0; i < b.count; ++i) keys.push_back(keys[b.first + i]);
+    writeRecords(L, mirror, f.kit, f.super, mt, name, first, 2 + b.count);
+    return true;
+}
+
 // tolua_cclass after its tolua_usertype, for the module at `module`: the class's inheritance,
 // records and collector, and its class table under `lname`. Returns the stack slot of what
 // tolua_beginmodule(lname) would push: the class metatable, or the class table without one.
 int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname,
-                const char* base, lua_CFunction collector) {
+                const char* base, lua_CFunction collector, bool fresh = false) {
     const int mt = pushMetatableOf(L, f.name);
     const int cmt = pushMetatableOf(L, f.cname);
     lua_pushstring(L, base);
@@ -254,8 +408,14 @@ int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname
         }
     }
     mapInheritanceAt(L, cmt, mt, f.kit);
-    mapSuperAt(L, f.super, cmt, cbaseName, cbaseMt);
-    mapSuperAt(L, f.super, mt, baseName, baseMt);
+    if (!fresh || !recordFreshType(L, f, mt, cmt, baseName, cbaseName, baseMt, cbaseMt)) {
+        if (fresh) {
+            lua_pushvalue(L, mt);
+            recordConstBase(L, f);
+        }
+        mapSuperAt(L, f.super, cmt, cbaseName, cbaseMt);
+        mapSuperAt(L, f.super, mt, baseName, baseMt);
+    }
 
     setCollectorAt(L, mt, collector, f.kit);
     setCollectorAt(L, cmt, collector, f.kit);
@@ -367,9 +527,9 @@ void tolua_beginclass(lua_State* L, const char* lname, const char* type, const c
                       lua_CFunction collector, int members) {
     const int top = lua_gettop(L);                    // [top] module
     const ClassFrame f = pushClassFrame(L, type);
-    declareType(L, f, members);
+    const bool fresh = declareType(L, f, members, true);
     lua_settop(L, f.cname);
-    const int entered = defineClass(L, f, top, lname, base, collector);
+    const int entered = defineClass(L, f, top, lname, base, collector, fresh);
     lua_pushvalue(L, entered);
     lua_replace(L, top + 1);
     lua_settop(L, top + 1);                           // [-1] class metatable
