@@ -615,23 +615,15 @@ void tolua_detail::pushClassKit(lua_State* L) {
     tolua_slots::set(L, tolua_slots::kClassEvents);
 }
 
-int tolua_detail::pushClassEvents(lua_State* L, int kit) {
-    const int first = lua_gettop(L) + 1;
+void tolua_detail::installClassEvents(lua_State* L, int mt, int kit) {
     for (int i = 1; i <= kit::kEvents; ++i) {
         lua_rawgeti(L, kit, i);                       // name
         lua_rawgeti(L, kit, kit::kEvents + i);        // handler
+        lua_rawset(L, mt);                            // mt[name] = handler
     }
     lua_rawgeti(L, kit, kit::kGcName);
     tolua_slots::push(L, tolua_slots::kGcEvent);      // registry "tolua_gc_event"
-    return first;
-}
-
-void tolua_detail::installClassEvents(lua_State* L, int mt, int events) {
-    for (int i = 0; i < kit::kEventValues; i += 2) {
-        lua_pushvalue(L, events + i);
-        lua_pushvalue(L, events + i + 1);
-        lua_rawset(L, mt);                            // mt[name] = handler
-    }
+    lua_rawset(L, mt);
 }
 
 void tolua_detail::ensureClassEvents(lua_State* L, int mt) {
@@ -663,9 +655,9 @@ void tolua_detail::ensureClassEvents(lua_State* L, int mt) {
 void tolua_classevents(lua_State* L) {
     // [-1] class metatable
     const int mt = lua_gettop(L);
-    lua_checkstack(L, 1 + kit::kEventValues);
+    lua_checkstack(L, 4);
     pushClassKit(L);
-    installClassEvents(L, mt, pushClassEvents(L, mt + 1));
+    installClassEvents(L, mt, mt + 1);
     lua_settop(L, mt);
 }
 

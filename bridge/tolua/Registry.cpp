@@ -76,17 +76,17 @@ int pushMetatableOf(lua_State* L, int name) {
 }
 
 // [+1 when new] a new metatable for the name at `name`, entered in the registry in both
-// directions. With `events` (the slot where pushClassEvents pushed them) it gets the class events
-// at once and room for `members` entries besides them and the cache; without, it is a const
-// type's metatable, which gets them at the first push of an object of that type
-// (tolua_detail::ensureClassEvents). Nothing is made, and false returned, when the name is taken.
-bool createMetatable(lua_State* L, int name, int members, int events) {
+// directions. With the kit (its slot in `kit`) it gets the class events at once and room for
+// `members` entries besides them and the cache; without (0), it is a const type's metatable,
+// which gets them at the first push of an object of that type (tolua_detail::ensureClassEvents).
+// Nothing is made, and false returned, when the name is taken.
+bool createMetatable(lua_State* L, int name, int members, int kit) {
     lua_pushvalue(L, name);
     lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] what the name holds
     const bool taken = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (taken) return false;
-    lua_createtable(L, 0, events ? kClassEntries + members : kConstEntries);  // [-1] metatable
+    lua_createtable(L, 0, kit ? kClassEntries + members : kConstEntries);  // [-1] metatable
     const int mt = lua_gettop(L);
     lua_pushvalue(L, name);
     lua_pushvalue(L, mt);
@@ -94,7 +94,7 @@ bool createMetatable(lua_State* L, int name, int members, int events) {
     lua_pushvalue(L, mt);
     lua_pushvalue(L, name);
     lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[metatable] = name
-    if (events) installClassEvents(L, mt, events);
+    if (kit) installClassEvents(L, mt, kit);
     return true;
 }
 
@@ -191,18 +191,16 @@ void setCollectorAt(lua_State* L, int mt, lua_CFunction collector, int kit) {
 // The values that declaring and defining a class work with, at these stack slots.
 struct ClassFrame {
     int kit;
-    int events;  // the class events, as pushClassEvents pushes them
     int super;   // "tolua_super" (nil before tolua_open)
     int name;    // the type's name
     int cname;   // its const type's name
 };
 
 ClassFrame pushClassFrame(lua_State* L, const char* type) {
-    lua_checkstack(L, 16 + kit::kEventValues);
+    lua_checkstack(L, 24);
     ClassFrame f{};
     pushClassKit(L);
     f.kit = lua_gettop(L);
-    f.events = pushClassEvents(L, f.kit);
     tolua_slots::push(L, tolua_slots::kSuper);
     f.super = lua_gettop(L);
     lua_pushstring(L, type);
@@ -228,16 +226,13 @@ void recordConstBase(lua_State* L, const ClassFrame& f) {
 // tolua_usertype: the metatables of the type and of its const type, each made when its name is
 // free; the type is made only with its const type, and then records it as a base. Returns whether
 // both were made now. With `deferRecord` the record is left to the caller, which writes the
-// type's records whole (recordFreshType) or calls recordConstBase.
+// type's records whole (recordFreshType) or calls recordConstBase; the two metatables are then
+// left on the stack when both were made ([-2] the const type's, [-1] the type's).
 bool declareType(lua_State* L, const ClassFrame& f, int members, bool deferRecord = false) {
     if (!createMetatable(L, f.cname, 0, 0)) return false;
-    lua_pop(L, 1);
-    if (!createMetatable(L, f.name, members, f.events)) return false;  // [-1] metatable
-    if (deferRecord) {
-        lua_pop(L, 1);
-    } else {
-        recordConstBase(L, f);
-    }
+    if (!deferRecord) lua_pop(L, 1);
+    if (!createMetatable(L, f.name, members, f.kit)) return false;  // [-1] metatable
+    if (!deferRecord) recordConstBase(L, f);
     return true;
 }
 
@@ -384,10 +379,11 @@ bool recordFreshType(lua_State* L, const ClassFrame& f, int mt, int cmt, int bas
 // tolua_cclass after its tolua_usertype, for the module at `module`: the class's inheritance,
 // records and collector, and its class table under `lname`. Returns the stack slot of what
 // tolua_beginmodule(lname) would push: the class metatable, or the class table without one.
+// `fresh`: declareType(deferRecord) made both metatables just now and left them after the frame.
 int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname,
                 const char* base, lua_CFunction collector, bool fresh = false) {
-    const int mt = pushMetatableOf(L, f.name);
-    const int cmt = pushMetatableOf(L, f.cname);
+    const int mt = fresh ? f.cname + 2 : pushMetatableOf(L, f.name);
+    const int cmt = fresh ? f.cname + 1 : pushMetatableOf(L, f.cname);
     lua_pushstring(L, base);
     const int baseName = lua_gettop(L);
     ConstName(base).push(L);
@@ -496,11 +492,11 @@ void tolua_open(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 
 int tolua_new_metatable(lua_State* L, const char* name) {
+    lua_checkstack(L, 8);
     pushClassKit(L);
     const int kit = lua_gettop(L);
-    const int events = pushClassEvents(L, kit);
     lua_pushstring(L, name);
-    const bool created = createMetatable(L, lua_gettop(L), 0, events);
+    const bool created = createMetatable(L, lua_gettop(L), 0, kit);
     lua_settop(L, kit - 1);
     return created;
 }
@@ -528,7 +524,7 @@ void tolua_beginclass(lua_State* L, const char* lname, const char* type, const c
     const int top = lua_gettop(L);                    // [top] module
     const ClassFrame f = pushClassFrame(L, type);
     const bool fresh = declareType(L, f, members, true);
-    lua_settop(L, f.cname);
+    if (!fresh) lua_settop(L, f.cname);
     const int entered = defineClass(L, f, top, lname, base, collector, fresh);
     lua_pushvalue(L, entered);
     lua_replace(L, top + 1);

@@ -93,17 +93,12 @@ inline constexpr int kMode = kCollector + 1;      // "__mode"
 inline constexpr int kWeakValues = kMode + 1;     // "v"
 inline constexpr int kCommonClass = kWeakValues + 1;  // "tolua_commonclass"
 inline constexpr int kSize = kCommonClass;
-// What pushClassEvents pushes: every event's name and handler, "__gc" with its closure.
-inline constexpr int kEventValues = 2 * (kEvents + 1);
 } // namespace kit
 
 // [+1] the kit of the state, made at first use.
 void pushClassKit(lua_State* L);
-// [+kEventValues] the names and handlers of the class events, from the kit at `kit`, for
-// installing them into several metatables; returns the slot of the first.
-int pushClassEvents(lua_State* L, int kit);
-// Installs the class events pushed at `events` into the metatable at `mt` (both absolute).
-void installClassEvents(lua_State* L, int mt, int events);
+// Installs the class events, from the kit at `kit`, into the metatable at `mt` (both absolute).
+void installClassEvents(lua_State* L, int mt, int kit);
 // Gives the class metatable at `mt` every class event it lacks. A const type's metatable is made
 // without them and gets them here, when the first object of that type is pushed.
 void ensureClassEvents(lua_State* L, int mt);
