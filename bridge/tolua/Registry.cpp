@@ -29,14 +29,15 @@ void createRegistryTable(lua_State* L, const char* key, tolua_slots::Slot slot, 
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// [+1] t[key] of the table at `t`, created there (raw) when it is not a table.
-void pushSubtableCreating(lua_State* L, int t, const char* key) {
+// [+1] t[key] of the table at `t`, created there (raw), with room for `entries`, when it is not
+// a table.
+void pushSubtableCreating(lua_State* L, int t, const char* key, int entries = 0) {
     t = absIndex(L, t);
     lua_pushstring(L, key);
     lua_rawget(L, t);                                 // [-1] t[key]
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_newtable(L);                              // [-1] new sub-table
+        lua_createtable(L, 0, entries);               // [-1] new sub-table
         lua_pushstring(L, key);
         lua_pushvalue(L, -2);
         lua_rawset(L, t);
@@ -549,9 +550,11 @@ void tolua_addbase(lua_State* L, const char* type, const char* base) {
 // Modules and their entries
 // ---------------------------------------------------------------------------------------------
 
-void tolua_module(lua_State* L, const char* name, int hasvar) {
+void tolua_module(lua_State* L, const char* name, int hasvar) { tolua_module_sized(L, name, hasvar, 0); }
+
+void tolua_module_sized(lua_State* L, const char* name, int hasvar, int entries) {
     if (name) {
-        pushSubtableCreating(L, -1, name);            // [-1] module
+        pushSubtableCreating(L, -1, name, entries);   // [-1] module
     } else {
         lua_pushvalue(L, LUA_GLOBALSINDEX);
     }
