@@ -600,7 +600,7 @@ void tolua_detail::pushClassKit(lua_State* L) {
     tolua_slots::push(L, tolua_slots::kClassEvents);  // [-1] the kit or nil
     if (!lua_isnil(L, -1)) return;
     lua_pop(L, 1);
-    lua_createtable(L, kit::kSize, 0);                // [-1] kit
+    lua_createtable(L, kit::kSize + kit::kNameRoom, 0);  // [-1] kit
     for (int i = 0; i < kit::kEvents; ++i) {
         lua_pushstring(L, kClassEvents[i].name);
         lua_rawseti(L, -2, i + 1);

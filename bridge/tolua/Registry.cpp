@@ -251,6 +251,11 @@ public:
         int name = 0;
         int first = 0;   // of its keys in `keys_`
         int count = 0;
+        // For a const type: the kit index of the record table that the const types of its derived
+        // classes share (0: none yet), and the range of that table's keys.
+        int shared = 0;
+        int sharedFirst = 0;
+        int sharedCount = 0;
     };
 
     // The mirror of the state, emptied when another state registered last.
@@ -261,14 +266,15 @@ public:
         return mirror;
     }
 
-    const Class* find(const void* metatable) const {
+    Class* find(const void* metatable) {
         for (size_t i = slotOf(metatable);; i = (i + 1) & (slots_.size() - 1)) {
             if (slots_[i].metatable == metatable) return &slots_[i];
             if (!slots_[i].metatable) return nullptr;
         }
     }
 
-    // Files the text at `value` in the kit at `kit`; returns its index there.
+    // Files the value at `value` (a text, or a shared record table) in the kit at `kit`; returns
+    // its index there.
     int addName(lua_State* L, int kit, int value) {
         lua_pushvalue(L, value);
         lua_rawseti(L, kit, nextName_);
@@ -316,9 +322,9 @@ private:
 
 // The mirror's description of the metatable at `mt` (absolute) when the registry's records of it
 // are still the ones described; null otherwise, and for anything but a table.
-const RecordMirror::Class* mirroredClass(lua_State* L, RecordMirror& mirror, int super, int mt) {
+RecordMirror::Class* mirroredClass(lua_State* L, RecordMirror& mirror, int super, int mt) {
     if (!lua_istable(L, mt)) return nullptr;
-    const RecordMirror::Class* c = mirror.find(lua_topointer(L, mt));
+    RecordMirror::Class* c = mirror.find(lua_topointer(L, mt));
     if (!c) return nullptr;
     lua_pushvalue(L, mt);
     lua_rawget(L, super);
@@ -328,9 +334,10 @@ const RecordMirror::Class* mirroredClass(lua_State* L, RecordMirror& mirror, int
 }
 
 // super[the metatable at `mt`] = a new record table holding the kit texts at the indices
-// keys[first, first + count), and the mirror's description of it.
-void writeRecords(lua_State* L, RecordMirror& mirror, int kit, int super, int mt, int name,
-                  int first, int count) {
+// keys[first, first + count), and the mirror's description of it. Returns the table's index in
+// the kit when `share` asks to file it there, else 0.
+int writeRecords(lua_State* L, RecordMirror& mirror, int kit, int super, int mt, int name,
+                 int first, int count, bool share = false) {
     lua_createtable(L, 0, count);                     // [-1] records
     const int records = lua_gettop(L);
     const int* key = mirror.keys().data() + first;
@@ -340,9 +347,11 @@ void writeRecords(lua_State* L, RecordMirror& mirror, int kit, int super, int mt
         lua_rawset(L, records);
     }
     mirror.add({lua_topointer(L, mt), lua_topointer(L, records), name, first, count});
+    const int filed = share ? mirror.addName(L, kit, records) : 0;
     lua_pushvalue(L, mt);
     lua_insert(L, -2);
     lua_rawset(L, super);                             // super[mt] = records
+    return filed;
 }
 
 // The records of a type that tolua_beginclass declared just now, for its base named at `baseName`:
@@ -352,8 +361,8 @@ bool recordFreshType(lua_State* L, const ClassFrame& f, int mt, int cmt, int bas
                      int cbaseName, int baseMt, int cbaseMt) {
     if (!lua_istable(L, f.super) || !lua_istable(L, mt) || !lua_istable(L, cmt)) return false;
     RecordMirror& mirror = RecordMirror::of(L);
-    const RecordMirror::Class* base = mirroredClass(L, mirror, f.super, baseMt);
-    const RecordMirror::Class* cbase = mirroredClass(L, mirror, f.super, cbaseMt);
+    RecordMirror::Class* base = mirroredClass(L, mirror, f.super, baseMt);
+    RecordMirror::Class* cbase = mirroredClass(L, mirror, f.super, cbaseMt);
     if ((!base && !lua_isnil(L, baseMt)) || (!cbase && !lua_isnil(L, cbaseMt))) return false;
     // Copied out: adding to the mirror may move its descriptions.
     const RecordMirror::Class b = base ? *base : RecordMirror::Class{};
@@ -363,11 +372,27 @@ bool recordFreshType(lua_State* L, const ClassFrame& f, int mt, int cmt, int bas
     const int bname = base ? b.name : mirror.addName(L, f.kit, baseName);
     const int cbname = cbase ? cb.name : mirror.addName(L, f.kit, cbaseName);
     std::vector<int>& keys = mirror.keys();
-    // The const type: the base's const type, then what that one records.
-    const int cfirst = static_cast<int>(keys.size());
-    keys.push_back(cbname);
-    for (int i = 0; i < cb.count; ++i) keys.push_back(keys[cb.first + i]);
-    writeRecords(L, mirror, f.kit, f.super, cmt, cname, cfirst, 1 + cb.count);
+    // The const type: the base's const type, then what that one records. That is the same for
+    // every class of the base, which share one record table (the records are never changed in
+    // place: adding a base makes a new table).
+    if (cb.shared) {
+        lua_pushvalue(L, cmt);
+        lua_rawgeti(L, f.kit, cb.shared);             // [-1] the shared records
+        mirror.add({lua_topointer(L, cmt), lua_topointer(L, -1), cname, cb.sharedFirst,
+                    cb.sharedCount});
+        lua_rawset(L, f.super);                       // super[cmt] = the shared records
+    } else {
+        const int cfirst = static_cast<int>(keys.size());
+        keys.push_back(cbname);
+        for (int i = 0; i < cb.count; ++i) keys.push_back(keys[cb.first + i]);
+        const int shared =
+            writeRecords(L, mirror, f.kit, f.super, cmt, cname, cfirst, 1 + cb.count, cbase);
+        if (cbase && (cbase = mirror.find(cb.metatable))) {
+            cbase->shared = shared;
+            cbase->sharedFirst = cfirst;
+            cbase->sharedCount = 1 + cb.count;
+        }
+    }
     // The type: its const type, the base, then what the base records.
     const int first = static_cast<int>(keys.size());
     keys.push_back(cname);

@@ -93,6 +93,9 @@ inline constexpr int kMode = kCollector + 1;      // "__mode"
 inline constexpr int kWeakValues = kMode + 1;     // "v"
 inline constexpr int kCommonClass = kWeakValues + 1;  // "tolua_commonclass"
 inline constexpr int kSize = kCommonClass;
+// After its fixed entries the kit files the type names that class registrations record (two per
+// class): room for those of the player's registrations at once.
+inline constexpr int kNameRoom = 2048;
 } // namespace kit
 
 // [+1] the kit of the state, made at first use.

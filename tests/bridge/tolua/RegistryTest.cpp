@@ -117,6 +117,7 @@ TEST_F(ToluaTest, BegunClassesRecordWhatTheirBasesRecordAtThatMoment) {
     const Case cases[] = {
         {"t.A", "", false},
         {"t.B", "t.A", false},
+        {"t.B2", "t.A", true},
         {"t.C", "t.B", true},
         {"t.D", "t.C", false},
         {"t.E", "t.Other", false},
@@ -134,6 +135,8 @@ TEST_F(ToluaTest, BegunClassesRecordWhatTheirBasesRecordAtThatMoment) {
         {"const t.A", {"const "}},
         {"t.B", {"const t.B", "t.A", "const t.A", ""}},
         {"const t.B", {"const t.A", "const "}},
+        {"t.B2", {"const t.B2", "t.A", "const t.A", "", "t.Other", "const t.Other"}},
+        {"const t.B2", {"const t.A", "const ", "const t.Other"}},
         {"t.C", {"const t.C", "t.B", "const t.B", "t.A", "const t.A", "", "t.Other", "const t.Other"}},
         {"const t.C", {"const t.B", "const t.A", "const ", "const t.Other"}},
         {"t.D", {"const t.D", "t.C", "const t.C", "t.B", "const t.B", "t.A", "const t.A", "",
