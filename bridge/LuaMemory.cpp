@@ -94,6 +94,7 @@ void LuaMemory::give(void* block, size_t size) {
 
 void* LuaMemory::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     auto* memory = static_cast<LuaMemory*>(ud);
+    if (newSize == 0 && memory->_closing && oldSize <= kLargest) return nullptr;
     if (newSize == 0) {
         if (block) memory->give(block, oldSize);
         return nullptr;

@@ -296,7 +296,7 @@ private:
         serial_ = serial;
         nextName_ = kit::kSize + 1;
         used_ = 0;
-        slots_.assign(1024, Class{});
+        slots_.assign(2048, Class{});
         keys_.clear();
         keys_.reserve(8192);
     }
