@@ -94,6 +94,21 @@ void LuaMemory::give(void* block, size_t size) {
 
 void* LuaMemory::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     auto* memory = static_cast<LuaMemory*>(ud);
+    if (!block && newSize - 1 < kLargest) {           // a new small block: the usual request
+        const size_t c = classOf(newSize);
+        const size_t blockSize = (c + 1) * kGrain;
+        if (FreeBlock* free = memory->_free[c]) {
+            SIM_UNPOISON(free, blockSize);
+            memory->_free[c] = free->next;
+            return free;
+        }
+        if (static_cast<size_t>(memory->_end - memory->_cursor) >= blockSize) {
+            void* fresh = memory->_cursor;
+            memory->_cursor += blockSize;
+            SIM_UNPOISON(fresh, blockSize);
+            return fresh;
+        }
+    }
     if (newSize == 0 && memory->_closing && oldSize <= kLargest) return nullptr;
     if (newSize == 0) {
         if (block) memory->give(block, oldSize);

@@ -25,6 +25,16 @@ public:
     // map[key] = value, counted as a change only when the entry changes. An entry that clear
     // removed is taken back rather than made again.
     void set(const std::string& key, const char* value) {
+        if (!_cleared.empty()) {                      // most likely an entry clear removed
+            auto node = _cleared.extract(key);
+            if (!node.empty()) {
+                if (node.mapped() != value) node.mapped() = value;
+                auto placed = _map.insert(std::move(node));
+                if (!placed.inserted && placed.position->second != value) placed.position->second = value;
+                ++_version;
+                return;
+            }
+        }
         const auto found = _map.find(key);
         if (found != _map.end()) {
             if (found->second != value) {
@@ -34,20 +44,18 @@ public:
             return;
         }
         ++_version;
-        auto node = _cleared.extract(key);
-        if (node.empty()) {
-            _map.emplace(key, value);
-        } else {
-            node.mapped() = value;
-            _map.insert(std::move(node));
-        }
+        _map.emplace(key, value);
     }
     // Empties the map. The entries are kept aside for set: the registrations of every new Lua
     // state write the same ones again.
     void clear() {
         ++_version;
-        _cleared.merge(_map);
-        _map.clear();
+        if (_cleared.empty()) {
+            _cleared.swap(_map);
+        } else {
+            _cleared.merge(_map);
+            _map.clear();
+        }
     }
     size_t erase(const std::string& key) {
         ++_version;
