@@ -47,6 +47,12 @@ lua_State* LuaMemory::newState() {
     return L;
 }
 
+void LuaMemory::close(lua_State* L) {
+    _closing = true;
+    lua_close(L);
+    _closing = false;
+}
+
 void* LuaMemory::take(size_t size) {
     if (size > kLargest) return std::malloc(size);
     const size_t c = classOf(size);
@@ -78,6 +84,7 @@ void LuaMemory::give(void* block, size_t size) {
         std::free(block);
         return;
     }
+    if (_closing) return;
     const size_t c = classOf(size);
     auto* entry = static_cast<FreeBlock*>(block);
     entry->next = _free[c];
@@ -87,6 +94,22 @@ void LuaMemory::give(void* block, size_t size) {
 
 void* LuaMemory::allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     auto* memory = static_cast<LuaMemory*>(ud);
+    if (!block && newSize - 1 < kLargest) {           // a new small block: the usual request
+        const size_t c = classOf(newSize);
+        const size_t blockSize = (c + 1) * kGrain;
+        if (FreeBlock* free = memory->_free[c]) {
+            SIM_UNPOISON(free, blockSize);
+            memory->_free[c] = free->next;
+            return free;
+        }
+        if (static_cast<size_t>(memory->_end - memory->_cursor) >= blockSize) {
+            void* fresh = memory->_cursor;
+            memory->_cursor += blockSize;
+            SIM_UNPOISON(fresh, blockSize);
+            return fresh;
+        }
+    }
+    if (newSize == 0 && memory->_closing && oldSize <= kLargest) return nullptr;
     if (newSize == 0) {
         if (block) memory->give(block, oldSize);
         return nullptr;

@@ -46,6 +46,11 @@ public:
     // The bytes of the pages taken from the C library so far.
     size_t pageBytes() const { return _pageCount * kPageSize; }
 
+    // Closes a state made by newState. While it closes, the small blocks it gives back are not
+    // filed for reuse: the pages go with the LuaMemory anyway. Blocks of the C library are still
+    // given back to it.
+    void close(lua_State* L);
+
 private:
     struct FreeBlock {
         FreeBlock* next;
@@ -66,6 +71,7 @@ private:
     char* _end = nullptr;
     Page* _pages = nullptr;
     size_t _pageCount = 0;
+    bool _closing = false;
 };
 
 } // namespace tavik2d

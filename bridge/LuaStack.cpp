@@ -160,13 +160,20 @@ LuaStack* LuaStack::fromState(lua_State* L) {
 
 LuaStack::~LuaStack() {
     clearChunkCipher();
-    if (_state) lua_close(_state);
+    if (_state && _memory) {
+        _memory->close(_state);
+    } else if (_state) {
+        lua_close(_state);
+    }
     delete _memory;
 }
 
 bool LuaStack::init() {
     if (!_memory) _memory = new LuaMemory();
     initOnState(_memory->newState());
+    // Everything made until the registrations are done lives as long as the state: a collection
+    // meanwhile would only walk it.
+    lua_gc(_state, LUA_GCSTOP, 0);
     luaL_openlibs(_state);
     toluafix_create_tables(_state);
 
@@ -174,7 +181,6 @@ bool LuaStack::init() {
     luaL_register(_state, "_G", globalFunctions);  // [-1] _G
 
     luaTypeByTypeid.clear();
-    lua_gc(_state, LUA_GCSTOP, 0);
     runLuaRegistrations(_state);
     lua_gc(_state, LUA_GCRESTART, 0);
 

@@ -22,8 +22,8 @@ RememberedName rememberedNames[64];
 } // namespace
 
 void registerLuaTypeName(const std::type_info& type, const char* shortName, const char* luaName) {
-    luaTypeByTypeid[luaTypeKey(type)] = luaName;
-    luaTypeByClassName[shortName] = luaName;
+    luaTypeByTypeid.set(luaTypeKey(type), luaName);
+    luaTypeByClassName.set(shortName, luaName);
 }
 
 const char* luaTypeNameOfType(const std::type_info& type, const char* defaultName) {

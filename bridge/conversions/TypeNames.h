@@ -12,7 +12,7 @@ inline std::string luaTypeKey(const std::type_info& type) { return type.name(); 
 
 // A map from text to text that counts its changes, so that what was looked up in it can be
 // remembered until it changes. Entries are read through find and iteration, and written through
-// operator[], clear and erase only.
+// operator[], set, clear and erase only.
 class LuaTypeMap {
 public:
     using Map = std::unordered_map<std::string, std::string>;
@@ -22,9 +22,40 @@ public:
         ++_version;
         return _map[key];
     }
+    // map[key] = value, counted as a change only when the entry changes. An entry that clear
+    // removed is taken back rather than made again.
+    void set(const std::string& key, const char* value) {
+        if (!_cleared.empty()) {                      // most likely an entry clear removed
+            auto node = _cleared.extract(key);
+            if (!node.empty()) {
+                if (node.mapped() != value) node.mapped() = value;
+                auto placed = _map.insert(std::move(node));
+                if (!placed.inserted && placed.position->second != value) placed.position->second = value;
+                ++_version;
+                return;
+            }
+        }
+        const auto found = _map.find(key);
+        if (found != _map.end()) {
+            if (found->second != value) {
+                ++_version;
+                found->second = value;
+            }
+            return;
+        }
+        ++_version;
+        _map.emplace(key, value);
+    }
+    // Empties the map. The entries are kept aside for set: the registrations of every new Lua
+    // state write the same ones again.
     void clear() {
         ++_version;
-        _map.clear();
+        if (_cleared.empty()) {
+            _cleared.swap(_map);
+        } else {
+            _cleared.merge(_map);
+            _map.clear();
+        }
     }
     size_t erase(const std::string& key) {
         ++_version;
@@ -41,6 +72,7 @@ public:
 
 private:
     Map _map;
+    Map _cleared;  // entries clear removed, for set to take back
     unsigned _version = 0;
 };
 

@@ -610,7 +610,7 @@ void tolua_detail::pushClassKit(lua_State* L) {
     tolua_slots::push(L, tolua_slots::kClassEvents);  // [-1] the kit or nil
     if (!lua_isnil(L, -1)) return;
     lua_pop(L, 1);
-    lua_createtable(L, kit::kSize, 0);                // [-1] kit
+    lua_createtable(L, kit::kSize + kit::kNameRoom, 0);  // [-1] kit
     for (int i = 0; i < kit::kEvents; ++i) {
         lua_pushstring(L, kClassEvents[i].name);
         lua_rawseti(L, -2, i + 1);
@@ -625,31 +625,49 @@ void tolua_detail::pushClassKit(lua_State* L) {
     tolua_slots::set(L, tolua_slots::kClassEvents);
 }
 
-int tolua_detail::pushClassEvents(lua_State* L, int kit) {
-    const int first = lua_gettop(L) + 1;
+void tolua_detail::installClassEvents(lua_State* L, int mt, int kit) {
     for (int i = 1; i <= kit::kEvents; ++i) {
         lua_rawgeti(L, kit, i);                       // name
         lua_rawgeti(L, kit, kit::kEvents + i);        // handler
+        lua_rawset(L, mt);                            // mt[name] = handler
     }
     lua_rawgeti(L, kit, kit::kGcName);
     tolua_slots::push(L, tolua_slots::kGcEvent);      // registry "tolua_gc_event"
-    return first;
+    lua_rawset(L, mt);
 }
 
-void tolua_detail::installClassEvents(lua_State* L, int mt, int events) {
-    for (int i = 0; i < kit::kEventValues; i += 2) {
-        lua_pushvalue(L, events + i);
-        lua_pushvalue(L, events + i + 1);
-        lua_rawset(L, mt);                            // mt[name] = handler
+void tolua_detail::ensureClassEvents(lua_State* L, int mt) {
+    mt = absIndex(L, mt);
+    lua_checkstack(L, 3);
+    pushClassKit(L);                                  // [-1] kit
+    const int kit = lua_gettop(L);
+    for (int i = 1; i <= kit::kEvents + 1; ++i) {
+        const bool gc = i > kit::kEvents;
+        lua_rawgeti(L, kit, gc ? kit::kGcName : i);   // [-1] event name
+        lua_pushvalue(L, -1);
+        lua_rawget(L, mt);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) {                                // written since: it stays
+            lua_pop(L, 1);
+            continue;
+        }
+        if (gc) {
+            tolua_slots::push(L, tolua_slots::kGcEvent);
+        } else {
+            lua_rawgeti(L, kit, kit::kEvents + i);
+        }
+        lua_rawset(L, mt);
     }
+    lua_settop(L, kit - 1);
 }
 
 void tolua_classevents(lua_State* L) {
     // [-1] class metatable
     const int mt = lua_gettop(L);
-    lua_checkstack(L, 1 + kit::kEventValues);
+    lua_checkstack(L, 4);
     pushClassKit(L);
-    installClassEvents(L, mt, pushClassEvents(L, mt + 1));
+    installClassEvents(L, mt, mt + 1);
     lua_settop(L, mt);
 }
 

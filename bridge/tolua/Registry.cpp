@@ -2,7 +2,9 @@
 // module and class registration, and the type queries built on them.
 #include "bridge/tolua/ToluaInternal.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 using namespace tolua_detail;
 
@@ -27,14 +29,15 @@ void createRegistryTable(lua_State* L, const char* key, tolua_slots::Slot slot, 
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// [+1] t[key] of the table at `t`, created there (raw) when it is not a table.
-void pushSubtableCreating(lua_State* L, int t, const char* key) {
+// [+1] t[key] of the table at `t`, created there (raw), with room for `entries`, when it is not
+// a table.
+void pushSubtableCreating(lua_State* L, int t, const char* key, int entries = 0) {
     t = absIndex(L, t);
     lua_pushstring(L, key);
     lua_rawget(L, t);                                 // [-1] t[key]
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_newtable(L);                              // [-1] new sub-table
+        lua_createtable(L, 0, entries);               // [-1] new sub-table
         lua_pushstring(L, key);
         lua_pushvalue(L, -2);
         lua_rawset(L, t);
@@ -43,6 +46,8 @@ void pushSubtableCreating(lua_State* L, int t, const char* key) {
 
 // The entries of a class metatable besides its members: the eleven events and the cache.
 constexpr int kClassEntries = 12;
+// Those of a const type's metatable until its first object: the cache and a collector.
+constexpr int kConstEntries = 2;
 
 // "const " + at most kConstNameLimit characters of a type's name: the name of its const type.
 class ConstName {
@@ -71,17 +76,18 @@ int pushMetatableOf(lua_State* L, int name) {
     return lua_gettop(L);
 }
 
-// [+1 when new] a new metatable with the class events (pushed by pushClassEvents at `events`) for
-// the name at `name`, made large enough at once for `members` entries besides the events and the
-// cache, and entered in the registry in both directions. Nothing is made, and false returned,
-// when the name is taken.
-bool createMetatable(lua_State* L, int name, int members, int events) {
+// [+1 when new] a new metatable for the name at `name`, entered in the registry in both
+// directions. With the kit (its slot in `kit`) it gets the class events at once and room for
+// `members` entries besides them and the cache; without (0), it is a const type's metatable,
+// which gets them at the first push of an object of that type (tolua_detail::ensureClassEvents).
+// Nothing is made, and false returned, when the name is taken.
+bool createMetatable(lua_State* L, int name, int members, int kit) {
     lua_pushvalue(L, name);
     lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] what the name holds
     const bool taken = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (taken) return false;
-    lua_createtable(L, 0, kClassEntries + members);   // [-1] metatable
+    lua_createtable(L, 0, kit ? kClassEntries + members : kConstEntries);  // [-1] metatable
     const int mt = lua_gettop(L);
     lua_pushvalue(L, name);
     lua_pushvalue(L, mt);
@@ -89,7 +95,7 @@ bool createMetatable(lua_State* L, int name, int members, int events) {
     lua_pushvalue(L, mt);
     lua_pushvalue(L, name);
     lua_rawset(L, LUA_REGISTRYINDEX);                 // registry[metatable] = name
-    installClassEvents(L, mt, events);
+    if (kit) installClassEvents(L, mt, kit);
     return true;
 }
 
@@ -186,18 +192,16 @@ void setCollectorAt(lua_State* L, int mt, lua_CFunction collector, int kit) {
 // The values that declaring and defining a class work with, at these stack slots.
 struct ClassFrame {
     int kit;
-    int events;  // the class events, as pushClassEvents pushes them
     int super;   // "tolua_super" (nil before tolua_open)
     int name;    // the type's name
     int cname;   // its const type's name
 };
 
 ClassFrame pushClassFrame(lua_State* L, const char* type) {
-    lua_checkstack(L, 16 + kit::kEventValues);
+    lua_checkstack(L, 24);
     ClassFrame f{};
     pushClassKit(L);
     f.kit = lua_gettop(L);
-    f.events = pushClassEvents(L, f.kit);
     tolua_slots::push(L, tolua_slots::kSuper);
     f.super = lua_gettop(L);
     lua_pushstring(L, type);
@@ -207,12 +211,8 @@ ClassFrame pushClassFrame(lua_State* L, const char* type) {
     return f;
 }
 
-// tolua_usertype: the metatables of the type and of its const type, each made when its name is
-// free; the type is made only with its const type, and then records it as a base.
-void declareType(lua_State* L, const ClassFrame& f, int members) {
-    if (!createMetatable(L, f.cname, 0, f.events)) return;
-    lua_pop(L, 1);
-    if (!createMetatable(L, f.name, members, f.events)) return;  // [-1] metatable
+// [-1] metatable of a type just declared: records its const type as its base, and pops it.
+void recordConstBase(lua_State* L, const ClassFrame& f) {
     if (lua_istable(L, f.super)) {
         lua_createtable(L, 0, 1);                     // [-1] its records
         lua_pushvalue(L, f.cname);
@@ -224,13 +224,192 @@ void declareType(lua_State* L, const ClassFrame& f, int members) {
     }
 }
 
+// tolua_usertype: the metatables of the type and of its const type, each made when its name is
+// free; the type is made only with its const type, and then records it as a base. Returns whether
+// both were made now. With `deferRecord` the record is left to the caller, which writes the
+// type's records whole (recordFreshType) or calls recordConstBase; the two metatables are then
+// left on the stack when both were made ([-2] the const type's, [-1] the type's).
+bool declareType(lua_State* L, const ClassFrame& f, int members, bool deferRecord = false) {
+    if (!createMetatable(L, f.cname, 0, 0)) return false;
+    if (!deferRecord) lua_pop(L, 1);
+    if (!createMetatable(L, f.name, members, f.kit)) return false;  // [-1] metatable
+    if (!deferRecord) recordConstBase(L, f);
+    return true;
+}
+
+// What the registrations of a state wrote into the inheritance records, kept on the C side so that
+// a derived class copies its base's records without walking the base's record table. The key
+// texts live in the state's kit, after its fixed entries; a class is described by the address of
+// its metatable, the address of the record table it was given, and the kit indices of its own
+// name and of the keys of that table. A description is used only while the registry's record
+// table of its metatable is still the one it describes; anything else takes the general path.
+class RecordMirror {
+public:
+    struct Class {
+        const void* metatable = nullptr;  // null: a free slot
+        const void* records = nullptr;
+        int name = 0;
+        int first = 0;   // of its keys in `keys_`
+        int count = 0;
+        // For a const type: the kit index of the record table that the const types of its derived
+        // classes share (0: none yet), and the range of that table's keys.
+        int shared = 0;
+        int sharedFirst = 0;
+        int sharedCount = 0;
+    };
+
+    // The mirror of the state, emptied when another state registered last.
+    static RecordMirror& of(lua_State* L) {
+        static RecordMirror mirror;
+        const unsigned serial = tolua_slots::serial(L);
+        if (serial != mirror.serial_) mirror.reset(serial);
+        return mirror;
+    }
+
+    Class* find(const void* metatable) {
+        for (size_t i = slotOf(metatable);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].metatable == metatable) return &slots_[i];
+            if (!slots_[i].metatable) return nullptr;
+        }
+    }
+
+    // Files the value at `value` (a text, or a shared record table) in the kit at `kit`; returns
+    // its index there.
+    int addName(lua_State* L, int kit, int value) {
+        lua_pushvalue(L, value);
+        lua_rawseti(L, kit, nextName_);
+        return nextName_++;
+    }
+
+    std::vector<int>& keys() { return keys_; }
+
+    void add(const Class& c) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        size_t i = slotOf(c.metatable);
+        while (slots_[i].metatable && slots_[i].metatable != c.metatable) i = (i + 1) & (slots_.size() - 1);
+        if (!slots_[i].metatable) ++used_;
+        slots_[i] = c;
+    }
+
+private:
+    void reset(unsigned serial) {
+        serial_ = serial;
+        nextName_ = kit::kSize + 1;
+        used_ = 0;
+        slots_.assign(2048, Class{});
+        keys_.clear();
+        keys_.reserve(8192);
+    }
+    size_t slotOf(const void* p) const {
+        return (static_cast<size_t>(reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B1u) &
+               (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<Class> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, Class{});
+        used_ = 0;
+        for (const Class& c : old)
+            if (c.metatable) add(c);
+    }
+
+    unsigned serial_ = 0;
+    int nextName_ = kit::kSize + 1;
+    size_t used_ = 0;
+    std::vector<Class> slots_;
+    std::vector<int> keys_;
+};
+
+// The mirror's description of the metatable at `mt` (absolute) when the registry's records of it
+// are still the ones described; null otherwise, and for anything but a table.
+RecordMirror::Class* mirroredClass(lua_State* L, RecordMirror& mirror, int super, int mt) {
+    if (!lua_istable(L, mt)) return nullptr;
+    RecordMirror::Class* c = mirror.find(lua_topointer(L, mt));
+    if (!c) return nullptr;
+    lua_pushvalue(L, mt);
+    lua_rawget(L, super);
+    const bool current = lua_topointer(L, -1) == c->records;
+    lua_pop(L, 1);
+    return current ? c : nullptr;
+}
+
+// super[the metatable at `mt`] = a new record table holding the kit texts at the indices
+// keys[first, first + count), and the mirror's description of it. Returns the table's index in
+// the kit when `share` asks to file it there, else 0.
+int writeRecords(lua_State* L, RecordMirror& mirror, int kit, int super, int mt, int name,
+                 int first, int count, bool share = false) {
+    lua_createtable(L, 0, count);                     // [-1] records
+    const int records = lua_gettop(L);
+    const int* key = mirror.keys().data() + first;
+    for (int i = 0; i < count; ++i) {
+        lua_rawgeti(L, kit, key[i]);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, records);
+    }
+    mirror.add({lua_topointer(L, mt), lua_topointer(L, records), name, first, count});
+    const int filed = share ? mirror.addName(L, kit, records) : 0;
+    lua_pushvalue(L, mt);
+    lua_insert(L, -2);
+    lua_rawset(L, super);                             // super[mt] = records
+    return filed;
+}
+
+// The records of a type that tolua_beginclass declared just now, for its base named at `baseName`:
+// what mapSuperAt would make of the const type's record followed by the base's, written at once
+// from the mirror. False, with nothing done, when a base metatable has no current description.
+bool recordFreshType(lua_State* L, const ClassFrame& f, int mt, int cmt, int baseName,
+                     int cbaseName, int baseMt, int cbaseMt) {
+    if (!lua_istable(L, f.super) || !lua_istable(L, mt) || !lua_istable(L, cmt)) return false;
+    RecordMirror& mirror = RecordMirror::of(L);
+    RecordMirror::Class* base = mirroredClass(L, mirror, f.super, baseMt);
+    RecordMirror::Class* cbase = mirroredClass(L, mirror, f.super, cbaseMt);
+    if ((!base && !lua_isnil(L, baseMt)) || (!cbase && !lua_isnil(L, cbaseMt))) return false;
+    // Copied out: adding to the mirror may move its descriptions.
+    const RecordMirror::Class b = base ? *base : RecordMirror::Class{};
+    const RecordMirror::Class cb = cbase ? *cbase : RecordMirror::Class{};
+    const int name = mirror.addName(L, f.kit, f.name);
+    const int cname = mirror.addName(L, f.kit, f.cname);
+    const int bname = base ? b.name : mirror.addName(L, f.kit, baseName);
+    const int cbname = cbase ? cb.name : mirror.addName(L, f.kit, cbaseName);
+    std::vector<int>& keys = mirror.keys();
+    // The const type: the base's const type, then what that one records. That is the same for
+    // every class of the base, which share one record table (the records are never changed in
+    // place: adding a base makes a new table).
+    if (cb.shared) {
+        lua_pushvalue(L, cmt);
+        lua_rawgeti(L, f.kit, cb.shared);             // [-1] the shared records
+        mirror.add({lua_topointer(L, cmt), lua_topointer(L, -1), cname, cb.sharedFirst,
+                    cb.sharedCount});
+        lua_rawset(L, f.super);                       // super[cmt] = the shared records
+    } else {
+        const int cfirst = static_cast<int>(keys.size());
+        keys.push_back(cbname);
+        for (int i = 0; i < cb.count; ++i) keys.push_back(keys[cb.first + i]);
+        const int shared =
+            writeRecords(L, mirror, f.kit, f.super, cmt, cname, cfirst, 1 + cb.count, cbase);
+        if (cbase && (cbase = mirror.find(cb.metatable))) {
+            cbase->shared = shared;
+            cbase->sharedFirst = cfirst;
+            cbase->sharedCount = 1 + cb.count;
+        }
+    }
+    // The type: its const type, the base, then what the base records.
+    const int first = static_cast<int>(keys.size());
+    keys.push_back(cname);
+    keys.push_back(bname);
+    for (int i = 0; i < b.count; ++i) keys.push_back(keys[b.first + i]);
+    writeRecords(L, mirror, f.kit, f.super, mt, name, first, 2 + b.count);
+    return true;
+}
+
 // tolua_cclass after its tolua_usertype, for the module at `module`: the class's inheritance,
 // records and collector, and its class table under `lname`. Returns the stack slot of what
 // tolua_beginmodule(lname) would push: the class metatable, or the class table without one.
+// `fresh`: declareType(deferRecord) made both metatables just now and left them after the frame.
 int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname,
-                const char* base, lua_CFunction collector) {
-    const int mt = pushMetatableOf(L, f.name);
-    const int cmt = pushMetatableOf(L, f.cname);
+                const char* base, lua_CFunction collector, bool fresh = false) {
+    const int mt = fresh ? f.cname + 2 : pushMetatableOf(L, f.name);
+    const int cmt = fresh ? f.cname + 1 : pushMetatableOf(L, f.cname);
     lua_pushstring(L, base);
     const int baseName = lua_gettop(L);
     ConstName(base).push(L);
@@ -251,8 +430,14 @@ int defineClass(lua_State* L, const ClassFrame& f, int module, const char* lname
         }
     }
     mapInheritanceAt(L, cmt, mt, f.kit);
-    mapSuperAt(L, f.super, cmt, cbaseName, cbaseMt);
-    mapSuperAt(L, f.super, mt, baseName, baseMt);
+    if (!fresh || !recordFreshType(L, f, mt, cmt, baseName, cbaseName, baseMt, cbaseMt)) {
+        if (fresh) {
+            lua_pushvalue(L, mt);
+            recordConstBase(L, f);
+        }
+        mapSuperAt(L, f.super, cmt, cbaseName, cbaseMt);
+        mapSuperAt(L, f.super, mt, baseName, baseMt);
+    }
 
     setCollectorAt(L, mt, collector, f.kit);
     setCollectorAt(L, cmt, collector, f.kit);
@@ -333,11 +518,11 @@ void tolua_open(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 
 int tolua_new_metatable(lua_State* L, const char* name) {
+    lua_checkstack(L, 8);
     pushClassKit(L);
     const int kit = lua_gettop(L);
-    const int events = pushClassEvents(L, kit);
     lua_pushstring(L, name);
-    const bool created = createMetatable(L, lua_gettop(L), 0, events);
+    const bool created = createMetatable(L, lua_gettop(L), 0, kit);
     lua_settop(L, kit - 1);
     return created;
 }
@@ -364,9 +549,9 @@ void tolua_beginclass(lua_State* L, const char* lname, const char* type, const c
                       lua_CFunction collector, int members) {
     const int top = lua_gettop(L);                    // [top] module
     const ClassFrame f = pushClassFrame(L, type);
-    declareType(L, f, members);
-    lua_settop(L, f.cname);
-    const int entered = defineClass(L, f, top, lname, base, collector);
+    const bool fresh = declareType(L, f, members, true);
+    if (!fresh) lua_settop(L, f.cname);
+    const int entered = defineClass(L, f, top, lname, base, collector, fresh);
     lua_pushvalue(L, entered);
     lua_replace(L, top + 1);
     lua_settop(L, top + 1);                           // [-1] class metatable
@@ -390,9 +575,11 @@ void tolua_addbase(lua_State* L, const char* type, const char* base) {
 // Modules and their entries
 // ---------------------------------------------------------------------------------------------
 
-void tolua_module(lua_State* L, const char* name, int hasvar) {
+void tolua_module(lua_State* L, const char* name, int hasvar) { tolua_module_sized(L, name, hasvar, 0); }
+
+void tolua_module_sized(lua_State* L, const char* name, int hasvar, int entries) {
     if (name) {
-        pushSubtableCreating(L, -1, name);            // [-1] module
+        pushSubtableCreating(L, -1, name, entries);   // [-1] module
     } else {
         lua_pushvalue(L, LUA_GLOBALSINDEX);
     }

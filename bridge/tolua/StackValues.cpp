@@ -418,6 +418,7 @@ const void* finishBox(lua_State* L, void* value, const char* type, const void* m
                       bool addToRoot, const tolua_slots::Record* record) {
     const int u = lua_gettop(L);
     const int m = u - 1;
+    if (isConstTypeName(type)) ensureClassEvents(L, m);
     lua_pushlightuserdata(L, value);
     lua_rawget(L, u);                                 // [-1] cached box or nil
     // A cached box whose object was destroyed through it (a collector a script called itself)

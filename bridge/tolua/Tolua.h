@@ -66,6 +66,8 @@ void tolua_beginclass(lua_State* L, const char* lname, const char* type, const c
 // Ensures table-on-top[name] is a table (null: the globals); `hasvar` gives it module events so
 // that ".get"/".set" variables of the module work.
 void tolua_module(lua_State* L, const char* name, int hasvar);
+// The same for a module about to get `entries` entries: a new module table has room for them.
+void tolua_module_sized(lua_State* L, const char* name, int hasvar, int entries);
 // Pushes table-on-top[name] for filling (null: the globals); a class table pushes its metatable.
 void tolua_beginmodule(lua_State* L, const char* name);
 // Pops what tolua_beginmodule pushed.

@@ -4,6 +4,7 @@
 #include "bridge/tolua/RegistrySlots.h"
 #include "bridge/tolua/Tolua.h"
 
+#include <cstring>
 #include <string>
 
 namespace tolua_detail {
@@ -108,17 +109,22 @@ inline constexpr int kMode = kCollector + 1;      // "__mode"
 inline constexpr int kWeakValues = kMode + 1;     // "v"
 inline constexpr int kCommonClass = kWeakValues + 1;  // "tolua_commonclass"
 inline constexpr int kSize = kCommonClass;
-// What pushClassEvents pushes: every event's name and handler, "__gc" with its closure.
-inline constexpr int kEventValues = 2 * (kEvents + 1);
+// After its fixed entries the kit files the type names that class registrations record (two per
+// class): room for those of the player's registrations at once.
+inline constexpr int kNameRoom = 2048;
 } // namespace kit
 
 // [+1] the kit of the state, made at first use.
 void pushClassKit(lua_State* L);
-// [+kEventValues] the names and handlers of the class events, from the kit at `kit`, for
-// installing them into several metatables; returns the slot of the first.
-int pushClassEvents(lua_State* L, int kit);
-// Installs the class events pushed at `events` into the metatable at `mt` (both absolute).
-void installClassEvents(lua_State* L, int mt, int events);
+// Installs the class events, from the kit at `kit`, into the metatable at `mt` (both absolute).
+void installClassEvents(lua_State* L, int mt, int kit);
+// Gives the class metatable at `mt` every class event it lacks. A const type's metatable is made
+// without them and gets them here, when the first object of that type is pushed.
+void ensureClassEvents(lua_State* L, int mt);
+// Whether a type name names a const type.
+inline bool isConstTypeName(const char* type) {
+    return type[0] == 'c' && std::strncmp(type, "const ", 6) == 0;
+}
 
 // Class events, installed by tolua_classevents; the gc event lives in registry "tolua_gc_event".
 int classIndexEvent(lua_State* L);

@@ -5,6 +5,7 @@
 #include "bridge/tolua/Tolua.h"
 
 #include <cstring>
+#include <vector>
 
 namespace tavik2d::manual {
 
@@ -191,16 +192,36 @@ void store(lua_State* L, const ClassEntry& entry) {
     }
 }
 
+constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
+
+// The entries that the slots of the class named `luaType` take, in the order of its slots; null
+// for a class without slots. The tables never change: each class's list is resolved once.
+const std::vector<const ClassEntry*>* entriesOf(const char* luaType) {
+    static std::vector<const ClassEntry*> resolved[kClassCount];
+    static bool done[kClassCount] = {};
+    for (size_t i = 0; i < kClassCount; ++i) {
+        if (std::strcmp(kClasses[i].luaType, luaType) != 0) continue;
+        if (!done[i]) {
+            const Slot* slots = kClasses[i].slots;
+            for (const Slot* slot = slots; slot->name; ++slot)
+                if (const ClassEntry* entry = findEntry(luaType, *slot, occurrenceOf(slots, slot)))
+                    resolved[i].push_back(entry);
+            done[i] = true;
+        }
+        return &resolved[i];
+    }
+    return nullptr;
+}
+
 // Raw sets, so no assignment handler of the class metatable runs and a replaced generated
 // binding is simply gone.
 void extendClass(lua_State* L, const char* luaType) {
-    const Slot* slots = slotsOf(luaType);
-    if (!L || !slots) return;
+    const std::vector<const ClassEntry*>* entries = entriesOf(luaType);
+    if (!L || !entries) return;
     lua_pushstring(L, luaType);
     lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] class metatable, or nil for a class not registered
     if (lua_istable(L, -1)) {
-        for (const Slot* slot = slots; slot->name; ++slot)
-            if (const ClassEntry* entry = findEntry(luaType, *slot, occurrenceOf(slots, slot))) store(L, *entry);
+        for (const ClassEntry* entry : *entries) store(L, *entry);
     }
     lua_pop(L, 1);
 }

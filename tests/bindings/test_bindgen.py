@@ -312,7 +312,7 @@ class EmittedForm(unittest.TestCase):
         register = files["register.cpp"]
         self.assertLess(register.index("lua_tavik_Ref_register,"),
                         register.index("lua_tavik_Node_register,"))
-        self.assertIn('tolua_module(L, "tv", 0);', register)
+        self.assertIn('tolua_module_sized(L, "tv", 0, 5);', register)
 
     def test_the_sweep_list_names_each_row_with_its_signatures(self):
         _, files = generate(NODE)

@@ -451,7 +451,7 @@ def register_source(module):
     out += [
         "    };",
         "    tolua_open(L);",
-        "    tolua_module(L, %s, 0);" % cstr(module.table),
+        "    tolua_module_sized(L, %s, 0, %d);" % (cstr(module.table), len(module.classes)),
         "    tolua_beginmodule(L, %s);  // [-1] the module table" % cstr(module.table),
         "    for (lua_CFunction registerClass : classes) registerClass(L);",
         "    tolua_endmodule(L);",

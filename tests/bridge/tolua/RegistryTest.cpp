@@ -102,6 +102,56 @@ TEST_F(ToluaTest, BeginningAClassRegistersAndEntersItInOneCall) {
     lua_settop(L, 0);
 }
 
+// Each begun class records its base and everything the base records at that moment, whether the
+// base was begun too, declared and registered in two calls, given more bases afterwards, or never
+// registered at all.
+TEST_F(ToluaTest, BegunClassesRecordWhatTheirBasesRecordAtThatMoment) {
+    tolua_usertype(L, "t.Other");
+    lua_pushvalue(L, LUA_GLOBALSINDEX);               // [1] the module
+    tolua_cclass(L, "Other", "t.Other", "", nullptr);
+    struct Case {
+        const char* type;
+        const char* base;
+        bool addOther;  // the base "t.Other" is added to the type once it is begun
+    };
+    const Case cases[] = {
+        {"t.A", "", false},
+        {"t.B", "t.A", false},
+        {"t.B2", "t.A", true},
+        {"t.C", "t.B", true},
+        {"t.D", "t.C", false},
+        {"t.E", "t.Other", false},
+        {"t.F", "t.E", false},
+        {"t.G", "t.Missing", false},
+    };
+    for (const Case& c : cases) {
+        tolua_beginclass(L, c.type + 2, c.type, c.base, nullptr, 0);
+        tolua_endmodule(L);
+        if (c.addOther) tolua_addbase(L, c.type, "t.Other");
+    }
+    lua_settop(L, 0);
+    const std::pair<const char*, Keys> expected[] = {
+        {"t.A", {"const t.A", ""}},
+        {"const t.A", {"const "}},
+        {"t.B", {"const t.B", "t.A", "const t.A", ""}},
+        {"const t.B", {"const t.A", "const "}},
+        {"t.B2", {"const t.B2", "t.A", "const t.A", "", "t.Other", "const t.Other"}},
+        {"const t.B2", {"const t.A", "const ", "const t.Other"}},
+        {"t.C", {"const t.C", "t.B", "const t.B", "t.A", "const t.A", "", "t.Other", "const t.Other"}},
+        {"const t.C", {"const t.B", "const t.A", "const ", "const t.Other"}},
+        {"t.D", {"const t.D", "t.C", "const t.C", "t.B", "const t.B", "t.A", "const t.A", "",
+                 "t.Other", "const t.Other"}},
+        {"const t.D", {"const t.C", "const t.B", "const t.A", "const ", "const t.Other"}},
+        {"t.E", {"const t.E", "t.Other", "const t.Other", ""}},
+        {"const t.E", {"const t.Other", "const "}},
+        {"t.F", {"const t.F", "t.E", "const t.E", "t.Other", "const t.Other", ""}},
+        {"const t.F", {"const t.E", "const t.Other", "const "}},
+        {"t.G", {"const t.G", "t.Missing"}},
+        {"const t.G", {"const t.Missing"}},
+    };
+    for (const auto& [type, keys] : expected) EXPECT_EQ(superKeys(type), keys) << type;
+}
+
 TEST_F(ToluaTest, AnUnregisteredBaseLeavesTheClassAlone) {
     tolua_usertype(L, "t.Lonely");
     lua_pushvalue(L, LUA_GLOBALSINDEX);

@@ -35,6 +35,25 @@ t.case("one userdata per object, typed by the most derived push", function()
   t.eq(select("#", Node.pushAs(n, "fixture.NoSuchType")), 0, "an unregistered type pushes nothing")
 end)
 
+t.case("an object first pushed under a const type gets the class events", function()
+  local registry = debug.getregistry()
+  local constSprite = registry["const fixture.Sprite"]
+  local called
+  rawset(constSprite, "__call", function(self, x) called = x end)
+  local c = Sprite:create("const fixture.Sprite")
+  t.eq(tolua.type(c), "const fixture.Sprite")
+  t.same(getmetatable(c), constSprite, "typed by the const metatable")
+  t.eq(c.getKind, Sprite.getKind, "methods along the chain")
+  c.note = 5
+  t.eq(c.note, 5, "fields go to the peer")
+  t.eq(rawget(constSprite, "__gc"), registry.tolua_gc_event, "collection event")
+  c(7)
+  t.eq(called, 7, "an event written before the first push stays")
+  local n = Node:create("const fixture.Node")
+  t.eq(n.addChild, Node.addChild)
+  t.eq(n == n, true)
+end)
+
 t.case("fields stored in an object go to its own peer table", function()
   local a, b = Sprite:create(), Sprite:create()
   t.eq(tolua.getpeer(a), nil, "no peer before the first store")
