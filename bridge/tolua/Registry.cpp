@@ -362,7 +362,11 @@ bool recordFreshType(lua_State* L, const ClassFrame& f, int mt, int cmt, int bas
     if (!lua_istable(L, f.super) || !lua_istable(L, mt) || !lua_istable(L, cmt)) return false;
     RecordMirror& mirror = RecordMirror::of(L);
     RecordMirror::Class* base = mirroredClass(L, mirror, f.super, baseMt);
-    RecordMirror::Class* cbase = mirroredClass(L, mirror, f.super, cbaseMt);
+    // Registrations give a type and its const type new records together (tolua_cclass,
+    // tolua_addbase), so the base's description being current vouches for its const type's too.
+    RecordMirror::Class* cbase =
+        base && lua_istable(L, cbaseMt) ? mirror.find(lua_topointer(L, cbaseMt))
+                                        : mirroredClass(L, mirror, f.super, cbaseMt);
     if ((!base && !lua_isnil(L, baseMt)) || (!cbase && !lua_isnil(L, cbaseMt))) return false;
     // Copied out: adding to the mirror may move its descriptions.
     const RecordMirror::Class b = base ? *base : RecordMirror::Class{};
