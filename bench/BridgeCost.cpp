@@ -30,6 +30,8 @@ using namespace tavik2d;
 
 constexpr int kCalls = 10000;
 constexpr int kCreates = 20000;
+constexpr int kFrames = 100;
+constexpr int kCreatesPerFrame = 200;
 constexpr const char* kPlainType = "bench.Plain";
 
 lua_State* L = nullptr;
@@ -179,6 +181,24 @@ void createPushCollect() {
         }
         lua_gc(L, LUA_GCCOLLECT, 0);
     };
+    // As a game creates: a frame's nodes are released by the frame's own pool, and a full
+    // collection follows every frame. The ids keep climbing from frame to frame. Measured first:
+    // the id tables' sizes then come from frames like these, not from the batch below, so the
+    // bare frames see tables of the same shape as the measured ones.
+    auto frames = [&](int loop) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            {
+                AutoreleasePool pool;
+                runLoop(loop, nodeClass, kCreatesPerFrame);
+            }
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        }
+    };
+    frames(create);
+    region("create.frames.loop", [&] { frames(bareLoop); });
+    region("create.frames", [&] { frames(create); });
+    measure("create.frames", kFrames * kCreatesPerFrame, "-", "create.frames.loop", "5000");
+
     createAndCollect(create);
     region("create.loop", [&] { createAndCollect(bareLoop); });
     region("create", [&] { createAndCollect(create); });
