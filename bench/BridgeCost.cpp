@@ -32,6 +32,7 @@ constexpr int kCalls = 10000;
 constexpr int kCreates = 20000;
 constexpr int kFrames = 100;
 constexpr int kCreatesPerFrame = 200;
+constexpr int kFrameWarmUps = 3;
 constexpr const char* kPlainType = "bench.Plain";
 
 lua_State* L = nullptr;
@@ -181,10 +182,15 @@ void createPushCollect() {
         }
         lua_gc(L, LUA_GCCOLLECT, 0);
     };
+    createAndCollect(create);
+    region("create.loop", [&] { createAndCollect(bareLoop); });
+    region("create", [&] { createAndCollect(create); });
+    measure("create", kCreates, "-", "create.loop", "5000");
+
     // As a game creates: a frame's nodes are released by the frame's own pool, and a full
-    // collection follows every frame. The ids keep climbing from frame to frame. Measured first:
-    // the id tables' sizes then come from frames like these, not from the batch below, so the
-    // bare frames see tables of the same shape as the measured ones.
+    // collection follows every frame. The ids keep climbing from frame to frame. The warm-up
+    // frames bring the id tables from the batch's size to the size frames keep them at, so that
+    // the bare frames traverse tables of the same size as the measured ones.
     auto frames = [&](int loop) {
         for (int frame = 0; frame < kFrames; ++frame) {
             {
@@ -194,15 +200,10 @@ void createPushCollect() {
             lua_gc(L, LUA_GCCOLLECT, 0);
         }
     };
-    frames(create);
+    for (int warmUp = 0; warmUp < kFrameWarmUps; ++warmUp) frames(create);
     region("create.frames.loop", [&] { frames(bareLoop); });
     region("create.frames", [&] { frames(create); });
     measure("create.frames", kFrames * kCreatesPerFrame, "-", "create.frames.loop", "5000");
-
-    createAndCollect(create);
-    region("create.loop", [&] { createAndCollect(bareLoop); });
-    region("create", [&] { createAndCollect(create); });
-    measure("create", kCreates, "-", "create.loop", "5000");
 }
 
 // The engine calling a Lua handler, beside the same function called by a raw registry read and
