@@ -41,6 +41,15 @@ constexpr tolua_slots::Slot kIdTableSlots[] = {tolua_slots::kPtrMapping, tolua_s
 // [+1] the id table (nil before toluafix_create_tables).
 void pushIdTable(lua_State* L, IdTable table) { tolua_slots::push(L, kIdTableSlots[table]); }
 
+// [+1] the table in a slot of a state's record (nil when there is none), the record at hand.
+inline void pushSlot(lua_State* L, const tolua_slots::Record* record, tolua_slots::Slot slot) {
+    if (record && record->refs[slot] != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[slot]);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
 // table[id] = value on top; pops the value. The table sits at an absolute index.
 void setById(lua_State* L, int table, int id) {
     lua_rawseti(L, table, id);
@@ -208,54 +217,62 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
 
 int toluafix_release_object(lua_State* L, int luaId) {
     if (!L || luaId == 0) return TOLUAFIX_RELEASE_FAILED;
-    luaconv::StackRestore restore(L);
+    // Every destroyed object that scripts saw comes here: the state's record is read once and
+    // the stack is laid out once, [top + 1 ...] below, and cut back to top on every return.
+    const tolua_slots::Record* record = tolua_slots::recordOf(L);
     const int top = lua_gettop(L);
     const int ptrMapping = top + 1;
     const int typeMapping = top + 2;
-    pushIdTable(L, kPtrMapping);
-    pushIdTable(L, kTypeMapping);
-    lua_rawgeti(L, ptrMapping, luaId);  // [-1] light userdata of the object, or nil
+    const int typeIndex = top + 4;
+    pushSlot(L, record, tolua_slots::kPtrMapping);
+    pushSlot(L, record, tolua_slots::kTypeMapping);
+    lua_rawgeti(L, ptrMapping, luaId);  // [top + 3] light userdata of the object, or nil
     void* ptr = lua_touserdata(L, -1);
-    if (!ptr) return TOLUAFIX_RELEASE_UNKNOWN_ID;
+    if (!ptr) {
+        lua_settop(L, top);
+        return TOLUAFIX_RELEASE_UNKNOWN_ID;
+    }
     lua_pushnil(L);
     setById(L, ptrMapping, luaId);
 
-    lua_rawgeti(L, typeMapping, luaId);  // [-1] type name or nil
-    const int typeIndex = lua_gettop(L);
-    const int typeKind = lua_type(L, typeIndex);
-    if (typeKind != LUA_TSTRING && typeKind != LUA_TNUMBER) {
+    lua_rawgeti(L, typeMapping, luaId);  // [top + 4] type name or nil
+    // A string, or a number turned into one in place; null for anything else.
+    const char* typeName = lua_tostring(L, typeIndex);  // alive on the stack until the return
+    if (!typeName) {
         std::printf("[LUA ERROR] remove TVObject with NULL type, refid: %d, ptr: %p\n", luaId, ptr);
         detachUntypedBox(L, ptr);
         tolua_root_remove(L, ptr);
+        lua_settop(L, top);
         return TOLUAFIX_RELEASE_FAILED;
     }
-    const char* typeName = lua_tostring(L, typeIndex);  // stays on the stack, alive, until the return
     lua_pushnil(L);
     setById(L, typeMapping, luaId);
 
-    pushBoxCache(L, typeIndex, typeName);
-    const int cache = lua_gettop(L);
     // From here on only scripts keep the box alive.
-    const tolua_slots::Record* record = tolua_slots::recordOf(L);
     if (record && record->refs[tolua_slots::kValueRoot] != LUA_NOREF) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);  // [top + 5]
         lua_pushlightuserdata(L, ptr);
         lua_pushnil(L);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
+        lua_rawset(L, top + 5);
+        lua_settop(L, typeIndex);
     } else {
         tolua_root_remove(L, ptr);
     }
 
+    pushBoxCache(L, typeIndex, typeName);  // [top + 5] the hierarchy's cache
+    const int cache = top + 5;
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, cache);  // [-1] the object's box, or nil once collected
-    if (lua_isnil(L, -1)) return TOLUAFIX_RELEASE_COLLECTED;
-    if (!detachBox(L, lua_gettop(L), cache, ptr)) {
+    lua_rawget(L, cache);  // [top + 6] the object's box, or nil once collected
+    int result = TOLUAFIX_RELEASED;
+    if (lua_isnil(L, -1)) {
+        result = TOLUAFIX_RELEASE_COLLECTED;
+    } else if (!detachBox(L, top + 6, cache, ptr)) {
         std::printf("[LUA ERROR] remove TVObject with NULL userdata, refid: %d, ptr: %p, type: %s\n",
                     luaId, ptr, typeName);
-        return TOLUAFIX_RELEASE_FAILED;
+        result = TOLUAFIX_RELEASE_FAILED;
     }
-    return TOLUAFIX_RELEASED;
+    lua_settop(L, top);
+    return result;
 }
 
 int toluafix_store_function(lua_State* L, int index) {
