@@ -83,8 +83,9 @@ PushedType& pushedTypeOf(const std::type_info& type) {
 
 // Pushes the userdata cache that serves boxes of the type named by the string at typeName (an
 // absolute index; text is its text): its class metatable's "tolua_ubox", else the registry's.
-void pushBoxCache(lua_State* L, int typeName, const char* text) {
-    if (tolua_detail::pushKnownBoxCache(L, text)) return;
+void pushBoxCache(lua_State* L, int typeName, const char* text,
+                  const tolua_slots::Record* record) {
+    if (tolua_detail::pushKnownBoxCache(L, text, record)) return;
     lua_pushvalue(L, typeName);
     lua_gettable(L, LUA_REGISTRYINDEX);  // [-1] class metatable or nil, as luaL_getmetatable
     if (lua_istable(L, -1)) {
@@ -184,8 +185,8 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
             kept = tolua_detail::keptType(L, name, record);
         }
         if (kept >= 0) keptFill = tolua_detail::keptTypeFill(kept);
-        pushIdTable(L, kPtrMapping);   // [-2] ptr mapping
-        pushIdTable(L, kTypeMapping);  // [-1] type mapping
+        pushSlot(L, record, tolua_slots::kPtrMapping);   // [-2] ptr mapping
+        pushSlot(L, record, tolua_slots::kTypeMapping);  // [-1] type mapping
         const int typeMapping = lua_gettop(L);
         lua_pushlightuserdata(L, ptr);
         setById(L, typeMapping - 1, id);
@@ -259,7 +260,7 @@ int toluafix_release_object(lua_State* L, int luaId) {
         tolua_root_remove(L, ptr);
     }
 
-    pushBoxCache(L, typeIndex, typeName);  // [top + 5] the hierarchy's cache
+    pushBoxCache(L, typeIndex, typeName, record);  // [top + 5] the hierarchy's cache
     const int cache = top + 5;
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, cache);  // [top + 6] the object's box, or nil once collected

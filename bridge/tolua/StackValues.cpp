@@ -393,7 +393,11 @@ void tolua_detail::pushClassBoxCache(lua_State* L) {
 }
 
 bool tolua_detail::pushKnownBoxCache(lua_State* L, const char* text) {
-    tolua_slots::Record* record = tolua_slots::recordOf(L);
+    return pushKnownBoxCache(L, text, tolua_slots::recordOf(L));
+}
+
+bool tolua_detail::pushKnownBoxCache(lua_State* L, const char* text,
+                                     const tolua_slots::Record* record) {
     if (!text || !record) return false;
     const int index = recordOfText[knownTypeIndex(text)];
     const KnownType& known = knownTypes[index];

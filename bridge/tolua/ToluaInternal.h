@@ -59,6 +59,8 @@ void pushClassBoxCache(lua_State* L);
 // [+1 when true] the userdata cache of the type named by a Lua string (its text, as lua_tostring
 // gives it), when a push of that type kept it; false (nothing pushed) otherwise.
 bool pushKnownBoxCache(lua_State* L, const char* name);
+// The same with the state's record at hand (null: none).
+bool pushKnownBoxCache(lua_State* L, const char* name, const tolua_slots::Record* record);
 
 // tolua_pushusertype_core; without `mayBeRooted` the push skips looking for the object in the
 // root table first (an object pushed for the first time is not there). Returns the address of
