@@ -52,6 +52,20 @@ int utf16Length(const std::string& text) {
     return units;
 }
 
+// Cuts `cutLow` points off the low end and `cutHigh` off the high end of the span
+// [origin, origin + size], and the matching texels off the texture coordinates at those ends
+// (`texelsPerPoint` is negative where the texture runs against the span). False when the cuts
+// leave nothing.
+bool cutSpan(float& origin, float& size, float& texelAtLow, float& texelAtHigh, float cutLow,
+             float cutHigh, float texelsPerPoint) {
+    if (cutLow + cutHigh >= size) return false;
+    texelAtLow += cutLow * texelsPerPoint;
+    texelAtHigh -= cutHigh * texelsPerPoint;
+    origin += cutLow;
+    size -= cutLow + cutHigh;
+    return true;
+}
+
 } // namespace
 
 // A letter a script took from a label as a sprite. It shows what the label shows for it: the
@@ -593,27 +607,17 @@ void Label::buildQuads() {
         Rect box = letter.box;
         if (box.size.width <= 0 || box.size.height <= 0) continue;
         float u0 = def.U, v0 = def.V, u1 = def.U + def.width, v1 = def.V + def.height;
-        if (cutVertically) {
-            const float boxTop = box.origin.y + box.size.height;
-            const float cutTop = std::max(0.f, boxTop - top);
-            const float cutBottom = std::max(0.f, -box.origin.y);
-            if (cutTop + cutBottom >= box.size.height) continue;
-            const float texelsPerPoint = def.height / box.size.height;
-            v0 += cutTop * texelsPerPoint;
-            v1 -= cutBottom * texelsPerPoint;
-            box.origin.y += cutBottom;
-            box.size.height -= cutTop + cutBottom;
-        }
-        if (_clipEnabled) {
-            const float cutLeft = std::max(0.f, -box.origin.x);
-            const float cutRight = std::max(0.f, box.origin.x + box.size.width - right);
-            if (cutLeft + cutRight >= box.size.width) continue;
-            const float texelsPerPoint = def.width / box.size.width;
-            u0 += cutLeft * texelsPerPoint;
-            u1 -= cutRight * texelsPerPoint;
-            box.origin.x += cutLeft;
-            box.size.width -= cutLeft + cutRight;
-        }
+        // The atlas runs top down: v1 is at the box's bottom.
+        if (cutVertically &&
+            !cutSpan(box.origin.y, box.size.height, v1, v0, std::max(0.f, -box.origin.y),
+                     std::max(0.f, box.origin.y + box.size.height - top),
+                     -(def.height / box.size.height)))
+            continue;
+        if (_clipEnabled &&
+            !cutSpan(box.origin.x, box.size.width, u0, u1, std::max(0.f, -box.origin.x),
+                     std::max(0.f, box.origin.x + box.size.width - right),
+                     def.width / box.size.width))
+            continue;
         const float w = static_cast<float>(texture->getPixelsWide());
         const float h = static_cast<float>(texture->getPixelsHigh());
         LetterQuad q;

@@ -350,30 +350,28 @@ void Terrain::stitchChunk(const Chunk& chunk, int lod, const int finer[4]) {
             // points on the sides that are the chunk's sides towards a finer neighbour.
             outline.clear();
             size_t corner[4];  // where a, c, d and b stand in the outline
-            size_t before;
             bool refined[4];   // left, top, right, bottom of the cell got points
-            corner[0] = outline.size();
-            outline.push_back({i, j});
-            before = outline.size();
-            between(j, j2, i == chunk.left ? finer[LEFT] : 0, chunk.bottom, [&](int p) { return std::make_pair(i, p); });
-            refined[0] = outline.size() != before;
-            corner[1] = outline.size();
-            outline.push_back({i, j2});
-            before = outline.size();
-            between(i, i2, j2 == chunk.top ? finer[TOP] : 0, chunk.left, [&](int p) { return std::make_pair(p, j2); });
-            refined[1] = outline.size() != before;
-            corner[2] = outline.size();
-            outline.push_back({i2, j2});
-            before = outline.size();
-            between(j2, j, i2 == chunk.right ? finer[RIGHT] : 0, chunk.bottom,
-                    [&](int p) { return std::make_pair(i2, p); });
-            refined[2] = outline.size() != before;
-            corner[3] = outline.size();
-            outline.push_back({i2, j});
-            before = outline.size();
-            between(i2, i, j == chunk.bottom ? finer[BOTTOM] : 0, chunk.left,
-                    [&](int p) { return std::make_pair(p, j); });
-            refined[3] = outline.size() != before;
+            const std::pair<int, int> corners[4] = {{i, j}, {i, j2}, {i2, j2}, {i2, j}};
+            const int fine[4] = {i == chunk.left ? finer[LEFT] : 0, j2 == chunk.top ? finer[TOP] : 0,
+                                 i2 == chunk.right ? finer[RIGHT] : 0,
+                                 j == chunk.bottom ? finer[BOTTOM] : 0};
+            for (int side = 0; side < 4; ++side) {
+                // Each side runs from its corner to the next one: the left and right sides
+                // along j, the top and bottom along i.
+                const std::pair<int, int> from = corners[side], to = corners[(side + 1) % 4];
+                const bool alongJ = side % 2 == 0;
+                corner[side] = outline.size();
+                outline.push_back(from);
+                const size_t before = outline.size();
+                if (alongJ) {
+                    between(from.second, to.second, fine[side], chunk.bottom,
+                            [&](int p) { return std::make_pair(from.first, p); });
+                } else {
+                    between(from.first, to.first, fine[side], chunk.left,
+                            [&](int p) { return std::make_pair(p, from.second); });
+                }
+                refined[side] = outline.size() != before;
+            }
 
             const auto index = [w](const std::pair<int, int>& p) { return uint32_t(p.second * w + p.first); };
             const size_t n = outline.size();
