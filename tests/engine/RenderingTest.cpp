@@ -116,7 +116,7 @@ TEST_F(Rendering, ConsecutiveQuadsOfOneMaterialAreOneDrawCallAndEachChangeOfMate
 
 TEST_F(Rendering, QuadsWrittenInPlaceBatchWithCopiedOnesAndKeepTheMaterialTheyWereQueuedWith) {
     const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
-    const std::array<int, 4> redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255}, bluePixel{0, 0, 255, 255};
+    const std::array<int, 4> redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255};
     // A quad the caller writes in world space where the renderer says, next to copied ones.
     QuadCommand inPlace, copied, other;
     ASSERT_TRUE(inPlace.init(0, nullptr, colourProgram(), BlendFunc::DISABLE));
