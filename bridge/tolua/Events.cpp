@@ -368,28 +368,27 @@ int moduleNewindexEvent(lua_State* L) {
 // Class events
 // ---------------------------------------------------------------------------------------------
 
+// [+1] the class cache's entry for the key at 2; true when it is a member (not a marker of a
+// miss, not nil).
+static inline bool pushCachedMember(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, kCache);                            // [-1] cached member, marker or nil
+    const int found = lua_type(L, -1);
+    return found != LUA_TNIL && found != LUA_TLIGHTUSERDATA;
+}
+
 int tolua_detail::classIndexEvent(lua_State* L) {
     auto* cache = static_cast<MemberCache*>(lua_touserdata(L, kCacheRecord));
     const int receiver = lua_type(L, 1);
     // The usual case first, in line: an object without a peer, a current cache, a plain member.
     if (receiver == LUA_TUSERDATA && cache && cache->generation == s_classGeneration) {
         lua_getfenv(L, 1);                            // [-1] environment
-        if (lua_topointer(L, -1) == cache->registry) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, kCache);                    // [-1] cached member, marker or nil
-            const int found = lua_type(L, -1);
-            if (found != LUA_TNIL && found != LUA_TLIGHTUSERDATA) return 1;
-        }
+        if (lua_topointer(L, -1) == cache->registry && pushCachedMember(L)) return 1;
         lua_settop(L, 2);
     } else if (receiver == LUA_TTABLE && cache && cache->generation == s_classGeneration &&
                lua_getmetatable(L, 1)) {
         // A class table of exactly this class (a static member such as create).
-        if (lua_topointer(L, -1) == cache->cls) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, kCache);                    // [-1] cached member, marker or nil
-            const int found = lua_type(L, -1);
-            if (found != LUA_TNIL && found != LUA_TLIGHTUSERDATA) return 1;
-        }
+        if (lua_topointer(L, -1) == cache->cls && pushCachedMember(L)) return 1;
         lua_settop(L, 2);
     }
     switch (receiver) {
