@@ -7,11 +7,7 @@ local RED, GREEN, BLUE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}
 local USER1, USER2 = 2, 4
 local EXACT_FIT, NO_BORDER, SHOW_ALL, FIXED_HEIGHT = 0, 1, 2, 3
 
-local function rect(colour, x, y, w, h)
-  local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}, w, h)
-  layer:setPosition(x, y)
-  return layer
-end
+local rect = T.rect
 
 T.run(function()
   local director = tv.Director:getInstance()

@@ -4,11 +4,7 @@ local T = require "playertest"
 
 local RED, GREEN, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 0}
 
-local function rect(colour, x, y, w, h)
-  local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}, w, h)
-  layer:setPosition(x, y)
-  return layer
-end
+local rect = T.rect
 
 -- A clipping node whose stencil is the 64 x 64 circle picture centred at (100, 100), showing a
 -- red square over the whole picture and more.

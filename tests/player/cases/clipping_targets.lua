@@ -7,11 +7,7 @@ local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {2
 local USER1 = 2
 local EXACT_FIT = 0
 
-local function rect(colour, x, y, w, h)
-  local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}, w, h)
-  layer:setPosition(x, y)
-  return layer
-end
+local rect = T.rect
 
 -- A clipping rectangle over the world rectangle (x, y, w, h) with green all over the window
 -- under it.

@@ -4,11 +4,7 @@ local T = require "playertest"
 
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
 
-local function rect(colour, x, y, w, h)
-  local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = colour[4] or 255}, w, h)
-  layer:setPosition(x, y)
-  return layer
-end
+local rect = T.rect
 
 T.run(function()
   local scenes = {

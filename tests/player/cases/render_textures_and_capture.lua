@@ -7,11 +7,7 @@ local T = require "playertest"
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
 local JPG, PNG = 0, 1
 
-local function rect(colour, x, y, w, h)
-  local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}, w, h)
-  layer:setPosition(x, y)
-  return layer
-end
+local rect = T.rect
 
 -- Shows a picture file (or texture) at its size with its bottom left at (x, y).
 local function picture(scene, source, x, y)

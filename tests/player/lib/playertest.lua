@@ -113,6 +113,13 @@ function playertest.sceneWith(node, x, y)
   return scene
 end
 
+-- A colour layer of {r, g, b[, a]} (alpha 255 when left out), w x h, its bottom left at (x, y).
+function playertest.rect(colour, x, y, w, h)
+  local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = colour[4] or 255}, w, h)
+  layer:setPosition(x, y)
+  return layer
+end
+
 -- How many pixels of the w x h frame-buffer box from (x, y) pass isInk(r, g, b).
 local function countPixels(x, y, w, h, isInk)
   local bytes = playertest.region(x, y, w, h)
