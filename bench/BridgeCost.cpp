@@ -188,7 +188,7 @@ void createPushCollect() {
     measure("create", kCreates, "-", "create.loop", "5000");
 
     // As a game creates: a frame's nodes are released by the frame's own pool, and a full
-    // collection follows every frame. The ids keep climbing from frame to frame. The warm-up
+    // collection follows every frame. Each frame takes the ids the frame before freed. The warm-up
     // frames bring the id tables from the batch's size to the size frames keep them at, so that
     // the bare frames traverse tables of the same size as the measured ones.
     auto frames = [&](int loop) {

@@ -6,18 +6,61 @@
 #include "engine/base/ScriptSupport.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace tavik2d {
 
 namespace {
 
-std::atomic<unsigned int> lastObjectId{0};
+// Ids of dead objects wait here to be given again, last freed first, so the ids in use stay
+// within the peak number of live objects: the script bridge's id tables then keep them in
+// their array part instead of rehashing a scattered hash part as ids climb. The buffer is
+// never freed, so objects that die during static destruction can still hand their ids back.
+struct FreeIds {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    unsigned int* ids = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+    unsigned int last = 0;
+
+    void lock() {
+        while (busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void unlock() { busy.clear(std::memory_order_release); }
+};
+
+FreeIds freeIds;
 
 unsigned int nextObjectId() {
-    unsigned int id = ++lastObjectId;
-    // Scripts treat 0 as "no object": skip it when the counter wraps.
-    while (id == 0) id = ++lastObjectId;
+    freeIds.lock();
+    unsigned int id;
+    if (freeIds.count > 0) {
+        id = freeIds.ids[--freeIds.count];
+    } else {
+        id = ++freeIds.last;
+        // Scripts treat 0 as "no object": skip it when the counter wraps.
+        if (id == 0) id = ++freeIds.last;
+    }
+    freeIds.unlock();
     return id;
+}
+
+void freeObjectId(unsigned int id) {
+    freeIds.lock();
+    if (freeIds.count == freeIds.capacity) {
+        const std::size_t grown = freeIds.capacity ? freeIds.capacity * 2 : 1024;
+        void* moved = std::realloc(freeIds.ids, grown * sizeof(unsigned int));
+        if (!moved) {
+            // Out of memory: the id is simply not given again.
+            freeIds.unlock();
+            return;
+        }
+        freeIds.ids = static_cast<unsigned int*>(moved);
+        freeIds.capacity = grown;
+    }
+    freeIds.ids[freeIds.count++] = id;
+    freeIds.unlock();
 }
 
 } // namespace
@@ -40,6 +83,8 @@ Ref::~Ref() {
         log("Ref %u destroyed while still in an autorelease pool", _objectId);
         if (PoolManager* pools = PoolManager::existingInstance()) pools->forget(this);
     }
+    // The script bridge has let go of the id above; a later object may take it.
+    freeObjectId(_objectId);
 }
 
 void Ref::retain() {

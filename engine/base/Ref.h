@@ -19,7 +19,8 @@ public:
     Ref* autorelease();
     unsigned int getReferenceCount() const { return _referenceCount; }
 
-    // Process-wide identity, never 0 and never reused within a run (up to 2^32 objects).
+    // Identity among the live objects of the process, never 0. The id of a destroyed object
+    // is given to a later one.
     unsigned int _objectId;
     // 0 until the script bridge first pushes the object; the bridge then writes the object id.
     int _luaId;

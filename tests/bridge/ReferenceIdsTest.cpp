@@ -11,12 +11,19 @@ namespace {
 
 class ReferenceIds : public LuaFixture {
 protected:
-    // Pushes a node with the given object id into the global `node`.
+    // Pushes a node into the global `node` under the given id. The node keeps the object id the
+    // engine gave it, so that its death hands that id back and not one another object may hold.
     TestNode* pushNode(unsigned int objectId, TestNode* node = new TestNode()) {
-        node->_objectId = objectId;
-        pushEngineObject(L, "tv.Node", node);
+        pushUnderId(node, objectId);
         setGlobal("node");
         return node;
+    }
+
+    void pushUnderId(TestNode* node, unsigned int objectId) {
+        const unsigned int given = node->_objectId;
+        node->_objectId = objectId;
+        pushEngineObject(L, "tv.Node", node);
+        node->_objectId = given;
     }
 };
 
@@ -88,6 +95,33 @@ TEST_F(ReferenceIds, ADestroyedObjectLeavesANullBoxBehind) {
     lua_rawget(L, -2);
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_settop(L, top);
+}
+
+TEST_F(ReferenceIds, AnIdGivenAgainIsRecordedAfreshForItsNewObject) {
+    auto* first = new TestSprite();
+    pushEngineObject<TestNode>(L, "tv.Node", first);
+    setGlobal("first");
+    const unsigned int id = first->_objectId;
+    first->release();
+
+    auto* second = new TestNode();
+    ASSERT_EQ(second->_objectId, id);  // the engine gives the dead object's id again
+    pushEngineObject(L, "tv.Node", second);
+    setGlobal("second");
+    EXPECT_EQ(second->_luaId, static_cast<int>(id));
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, id), "tv.Node");
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_PTR_MAPPING);
+    lua_rawgeti(L, -1, id);
+    EXPECT_EQ(lua_touserdata(L, -1), static_cast<void*>(second));
+    lua_pop(L, 2);
+    EXPECT_EQ(run("return tostring(tolua.isnull(first)) .. tostring(tolua.isnull(second)) .. "
+                  "tostring(rawequal(first, second))"),
+              "truefalsefalse");
+
+    second->release();
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, id), "nil");
+    EXPECT_EQ(run("return tolua.isnull(second)"), "true");
 }
 
 TEST_F(ReferenceIds, AnObjectFromAnEarlierStateIsRecordedAgain) {
@@ -200,8 +234,7 @@ TEST_F(ReferenceIds, ReleaseResultCodes) {
 
     // A box that Lua collected because nothing rooted it any more.
     auto* loose = new TestNode();
-    loose->_objectId = 58;
-    pushEngineObject(L, "tv.Node", loose);
+    pushUnderId(loose, 58);
     lua_pop(L, 1);
     tolua_root_remove(L, loose);
     lua_gc(L, LUA_GCCOLLECT, 0);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 using namespace tavik2d;
 using enginetest::Probe;
 using enginetest::RecordingEngine;
@@ -31,13 +34,30 @@ public:
 
 } // namespace
 
-TEST(RefIdentity, IdsStartAtOneAndEachObjectGetsAFreshOne) {
+TEST(RefIdentity, IdsStartAtOneAndLiveObjectsNeverShareOne) {
     EXPECT_EQ(firstObjectId, 1u);
     Ref a, b;
     EXPECT_NE(a._objectId, 0u);
-    EXPECT_GT(b._objectId, a._objectId);
+    EXPECT_NE(b._objectId, a._objectId);
     EXPECT_EQ(a._luaId, 0);
     EXPECT_EQ(a.getReferenceCount(), 1u);
+}
+
+TEST(RefIdentity, TheIdsOfDeadObjectsAreGivenAgainSoIdsStayWithinThePeakCount) {
+    std::vector<Ref*> live;
+    std::set<unsigned int> ids;
+    for (int i = 0; i < 300; ++i) live.push_back(new Ref());
+    for (Ref* ref : live) ids.insert(ref->_objectId);
+    EXPECT_EQ(ids.size(), live.size());
+    for (Ref* ref : live) ref->release();
+
+    // The same number of objects again takes exactly the ids just freed, whatever the order.
+    live.clear();
+    for (int i = 0; i < 300; ++i) live.push_back(new Ref());
+    std::set<unsigned int> again;
+    for (Ref* ref : live) again.insert(ref->_objectId);
+    EXPECT_EQ(again, ids);
+    for (Ref* ref : live) ref->release();
 }
 
 TEST(RefIdentity, ACopyIsANewObjectWithItsOwnCountAndId) {
