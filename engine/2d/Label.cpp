@@ -69,8 +69,9 @@ bool cutSpan(float& origin, float& size, float& texelAtLow, float& texelAtHigh, 
 } // namespace
 
 // A letter a script took from a label as a sprite. It shows what the label shows for it: the
-// label's shadow under it, and the fill with the outline or glow ring the label's atlas holds,
-// through the label's effect program (while the script gives it no program of its own).
+// label's shadow under it, and the fill in the label's text colour with the outline or glow ring
+// the label's atlas holds, through the label's effect program (while the script gives it no
+// program of its own).
 class LabelLetter : public Sprite {
 public:
     static LabelLetter* create(Label* owner) {
@@ -111,11 +112,28 @@ public:
     }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
-        if (renderer && _owner && _texture && _rect.size.width > 0 && _rect.size.height > 0) {
-            if (_owner->_shadowEnabled && _owner->_shadowColor.a > 0) queueShadow(renderer, transform);
-            if (!_scriptProgram) useProgram(_effectChannel ? effectState() : _plainState);
+        if (!renderer || !_owner || !_texture || _rect.size.width <= 0 || _rect.size.height <= 0) {
+            Sprite::draw(renderer, transform, flags);
+            return;
         }
+        if (_owner->_shadowEnabled && _owner->_shadowColor.a > 0) queueShadow(renderer, transform);
+        if (!_scriptProgram) useProgram(_effectChannel ? effectState() : _plainState);
+
+        // The fill in the label's text colour over the letter's own colour and opacity, tinted
+        // by the label's colour as the label's other letters are (a label that passes its colour
+        // down to its children has put it in the letter's already). The sprite writes its quad
+        // with the colour right away; the letter's own colour is set back after it.
+        const Color3B ownColor = _displayedColor;
+        const uint8_t ownOpacity = _displayedOpacity;
+        const Color4B text = _owner->drawnTextColor();
+        const Color3B label = _owner->isCascadeColorEnabled() ? Color3B::WHITE : _owner->getDisplayedColor();
+        auto tint = [](int text, int label, int own) { return scaled(scaled(text, label), own); };
+        _displayedColor = Color3B(tint(text.r, label.r, ownColor.r), tint(text.g, label.g, ownColor.g),
+                                  tint(text.b, label.b, ownColor.b));
+        _displayedOpacity = scaled(text.a, ownOpacity);
         Sprite::draw(renderer, transform, flags);
+        _displayedColor = ownColor;
+        _displayedOpacity = ownOpacity;
     }
 
 private:
@@ -707,9 +725,13 @@ GLProgramState* ownState(GLProgramState*& slot, const char* programName) {
 
 } // namespace
 
-Color4B Label::glyphColor(bool premultiplied) const {
+Color4B Label::drawnTextColor() const {
     const bool textColored = _currentLabelType == LabelType::TTF || _currentLabelType == LabelType::STRING_TEXTURE;
-    const Color4B text = textColored ? _textColor : Color4B::WHITE;
+    return textColored ? _textColor : Color4B::WHITE;
+}
+
+Color4B Label::glyphColor(bool premultiplied) const {
+    const Color4B text = drawnTextColor();
     Color4B color(scaled(text.r, _displayedColor.r), scaled(text.g, _displayedColor.g),
                   scaled(text.b, _displayedColor.b), scaled(text.a, _displayedOpacity));
     return premultiplied ? premultiply(color) : color;

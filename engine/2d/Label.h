@@ -128,8 +128,8 @@ public:
     virtual void updateContent();
 
     // A sprite child standing for the letter (the index counts characters, line breaks not
-    // included), drawn with the label's outline, glow and shadow; null for system-font labels and
-    // for an index outside the text.
+    // included), drawn with the label's text colour, outline, glow and shadow; null for
+    // system-font labels and for an index outside the text.
     virtual Sprite* getLetter(int lettetIndex);
 
     // With the clip margin, a label without a dimension height is only as tall as its ink (the
@@ -180,7 +180,10 @@ protected:
     void effectChanged();
     void buildQuads();
     void placeLetterSprite(Sprite* letter, int letterIndex) const;
-    // The glyphs' vertex colour: the text colour (TTF and system fonts) tinted by the node's.
+    // The colour of the text itself: the text colour of TTF and system-font labels, white for
+    // the others.
+    Color4B drawnTextColor() const;
+    // The glyphs' vertex colour: the drawn text colour tinted by the node's.
     Color4B glyphColor(bool premultiplied) const;
     // Queues the label's quads of each texture with the colour, offset and program state.
     void queueQuads(Renderer* renderer, const Mat4& transform, const Color4B& color, const Vec2& offset,

@@ -216,6 +216,44 @@ T.run(function()
             name .. ": the moved letter keeps it (" .. moved.channel[channel] .. ")")
   end
 
+  -- A taken letter of a TTF label draws in the label's text colour tinted by the label's
+  -- colour, as the label draws it in place, and follows both when they change (the colour
+  -- tints it once, whether or not the label passes it down to its children); let go of by the
+  -- label, it draws as a plain sprite (white) again.
+  local whole, taken, letter
+  show(function(scene)
+    whole = place(scene, tv.Label:createWithTTF("Hi", DEJAVU, 60), 40, 100)
+    taken = place(scene, tv.Label:createWithTTF("Hi", DEJAVU, 60), 260, 100)
+    letter = taken:getLetter(0)
+  end)
+  for _, case in ipairs({
+    {"red text", function(l) l:setTextColor({r = 255, g = 0, b = 0, a = 255}) end, 1},
+    {"green text", function(l) l:setTextColor({r = 0, g = 255, b = 0, a = 255}) end, 2},
+    {"tinted by the label", function(l) l:setColor({r = 0, g = 180, b = 255}) end, 2},
+    {"tint passed down", function(l) l:setCascadeColorEnabled(true) end, 2},
+  }) do
+    local name, change, channel = case[1], case[2], case[3]
+    change(whole)
+    change(taken)
+    T.frames(2)
+    local wholeInk, takenInk = ink(20, 80, 200, 120), ink(240, 80, 200, 120)
+    T.check(takenInk.channel[channel] > wholeInk.count / 2,
+            name .. ": the taken letter has the colour (" .. takenInk.channel[channel] .. " of " ..
+            takenInk.count .. " pixels)")
+    local off = differing(20, 240, 80, 200, 120)
+    T.check(off < wholeInk.count / 20, name .. ": the taken letter draws as the label did (" .. off .. " of " ..
+            wholeInk.count .. " pixels differ)")
+  end
+  letter:retain()
+  taken:removeChild(letter)
+  letter:setPosition(300, 60)
+  taken:getParent():addChild(letter)
+  letter:release()
+  T.frames(2)
+  local freed = ink(240, 0, 120, 95)
+  T.check(freed.count > 100, "the let-go letter draws (" .. freed.count .. ")")
+  T.eq(freed.channel[1] + freed.channel[2] + freed.channel[3], 0, "in white")
+
   -- The clip margin: without a dimension height the label is only as tall as its ink, which
   -- then spans the box; the letters, outline and all, stay inside the box.
   local loose, tight, ringed
