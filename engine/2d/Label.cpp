@@ -127,7 +127,7 @@ public:
         const uint8_t ownOpacity = _displayedOpacity;
         const Color4B text = _owner->drawnTextColor();
         const Color3B label = _owner->isCascadeColorEnabled() ? Color3B::WHITE : _owner->getDisplayedColor();
-        auto tint = [](int text, int label, int own) { return scaled(scaled(text, label), own); };
+        auto tint = [](int fromText, int fromLabel, int own) { return scaled(scaled(fromText, fromLabel), own); };
         _displayedColor = Color3B(tint(text.r, label.r, ownColor.r), tint(text.g, label.g, ownColor.g),
                                   tint(text.b, label.b, ownColor.b));
         _displayedOpacity = scaled(text.a, ownOpacity);
