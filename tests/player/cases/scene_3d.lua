@@ -127,6 +127,17 @@ T.run(function()
                "3D particles in front of " .. case[1])
   end
 
+  -- A half-transparent terrain (flat, lit in full by its light map) seen from above blends over a
+  -- cube under it that comes later in the tree.
+  local sheet = tv.Terrain:create({_heightMapSrc = "res/white.png", _mapHeight = 1, _mapScale = 1})
+  sheet:setLightMap("res/white.png")
+  halfRed(sheet)
+  local under = cube(2, 0)
+  under:setPosition3D({x = 0, y = -2, z = -0.5})
+  under:setColor({r = 0, g = 0, b = 255})
+  T.show(scene3d({sheet, under}, {x = 0, y = 4, z = 1}))
+  T.expectAt({{cx, cy, {128, 0, 127}, "red over blue"}}, 12, "a translucent terrain over a later cube")
+
   -- A point light to the right lights the face that turns towards it; the other one gets only
   -- the ambient light. A light mask without the light's flag leaves both in the ambient light.
   local lit = tv.Sprite3D:create("res/plain.obj")
