@@ -458,6 +458,10 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 void Sprite::drawPolygon(Renderer* renderer, const Mat4& transform) {
+    if (setUpPolygon(transform)) renderer->addCommand(&_trianglesCommand);
+}
+
+bool Sprite::setUpPolygon(const Mat4& transform) {
     const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
     _polyVertices.assign(vertices.begin(), vertices.end());
     const Color4B color = vertexColor();
@@ -471,8 +475,7 @@ void Sprite::drawPolygon(Renderer* renderer, const Mat4& transform) {
     triangles.vertCount = ssize_t(_polyVertices.size());
     triangles.indices = _polyInfo.getIndices().data();
     triangles.indexCount = ssize_t(_polyInfo.getIndices().size());
-    if (_trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform))
-        renderer->addCommand(&_trianglesCommand);
+    return _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform);
 }
 
 // ---------------------------------------------------------------------------------------------

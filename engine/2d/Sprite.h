@@ -241,6 +241,8 @@ protected:
     Color4B vertexColor() const;
     // The polygon in place of the quad.
     void drawPolygon(Renderer* renderer, const Mat4& transform);
+    // Sets up _trianglesCommand with the polygon; false when it draws nothing.
+    bool setUpPolygon(const Mat4& transform);
     // Whether _texCoords, the texture coordinates of the corners (tl, bl, tr, br), still hold:
     // they are worked out again when the rectangle, the flips, the texture or its size, or the
     // content scale changed.

@@ -3,6 +3,7 @@
 
 #include "engine/2d/Camera.h"
 #include "engine/3d/Bundle3D.h"
+#include "engine/3d/Draw3D.h"
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
@@ -320,7 +321,28 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     _billboardTransform = facing;
     _quadCommand.setDepthTestEnabled(true);
     _quadCommand.setDepthWriteEnabled(false);
-    Sprite::draw(renderer, facing, flags);
+    _trianglesCommand.setDepthTestEnabled(true);
+    _trianglesCommand.setDepthWriteEnabled(false);
+    if (!renderer || _batchNode || !isTranslucent()) {
+        Sprite::draw(renderer, facing, flags);
+        return;
+    }
+    // Translucent: after the opaque draws, sorted with the other translucent ones by the distance
+    // of its position. The vertices are copied when the command is queued, so they are kept.
+    const float distance = (anchor - Vec3(eye.m[12], eye.m[13], eye.m[14])).length();
+    if (_drawsPolygon) {
+        if (setUpPolygon(facing)) draw3d::TranslucentPass::queue(renderer, &_trianglesCommand, this, true, distance);
+        return;
+    }
+    if (_rect.size.width == 0 || _rect.size.height == 0) return;
+    fillQuad(&_heldQuad, &facing);
+    if (_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, &_heldQuad, 1, Mat4::IDENTITY))
+        draw3d::TranslucentPass::queue(renderer, &_quadCommand, this, true, distance);
+}
+
+bool BillBoard::isTranslucent() const {
+    if (_blendFunc == BlendFunc::DISABLE) return false;
+    return getDisplayedOpacity() < 255 || (_texture && _texture->hasTranslucentPixels());
 }
 
 } // namespace tavik2d

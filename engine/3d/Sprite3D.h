@@ -126,7 +126,9 @@ protected:
 
 // A sprite that turns to face the camera drawing it: towards the eye (VIEW_POINT_ORIENTED) or
 // parallel to the camera's view plane (VIEW_PLANE_ORIENTED), turning about its anchor point and
-// keeping its scale. Tested against the depth buffer, which it does not write.
+// keeping its scale. Tested against the depth buffer, which it does not write. A translucent one
+// (blending, and less than opaque or with a texture that lets the background through) draws
+// with the camera's translucent 3D draws, at the distance of its position from the eye.
 class BillBoard : public Sprite {
 public:
     enum class Mode { VIEW_POINT_ORIENTED = 0, VIEW_PLANE_ORIENTED = 1 };
@@ -146,8 +148,11 @@ public:
     const Mat4& getBillBoardTransform() const { return _billboardTransform; }
 
 protected:
+    bool isTranslucent() const;
+
     Mat4 _billboardTransform;
     Mode _mode = Mode::VIEW_POINT_ORIENTED;
+    V3F_C4B_T2F_Quad _heldQuad;  // in world space: what a held translucent draw queues
 };
 
 } // namespace tavik2d

@@ -417,10 +417,12 @@ void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Camera* camera = Camera::getVisitingCamera();
     _chunkLODs.assign(_chunks.size(), -1);
     bool any = false;
+    AABB shown;  // of the chunks drawn, in the world
     for (size_t i = 0; i < _chunks.size(); ++i) {
         AABB box = _chunks[i].box;
         box.transform(transform);
         if (_isEnableFrustumCull && camera && !camera->isVisibleInFrustum(&box)) continue;
+        shown.merge(box);
         const float distance = box.getCenter().distance(view.eye);
         int lod = 0;
         while (lod < 3 && distance >= _lodDistance[lod]) ++lod;
@@ -435,7 +437,10 @@ void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _queuedColor = Vec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
     _command.init(_globalZOrder);
     _command.func = [this] { execute(); };
-    renderer->addCommand(&_command);
+    // A translucent terrain draws with the other translucent 3D draws, at the distance of the
+    // middle of the chunks it shows.
+    draw3d::TranslucentPass::queue(renderer, &_command, this, _queuedColor.w < 1.f,
+                                   shown.getCenter().distance(view.eye));
 }
 
 void Terrain::execute() {

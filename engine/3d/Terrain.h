@@ -105,6 +105,7 @@ public:
     const float* getLODDistance() const { return _lodDistance; }
     void setIsEnableFrustumCull(bool boolValue) { _isEnableFrustumCull = boolValue; }
 
+    // Less than opaque, it blends without writing depth, with the camera's translucent 3D draws.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // The level of detail (0 to 3) each chunk was last queued with, -1 for a chunk left out.
     const std::vector<int>& getChunkLODs() const { return _chunkLODs; }

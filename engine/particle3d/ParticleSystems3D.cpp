@@ -2,6 +2,8 @@
 #include "engine/particle3d/ParticleSystems3D.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/3d/AABB.h"
+#include "engine/3d/Draw3D.h"
 #include "engine/base/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
@@ -94,10 +96,12 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     const Vec3 right = Vec3(eye.m[0], eye.m[1], eye.m[2]).getNormalized();
     const Vec3 up = Vec3(eye.m[4], eye.m[5], eye.m[6]).getNormalized();
     _quads.resize(_particles.size());
+    AABB bounds;  // of the particles' centres, in the world
     for (size_t i = 0; i < _particles.size(); ++i) {
         const Particle3D& p = _particles[i];
         Vec3 centre;
         transform.transformPoint(p.position, &centre);
+        bounds.merge(AABB(centre, centre));
         const Vec3 w = right * (p.width / 2), h = up * (p.height / 2);
         const Color4B color(Color4F(p.color.r, p.color.g, p.color.b, p.color.a));
         V3F_C4B_T2F_Quad& quad = _quads[i];
@@ -108,9 +112,14 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     }
     _quadCommand.setDepthTestEnabled(true);
     _quadCommand.setDepthWriteEnabled(false);
-    if (_quadCommand.init(_globalZOrder, _texture, nullptr, _blend, _quads.data(), ssize_t(_quads.size()),
-                          Mat4::IDENTITY))
-        renderer->addCommand(&_quadCommand);
+    if (!_quadCommand.init(_globalZOrder, _texture, nullptr, _blend, _quads.data(), ssize_t(_quads.size()),
+                           Mat4::IDENTITY))
+        return;
+    // Blended particles draw with the other translucent 3D draws, at the distance of the middle
+    // of their cloud; the quads are copied when the command is queued.
+    const Vec3 eyeAt(eye.m[12], eye.m[13], eye.m[14]);
+    draw3d::TranslucentPass::queue(renderer, &_quadCommand, this, _blend != BlendFunc::DISABLE,
+                                   bounds.getCenter().distance(eyeAt));
 }
 
 void ParticleSystem3D::startParticleSystem() {

@@ -84,7 +84,8 @@ public:
     // While running and enabled: emits, moves (under the system's acceleration) and ages the
     // particles; those whose time is up go.
     void update(float delta) override;
-    // Queues the particles as quads facing the camera, tested against the depth buffer.
+    // Queues the particles as quads facing the camera, tested against the depth buffer; blended
+    // ones with the camera's translucent 3D draws, by the distance of the middle of their cloud.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     const std::vector<Particle3D>& getParticles() const { return _particles; }
 

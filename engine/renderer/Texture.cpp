@@ -114,9 +114,25 @@ void Texture2D::setSizes(int pixelsWide, int pixelsHigh, const Size& contentSize
 }
 
 void Texture2D::pixelsChanged() {
+    _translucentPixels = -1;
     _needsUpload = true;
     _refused = false;
     _paramsDirty = true;
+}
+
+bool Texture2D::hasTranslucentPixels() const {
+    if (_translucentPixels < 0) {
+        _translucentPixels = 0;
+        if (_dataFormat == PixelFormat::RGBA8888) {
+            for (size_t i = 3; i < _pixels.size(); i += 4) {
+                if (_pixels[i] < 255) {
+                    _translucentPixels = 1;
+                    break;
+                }
+            }
+        }
+    }
+    return _translucentPixels == 1;
 }
 
 bool Texture2D::initWithImage(Image* image) {

@@ -98,6 +98,9 @@ public:
     // The pixels the texture was made from (empty for text and data-less textures).
     const std::vector<unsigned char>& getPixels() const { return _pixels; }
     std::vector<unsigned char>& getPixels() { return _pixels; }
+    // Whether a pixel lets the background through: an alpha below full in RGBA8888 pixels (the
+    // other layouts count as opaque). Read once for the pixels it has.
+    bool hasTranslucentPixels() const;
 
     static void setDefaultAlphaPixelFormat(PixelFormat format);
     static PixelFormat getDefaultAlphaPixelFormat();
@@ -129,6 +132,7 @@ protected:
     bool _refused = false;         // GL cannot hold these pixels: not tried again until they change
     bool _paramsDirty = true;
     bool _mipmapsDirty = false;
+    mutable int _translucentPixels = -1;  // hasTranslucentPixels once read; -1 until then
 };
 
 // The textures made from files and images, by key. The cache holds one reference to each; a

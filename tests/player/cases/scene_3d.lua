@@ -1,8 +1,8 @@
--- 3D content through a perspective camera: textured models, the depth buffer, translucent models
--- drawn after the opaque ones from back to front, lights and their masks, a sky box, billboards
--- that keep facing a turning camera, a terrain whose heights show where its ink is, terrain
--- chunks of different detail meeting without gaps; and bad models, height maps and cube maps
--- refused without a crash.
+-- 3D content through a perspective camera: textured models, the depth buffer, translucent models,
+-- billboards and particles drawn after the opaque ones from back to front, lights and their
+-- masks, a sky box, billboards that keep facing a turning camera, a terrain whose heights show
+-- where its ink is, terrain chunks of different detail meeting without gaps; and bad models,
+-- height maps and cube maps refused without a crash.
 local T = require "playertest"
 
 local USER1 = 2
@@ -76,6 +76,67 @@ T.run(function()
     T.expectAt({{cx, cy, case[3], "red over blue"}, {cx + 100, cy, {0, 0, case[2]}, "the blue one beside it"}}, 12,
                "a translucent cube " .. case[1])
   end
+
+  -- Translucent billboards sort with them by the distance of their position: a half-transparent
+  -- red one in front of a blue cube made after it blends over the cube, opaque or not; and a
+  -- billboard and a cube, both half-transparent, blend the far one first whichever is in front
+  -- and whichever comes first in the tree. White.png is 4 pixels wide: a unit at a quarter scale.
+  local function halfRed(node) node:setColor({r = 255, g = 0, b = 0}); node:setOpacity(128) end
+  local function board(scale, z)
+    local b = tv.BillBoard:create("res/white.png")
+    b:setScale(scale / 4)
+    b:setPosition3D({x = 0, y = 0, z = z})
+    return b
+  end
+  local function cube(scale, z)
+    local c = tv.Sprite3D:create("res/plain.obj")
+    c:setScale(scale)
+    c:setPosition3D({x = 0, y = 0, z = z})
+    return c
+  end
+  for _, case in ipairs({
+    {"billboard over an opaque cube made after it", "board", 255, "near first", {128, 0, 127}},
+    {"billboard over a translucent cube made after it", "board", 128, "near first", {128, 0, 64}},
+    {"billboard over a translucent cube made before it", "board", 128, "far first", {128, 0, 64}},
+    {"translucent cube over a billboard made after it", "cube", 128, "near first", {128, 0, 64}},
+    {"translucent cube over a billboard made before it", "cube", 128, "far first", {128, 0, 64}},
+  }) do
+    local near = case[2] == "board" and board(1, 1) or cube(1, 1)
+    local far = case[2] == "board" and cube(3, -1) or board(3, -1)
+    halfRed(near)
+    far:setColor({r = 0, g = 0, b = 255})
+    far:setOpacity(case[3])
+    T.show(scene3d(case[4] == "near first" and {near, far} or {far, near}))
+    T.expectAt({{cx, cy, case[5], "red over blue"}, {cx + 100, cy, {0, 0, case[3]}, "the blue one beside it"}}, 12,
+               "a translucent " .. case[1])
+  end
+
+  -- 3D particles blend: they draw after the opaque draws and after a translucent cube behind
+  -- them, although they come first in the tree (the orange sparks cover their full square).
+  for _, case in ipairs({{"an opaque cube", 255}, {"a translucent cube", 128}}) do
+    local sparks = tv.PUParticleSystem3D:create("res/fire.pu")
+    sparks:setPosition3D({x = 0, y = 0, z = 1})
+    local behind = cube(3, -1)
+    behind:setColor({r = 0, g = 0, b = 255})
+    behind:setOpacity(case[2])
+    T.show(scene3d({sparks, behind}))
+    sparks:startParticleSystem()
+    T.waitUntil(function() return sparks:getAliveParticleCount() >= 10 end, "particles")
+    T.frames(1)
+    T.expectAt({{cx, cy, {255, 128, 0}, "the sparks"}, {cx + 100, cy, {0, 0, case[2]}, "the cube beside them"}}, 12,
+               "3D particles in front of " .. case[1])
+  end
+
+  -- A half-transparent terrain (flat, lit in full by its light map) seen from above blends over a
+  -- cube under it that comes later in the tree.
+  local sheet = tv.Terrain:create({_heightMapSrc = "res/white.png", _mapHeight = 1, _mapScale = 1})
+  sheet:setLightMap("res/white.png")
+  halfRed(sheet)
+  local under = cube(2, 0)
+  under:setPosition3D({x = 0, y = -2, z = -0.5})
+  under:setColor({r = 0, g = 0, b = 255})
+  T.show(scene3d({sheet, under}, {x = 0, y = 4, z = 1}))
+  T.expectAt({{cx, cy, {128, 0, 127}, "red over blue"}}, 12, "a translucent terrain over a later cube")
 
   -- A point light to the right lights the face that turns towards it; the other one gets only
   -- the ambient light. A light mask without the light's flag leaves both in the ambient light.
