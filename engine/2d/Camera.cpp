@@ -53,6 +53,7 @@ Camera::Camera() {
 }
 
 Camera::~Camera() {
+    setScene(nullptr);
     if (_visitingCamera == this) _visitingCamera = nullptr;
     safeRelease(_clearBrush);
     safeRelease(_fbo);
@@ -237,6 +238,13 @@ float Camera::getDepthInView(const Mat4& transform) const {
 
 // ---------------------------------------------------------------------------------------------
 // Order, scene and render target
+
+void Camera::setScene(Scene* scene) {
+    if (_scene == scene) return;
+    if (_scene) _scene->forgetCamera(this);
+    _scene = scene;
+    if (_scene) _scene->rememberCamera(this);
+}
 
 void Camera::setDepth(int8_t depth) {
     if (_depth == depth) return;

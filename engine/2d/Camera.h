@@ -107,8 +107,10 @@ public:
     float getFarPlane() const { return _farPlane; }
     float getNearPlane() const { return _nearPlane; }
 
-    // The scene whose camera this is; set when the camera enters a scene.
-    void setScene(Scene* scene) { _scene = scene; }
+    // The scene whose camera this is; set when the camera enters a scene. The scene knows the
+    // cameras that name it and clears them when it dies first (a scene can be let go of without
+    // its nodes leaving it, as the outgoing scene of a transition cut short is).
+    void setScene(Scene* scene);
     Scene* getScene() const override { return _scene ? _scene : Node::getScene(); }
 
     // Retained; null draws nothing behind the scene.

@@ -208,7 +208,7 @@ Node::~Node() {
     if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
     forgetActionOriginalTarget(this);
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
-    if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
+    EventDispatcher::removeEventListenersForDeadTarget(this);
     safeRelease(_userObject);
     safeRelease(_glProgramState);
     safeRelease(_glProgram);

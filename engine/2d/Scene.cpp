@@ -104,6 +104,15 @@ void Scene::render(Renderer* renderer) {
     }
 }
 
+void Scene::rememberCamera(Camera* camera) {
+    if (std::find(_namingCameras.begin(), _namingCameras.end(), camera) == _namingCameras.end())
+        _namingCameras.push_back(camera);
+}
+
+void Scene::forgetCamera(Camera* camera) {
+    _namingCameras.erase(std::remove(_namingCameras.begin(), _namingCameras.end(), camera), _namingCameras.end());
+}
+
 void Scene::onEnter() {
     Node::onEnter();
     if (Camera* camera = _defaultCamera.camera) {

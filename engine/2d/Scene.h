@@ -54,6 +54,9 @@ public:
     // win size, and is not among the children (it runs with the scene).
     Camera* getDefaultCamera() const { return _defaultCamera.camera; }
     void setCameraOrderDirty() { _cameraOrderDirty = true; }
+    // The cameras whose scene this is (see Camera::setScene); not retained.
+    void rememberCamera(Camera* camera);
+    void forgetCamera(Camera* camera);
     bool isCameraOrderDirty() const { return _cameraOrderDirty; }
     // One pass per visible camera (the default one and those in the tree), in the cameras' render
     // order: with that camera visiting and its view-projection as the director's projection, the
@@ -78,6 +81,7 @@ protected:
         DefaultCamera(const DefaultCamera&) = delete;
         DefaultCamera& operator=(const DefaultCamera&) = delete;
     };
+    std::vector<Camera*> _namingCameras;  // declared before the default camera: it outlives it
     DefaultCamera _defaultCamera;
     unsigned int _projectionSeen = 0;  // the director's projection the default camera was set for
     bool _cameraOrderDirty = true;

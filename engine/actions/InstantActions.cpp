@@ -15,8 +15,12 @@ void ActionInstant::startWithTarget(Node* target) {
 
 void ActionInstant::step(float dt) {
     (void)dt;
+    // Stepped by a script rather than the manager, the action may be what its own update lets go
+    // of (a node removing itself drops its actions).
+    retain();
     update(1);
     _done = true;
+    release();
 }
 
 void ActionInstant::update(float time) {

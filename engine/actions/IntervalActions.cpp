@@ -37,7 +37,9 @@ void ActionInterval::step(float dt) {
     } else {
         _elapsed += dt;
     }
+    retain();  // as in ActionInstant::step
     update(progress());
+    release();
 }
 
 void ActionInterval::startWithTarget(Node* target) {
@@ -329,6 +331,12 @@ void RepeatForever::stop() {
 
 void RepeatForever::step(float dt) {
     if (!_innerAction) return;
+    retain();  // as in ActionInstant::step
+    stepInner(dt);
+    release();
+}
+
+void RepeatForever::stepInner(float dt) {
     _innerAction->step(dt);
     if (!_innerAction->isDone()) return;
     float duration = _innerAction->getDuration();

@@ -137,6 +137,7 @@ public:
     bool isDone() const override { return false; }
 
 protected:
+    void stepInner(float dt);
     ActionInterval* _innerAction = nullptr;  // retained
 };
 

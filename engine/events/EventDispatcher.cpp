@@ -31,7 +31,27 @@ void collectDrawOrder(Node* root, std::unordered_map<Node*, int>& order, int& ne
 
 } // namespace
 
+namespace {
+
+std::vector<EventDispatcher*>& liveDispatchers() {
+    static std::vector<EventDispatcher*> dispatchers;
+    return dispatchers;
+}
+
+} // namespace
+
+EventDispatcher::EventDispatcher() {
+    liveDispatchers().push_back(this);
+}
+
+void EventDispatcher::removeEventListenersForDeadTarget(Node* target) {
+    const std::vector<EventDispatcher*> dispatchers = liveDispatchers();
+    for (EventDispatcher* dispatcher : dispatchers) dispatcher->removeEventListenersForTarget(target);
+}
+
 EventDispatcher::~EventDispatcher() {
+    auto& live = liveDispatchers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (auto& entry : _listeners) {
         for (EventListener* listener : entry.second.fixed) {
             listener->setRegistered(false);

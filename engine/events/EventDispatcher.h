@@ -25,8 +25,11 @@ class EventTouch;
 class EventDispatcher : public Ref {
 public:
     TV_CREATE_PLAIN(EventDispatcher)
-    EventDispatcher() = default;
+    EventDispatcher();
     ~EventDispatcher() override;
+    // A dying node leaves every dispatcher, not only its own: a script may have added a listener
+    // for it to another one, or taken the node's dispatcher away.
+    static void removeEventListenersForDeadTarget(Node* target);
 
     // The listener must be available (checkAvailable) and not yet in a dispatcher.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);

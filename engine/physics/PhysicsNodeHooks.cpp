@@ -57,6 +57,10 @@ void Node::exitPhysicsWorld() {
 // Scene
 
 Scene::~Scene() {
+    // No camera may keep naming a dead scene.
+    std::vector<Camera*> cameras;
+    cameras.swap(_namingCameras);
+    for (Camera* camera : cameras) camera->_scene = nullptr;
     delete _physicsWorld;
     safeRelease(_physics3DWorld);
     safeRelease(_navMesh);

@@ -55,8 +55,10 @@ void PageView::addPage(Layout* page) {
         log("PageView::addPage: the page already has a parent");
         return;
     }
-    _pages.pushBack(page);
+    // A page the view cannot adopt (itself, an ancestor) is no page: sizing it would size the view.
     Layout::addChild(page);
+    if (page->getParent() != this) return;
+    _pages.pushBack(page);
     page->setContentSize(_contentSize);
     updatePagePositions();
 }
@@ -71,8 +73,9 @@ void PageView::insertPage(Layout* page, int idx) {
         log("PageView::insertPage: the page already has a parent");
         return;
     }
-    _pages.insert(idx, page);
     Layout::addChild(page);
+    if (page->getParent() != this) return;
+    _pages.insert(idx, page);
     page->setContentSize(_contentSize);
     updatePagePositions();
 }

@@ -1,0 +1,506 @@
+-- The monkey: seeded random call sequences across frames. Where the hostile sweep (sweep.lua)
+-- calls each function once per hostile value on a fresh receiver, the monkey builds a pool of
+-- objects wired together as a game wires them (children in parents, actions running, listeners
+-- with handlers, widgets in layouts and lists, bodies on nodes, labels with effects, 3D sprites)
+-- and then takes random steps: a bound function called on a live or destroyed object of the pool
+-- with arguments drawn from the pool and the hostile values, director frames, touches and keys
+-- through the event dispatcher, removals, re-parenting, releases and scene replacement. Every
+-- call must return or raise a string; under the sanitizers nothing may touch freed memory.
+--   local monkey = require "monkey"
+--   monkey.run(t, {seed = 7, steps = 3000, log = io.stderr})
+-- options: seed; steps; log (a file each step is written to before it runs, so that the last
+-- line before a crash is the step that crashed); from (steps before this one are taken but not
+-- logged). The same seed gives the same steps.
+local hostile = require "hostile"
+local sweep = require "sweep"
+
+local monkey = {}
+
+local modules = {"core", "physics", "ui", "scene3d", "extension"}
+local fixtures = {"engine", "manual", "physics", "ui", "3d", "extension"}
+
+-- Functions no script can take back from (they end the director or the loop), the counting the
+-- monkey does itself, and file writers (random names would land in the working folder).
+local skipped = {
+  ["end"] = true, purgeDirector = true, restart = true, run = true, mainLoop = true,
+  retain = true, release = true, autorelease = true,
+  writeToFile = true, writeStringToFile = true, writeDataToFile = true, writeValueMapToFile = true,
+  writeValueVectorToFile = true, saveToFile = true, saveToFileAsNonPMA = true, captureScreen = true,
+  removeFile = true, removeDirectory = true, createDirectory = true, renameFile = true,
+  setWritablePath = true, setSearchPaths = true, addSearchPath = true, setSearchResolutionsOrder = true,
+  setDefaultResourceRootPath = true, purgeCachedEntries = true, flush = true, deleteValueForKey = true,
+}
+local skippedTypes = {["tv.FileUtils"] = true, ["tv.UserDefault"] = true, ["tv.Application"] = true,
+                      ["tv.Console"] = true}
+
+-- Per Lua type: its generated rows ({kind, name, sigs}) and its base type, from the modules'
+-- function lists; hand-written functions get three unknown arguments.
+local classes
+local function loadClasses()
+  classes = {}
+  for _, name in ipairs(modules) do
+    local ok, list = pcall(require, "bindings." .. name .. ".functions")
+    if ok then
+      local module = _G[list.table]
+      for _, entry in ipairs(list.classes) do
+        local class = module and module[entry.name]
+        local rows = {}
+        local seen = {}
+        for _, row in ipairs(entry.rows) do
+          if row[1] == "m" and not skipped[row[2]] then
+            rows[#rows + 1] = {name = row[2], sigs = row[3]}
+          end
+          seen[row[2]] = true
+        end
+        if type(class) == "table" and getmetatable(class) then
+          for _, fname in ipairs(sweep.functionsOf(class, {hidden = "^[_.]"})) do
+            if not seen[fname] and not skipped[fname] then
+              rows[#rows + 1] = {name = fname, sigs = {{"?", "?", "?"}}}
+            end
+          end
+        end
+        classes[entry.type] = {rows = rows, base = entry.base, class = class}
+      end
+    end
+  end
+end
+
+local function isLive(value)
+  return type(value) == "userdata" and not tolua.isnull(value)
+end
+
+local function isKind(value, luaType)
+  return isLive(value) and tolua.iskindof(value, luaType)
+end
+
+-- The rows of a type and of its bases.
+local function rowsOf(luaType)
+  local all = {}
+  local at = luaType
+  local guard = 0
+  while at and classes[at] and guard < 30 do
+    for _, row in ipairs(classes[at].rows) do all[#all + 1] = {row = row, class = classes[at].class} end
+    at = classes[at].base
+    guard = guard + 1
+  end
+  return all
+end
+
+local function handlerCount(list) return #list end
+
+function monkey.run(t, options)
+  for _, f in ipairs(fixtures) do luarun.fixture(f) end
+  if not classes then loadClasses() end
+  local random = hostile.random(options.seed)
+  local steps = options.steps or 2000
+  local log = options.log
+  local from = options.from or 0
+  local director = tv.Director:getInstance()
+  local stepIndex = 0
+  local depth = 0
+  local calls, raised = 0, 0
+
+  local function say(text)
+    if log and stepIndex >= from then
+      log:write(string.format("[%d %d] %s\n", options.seed, stepIndex, text))
+      log:flush()
+    end
+  end
+
+  local pool = {}         -- every object made, live or not
+  local held = {}         -- objects the monkey retained, to release later
+  local function add(object)
+    if type(object) == "userdata" then pool[#pool + 1] = object end
+    return object
+  end
+  local function hold(object)
+    if isKind(object, "tv.Ref") then
+      object:retain()
+      held[#held + 1] = object
+    end
+    return add(object)
+  end
+  local function pick() return pool[random(#pool)] end
+  local function pickKind(luaType)
+    for _ = 1, 8 do
+      local o = pick()
+      if isKind(o, luaType) then return o end
+    end
+    return nil
+  end
+
+  local function stage()
+    local scene = director:getRunningScene()
+    if not isLive(scene) then
+      scene = luarun.ui.stage()
+      add(scene)
+    end
+    return scene
+  end
+
+  local nested   -- a random step taken from inside a handler
+  local function handler(tag)
+    return function(...)
+      if depth < 2 and random(4) == 1 then nested(tag) end
+      if random(10) == 1 then error("a handler that raises") end
+      return random(2) == 1
+    end
+  end
+
+  -- Objects and how they are wired.
+  local font = "fixtures/sprites/font.fnt"
+  local sheet = "fixtures/sprites/sheet.png"
+  local makers = {
+    function() return tv.Node:create() end,
+    function() return tv.Sprite:create(sheet) end,
+    function() return tv.Sprite:create() end,
+    function() return tv.Layer:create() end,
+    function() return tv.LayerColor:create({r = 255, g = 0, b = 0, a = 128}, 50, 50) end,
+    function() return tv.DrawNode:create() end,
+    function()
+      local l = tv.Label:createWithSystemFont("monkey " .. random(100), "", 12)
+      if random(2) == 1 then l:enableOutline({r = 0, g = 0, b = 0, a = 255}, random(4)) end
+      if random(2) == 1 then l:enableShadow() end
+      if random(2) == 1 then l:enableGlow({r = 255, g = 255, b = 0, a = 255}) end
+      return l
+    end,
+    function() return tv.Label:createWithBMFont(font, "12 ab") end,
+    function() local c = tv.ClippingNode:create(tv.DrawNode:create()); return c end,
+    function() return tv.ParticleSystemQuad:createWithTotalParticles(20) end,
+    function() return tv.MotionStreak:create(0.5, 1, 4, {r = 255, g = 255, b = 255}, sheet) end,
+    function() return tv.ProgressTimer:create(tv.Sprite:create(sheet)) end,
+    function() return tv.NodeGrid:create() end,
+    function() return tv.ParallaxNode:create() end,
+    function()
+      local item = tv.MenuItemFont:create("go")
+      item:registerScriptTapHandler(handler("menu"))
+      return tv.Menu:create(item)
+    end,
+    function() return tv.RenderTexture:create(32, 32) end,
+    function() return tv.Sprite3D:create("fixtures/physics3d/box.obj") end,
+    function() return tv.BillBoard:create() end,
+    function() return tv.Camera:createPerspective(60, 1.5, 1, 1000) end,
+    function() return tvui.Layout:create() end,
+    function() local b = tvui.Button:create(); b:setTitleText("b"); b:addTouchEventListener(handler("button")); return b end,
+    function() return tvui.Text:create("text", "", 12) end,
+    function() return tvui.ImageView:create(sheet) end,
+    function() local s = tvui.Slider:create(); s:addEventListener(handler("slider")); return s end,
+    function() local c = tvui.CheckBox:create(); c:addEventListener(handler("check")); return c end,
+    function() local f = tvui.TextField:create("hint", "", 12); f:addEventListener(handler("field")); return f end,
+    function() local s = tvui.ScrollView:create(); s:setContentSize({width = 100, height = 100}); return s end,
+    function()
+      local list = tvui.ListView:create()
+      list:setContentSize({width = 100, height = 100})
+      for i = 1, random(4) do list:pushBackCustomItem(tvui.Button:create()) end
+      list:addEventListener(handler("list"))
+      return list
+    end,
+    function() local p = tvui.PageView:create(); p:addPage(tvui.Layout:create()); return p end,
+    function() return tvui.RichText:create() end,
+    function() return tv.TableView:create({width = 100, height = 100}) end,
+  }
+  local actionMakers = {
+    function() return tv.MoveBy:create(0.2 * random(5), {x = 10, y = 5}) end,
+    function() return tv.RotateBy:create(0.3, 90) end,
+    function() return tv.FadeOut:create(0.2) end,
+    function() return tv.RepeatForever:create(tv.RotateBy:create(0.1, 30)) end,
+    function() return tv.Sequence:create(tv.DelayTime:create(0.1), tv.CallFunc:create(handler("callfunc"))) end,
+    function() return tv.Spawn:create(tv.ScaleTo:create(0.2, 2), tv.TintTo:create(0.2, 1, 2, 3)) end,
+    function() return tv.Speed:create(tv.MoveTo:create(1, {x = 1, y = 1}), 2) end,
+    function() return tv.RemoveSelf:create() end,
+    function() return tv.Blink:create(0.5, 3) end,
+    function() return tv.Waves3D:create(0.5, {width = 4, height = 4}, 2, 3) end,
+    function() return tv.JumpBy:create(0.4, {x = 3, y = 3}, 5, 2) end,
+    function() return tv.Repeat:create(tv.Sequence:create(tv.Hide:create(), tv.Show:create()), 3) end,
+  }
+  local listenerMakers = {
+    function()
+      local l = tv.EventListenerTouchOneByOne:create()
+      l:registerScriptHandler(handler("touch began"), 40)
+      l:registerScriptHandler(handler("touch moved"), 41)
+      l:registerScriptHandler(handler("touch ended"), 42)
+      l:setSwallowTouches(random(2) == 1)
+      return l
+    end,
+    function()
+      local l = tv.EventListenerTouchAllAtOnce:create()
+      l:registerScriptHandler(handler("touches"), 44)
+      return l
+    end,
+    function()
+      local l = tv.EventListenerKeyboard:create()
+      l:registerScriptHandler(handler("key"), 37)
+      l:registerScriptHandler(handler("key up"), 38)
+      return l
+    end,
+    function() return tv.EventListenerCustom:create("monkey", handler("custom")) end,
+  }
+
+  local function makeOne(list)
+    local ok, object = pcall(list[random(#list)])
+    if ok and isLive(object) then return add(object) end
+    return nil
+  end
+
+  local function nodeOrStage()
+    return pickKind("tv.Node") or stage()
+  end
+
+  -- Wires an object in: nodes into a random parent, actions onto a node, listeners to the
+  -- dispatcher on a node; a physics body now and then.
+  local function wire(object)
+    if isKind(object, "tv.Node") and not isKind(object, "tv.Scene") then
+      local parent = random(3) == 1 and stage() or nodeOrStage()
+      if isKind(parent, "tvui.ListView") and isKind(object, "tvui.Widget") then
+        pcall(parent.pushBackCustomItem, parent, object)
+      elseif isKind(parent, "tvui.PageView") and isKind(object, "tvui.Layout") then
+        pcall(parent.addPage, parent, object)
+      else
+        pcall(parent.addChild, parent, object, random(5) - 3)
+      end
+      if random(6) == 1 then
+        local ok, body = pcall(tv.PhysicsBody.createCircle, tv.PhysicsBody, 5)
+        if ok and body then add(body); pcall(object.setPhysicsBody, object, body) end
+      end
+      if random(3) == 1 then
+        local action = makeOne(actionMakers)
+        if action then pcall(object.runAction, object, action) end
+      end
+    elseif isKind(object, "tv.Action") then
+      local target = nodeOrStage()
+      pcall(target.runAction, target, object)
+    elseif isKind(object, "tv.EventListener") then
+      local dispatcher = director:getEventDispatcher()
+      if random(2) == 1 then
+        pcall(dispatcher.addEventListenerWithSceneGraphPriority, dispatcher, object, nodeOrStage())
+      else
+        pcall(dispatcher.addEventListenerWithFixedPriority, dispatcher, object, random(5) - 3)
+      end
+    end
+    return object
+  end
+
+  -- Arguments: the kind's plausible value, an object of the pool, or a hostile value.
+  local ctx = {other = nil, destroyed = nil, classTable = tv.Node,
+               live = function(luaType) return pickKind(luaType) end}
+  local function argument(kind)
+    local r = random(10)
+    if r <= 4 then
+      if kind == "func" or (kind == "?" and random(3) == 1) then return handler("argument") end
+      if kind == "?" then return ({1, random(100), "a", true, nil})[random(5)] end
+      return hostile.plausible(kind, ctx)
+    elseif r <= 7 then
+      return pick()
+    else
+      ctx.other, ctx.destroyed = pick(), pick()
+      local values, count = hostile.values(kind, ctx)
+      return values[random(count)]
+    end
+  end
+
+  local function call()
+    local self = pick()
+    local luaType = type(self) == "userdata" and tolua.type(self)
+    if not luaType or skippedTypes[luaType] then return end
+    local rows = rowsOf(luaType)
+    if #rows == 0 then return end
+    local entry = rows[random(#rows)]
+    local f = entry.class and rawget(getmetatable(entry.class), entry.row.name)
+    if not f then return end
+    local sig = entry.row.sigs[random(#entry.row.sigs)] or {}
+    local n = #sig
+    if sig.required and random(3) == 1 then n = sig.required end
+    local args = {}
+    for i = 1, n do args[i] = argument(sig[i]) end
+    if random(20) == 1 then self = pick() end   -- a receiver of another class
+    say(string.format("call %s:%s on %s (%d arguments)", luaType, entry.row.name,
+                      isLive(self) and tolua.type(self) or "a dead object", n))
+    local ok, message = pcall(f, self, unpack(args, 1, n))
+    calls = calls + 1
+    if not ok then
+      raised = raised + 1
+      if type(message) ~= "string" then
+        error(string.format("%s:%s raised a %s", luaType, entry.row.name, type(message)), 0)
+      end
+    end
+    -- What a call gave back joins the pool now and then (children, bodies, clones, ...).
+    if ok and type(message) == "userdata" and random(3) == 1 then add(message) end
+  end
+
+  local windowW, windowH = 480, 320
+  local touchIds = {}
+  local function touch()
+    local phase = random(4) - 1
+    local points = {}
+    for i = 1, random(2) do
+      local node = random(2) == 1 and pickKind("tv.Node") or nil
+      local x, y = random(windowW), random(windowH)
+      if node then
+        local ok, p = pcall(node.convertToWorldSpace, node, {x = 2, y = 2})
+        if ok and p then x, y = p.x, p.y end
+      end
+      points[i] = {random(3) - 1, x, y}
+    end
+    say(string.format("touch phase %d with %d touches", phase, #points))
+    luarun.manual.touch(phase, unpack(points))
+  end
+
+  local function frames()
+    local n = random(3)
+    local dt = ({1 / 60, 0, 0.5, 1 / 60})[random(4)]
+    say(string.format("%d frames of %g s", n, dt))
+    luarun.frames(n, dt)
+  end
+
+  local function removeOne()
+    local node = pickKind("tv.Node")
+    if not node then return end
+    local how = random(4)
+    say("remove a " .. tolua.type(node) .. " (" .. how .. ")")
+    if how == 1 then pcall(node.removeFromParent, node)
+    elseif how == 2 then pcall(node.removeFromParentAndCleanup, node, random(2) == 1)
+    elseif how == 3 then pcall(node.removeAllChildren, node)
+    else pcall(node.stopAllActions, node); pcall(node.removeFromParentAndCleanup, node, false)
+    end
+  end
+
+  local function reparent()
+    local node, parent = pickKind("tv.Node"), nodeOrStage()
+    if not node or isKind(node, "tv.Scene") then return end
+    say("move a " .. tolua.type(node) .. " into a " .. tolua.type(parent))
+    node:retain()
+    pcall(node.removeFromParentAndCleanup, node, random(3) == 1)
+    pcall(parent.addChild, parent, node)
+    node:release()
+  end
+
+  local function releaseOne()
+    if #held == 0 then return end
+    local i = random(#held)
+    local object = table.remove(held, i)
+    say("release a held " .. (isLive(object) and tolua.type(object) or "dead object"))
+    if isLive(object) then object:release() end
+  end
+
+  local function replaceScene()
+    local ok, scene
+    if random(2) == 1 then
+      scene = tv.Scene:createWithPhysics()
+    else
+      scene = tv.Scene:create()
+    end
+    add(scene)
+    local kind = random(3)
+    say("replace the scene (" .. kind .. ")")
+    if kind == 1 then
+      director:replaceScene(scene)
+    elseif kind == 2 then
+      ok, scene = pcall(tv.TransitionFade.create, tv.TransitionFade, 0.2, scene)
+      if ok and scene then add(scene); director:replaceScene(scene) end
+    else
+      director:pushScene(scene)
+    end
+    -- Some old nodes come along into the new scene.
+    for _ = 1, random(3) do
+      local node = pickKind("tv.Node")
+      if node and not isKind(node, "tv.Scene") then
+        node:retain()
+        pcall(node.removeFromParent, node)
+        pcall(scene.addChild, scene, node)
+        node:release()
+      end
+    end
+  end
+
+  local function key()
+    local what = random(3)
+    if what == 1 then
+      local code = random(170) - 1
+      say("key " .. code)
+      luarun.manual.key(code, true)
+      luarun.manual.key(code, false)
+    elseif what == 2 then
+      say("typed text")
+      luarun.ui.type("ab")
+      luarun.ui.key(random(2) == 1 and "BackSpace" or "Return")
+    else
+      say("custom event")
+      luarun.manual.custom("monkey")
+    end
+  end
+
+  local function click()
+    local widget = pickKind("tvui.Widget")
+    if not widget then return end
+    say("click a " .. tolua.type(widget))
+    if random(2) == 1 then luarun.ui.click(widget) else luarun.ui.drag(widget, 0.1, 0.9) end
+  end
+
+  local function make()
+    local list = ({makers, makers, actionMakers, listenerMakers})[random(4)]
+    local object = makeOne(list)
+    if object then
+      say("make a " .. tolua.type(object))
+      if random(4) == 1 then hold(object) end
+      wire(object)
+    end
+  end
+
+  local step
+  nested = function(tag)
+    depth = depth + 1
+    say("inside the " .. tag .. " handler:")
+    -- Frames and scene changes are not taken from inside a handler: the director is mid-frame.
+    local r = random(6)
+    if r <= 3 then call() elseif r == 4 then removeOne() elseif r == 5 then reparent() else make() end
+    depth = depth - 1
+  end
+
+  step = function()
+    local r = random(100)
+    if r <= 55 then call()
+    elseif r <= 65 then frames()
+    elseif r <= 71 then touch()
+    elseif r <= 74 then key()
+    elseif r <= 77 then click()
+    elseif r <= 82 then removeOne()
+    elseif r <= 87 then reparent()
+    elseif r <= 89 then releaseOne()
+    elseif r <= 90 then replaceScene()
+    elseif r <= 98 then make()
+    elseif r <= 99 then say("collect garbage"); collectgarbage()
+    else say("drain the pool"); luarun.drain()
+    end
+  end
+
+  -- The pool: a stage, then objects made and wired.
+  stage()
+  add(director)
+  add(director:getEventDispatcher())
+  add(director:getScheduler())
+  add(director:getActionManager())
+  for _ = 1, 40 do
+    local object = makeOne(({makers, makers, makers, actionMakers, listenerMakers})[random(5)])
+    if object then
+      if random(2) == 1 then hold(object) end
+      wire(object)
+    end
+  end
+  luarun.frames(1)
+
+  for i = 1, steps do
+    stepIndex = i
+    step()
+  end
+  say("done")
+  for _, object in ipairs(held) do if isLive(object) then object:release() end end
+  local scene = director:getRunningScene()
+  if isLive(scene) then scene:removeAllChildren() end
+  luarun.frames(2)
+  luarun.drain()
+  collectgarbage()
+  if t then t.truthy(calls > 0, "calls made") end
+  return calls, raised
+end
+
+return monkey
