@@ -89,14 +89,19 @@ Speed::~Speed() {
     safeRelease(_innerAction);
 }
 
+bool Speed::holds(const Action* action) const {
+    return action == this || (_innerAction && _innerAction->holds(action));
+}
+
 bool Speed::initWithAction(ActionInterval* action, float speed) {
-    if (!action) return false;
+    if (!action || action->holds(this)) return false;
     setInnerAction(action);
     _speed = speed;
     return true;
 }
 
 void Speed::setInnerAction(ActionInterval* action) {
+    if (action && action->holds(this)) return;
     setRetained(_innerAction, action);
 }
 

@@ -28,6 +28,9 @@ public:
     Action* clone() const override { return nullptr; }
     // The action that undoes this one (autoreleased); null where there is none.
     virtual Action* reverse() const { return nullptr; }
+    // Whether the action is `action` or holds it, however deep: an action that would hold itself
+    // is refused, as it would step, copy and reverse itself without end.
+    virtual bool holds(const Action* action) const { return action == this; }
 
     virtual bool isDone() const { return true; }
     virtual void startWithTarget(Node* target);
@@ -86,6 +89,7 @@ public:
 
     Speed* clone() const override;
     Speed* reverse() const override;
+    bool holds(const Action* action) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;

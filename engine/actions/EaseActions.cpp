@@ -42,8 +42,12 @@ ActionEase::~ActionEase() {
     safeRelease(_inner);
 }
 
+bool ActionEase::holds(const Action* action) const {
+    return action == this || (_inner && _inner->holds(action));
+}
+
 bool ActionEase::initWithAction(ActionInterval* action) {
-    if (!action) return false;
+    if (!action || action->holds(this)) return false;
     setRetained(_inner, action);
     return ActionInterval::initWithDuration(action->getDuration());
 }

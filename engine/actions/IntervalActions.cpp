@@ -92,8 +92,17 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) 
     return init(listOf({one, two}));
 }
 
+bool Sequence::holds(const Action* action) const {
+    if (action == this) return true;
+    for (FiniteTimeAction* a : _actions)
+        if (a->holds(action)) return true;
+    return false;
+}
+
 bool Sequence::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
+    for (FiniteTimeAction* a : actions)
+        if (a->holds(this)) return false;
     _actions = actions;
     _starts.clear();
     float total = 0;
@@ -179,8 +188,17 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     return init(listOf({one, two}));
 }
 
+bool Spawn::holds(const Action* action) const {
+    if (action == this) return true;
+    for (FiniteTimeAction* a : _actions)
+        if (a->holds(action)) return true;
+    return false;
+}
+
 bool Spawn::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
+    for (FiniteTimeAction* a : actions)
+        if (a->holds(this)) return false;
     _actions = actions;
     float longest = 0;
     for (FiniteTimeAction* action : _actions) longest = std::max(longest, action->getDuration());
@@ -238,8 +256,12 @@ Repeat::~Repeat() {
     safeRelease(_innerAction);
 }
 
+bool Repeat::holds(const Action* action) const {
+    return action == this || (_innerAction && _innerAction->holds(action));
+}
+
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
-    if (!action) return false;
+    if (!action || action->holds(this)) return false;
     setInnerAction(action);
     _times = times;
     _total = 0;
@@ -247,6 +269,7 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
 }
 
 void Repeat::setInnerAction(FiniteTimeAction* action) {
+    if (action && action->holds(this)) return;
     setRetained(_innerAction, action);
 }
 
@@ -271,10 +294,20 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
+namespace {
+
+constexpr unsigned int kMostRunsReplayed = 1024;
+
+} // namespace
+
 void Repeat::update(float t) {
     if (!_innerAction || _total >= _times) return;
     // In units of runs of the inner action.
     float runs = t * static_cast<float>(_times);
+    // One long step over very many runs replays the last kMostRunsReplayed of them and skips
+    // those before: a huge count must not hold the frame up.
+    const double whole = std::min(std::floor(static_cast<double>(runs)), static_cast<double>(_times));
+    if (whole - _total > kMostRunsReplayed) _total = static_cast<unsigned int>(whole) - kMostRunsReplayed;
     while (_total < _times && runs >= static_cast<float>(_total + 1)) {
         _innerAction->update(1);
         _innerAction->stop();
@@ -299,13 +332,18 @@ RepeatForever::~RepeatForever() {
     safeRelease(_innerAction);
 }
 
+bool RepeatForever::holds(const Action* action) const {
+    return action == this || (_innerAction && _innerAction->holds(action));
+}
+
 bool RepeatForever::initWithAction(ActionInterval* action) {
-    if (!action) return false;
+    if (!action || action->holds(this)) return false;
     setInnerAction(action);
     return true;
 }
 
 void RepeatForever::setInnerAction(ActionInterval* action) {
+    if (action && action->holds(this)) return;
     setRetained(_innerAction, action);
 }
 
@@ -379,8 +417,12 @@ TargetedAction::~TargetedAction() {
     safeRelease(_action);
 }
 
+bool TargetedAction::holds(const Action* action) const {
+    return action == this || (_action && _action->holds(action));
+}
+
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action) {
-    if (!action) return false;
+    if (!action || action->holds(this)) return false;
     setForcedTarget(target);
     setRetained(_action, action);
     return initWithDuration(action->getDuration());
@@ -425,8 +467,12 @@ ReverseTime::~ReverseTime() {
     safeRelease(_other);
 }
 
+bool ReverseTime::holds(const Action* action) const {
+    return action == this || (_other && _other->holds(action));
+}
+
 bool ReverseTime::initWithAction(FiniteTimeAction* action) {
-    if (!action || action == this) return false;
+    if (!action || action->holds(this)) return false;
     setRetained(_other, action);
     return initWithDuration(action->getDuration());
 }

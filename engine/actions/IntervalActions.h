@@ -54,6 +54,7 @@ public:
 
     Sequence* clone() const override;
     Sequence* reverse() const override;
+    bool holds(const Action* action) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -84,6 +85,7 @@ public:
 
     Spawn* clone() const override;
     Spawn* reverse() const override;
+    bool holds(const Action* action) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -107,6 +109,7 @@ public:
 
     Repeat* clone() const override;
     Repeat* reverse() const override;
+    bool holds(const Action* action) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -131,6 +134,7 @@ public:
 
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;
+    bool holds(const Action* action) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;
@@ -165,6 +169,7 @@ public:
 
     TargetedAction* clone() const override;
     TargetedAction* reverse() const override;
+    bool holds(const Action* action) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -186,6 +191,7 @@ public:
     ReverseTime* clone() const override;
     // A copy of the inner action, forwards again; null when that is an instant action.
     ActionInterval* reverse() const override;
+    bool holds(const Action* action) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
