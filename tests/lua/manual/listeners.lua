@@ -157,3 +157,20 @@ t.case("count errors", function()
            "     argument #1 is 'tv.EventListenerMouse'; 'tv.EventListenerKeyboard' expected.\n",
            keyboard.registerScriptHandler, tv.EventListenerMouse:create(), print, 38)
 end)
+
+t.case("a node's listeners die with it whichever dispatcher holds them", function()
+  local dispatcher = tv.Director:getInstance():getEventDispatcher()
+  local heard = 0
+  local function listenFor(node)
+    local listener = tv.EventListenerCustom:create("node-gone", function() heard = heard + 1 end)
+    dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
+  end
+  local elsewhere, without = tv.Node:create(), tv.Node:create()
+  elsewhere:setEventDispatcher(tv.EventDispatcher:new())
+  without:setEventDispatcher(nil)
+  listenFor(elsewhere)
+  listenFor(without)
+  luarun.drain()  -- both nodes die
+  m.custom("node-gone")
+  t.eq(heard, 0, "no listener left for a dead node")
+end)

@@ -71,6 +71,22 @@ t.case("list items", function()
   luarun.drain()
 end)
 
+t.case("a page view is no page of its own nor of its children", function()
+  local view = sized(tvui.PageView, 100, 50)
+  local page = tvui.Layout:create()
+  view:addPage(view)
+  view:insertPage(view, 0)
+  view:addPage(page)
+  page:addChild(tvui.PageView:create())
+  local inner = page:getChildren()[1]
+  inner:addPage(view)  -- an ancestor
+  t.eq(#view:getPages(), 1, "only the real page")
+  t.eq(#inner:getPages(), 0, "no ancestor as a page")
+  luarun.ui.setSize(view, 80, 40)  -- sizing the pages must not size the view again and again
+  t.eq(page:getContentSize().width, 80, "the page follows the view")
+  luarun.drain()
+end)
+
 t.case("pages", function()
   local view = sized(tvui.PageView, 100, 50)
   local pages = {tvui.Layout:create(), tvui.HBox:create(), tvui.Layout:create()}

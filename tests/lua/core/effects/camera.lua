@@ -102,3 +102,13 @@ t.case("brushes", function()
   t.raises("invalid arguments in function 'lua_tavik_CameraBackgroundSkyBoxBrush_setTexture'",
            function() return sky:setTexture(sky) end)
 end)
+
+t.case("a camera outlives the scene it was given", function()
+  local camera = tv.Camera:create()
+  camera:retain()
+  camera:setScene(tv.Scene:create())
+  luarun.drain()  -- the scene dies; the camera must not keep naming it
+  t.same(camera:setDepth(2), camera, "depth set without the scene")
+  t.eq(camera:getScene(), nil, "no scene")
+  camera:release()
+end)
