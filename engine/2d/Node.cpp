@@ -926,8 +926,10 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher) {
 
 void Node::setActionManager(ActionManager* actionManager) {
     if (actionManager == _actionManager) return;
+    retain();  // its actions may have held the node's last other reference
     stopAllActions();
     setRetained(_actionManager, actionManager);
+    release();
 }
 
 void Node::setScheduler(Scheduler* scheduler) {

@@ -148,13 +148,17 @@ void ProtectedNode::onExitTransitionDidStart() {
 }
 
 void ProtectedNode::onExit() {
+    retain();  // what Node::onExit stops may have held the node's last other reference
     Node::onExit();
     forEachProtectedChild([](Node* child) { child->onExit(); });
+    release();
 }
 
 void ProtectedNode::cleanup() {
+    retain();  // the actions Node::cleanup stops may have held the node's last other reference
     Node::cleanup();
     forEachProtectedChild([](Node* child) { child->cleanup(); });
+    release();
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {

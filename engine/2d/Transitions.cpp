@@ -147,6 +147,8 @@ void TransitionScene::hideOutShowIn() {
 void TransitionScene::finish() {
     if (_finished) return;
     _finished = true;
+    // The director's stack may hold the transition alone: replacing it there drops it.
+    retain();
     unschedule(kFinishKey);
     unschedule(kStepKey);
     dropSceneProxy();
@@ -156,6 +158,7 @@ void TransitionScene::finish() {
     Director::getInstance()->replaceScene(_inScene);
     if (_eventDispatcher) _eventDispatcher->setInputEnabled(true);
     if (_outScene) _outScene->setVisible(true);
+    release();
 }
 
 void TransitionScene::onExit() {
