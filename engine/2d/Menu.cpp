@@ -433,6 +433,11 @@ void Menu::removeChild(Node* child, bool cleanup) {
     Layer::removeChild(child, cleanup);
 }
 
+void Menu::removeAllChildrenWithCleanup(bool cleanup) {
+    _selectedItem = nullptr;
+    Layer::removeAllChildrenWithCleanup(cleanup);
+}
+
 void Menu::onEnter() {
     Layer::onEnter();
 }

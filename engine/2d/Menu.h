@@ -215,6 +215,8 @@ public:
     void addChild(Node* child, int zOrder, int tag) override;
     void addChild(Node* child, int zOrder, const std::string& name) override;
     void removeChild(Node* child, bool cleanup = true) override;
+    // The selected item goes with the rest: a touch moving on must not reach it.
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     void onEnter() override;
     void onExit() override;
 
