@@ -631,6 +631,10 @@ void Node::setParent(Node* parent) {
         log("Node::setParent: the parent does not hold the node; add it as a child instead");
         return;
     }
+    if (!parent && _parent && !_beingRemoved && _parent->holdsChild(this)) {
+        log("Node::setParent: the parent still holds the node; remove it from its parent instead");
+        return;
+    }
     _parent = parent;
 }
 

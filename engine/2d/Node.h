@@ -173,7 +173,8 @@ public:
 
     // Sets the parent pointer only; addChild and removeChild keep the tree. A parent that does
     // not hold the node (holdsChild) is refused (logged): its death would leave the pointer
-    // dangling, since a node tells only the nodes it holds that it dies.
+    // dangling, since a node tells only the nodes it holds that it dies. Nor may a node still
+    // held leave its parent this way: the tree would lose its ancestor and take a cycle.
     virtual void setParent(Node* parent);
     virtual Node* getParent() const { return _parent; }
     // Whether the node holds child among its children.

@@ -16,7 +16,10 @@ void ProtectedNode::forEachProtectedChild(const std::function<void(Node*)>& call
 }
 
 ProtectedNode::~ProtectedNode() {
-    for (Node* child : _protectedChildren) child->setParent(nullptr);
+    // Let go of them first: a child leaves only a parent that no longer holds it.
+    Vector<Node*> children = _protectedChildren;
+    _protectedChildren.clear();
+    for (Node* child : children) child->setParent(nullptr);
 }
 
 void ProtectedNode::addProtectedChild(Node* child) {
@@ -65,8 +68,8 @@ void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
         child->onExit();
     }
     if (cleanup) child->cleanup();
-    child->setParent(nullptr);
     _protectedChildren.eraseObject(child);
+    child->setParent(nullptr);
     child->release();
 }
 

@@ -22,8 +22,12 @@ t.case("a parent a script names with setParent must hold the node", function()
   node:setParent(holder)
   t.eq(node:getParent(), holder, "the parent that holds it")
   node:setParent(nil)
-  t.eq(node:getParent(), nil, "no parent")
+  t.eq(node:getParent(), holder, "a node its parent holds keeps it")
+  -- Had it left, its ancestor could have become its child: a tree with a cycle.
+  node:addChild(holder)
+  t.eq(holder:getParent(), nil, "the ancestor is no child")
   holder:removeAllChildren()
+  t.eq(node:getParent(), nil, "removed, it has none")
   node:release()
 end)
 
