@@ -45,37 +45,61 @@ bool ClippingNode::init(Node* stencil) {
     return true;
 }
 
+template <class F>
+void ClippingNode::throughStencil(F f) {
+    if (!_stencil || _inStencil) return;
+    // A stencil above the node in the tree enters, exits and draws as the node's ancestor.
+    for (Node* p = _parent; p; p = p->getParent())
+        if (p == _stencil) return;
+    _inStencil = true;
+    Node* stencil = _stencil;
+    stencil->retain();
+    f(stencil);
+    stencil->release();
+    _inStencil = false;
+}
+
 void ClippingNode::setStencil(Node* stencil) {
     if (_stencil == stencil) return;
+    if (stencil == this) {
+        log("ClippingNode::setStencil: a clipping node cannot be its own stencil");
+        return;
+    }
+    retain();  // the outgoing stencil may hold the node's last other reference
     // The outgoing stencil leaves the running tree, the incoming one joins it.
     if (_stencil && _stencil->isRunning()) {
-        _stencil->onExitTransitionDidStart();
-        _stencil->onExit();
+        throughStencil([](Node* s) {
+            s->onExitTransitionDidStart();
+            s->onExit();
+        });
     }
     setRetained(_stencil, stencil);
     if (_stencil && isRunning()) {
-        _stencil->onEnter();
-        if (_isTransitionFinished) _stencil->onEnterTransitionDidFinish();
+        throughStencil([this](Node* s) {
+            s->onEnter();
+            if (_isTransitionFinished) s->onEnterTransitionDidFinish();
+        });
     }
+    release();
 }
 
 void ClippingNode::onEnter() {
     Node::onEnter();
-    if (_stencil) _stencil->onEnter();
+    throughStencil([](Node* s) { s->onEnter(); });
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
-    if (_stencil) _stencil->onEnterTransitionDidFinish();
+    throughStencil([](Node* s) { s->onEnterTransitionDidFinish(); });
 }
 
 void ClippingNode::onExitTransitionDidStart() {
-    if (_stencil) _stencil->onExitTransitionDidStart();
+    throughStencil([](Node* s) { s->onExitTransitionDidStart(); });
     Node::onExitTransitionDidStart();
 }
 
 void ClippingNode::onExit() {
-    if (_stencil) _stencil->onExit();
+    throughStencil([](Node* s) { s->onExit(); });
     Node::onExit();
 }
 
@@ -83,7 +107,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     if (!_visible || !hasContent()) return;
     const Mat4 transform = parentTransform * getNodeToParentTransform();
     if (!renderer) {
-        if (_stencil) _stencil->visit(renderer, transform, parentFlags);
+        throughStencil([&](Node* s) { s->visit(renderer, transform, parentFlags); });
         Node::visit(renderer, parentTransform, parentFlags);
         return;
     }
@@ -93,7 +117,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _beforeVisitCommand.init(_globalZOrder);
     _beforeVisitCommand.func = [this] { onBeforeVisitStencil(); };
     renderer->addCommand(&_beforeVisitCommand);
-    if (_stencil) visitStencil(renderer, transform, parentFlags);
+    throughStencil([&](Node*) { visitStencil(renderer, transform, parentFlags); });
     _afterDrawStencilCommand.init(_globalZOrder);
     _afterDrawStencilCommand.func = [this] { onAfterDrawStencil(); };
     renderer->addCommand(&_afterDrawStencilCommand);

@@ -44,8 +44,14 @@ protected:
     void onAfterVisit();
     // Visits the stencil with texels at or below the alpha threshold left out of the clip.
     void visitStencil(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    // Runs f(stencil) unless the call came through the stencil itself: a stencil that holds the
+    // clipping node (the node under its own stencil, an ancestor as the stencil) would otherwise
+    // enter, exit and visit without end.
+    template <class F>
+    void throughStencil(F f);
 
     Node* _stencil = nullptr;
+    bool _inStencil = false;
     float _alphaThreshold = 1.f;
     bool _inverted = false;
 
