@@ -24,6 +24,7 @@ export LUA_PATH="$root/tests/lua/lib/?.lua;$build/generated/?.lua;;"
 # A copy of the runner, so that a rebuild meanwhile does not pull it away.
 runner="$(mktemp)"
 cp "$build/tests/luarun/luarun" "$runner"
+chmod +x "$runner"
 trap 'rm -f "$runner"' EXIT
 
 one() {

@@ -86,8 +86,6 @@ local function rowsOf(luaType)
   return all
 end
 
-local function handlerCount(list) return #list end
-
 function monkey.run(t, options)
   for _, f in ipairs(fixtures) do luarun.fixture(f) end
   if not classes then loadClasses() end
