@@ -141,8 +141,10 @@ void Scene::onExit() {
 }
 
 void Scene::cleanup() {
+    retain();  // the actions Node::cleanup stops may have held the scene's last other reference
     Node::cleanup();
     if (Camera* camera = _defaultCamera.camera) camera->cleanup();
+    release();
 }
 
 } // namespace tavik2d

@@ -171,8 +171,10 @@ void TransitionScene::onExit() {
 }
 
 void TransitionScene::cleanup() {
+    retain();  // as in Scene::cleanup
     Scene::cleanup();
     if (_isSendCleanupToScene && _outScene) _outScene->cleanup();
+    release();
 }
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {

@@ -171,3 +171,20 @@ t.case("listeners outlive their nodes", function()
   luarun.frames(1)
   listener:release()
 end)
+
+t.case("a node its actions alone hold outlives the call that stops them", function()
+  local makers = {function() return tv.Scene:create() end, function() return tv.ProtectedNode:create() end,
+                  function() return tv.TransitionFade:create(1, tv.Scene:create()) end}
+  local stoppers = {function(node) node:cleanup() end,
+                    function(node) node:setActionManager(tv.ActionManager:new()) end}
+  for _, make in ipairs(makers) do
+    for _, stop in ipairs(stoppers) do
+      local node = make()
+      node:runAction(tv.RepeatForever:create(tv.RotateBy:create(1, 10)))
+      luarun.drain()  -- the action manager holds it alone now
+      t.falsy(tolua.isnull(node), "held by its action")
+      stop(node)
+      t.truthy(tolua.isnull(node), "gone once its actions stopped")
+    end
+  end
+end)
