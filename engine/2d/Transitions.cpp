@@ -117,9 +117,9 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         return false;
     }
     _duration = t;
+    scene->retain();  // first: it may be the incoming scene already, held by this alone
     safeRelease(_inScene);
     _inScene = scene;
-    _inScene->retain();
     safeRelease(_outScene);
     // Without a running scene the transition starts from an empty one.
     _outScene = outScene ? outScene : Scene::create();

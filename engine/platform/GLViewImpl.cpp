@@ -344,6 +344,8 @@ void GLViewImpl::setCursorVisible(bool visible) {
 void GLViewImpl::onWindowClosed() { _closed = true; }
 
 void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, float scrollY) {
+    // A touch handler may give the director another view and so drop this one.
+    retain();
     intptr_t id = 0;
     const bool left = button == static_cast<int>(EventMouse::MouseButton::BUTTON_LEFT);
     EventMouse::MouseEventType type = EventMouse::MouseEventType::MOUSE_MOVE;
@@ -374,6 +376,7 @@ void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, 
     event.setMouseButton(button);
     if (kind == kMouseScroll) event.setScrollData(scrollX, scrollY);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    release();
 }
 
 void GLViewImpl::setIMEKeyboardState(bool open) {

@@ -183,3 +183,20 @@ t.case("radio group selection by button, by index and by nothing", function()
            function() group:addRadioButton(tvui.CheckBox:create()) end)
   luarun.drain()
 end)
+
+-- Last: the director keeps the other view.
+t.case("a touch handler that gives the director another view", function()
+  local button = tvui.Button:create()
+  luarun.ui.setSize(button, 40, 20)
+  luarun.ui.stage():addChild(button)
+  local director = tv.Director:getInstance()
+  local touches = 0
+  button:addTouchEventListener(function()
+    touches = touches + 1
+    if touches == 1 then director:setOpenGLView(tv.GLViewImpl:createWithRect("other", {x = 0, y = 0, width = 480, height = 320})) end
+  end)
+  luarun.ui.click(button)  -- the view that took the press is let go of inside its handler
+  t.truthy(touches >= 1, "the handler ran")
+  t.eq(director:getOpenGLView():getViewName(), "other", "the new view")
+  button:removeFromParent()
+end)

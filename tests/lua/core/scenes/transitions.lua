@@ -61,3 +61,13 @@ t.case("exposed actions and easing", function()
            function() return tv.TransitionEaseScene.easeActionWithAction(move, action) end)
 end)
 luarun.drain()
+
+t.case("a transition initialised again with the scene it holds alone", function()
+  local fade = tv.TransitionFade:create(1, tv.Scene:create())
+  fade:retain()
+  luarun.drain()  -- the incoming scene is the transition's alone
+  t.eq(fade:initWithDuration(2, fade:getInScene()), true, "the same scene again")
+  t.eq(fade:getDuration(), 2, "duration")
+  t.falsy(tolua.isnull(fade:getInScene()), "the scene lives")
+  fade:release()
+end)
