@@ -49,7 +49,26 @@ bool ScrollView::init() {
     return initWithViewSize(Size(200, 200), nullptr);
 }
 
+// The container becomes a child and answers the view's content size: the view itself, an
+// ancestor, or a scroll view whose containers lead back here would loop for ever.
+bool ScrollView::acceptsContainer(Node* container) const {
+    for (const Node* above = this; above; above = above->getParent()) {
+        if (above == container) {
+            log("ScrollView: the view or one of its ancestors cannot be its container");
+            return false;
+        }
+    }
+    for (Node* inner = container; auto* view = dynamic_cast<ScrollView*>(inner); inner = view->_container) {
+        if (view == this) {
+            log("ScrollView: the container's own containers lead back to this view");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ScrollView::initWithViewSize(Size size, Node* container) {
+    if (container && !acceptsContainer(container)) return false;
     if (!Layer::init()) return false;
     if (!container) container = Layer::create();
     if (!container) return false;
@@ -76,6 +95,7 @@ Node* ScrollView::getContainer() {
 
 void ScrollView::setContainer(Node* container) {
     if (!container || container == _container) return;
+    if (!acceptsContainer(container)) return;
     if (_container && _container->getParent() == this) removeChild(_container, true);
     setRetained(_container, container);
     if (Node* parent = container->getParent()) parent->removeChild(container, false);

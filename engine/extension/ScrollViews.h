@@ -84,7 +84,8 @@ public:
     Size getViewSize() const { return _viewSize; }
     void setViewSize(Size size);
     Node* getContainer();
-    // Replaces the container (a null one is refused); the offset starts at zero.
+    // Replaces the container (a null one is refused); the offset starts at zero. The view itself,
+    // an ancestor or a scroll view whose containers lead back to this view is refused (logged).
     void setContainer(Node* container);
     Direction getDirection() const { return _direction; }
     virtual void setDirection(Direction direction) { _direction = direction; }
@@ -112,6 +113,9 @@ public:
 
     // The zoom tween: key "zoomScale".
     void updateTweenAction(float value, const std::string& key) override;
+
+private:
+    bool acceptsContainer(Node* container) const;
 
 protected:
     void relocateContainer(bool animated);
