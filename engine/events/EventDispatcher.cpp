@@ -45,8 +45,18 @@ EventDispatcher::EventDispatcher() {
 }
 
 void EventDispatcher::removeEventListenersForDeadTarget(Node* target) {
-    const std::vector<EventDispatcher*> dispatchers = liveDispatchers();
-    for (EventDispatcher* dispatcher : dispatchers) dispatcher->removeEventListenersForTarget(target);
+    // Every node's death comes here, so the list is walked in place rather than copied. A listener
+    // let go of may free other dispatchers: walking from the end, one that goes shifts only those
+    // already done down (one of them is then asked again, which does nothing), and the dispatcher
+    // asked is held through its call.
+    const std::vector<EventDispatcher*>& live = liveDispatchers();
+    for (size_t i = live.size(); i-- > 0;) {
+        if (i >= live.size()) continue;
+        EventDispatcher* dispatcher = live[i];
+        dispatcher->retain();
+        dispatcher->removeEventListenersForTarget(target);
+        dispatcher->release();
+    }
 }
 
 EventDispatcher::~EventDispatcher() {
