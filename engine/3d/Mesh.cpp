@@ -96,16 +96,7 @@ void Mesh::updatePositions(const std::vector<Vec3>& positions, const std::vector
 void Mesh::setTexture(Texture2D* texture) {
     setRetained(_texture, texture);
     // Whether any pixel lets the background through decides the depth writes; read once here.
-    _translucentTexture = false;
-    if (texture && texture->getPixelFormat() == Texture2D::PixelFormat::RGBA8888) {
-        const std::vector<unsigned char>& pixels = texture->getPixels();
-        for (size_t i = 3; i < pixels.size(); i += 4) {
-            if (pixels[i] < 255) {
-                _translucentTexture = true;
-                break;
-            }
-        }
-    }
+    _translucentTexture = texture && texture->hasTranslucentPixels();
 }
 
 void Mesh::setTexture(const std::string& texPath) {
