@@ -85,6 +85,17 @@ Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction
     return createWith<Sequence>([&](Sequence* s) { return s->initWithTwoActions(one, two); });
 }
 
+namespace {
+
+// Whether one of a sequence's or spawn's actions is `action` or holds it.
+bool anyHolds(const Vector<FiniteTimeAction*>& actions, const Action* action) {
+    for (FiniteTimeAction* a : actions)
+        if (a->holds(action)) return true;
+    return false;
+}
+
+} // namespace
+
 Sequence::~Sequence() = default;
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
@@ -93,16 +104,12 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) 
 }
 
 bool Sequence::holds(const Action* action) const {
-    if (action == this) return true;
-    for (FiniteTimeAction* a : _actions)
-        if (a->holds(action)) return true;
-    return false;
+    return action == this || anyHolds(_actions, action);
 }
 
 bool Sequence::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
-    for (FiniteTimeAction* a : actions)
-        if (a->holds(this)) return false;
+    if (anyHolds(actions, this)) return false;
     _actions = actions;
     _starts.clear();
     float total = 0;
@@ -189,16 +196,12 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
 }
 
 bool Spawn::holds(const Action* action) const {
-    if (action == this) return true;
-    for (FiniteTimeAction* a : _actions)
-        if (a->holds(action)) return true;
-    return false;
+    return action == this || anyHolds(_actions, action);
 }
 
 bool Spawn::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
-    for (FiniteTimeAction* a : actions)
-        if (a->holds(this)) return false;
+    if (anyHolds(actions, this)) return false;
     _actions = actions;
     float longest = 0;
     for (FiniteTimeAction* action : _actions) longest = std::max(longest, action->getDuration());
