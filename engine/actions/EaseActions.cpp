@@ -1,39 +1,10 @@
-// Easing actions and their curves.
+// Easing actions: each reshapes its inner action's time by a curve of the easing table.
 #include "engine/actions/EaseActions.h"
 
+#include "engine/actions/Easing.h"
 #include "engine/base/RetainedSlot.h"
 
-#include <cmath>
-
 namespace tavik2d {
-
-namespace {
-
-const float kPi = 3.14159265358979323846f;
-const float kHalfPi = kPi / 2;
-// How far the back curves overshoot.
-const float kBackOvershoot = 1.70158f;
-
-float elasticIn(float t, float period) {
-    if (t == 0 || t == 1) return t;
-    float s = period / 4;
-    t -= 1;
-    return -std::pow(2.f, 10 * t) * std::sin((t - s) * 2 * kPi / period);
-}
-
-float elasticOut(float t, float period) {
-    if (t == 0 || t == 1) return t;
-    float s = period / 4;
-    return std::pow(2.f, -10 * t) * std::sin((t - s) * 2 * kPi / period) + 1;
-}
-
-// The in-out form of a curve: the in curve on the first half, the out curve on the second.
-template <class In, class Out>
-float inOut(float t, In in, Out out) {
-    return t < 0.5f ? in(t * 2) / 2 : out(t * 2 - 1) / 2 + 0.5f;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // ActionEase
@@ -93,7 +64,7 @@ ActionEase* EaseIn::reverse() const {
 }
 
 float EaseIn::ease(float t) const {
-    return std::pow(t, _rate);
+    return easeCurve(EaseCurve::RateIn, t, &_rate, 1);
 }
 
 EaseOut* EaseOut::create(ActionInterval* action, float rate) {
@@ -111,7 +82,7 @@ ActionEase* EaseOut::reverse() const {
 }
 
 float EaseOut::ease(float t) const {
-    return std::pow(t, 1 / _rate);
+    return easeCurve(EaseCurve::RateOut, t, &_rate, 1);
 }
 
 EaseInOut* EaseInOut::create(ActionInterval* action, float rate) {
@@ -129,9 +100,7 @@ ActionEase* EaseInOut::reverse() const {
 }
 
 float EaseInOut::ease(float t) const {
-    float rate = _rate;
-    return inOut(t, [rate](float u) { return std::pow(u, rate); },
-                 [rate](float u) { return 1 - std::pow(1 - u, rate); });
+    return easeCurve(EaseCurve::RateInOut, t, &_rate, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,7 +130,7 @@ ActionEase* EaseElasticIn::reverse() const {
 }
 
 float EaseElasticIn::ease(float t) const {
-    return elasticIn(t, _period);
+    return easeCurve(EaseCurve::ElasticIn, t, &_period, 1);
 }
 
 EaseElasticOut* EaseElasticOut::create(ActionInterval* action) {
@@ -183,7 +152,7 @@ ActionEase* EaseElasticOut::reverse() const {
 }
 
 float EaseElasticOut::ease(float t) const {
-    return elasticOut(t, _period);
+    return easeCurve(EaseCurve::ElasticOut, t, &_period, 1);
 }
 
 EaseElasticInOut* EaseElasticInOut::create(ActionInterval* action) {
@@ -205,27 +174,13 @@ ActionEase* EaseElasticInOut::reverse() const {
 }
 
 float EaseElasticInOut::ease(float t) const {
-    float period = _period;
-    return inOut(t, [period](float u) { return elasticIn(u, period); },
-                 [period](float u) { return elasticOut(u, period); });
+    return easeCurve(EaseCurve::ElasticInOut, t, &_period, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Bounce eases
 
-float EaseBounce::bounceTime(float t) {
-    if (t < 1 / 2.75f) return 7.5625f * t * t;
-    if (t < 2 / 2.75f) {
-        t -= 1.5f / 2.75f;
-        return 7.5625f * t * t + 0.75f;
-    }
-    if (t < 2.5f / 2.75f) {
-        t -= 2.25f / 2.75f;
-        return 7.5625f * t * t + 0.9375f;
-    }
-    t -= 2.625f / 2.75f;
-    return 7.5625f * t * t + 0.984375f;
-}
+float EaseBounce::bounceTime(float t) { return easeCurve(EaseCurve::BounceOut, t); }
 
 EaseBounceIn* EaseBounceIn::create(ActionInterval* action) {
     return createWith<EaseBounceIn>([&](EaseBounceIn* e) { return e->initWithAction(action); });
@@ -242,7 +197,7 @@ ActionEase* EaseBounceIn::reverse() const {
 }
 
 float EaseBounceIn::ease(float t) const {
-    return 1 - bounceTime(1 - t);
+    return easeCurve(EaseCurve::BounceIn, t);
 }
 
 EaseBounceOut* EaseBounceOut::create(ActionInterval* action) {
@@ -260,7 +215,7 @@ ActionEase* EaseBounceOut::reverse() const {
 }
 
 float EaseBounceOut::ease(float t) const {
-    return bounceTime(t);
+    return easeCurve(EaseCurve::BounceOut, t);
 }
 
 EaseBounceInOut* EaseBounceInOut::create(ActionInterval* action) {
@@ -278,7 +233,7 @@ ActionEase* EaseBounceInOut::reverse() const {
 }
 
 float EaseBounceInOut::ease(float t) const {
-    return inOut(t, [](float u) { return 1 - bounceTime(1 - u); }, [](float u) { return bounceTime(u); });
+    return easeCurve(EaseCurve::BounceInOut, t);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -311,8 +266,8 @@ ActionEase* EaseBezierAction::reverse() const {
 }
 
 float EaseBezierAction::ease(float t) const {
-    float u = 1 - t;
-    return u * u * u * _p0 + 3 * t * u * u * _p1 + 3 * t * t * u * _p2 + t * t * t * _p3;
+    const float points[4] = {_p0, _p1, _p2, _p3};
+    return easeCurve(EaseCurve::Custom, t, points, 4);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -655,125 +610,99 @@ ActionEase* EaseCircleActionInOut::reverse() const {
 }
 
 float EaseExponentialIn::ease(float t) const {
-    return t == 0 ? 0 : std::pow(2.f, 10 * (t - 1));
+    return easeCurve(EaseCurve::ExpoIn, t);
 }
 
 float EaseExponentialOut::ease(float t) const {
-    return t == 1 ? 1 : 1 - std::pow(2.f, -10 * t);
+    return easeCurve(EaseCurve::ExpoOut, t);
 }
 
 float EaseExponentialInOut::ease(float t) const {
-    if (t == 0 || t == 1) return t;
-    return inOut(t, [](float u) { return std::pow(2.f, 10 * (u - 1)); },
-                 [](float u) { return 1 - std::pow(2.f, -10 * u); });
+    return easeCurve(EaseCurve::ExpoInOut, t);
 }
 
 float EaseSineIn::ease(float t) const {
-    return 1 - std::cos(t * kHalfPi);
+    return easeCurve(EaseCurve::SineIn, t);
 }
 
 float EaseSineOut::ease(float t) const {
-    return std::sin(t * kHalfPi);
+    return easeCurve(EaseCurve::SineOut, t);
 }
 
 float EaseSineInOut::ease(float t) const {
-    return -0.5f * (std::cos(kPi * t) - 1);
+    return easeCurve(EaseCurve::SineInOut, t);
 }
 
 float EaseBackIn::ease(float t) const {
-    const float s = kBackOvershoot;
-    return t * t * ((s + 1) * t - s);
+    return easeCurve(EaseCurve::BackIn, t);
 }
 
 float EaseBackOut::ease(float t) const {
-    const float s = kBackOvershoot;
-    t -= 1;
-    return t * t * ((s + 1) * t + s) + 1;
+    return easeCurve(EaseCurve::BackOut, t);
 }
 
 float EaseBackInOut::ease(float t) const {
-    const float s = kBackOvershoot * 1.525f;
-    return inOut(t, [s](float u) { return u * u * ((s + 1) * u - s); },
-                 [s](float u) {
-                     u -= 1;
-                     return u * u * ((s + 1) * u + s) + 1;
-                 });
+    return easeCurve(EaseCurve::BackInOut, t);
 }
 
 float EaseQuadraticActionIn::ease(float t) const {
-    return t * t;
+    return easeCurve(EaseCurve::QuadIn, t);
 }
 
 float EaseQuadraticActionOut::ease(float t) const {
-    return -t * (t - 2);
+    return easeCurve(EaseCurve::QuadOut, t);
 }
 
 float EaseQuadraticActionInOut::ease(float t) const {
-    return inOut(t, [](float u) { return u * u; }, [](float u) { return -u * (u - 2); });
+    return easeCurve(EaseCurve::QuadInOut, t);
 }
 
 float EaseCubicActionIn::ease(float t) const {
-    return t * t * t;
+    return easeCurve(EaseCurve::CubicIn, t);
 }
 
 float EaseCubicActionOut::ease(float t) const {
-    t -= 1;
-    return t * t * t + 1;
+    return easeCurve(EaseCurve::CubicOut, t);
 }
 
 float EaseCubicActionInOut::ease(float t) const {
-    return inOut(t, [](float u) { return u * u * u; }, [](float u) {
-        u -= 1;
-        return u * u * u + 1;
-    });
+    return easeCurve(EaseCurve::CubicInOut, t);
 }
 
 float EaseQuarticActionIn::ease(float t) const {
-    return t * t * t * t;
+    return easeCurve(EaseCurve::QuartIn, t);
 }
 
 float EaseQuarticActionOut::ease(float t) const {
-    t -= 1;
-    return 1 - t * t * t * t;
+    return easeCurve(EaseCurve::QuartOut, t);
 }
 
 float EaseQuarticActionInOut::ease(float t) const {
-    return inOut(t, [](float u) { return u * u * u * u; }, [](float u) {
-        u -= 1;
-        return 1 - u * u * u * u;
-    });
+    return easeCurve(EaseCurve::QuartInOut, t);
 }
 
 float EaseQuinticActionIn::ease(float t) const {
-    return t * t * t * t * t;
+    return easeCurve(EaseCurve::QuintIn, t);
 }
 
 float EaseQuinticActionOut::ease(float t) const {
-    t -= 1;
-    return t * t * t * t * t + 1;
+    return easeCurve(EaseCurve::QuintOut, t);
 }
 
 float EaseQuinticActionInOut::ease(float t) const {
-    return inOut(t, [](float u) { return u * u * u * u * u; }, [](float u) {
-        u -= 1;
-        return u * u * u * u * u + 1;
-    });
+    return easeCurve(EaseCurve::QuintInOut, t);
 }
 
 float EaseCircleActionIn::ease(float t) const {
-    return 1 - std::sqrt(1 - t * t);
+    return easeCurve(EaseCurve::CircIn, t);
 }
 
 float EaseCircleActionOut::ease(float t) const {
-    t -= 1;
-    return std::sqrt(1 - t * t);
+    return easeCurve(EaseCurve::CircOut, t);
 }
 
 float EaseCircleActionInOut::ease(float t) const {
-    return inOut(t, [](float u) { return 1 - std::sqrt(1 - u * u); }, [](float u) {
-        u -= 1;
-        return std::sqrt(1 - u * u);
-    });
+    return easeCurve(EaseCurve::CircInOut, t);
 }
 
 } // namespace tavik2d

@@ -101,7 +101,7 @@ void Armature::createBone(BoneData* boneData, const std::string& parentName) {
     if (!bone) return;
     bone->setBoneData(boneData);
     for (DisplayData* display : boneData->displayDataList) bone->addDisplay(display, -1);
-    bone->changeDisplayWithIndex(boneData->displayDataList.empty() ? -1 : 0, true);
+    bone->changeDisplayWithIndex(boneData->displayDataList.empty() ? -1 : 0, false);
     addBone(bone, parentName);
 }
 
@@ -144,6 +144,7 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
     }
     bone->setArmature(this);
     _boneDic.insert(bone->getName(), bone);
+    bone->updateBlend();
     bone->release();
 }
 
@@ -235,6 +236,12 @@ void Armature::onExit() {
 void Armature::setAnimation(ArmatureAnimation* animation) { setRetained(_animation, animation); }
 
 void Armature::setArmatureData(ArmatureData* armatureData) { setRetained(_armatureData, armatureData); }
+
+void Armature::setBlendFunc(const tavik2d::BlendFunc& blendFunc) {
+    _blendFunc = blendFunc;
+    _blendSet = true;
+    for (const auto& entry : _boneDic) entry.second->updateBlend();
+}
 
 void Armature::updateOffsetPoint() {
     const tavik2d::Rect rect = getBoundingBox();
@@ -406,9 +413,19 @@ void Bone::updateZOrder() {
 }
 
 void Bone::setBlendFunc(const tavik2d::BlendFunc& blendFunc) {
-    if (_blendFunc == blendFunc) return;
     _blendFunc = blendFunc;
     _blendDirty = true;
+    updateBlend();
+}
+
+void Bone::updateBlend() {
+    auto* picture = dynamic_cast<tavik2d::Sprite*>(getDisplayRenderNode());
+    if (!picture) return;
+    if (_blendDirty) {
+        picture->setBlendFunc(_blendFunc);
+    } else if (_armature && _armature->hasBlendFunc()) {
+        picture->setBlendFunc(_armature->getBlendFunc());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -580,6 +597,7 @@ void DisplayManager::setDisplayRenderNode(tavik2d::Node* node) {
         if (owner && !node->getParent()) owner->addChild(node);
         // A display shown during a movement takes the colour the movement gave the bone.
         if (owner && !(owner->tweenColor() == tavik2d::Color4B(255, 255, 255, 255))) owner->updateColor();
+        if (owner) owner->updateBlend();
     }
 }
 

@@ -59,8 +59,11 @@ public:
     Bone* getParentBone() const { return _parentBone; }
     void setVersion(float version) { _version = version; }
     float getVersion() const { return _version; }
-    void setBlendFunc(const tavik2d::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    // How the pictures of the bones that have no blend function of their own blend; until one is
+    // set they blend as their textures ask.
+    void setBlendFunc(const tavik2d::BlendFunc& blendFunc);
     const tavik2d::BlendFunc& getBlendFunc() const { return _blendFunc; }
+    bool hasBlendFunc() const { return _blendSet; }
     bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
     // Moves the content so that the bones' bounding box starts at the origin.
     void updateOffsetPoint();
@@ -78,6 +81,7 @@ protected:
     tavik2d::Map<std::string, Bone*> _boneDic;
     tavik2d::Vector<Bone*> _topBoneList;
     tavik2d::BlendFunc _blendFunc = tavik2d::BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _blendSet = false;
     tavik2d::Vec2 _offsetPoint;
     float _version = 0;
     bool _armatureTransformDirty = true;

@@ -1,27 +1,18 @@
 // The armature data records: copying, colours and the lists and maps that records keep.
 #include "engine/studio/ArmatureDatas.h"
 
+#include "engine/actions/Easing.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace tavikstudio {
 
 float tweenEase(int tweenEasing, float t) {
-    constexpr float kHalfPi = 1.57079632679f;
     t = std::clamp(t, 0.f, 1.f);
-    switch (tweenEasing) {
-    case TWEEN_EASING_NONE: return 0;
-    case SINE_EASEIN: return 1 - std::cos(t * kHalfPi);
-    case SINE_EASEOUT: return std::sin(t * kHalfPi);
-    case SINE_EASEINOUT: return 0.5f * (1 - std::cos(t * 2 * kHalfPi));
-    case QUAD_EASEIN: return t * t;
-    case QUAD_EASEOUT: return t * (2 - t);
-    case QUAD_EASEINOUT: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-    case CUBIC_EASEIN: return t * t * t;
-    case CUBIC_EASEOUT: return 1 - (1 - t) * (1 - t) * (1 - t);
-    case CUBIC_EASEINOUT: return t < 0.5f ? 4 * t * t * t : 1 - 4 * (1 - t) * (1 - t) * (1 - t);
-    default: return t;
-    }
+    if (tweenEasing == TWEEN_EASING_NONE) return 0;
+    // Movements know the curves up to the cubic ones; other numbers go straight.
+    if (tweenEasing < LINEAR || tweenEasing > CUBIC_EASEINOUT) return t;
+    return tavik2d::easeCurve(static_cast<tavik2d::EaseCurve>(tweenEasing), t);
 }
 
 void BaseData::copy(const BaseData* node) {

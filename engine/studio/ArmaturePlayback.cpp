@@ -550,7 +550,8 @@ void Tween::enterFrame(int index) {
     frame->retain();
     bone->retain();
     DisplayManager* displays = bone->getDisplayManager();
-    if (displays && frame->displayIndex != displays->getCurrentDisplayIndex()) {
+    // A display the script forced stays until the script changes it again without force.
+    if (displays && !displays->isForceChangeDisplay() && frame->displayIndex != displays->getCurrentDisplayIndex()) {
         bone->changeDisplayWithIndex(frame->displayIndex, false);
     }
     if (!frame->strMovement.empty()) {

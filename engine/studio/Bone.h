@@ -72,8 +72,12 @@ public:
 
     void updateColor();
     void updateZOrder();
+    // The bone's own blend function for its picture, which wins over the armature's (the bone is
+    // then blend-dirty).
     void setBlendFunc(const tavik2d::BlendFunc& blendFunc);
     const tavik2d::BlendFunc& getBlendFunc() const { return _blendFunc; }
+    // Gives the picture on screen the bone's blend function, else the armature's once set.
+    void updateBlend();
     void setBlendDirty(bool dirty) { _blendDirty = dirty; }
     bool isBlendDirty() const { return _blendDirty; }
     void setTransformDirty(bool dirty) { _transformDirty = dirty; }

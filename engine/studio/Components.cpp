@@ -2,6 +2,7 @@
 #include "engine/studio/Components.h"
 
 #include "engine/2d/Node.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/NumberCast.h"
@@ -11,6 +12,7 @@
 
 #include <rapidjson/document.h>
 
+#include <iterator>
 #include <new>
 
 namespace tavikstudio {
@@ -70,54 +72,74 @@ bool ComAttribute::parse(const std::string& jsonFile) {
 // ---------------------------------------------------------------------------------------------
 // Audio
 
+namespace {
+TavikSonara::SimpleAudioEngine* audio() { return TavikSonara::SimpleAudioEngine::getInstance(); }
+} // namespace
+
 bool ComAudio::init() {
     setName("ComAudio");
     return true;
 }
 
+void ComAudio::onEnter() {
+    if (_startKind == StartKind::MUSIC) playBackgroundMusic();
+    if (_startKind == StartKind::EFFECT) playEffect();
+}
+
+void ComAudio::onExit() {
+    const std::set<unsigned int> started = std::move(_startedEffects);
+    _startedEffects.clear();
+    for (unsigned int id : started) audio()->stopEffect(id);
+}
+
 void ComAudio::end() {
-    stopBackgroundMusic(true);
-    stopAllEffects();
-    _preloadedEffects.clear();
+    _startedEffects.clear();
+    TavikSonara::SimpleAudioEngine::end();
 }
 
 void ComAudio::preloadBackgroundMusic(const char* filePath) {
-    if (filePath) _backgroundMusic = filePath;
+    if (filePath) audio()->preloadBackgroundMusic(filePath);
 }
 
 void ComAudio::playBackgroundMusic(const char* filePath, bool loop) {
     if (!filePath || !*filePath) return;
-    _backgroundMusic = filePath;
-    _loop = loop;
-    _backgroundPlaying = true;
+    audio()->playBackgroundMusic(filePath, loop);
 }
 
 void ComAudio::playBackgroundMusic(const char* filePath) { playBackgroundMusic(filePath, false); }
 
 void ComAudio::playBackgroundMusic() { playBackgroundMusic(_filePath.c_str(), _loop); }
 
-void ComAudio::stopBackgroundMusic(bool releaseData) {
-    _backgroundPlaying = false;
-    if (releaseData) _backgroundMusic.clear();
-}
+void ComAudio::stopBackgroundMusic(bool releaseData) { audio()->stopBackgroundMusic(releaseData); }
 
 void ComAudio::stopBackgroundMusic() { stopBackgroundMusic(false); }
 
-void ComAudio::pauseBackgroundMusic() { _backgroundPlaying = false; }
+void ComAudio::pauseBackgroundMusic() { audio()->pauseBackgroundMusic(); }
 
-void ComAudio::resumeBackgroundMusic() { _backgroundPlaying = !_backgroundMusic.empty(); }
+void ComAudio::resumeBackgroundMusic() { audio()->resumeBackgroundMusic(); }
 
-void ComAudio::rewindBackgroundMusic() { _backgroundPlaying = !_backgroundMusic.empty(); }
+void ComAudio::rewindBackgroundMusic() { audio()->rewindBackgroundMusic(); }
 
-void ComAudio::setBackgroundMusicVolume(float volume) { _backgroundVolume = volume < 0 ? 0 : volume > 1 ? 1 : volume; }
+bool ComAudio::willPlayBackgroundMusic() const { return audio()->willPlayBackgroundMusic(); }
 
-void ComAudio::setEffectsVolume(float volume) { _effectsVolume = volume < 0 ? 0 : volume > 1 ? 1 : volume; }
+bool ComAudio::isBackgroundMusicPlaying() const { return audio()->isBackgroundMusicPlaying(); }
+
+float ComAudio::getBackgroundMusicVolume() const { return audio()->getBackgroundMusicVolume(); }
+
+void ComAudio::setBackgroundMusicVolume(float volume) { audio()->setBackgroundMusicVolume(volume); }
+
+float ComAudio::getEffectsVolume() const { return audio()->getEffectsVolume(); }
+
+void ComAudio::setEffectsVolume(float volume) { audio()->setEffectsVolume(volume); }
 
 unsigned int ComAudio::playEffect(const char* filePath, bool loop) {
-    (void)loop;
     if (!filePath || !*filePath) return 0;
-    const unsigned int id = _nextEffectId++;
-    _playingEffects.insert(id);
+    // Effects that played to their end are forgotten, so the record holds only what plays.
+    for (auto it = _startedEffects.begin(); it != _startedEffects.end();) {
+        it = audio()->effect(*it) ? std::next(it) : _startedEffects.erase(it);
+    }
+    const unsigned int id = audio()->playEffect(filePath, loop);
+    if (id) _startedEffects.insert(id);
     return id;
 }
 
@@ -125,40 +147,30 @@ unsigned int ComAudio::playEffect(const char* filePath) { return playEffect(file
 
 unsigned int ComAudio::playEffect() { return playEffect(_filePath.c_str(), _loop); }
 
-void ComAudio::pauseEffect(unsigned int soundId) {
-    if (_playingEffects.erase(soundId)) _pausedEffects.insert(soundId);
-}
+void ComAudio::pauseEffect(unsigned int soundId) { audio()->pauseEffect(soundId); }
 
-void ComAudio::pauseAllEffects() {
-    _pausedEffects.insert(_playingEffects.begin(), _playingEffects.end());
-    _playingEffects.clear();
-}
+void ComAudio::pauseAllEffects() { audio()->pauseAllEffects(); }
 
-void ComAudio::resumeEffect(unsigned int soundId) {
-    if (_pausedEffects.erase(soundId)) _playingEffects.insert(soundId);
-}
+void ComAudio::resumeEffect(unsigned int soundId) { audio()->resumeEffect(soundId); }
 
-void ComAudio::resumeAllEffects() {
-    _playingEffects.insert(_pausedEffects.begin(), _pausedEffects.end());
-    _pausedEffects.clear();
-}
+void ComAudio::resumeAllEffects() { audio()->resumeAllEffects(); }
 
 void ComAudio::stopEffect(unsigned int soundId) {
-    _playingEffects.erase(soundId);
-    _pausedEffects.erase(soundId);
+    _startedEffects.erase(soundId);
+    audio()->stopEffect(soundId);
 }
 
 void ComAudio::stopAllEffects() {
-    _playingEffects.clear();
-    _pausedEffects.clear();
+    _startedEffects.clear();
+    audio()->stopAllEffects();
 }
 
 void ComAudio::preloadEffect(const char* filePath) {
-    if (filePath) _preloadedEffects.insert(filePath);
+    if (filePath) audio()->preloadEffect(filePath);
 }
 
 void ComAudio::unloadEffect(const char* filePath) {
-    if (filePath) _preloadedEffects.erase(filePath);
+    if (filePath) audio()->unloadEffect(filePath);
 }
 
 // ---------------------------------------------------------------------------------------------

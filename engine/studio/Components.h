@@ -37,14 +37,19 @@ private:
     tavik2d::ValueMap _dict;
 };
 
-// A node's sounds: one background track and effects by id. The player keeps the state that
-// scripts query; no sound is made.
+// A node's sounds, played through the simple audio engine: the background track and effects
+// with their volumes and loops. The file and loop flag are what the argument-less play forms
+// play; a component read from a scene file with "play" starts that sound when its node enters
+// the scene, and the effects a component started stop when its node leaves it.
 class ComAudio : public tavik2d::Component {
 public:
     TV_CREATE_FUNC(ComAudio)
     static tavik2d::Ref* createInstance() { return create(); }
     bool init() override;
+    void onEnter() override;
+    void onExit() override;
 
+    // Ends the audio engine: every sound stops and the engine goes back to its first state.
     void end();
     void preloadBackgroundMusic(const char* filePath);
     void playBackgroundMusic(const char* filePath, bool loop);
@@ -55,13 +60,13 @@ public:
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
     void rewindBackgroundMusic();
-    bool willPlayBackgroundMusic() const { return !_backgroundMusic.empty(); }
-    bool isBackgroundMusicPlaying() const { return _backgroundPlaying; }
-    float getBackgroundMusicVolume() const { return _backgroundVolume; }
+    bool willPlayBackgroundMusic() const;
+    bool isBackgroundMusicPlaying() const;
+    float getBackgroundMusicVolume() const;
     void setBackgroundMusicVolume(float volume);
-    float getEffectsVolume() const { return _effectsVolume; }
+    float getEffectsVolume() const;
     void setEffectsVolume(float volume);
-    // The id of the effect started (0 when there is no file).
+    // The id of the effect started (0 for a file that is missing or no sound).
     unsigned int playEffect(const char* filePath, bool loop);
     unsigned int playEffect(const char* filePath);
     unsigned int playEffect();
@@ -78,17 +83,16 @@ public:
     void setLoop(bool loop) { _loop = loop; }
     bool isLoop() const { return _loop; }
 
+    // What a scene file asks of the component when its node enters the scene: nothing, the
+    // file as background music, or the file as an effect.
+    enum class StartKind { NONE, MUSIC, EFFECT };
+    void setStartKind(StartKind kind) { _startKind = kind; }
+
 private:
     std::string _filePath;
     bool _loop = false;
-    std::string _backgroundMusic;
-    bool _backgroundPlaying = false;
-    float _backgroundVolume = 1;
-    float _effectsVolume = 1;
-    unsigned int _nextEffectId = 1;
-    std::set<unsigned int> _playingEffects;
-    std::set<unsigned int> _pausedEffects;
-    std::set<std::string> _preloadedEffects;
+    StartKind _startKind = StartKind::NONE;
+    std::set<unsigned int> _startedEffects;
 };
 
 class ComController : public tavik2d::Component {

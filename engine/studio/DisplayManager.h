@@ -42,7 +42,8 @@ public:
     void addDisplay(DisplayData* displayData, int index);
     void addDisplay(tavik2d::Node* display, int index);
     void removeDisplay(int index);
-    // -1 shows nothing; other indices outside the list change nothing.
+    // -1 shows nothing; other indices outside the list change nothing. A forced change holds:
+    // the frames of movements no longer change the display until a change without force.
     void changeDisplayWithIndex(int index, bool force);
     void changeDisplayWithName(const std::string& name, bool force);
 

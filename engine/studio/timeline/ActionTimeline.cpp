@@ -219,15 +219,24 @@ ActionTimeline* ActionTimeline::clone() const {
     return copy;
 }
 
+ActionTimeline* ActionTimeline::innerTimelineOf(tavik2d::Node* node) {
+    if (!node) return nullptr;
+    if (auto* owner = dynamic_cast<ActionTimelineNode*>(node)) return owner->getActionTimeline();
+    return dynamic_cast<ActionTimeline*>(node->getActionByTag(INNER_ACTION_TAG));
+}
+
 void ActionTimeline::bindTimelines(tavik2d::Node* root) {
     if (!root) return;
     // A node takes the tracks of its action tag: an ActionTimelineData user object, else its tag.
+    // The nodes of a nested file belong to the nested file's own timeline.
     std::function<void(tavik2d::Node*)> visit = [&](tavik2d::Node* node) {
         auto* data = dynamic_cast<ActionTimelineData*>(node->getUserObject());
         const int tag = data ? data->getActionTag() : node->getTag();
         for (Timeline* timeline : _timelines) {
             if (timeline->getActionTag() == tag) timeline->setNode(node);
         }
+        ActionTimeline* inner = node == root ? nullptr : innerTimelineOf(node);
+        if (inner && inner != this) return;
         for (tavik2d::Node* child : node->getChildren()) visit(child);
     };
     visit(root);
@@ -292,9 +301,23 @@ void ActionTimelineNode::setRoot(tavik2d::Node* root) {
     if (_root && _root->getParent() == this) removeChild(_root, true);
     setRetained(_root, root);
     if (root && !root->getParent()) addChild(root);
+    if (_running) runOnRoot();
 }
 
-void ActionTimelineNode::setActionTimeline(ActionTimeline* action) { setRetained(_action, action); }
+void ActionTimelineNode::setActionTimeline(ActionTimeline* action) {
+    setRetained(_action, action);
+    if (_running) runOnRoot();
+}
+
+void ActionTimelineNode::onEnter() {
+    Node::onEnter();
+    runOnRoot();
+}
+
+void ActionTimelineNode::runOnRoot() {
+    if (!_root || !_action || _action->getTarget()) return;
+    _root->runAction(_action);
+}
 
 // ---------------------------------------------------------------------------------------------
 // ActionTimelineCache
@@ -302,6 +325,9 @@ void ActionTimelineNode::setActionTimeline(ActionTimeline* action) { setRetained
 namespace {
 
 ActionTimelineCache* sharedCache = nullptr;
+
+// Frame indices in files beyond this are taken as this.
+constexpr int kMaxTimelineFrame = 1 << 24;
 
 template <class Read>
 void withMember(const rapidjson::Value& object, const char* name, Read read) {
@@ -326,13 +352,32 @@ std::string text(const rapidjson::Value& object, const char* name) {
     return result;
 }
 
-// A frame of the JSON form {"type": "Position", "frameIndex": n, "tween": bool, ...value fields}.
+bool flag(const rapidjson::Value& object, const char* name, bool otherwise) {
+    bool result = otherwise;
+    withMember(object, name, [&](const rapidjson::Value& v) {
+        if (v.IsBool()) result = v.GetBool();
+        if (v.IsNumber()) result = v.GetDouble() != 0;
+    });
+    return result;
+}
+
+int integer(const rapidjson::Value& object, const char* name, int otherwise) {
+    return tavik2d::saturatingCast<int>(number(object, name, static_cast<float>(otherwise)));
+}
+
+uint8_t byte(const rapidjson::Value& object, const char* name, int otherwise) {
+    return static_cast<uint8_t>(std::clamp(integer(object, name, otherwise), 0, 255));
+}
+
+// A frame of the JSON form {"type": "Position", "frameIndex": n, "tween": bool, "tweenType": n,
+// "easingParams": [...], ...the kind's value fields}; null for an unknown type.
 Frame* readFrame(const rapidjson::Value& json) {
     const std::string type = text(json, "type");
+    const float x = number(json, "x", 0), y = number(json, "y", 0);
     Frame* frame = nullptr;
     if (type == "Position") {
         auto* f = PositionFrame::create();
-        f->setPosition(tavik2d::Vec2(number(json, "x", 0), number(json, "y", 0)));
+        f->setPosition(tavik2d::Vec2(x, y));
         frame = f;
     } else if (type == "Rotation") {
         auto* f = RotationFrame::create();
@@ -343,27 +388,69 @@ Frame* readFrame(const rapidjson::Value& json) {
         f->setScaleX(number(json, "x", 1));
         f->setScaleY(number(json, "y", 1));
         frame = f;
+    } else if (type == "Skew" || type == "RotationSkew") {
+        SkewFrame* f = type == "Skew" ? SkewFrame::create() : RotationSkewFrame::create();
+        f->setSkewX(x);
+        f->setSkewY(y);
+        frame = f;
+    } else if (type == "AnchorPoint") {
+        auto* f = AnchorPointFrame::create();
+        f->setAnchorPoint(tavik2d::Vec2(number(json, "x", 0.5f), number(json, "y", 0.5f)));
+        frame = f;
     } else if (type == "Alpha") {
         auto* f = AlphaFrame::create();
-        f->setAlpha(tavik2d::saturatingCast<uint8_t>(number(json, "alpha", 255)));
+        f->setAlpha(byte(json, "alpha", 255));
+        frame = f;
+    } else if (type == "Color") {
+        auto* f = ColorFrame::create();
+        f->setColor(tavik2d::Color3B(byte(json, "r", 255), byte(json, "g", 255), byte(json, "b", 255)));
+        frame = f;
+    } else if (type == "BlendFunc") {
+        auto* f = BlendFuncFrame::create();
+        f->setBlendFunc(tavik2d::BlendFunc{static_cast<unsigned int>(integer(json, "src", 1)),
+                                           static_cast<unsigned int>(integer(json, "dst", 0x0303))});
         frame = f;
     } else if (type == "Visible") {
         auto* f = VisibleFrame::create();
-        f->setVisible(number(json, "visible", 1) != 0);
+        f->setVisible(flag(json, "visible", true));
+        frame = f;
+    } else if (type == "ZOrder") {
+        auto* f = ZOrderFrame::create();
+        f->setZOrder(integer(json, "zorder", 0));
+        frame = f;
+    } else if (type == "Texture") {
+        auto* f = TextureFrame::create();
+        f->setTextureName(text(json, "texture"));
         frame = f;
     } else if (type == "Event") {
         auto* f = EventFrame::create();
         f->setEvent(text(json, "event"));
         frame = f;
-    } else if (type == "ZOrder") {
-        auto* f = ZOrderFrame::create();
-        f->setZOrder(tavik2d::saturatingCast<int>(number(json, "zorder", 0)));
+    } else if (type == "InnerAction") {
+        auto* f = InnerActionFrame::create();
+        const int kind = integer(json, "innerActionType", 0);
+        f->setInnerActionType(kind == 1 ? InnerActionType::NoLoopAction
+                              : kind == 2 ? InnerActionType::SingleFrame : InnerActionType::LoopAction);
+        f->setStartFrameIndex(integer(json, "startFrame", 0));
+        f->setEndFrameIndex(integer(json, "endFrame", 0));
+        f->setSingleFrameIndex(integer(json, "singleFrame", 0));
+        const std::string animation = text(json, "animationName");
+        f->setAnimationName(animation);
+        f->setEnterWithName(!animation.empty());
         frame = f;
     }
     if (!frame) return nullptr;
-    frame->setFrameIndex(tavik2d::saturatingCast<unsigned int>(number(json, "frameIndex", 0)));
-    withMember(json, "tween", [&](const rapidjson::Value& v) {
-        if (v.IsBool()) frame->setTween(v.GetBool());
+    frame->setFrameIndex(static_cast<unsigned int>(std::clamp(integer(json, "frameIndex", 0), 0, kMaxTimelineFrame)));
+    frame->setTween(flag(json, "tween", true));
+    const int tweenType = integer(json, "tweenType", 0);
+    frame->setTweenType(tavik2d::isFileEaseCurve(tweenType) ? static_cast<TweenType>(tweenType) : TweenType::Linear);
+    withMember(json, "easingParams", [&](const rapidjson::Value& v) {
+        if (!v.IsArray()) return;
+        std::vector<float> params;
+        for (const auto& p : v.GetArray()) {
+            if (p.IsNumber() && params.size() < 4) params.push_back(static_cast<float>(p.GetDouble()));
+        }
+        frame->setEasingParams(params);
     });
     return frame;
 }

@@ -65,6 +65,14 @@ class ActionTimeline : public tavik2d::Action {
 public:
     using FrameEventCallFunc = std::function<void(Frame*)>;
 
+    // The action tag of the timeline that a nested node file plays on its own root; the
+    // inner-action frames of the outer timeline drive it, and the outer timeline leaves the nodes
+    // under that root to it.
+    static constexpr int INNER_ACTION_TAG = 0x13E7;
+    // The timeline that animates the node's nested file: the timeline of an ActionTimelineNode,
+    // else the one running on the node under INNER_ACTION_TAG; null when there is none.
+    static ActionTimeline* innerTimelineOf(tavik2d::Node* node);
+
     TV_CREATE_FUNC(ActionTimeline)
     ~ActionTimeline() override;
     virtual bool init();
@@ -147,7 +155,8 @@ protected:
     int _actionTag = 0;
 };
 
-// A node that owns a root node and the timeline that animates it.
+// A node that owns a root node and the timeline that animates it; the timeline runs on the root
+// once the node enters the scene.
 class ActionTimelineNode : public tavik2d::Node {
 public:
     static ActionTimelineNode* create(tavik2d::Node* root, ActionTimeline* action);
@@ -160,8 +169,11 @@ public:
     tavik2d::Node* getRoot() const { return _root; }
     void setActionTimeline(ActionTimeline* action);
     ActionTimeline* getActionTimeline() const { return _action; }
+    void onEnter() override;
 
 protected:
+    void runOnRoot();
+
     tavik2d::Node* _root = nullptr;       // retained
     ActionTimeline* _action = nullptr;    // retained
 };

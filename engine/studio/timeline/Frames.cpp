@@ -52,7 +52,7 @@ void Frame::onEnter(Frame* nextFrame, int currentFrameIndex) {
 
 void Frame::apply(float percent) {
     if (!_tween || !_nextFrame || !_node) return;
-    applyBetween(_nextFrame, percent);
+    applyBetween(_nextFrame, tavik2d::easeCurve(_tweenType, percent, _easingParams.data(), _easingParams.size()));
 }
 
 void AlphaFrame::onEnterValue() {
@@ -87,6 +87,31 @@ void ColorFrame::applyBetween(Frame* next, float percent) {
 void EventFrame::onEnterValue() {
     ActionTimeline* action = _timeline ? _timeline->getActionTimeline() : nullptr;
     if (action) action->emitFrameEvent(this);
+}
+
+void InnerActionFrame::onEnterValue() {
+    ActionTimeline* inner = ActionTimeline::innerTimelineOf(_node);
+    if (!inner) return;
+    if (_innerActionType == InnerActionType::SingleFrame) {
+        inner->gotoFrameAndPause(_singleFrameIndex);
+        return;
+    }
+    int start = _startFrameIndex;
+    int end = _endFrameIndex;
+    if (_enterWithName) {
+        if (_animationName == "-- ALL --") {
+            start = 0;
+            end = inner->getDuration();
+        } else if (inner->IsAnimationInfoExists(_animationName)) {
+            const AnimationInfo info = inner->getAnimationInfo(_animationName);
+            start = info.startIndex;
+            end = info.endIndex;
+        } else {
+            tavik2d::log("InnerActionFrame: the nested timeline has no animation \"%s\"", _animationName.c_str());
+            return;
+        }
+    }
+    inner->gotoFrameAndPlay(start, end, _innerActionType == InnerActionType::LoopAction);
 }
 
 void PositionFrame::onEnterValue() {

@@ -1,6 +1,7 @@
 // The frames of a scene-editor timeline: the common frame and its fourteen kinds.
 #pragma once
 
+#include "engine/actions/Easing.h"
 #include "engine/base/Color.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
@@ -19,8 +20,9 @@ namespace timeline {
 
 class Timeline;
 
-// How a tween frame moves toward the next frame; Linear unless set.
-enum class TweenType { CUSTOM_EASING = -1, Linear = 0 };
+// How a tween frame moves toward the next frame: a curve of the easing table, linear unless set
+// (the custom curve takes the frame's four easing parameters).
+using TweenType = tavik2d::EaseCurve;
 
 class Frame : public tavik2d::Ref {
 public:
@@ -152,6 +154,10 @@ protected:
 
 enum class InnerActionType { LoopAction = 0, NoLoopAction = 1, SingleFrame = 2 };
 
+// Drives the timeline of a nested node file on its node (see ActionTimeline::INNER_ACTION_TAG):
+// plays a range of it looped or once, or holds one of its frames. The range is the animation of
+// the name when entered with a name ("-- ALL --" for the whole timeline), else the start and end
+// frames.
 class InnerActionFrame : public FrameKind<InnerActionFrame> {
 public:
     void setInnerActionType(InnerActionType type) { _innerActionType = type; }
@@ -168,6 +174,7 @@ public:
     bool isEnterWithName() const { return _enterWithName; }
 
 protected:
+    void onEnterValue() override;
     InnerActionType _innerActionType = InnerActionType::LoopAction;
     int _startFrameIndex = 0;
     int _endFrameIndex = 0;

@@ -1,6 +1,11 @@
 // Bone nodes and skeletons: the bone tree, skins shown and hidden, skin groups.
 #include "engine/studio/timeline/SkeletonNodes.h"
 
+#include "engine/2d/Sprite.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Renderer.h"
+
+#include <cmath>
 #include <functional>
 
 namespace tavikstudio {
@@ -25,6 +30,41 @@ void BoneNode::adopt(tavik2d::Node* child) {
         if (!_childBones.contains(bone)) _childBones.pushBack(bone);
     } else if (!_boneSkins.contains(child)) {
         _boneSkins.pushBack(child);
+        blendSkin(child);
+    }
+}
+
+void BoneNode::blendSkin(tavik2d::Node* skin) const {
+    // Until a blend function is set, pictures blend as their textures ask.
+    if (!_blendSet) return;
+    if (auto* picture = dynamic_cast<tavik2d::Sprite*>(skin)) picture->setBlendFunc(_blendFunc);
+}
+
+void BoneNode::setBlendFunc(const tavik2d::BlendFunc& blendFunc) {
+    _blendFunc = blendFunc;
+    _blendSet = true;
+    for (tavik2d::Node* skin : _boneSkins) blendSkin(skin);
+}
+
+void BoneNode::draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) {
+    (void)flags;
+    if (!_debugDrawEnabled || !renderer || !std::isfinite(_length) || !std::isfinite(_width)) return;
+    const tavik2d::Color4B colour(_debugDrawColor);
+    const float half = _width / 2;
+    const tavik2d::Vec2 corners[4] = {{0, 0}, {_length * 0.2f, half}, {_length, 0}, {_length * 0.2f, -half}};
+    for (int i = 0; i < 4; ++i) {
+        _rack[i].vertices = tavik2d::Vec3(corners[i].x, corners[i].y, 0);
+        _rack[i].colors = colour;
+    }
+    static const unsigned short indices[6] = {0, 1, 2, 0, 2, 3};
+    tavik2d::TrianglesCommand::Triangles triangles;
+    triangles.verts = _rack;
+    triangles.vertCount = 4;
+    triangles.indices = indices;
+    triangles.indexCount = 6;
+    auto* state = tavik2d::GLProgramState::getOrCreateWithGLProgramName(tavik2d::GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+    if (_rackCommand.init(_globalZOrder, nullptr, state, _blendFunc, triangles, transform)) {
+        renderer->addCommand(&_rackCommand);
     }
 }
 

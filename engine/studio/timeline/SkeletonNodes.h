@@ -7,6 +7,8 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Map.h"
 #include "engine/base/Vector.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/VertexRecords.h"
 
 #include <map>
 #include <string>
@@ -47,8 +49,11 @@ public:
     void displaySkin(tavik2d::Node* skin, bool hideOthers);
     void displaySkin(const std::string& skinName, bool hideOthers);
 
-    void setBlendFunc(const tavik2d::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    // How the skins that are pictures blend (those added later too), and the debug drawing.
+    void setBlendFunc(const tavik2d::BlendFunc& blendFunc);
     const tavik2d::BlendFunc& getBlendFunc() const { return _blendFunc; }
+    // When enabled the bone draws itself under its skins: a kite from its origin along its x axis,
+    // the length long and the width wide, in the debug colour.
     void setDebugDrawEnabled(bool enabled) { _debugDrawEnabled = enabled; }
     bool isDebugDrawEnabled() const { return _debugDrawEnabled; }
     void setDebugDrawLength(float length) { _length = length; }
@@ -58,8 +63,11 @@ public:
     void setDebugDrawColor(const tavik2d::Color4F& color) { _debugDrawColor = color; }
     const tavik2d::Color4F& getDebugDrawColor() const { return _debugDrawColor; }
 
+    void draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) override;
+
 protected:
     void adopt(tavik2d::Node* child);
+    void blendSkin(tavik2d::Node* skin) const;
 
     tavik2d::Vector<BoneNode*> _childBones;
     tavik2d::Vector<tavik2d::Node*> _boneSkins;
@@ -68,6 +76,9 @@ protected:
     float _length = 50;
     float _width = 20;
     tavik2d::Color4F _debugDrawColor{1, 0, 0, 1};
+    bool _blendSet = false;
+    tavik2d::TrianglesCommand _rackCommand;
+    tavik2d::V3F_C4B_T2F _rack[4];
 };
 
 // The root of a bone tree: finds bones by name and switches skins in groups.

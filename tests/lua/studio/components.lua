@@ -2,6 +2,7 @@
 -- "end", and scenes read from files.
 local t = require "testing"
 local errors = require "bindingerrors"
+local wavefile = require "wavefile"
 luarun.fixture("engine")
 luarun.fixture("studio")
 
@@ -26,17 +27,19 @@ end)
 
 t.case("audio chooses its forms by count and answers to end", function()
   local audio = tvs.ComAudio:create()
-  audio:setFile("hit.wav")
+  audio:setFile(wavefile.write(0.5))
   local id = audio:playEffect()
   t.eq(type(id), "number", "an effect id from the argument-less form")
   t.truthy(id > 0, "a real id")
+  t.eq(audio:playEffect("/nonexistent/hit.wav"), 0, "a missing file plays nothing")
   t.raises(errors.count("member", "tvs.ComAudio:playEffect", 1, 0), audio.playEffect, audio, {})
-  audio:playBackgroundMusic("theme.ogg", true)
+  audio:playBackgroundMusic(wavefile.write(1), true)
   t.eq(audio:isBackgroundMusicPlaying(), true, "playing")
   audio:stopBackgroundMusic(true)
   t.eq(audio:willPlayBackgroundMusic(), false, "the data is released")
   t.raises(errors.count("member", "tvs.ComAudio:stopBackgroundMusic", 2, 1), audio.stopBackgroundMusic, audio, 1, 2)
   t.same(audio["end"](audio), audio, "end is reached by indexing")
+  wavefile.removeAll()
   luarun.drain()
 end)
 

@@ -1,7 +1,8 @@
 -- An armature from an armature file plays in the window: a movement moves the parent bone and the
 -- child bone's picture goes along, a frame switches the child's display, the listeners hear the
 -- movement's start, its frame event and its end, and records the script puts together play the
--- same way.
+-- same way. A display the script forces holds against the movement's frames; the armature's blend
+-- function blends its pictures and a bone's own wins over it.
 -- res/hero.ExportJson: bones body (part-red.png of the file's sheet, 16 x 16 red) and arm (a
 -- child of body, 60 to the right: part-blue.png, 16 x 16 blue; display 1 res/quad.png, 32 x 32:
 -- red top left, white bottom right). Movements: walk (20 frames, body up 100, event "step" at
@@ -65,6 +66,38 @@ T.run(function()
   T.frames(2)
   T.expectAt({{300, 200, RED, "body"}, {360, 200, BLUE, "arm"}, {360, 100, BLACK, "not at rest"}}, 8,
              "the script's records at frame 20")
+
+  -- A forced display holds while a movement's frames ask for another; an unforced one gives way.
+  local swaps = 0
+  animation:setMovementEventCallFunc(function(_, kind, id) if id == "swap" and kind == 1 then swaps = swaps + 1 end end)
+  arm:changeDisplayWithIndex(0, true)
+  animation:play("swap")
+  T.waitUntil(function() return swaps == 1 end, "the forced swap's end")
+  T.frames(1)
+  T.eq(arm:getDisplayManager():getCurrentDisplayIndex(), 0, "the forced display holds")
+  T.expectAt({{160, 100, BLUE, "the arm's own picture"}}, 8, "forced")
+  arm:changeDisplayWithIndex(0, false)
+  animation:play("swap")
+  T.waitUntil(function() return swaps == 2 end, "the unforced swap's end")
+  T.frames(1)
+  T.eq(arm:getDisplayManager():getCurrentDisplayIndex(), 1, "the movement changes it again")
+  arm:changeDisplayWithIndex(0, false)
+
+  -- Blend functions over a green ground: the armature's adds its pictures to it; the arm's own
+  -- blend function draws the arm over it.
+  local GREEN = {0, 128, 0}
+  scene:addChild(T.rect(GREEN, 0, 0, 480, 320), -1)
+  T.frames(2)
+  T.expectAt({{100, 100, RED, "body"}, {160, 100, BLUE, "arm"}, {130, 100, GREEN, "ground"}}, 8, "plain blend")
+  hero:setBlendFunc({src = 1, dst = 1})
+  T.frames(2)
+  T.expectAt({{100, 100, {255, 128, 0}, "body added to the ground"}, {160, 100, {0, 128, 255}, "arm added"}}, 8,
+             "the armature's blend")
+  arm:setBlendFunc({src = 1, dst = 0x0303})
+  T.frames(2)
+  T.expectAt({{100, 100, {255, 128, 0}, "body still added"}, {160, 100, BLUE, "the arm by its own"}}, 8,
+             "the bone's blend")
+  T.eq(arm:isBlendDirty(), true, "the bone has a blend function of its own")
 
   manager:removeArmatureFileInfo("res/hero.ExportJson")
   T.eq(manager:getArmatureData("hero"), nil, "the file's armature is gone")
