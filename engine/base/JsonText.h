@@ -24,4 +24,11 @@ rapidjson::Document& parseJson(rapidjson::Document& document, const std::string&
 // The same for a text that ends at its first zero byte.
 rapidjson::Document& parseJson(rapidjson::Document& document, const char* text);
 
+// The member of that name when the value is an object that has one; else null.
+inline const rapidjson::Value* jsonMember(const rapidjson::Value& object, const char* name) {
+    if (!object.IsObject()) return nullptr;
+    auto it = object.FindMember(name);
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
 } // namespace tavik2d

@@ -1,92 +1,34 @@
-// Skeleton nodes: reading the skeleton file and running animation tracks through time.
+// Skeleton nodes: reading the files, drawing the posed skeleton and playing its tracks.
 #include "engine/spine/SkeletonAnimation.h"
 
-#include "engine/base/Director.h"
-#include "engine/base/JsonText.h"
+#include "engine/2d/DrawNode.h"
 #include "engine/base/Log.h"
-#include "engine/base/NumberCast.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
-
-#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace spine {
 
-const Animation* SkeletonData::findAnimation(const std::string& name) const {
-    for (const Animation& animation : animations) {
-        if (animation.name == name) return &animation;
-    }
-    return nullptr;
-}
-
 namespace {
 
-// More ends of an animation than one step reports events and completions for.
-constexpr int kMaxPassesPerStep = 1000;
+constexpr float kRadians = 3.14159265358979f / 180.0f;
+const tavik2d::Color4F kBoneColour(1.0f, 0.25f, 0.25f, 1.0f);
+const tavik2d::Color4F kSlotColour(0.25f, 0.5f, 1.0f, 1.0f);
+constexpr unsigned short kQuadTriangles[6] = {0, 1, 2, 2, 3, 0};
 
-std::shared_ptr<const SkeletonData> readSkeletonData(const std::string& file) {
-    auto data = std::make_shared<SkeletonData>();
-    const std::string text = file.empty() ? std::string() : tavik2d::FileUtils::getInstance()->getStringFromFile(file);
-    rapidjson::Document json;
-    if (text.empty() || tavik2d::parseJson(json, text.c_str()).HasParseError() || !json.IsObject()) {
-        tavik2d::log("spine: cannot read the skeleton file \"%s\"", file.c_str());
-        return data;
+// Texture coordinates at (u, v) of the region's image (u right, v down, 0..1): its corners'
+// page coordinates mixed, which turns with the region when it is stored turned.
+void regionUV(const AtlasRegion& region, float u, float v, float* out) {
+    const float* bl = region.uvs;
+    const float* tl = region.uvs + 2;
+    const float* tr = region.uvs + 4;
+    const float* br = region.uvs + 6;
+    for (int i = 0; i < 2; ++i) {
+        out[i] = tl[i] * (1 - u) * (1 - v) + tr[i] * u * (1 - v) + bl[i] * (1 - u) * v + br[i] * u * v;
     }
-    if (json.HasMember("skins") && json["skins"].IsArray()) {
-        for (const auto& skin : json["skins"].GetArray()) {
-            if (skin.IsString()) data->skins.emplace_back(skin.GetString());
-        }
-    }
-    if (json.HasMember("animations") && json["animations"].IsObject()) {
-        for (const auto& entry : json["animations"].GetObject()) {
-            Animation animation;
-            animation.name = entry.name.GetString();
-            const auto& body = entry.value;
-            if (body.IsObject() && body.HasMember("duration") && body["duration"].IsNumber())
-                animation.duration = std::max(0.0f, body["duration"].GetFloat());
-            if (body.IsObject() && body.HasMember("events") && body["events"].IsArray()) {
-                for (const auto& e : body["events"].GetArray()) {
-                    if (!e.IsObject() || !e.HasMember("time") || !e["time"].IsNumber()) continue;
-                    EventData event;
-                    if (e.HasMember("name") && e["name"].IsString()) event.name = e["name"].GetString();
-                    if (e.HasMember("int") && e["int"].IsInt()) event.intValue = e["int"].GetInt();
-                    if (e.HasMember("float") && e["float"].IsNumber()) event.floatValue = e["float"].GetFloat();
-                    if (e.HasMember("string") && e["string"].IsString()) event.stringValue = e["string"].GetString();
-                    animation.eventTimes.push_back(e["time"].GetFloat());
-                    animation.eventData.push_back(event);
-                }
-            }
-            data->animations.push_back(std::move(animation));
-        }
-    }
-    if (json.HasMember("attachments") && json["attachments"].IsArray()) {
-        const size_t slash = file.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-        auto number = [](const rapidjson::Value& v, const char* key, float fallback) {
-            return v.HasMember(key) && v[key].IsNumber() && std::isfinite(v[key].GetFloat()) ? v[key].GetFloat() : fallback;
-        };
-        for (const auto& a : json["attachments"].GetArray()) {
-            if (!a.IsObject() || !a.HasMember("image") || !a["image"].IsString()) continue;
-            Attachment attachment;
-            attachment.image = a["image"].GetString();
-            if (!folder.empty() && !attachment.image.empty() && attachment.image[0] != '/' &&
-                tavik2d::FileUtils::getInstance()->isFileExist(folder + attachment.image))
-                attachment.image = folder + attachment.image;
-            if (a.HasMember("name") && a["name"].IsString()) attachment.name = a["name"].GetString();
-            if (a.HasMember("skin") && a["skin"].IsString()) attachment.skin = a["skin"].GetString();
-            attachment.x = number(a, "x", 0);
-            attachment.y = number(a, "y", 0);
-            attachment.rotation = number(a, "rotation", 0);
-            attachment.scaleX = number(a, "scaleX", 1);
-            attachment.scaleY = number(a, "scaleY", 1);
-            data->attachments.push_back(std::move(attachment));
-        }
-    }
-    return data;
 }
 
 } // namespace
@@ -101,18 +43,23 @@ SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDa
     return node;
 }
 
-SkeletonRenderer::SkeletonRenderer() : _data(std::make_shared<SkeletonData>()) {}
+SkeletonRenderer::SkeletonRenderer() { initialize(); }
 
 SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, const std::string& atlasFile, float scale) {
     initWithFile(skeletonDataFile, atlasFile, scale);
 }
 
-SkeletonRenderer::~SkeletonRenderer() = default;
+SkeletonRenderer::~SkeletonRenderer() {
+    if (_debugNode) _debugNode->release();
+}
 
-void SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, const std::string& /*atlasFile*/,
-                                    float scale) {
-    _data = readSkeletonData(skeletonDataFile);
-    _scale = scale;
+void SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale) {
+    std::shared_ptr<const Atlas> atlas = Atlas::load(atlasFile);
+    tavik2d::FileUtils* files = tavik2d::FileUtils::getInstance();
+    const std::string path = skeletonDataFile.empty() ? std::string() : files->fullPathForFilename(skeletonDataFile);
+    const std::string text = path.empty() ? std::string() : files->getStringFromFile(path);
+    _data = readSkeletonData(text, std::move(atlas), skeletonDataFile);
+    _scale = std::isfinite(scale) ? scale : 1;
     initialize();
 }
 
@@ -127,68 +74,189 @@ void SkeletonRenderer::initWithData(SkeletonData* data, bool ownsSkeletonData) {
 }
 
 void SkeletonRenderer::initialize() {
-    _skeleton = Skeleton();
+    _skeleton = std::make_unique<Skeleton>(_data);
+    _skeleton->setScale(_scale);
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    _attachmentTextures.clear();
-    _heldTextures.clear();
-    _texturesLoaded = false;
-}
-
-void SkeletonRenderer::loadAttachmentTextures() {
-    _texturesLoaded = true;
-    tavik2d::TextureCache* cache = tavik2d::Director::getInstance()->getTextureCache();
-    for (const Attachment& attachment : _data->attachments) {
-        tavik2d::Texture2D* texture = nullptr;
-        if (cache && tavik2d::FileUtils::getInstance()->isFileExist(attachment.image)) texture = cache->addImage(attachment.image);
-        if (texture) {
-            _heldTextures.pushBack(texture);
-        } else {
-            tavik2d::log("spine: cannot load the image \"%s\" of the attachment \"%s\"; it is not drawn",
-                         attachment.image.c_str(), attachment.name.c_str());
-        }
-        _attachmentTextures.push_back(texture);
-    }
-}
-
-void SkeletonRenderer::draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) {
-    (void)flags;
-    if (!renderer || _data->attachments.empty()) return;
-    if (!_texturesLoaded) loadAttachmentTextures();
-    const tavik2d::Color3B& tint = getDisplayedColor();
-    const uint8_t opacity = getDisplayedOpacity();
-    size_t used = 0;
-    _quads.resize(_data->attachments.size());
-    for (size_t i = 0; i < _data->attachments.size() && i < _attachmentTextures.size(); ++i) {
-        const Attachment& a = _data->attachments[i];
-        tavik2d::Texture2D* texture = _attachmentTextures[i];
-        if (!texture || (a.skin != "default" && a.skin != _skeleton.skin)) continue;
-        const tavik2d::Size size = texture->getContentSize();
-        const float hw = size.width * a.scaleX * _scale / 2, hh = size.height * a.scaleY * _scale / 2;
-        const float radians = a.rotation * 3.14159265358979f / 180.0f;
-        const float c = std::cos(radians), s = std::sin(radians);
-        const float cx = a.x * _scale, cy = a.y * _scale;
-        auto corner = [&](float x, float y) { return tavik2d::Vec3(cx + x * c - y * s, cy + x * s + y * c, 0); };
-        const bool premultiplied = texture->hasPremultipliedAlpha();
-        auto channel = [&](uint8_t v) { return premultiplied ? static_cast<uint8_t>(v * opacity / 255) : v; };
-        const tavik2d::Color4B color(channel(tint.r), channel(tint.g), channel(tint.b), opacity);
-        tavik2d::V3F_C4B_T2F_Quad& quad = _quads[i];
-        quad.tl = {corner(-hw, hh), color, {0, 0}};
-        quad.bl = {corner(-hw, -hh), color, {0, 1}};
-        quad.tr = {corner(hw, hh), color, {1, 0}};
-        quad.br = {corner(hw, -hh), color, {1, 1}};
-        if (used == _commands.size()) _commands.push_back(std::make_unique<tavik2d::QuadCommand>());
-        BlendFunc blend = _blendFunc;
-        if (!premultiplied && blend == BlendFunc::ALPHA_PREMULTIPLIED) blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-        if (_commands[used]->init(_globalZOrder, texture, _glProgramState, blend, &quad, 1, transform))
-            renderer->addCommand(_commands[used++].get());
-    }
 }
 
 bool SkeletonRenderer::setSkin(const std::string& skinName) {
-    const auto& skins = _data->skins;
-    if (skinName != "default" && std::find(skins.begin(), skins.end(), skinName) == skins.end()) return false;
-    _skeleton.skin = skinName;
-    return true;
+    if (_skeleton->setSkin(skinName)) return true;
+    tavik2d::log("skeleton: no skin \"%s\"", skinName.c_str());
+    return false;
+}
+
+void SkeletonRenderer::setToSetupPose() { _skeleton->setToSetupPose(); }
+void SkeletonRenderer::setBonesToSetupPose() { _skeleton->setBonesToSetupPose(); }
+void SkeletonRenderer::setSlotsToSetupPose() { _skeleton->setSlotsToSetupPose(); }
+
+BlendFunc SkeletonRenderer::blendOf(BlendMode mode, bool premultiplied) const {
+    switch (mode) {
+    case BlendMode::Additive:
+        return {premultiplied ? BlendFunc::FACTOR_ONE : BlendFunc::FACTOR_SRC_ALPHA, BlendFunc::FACTOR_ONE};
+    case BlendMode::Multiply:
+        return {BlendFunc::FACTOR_DST_COLOR, BlendFunc::FACTOR_ONE_MINUS_SRC_ALPHA};
+    case BlendMode::Screen:
+        return {BlendFunc::FACTOR_ONE, BlendFunc::FACTOR_ONE_MINUS_SRC_COLOR};
+    case BlendMode::Normal:
+        break;
+    }
+    if (!premultiplied && _blendFunc == BlendFunc::ALPHA_PREMULTIPLIED) return BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    return _blendFunc;
+}
+
+bool SkeletonRenderer::buildAttachment(const Slot& slot, const Attachment& attachment) {
+    const AtlasRegion* region = attachment.region;
+    if (!region || !region->hasUVs) return false;
+    const std::vector<Bone>& bones = _skeleton->getBones();
+    const Bone& bone = bones[size_t(slot.data->bone)];
+    _positions.clear();
+    _uvs.clear();
+    _attachmentTriangles.clear();
+    auto place = [&](const Bone& b, float x, float y) {
+        _positions.push_back(b.a * x + b.b * y + b.worldX);
+        _positions.push_back(b.c * x + b.d * y + b.worldY);
+    };
+    if (attachment.type == AttachmentType::Region) {
+        // The trimmed image within the original's box, placed, turned and scaled on the bone.
+        const float ow = region->originalWidth > 0 ? float(region->originalWidth) : attachment.width;
+        const float oh = region->originalHeight > 0 ? float(region->originalHeight) : attachment.height;
+        if (!(ow > 0) || !(oh > 0)) return false;
+        const float kx = attachment.width / ow * attachment.scaleX, ky = attachment.height / oh * attachment.scaleY;
+        const float left = -attachment.width / 2 * attachment.scaleX + region->offsetX * kx;
+        const float bottom = -attachment.height / 2 * attachment.scaleY + region->offsetY * ky;
+        const float right = left + float(region->width) * kx, top = bottom + float(region->height) * ky;
+        const float cosR = std::cos(attachment.rotation * kRadians), sinR = std::sin(attachment.rotation * kRadians);
+        const float corners[8] = {left, bottom, left, top, right, top, right, bottom};
+        for (int i = 0; i < 4; ++i) {
+            const float x = corners[i * 2], y = corners[i * 2 + 1];
+            place(bone, x * cosR - y * sinR + attachment.x, x * sinR + y * cosR + attachment.y);
+        }
+        _uvs.assign(region->uvs, region->uvs + 8);
+        _attachmentTriangles.assign(kQuadTriangles, kQuadTriangles + 6);
+    } else if (attachment.type == AttachmentType::Mesh) {
+        const size_t count = size_t(attachment.vertexCount);
+        if (attachment.bones.empty()) {
+            for (size_t v = 0; v < count && v * 2 + 1 < attachment.vertices.size(); ++v)
+                place(bone, attachment.vertices[v * 2], attachment.vertices[v * 2 + 1]);
+        } else {
+            // Each vertex is the weighted sum of where its bones put it.
+            size_t b = 0, w = 0;
+            for (size_t v = 0; v < count && b < attachment.bones.size(); ++v) {
+                const int influences = attachment.bones[b++];
+                float x = 0, y = 0;
+                for (int i = 0; i < influences && b < attachment.bones.size() && w + 2 < attachment.vertices.size(); ++i) {
+                    const Bone& by = bones[size_t(attachment.bones[b++])];
+                    const float bx = attachment.vertices[w], byY = attachment.vertices[w + 1], weight = attachment.vertices[w + 2];
+                    w += 3;
+                    x += (by.a * bx + by.b * byY + by.worldX) * weight;
+                    y += (by.c * bx + by.d * byY + by.worldY) * weight;
+                }
+                _positions.push_back(x);
+                _positions.push_back(y);
+            }
+        }
+        if (_positions.size() != count * 2 || attachment.regionUVs.size() != count * 2) return false;
+        _uvs.resize(count * 2);
+        for (size_t v = 0; v < count; ++v)
+            regionUV(*region, attachment.regionUVs[v * 2], attachment.regionUVs[v * 2 + 1], &_uvs[v * 2]);
+        _attachmentTriangles = attachment.triangles;
+    } else {
+        return false;
+    }
+    // A pose scaled or moved beyond all measure draws nothing rather than garbage.
+    return std::all_of(_positions.begin(), _positions.end(), [](float v) { return std::isfinite(v); }) &&
+           !_attachmentTriangles.empty();
+}
+
+void SkeletonRenderer::draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) {
+    if (!renderer || !_skeleton) return;
+    _skeleton->updateWorldTransform();
+    const bool debug = _debugBones || _debugSlots;
+    if (debug) {
+        if (!_debugNode) {
+            _debugNode = tavik2d::DrawNode::create();
+            _debugNode->retain();
+        }
+        _debugNode->clear();
+    }
+    const Atlas* atlas = _data ? _data->atlas.get() : nullptr;
+    const tavik2d::Color3B& tint = getDisplayedColor();
+    const float opacity = float(getDisplayedOpacity()) / 255.0f;
+    tavik2d::Texture2D* batchTexture = nullptr;
+    BlendFunc batchBlend;
+    auto flush = [&]() {
+        if (_indices.empty()) return;
+        tavik2d::TrianglesCommand::Triangles triangles;
+        triangles.verts = _vertices.data();
+        triangles.vertCount = static_cast<ssize_t>(_vertices.size());
+        triangles.indices = _indices.data();
+        triangles.indexCount = static_cast<ssize_t>(_indices.size());
+        // The renderer copies the vertices as the command is queued: one command serves every batch.
+        if (_command.init(_globalZOrder, batchTexture, getGLProgramState(), batchBlend, triangles, transform))
+            renderer->addCommand(&_command);
+        _vertices.clear();
+        _indices.clear();
+    };
+    std::vector<Slot>& slots = _skeleton->getSlots();
+    for (int slotIndex : _skeleton->getDrawOrder()) {
+        const Slot& slot = slots[size_t(slotIndex)];
+        if (!slot.attachment || !atlas || !buildAttachment(slot, *slot.attachment)) continue;
+        if (_debugSlots) {
+            std::vector<tavik2d::Vec2> outline;
+            for (size_t i = 0; i + 1 < _positions.size(); i += 2) outline.emplace_back(_positions[i], _positions[i + 1]);
+            if (slot.attachment->type == AttachmentType::Region) {
+                _debugNode->drawPoly(outline.data(), 4, true, kSlotColour);
+            } else {
+                for (size_t t = 0; t + 2 < _attachmentTriangles.size(); t += 3) {
+                    const tavik2d::Vec2 corners[3] = {outline[_attachmentTriangles[t]], outline[_attachmentTriangles[t + 1]],
+                                                      outline[_attachmentTriangles[t + 2]]};
+                    _debugNode->drawPoly(corners, 3, true, kSlotColour);
+                }
+            }
+        }
+        const AtlasPage& page = atlas->getPages()[size_t(slot.attachment->region->page)];
+        if (!page.texture) continue;
+        const Color& c = slot.color;
+        const Color& ac = slot.attachment->color;
+        const float alpha = std::clamp(opacity * c.a * ac.a, 0.0f, 1.0f);
+        const float premultiply = page.premultipliedAlpha ? alpha : 1;
+        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        const tavik2d::Color4B colour(byte(float(tint.r) / 255.0f * c.r * ac.r * premultiply),
+                                      byte(float(tint.g) / 255.0f * c.g * ac.g * premultiply),
+                                      byte(float(tint.b) / 255.0f * c.b * ac.b * premultiply), byte(alpha));
+        const BlendFunc blend = blendOf(slot.data->blend, page.premultipliedAlpha);
+        const size_t count = _positions.size() / 2;
+        if (page.texture != batchTexture || blend != batchBlend || _vertices.size() + count > 65535) {
+            flush();
+            batchTexture = page.texture;
+            batchBlend = blend;
+        }
+        if (count > 65535) continue;
+        const auto base = static_cast<unsigned short>(_vertices.size());
+        for (size_t v = 0; v < count; ++v) {
+            tavik2d::V3F_C4B_T2F vertex;
+            vertex.vertices = tavik2d::Vec3(_positions[v * 2], _positions[v * 2 + 1], 0);
+            vertex.colors = colour;
+            vertex.texCoords = tavik2d::Tex2F{_uvs[v * 2], _uvs[v * 2 + 1]};
+            _vertices.push_back(vertex);
+        }
+        for (unsigned short index : _attachmentTriangles) _indices.push_back(static_cast<unsigned short>(base + index));
+    }
+    flush();
+    if (debug) drawDebug(renderer, transform, flags);
+}
+
+void SkeletonRenderer::drawDebug(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) {
+    if (_debugBones) {
+        for (const Bone& bone : _skeleton->getBones()) {
+            const tavik2d::Vec2 origin(bone.worldX, bone.worldY);
+            const float length = bone.data->length;
+            if (length > 0) _debugNode->drawLine(origin, origin + tavik2d::Vec2(bone.a * length, bone.c * length), kBoneColour);
+            _debugNode->drawDot(origin, 3, kBoneColour);
+        }
+    }
+    _debugNode->setGlobalZOrder(_globalZOrder);
+    _debugNode->draw(renderer, transform, flags);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,134 +280,18 @@ SkeletonAnimation::~SkeletonAnimation() = default;
 
 void SkeletonAnimation::initialize() {
     SkeletonRenderer::initialize();
-    _tracks.clear();
+    _state.setData(_data);
     scheduleUpdate();
-}
-
-TrackEntry* SkeletonAnimation::queueEntry(int trackIndex, const std::string& name, bool loop, float delay,
-                                          bool replace) {
-    const Animation* animation = _data->findAnimation(name);
-    if (!animation) {
-        tavik2d::log("spine: no animation \"%s\"", name.c_str());
-        return nullptr;
-    }
-    auto entry = std::make_unique<TrackEntry>();
-    entry->animation = animation;
-    entry->loop = loop;
-    entry->delay = delay;
-    TrackEntry* made = entry.get();
-    Track& track = _tracks[trackIndex];
-    if (replace || !track.current) {
-        track.queue.clear();
-        endCurrent(trackIndex, track);
-        _tracks[trackIndex].current = std::move(entry);
-    } else {
-        track.queue.push_back(std::move(entry));
-    }
-    return made;
-}
-
-TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
-    return queueEntry(trackIndex, name, loop, 0, true);
-}
-
-TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay) {
-    return queueEntry(trackIndex, name, loop, delay, false);
-}
-
-TrackEntry* SkeletonAnimation::getCurrent(int trackIndex) {
-    auto it = _tracks.find(trackIndex);
-    return it == _tracks.end() ? nullptr : it->second.current.get();
-}
-
-void SkeletonAnimation::endCurrent(int trackIndex, Track& track) {
-    if (!track.current) return;
-    std::unique_ptr<TrackEntry> ended = std::move(track.current);
-    // The listener may change the tracks: it sees this track already without the entry.
-    if (_endListener && ended->started) _endListener(trackIndex);
-}
-
-void SkeletonAnimation::clearTracks() {
-    std::vector<int> indexes;
-    for (const auto& entry : _tracks) indexes.push_back(entry.first);
-    for (int index : indexes) clearTrack(index);
-}
-
-void SkeletonAnimation::clearTrack(int trackIndex) {
-    auto it = _tracks.find(trackIndex);
-    if (it == _tracks.end()) return;
-    it->second.queue.clear();
-    endCurrent(trackIndex, it->second);
-}
-
-void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration) {
-    _mixes[{fromAnimation, toAnimation}] = duration;
 }
 
 void SkeletonAnimation::update(float delta) {
     SkeletonRenderer::update(delta);
-    // A listener may remove and release this node or change any track: hold on, and look the
-    // tracks up again after every report.
+    // A listener may remove and release this node, or read it again from its files: hold on,
+    // and pose whatever skeleton it has afterwards.
     retain();
-    std::vector<int> indexes;
-    for (const auto& entry : _tracks) indexes.push_back(entry.first);
-    for (int index : indexes) {
-        auto it = _tracks.find(index);
-        if (it != _tracks.end()) advance(index, it->second, delta * _timeScale);
-    }
+    _state.update(delta * _timeScale);
+    if (_skeleton) _state.apply(*_skeleton);
     release();
-}
-
-void SkeletonAnimation::advance(int trackIndex, Track& track, float delta) {
-    TrackEntry* entry = track.current.get();
-    if (!entry || !(delta >= 0)) return;
-    if (!entry->started) {
-        entry->started = true;
-        if (_startListener) _startListener(trackIndex);
-        if (getCurrent(trackIndex) != entry) return;
-    }
-    const Animation* animation = entry->animation;
-    const float from = entry->time;
-    const float to = from + delta;
-    entry->time = to;
-    const float duration = animation->duration;
-    // Key events in (from, to], on every pass through the animation that the step covers, up to
-    // kMaxPassesPerStep of them: a step across more ends of a very short animation stays bounded.
-    const int firstPass = duration > 0 ? tavik2d::saturatingCast<int>(from / duration) : 0;
-    const int lastPass = duration > 0 ? std::min(tavik2d::saturatingCast<int>(to / duration),
-                                                 tavik2d::saturatingCast<int>(double(firstPass) + kMaxPassesPerStep))
-                                      : 0;
-    for (long long pass = entry->loop ? firstPass : 0; pass <= (entry->loop ? lastPass : 0); ++pass) {
-        for (size_t i = 0; i < animation->eventTimes.size(); ++i) {
-            const float at = pass * duration + animation->eventTimes[i];
-            if (!(at > from && at <= to) || !_eventListener) continue;
-            const EventData& data = animation->eventData[i];
-            Event event{&data, animation->eventTimes[i], data.intValue, data.floatValue, data.stringValue.c_str()};
-            _eventListener(trackIndex, &event);
-            if (getCurrent(trackIndex) != entry) return;
-        }
-    }
-    // One completion per end of the animation the step reaches (once, for a non-looping one).
-    const int completions = duration > 0 ? (entry->loop ? lastPass - firstPass : (from < duration && to >= duration))
-                                         : (from == 0 ? 1 : 0);
-    for (int i = 0; i < completions; ++i) {
-        ++entry->loopCount;
-        if (_completeListener) {
-            _completeListener(trackIndex, entry->loopCount);
-            if (getCurrent(trackIndex) != entry) return;
-        }
-    }
-    // The next queued entry takes over at its delay into this one.
-    auto found = _tracks.find(trackIndex);
-    if (found == _tracks.end() || found->second.queue.empty()) return;
-    Track& now = found->second;
-    const float takeOver = now.queue.front()->delay > 0 ? now.queue.front()->delay : duration;
-    if (entry->time < takeOver) return;
-    std::unique_ptr<TrackEntry> next = std::move(now.queue.front());
-    now.queue.erase(now.queue.begin());
-    endCurrent(trackIndex, now);
-    auto again = _tracks.find(trackIndex);
-    if (again != _tracks.end() && !again->second.current) again->second.current = std::move(next);
 }
 
 } // namespace spine

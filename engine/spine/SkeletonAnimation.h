@@ -1,79 +1,26 @@
-// Skeleton nodes: a renderer that shows a skeleton and an animation node that plays its
-// animations on tracks and reports their start, end, completion and key events.
-//
-// The skeleton data file is JSON: {"skins": [names], "animations": {name: {"duration": seconds,
-// "events": [{"time", "name", "int", "float", "string"}]}}}; nothing is drawn.
+// Skeleton nodes: a renderer that draws a skeleton from its file and atlas, and an animation
+// node that plays the file's animations on tracks and reports their start, end, completion and
+// key events. The file formats are described in the README ("The skeleton file format").
 #pragma once
 
 #include "engine/2d/Node.h"
 #include "engine/base/Color.h"
-#include "engine/base/Vector.h"
 #include "engine/renderer/RenderCommand.h"
+#include "engine/spine/AnimationState.h"
+#include "engine/spine/Skeleton.h"
+#include "engine/spine/SkeletonData.h"
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace tavik2d {
+class DrawNode;
+}
+
 namespace spine {
 
 using tavik2d::BlendFunc;
-
-struct EventData {
-    std::string name;
-    int intValue = 0;
-    float floatValue = 0;
-    std::string stringValue;
-};
-
-// A key event of an animation, as a listener receives it.
-struct Event {
-    const EventData* data = nullptr;
-    float time = 0;
-    int intValue = 0;
-    float floatValue = 0;
-    const char* stringValue = nullptr;
-};
-
-struct Animation {
-    std::string name;
-    float duration = 0;
-    std::vector<EventData> eventData;  // one per key event, in time order
-    std::vector<float> eventTimes;
-};
-
-// What a script's skeleton file holds; shared by the nodes made from it.
-// A picture the skeleton shows: an image placed by its centre in the node's space (before the
-// node's scale), turned counter-clockwise by its rotation in degrees, of the image's size times
-// its scales. It shows under its skin only, or under every skin when that is "default".
-struct Attachment {
-    std::string name;
-    std::string image;  // as the file system finds it, or beside the skeleton file
-    std::string skin = "default";
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
-};
-
-struct SkeletonData {
-    std::vector<std::string> skins;
-    std::vector<Animation> animations;
-    std::vector<Attachment> attachments;  // in drawing order
-    const Animation* findAnimation(const std::string& name) const;
-};
-
-// Skeletons have no script form; the node hands out its opaque record.
-struct Skeleton {
-    std::string skin = "default";
-};
-
-struct TrackEntry {
-    const Animation* animation = nullptr;
-    bool loop = false;
-    float delay = 0;  // seconds into the previous entry at which this one takes over
-    float time = 0;
-    int loopCount = 0;
-    bool started = false;
-};
 
 class SkeletonRenderer : public tavik2d::Node {
 public:
@@ -83,35 +30,39 @@ public:
     SkeletonRenderer(const std::string& skeletonDataFile, const std::string& atlasFile, float scale = 1);
     ~SkeletonRenderer() override;
 
-    // Reads the skeleton file; a missing or unreadable one leaves a skeleton without animations
-    // (logged).
+    // Reads the atlas (with its page images) and the skeleton file; what cannot be read is logged
+    // and left out: without the skeleton file the node has no bones and draws nothing.
     void initWithFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale = 1);
     void initWithData(SkeletonData* data, bool ownsSkeletonData = false);
+    // A fresh skeleton in the setup pose, with the default blend function.
     virtual void initialize();
 
-    Skeleton* getSkeleton() { return &_skeleton; }
+    Skeleton* getSkeleton() { return _skeleton.get(); }
     float getTimeScale() const { return _timeScale; }
     void setTimeScale(float scale) { _timeScale = scale; }
+    // Lines along the bones and outlines round the slots' attachments, over the skeleton.
     bool getDebugBonesEnabled() const { return _debugBones; }
     void setDebugBonesEnabled(bool enabled) { _debugBones = enabled; }
     bool getDebugSlotsEnabled() const { return _debugSlots; }
     void setDebugSlotsEnabled(bool enabled) { _debugSlots = enabled; }
     // False for a skin the skeleton file does not name.
     bool setSkin(const std::string& skinName);
-    void setToSetupPose() {}
-    void setBonesToSetupPose() {}
-    void setSlotsToSetupPose() {}
+    void setToSetupPose();
+    void setBonesToSetupPose();
+    void setSlotsToSetupPose();
+    // The blending of the slots of normal blending (the others blend as their mode says). The
+    // default stands for the pages' own: premultiplied or not, as the atlas says.
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     float getScale() const { return _scale; }
 
-    // The attachments of the current skin, each from its image; an image that cannot be loaded
-    // is logged once and not drawn.
+    // The slots' attachments in drawing order, one batch per run of slots of one page and blend
+    // mode, tinted by the node's colour and opacity; then the debug lines.
     void draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) override;
 
 protected:
     std::shared_ptr<const SkeletonData> _data;
-    Skeleton _skeleton;
+    std::unique_ptr<Skeleton> _skeleton;
     float _timeScale = 1;
     float _scale = 1;
     bool _debugBones = false;
@@ -119,21 +70,26 @@ protected:
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 
 private:
-    // The attachments' textures by attachment index, loaded on first draw; null: not drawable.
-    std::vector<tavik2d::Texture2D*> _attachmentTextures;
-    tavik2d::Vector<tavik2d::Texture2D*> _heldTextures;
-    bool _texturesLoaded = false;
-    std::vector<std::unique_ptr<tavik2d::QuadCommand>> _commands;
-    std::vector<tavik2d::V3F_C4B_T2F_Quad> _quads;
-    void loadAttachmentTextures();
+    // The attachment's corners or vertices in the node's space (x, y pairs), their texture
+    // coordinates and its triangles; false when it has nothing to draw.
+    bool buildAttachment(const Slot& slot, const Attachment& attachment);
+    BlendFunc blendOf(BlendMode mode, bool premultiplied) const;
+    void drawDebug(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags);
+
+    std::vector<float> _positions, _uvs;
+    std::vector<unsigned short> _attachmentTriangles;
+    std::vector<tavik2d::V3F_C4B_T2F> _vertices;
+    std::vector<unsigned short> _indices;
+    tavik2d::TrianglesCommand _command;
+    tavik2d::DrawNode* _debugNode = nullptr;  // retained; made when first needed
 };
 
 class SkeletonAnimation : public SkeletonRenderer {
 public:
-    using StartListener = std::function<void(int trackIndex)>;
-    using EndListener = std::function<void(int trackIndex)>;
-    using CompleteListener = std::function<void(int trackIndex, int loopCount)>;
-    using EventListener = std::function<void(int trackIndex, Event* event)>;
+    using StartListener = AnimationState::StartListener;
+    using EndListener = AnimationState::EndListener;
+    using CompleteListener = AnimationState::CompleteListener;
+    using EventListener = AnimationState::EventListener;
 
     static SkeletonAnimation* createWithFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                              float scale = 1);
@@ -144,44 +100,43 @@ public:
     ~SkeletonAnimation() override;
 
     void initialize() override;
-    // Advances every track by delta times the time scale, reporting as it goes.
+    // Advances every track by delta times the time scale, reporting as it goes, and poses the
+    // skeleton by them.
     void update(float delta) override;
 
-    // The new entry, or null for an animation the skeleton lacks (logged). setAnimation replaces
-    // the track's entry at once; addAnimation queues behind it, taking over `delay` seconds into
-    // the entry before it (at its end for a delay of 0 or less).
-    TrackEntry* setAnimation(int trackIndex, const std::string& name, bool loop);
-    TrackEntry* addAnimation(int trackIndex, const std::string& name, bool loop, float delay = 0);
-    TrackEntry* getCurrent(int trackIndex = 0);
-    void clearTracks();
-    void clearTrack(int trackIndex = 0);
-    void setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration);
+    TrackEntry* setAnimation(int trackIndex, const std::string& name, bool loop) {
+        return _state.setAnimation(trackIndex, name, loop);
+    }
+    TrackEntry* addAnimation(int trackIndex, const std::string& name, bool loop, float delay = 0) {
+        return _state.addAnimation(trackIndex, name, loop, delay);
+    }
+    TrackEntry* getCurrent(int trackIndex = 0) { return _state.getCurrent(trackIndex); }
+    void clearTracks() { _state.clearTracks(); }
+    void clearTrack(int trackIndex = 0) { _state.clearTrack(trackIndex); }
+    void setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration) {
+        _state.setMix(fromAnimation, toAnimation, duration);
+    }
 
-    void setStartListener(const StartListener& listener) { _startListener = listener; }
-    void setEndListener(const EndListener& listener) { _endListener = listener; }
-    void setCompleteListener(const CompleteListener& listener) { _completeListener = listener; }
-    void setEventListener(const EventListener& listener) { _eventListener = listener; }
-    // Per-entry listeners are not kept by this runtime: entries report through the node's.
-    void setTrackStartListener(TrackEntry*, const StartListener&) {}
-    void setTrackEndListener(TrackEntry*, const EndListener&) {}
-    void setTrackCompleteListener(TrackEntry*, const CompleteListener&) {}
-    void setTrackEventListener(TrackEntry*, const EventListener&) {}
+    void setStartListener(const StartListener& listener) { _state.setStartListener(listener); }
+    void setEndListener(const EndListener& listener) { _state.setEndListener(listener); }
+    void setCompleteListener(const CompleteListener& listener) { _state.setCompleteListener(listener); }
+    void setEventListener(const EventListener& listener) { _state.setEventListener(listener); }
+    // An entry's own listeners, told after the node's (nothing for a null entry).
+    void setTrackStartListener(TrackEntry* entry, const StartListener& listener) {
+        if (entry) entry->startListener = listener;
+    }
+    void setTrackEndListener(TrackEntry* entry, const EndListener& listener) {
+        if (entry) entry->endListener = listener;
+    }
+    void setTrackCompleteListener(TrackEntry* entry, const CompleteListener& listener) {
+        if (entry) entry->completeListener = listener;
+    }
+    void setTrackEventListener(TrackEntry* entry, const EventListener& listener) {
+        if (entry) entry->eventListener = listener;
+    }
 
 private:
-    struct Track {
-        std::unique_ptr<TrackEntry> current;
-        std::vector<std::unique_ptr<TrackEntry>> queue;
-    };
-    TrackEntry* queueEntry(int trackIndex, const std::string& name, bool loop, float delay, bool replace);
-    void advance(int trackIndex, Track& track, float delta);
-    void endCurrent(int trackIndex, Track& track);
-
-    std::map<int, Track> _tracks;
-    std::map<std::pair<std::string, std::string>, float> _mixes;
-    StartListener _startListener;
-    EndListener _endListener;
-    CompleteListener _completeListener;
-    EventListener _eventListener;
+    AnimationState _state;
 };
 
 } // namespace spine

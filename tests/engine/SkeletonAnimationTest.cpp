@@ -21,8 +21,11 @@ protected:
     void SetUp() override {
         path = ::testing::TempDir() + "skeleton-" + std::to_string(getpid()) + ".json";
         FILE* out = std::fopen(path.c_str(), "w");
-        std::fputs(R"({"animations": {"walk": {"duration": 1, "events": [{"time": 0.5, "name": "step"}]},
-                                       "jump": {"duration": 0.5}}})", out);
+        std::fputs(R"({"bones": [{"name": "root"}], "events": {"step": {}},
+                       "animations": {
+                         "walk": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1}]}},
+                                  "events": [{"time": 0.5, "name": "step"}]},
+                         "jump": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 0.5}]}}}}})", out);
         std::fclose(out);
         node = SkeletonAnimation::createWithFile(path, "atlas");
         node->retain();
@@ -71,7 +74,8 @@ TEST_F(SkeletonAnimationTest, AStepOverSeveralLoopsReportsEveryPass) {
     node->setAnimation(0, "walk", true);
     frame(0.1f);
     frame(2.2f);  // 0.1 -> 2.3: the events at 0.5, 1.5 and ends at 1, 2
-    const std::vector<std::string> expected = {"start walk", "step walk", "step walk", "complete1 walk",
+    // Each pass in its order: its key events, then its end.
+    const std::vector<std::string> expected = {"start walk", "step walk", "complete1 walk", "step walk",
                                                "complete2 walk"};
     EXPECT_EQ(journal, expected);
 }
@@ -86,6 +90,19 @@ TEST_F(SkeletonAnimationTest, AListenerThatClearsTheTrackEndsTheReports) {
     const std::vector<std::string> expected = {"start walk", "event", "end -"};
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(node->getCurrent(0), nullptr);
+}
+
+TEST_F(SkeletonAnimationTest, AnEntrysOwnListenersHearItAfterTheNodes) {
+    spine::TrackEntry* walk = node->setAnimation(0, "walk", false);
+    node->setTrackStartListener(walk, [this](int) { journal.push_back("own start"); });
+    node->setTrackEventListener(walk, [this](int, spine::Event*) { journal.push_back("own step"); });
+    node->setTrackCompleteListener(walk, [this](int, int loops) { journal.push_back("own complete" + std::to_string(loops)); });
+    node->setTrackEndListener(walk, [this](int) { journal.push_back("own end"); });
+    node->addAnimation(0, "jump", false);
+    for (int i = 0; i < 5; ++i) frame(0.25f);
+    const std::vector<std::string> expected = {"start walk", "own start", "step walk", "own step", "complete1 walk",
+                                               "own complete1", "end -", "own end", "start jump"};
+    EXPECT_EQ(journal, expected);
 }
 
 TEST_F(SkeletonAnimationTest, UnknownAnimationsAndUnreadableFilesGiveNoEntry) {

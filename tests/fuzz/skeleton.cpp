@@ -1,39 +1,25 @@
-// Fuzz target: skeleton files, read into a skeleton node whose animations are set, queued and run.
-#include "engine/base/JsonText.h"
-#include "engine/spine/SkeletonAnimation.h"
-#include "tests/fuzz/EngineFuzzSupport.h"
-#include "tests/fuzz/FuzzSupport.h"
+// Fuzz target: skeleton files (with a fixed atlas), read into a skeleton node whose skins and
+// animations are set, queued, mixed and played.
+#include "tests/fuzz/SkeletonFuzz.h"
 
-#include <rapidjson/document.h>
+namespace {
 
-using namespace tavik2d;
+// Regions of the names the seeds use, on a page of known size whose image is missing.
+const char* const kAtlas = "\npage.png\nsize: 64, 64\nfilter: Linear, Linear\n"
+                           "arm\n  xy: 0, 0\n  size: 40, 8\nbody\n  xy: 0, 16\n  size: 16, 16\n"
+                           "flag\n  rotate: true\n  xy: 24, 16\n  size: 16, 8\nwhite\n  xy: 40, 16\n  size: 16, 16\n"
+                           "hat\n  xy: 0, 40\n  size: 16, 16\n  orig: 32, 16\n  offset: 16, 0\n";
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietLog();
+    fuzz::Scratch::get().write("skeleton.atlas", kAtlas);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    AutoreleasePool pool;
     const std::string path = fuzz::Scratch::get().write("skeleton.json", data, size);
-    spine::SkeletonAnimation* skeleton = spine::SkeletonAnimation::createWithFile(path, "skeleton.atlas");
-
-    // The names a script would ask for are the file's own.
-    std::vector<std::string> names{"", "default"};
-    rapidjson::Document json;
-    parseJson(json, fuzz::text(data, size).c_str());
-    if (!json.HasParseError() && json.IsObject()) {
-        const auto animations = json.FindMember("animations");
-        if (animations != json.MemberEnd() && animations->value.IsObject())
-            for (const auto& entry : animations->value.GetObject()) names.push_back(entry.name.GetString());
-    }
-    int track = 0;
-    for (const std::string& name : names) {
-        skeleton->setSkin(name);
-        skeleton->setAnimation(track % 3, name, track % 2 == 0);
-        skeleton->addAnimation(track % 3, name, false, 0.1f);
-        ++track;
-    }
-    fuzz::showNode(skeleton);
+    fuzz::playSkeleton(path, fuzz::Scratch::get().folder() + "/skeleton.atlas", fuzz::text(data, size));
     return 0;
 }

@@ -7,11 +7,14 @@ luarun.fixture("engine")
 luarun.fixture("spine")
 
 local SKELETON = [[{
-  "skins": ["default", "red"],
+  "bones": [{"name": "root"}],
+  "skins": {"default": {}, "red": {}},
+  "events": {"step": {"string": "right"}, "bare": {}},
   "animations": {
-    "walk": {"duration": 1.0, "events": [{"time": 0.5, "name": "step", "int": 3, "float": 0.25, "string": "left"},
-                                          {"time": 0.75}]},
-    "jump": {"duration": 0.5}
+    "walk": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1}]}},
+             "events": [{"time": 0.5, "name": "step", "int": 3, "float": 0.25, "string": "left"},
+                        {"time": 0.75, "name": "bare"}]},
+    "jump": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 0.5}]}}}
   }
 }]]
 local file = os.tmpname()
@@ -103,7 +106,7 @@ t.case("complete: one table per loop, without eventData", function()
   t.eq(e.eventData, nil, "no eventData")
 end)
 
-t.case("event: eventData carries the key event; missing texts arrive empty", function()
+t.case("event: eventData carries the key event; a missing text arrives empty", function()
   local node, seen = recording(3)
   node:setAnimation(0, "walk", false)
   luarun.frames(10, 0.1)
@@ -113,7 +116,7 @@ t.case("event: eventData carries the key event; missing texts arrive empty", fun
   local d = seen[1].eventData
   t.eq(d.name .. d.intValue .. d.floatValue .. d.stringValue, "step30.25left", "first event's data")
   d = seen[2].eventData
-  t.eq(d.name .. d.stringValue, "", "missing name and text")
+  t.eq(d.name .. "/" .. d.stringValue, "bare/", "an event without a text")
 end)
 
 t.case("start and end; a second registration releases the first; unregistering by any other type", function()
