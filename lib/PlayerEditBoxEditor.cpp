@@ -35,7 +35,10 @@ void PlayerEditBoxEditor::openEditor(EditBox* box, const tavik2d::Rect& viewRect
     _service->setFontColor(tavik2d::Color3B(colour.r, colour.g, colour.b));
     const char* text = box->getText();
     _service->setText(text ? text : "");
-    if (box->getInputMode() == EditBox::InputMode::ANY)
+    // A password is typed on one line, masked.
+    const bool password = box->getInputFlag() == EditBox::InputFlag::PASSWORD;
+    _service->setPasswordInput(password);
+    if (box->getInputMode() == EditBox::InputMode::ANY && !password)
         _service->showMultiLineEditBox(viewRect);
     else
         _service->showSingleLineEditBox(viewRect);

@@ -14,8 +14,8 @@ class PlayerEditBoxServiceProtocol : public PlayerServiceProtocol {
 public:
     // Each change the user makes to the shown field's text, with the whole text.
     using TextChangedHandler = std::function<void(const std::string& text)>;
-    // The end of editing (Return, the field losing the keyboard, or hide): the text, and whether
-    // the user confirmed it with Return. The field is hidden by then.
+    // The end of editing (Return, Escape, the field losing the keyboard, or hide): the text, and
+    // whether the user confirmed it with Return. The field is hidden by then.
     using EditingEndedHandler = std::function<void(const std::string& text, bool returned)>;
 
     ~PlayerEditBoxServiceProtocol() override = default;
@@ -34,8 +34,11 @@ public:
     virtual void setText(const std::string& text) = 0;
     // The face name and the size in points, for both fields.
     virtual void setFont(const std::string& name, int size) = 0;
+    // The text colour; the field's background is chosen to stand apart from it.
     virtual void setFontColor(const tavik2d::Color3B& color) = 0;
     virtual void setInputFormat(int format) = 0;
+    // Whether the single-line field hides what is typed (a password).
+    virtual void setPasswordInput(bool password) { (void)password; }
 };
 
 } // namespace player

@@ -1,16 +1,40 @@
 // The edit box: its state, its background images and the reports it hands to its script handler.
 #include "engine/ui/EditBox.h"
 
+#include "engine/2d/ClippingRectangleNode.h"
+#include "engine/2d/Label.h"
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLView.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavik2d {
 namespace ui {
+
+namespace {
+
+// The room between the box's left and right edges and its text, in points.
+constexpr float kTextMargin = 5.0f;
+
+float finiteExtent(float value) {
+    return std::isfinite(value) ? std::max(0.0f, value) : 0.0f;
+}
+
+// The label shows text in the font, size and colour (a font is looked up again only when it
+// changed).
+void dress(Label* label, const std::string& font, int size, const Color4B& colour, const std::string& text) {
+    if (label->getSystemFontName() != font) label->setSystemFontName(font);
+    if (label->getSystemFontSize() != static_cast<float>(size)) label->setSystemFontSize(static_cast<float>(size));
+    label->setTextColor(colour);
+    label->setString(text);
+}
+
+} // namespace
 
 EditBoxEditor* EditBox::_editor = nullptr;
 
@@ -29,6 +53,23 @@ EditBox* EditBox::create(const Size& size, Scale9Sprite* normalSprite, Scale9Spr
 EditBox::~EditBox() {
     unregisterScriptEditBoxHandler();
     for (Scale9Sprite*& sprite : _backgroundSprites) safeRelease(sprite);
+    safeRelease(_textLabel);
+    safeRelease(_placeholderLabel);
+    safeRelease(_labelClip);
+}
+
+void EditBox::initRenderer() {
+    // The box may be initialised again with another size and background: its labels stay.
+    if (_labelClip) return;
+    setRetained(_labelClip, ClippingRectangleNode::create());
+    setRetained(_textLabel, Label::create());
+    setRetained(_placeholderLabel, Label::create());
+    if (!_labelClip || !_textLabel || !_placeholderLabel) return;
+    _labelClip->addChild(_textLabel);
+    _labelClip->addChild(_placeholderLabel);
+    // Over the background images.
+    addProtectedChild(_labelClip, 1);
+    refreshLabels();
 }
 
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::string& normal9SpriteBg,
@@ -59,6 +100,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     }
     updateBackground();
     _hasInput = true;
+    refreshLabels();
     ignoreContentAdaptWithSize(false);
     setContentSize(size);
     setTouchEnabled(true);
@@ -76,6 +118,46 @@ void EditBox::onSizeChanged() {
             sprite->setPreferredSize(_contentSize);
             sprite->setPosition(_contentSize.width / 2, _contentSize.height / 2);
         }
+    placeLabels();
+}
+
+void EditBox::placeLabels() {
+    if (!_labelClip) return;
+    // A size that is no number, or below zero, shows no text at all.
+    const float width = finiteExtent(_contentSize.width);
+    const float height = finiteExtent(_contentSize.height);
+    const float inner = std::max(0.0f, width - 2 * kTextMargin);
+    _labelClip->setClippingRegion(Rect(kTextMargin, 0, inner, height));
+    const bool multiLine = _inputMode == InputMode::ANY;
+    for (Label* label : {_textLabel, _placeholderLabel}) {
+        if (!label) continue;
+        if (multiLine) {
+            // Lines wrap at the box's width and run down from its top.
+            label->setAnchorPoint(Vec2(0, 1));
+            label->setPosition(kTextMargin, height);
+            label->setDimensions(inner, 0);
+        } else {
+            label->setAnchorPoint(Vec2(0, 0.5f));
+            label->setPosition(kTextMargin, height / 2);
+            label->setDimensions(0, 0);
+        }
+    }
+}
+
+std::string EditBox::getDisplayedText() const {
+    if (_inputFlag != InputFlag::PASSWORD) return _text;
+    return std::string(utf8::length(_text), '*');
+}
+
+void EditBox::refreshLabels() {
+    if (!_textLabel || !_placeholderLabel) return;
+    const bool showText = _hasInput && !_editing && !_text.empty();
+    const bool showPlaceholder = _hasInput && !_editing && _text.empty() && !_placeHolder.empty();
+    _textLabel->setVisible(showText);
+    _placeholderLabel->setVisible(showPlaceholder);
+    if (showText) dress(_textLabel, _fontName, _fontSize, _fontColor, getDisplayedText());
+    if (showPlaceholder)
+        dress(_placeholderLabel, _placeholderFontName, _placeholderFontSize, _placeholderFontColor, _placeHolder);
 }
 
 void EditBox::updateBackground() {
@@ -112,6 +194,7 @@ void EditBox::setText(const char* text) {
     if (!text || !_hasInput) return;
     _text = text;
     limitText();
+    refreshLabels();
 }
 
 const char* EditBox::getText() const {
@@ -121,6 +204,7 @@ const char* EditBox::getText() const {
 void EditBox::setPlaceHolder(const char* text) {
     if (!text || !_hasInput) return;
     _placeHolder = text;
+    refreshLabels();
 }
 
 const char* EditBox::getPlaceHolder() const {
@@ -130,6 +214,7 @@ const char* EditBox::getPlaceHolder() const {
 void EditBox::setMaxLength(int maxLength) {
     _maxLength = maxLength;
     limitText();
+    refreshLabels();
 }
 
 void EditBox::limitText() {
@@ -146,18 +231,22 @@ void EditBox::setFont(const char* fontName, int fontSize) {
 
 void EditBox::setFontName(const char* fontName) {
     if (fontName) _fontName = fontName;
+    refreshLabels();
 }
 
 void EditBox::setFontSize(int fontSize) {
     _fontSize = fontSize;
+    refreshLabels();
 }
 
 void EditBox::setFontColor(const Color3B& color) {
     _fontColor = Color4B(color.r, color.g, color.b, 255);
+    refreshLabels();
 }
 
 void EditBox::setFontColor(const Color4B& color) {
     _fontColor = color;
+    refreshLabels();
 }
 
 void EditBox::setPlaceholderFont(const char* fontName, int fontSize) {
@@ -167,18 +256,32 @@ void EditBox::setPlaceholderFont(const char* fontName, int fontSize) {
 
 void EditBox::setPlaceholderFontName(const char* fontName) {
     if (fontName) _placeholderFontName = fontName;
+    refreshLabels();
 }
 
 void EditBox::setPlaceholderFontSize(int fontSize) {
     _placeholderFontSize = fontSize;
+    refreshLabels();
 }
 
 void EditBox::setPlaceholderFontColor(const Color3B& color) {
     _placeholderFontColor = Color4B(color.r, color.g, color.b, 255);
+    refreshLabels();
 }
 
 void EditBox::setPlaceholderFontColor(const Color4B& color) {
     _placeholderFontColor = color;
+    refreshLabels();
+}
+
+void EditBox::setInputMode(InputMode inputMode) {
+    _inputMode = inputMode;
+    placeLabels();
+}
+
+void EditBox::setInputFlag(InputFlag inputFlag) {
+    _inputFlag = inputFlag;
+    refreshLabels();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,11 +301,19 @@ void EditBox::releaseUpEvent() {
 
 void EditBox::beginEditing() {
     if (!_hasInput || _editing) return;
+    // An editor opened over a box nobody sees would take the keyboard for nothing.
+    if (!isRunning()) {
+        log("EditBox: a box outside the running scene does not begin editing");
+        return;
+    }
     _editing = true;
     retain();
+    refreshLabels();
     sendScriptEvent("began");
-    // The handler may have ended the editing or taken the box out of the scene already.
+    // The handler may have ended the editing or taken the box out of the scene (leaving the
+    // scene ends the editing without reports).
     if (_editing && _editor) _editor->openEditor(this, getViewRect());
+    refreshLabels();
     release();
 }
 
@@ -224,8 +335,14 @@ Rect EditBox::getViewRect() const {
 }
 
 void EditBox::onExit() {
-    // A box that leaves the scene stops editing: its editor closes over nothing.
+    // A box that leaves the scene stops editing: its editor closes over nothing. Without an
+    // editor showing it (its "began" handler took it out), the editing ends unreported.
     if (_editing && _editor) _editor->closeEditor(this);
+    if (_editing) {
+        _editing = false;
+        log("EditBox: the box left the scene with no editor showing it; its editing ends unreported");
+        refreshLabels();
+    }
     Widget::onExit();
 }
 
@@ -233,6 +350,7 @@ void EditBox::changeText(const std::string& text) {
     if (!_hasInput) return;
     _text = text;
     limitText();
+    refreshLabels();
     sendScriptEvent("changed");
 }
 
@@ -241,6 +359,7 @@ void EditBox::endEditing(const std::string& text, bool returned) {
     _editing = false;
     _text = text;
     limitText();
+    refreshLabels();
     retain();
     sendScriptEvent("ended");
     if (returned) sendScriptEvent("return");

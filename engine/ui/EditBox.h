@@ -5,6 +5,11 @@
 #include "engine/base/ScriptSupport.h"
 #include "engine/ui/Widget.h"
 
+namespace tavik2d {
+class ClippingRectangleNode;
+class Label;
+} // namespace tavik2d
+
 #include <string>
 
 namespace tavik2d {
@@ -31,7 +36,14 @@ public:
 // to the platform's editor (the player's edit-box service), which beginEditing opens over the
 // box and which reports through changeText and endEditing; the box passes those on to its script
 // handler as the events "began", "changed", "ended" and "return". Touching the box
-// (touchDownAction with ENDED) asks for editing to begin; leaving the scene ends it.
+// (touchDownAction with ENDED) asks for editing to begin; leaving the scene ends it. A box that
+// is not in the running scene, or leaves it in its "began" handler, opens no editor.
+//
+// Outside editing the box shows its text over its background, from a small margin on the left,
+// in its font, size and colour, cut at the box's edges: on one line, or wrapped at the box's
+// width in the multi-line input mode (ANY). An empty text shows the placeholder in the
+// placeholder's font, size and colour instead. In the password input flag every character
+// shows as '*'.
 //
 // The text and placeholder exist once the box has its size and background (initWithSize...):
 // before that getText and getPlaceHolder give null and the setters change nothing.
@@ -91,10 +103,12 @@ public:
     const Color4B& getPlaceholderFontColor() const { return _placeholderFontColor; }
 
     // --- Input ------------------------------------------------------------------------------------
-    void setInputMode(InputMode inputMode) { _inputMode = inputMode; }
+    void setInputMode(InputMode inputMode);
     InputMode getInputMode() const { return _inputMode; }
-    void setInputFlag(InputFlag inputFlag) { _inputFlag = inputFlag; }
+    void setInputFlag(InputFlag inputFlag);
     InputFlag getInputFlag() const { return _inputFlag; }
+    // The text as the box shows it: masked in the password input flag.
+    std::string getDisplayedText() const;
     void setReturnType(KeyboardReturnType returnType) { _returnType = returnType; }
     KeyboardReturnType getReturnType() const { return _returnType; }
 
@@ -135,6 +149,7 @@ public:
     int getScriptEditBoxHandler() const { return _scriptEditBoxHandler; }
 
 protected:
+    void initRenderer() override;
     void releaseUpEvent() override;
     void onSizeChanged() override;
     void onPressStateChangedToNormal() override;
@@ -143,6 +158,10 @@ protected:
     void updateBackground();
     void sendScriptEvent(const char* name);
     void limitText();
+    // Shows the text or the placeholder (none while editing) in their fonts and colours.
+    void refreshLabels();
+    // Places the labels and the region that cuts them after a change of size or input mode.
+    void placeLabels();
 
     int _scriptEditBoxHandler = 0;
     static EditBoxEditor* _editor;
@@ -162,6 +181,9 @@ protected:
     InputFlag _inputFlag = InputFlag::INITIAL_CAPS_ALL_CHARACTERS;
     KeyboardReturnType _returnType = KeyboardReturnType::DEFAULT;
     Scale9Sprite* _backgroundSprites[3] = {};  // retained: normal, pressed, disabled
+    ClippingRectangleNode* _labelClip = nullptr;  // retained; holds the two labels
+    Label* _textLabel = nullptr;                  // retained
+    Label* _placeholderLabel = nullptr;           // retained
 };
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
@@ -189,6 +190,12 @@ bool PlayerEditBoxServiceQt::eventFilter(QObject* watched, QEvent* event) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) finish(false);
     }
+    // Escape ends the editing with the text as it stands, unconfirmed.
+    if (event->type() == QEvent::KeyPress && _editing && watched == _editing &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        finish(false);
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -242,12 +249,21 @@ void PlayerEditBoxServiceQt::setText(const std::string& text) {
 
 void PlayerEditBoxServiceQt::setFontColor(const tavik2d::Color3B& color) {
     const QColor qcolor(color.r, color.g, color.b);
+    // The text keeps the game's colour; the background moves away from it so it stays legible
+    // (the default white field would hide a white text).
+    const int luma = (299 * color.r + 587 * color.g + 114 * color.b) / 1000;
+    const QColor base = luma > 140 ? QColor(32, 32, 32) : QColor(255, 255, 255);
     for (QWidget* edit : {static_cast<QWidget*>(_singleLine), static_cast<QWidget*>(_multiLine)}) {
         if (!edit) continue;
         QPalette palette = edit->palette();
         palette.setColor(QPalette::Text, qcolor);
+        palette.setColor(QPalette::Base, base);
         edit->setPalette(palette);
     }
+}
+
+void PlayerEditBoxServiceQt::setPasswordInput(bool password) {
+    if (_singleLine) _singleLine->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 void PlayerEditBoxServiceQt::setFont(const std::string& name, int size) {

@@ -55,8 +55,9 @@ private:
 QStringList toQtNameFilters(const std::vector<FileDialogFilter>& filters);
 
 // A single-line and a multi-line text field, children of the view they are shown over, hidden
-// until shown. A shown field is edited until Return (single line), until it loses the keyboard or
-// until hide; then it hides and the keyboard goes back to the view.
+// until shown. A shown field is edited until Return (single line; reported as confirmed),
+// Escape, until it loses the keyboard or until hide; then it hides and the keyboard goes back to
+// the view.
 class PlayerEditBoxServiceQt : public QObject, public PlayerEditBoxServiceProtocol {
 public:
     explicit PlayerEditBoxServiceQt(QWidget* parent);
@@ -71,15 +72,18 @@ public:
     void setText(const std::string& text) override;
     // A size of 0 or less keeps the default size.
     void setFont(const std::string& name, int size) override;
+    // The fields' background turns dark behind a light text colour and light behind a dark one.
     void setFontColor(const tavik2d::Color3B& color) override;
     // Accepted and ignored: the fields take any text.
     void setInputFormat(int format) override { (void)format; }
+    // The single-line field shows a mask character for each typed one.
+    void setPasswordInput(bool password) override;
 
     QLineEdit* getSingleLineEdit() const { return _singleLine; }
     QPlainTextEdit* getMultiLineEdit() const { return _multiLine; }
 
 protected:
-    // A shown field ends its editing when it loses the keyboard.
+    // A shown field ends its editing when it loses the keyboard or hears Escape.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

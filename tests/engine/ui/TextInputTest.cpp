@@ -170,6 +170,11 @@ TEST_F(TextInput, AnEditBoxKeepsItsMaximumLengthAndReportsEditingToItsHandler) {
 
     box->registerScriptEditBoxHandler(9);
     box->setPosition(100, 100);
+    // Only a box in the running scene edits.
+    Scene* scene = Scene::create();
+    scene->addChild(box);
+    director()->runWithScene(scene);
+    frame();
     ASSERT_TRUE(click(box));  // touching the box begins editing
     EXPECT_TRUE(box->isEditing());
     box->changeText("abcdef");

@@ -312,6 +312,26 @@ function playertest.key(...)
   shell("xdotool key --delay 20 " .. table.concat({...}, " "))
 end
 
+-- The screen's pixels over the design-point box (x, y, w, h), read from the display as a person
+-- sees them, with whatever the window shows over the game view (the player's text fields):
+-- {width, height, at = function(column, row) -> {r, g, b}}, rows from the top.
+function playertest.capture(x, y, w, h)
+  local left, top = playertest.screenPoint(x, y + h)
+  local right, bottom = playertest.screenPoint(x + w, y)
+  local width, height = math.max(1, right - left), math.max(1, bottom - top)
+  local pipe = assert(io.popen(string.format("import -window root -crop %dx%d+%d+%d +repage -depth 8 ppm:- 2>/dev/null",
+                                             width, height, left, top)))
+  local bytes = pipe:read("*a")
+  pipe:close()
+  local pw, ph, maxval, header = bytes:match("^P6%s+(%d+)%s+(%d+)%s+(%d+)%s()")
+  if not header or tonumber(maxval) ~= 255 then error("the screen capture gave no 8-bit picture", 2) end
+  pw, ph = tonumber(pw), tonumber(ph)
+  return {width = pw, height = ph, at = function(column, row)
+    local i = header + (row * pw + column) * 3
+    return {bytes:byte(i, i + 2)}
+  end}
+end
+
 function playertest.check(condition, what)
   if not condition then error((what or "check") .. " failed", 2) end
 end

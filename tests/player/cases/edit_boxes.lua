@@ -1,0 +1,172 @@
+-- player: real input
+-- Edit boxes as a user meets them: the box shows its placeholder and its text inside itself in
+-- their fonts and colours; a click opens the player's text field over it, where what is typed
+-- can be read; Return and Escape end the editing (only Return reports "return"); a password
+-- shows neither in the scene nor in the field; a box its own "began" handler takes away (or
+-- releases) gets no field and no further events.
+local T = require "playertest"
+
+local PASSWORD = 0
+local SIZE = {width = 200, height = 40}
+local GREY = {60, 60, 60}  -- res/widgets/box.png
+
+local function red(r, g, b) return r > 150 and g < 90 and b < 90 end
+local function green(r, g, b) return g > 150 and r < 90 and b < 90 end
+
+-- How many pixels of the box (centred on its point) pass isInk.
+local function inkIn(box, isInk)
+  local x, y = box:getPosition()
+  local x1, y1 = T.pointToPixel(x - SIZE.width / 2, y - SIZE.height / 2)
+  local bytes = T.region(math.floor(x1 + 0.5), math.floor(y1 + 0.5), SIZE.width, SIZE.height)
+  local count = 0
+  for i = 1, #bytes, 4 do
+    if isInk(bytes[i], bytes[i + 1], bytes[i + 2]) then count = count + 1 end
+  end
+  return count, bytes
+end
+
+local function makeBox(scene, x, y)
+  local box = tvui.EditBox:create(SIZE, "res/widgets/box.png")
+  box:setPosition(x, y)
+  box:setFont("Arial", 20)
+  scene:addChild(box)
+  local events = {}
+  box:registerScriptEditBoxHandler(function(name, sender) events[#events + 1] = name .. "=" .. tostring(sender:getText()) end)
+  return box, events
+end
+
+local function last(events) return events[#events] end
+
+-- The screen over the box as two captures differ: how many pixels and how many columns.
+local function difference(a, b)
+  local pixels, columns = 0, 0
+  for column = 0, a.width - 1 do
+    local differs = false
+    for row = 0, a.height - 1 do
+      local p, q = a.at(column, row), b.at(column, row)
+      if math.abs(p[1] - q[1]) > 60 or math.abs(p[2] - q[2]) > 60 or math.abs(p[3] - q[3]) > 60 then
+        pixels = pixels + 1
+        differs = true
+      end
+    end
+    if differs then columns = columns + 1 end
+  end
+  return pixels, columns
+end
+
+local function capture(box)
+  local x, y = box:getPosition()
+  return T.capture(x - SIZE.width / 2, y - SIZE.height / 2, SIZE.width, SIZE.height)
+end
+
+T.run(function()
+  local scene = tv.Scene:create()
+  tv.Director:getInstance():runWithScene(scene)
+
+  -- The placeholder, then the text, inside the box in their own colours.
+  local shown, shownEvents = makeBox(scene, 130, 270)
+  shown:setPlaceHolder("name")
+  shown:setPlaceholderFontColor({r = 0, g = 255, b = 0})
+  shown:setFontColor({r = 255, g = 0, b = 0})
+  T.frames(2)
+  T.check(inkIn(shown, green) > 20, "the placeholder shows in its colour")
+  T.eq(inkIn(shown, red), 0, "no text yet")
+  shown:setText("abc")
+  T.frames(2)
+  local abc = inkIn(shown, red)
+  T.check(abc > 20, "the text shows in its colour")
+  T.eq(inkIn(shown, green), 0, "the placeholder is gone")
+
+  -- Typed text, confirmed with Return, shows in the box.
+  T.click(130, 270)
+  T.waitUntil(function() return shownEvents[1] == "began=abc" end, "the box's editing began")
+  T.key("ctrl+a")
+  T.type("abcdefgh")
+  T.waitUntil(function() return last(shownEvents) == "changed=abcdefgh" end, "the typed text")
+  T.key("Return")
+  T.waitUntil(function() return last(shownEvents) == "return=abcdefgh" end, "Return")
+  T.frames(2)
+  T.check(inkIn(shown, red) > abc * 2, "the box shows the longer text")
+
+  -- A white text stays legible in the field: typing changes what the field shows.
+  local white, whiteEvents = makeBox(scene, 130, 200)
+  T.frames(2)
+  T.click(130, 200)
+  T.waitUntil(function() return whiteEvents[1] == "began=" end, "the white box's editing began")
+  T.frames(10)
+  local empty = capture(white)
+  T.type("WWWWWW")
+  T.waitUntil(function() return last(whiteEvents) == "changed=WWWWWW" end, "the typed W's")
+  T.frames(10)
+  local typed = capture(white)
+  local pixels = difference(empty, typed)
+  T.check(pixels > 400, "the typed text can be seen in the field (" .. pixels .. " pixels changed)")
+
+  -- Escape ends the editing without "return"; the box keeps the text.
+  T.key("Escape")
+  T.waitUntil(function() return last(whiteEvents) == "ended=WWWWWW" end, "Escape")
+  T.frames(3)
+  T.eq(table.concat(whiteEvents, ","), "began=,changed=W,changed=WW,changed=WWW,changed=WWWW,changed=WWWWW," ..
+       "changed=WWWWWW,ended=WWWWWW", "Escape's events")
+
+  -- A password shows as many stars as it has characters: the box shows what a box holding the
+  -- stars shows, and the field shows the same whatever characters are typed.
+  local secret, secretEvents = makeBox(scene, 360, 270)
+  secret:setInputFlag(PASSWORD)
+  secret:setText("secret")
+  local stars = makeBox(scene, 360, 200)
+  stars:setText("******")
+  T.frames(2)
+  local _, secretPixels = inkIn(secret, function() return false end)
+  local _, starPixels = inkIn(stars, function() return false end)
+  local same = #secretPixels == #starPixels
+  for i = 1, #secretPixels do same = same and math.abs(secretPixels[i] - starPixels[i]) <= 8 end
+  T.check(same, "the password box shows only stars")
+  T.check(inkIn(secret, function(r, g, b) return r > 200 and g > 200 and b > 200 end) > 20, "the stars show")
+
+  T.click(360, 270)
+  T.waitUntil(function() return secretEvents[1] == "began=secret" end, "the password box's editing began")
+  T.frames(10)
+  local before = capture(secret)
+  T.key("ctrl+a")
+  T.type("WWWWWW")
+  T.waitUntil(function() return last(secretEvents) == "changed=WWWWWW" end, "the new password")
+  T.frames(10)
+  local after = capture(secret)
+  local _, columns = difference(before, after)
+  T.check(columns <= 3, "the field shows the same mask for other characters (" .. columns .. " columns changed)")
+  T.key("Return")
+  T.waitUntil(function() return last(secretEvents) == "return=WWWWWW" end, "the password confirmed")
+
+  -- Taken away (or also released) by its own "began" handler: no field, nothing more.
+  local keys = {}
+  local listener = tv.EventListenerKeyboard:create()
+  listener:registerScriptHandler(function(code) keys[#keys + 1] = code end, 39 --[[released]])
+  tv.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  for _, release in ipairs({false, true}) do
+    local what = release and "a box removed and released in began" or "a box removed in began"
+    local gone = tvui.EditBox:create(SIZE, "res/widgets/box.png")
+    gone:setPosition(240, 100)
+    scene:addChild(gone)
+    if release then gone:retain() end
+    local events = {}
+    gone:registerScriptEditBoxHandler(function(name, sender)
+      events[#events + 1] = name
+      if name == "began" then
+        sender:removeFromParent()
+        if release then sender:release() end
+      end
+    end)
+    gone = nil
+    T.frames(2)
+    keys = {}
+    T.click(240, 100)
+    T.waitUntil(function() return events[1] ~= nil end, what .. ": began")
+    T.type("zz")
+    T.key("Return")
+    T.waitUntil(function() return #keys >= 3 end, what .. ": the keys reach the game")
+    T.frames(3)
+    T.eq(table.concat(events, ","), "began", what .. ": no further events")
+    collectgarbage()
+  end
+end)
