@@ -602,6 +602,7 @@ void Label::updateContent() {
             letter.box.origin.y -= low;
             letter.pen.y -= low;
         }
+        for (Vec2& start : _layout.lineStarts) start.y -= low;
         _layout.contentSize.height = std::max(0.f, high - low);
     }
     setContentSize(_layout.contentSize);

@@ -126,6 +126,8 @@ public:
 
     // Lays the text out again and sets the content size.
     virtual void updateContent();
+    // Where the last layout put the lines and letters, in the label's space.
+    const TextLayout& getTextLayout() const { return _layout; }
 
     // A sprite child standing for the letter (the index counts characters, line breaks not
     // included), drawn with the label's text colour, outline, glow and shadow; null for

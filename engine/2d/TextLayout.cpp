@@ -139,6 +139,7 @@ TextLayout layoutText(const std::u32string& text, const GlyphLookup& glyphs, con
         if (settings.hAlignment == TextHAlignment::CENTER) shift = (width - layout.lineWidths[i]) / 2;
         if (settings.hAlignment == TextHAlignment::RIGHT) shift = width - layout.lineWidths[i];
         const float lineTop = top - lineHeight * static_cast<float>(i);
+        layout.lineStarts.emplace_back(shift, lineTop);
         for (const Item& item : lines[i]) {
             PlacedLetter letter;
             letter.index = item.index;

@@ -53,6 +53,7 @@ struct TextLayout {
     int lines = 0;               // 0 for an empty text
     Size contentSize;            // the box where it is set, else the text's extent
     std::vector<float> lineWidths;
+    std::vector<Vec2> lineStarts;       // each line's left end on its top, alignment applied
     std::vector<PlacedLetter> letters;  // letters that have a glyph box (not spaces)
 };
 

@@ -146,7 +146,20 @@ void Button::adaptRenderers() {
         image->setContentSize(_contentSize);
         image->setPosition(_contentSize.width / 2, _contentSize.height / 2);
     }
-    if (_titleRenderer) _titleRenderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
+    placeTitle();
+}
+
+void Button::placeTitle() {
+    if (!_titleRenderer) return;
+    _titleRenderer->setAlignment(_titleHAlignment, _titleVAlignment);
+    // The title keeps its anchor in its middle, so a pressed zoom grows it in place.
+    const Size title = _titleRenderer->getContentSize();
+    Vec2 at(_contentSize.width / 2, _contentSize.height / 2);
+    if (_titleHAlignment == TextHAlignment::LEFT) at.x = title.width / 2;
+    if (_titleHAlignment == TextHAlignment::RIGHT) at.x = _contentSize.width - title.width / 2;
+    if (_titleVAlignment == TextVAlignment::TOP) at.y = _contentSize.height - title.height / 2;
+    if (_titleVAlignment == TextVAlignment::BOTTOM) at.y = title.height / 2;
+    _titleRenderer->setPosition(at);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,12 +248,13 @@ const std::string& Button::getTitleFontName() const {
 }
 
 void Button::setTitleAlignment(TextHAlignment hAlignment) {
-    _titleHAlignment = hAlignment;
+    setTitleAlignment(hAlignment, _titleVAlignment);
 }
 
 void Button::setTitleAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     _titleHAlignment = hAlignment;
     _titleVAlignment = vAlignment;
+    placeTitle();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -209,6 +209,7 @@ protected:
 // A push button: normal, pressed and disabled images and a title. Pressed, it shows its pressed
 // image, or its normal image zoomed by the zoom scale when it has no pressed image and the
 // pressed action is on. Without a normal image a button with a title takes the title's size.
+// The title's alignments place it in the button (centred at first) and its lines in the title.
 class Button : public Scale9Widget {
 public:
     TV_CREATE_FUNC(Button)
@@ -277,6 +278,8 @@ protected:
     // The images fill the button's size: sliced when scale-9, else stretched.
     void adaptRenderers() override;
     void fitToRenderers();
+    // Puts the title where its alignments place it in the button.
+    void placeTitle();
 
     Scale9Sprite* _buttonNormalRenderer = nullptr;    // retained
     Scale9Sprite* _buttonClickedRenderer = nullptr;   // retained

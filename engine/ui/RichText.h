@@ -84,13 +84,14 @@ protected:
 };
 
 // Keeps its elements in order and lays them out in rows: each element gets a renderer (a label
-// for text, a sprite for an image, the node itself for a custom node), placed left to right;
-// an element that does not fit in the rest of the row starts the next row. Rows are as high as
-// their highest element and stand the vertical space apart, the first at the top. A rich text
-// that ignores the size it is given never wraps and is as large as its rows; one that keeps its
-// size wraps at its width. Elements are not split (a text wider than the width takes a row of
-// its own), and the widths are the renderers' estimates. The layout is made again by formatText
-// after any change, at the latest when the rich text is drawn.
+// for text, a sprite for an image, the node itself for a custom node), placed left to right.
+// Rows are as high as their highest element and stand the vertical space apart, the first at
+// the top. A rich text that ignores the size it is given never wraps and is as large as its
+// rows. One that keeps its size wraps at its width: a text goes on in the rest of the row and
+// breaks into further rows (one label per row) at spaces, at line breaks, beside characters that
+// break anywhere (ideographs, kana, hangul), and between letters in a word wider than a whole
+// row; an image or custom node that does not fit in the rest of the row starts the next one. The
+// layout is made again by formatText after any change, at the latest when the rich text is drawn.
 class RichText : public Widget {
 public:
     TV_CREATE_FUNC(RichText)
@@ -109,8 +110,8 @@ public:
 
     void formatText();
     // The renderers of the last layout, one per element that shows (an image that cannot be
-    // read shows nothing), in order, placed in the rich text's space by their bottom-left
-    // corners.
+    // read shows nothing) or per row of a wrapped text, in order, placed in the rich text's
+    // space by their bottom-left corners.
     const Vector<Node*>& getElementRenderers() const { return _elementRenderers; }
     // The row each renderer was placed in, from 0 at the top.
     int getRowOf(ssize_t rendererIndex) const;
@@ -124,7 +125,11 @@ public:
 protected:
     void copySpecialProperties(Widget* model) override;
     void onSizeChanged() override;
+    struct Rows;
     Node* makeRenderer(RichElement* element) const;
+    void addRenderer(Node* renderer, Rows& rows);
+    // The text's pieces, row by row, from where the current row has got to.
+    void wrapText(RichElementText* element, Rows& rows);
     bool isAncestor(const Node* node) const;
 
     Vector<RichElement*> _richElements;  // retained

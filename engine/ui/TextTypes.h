@@ -1,14 +1,16 @@
 // Alignments and effects of the text the widgets show (button titles, texts, text fields).
 #pragma once
 
+#include "engine/2d/Label.h"
+#include "engine/2d/TextLayout.h"
+
 namespace tavik2d {
 namespace ui {
 
-// The widgets keep these as their own state; the labels that render them learn them when the
-// label family can lay text out by alignment and draw effects.
-enum class TextHAlignment { LEFT, CENTER, RIGHT };
-enum class TextVAlignment { TOP, CENTER, BOTTOM };
-enum class LabelEffect { NORMAL, OUTLINE, SHADOW, GLOW, ALL };
+// The labels that render the widgets' text take these as they are.
+using TextHAlignment = tavik2d::TextHAlignment;
+using TextVAlignment = tavik2d::TextVAlignment;
+using LabelEffect = tavik2d::LabelEffect;
 
 } // namespace ui
 } // namespace tavik2d

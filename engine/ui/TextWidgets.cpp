@@ -19,6 +19,41 @@ bool isEmpty(const Size& size) {
     return size.width == 0 && size.height == 0;
 }
 
+// A size a text area may take: both extents numbers from 0 (huge ones included).
+bool isUsableSize(const Size& size) {
+    return size.width >= 0 && size.height >= 0;
+}
+
+// An extent for a label's box: not a number, or below zero, is none.
+float usableExtent(float value) {
+    return value > 0 && std::isfinite(value) ? value : 0.0f;
+}
+
+// The box a text widget's label wraps and cuts its text in.
+void fitLabelBox(Label* label, const Size& box) {
+    if (label) label->setDimensions(usableExtent(box.width), usableExtent(box.height));
+}
+
+// The size the label's text needs, measured without its box (while one is set, the label's
+// own size is the box).
+Size neededSize(Label* label) {
+    if (!label) return Size();
+    const Size box = label->getDimensions();
+    if (isEmpty(box)) return label->getContentSize();
+    label->setDimensions(0, 0);
+    const Size needed = label->getContentSize();
+    label->setDimensions(box.width, box.height);
+    return needed;
+}
+
+// Whether a text area may be taken; logs a refusal.
+bool acceptTextArea(const char* widget, const Size& size) {
+    if (isUsableSize(size)) return true;
+    log("%s: the text area %gx%g is refused (sizes are numbers from 0)", widget, static_cast<double>(size.width),
+        static_cast<double>(size.height));
+    return false;
+}
+
 // A label centred on its point, shown as the widget's protected child.
 Label* makeRenderer(ProtectedNode* owner) {
     Label* label = Label::create();
@@ -104,37 +139,58 @@ void Text::setFontName(const std::string& name) {
 }
 
 Size Text::getAutoRenderSize() {
-    return _labelRenderer ? _labelRenderer->getContentSize() : Size();
+    return neededSize(_labelRenderer);
 }
 
 void Text::setTextAreaSize(const Size& size) {
+    if (!acceptTextArea("Text", size)) return;
     _textAreaSize = size;
     if (!_ignoreSize) _customSize = size;
+    fitLabelBox(_labelRenderer, _ignoreSize ? _textAreaSize : _customSize);
     setContentSize(_customSize);
 }
 
+void Text::ignoreContentAdaptWithSize(bool ignore) {
+    // The label's box changes first: an ignoring text takes the label's size.
+    fitLabelBox(_labelRenderer, ignore ? _textAreaSize : _customSize);
+    Widget::ignoreContentAdaptWithSize(ignore);
+}
+
+void Text::setTextHorizontalAlignment(TextHAlignment alignment) {
+    if (_labelRenderer) _labelRenderer->setHorizontalAlignment(alignment);
+}
+
+TextHAlignment Text::getTextHorizontalAlignment() const {
+    return _labelRenderer ? _labelRenderer->getHorizontalAlignment() : TextHAlignment::LEFT;
+}
+
+void Text::setTextVerticalAlignment(TextVAlignment alignment) {
+    if (_labelRenderer) _labelRenderer->setVerticalAlignment(alignment);
+}
+
+TextVAlignment Text::getTextVerticalAlignment() const {
+    return _labelRenderer ? _labelRenderer->getVerticalAlignment() : TextVAlignment::TOP;
+}
+
 void Text::setTextColor(const Color4B& color) {
-    _textColor = color;
-    paint(_labelRenderer, color);
+    if (_labelRenderer) _labelRenderer->setTextColor(color);
+}
+
+const Color4B& Text::getTextColor() const {
+    return _labelRenderer ? _labelRenderer->getTextColor() : Color4B::WHITE;
 }
 
 void Text::enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius) {
-    _shadowEnabled = true;
-    _shadowColor = shadowColor;
-    _shadowOffset = offset;
-    _shadowBlurRadius = blurRadius;
+    if (_labelRenderer) _labelRenderer->enableShadow(shadowColor, offset, blurRadius);
 }
 
 void Text::enableOutline(const Color4B& outlineColor, int outlineSize) {
-    _labelEffect = LabelEffect::OUTLINE;
-    _effectColor = outlineColor;
-    _outlineSize = outlineSize;
+    if (outlineSize <= 0) log("Text: an outline of size %d is refused (sizes from 1)", outlineSize);
+    if (_labelRenderer) _labelRenderer->enableOutline(outlineColor, outlineSize);
 }
 
 void Text::enableGlow(const Color4B& glowColor) {
-    _labelEffect = LabelEffect::GLOW;
-    _effectColor = glowColor;
-    _outlineSize = 0;
+    if (_labelRenderer) _labelRenderer->enableGlow(glowColor);
 }
 
 void Text::disableEffect() {
@@ -142,12 +198,7 @@ void Text::disableEffect() {
 }
 
 void Text::disableEffect(LabelEffect effect) {
-    const bool all = effect == LabelEffect::ALL;
-    if (all || effect == LabelEffect::SHADOW) _shadowEnabled = false;
-    if ((all || effect == _labelEffect) && _labelEffect != LabelEffect::NORMAL) {
-        _labelEffect = LabelEffect::NORMAL;
-        _outlineSize = 0;
-    }
+    if (_labelRenderer) _labelRenderer->disableEffect(effect);
 }
 
 Size Text::getVirtualRendererSize() const {
@@ -173,6 +224,7 @@ void Text::onSizeChanged() {
 }
 
 void Text::adaptRenderers() {
+    fitLabelBox(_labelRenderer, _ignoreSize ? _textAreaSize : _contentSize);
     centre(_labelRenderer, _contentSize);
 }
 
@@ -187,17 +239,17 @@ void Text::copySpecialProperties(Widget* model) {
     setFontSize(text->_fontSize);
     setString(text->getString());
     setTouchScaleChangeEnabled(text->_touchScaleChangeEnabled);
-    setTextHorizontalAlignment(text->_hAlignment);
-    setTextVerticalAlignment(text->_vAlignment);
+    setTextHorizontalAlignment(text->getTextHorizontalAlignment());
+    setTextVerticalAlignment(text->getTextVerticalAlignment());
     setTextAreaSize(text->_textAreaSize);
-    setTextColor(text->_textColor);
-    _shadowEnabled = text->_shadowEnabled;
-    _shadowColor = text->_shadowColor;
-    _shadowOffset = text->_shadowOffset;
-    _shadowBlurRadius = text->_shadowBlurRadius;
-    _labelEffect = text->_labelEffect;
-    _effectColor = text->_effectColor;
-    _outlineSize = text->_outlineSize;
+    setTextColor(text->getTextColor());
+    const Label* label = text->_labelRenderer;
+    if (!label) return;
+    disableEffect();
+    if (label->isShadowEnabled())
+        enableShadow(label->getShadowColor(), label->getShadowOffset(), label->getShadowBlurRadius());
+    if (label->getLabelEffectType() == LabelEffect::OUTLINE) enableOutline(label->getEffectColor(), label->getOutlineSize());
+    if (label->getLabelEffectType() == LabelEffect::GLOW) enableGlow(label->getEffectColor());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,13 +441,26 @@ void TextField::updateCursor() {
     _cursorRenderer->setContentSize(Size(2.0f, height));
     _cursorRenderer->setColor(Color3B(_textColor.r, _textColor.g, _textColor.b));
     _cursorRenderer->setOpacity(_textColor.a);
-    // After the text's right edge; an empty field's cursor stands where its text will start.
-    float x = _contentSize.width / 2;
+    // After the text's right end on its last line; an empty field's cursor stands where its
+    // text will start.
+    Vec2 at(_contentSize.width / 2, _contentSize.height / 2);
     if (_textFieldRenderer) {
-        const float width = _textFieldRenderer->getContentSize().width;
-        x = _textFieldRenderer->getPositionX() + (_text.empty() ? -width / 2 : width / 2);
+        const TextLayout& layout = _textFieldRenderer->getTextLayout();
+        const Size box = _textFieldRenderer->getContentSize();
+        const Vec2 origin = _textFieldRenderer->getPosition() - Vec2(box.width / 2, box.height / 2);
+        const float lineHeight = _textFieldRenderer->getLineHeight();
+        if (!layout.lineStarts.empty()) {
+            const size_t line = _text.empty() ? 0 : layout.lineStarts.size() - 1;
+            const float end = _text.empty() ? 0.0f : layout.lineWidths[line];
+            at = origin + Vec2(layout.lineStarts[line].x + end, layout.lineStarts[line].y - lineHeight / 2);
+        } else {
+            const TextHAlignment alignment = _textFieldRenderer->getHorizontalAlignment();
+            at.x = origin.x + (alignment == TextHAlignment::LEFT     ? 0.0f
+                               : alignment == TextHAlignment::RIGHT ? box.width
+                                                                    : box.width / 2);
+        }
     }
-    _cursorRenderer->setPosition(x + 1.0f, _contentSize.height / 2 - height / 2);
+    _cursorRenderer->setPosition(at.x + 1.0f, at.y - height / 2);
 }
 
 void TextField::setString(const std::string& text) {
@@ -589,12 +654,37 @@ bool TextField::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void TextField::setTextAreaSize(const Size& size) {
+    if (!acceptTextArea("TextField", size)) return;
     _textAreaSize = size;
+    fitLabelBox(_textFieldRenderer, _ignoreSize ? _textAreaSize : _customSize);
     setContentSize(_customSize);
 }
 
+void TextField::ignoreContentAdaptWithSize(bool ignore) {
+    fitLabelBox(_textFieldRenderer, ignore ? _textAreaSize : _customSize);
+    Widget::ignoreContentAdaptWithSize(ignore);
+}
+
+void TextField::setTextHorizontalAlignment(TextHAlignment alignment) {
+    if (_textFieldRenderer) _textFieldRenderer->setHorizontalAlignment(alignment);
+    updateCursor();
+}
+
+TextHAlignment TextField::getTextHorizontalAlignment() const {
+    return _textFieldRenderer ? _textFieldRenderer->getHorizontalAlignment() : TextHAlignment::LEFT;
+}
+
+void TextField::setTextVerticalAlignment(TextVAlignment alignment) {
+    if (_textFieldRenderer) _textFieldRenderer->setVerticalAlignment(alignment);
+    updateCursor();
+}
+
+TextVAlignment TextField::getTextVerticalAlignment() const {
+    return _textFieldRenderer ? _textFieldRenderer->getVerticalAlignment() : TextVAlignment::TOP;
+}
+
 Size TextField::getAutoRenderSize() {
-    return _textFieldRenderer ? _textFieldRenderer->getContentSize() : Size();
+    return neededSize(_textFieldRenderer);
 }
 
 Size TextField::getVirtualRendererSize() const {
@@ -612,6 +702,7 @@ void TextField::onSizeChanged() {
 }
 
 void TextField::adaptRenderers() {
+    fitLabelBox(_textFieldRenderer, _ignoreSize ? _textAreaSize : _contentSize);
     centre(_textFieldRenderer, _contentSize);
     updateCursor();
 }
@@ -634,8 +725,8 @@ void TextField::copySpecialProperties(Widget* model) {
     setFontSize(field->_fontSize);
     setTouchSize(field->_touchSize);
     setTouchAreaEnabled(field->_useTouchArea);
-    setTextHorizontalAlignment(field->_hAlignment);
-    setTextVerticalAlignment(field->_vAlignment);
+    setTextHorizontalAlignment(field->getTextHorizontalAlignment());
+    setTextVerticalAlignment(field->getTextVerticalAlignment());
     setTextAreaSize(field->_textAreaSize);
     takeText(field->_text);
     _eventCallback = field->_eventCallback;

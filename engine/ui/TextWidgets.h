@@ -16,8 +16,11 @@ namespace tavik2d {
 namespace ui {
 
 // A text shown by a label. While it ignores the size it is given, the widget takes the size of
-// its text area when one is set, else the size the text needs. With touch scaling on, a
-// pressed text grows by half its scale.
+// its text area when one is set, else the size the text needs; the label wraps at the area's
+// width and cuts off what leaves its height. A text that keeps its given size does the same
+// within that size. The alignments place the lines in the area. The colour, alignments and
+// effects (shadow, outline, glow) are the label's own. With touch scaling on, a pressed text
+// grows by half its scale.
 class Text : public Widget {
 public:
     // A font name that names an existing file is a TrueType font; any other a system font.
@@ -47,15 +50,15 @@ public:
 
     // The size the text needs, whatever its area.
     Size getAutoRenderSize();
-    // Zero: as large as the text.
+    // Zero: as large as the text. A size below zero or not a number is refused (and logged).
     void setTextAreaSize(const Size& size);
     const Size& getTextAreaSize() const { return _textAreaSize; }
-    void setTextHorizontalAlignment(TextHAlignment alignment) { _hAlignment = alignment; }
-    TextHAlignment getTextHorizontalAlignment() const { return _hAlignment; }
-    void setTextVerticalAlignment(TextVAlignment alignment) { _vAlignment = alignment; }
-    TextVAlignment getTextVerticalAlignment() const { return _vAlignment; }
+    void setTextHorizontalAlignment(TextHAlignment alignment);
+    TextHAlignment getTextHorizontalAlignment() const;
+    void setTextVerticalAlignment(TextVAlignment alignment);
+    TextVAlignment getTextVerticalAlignment() const;
     void setTextColor(const Color4B& color);
-    const Color4B& getTextColor() const { return _textColor; }
+    const Color4B& getTextColor() const;
 
     // Effects: a shadow, an outline or a glow; outline and glow exclude each other.
     void enableShadow(const Color4B& shadowColor = Color4B::BLACK, const Size& offset = Size(2, -2), int blurRadius = 0);
@@ -63,15 +66,8 @@ public:
     void enableGlow(const Color4B& glowColor);
     void disableEffect();
     void disableEffect(LabelEffect effect);
-    bool isShadowEnabled() const { return _shadowEnabled; }
-    const Color4B& getShadowColor() const { return _shadowColor; }
-    const Size& getShadowOffset() const { return _shadowOffset; }
-    int getShadowBlurRadius() const { return _shadowBlurRadius; }
-    // NORMAL, OUTLINE or GLOW.
-    LabelEffect getLabelEffectType() const { return _labelEffect; }
-    const Color4B& getEffectColor() const { return _effectColor; }
-    int getOutlineSize() const { return _outlineSize; }
 
+    void ignoreContentAdaptWithSize(bool ignore) override;
     Size getVirtualRendererSize() const override;
     Node* getVirtualRenderer() override;
     Widget* createCloneInstance() override;
@@ -91,16 +87,6 @@ protected:
     bool _touchScaleChangeEnabled = false;
     float _onSelectedScaleOffset = 0.5f;
     Size _textAreaSize;
-    TextHAlignment _hAlignment = TextHAlignment::LEFT;
-    TextVAlignment _vAlignment = TextVAlignment::TOP;
-    Color4B _textColor = Color4B::WHITE;
-    bool _shadowEnabled = false;
-    Color4B _shadowColor = Color4B::BLACK;
-    Size _shadowOffset;
-    int _shadowBlurRadius = 0;
-    LabelEffect _labelEffect = LabelEffect::NORMAL;
-    Color4B _effectColor = Color4B::WHITE;
-    int _outlineSize = 0;
 };
 
 // A widget whose one label shows its string: the atlas and bitmap-font texts. Setting another
@@ -264,13 +250,16 @@ public:
     bool isTouchAreaEnabled() const { return _useTouchArea; }
     bool hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const override;
     bool onTouchBegan(Touch* touch, Event* event) override;
+    // The text wraps and is cut in the text area (in the field's size when it keeps its given
+    // size), where the alignments place it. A size below zero or not a number is refused.
     void setTextAreaSize(const Size& size);
     const Size& getTextAreaSize() const { return _textAreaSize; }
-    void setTextHorizontalAlignment(TextHAlignment alignment) { _hAlignment = alignment; }
-    TextHAlignment getTextHorizontalAlignment() const { return _hAlignment; }
-    void setTextVerticalAlignment(TextVAlignment alignment) { _vAlignment = alignment; }
-    TextVAlignment getTextVerticalAlignment() const { return _vAlignment; }
+    void setTextHorizontalAlignment(TextHAlignment alignment);
+    TextHAlignment getTextHorizontalAlignment() const;
+    void setTextVerticalAlignment(TextVAlignment alignment);
+    TextVAlignment getTextVerticalAlignment() const;
     Size getAutoRenderSize();
+    void ignoreContentAdaptWithSize(bool ignore) override;
 
     Size getVirtualRendererSize() const override;
     Node* getVirtualRenderer() override;
@@ -284,8 +273,8 @@ protected:
     // Applies the maximum length and shows the result.
     void takeText(const std::string& text);
     void refreshRenderer();
-    // Places the cursor at the end of the text and shows it while attached and in the blink's
-    // lit half.
+    // Places the cursor at the end of the text's last line (before the placeholder) and shows
+    // it while attached and in the blink's lit half.
     void updateCursor();
     void dispatchTextFieldEvent(EventType event) {
         if (!_eventCallback) return;
@@ -316,8 +305,6 @@ protected:
     Size _touchSize;
     bool _useTouchArea = false;
     Size _textAreaSize;
-    TextHAlignment _hAlignment = TextHAlignment::LEFT;
-    TextVAlignment _vAlignment = TextVAlignment::TOP;
 
     ccTextFieldCallback _eventCallback;
 };
