@@ -192,6 +192,7 @@ std::shared_ptr<Atlas> Atlas::read(const std::string& text, const std::string& s
                          lineNumber, line.c_str(), key.c_str());
     }
     finishRegion();
+    for (size_t i = 0; i < atlas->_regions.size(); ++i) atlas->_regionByName.emplace(atlas->_regions[i].name, i);
     return atlas;
 }
 
@@ -259,10 +260,8 @@ void Atlas::computeUVs() {
 }
 
 const AtlasRegion* Atlas::findRegion(const std::string& name) const {
-    for (const AtlasRegion& region : _regions) {
-        if (region.name == name) return &region;
-    }
-    return nullptr;
+    auto it = _regionByName.find(name);
+    return it == _regionByName.end() ? nullptr : &_regions[it->second];
 }
 
 } // namespace spine

@@ -13,6 +13,7 @@ constexpr float kRadians = 3.14159265358979f / 180.0f;
 
 Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : _data(std::move(data)) {
     if (!_data) _data = std::make_shared<SkeletonData>();
+    _defaultSkin = _data->findSkin("default");
     for (const BoneData& boneData : _data->bones) {
         Bone bone;
         bone.data = &boneData;
@@ -54,8 +55,7 @@ const Attachment* Skeleton::findAttachment(int slot, const std::string& key) con
     if (_skin) {
         if (const Attachment* found = _skin->find(slot, key)) return found;
     }
-    const Skin* fallback = _data->findSkin("default");
-    return fallback && fallback != _skin ? fallback->find(slot, key) : nullptr;
+    return _defaultSkin && _defaultSkin != _skin ? _defaultSkin->find(slot, key) : nullptr;
 }
 
 void Skeleton::setAttachment(int slot, const std::string& key) {

@@ -58,6 +58,7 @@ private:
     std::vector<Slot> _slots;
     std::vector<int> _drawOrder;
     const Skin* _skin = nullptr;
+    const Skin* _defaultSkin = nullptr;
     float _scale = 1;
 };
 

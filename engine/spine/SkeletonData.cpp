@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace spine {
 
@@ -199,6 +202,7 @@ private:
     std::vector<int> _boneIndex;  // the file's bone index -> ours, -1 when left out
     std::unordered_map<std::string, int> _boneByName, _slotByName;
     std::unordered_map<std::string, const EventData*> _eventByName;
+    std::unordered_set<std::string> _skinNames;
     int boneNamed(const std::string& name) const {
         auto it = _boneByName.find(name);
         return it == _boneByName.end() ? -1 : it->second;
@@ -377,7 +381,7 @@ void Reader::readSlots(const Json& slots) {
 }
 
 void Reader::readSkin(const std::string& name, const Json& attachments) {
-    if (_data.findSkin(name)) {
+    if (!_skinNames.insert(name).second) {
         fault("a second skin \"" + name + "\" is left out");
         return;
     }
@@ -440,7 +444,6 @@ bool Reader::readAttachment(const std::string& skinName, int slot, const std::st
             }
             const Json* triangles = member(json, "triangles");
             if (triangles && triangles->IsArray()) {
-                std::vector<unsigned short> triple;
                 for (const Json& index : triangles->GetArray()) {
                     const int i = index.IsNumber() ? tavik2d::saturatingCast<int>(index.GetDouble()) : -1;
                     if (i < 0 || i >= out->vertexCount) {
@@ -499,31 +502,50 @@ bool Reader::readVertices(const Json& json, int vertexCount, Attachment* out) {
 }
 
 void Reader::resolveLinkedMeshes() {
-    auto find = [this](const std::string& skinName, int slot, const std::string& key) -> Attachment* {
-        for (Skin& skin : _data.skins) {
-            if (skin.name != skinName) continue;
-            auto it = skin.attachments.find({slot, key});
-            return it == skin.attachments.end() ? nullptr : &it->second;
-        }
-        return nullptr;
+    std::unordered_map<std::string, Skin*> skins;
+    for (Skin& skin : _data.skins) skins.emplace(skin.name, &skin);
+    auto find = [&skins](const std::string& skinName, int slot, const std::string& key) -> Attachment* {
+        auto skin = skins.find(skinName);
+        if (skin == skins.end()) return nullptr;
+        auto it = skin->second->attachments.find({slot, key});
+        return it == skin->second->attachments.end() ? nullptr : &it->second;
     };
-    // A linked mesh may link to another linked mesh: resolve in rounds until none is left.
-    std::vector<LinkedMesh> open = std::move(_linked);
-    while (!open.empty()) {
-        std::vector<LinkedMesh> waiting;
-        for (const LinkedMesh& link : open) {
-            Attachment* attachment = find(link.skin, link.slot, link.key);
-            if (!attachment) continue;
-            const bool parentWaits = std::any_of(open.begin(), open.end(), [&](const LinkedMesh& o) {
-                return o.skin == link.parentSkin && o.slot == link.slot && o.key == link.parent;
-            });
-            if (parentWaits) {
-                waiting.push_back(link);
+    std::map<std::tuple<std::string, int, std::string>, size_t> linkAt;
+    for (size_t i = 0; i < _linked.size(); ++i) linkAt.emplace(std::make_tuple(_linked[i].skin, _linked[i].slot, _linked[i].key), i);
+    // A linked mesh may link to another: follow each line of links to the mesh it ends in, then
+    // give the links on the way that mesh's vertices, nearest first.
+    enum State { Open, OnPath, Done, Failed };
+    std::vector<State> state(_linked.size(), Open);
+    for (size_t start = 0; start < _linked.size(); ++start) {
+        std::vector<size_t> path;
+        size_t at = start;
+        bool ok = false;
+        while (true) {
+            if (state[at] == Done || state[at] == Failed || state[at] == OnPath) {
+                ok = state[at] == Done;
+                break;
+            }
+            state[at] = OnPath;
+            path.push_back(at);
+            const LinkedMesh& link = _linked[at];
+            auto next = linkAt.find(std::make_tuple(link.parentSkin, link.slot, link.parent));
+            if (next != linkAt.end()) {
+                at = next->second;
                 continue;
             }
             const Attachment* parent = find(link.parentSkin, link.slot, link.parent);
-            if (!parent || parent->type != AttachmentType::Mesh || parent->vertexCount == 0) {
-                fault("a linked mesh of \"" + link.parent + "\" finds no such mesh; it is not drawn");
+            ok = parent && parent->type == AttachmentType::Mesh && parent->vertexCount > 0;
+            break;
+        }
+        if (!ok && !path.empty())
+            fault("a linked mesh of \"" + _linked[path.back()].parent + "\" finds no mesh at the end of its links; it is not drawn");
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            const LinkedMesh& link = _linked[*it];
+            Attachment* attachment = find(link.skin, link.slot, link.key);
+            const Attachment* parent = find(link.parentSkin, link.slot, link.parent);
+            state[*it] = ok ? Done : Failed;
+            if (!attachment) continue;
+            if (!ok || !parent) {
                 attachment->region = nullptr;
                 continue;
             }
@@ -534,14 +556,6 @@ void Reader::resolveLinkedMeshes() {
             attachment->triangles = parent->triangles;
             attachment->hullLength = parent->hullLength;
         }
-        if (waiting.size() == open.size()) {
-            fault("linked meshes that link to each other are not drawn");
-            for (const LinkedMesh& link : waiting) {
-                if (Attachment* attachment = find(link.skin, link.slot, link.key)) attachment->region = nullptr;
-            }
-            break;
-        }
-        open = std::move(waiting);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,7 @@ public:
 private:
     std::vector<AtlasPage> _pages;
     std::vector<AtlasRegion> _regions;
+    std::unordered_map<std::string, size_t> _regionByName;  // the first region of each name
 };
 
 // ---------------------------------------------------------------------------------------------

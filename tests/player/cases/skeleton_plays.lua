@@ -97,6 +97,15 @@ T.run(function()
   expectAngle(0, "bones to setup pose")
   node:removeFromParent()
 
+  -- At half speed the swing takes twice as long.
+  node = freshNode(scene)
+  node:setTimeScale(0.5)
+  node:setAnimation(0, "swing", false)
+  clock.elapsed = 0
+  T.waitUntil(function() return clock.elapsed >= 0.6 end, "0.6 s at half speed")
+  expectAngle(45 * clock.elapsed, "half speed")
+  node:removeFromParent()
+
   -- A mix of 2 s from low (0 degrees) to high (90): halfway through, the arm stands between.
   node = freshNode(scene)
   node:setMix("low", "high", 2)

@@ -6,7 +6,7 @@
 -- origin a green body (16 x 16) under a red arm (0 to 40 along x, 8 high) with an additive red
 -- square on the body's top left; a flag at (0, 60), blue left and yellow right, stored turned in
 -- the page; a mesh square (20 x 20) at (-60, 40), white tinted cyan by its slot, weighted to its
--- bone; a trimmed hat at (0, -40) whose right half only is magenta; a cap at (60, -40) in skin
+-- bone, and a mesh linked to it in the same slot that shows the red picture; a trimmed hat at (0, -40) whose right half only is magenta; a cap at (60, -40) in skin
 -- "alt" only; a ghost at (-60, -40) on a page whose image is missing; a bone "pointer" from
 -- (-100, -60) 50 up, with nothing on it. Bones with a missing parent or in a loop are left out
 -- with their slots.
@@ -44,16 +44,17 @@ T.run(function()
   T.frames(1)
   expect({{60, -40, W, "the cap of skin alt"}, {-4, -4, G, "the body of the default skin"}}, "skin alt")
 
-  -- The animation's keys: the mesh's slot turns magenta, the flag's attachment goes, the body
-  -- comes over the arm.
+  -- The animation's keys: the mesh's slot shows a mesh linked to it, of the red picture, and
+  -- turns yellow (red under yellow stays red; under the setup's cyan it would be black); the
+  -- flag's attachment goes; the body comes over the arm.
   skeleton:setAnimation(0, "front", false)
   T.frames(2)
-  expect({{-60, 40, M, "the mesh, keyed magenta"}, {4, 60, BLACK, "the flag, keyed away"},
+  expect({{-60, 40, R, "the linked mesh, keyed yellow"}, {4, 60, BLACK, "the flag, keyed away"},
           {4, -2, G, "the body, drawn after the arm"}}, "animation keys")
   -- Without tracks the pose stays until the slots go back to their setup.
   skeleton:clearTracks()
   T.frames(1)
-  expect({{-60, 40, M, "still magenta"}}, "tracks cleared")
+  expect({{-60, 40, R, "still the linked mesh"}}, "tracks cleared")
   skeleton:setSlotsToSetupPose()
   T.frames(1)
   expect({{-60, 40, C, "cyan again"}, {4, 60, Y, "the flag back"}, {4, -2, R, "the arm over the body again"}},
@@ -71,6 +72,16 @@ T.run(function()
          "node colour and opacity")
   skeleton:setColor({r = 255, g = 255, b = 255})
   skeleton:setOpacity(255)
+
+  -- The node's blend function blends its slots of normal blending: added onto a blue layer
+  -- behind it, the green body shows cyan.
+  scene:addChild(T.rect({0, 0, 255}, X - 8, Y0 - 8, 6, 6), -1)
+  T.frames(1)
+  expect({{-5, -5, G, "the body over the layer"}}, "normal blending")
+  skeleton:setBlendFunc(770, 1)  -- source alpha, one
+  T.frames(1)
+  expect({{-5, -5, C, "the body added to the layer"}, {-4, 60, B, "the flag added to black"}}, "additive node")
+  skeleton:setBlendFunc({src = 1, dst = 771})
 
   -- Debug lines: the bone without attachments shows, and so does the outline of the attachment
   -- whose page is missing.
