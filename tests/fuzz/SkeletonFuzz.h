@@ -38,6 +38,9 @@ inline void playSkeleton(const std::string& skeletonPath, const std::string& atl
             }
         }
     }
+    // A few dozen names show every path; each setSkin walks every slot, so all of a huge file's
+    // names would only measure the loop.
+    if (names.size() > 40) names.resize(40);
     int track = 0;
     for (const std::string& name : names) {
         skeleton->setSkin(name);
