@@ -93,7 +93,8 @@ protected:
     Camera* _navMeshDebugCamera = nullptr;       // retained
     // The frame's physics and navigation steps, unless the director is paused.
     void stepPhysics();
-    // The debug pictures of the 3D world and the mesh whose debug camera is the one of the pass.
+    // The debug pictures of the 3D world and the mesh whose debug camera is the one of the pass,
+    // and the 2D world's in the passes of the cameras that draw default-mask nodes.
     void drawSimulationDebug(Renderer* renderer, Camera* camera);
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/3d/Bundle3D.h"
+#include "engine/base/Director.h"
 #include "engine/base/Finite.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -261,6 +262,42 @@ bool NavMesh::initWithFilePath(const std::string& navFilePath, const std::string
     _detour = std::move(detour);
     for (const Link& link : links) _links.push_back(link.ends);
     return true;
+}
+
+void NavMesh::debugDraw(Renderer* renderer) {
+    if (!renderer) renderer = Director::getInstance()->getRenderer();
+    if (!renderer) return;
+    const Color4F meshColor(0.4f, 0.8f, 1, 1), linkColor(1, 0, 1, 1), agentColor(1, 0.85f, 0, 1),
+        obstacleColor(1, 0.45f, 0, 1);
+    // A little above the surface, so that the depth test keeps the lines over the floor model.
+    const Vec3 lift(0, 0.05f, 0);
+    _debugLines.clear();
+    if (const dtNavMesh* mesh = _detour ? _detour->mesh : nullptr) {
+        for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+            const dtMeshTile* tile = mesh->getTile(t);
+            if (!tile || !tile->header) continue;
+            for (int p = 0; p < tile->header->polyCount; ++p) {
+                const dtPoly& poly = tile->polys[p];
+                const auto vertex = [&](int i) { return fromFloats(&tile->verts[poly.verts[i] * 3]) + lift; };
+                if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) {
+                    _debugLines.add(vertex(0), vertex(1), linkColor);
+                    continue;
+                }
+                for (int i = 0; i < poly.vertCount; ++i) _debugLines.add(vertex(i), vertex((i + 1) % poly.vertCount), meshColor);
+            }
+        }
+    }
+    const auto standing = [&](const Vec3& foot, float radius, float height, const Color4F& color) {
+        _debugLines.addCircle(foot + lift, radius, Vec3(1, 0, 0), Vec3(0, 0, 1), color);
+        _debugLines.add(foot + lift, foot + Vec3(0, height, 0), color);
+    };
+    for (NavMeshAgent* agent : _agents) {
+        const dtCrowdAgent* crowdAgent = _detour && agent->_agentID >= 0 ? _detour->crowd->getAgent(agent->_agentID) : nullptr;
+        if (crowdAgent) standing(fromFloats(crowdAgent->npos), agent->getRadius(), agent->getHeight(), agentColor);
+    }
+    for (NavMeshObstacle* obstacle : _obstacles)
+        standing(obstacle->_position, obstacle->getRadius(), obstacle->getHeight(), obstacleColor);
+    _debugLines.queue(renderer, false);
 }
 
 bool NavMesh::findNearestPoint(const Vec3& position, Vec3* onMesh) const {

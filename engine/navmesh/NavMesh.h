@@ -3,6 +3,7 @@
 
 #include "engine/2d/Component.h"
 #include "engine/2d/SceneSimulation.h"
+#include "engine/3d/DebugLines.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
@@ -182,8 +183,11 @@ public:
     void stepWithScene(float dt) override { update(dt); }
     void drawDebugWithScene(Renderer* renderer, Camera* camera) override;
 
-    // Drawing goes through the renderer; with none there is nothing to draw.
-    void debugDraw(Renderer* renderer) { (void)renderer; }
+    // Queues the debug picture into the renderer (the director's when null), drawn through the
+    // camera whose pass runs next: the mesh's polygon edges (light blue), the off-mesh links
+    // (magenta), each agent's ring and height (yellow) and each obstacle's (orange), hidden behind
+    // nearer 3D content. When enabled, the scene draws it in the pass of its mesh debug camera.
+    void debugDraw(Renderer* renderer);
     void setDebugDrawEnable(bool enable) { _isDebugDrawEnabled = enable; }
     bool isDebugDrawEnabled() const { return _isDebugDrawEnabled; }
 
@@ -202,6 +206,7 @@ protected:
     std::vector<NavMeshObstacle*> _obstacles; // retained
     std::vector<OffMeshLinkData> _links;
     bool _isDebugDrawEnabled = false;
+    DebugLines _debugLines;
 };
 
 } // namespace tavik2d

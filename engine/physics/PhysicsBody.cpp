@@ -75,6 +75,11 @@ void updatePosition(cpBody* body, cpFloat dt) {
     cpBodyUpdatePosition(body, dt);
 }
 
+// Whether the library can put the body to sleep now (it takes dynamic bodies, once).
+bool sleeps(const cpBody* body) {
+    return cpBodyGetType(const_cast<cpBody*>(body)) == CP_BODY_TYPE_DYNAMIC && !cpBodyIsSleeping(body);
+}
+
 // The sum of the rotations of a node's ancestors.
 float ancestorsRotation(const Node* node) {
     float rotation = 0;
@@ -264,6 +269,7 @@ void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
     }
     _force = total;
     _torque = static_cast<float>(torque);
+    cpBodyActivate(_cpBody);
 }
 
 void PhysicsBody::applyTorque(float torque) {
@@ -273,13 +279,15 @@ void PhysicsBody::applyTorque(float torque) {
         return;
     }
     _torque += torque;
+    cpBodyActivate(_cpBody);
 }
 
 void PhysicsBody::resetForces() {
     _force = Vec2::ZERO;
     _torque = 0;
-    cpBodySetForce(_cpBody, cpvzero);
-    cpBodySetTorque(_cpBody, 0);
+    // Through the struct: the library's setters wake the body, and no force is no reason to.
+    _cpBody->f = cpvzero;
+    _cpBody->t = 0;
 }
 
 void PhysicsBody::applyImpulse(const Vec2& impulse) {
@@ -317,6 +325,31 @@ Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) const {
     return fromCp(cpBodyGetVelocityAtWorldPoint(_cpBody, toCp(point)));
 }
 
+// A limit or damping that is not a number would make every velocity one at the next step.
+namespace {
+bool takesFinite(float value, const char* where, const char* what) {
+    if (isFinite(value)) return true;
+    log("PhysicsBody::%s: %f is not a %s", where, value, what);
+    return false;
+}
+} // namespace
+
+void PhysicsBody::setVelocityLimit(float limit) {
+    if (takesFinite(limit, "setVelocityLimit", "limit")) _velocityLimit = limit;
+}
+
+void PhysicsBody::setAngularVelocityLimit(float limit) {
+    if (takesFinite(limit, "setAngularVelocityLimit", "limit")) _angularVelocityLimit = limit;
+}
+
+void PhysicsBody::setLinearDamping(float damping) {
+    if (takesFinite(damping, "setLinearDamping", "damping")) _linearDamping = damping;
+}
+
+void PhysicsBody::setAngularDamping(float damping) {
+    if (takesFinite(damping, "setAngularDamping", "damping")) _angularDamping = damping;
+}
+
 void PhysicsBody::motionStopped() {
     if (_stopReported) return;
     _stopReported = true;
@@ -332,9 +365,11 @@ void PhysicsBody::settleMotion() {
     if (!boundedMotion(body->v, body->w) || !boundedMotion(body->v_bias, body->w_bias)) stopMotion(_cpBody);
 }
 
+// These run inside every step of the library: they write its struct, because its setters would
+// wake the body each step and no body would ever rest.
 void PhysicsBody::beforeVelocityUpdate() {
-    cpBodySetForce(_cpBody, toCp(_force));
-    cpBodySetTorque(_cpBody, _torque);
+    _cpBody->f = toCp(_force);
+    _cpBody->t = _torque;
 }
 
 void PhysicsBody::afterVelocityUpdate(float dt) {
@@ -345,8 +380,8 @@ void PhysicsBody::afterVelocityUpdate(float dt) {
     if (_velocityLimit >= 0 && cpvlength(v) > _velocityLimit) v = cpvclamp(v, _velocityLimit);
     if (_angularVelocityLimit >= 0 && std::fabs(w) > _angularVelocityLimit)
         w = std::copysign(static_cast<cpFloat>(_angularVelocityLimit), w);
-    cpBodySetVelocity(_cpBody, v);
-    cpBodySetAngularVelocity(_cpBody, w);
+    _cpBody->v = v;
+    _cpBody->w = w;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,19 +442,37 @@ void PhysicsBody::refreshJoints() {
 }
 
 bool PhysicsBody::isResting() const {
-    return cpBodyIsSleeping(_cpBody);
+    return cpBodyIsSleeping(_cpBody) || _restOnEntry;
 }
 
 void PhysicsBody::setResting(bool rest) {
+    _restOnEntry = false;
     if (!rest) {
         cpBodyActivate(_cpBody);
         return;
     }
-    // The library sleeps only dynamic bodies of a space, outside its steps.
-    cpSpace* space = cpBodyGetSpace(_cpBody);
-    if (!_dynamic || !space || cpSpaceIsLocked(space) || (_world && _world->isLocked())) return;
-    if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) return;
-    cpBodySleep(_cpBody);
+    // The library sleeps only dynamic bodies of a space, outside its steps: a body outside one
+    // rests once it takes part in its world's simulation, one of a stepping world after the step.
+    if (!_dynamic) return;
+    if (!_world || cpBodyGetSpace(_cpBody) != _world->getSpace()) {
+        _restOnEntry = true;
+        return;
+    }
+    if (!_world->isLocked()) {
+        if (sleeps(_cpBody)) cpBodySleep(_cpBody);
+        return;
+    }
+    retain();
+    _world->defer([this] {
+        if (_world && cpBodyGetSpace(_cpBody) == _world->getSpace() && sleeps(_cpBody)) cpBodySleep(_cpBody);
+        release();
+    });
+}
+
+void PhysicsBody::enteredSpace() {
+    if (!_restOnEntry) return;
+    _restOnEntry = false;
+    if (sleeps(_cpBody)) cpBodySleep(_cpBody);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,12 +599,23 @@ void PhysicsBody::setRotationOffset(float rotation) {
     if (_node) placeFromNode();
 }
 
+cpTransform PhysicsBody::placeTransform() const {
+    // Where the body will be: as getPosition and getRotation, the node's place when the game moved
+    // it since the last step.
+    if (nodeMoved()) return cpTransformRigid(toCp(getPosition()), angleFromDegrees(getRotation()));
+    return _cpBody->transform;
+}
+
+double PhysicsBody::placeAngle() const {
+    return nodeMoved() ? angleFromDegrees(getRotation()) : cpBodyGetAngle(_cpBody);
+}
+
 Vec2 PhysicsBody::world2Local(const Vec2& point) const {
-    return fromCp(cpBodyWorldToLocal(_cpBody, toCp(point)));
+    return fromCp(cpTransformPoint(cpTransformRigidInverse(placeTransform()), toCp(point)));
 }
 
 Vec2 PhysicsBody::local2World(const Vec2& point) const {
-    return fromCp(cpBodyLocalToWorld(_cpBody, toCp(point)));
+    return fromCp(cpTransformPoint(placeTransform(), toCp(point)));
 }
 
 void PhysicsBody::removeFromWorld() {
@@ -572,7 +636,9 @@ void PhysicsBody::placeFromNode() {
     cpBodySetAngle(_cpBody, angleFromDegrees(rotation));
     if (cpSpace* space = cpBodyGetSpace(_cpBody)) {
         // Static shapes are indexed where they stand; the index follows when the space allows.
+        // What rests on them wakes: it has lost its footing.
         if (!_dynamic && _world) {
+            cpBodyActivateStatic(_cpBody, nullptr);
             retain();
             _world->defer([this, space] {
                 if (cpBodyGetSpace(_cpBody) == space) cpSpaceReindexShapesForBody(space, _cpBody);

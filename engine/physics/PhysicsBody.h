@@ -11,6 +11,7 @@
 #include <vector>
 
 struct cpBody;
+struct cpTransform;
 
 namespace tavik2d {
 
@@ -85,15 +86,16 @@ public:
     Vec2 getVelocity() const;
     void setAngularVelocity(float velocity);
     float getAngularVelocity() const;
-    // Speeds above the limits are cut back after each step (PHYSICS_INFINITY: no limit).
-    void setVelocityLimit(float limit) { _velocityLimit = limit; }
+    // Speeds above the limits are cut back after each step (PHYSICS_INFINITY: no limit). A
+    // limit or damping that is not finite is refused.
+    void setVelocityLimit(float limit);
     float getVelocityLimit() const { return _velocityLimit; }
-    void setAngularVelocityLimit(float limit) { _angularVelocityLimit = limit; }
+    void setAngularVelocityLimit(float limit);
     float getAngularVelocityLimit() const { return _angularVelocityLimit; }
     // The share of velocity lost per second (0: none).
-    void setLinearDamping(float damping) { _linearDamping = damping; }
+    void setLinearDamping(float damping);
     float getLinearDamping() const { return _linearDamping; }
-    void setAngularDamping(float damping) { _angularDamping = damping; }
+    void setAngularDamping(float damping);
     float getAngularDamping() const { return _angularDamping; }
     Vec2 getVelocityAtLocalPoint(const Vec2& point) const;
     Vec2 getVelocityAtWorldPoint(const Vec2& point) const;
@@ -109,8 +111,10 @@ public:
     // A body that cannot rotate has an infinite moment.
     void setRotationEnable(bool enable);
     bool isRotationEnabled() const { return _rotationEnabled; }
-    // A resting body sleeps until something touches it. Worlds keep their bodies awake, so no
-    // body rests.
+    // A resting body sleeps, out of the simulation's steps, until a contact, a force, an impulse,
+    // a new velocity or a move wakes it. Bodies that stay still for half a second fall asleep by
+    // themselves, those that touch each other together. A body set resting before it takes part
+    // in a world's simulation rests from then on; static bodies never rest.
     bool isResting() const;
     void setResting(bool rest);
 
@@ -148,6 +152,10 @@ public:
     float getRotationOffset() const { return _rotationOffset; }
     Vec2 world2Local(const Vec2& point) const;
     Vec2 local2World(const Vec2& point) const;
+    // From the body's space to the world's, where the body stands (see getPosition).
+    cpTransform placeTransform() const;
+    // The body's angle there, in radians counter-clockwise (the library's measure).
+    double placeAngle() const;
 
     Node* getNode() const { return _node; }
     PhysicsWorld* getWorld() const { return _world; }
@@ -178,6 +186,8 @@ public:
     void settleMotion();
     // Applies the mass and moment (and the kind) to the library's body.
     void applyMassToCp();
+    // The world put the library's body in its space.
+    void enteredSpace();
     // What the shapes' masses changed: the body's sums follow when the shape is counted.
     void shapeMassChanged(float massDelta, float momentDelta);
 
@@ -224,6 +234,7 @@ private:
     float _recordedRotation = 0;
     bool _recorded = false;
     bool _stopReported = false;
+    bool _restOnEntry = false;
 };
 
 } // namespace tavik2d

@@ -240,7 +240,7 @@ float PhysicsJoint::anchorDistance(const Vec2& anchr1, const Vec2& anchr2) const
 }
 
 float PhysicsJoint::relativeAngle() const {
-    return static_cast<float>(cpBodyGetAngle(_bodyB->getCPBody()) - cpBodyGetAngle(_bodyA->getCPBody()));
+    return static_cast<float>(_bodyB->placeAngle() - _bodyA->placeAngle());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -102,6 +102,9 @@ void Scene::stepPhysics() {
 }
 
 void Scene::drawSimulationDebug(Renderer* renderer, Camera* camera) {
+    // The 2D world's picture is part of the 2D scene: the cameras that draw its nodes draw it.
+    if (_physicsWorld && renderer && camera && (static_cast<int>(camera->getCameraFlag()) & static_cast<int>(CameraFlag::DEFAULT)))
+        _physicsWorld->debugDraw(renderer);
     const std::pair<SceneSimulation*, Camera*> pictures[] = {{_physics3DWorld, _physics3DDebugCamera},
                                                              {_navMesh, _navMeshDebugCamera}};
     for (const auto& [simulation, debugCamera] : pictures)

@@ -257,23 +257,34 @@ bool PhysicsShapePolygon::initPoints(const Vec2* points, int count, const Physic
         return false;
     }
     for (int i = 0; i < count; ++i) _points.push_back(points[i] + offset);
-    _area = calculateArea(_points.data(), count);
+    // The shape collides as its hull, and weighs as it.
+    const std::vector<cpVect> hull = hullOf(_points.data(), count);
+    _area = static_cast<float>(std::fabs(cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0)));
     return build(detachedBody());
 }
 
 float PhysicsShapePolygon::calculateArea(const Vec2* points, int count) {
     if (count < 3 || !finitePoints(points, count)) return 0;
-    const std::vector<cpVect> hull = hullOf(points, count);
-    return static_cast<float>(std::fabs(cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0)));
+    // The outline's own area (the shoelace sum), concave or not, in doubles.
+    double twice = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vec2& a = points[i];
+        const Vec2& b = points[(i + 1) % count];
+        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return static_cast<float>(std::fabs(twice) / 2);
 }
 
 float PhysicsShapePolygon::calculateMoment(float mass, const Vec2* points, int count,
                                            const Vec2& offset) {
     if (mass == PHYSICS_INFINITY) return PHYSICS_INFINITY;
-    if (count < 1 || !finitePoints(points, count)) return 0;
+    if (count < 1 || !finitePoints(points, count) || !isFinite(offset)) return 0;
     const std::vector<cpVect> hull = hullOf(points, count);
-    return static_cast<float>(
-        std::fabs(cpMomentForPoly(mass, static_cast<int>(hull.size()), hull.data(), toCp(offset), 0)));
+    // The library divides by the hull's area: points on a line (or one point) have none.
+    if (hull.size() < 3 || !(std::fabs(cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0)) > 0)) return 0;
+    const double moment =
+        std::fabs(cpMomentForPoly(mass, static_cast<int>(hull.size()), hull.data(), toCp(offset), 0));
+    return std::isnan(moment) ? 0 : static_cast<float>(moment);
 }
 
 float PhysicsShapePolygon::calculateDefaultMoment() {

@@ -151,7 +151,9 @@ public:
     static PhysicsShapePolygon* create(const Vec2* points, int count,
                                        const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                        const Vec2& offset = Vec2::ZERO);
+    // The area the outline encloses, concave or not (0 for fewer than three points).
     static float calculateArea(const Vec2* points, int count);
+    // The moment of the polygon the points make (their hull); 0 when they enclose no area.
     static float calculateMoment(float mass, const Vec2* points, int count,
                                  const Vec2& offset = Vec2::ZERO);
 

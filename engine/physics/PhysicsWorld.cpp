@@ -48,8 +48,11 @@ void physicsForget(PhysicsPlainObject kind, void* object) {
 PhysicsWorld::PhysicsWorld(Scene* scene) : _scene(scene), _space(cpSpaceNew()) {
     cpSpaceSetUserData(_space, this);
     cpSpaceSetGravity(_space, toCp(_gravity));
-    // No sleeping: the library puts a body to sleep that has not moved for a step as long as
-    // its sleep time, which a single long step of a body just let go of is.
+    // Bodies that stay still for half a second fall asleep (the steps are short enough that no
+    // single one lasts as long as that); still means slower than gravity makes a body in a tick,
+    // however many substeps the tick takes.
+    cpSpaceSetSleepTimeThreshold(_space, 0.5);
+    cpSpaceSetIdleSpeedThreshold(_space, cpvlength(toCp(_gravity)) * kTick);
     cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_space);
     handler->beginFunc = onBegin;
     handler->preSolveFunc = onPreSolve;
@@ -196,6 +199,7 @@ void PhysicsWorld::refreshBody(PhysicsBody* body) {
         for (PhysicsShape* shape : body->getShapes())
             for (cpShape* s : shape->cpShapes())
                 if (!cpShapeGetSpace(s)) cpSpaceAddShape(_space, s);
+        body->enteredSpace();
     } else {
         for (PhysicsJoint* joint : body->getJoints())
             for (cpConstraint* c : joint->cpConstraints())
@@ -298,7 +302,12 @@ void PhysicsWorld::jointGone(PhysicsJoint* joint) {
 void PhysicsWorld::setGravity(const Vec2& gravity) {
     if (!isFinite(gravity)) return;
     _gravity = gravity;
-    defer([this] { cpSpaceSetGravity(_space, toCp(_gravity)); });
+    // What rested under the old gravity may not under the new one.
+    defer([this] {
+        cpSpaceSetGravity(_space, toCp(_gravity));
+        cpSpaceSetIdleSpeedThreshold(_space, cpvlength(toCp(_gravity)) * kTick);
+        for (PhysicsBody* body : _bodies) cpBodyActivate(body->getCPBody());
+    });
 }
 
 void PhysicsWorld::setSpeed(float speed) {
@@ -341,15 +350,36 @@ void PhysicsWorld::step(float delta) {
         return;
     }
     if (!(delta > 0) || !std::isfinite(delta) || _speed == 0) return;
+    // The library steps in ticks of a sixtieth of a second (each in the substeps the script asks
+    // for), so that nothing crosses a thin edge between two of them; what is left of the time
+    // waits for the next step. The ticks all last as long: the library's solver starts each step
+    // from the impulses of the one before, scaled by their lengths, and a step much longer than
+    // the last one throws bodies that rest on each other apart. A stall takes no more than
+    // kMostTicks: the rest is dropped, or the frames after it would be longer still.
+    _pendingTime += static_cast<double>(delta) * _speed;
+    // Times a hair short of a whole tick (a sixtieth in floats) count as one.
+    double ticks = std::floor(_pendingTime / kTick + 1e-3);
+    if (ticks > kMostTicks) {
+        if (!_droppedTimeReported) {
+            _droppedTimeReported = true;
+            log("PhysicsWorld: a step of %g s is cut to %g s; the rest is dropped (reported once)", _pendingTime,
+                kMostTicks * kTick);
+        }
+        ticks = kMostTicks;
+        _pendingTime = ticks * kTick;
+    }
+    _pendingTime -= ticks * kTick;
+    if (ticks < 1) return;
+    const int steps = static_cast<int>(std::min(ticks * _substeps, static_cast<double>(kMostSteps)));
+    const cpFloat dt = ticks * kTick / steps;
     // A listener may let go of the scene during the step; it and its world last until the end.
     Scene* scene = _scene;
     if (scene) scene->retain();
     _stepping = true;
     const Vector<PhysicsBody*> bodies = _bodies;
     for (PhysicsBody* body : bodies) body->syncFromNode();
-    const cpFloat dt = static_cast<cpFloat>(delta) * _speed / _substeps;
     lock();
-    for (int i = 0; i < _substeps; ++i) {
+    for (int i = 0; i < steps; ++i) {
         cpSpaceStep(_space, dt);
         for (PhysicsBody* body : _bodies) body->settleMotion();
     }

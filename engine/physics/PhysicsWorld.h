@@ -1,12 +1,14 @@
 // The physics world: the simulation of one scene's bodies and joints, its queries and contacts.
 #pragma once
 
+#include "engine/3d/DebugLines.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Vec.h"
 #include "engine/base/Vector.h"
 #include "engine/physics/PhysicsRayCastInfo.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct cpArbiter;
@@ -22,6 +24,7 @@ class PhysicsContact;
 class PhysicsJoint;
 class PhysicsShape;
 class PhysicsWorld;
+class Renderer;
 class Scene;
 
 // Answer false to stop the query.
@@ -29,19 +32,32 @@ using PhysicsQueryPointCallbackFunc = std::function<bool(PhysicsWorld&, PhysicsS
 using PhysicsQueryRectCallbackFunc = std::function<bool(PhysicsWorld&, PhysicsShape&, void* data)>;
 using PhysicsRayCastCallbackFunc = std::function<bool(PhysicsWorld&, const PhysicsRayCastInfo&, void* data)>;
 
-// What a world would draw for debugging. The stand-in draws nothing: the world keeps the mask.
+// The debug picture of a world, as its debug-draw mask asks: the outlines of the shapes of the
+// bodies in the simulation (green), the joints between their anchors (blue), and the points and
+// normals of the contacts of the last step (red), over everything else the camera draws.
 class PhysicsDebugDraw {
 public:
     explicit PhysicsDebugDraw(PhysicsWorld& world) : _world(world) {}
     PhysicsWorld& getWorld() const { return _world; }
 
+    // Gathers the picture now and queues it; nothing without a renderer or for an empty mask.
+    void draw(Renderer* renderer);
+    const DebugLines& getLines() const { return _lines; }
+
 private:
+    void drawShapes();
+    void drawJoints();
+    void drawContacts();
+
     PhysicsWorld& _world;
+    DebugLines _lines;
 };
 
 // Owned by its scene. The world steps with the director's frames while its scene runs (auto
 // step), or when step is called. Each update advances the bodies by the frame's time times the
-// speed, once every updateRate frames, in substeps equal parts. Bodies join with the nodes that
+// speed, once every updateRate frames: in whole ticks of a sixtieth of a second (the rest of the
+// time goes with the next update), each of them in substeps equal parts, and never more than a
+// quarter of a second at once. Bodies join with the nodes that
 // carry them when those enter the scene; the world retains them. Changes that the simulation
 // cannot take while it steps or queries (bodies, shapes and joints coming and going, a body's
 // kind) wait until it has finished.
@@ -52,6 +68,12 @@ public:
     static constexpr int DEBUGDRAW_JOINT = 0x02;
     static constexpr int DEBUGDRAW_CONTACT = 0x04;
     static constexpr int DEBUGDRAW_ALL = DEBUGDRAW_SHAPE | DEBUGDRAW_JOINT | DEBUGDRAW_CONTACT;
+
+    // The tick the library steps by (before substeps), the most ticks a world takes at once, and
+    // the most steps of the library they make.
+    static constexpr double kTick = 1.0 / 60;
+    static constexpr double kMostTicks = 15;
+    static constexpr int kMostSteps = 1200;
 
     // The world of a scene (made by the scene).
     explicit PhysicsWorld(Scene* scene);
@@ -101,14 +123,18 @@ public:
     void setUpdateRate(int rate);
     bool isAutoStep() const { return _autoStep; }
     void setAutoStep(bool autoStep) { _autoStep = autoStep; }
-    // Advances the simulation by delta seconds (times the speed, in substeps); ignored while
-    // the world is already stepping.
+    // Advances the simulation by delta seconds times the speed, in whole ticks (at most
+    // kMostTicks, each in substeps); ignored while the world is already stepping.
     void step(float delta);
     // The frame's update: a step when auto step is on, every updateRate frames.
     void update(float delta);
 
+    // What the scene's passes of cameras that draw default-mask nodes show of the world (see
+    // PhysicsDebugDraw).
     int getDebugDrawMask() const { return _debugDrawMask; }
     void setDebugDrawMask(int mask) { _debugDrawMask = mask; }
+    // Queues the debug picture of the mask into the renderer (the director's when null).
+    void debugDraw(Renderer* renderer);
     Scene* getScene() const { return _scene; }
 
     // --- Engine side --------------------------------------------------------------------------
@@ -159,6 +185,8 @@ private:
     int _lockDepth = 0;
     bool _stepping = false;
     bool _destroying = false;
+    bool _droppedTimeReported = false;
+    double _pendingTime = 0;  // seconds not stepped yet, less than a tick
 
     Vec2 _gravity{0, -98.0f};
     float _speed = 1;
@@ -168,6 +196,7 @@ private:
     float _updateTime = 0;
     bool _autoStep = true;
     int _debugDrawMask = DEBUGDRAW_NONE;
+    std::unique_ptr<PhysicsDebugDraw> _debugDraw;
 };
 
 // Scripts hold worlds, joints and the solver records without reference counting; the engine

@@ -1,7 +1,7 @@
 // The debug view of a 3D physics world: the library's outline of every body's shape, as lines.
 #pragma once
 
-#include "engine/renderer/RenderCommand.h"
+#include "engine/3d/DebugLines.h"
 
 #include <vector>
 
@@ -21,14 +21,12 @@ public:
     // Gathers the lines of the world's bodies now and queues them; nothing for a null world.
     void draw(btDiscreteDynamicsWorld* world, Renderer* renderer);
     // Floats per line corner: x, y, z, r, g, b, a.
-    const std::vector<float>& getLines() const { return _lines; }
+    const std::vector<float>& getLines() const { return _lines.getLines(); }
 
 private:
     class Collector;
-    void execute();
 
-    std::vector<float> _lines;
-    CustomCommand _command;
+    DebugLines _lines;
 };
 
 } // namespace tavik2d

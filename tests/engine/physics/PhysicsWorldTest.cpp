@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -361,4 +362,26 @@ TEST_F(Physics, JointsAndWorldsTellTheScriptSideWhenTheyEnd) {
     EXPECT_TRUE(a->getJoints().empty());
     a->release();
     b->release();
+}
+
+// Frames of a real player last a little more or less than a tick: the steps stay ticks, and a
+// crate landing on an edge stays on it however the frames fall, and comes to rest.
+TEST_F(Physics, UnevenFramesLandACrateOnAnEdgeAndLetItRest) {
+    world->setGravity(Vec2(0, -980));
+    place(ground(), Vec2::ZERO);
+    Node* crate = place(PhysicsBody::createBox(Size(30, 30), PhysicsMaterial(1, 0, 1)), Vec2(0, 100));
+    PhysicsBody* body = crate->getPhysicsBody();
+    const float lengths[] = {1.f / 60, 1.02f / 60, 0.97f / 60, 1.05f / 60};
+    float lowest = 100;
+    for (int i = 0; i < 240; ++i) {
+        frame(lengths[i % 4]);
+        lowest = std::min(lowest, crate->getPositionY());
+    }
+    EXPECT_GT(lowest, 8);
+    EXPECT_NEAR(crate->getPositionY(), 15.5f, 0.5f);
+    EXPECT_TRUE(body->isResting());
+    body->applyImpulse(Vec2(0, 900 * 400));
+    EXPECT_FALSE(body->isResting());
+    frames(20);
+    EXPECT_GT(crate->getPositionY(), 60);
 }

@@ -1,0 +1,41 @@
+// Coloured line segments drawn as one command: the debug pictures of the physics worlds and of
+// the navigation mesh.
+#pragma once
+
+#include "engine/base/Color.h"
+#include "engine/base/Vec.h"
+#include "engine/renderer/RenderCommand.h"
+
+#include <vector>
+
+namespace tavik2d {
+
+class Renderer;
+
+// Collects lines in world space, then queues them through the camera whose pass runs the
+// command (its view-projection is the director's projection then). The lines last until the
+// next clear, so one set may be queued in several passes.
+class DebugLines {
+public:
+    void clear() { _lines.clear(); }
+    bool empty() const { return _lines.empty(); }
+    void add(const Vec3& from, const Vec3& to, const Color4F& color);
+    // A closed ring of n segments around center, in the plane of the two axes (unit length).
+    void addCircle(const Vec3& center, float radius, const Vec3& axisU, const Vec3& axisV, const Color4F& color,
+                   int segments = 24);
+    // Queues the lines (nothing without a renderer or lines). overlay: drawn after everything of
+    // the pass and over it; otherwise hidden behind nearer 3D content.
+    void queue(Renderer* renderer, bool overlay);
+
+    // Floats per line end: x, y, z, r, g, b, a.
+    const std::vector<float>& getLines() const { return _lines; }
+
+private:
+    void execute();
+
+    std::vector<float> _lines;
+    bool _overlay = false;
+    CustomCommand _command;
+};
+
+} // namespace tavik2d

@@ -1,0 +1,137 @@
+// The debug picture of a 2D physics world, read from the physics library's own state.
+#include "engine/base/Director.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsJoint.h"
+#include "engine/physics/PhysicsShape.h"
+#include "engine/physics/PhysicsSupport.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <chipmunk/chipmunk_structs.h>
+
+#include <set>
+
+namespace tavik2d {
+
+using namespace physics;
+
+namespace {
+
+const Color4F kShapeColor(0, 1, 0, 1);
+const Color4F kJointColor(0.3f, 0.5f, 1, 1);
+const Color4F kContactColor(1, 0, 0, 1);
+// How far a contact's cross and normal reach, in world units.
+constexpr float kContactMark = 4;
+
+Vec3 at(const cpVect& v) { return Vec3(static_cast<float>(v.x), static_cast<float>(v.y), 0); }
+Vec3 worldAt(const cpBody* body, const cpVect& local) { return at(cpBodyLocalToWorld(body, local)); }
+
+} // namespace
+
+void PhysicsWorld::debugDraw(Renderer* renderer) {
+    if (_debugDrawMask == DEBUGDRAW_NONE) return;
+    if (!renderer) renderer = Director::getInstance()->getRenderer();
+    if (!_debugDraw) _debugDraw = std::make_unique<PhysicsDebugDraw>(*this);
+    _debugDraw->draw(renderer);
+}
+
+void PhysicsDebugDraw::draw(Renderer* renderer) {
+    const int mask = _world.getDebugDrawMask();
+    _lines.clear();
+    if (mask & PhysicsWorld::DEBUGDRAW_SHAPE) drawShapes();
+    if (mask & PhysicsWorld::DEBUGDRAW_JOINT) drawJoints();
+    if (mask & PhysicsWorld::DEBUGDRAW_CONTACT) drawContacts();
+    _lines.queue(renderer, true);
+}
+
+void PhysicsDebugDraw::drawShapes() {
+    cpSpace* space = _world.getSpace();
+    for (PhysicsBody* body : _world.getAllBodies()) {
+        const cpBody* cp = body->getCPBody();
+        if (cpBodyGetSpace(const_cast<cpBody*>(cp)) != space) continue;
+        for (PhysicsShape* shape : body->getShapes()) {
+            for (const cpShape* s : shape->cpShapes()) {
+                switch (s->klass->type) {
+                case CP_CIRCLE_SHAPE: {
+                    const cpVect offset = cpCircleShapeGetOffset(s);
+                    const float radius = static_cast<float>(cpCircleShapeGetRadius(s));
+                    const Vec3 centre = worldAt(cp, offset);
+                    _lines.addCircle(centre, radius, Vec3(1, 0, 0), Vec3(0, 1, 0), kShapeColor);
+                    // A spoke shows the body turning.
+                    _lines.add(centre, worldAt(cp, cpvadd(offset, cpv(radius, 0))), kShapeColor);
+                    break;
+                }
+                case CP_SEGMENT_SHAPE:
+                    _lines.add(worldAt(cp, cpSegmentShapeGetA(s)), worldAt(cp, cpSegmentShapeGetB(s)), kShapeColor);
+                    break;
+                case CP_POLY_SHAPE: {
+                    const int count = cpPolyShapeGetCount(s);
+                    for (int i = 0; i < count; ++i)
+                        _lines.add(worldAt(cp, cpPolyShapeGetVert(s, i)), worldAt(cp, cpPolyShapeGetVert(s, (i + 1) % count)),
+                                   kShapeColor);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void PhysicsDebugDraw::drawJoints() {
+    cpSpace* space = _world.getSpace();
+    for (PhysicsJoint* joint : _world.getAllJoints()) {
+        for (const cpConstraint* c : joint->cpConstraints()) {
+            if (cpConstraintGetSpace(c) != space) continue;
+            const cpBody* a = cpConstraintGetBodyA(c);
+            const cpBody* b = cpConstraintGetBodyB(c);
+            if (cpConstraintIsPivotJoint(c)) {
+                _lines.add(worldAt(a, cpPivotJointGetAnchorA(c)), worldAt(b, cpPivotJointGetAnchorB(c)), kJointColor);
+            } else if (cpConstraintIsPinJoint(c)) {
+                _lines.add(worldAt(a, cpPinJointGetAnchorA(c)), worldAt(b, cpPinJointGetAnchorB(c)), kJointColor);
+            } else if (cpConstraintIsSlideJoint(c)) {
+                _lines.add(worldAt(a, cpSlideJointGetAnchorA(c)), worldAt(b, cpSlideJointGetAnchorB(c)), kJointColor);
+            } else if (cpConstraintIsDampedSpring(c)) {
+                _lines.add(worldAt(a, cpDampedSpringGetAnchorA(c)), worldAt(b, cpDampedSpringGetAnchorB(c)), kJointColor);
+            } else if (cpConstraintIsGrooveJoint(c)) {
+                _lines.add(worldAt(a, cpGrooveJointGetGrooveA(c)), worldAt(a, cpGrooveJointGetGrooveB(c)), kJointColor);
+                _lines.add(worldAt(a, cpGrooveJointGetGrooveA(c)), worldAt(b, cpGrooveJointGetAnchorB(c)), kJointColor);
+            } else {
+                // The turning kinds join the bodies as wholes.
+                _lines.add(at(cpBodyGetPosition(a)), at(cpBodyGetPosition(b)), kJointColor);
+            }
+        }
+    }
+}
+
+void PhysicsDebugDraw::drawContacts() {
+    cpSpace* space = _world.getSpace();
+    std::set<const cpArbiter*> seen;
+    for (PhysicsBody* body : _world.getAllBodies()) {
+        cpBody* cp = body->getCPBody();
+        if (cpBodyGetSpace(cp) != space) continue;
+        struct Visit {
+            std::set<const cpArbiter*>* seen;
+            DebugLines* lines;
+        } visit{&seen, &_lines};
+        cpBodyEachArbiter(
+            cp,
+            [](cpBody*, cpArbiter* arbiter, void* data) {
+                auto* v = static_cast<Visit*>(data);
+                if (!v->seen->insert(arbiter).second) return;
+                const cpContactPointSet set = cpArbiterGetContactPointSet(arbiter);
+                const Vec3 normal = at(set.normal);
+                for (int i = 0; i < set.count; ++i) {
+                    const Vec3 p = at(set.points[i].pointA);
+                    v->lines->add(p - Vec3(kContactMark, kContactMark, 0), p + Vec3(kContactMark, kContactMark, 0),
+                                  kContactColor);
+                    v->lines->add(p - Vec3(kContactMark, -kContactMark, 0), p + Vec3(kContactMark, -kContactMark, 0),
+                                  kContactColor);
+                    v->lines->add(p, p + normal * (kContactMark * 3), kContactColor);
+                }
+            },
+            &visit);
+    }
+}
+
+} // namespace tavik2d

@@ -1,0 +1,145 @@
+-- Debug pictures of a running scene: the 2D physics world draws what its debug-draw mask asks
+-- for (shape outlines, joints, contacts) over the scene, and a navigation mesh draws its
+-- polygons, agents and obstacles through the scene's mesh debug camera, or through the next
+-- camera pass when a script asks for one picture.
+local T = require "playertest"
+
+local GREEN, BLUE, RED = {0, 255, 0}, {77, 128, 255}, {255, 0, 0}
+local MESH, AGENT, OBSTACLE = {102, 204, 255}, {255, 217, 0}, {255, 115, 0}
+
+-- How many pixels of the design box (x, y, w, h) (the whole frame by default) are within 40 of
+-- the colour in every channel.
+local function count(colour, x, y, w, h)
+  local px, py, pw, ph = 0, 0, T.frameSize()
+  if x then
+    px, py = T.pointToPixel(x, y)
+    local qx, qy = T.pointToPixel(x + w, y + h)
+    px, py = math.floor(px), math.floor(py)
+    pw, ph = math.max(1, math.floor(qx) - px), math.max(1, math.floor(qy) - py)
+  end
+  local bytes = T.region(px, py, pw, ph)
+  local n = 0
+  for i = 1, #bytes, 4 do
+    if math.abs(bytes[i] - colour[1]) <= 40 and math.abs(bytes[i + 1] - colour[2]) <= 40
+       and math.abs(bytes[i + 2] - colour[3]) <= 40 then
+      n = n + 1
+    end
+  end
+  return n
+end
+
+local function body(make, x, y, scene)
+  local node = tv.Node:create()
+  node:setPhysicsBody(make)
+  node:setPosition(x, y)
+  scene:addChild(node)
+  return make
+end
+
+T.run(function()
+  local director = tv.Director:getInstance()
+  local scene = tv.Scene:createWithPhysics()
+  local world = scene:getPhysicsWorld()
+  world:setGravity({x = 0, y = -980})
+  -- The ground's top runs along y = 40; a ball of radius 30 lands on it at x = 120.
+  local ground = body(tv.PhysicsBody:createBox({width = 400, height = 20}), 240, 30, scene)
+  ground:setDynamic(false)
+  local ball = body(tv.PhysicsBody:createCircle(30, {density = 1, restitution = 0, friction = 1}), 120, 90, scene)
+  -- A box hanging 100 below a fixed hook on a rod: the joint runs from (360, 260) to (360, 160).
+  local hook = body(tv.PhysicsBody:createBox({width = 10, height = 10}), 360, 260, scene)
+  hook:setDynamic(false)
+  local weight = body(tv.PhysicsBody:createBox({width = 20, height = 20}), 360, 160, scene)
+  local landed = false
+  local listener = tv.EventListenerPhysicsContact:create()
+  listener:registerScriptHandler(function() landed = true return true end, 53)
+  ball:setContactTestBitmask(-1)
+  ground:setContactTestBitmask(-1)
+  scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+
+  director:runWithScene(scene)
+  world:addJoint(tv.PhysicsJointDistance:construct(hook, weight, {x = 0, y = 0}, {x = 0, y = 0}))
+  T.frames(2)
+  T.eq(count(GREEN) + count(BLUE) + count(RED), 0, "no picture without a mask")
+
+  T.waitUntil(function() return landed end, "the ball landing", 120)
+  local pictures = {
+    {"shapes", tv.PhysicsWorld.DEBUGDRAW_SHAPE, {shape = true}},
+    {"joints", tv.PhysicsWorld.DEBUGDRAW_JOINT, {joint = true}},
+    {"contacts", tv.PhysicsWorld.DEBUGDRAW_CONTACT, {contact = true}},
+    {"everything", tv.PhysicsWorld.DEBUGDRAW_ALL, {shape = true, joint = true, contact = true}},
+  }
+  for _, picture in ipairs(pictures) do
+    local name, mask, shows = picture[1], picture[2], picture[3]
+    world:setDebugDrawMask(mask)
+    T.frames(1)
+    local seen = {
+      -- The ground's top edge, the ball's ring beside its middle, the weight's bottom edge.
+      shape = count(GREEN, 200, 37, 40, 6) > 10 and count(GREEN, 147, 65, 6, 10) > 2 and count(GREEN, 350, 147, 20, 6) > 5,
+      joint = count(BLUE, 355, 190, 10, 40) > 10,
+      contact = count(RED, 110, 30, 20, 20) > 3,
+    }
+    for _, what in ipairs({"shape", "joint", "contact"}) do
+      T.eq(seen[what], shows[what] == true, name .. ": " .. what .. " drawn")
+    end
+  end
+  world:setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_NONE)
+  T.frames(1)
+  T.eq(count(GREEN) + count(BLUE) + count(RED), 0, "the picture gone with the mask")
+
+  -- A navigation mesh, seen from above through a perspective camera that only sees 3D nodes.
+  local scene3d = tv.Scene:createWithPhysics()
+  local size = director:getWinSize()
+  local camera = tv.Camera:createPerspective(60, size.width / size.height, 0.1, 500)
+  camera:setCameraFlag(2)
+  -- Its pass runs before the default camera's: the first pass draws a picture asked for directly.
+  camera:setDepth(-1)
+  camera:setPosition3D({x = 0, y = 30, z = 0.01})
+  camera:lookAt({x = 0, y = 0, z = 0})
+  scene3d:addChild(camera)
+  local floorPath = T.projectFile("floor.obj")
+  local file = assert(io.open(floorPath, "w"))
+  file:write("v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\nf 1 4 3 2\n")
+  file:close()
+  local mesh = tv.NavMesh:create(floorPath, "")
+  T.check(mesh ~= nil, "the mesh")
+  local walker = tv.Node:create()
+  walker:setPosition3D({x = -5, y = 0, z = 0})
+  walker:addComponent(tv.NavMeshAgent:create({radius = 1, height = 2}))
+  scene3d:addChild(walker)
+  local post = tv.Node:create()
+  post:setPosition3D({x = 5, y = 0, z = 0})
+  post:addComponent(tv.NavMeshObstacle:create(1.5, 2))
+  scene3d:addChild(post)
+  scene3d:setNavMesh(mesh)
+  T.show(scene3d)
+  T.eq(count(MESH) + count(AGENT) + count(OBSTACLE), 0, "no mesh picture unless asked")
+
+  mesh:setDebugDrawEnable(true)
+  T.frames(1)
+  T.eq(count(MESH), 0, "no picture without a debug camera")
+  scene3d:setNavMeshDebugCamera(camera)
+  T.frames(1)
+  local cx, cy = size.width / 2, size.height / 2
+  -- The agent stands left of the middle, the obstacle right of it, each a ring of its radius.
+  T.check(count(MESH) > 100, "the mesh's polygons drawn: " .. count(MESH))
+  T.check(count(AGENT, cx - 120, cy - 40, 80, 80) > 10, "the agent's ring drawn")
+  T.check(count(OBSTACLE, cx + 40, cy - 40, 80, 80) > 10, "the obstacle's ring drawn")
+  T.eq(count(AGENT, cx + 40, cy - 40, 80, 80), 0, "no agent where the obstacle is")
+
+  -- The agent walks: its ring goes with it.
+  walker:getComponent(tv.NavMeshAgent:getNavMeshAgentComponentName()):move({x = -5, y = 0, z = 8})
+  T.waitUntil(function() return walker:getPosition3D().z > 7.5 end, "the agent arriving", 240)
+  T.frames(1)
+  T.eq(count(AGENT, cx - 120, cy - 40, 80, 80), 0, "the ring left its old place")
+  T.check(count(AGENT) > 10, "the ring where the agent is")
+
+  -- Disabled, nothing; one picture asked for by the script shows in the next pass.
+  mesh:setDebugDrawEnable(false)
+  T.frames(1)
+  T.eq(count(MESH), 0, "disabled")
+  mesh:debugDraw(nil)
+  T.frames(1)
+  T.check(count(MESH) > 100, "the one picture asked for")
+  T.frames(1)
+  T.eq(count(MESH), 0, "and only that one")
+end)
