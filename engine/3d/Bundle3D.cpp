@@ -5,6 +5,8 @@
 #include "engine/platform/FileUtils.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -86,6 +88,27 @@ bool readPose(std::istringstream& words, Vec3* translation, Vec3* rotation) {
     return true;
 }
 
+// Reads up to count numbers of a position, texture or normal line into out. Numbers that are
+// missing, or words that are not numbers, leave 0 and end the line, as they always did; false
+// for nan, an infinity or a number beyond a float, which no model may hold (the places built
+// from it would not be numbers either).
+bool readNumbers(std::istringstream& words, float* out, int count) {
+    std::string token;
+    for (int i = 0; i < count && words >> token; ++i) {
+        const char* first = token.data();
+        const char* last = first + token.size();
+        if (*first == '+') ++first;
+        float value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc::result_out_of_range) return false;
+        if (error != std::errc()) return true;
+        if (!std::isfinite(value)) return false;
+        out[i] = value;
+        if (end != last) return true;
+    }
+    return true;
+}
+
 int boneNamed(const std::vector<ModelBone>& bones, const std::string& name) {
     for (size_t i = 0; i < bones.size(); ++i)
         if (bones[i].name == name) return static_cast<int>(i);
@@ -123,18 +146,13 @@ bool Bundle3D::parse(const std::string& text, ModelData* out, const std::string&
         std::istringstream words(line);
         std::string word;
         if (!(words >> word)) continue;
-        if (word == "v") {
-            Vec3 p;
-            words >> p.x >> p.y >> p.z;
-            positions.push_back(p);
-        } else if (word == "vt") {
-            Vec2 t;
-            words >> t.x >> t.y;
-            texCoords.push_back(Vec2(t.x, 1 - t.y));
-        } else if (word == "vn") {
-            Vec3 n;
-            words >> n.x >> n.y >> n.z;
-            normals.push_back(n.getNormalized());
+        if (word == "v" || word == "vt" || word == "vn") {
+            float v[3] = {0, 0, 0};
+            if (!readNumbers(words, v, word == "vt" ? 2 : 3))
+                return fail("a position, texture coordinate or normal that is not a finite number", lineNumber);
+            if (word == "v") positions.push_back(Vec3(v[0], v[1], v[2]));
+            if (word == "vt") texCoords.push_back(Vec2(v[0], 1 - v[1]));
+            if (word == "vn") normals.push_back(Vec3(v[0], v[1], v[2]).getNormalized());
         } else if (word == "o" || word == "g") {
             std::string name;
             words >> name;

@@ -41,7 +41,8 @@ namespace {
 using physics3d::takes;
 
 // Masses, inertias and the factors that scale their inverses: a negative one can cancel the
-// other body's inverse in the solver's divisor, which then divides by zero.
+// other body's inverse in the solver's divisor, which then divides by zero. Frictions and
+// restitutions: a negative one pushes bodies on instead of holding them back.
 bool notNegative(float v) { return isWithin(v, physics3d::kMostMagnitude) && v >= 0; }
 bool notNegative(const Vec3& v) { return notNegative(v.x) && notNegative(v.y) && notNegative(v.z); }
 
@@ -184,15 +185,15 @@ void Physics3DRigidBody::setDamping(float linearDamping, float angularDamping) {
 float Physics3DRigidBody::getLinearDamping() const { return _btRigidBody->getLinearDamping(); }
 float Physics3DRigidBody::getAngularDamping() const { return _btRigidBody->getAngularDamping(); }
 void Physics3DRigidBody::setFriction(float friction) {
-    if (takes("Physics3DRigidBody::setFriction", friction)) _btRigidBody->setFriction(friction);
+    if (takesValue("Physics3DRigidBody::setFriction", notNegative(friction))) _btRigidBody->setFriction(friction);
 }
 float Physics3DRigidBody::getFriction() const { return _btRigidBody->getFriction(); }
 void Physics3DRigidBody::setRollingFriction(float friction) {
-    if (takes("Physics3DRigidBody::setRollingFriction", friction)) _btRigidBody->setRollingFriction(friction);
+    if (takesValue("Physics3DRigidBody::setRollingFriction", notNegative(friction))) _btRigidBody->setRollingFriction(friction);
 }
 float Physics3DRigidBody::getRollingFriction() const { return _btRigidBody->getRollingFriction(); }
 void Physics3DRigidBody::setRestitution(float restitution) {
-    if (takes("Physics3DRigidBody::setRestitution", restitution)) _btRigidBody->setRestitution(restitution);
+    if (takesValue("Physics3DRigidBody::setRestitution", notNegative(restitution))) _btRigidBody->setRestitution(restitution);
 }
 float Physics3DRigidBody::getRestitution() const { return _btRigidBody->getRestitution(); }
 void Physics3DRigidBody::setHitFraction(float fraction) {

@@ -98,6 +98,28 @@ void Physics3DWorld::addPhysics3DObject(Physics3DObject* object) {
         _world->addCollisionObject(collision);
     }
     object->setPhysicsWorld(this);
+    joinWaitingConstraints();
+}
+
+void Physics3DWorld::joinWaitingConstraints() {
+    std::vector<Waiting> waiting = _waitingConstraints;
+    for (const Waiting& entry : waiting) {
+        Physics3DConstraint* constraint = entry.constraint;
+        if (constraint->_inWorld) {
+            dropWaiting(constraint);  // another world took it meanwhile
+        } else if (holdsBodiesOf(constraint)) {
+            addPhysics3DConstraint(constraint, entry.disableCollisions);
+        }
+    }
+}
+
+bool Physics3DWorld::dropWaiting(Physics3DConstraint* constraint) {
+    const auto at = std::find_if(_waitingConstraints.begin(), _waitingConstraints.end(),
+                                 [constraint](const Waiting& waiting) { return waiting.constraint == constraint; });
+    if (at == _waitingConstraints.end()) return false;
+    _waitingConstraints.erase(at);
+    constraint->release();
+    return true;
 }
 
 void Physics3DWorld::detach(Physics3DObject* object) {
@@ -134,13 +156,26 @@ void Physics3DWorld::removeAllPhysics3DObjects() {
 // ---------------------------------------------------------------------------------------------
 // Constraints
 
+bool Physics3DWorld::holdsBodiesOf(const Physics3DConstraint* constraint) const {
+    for (Physics3DRigidBody* body : {constraint->getBodyA(), constraint->getBodyB()}) {
+        if (body && !contains<Physics3DObject>(_objects, body)) return false;
+    }
+    return true;
+}
+
 void Physics3DWorld::addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs) {
     if (!constraint || !constraint->getbtContraint() || constraint->_inWorld) return;
-    // The library steps a constraint only together with its bodies.
-    for (Physics3DRigidBody* body : {constraint->getBodyA(), constraint->getBodyB()}) {
-        if (body && !contains<Physics3DObject>(_objects, body)) return;
+    // The library steps a constraint only together with its bodies: one whose bodies have not
+    // joined yet (their nodes enter the scene later) waits for them.
+    if (!holdsBodiesOf(constraint)) {
+        for (const Waiting& waiting : _waitingConstraints)
+            if (waiting.constraint == constraint) return;
+        constraint->retain();
+        _waitingConstraints.push_back({constraint, disableCollisionsBetweenLinkedObjs});
+        return;
     }
     constraint->retain();
+    dropWaiting(constraint);
     constraint->_inWorld = true;
     _constraints.push_back(constraint);
     _world->addConstraint(constraint->getbtContraint(), disableCollisionsBetweenLinkedObjs);
@@ -156,13 +191,14 @@ void Physics3DWorld::detach(Physics3DConstraint* constraint) {
 }
 
 void Physics3DWorld::removePhysics3DConstraint(Physics3DConstraint* constraint) {
-    if (!constraint || !contains(_constraints, constraint)) return;
+    if (!constraint || dropWaiting(constraint) || !contains(_constraints, constraint)) return;
     eraseOne(_constraints, constraint);
     detach(constraint);
     constraint->release();
 }
 
 void Physics3DWorld::removeAllPhysics3DConstraints() {
+    while (!_waitingConstraints.empty()) dropWaiting(_waitingConstraints.back().constraint);
     std::vector<Physics3DConstraint*> constraints;
     constraints.swap(_constraints);
     for (Physics3DConstraint* constraint : constraints) detach(constraint);

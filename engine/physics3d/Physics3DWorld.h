@@ -47,7 +47,8 @@ public:
     void addPhysics3DObject(Physics3DObject* object);
     void removePhysics3DObject(Physics3DObject* object);
     void removeAllPhysics3DObjects();
-    // A constraint whose bodies are not both usable, or that is already in a world, is refused.
+    // A constraint already in a world, or without the library's constraint, is refused. One
+    // whose bodies are not all in the world yet is held and joins when the last of them does.
     void addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs = true);
     void removePhysics3DConstraint(Physics3DConstraint* constraint);
     void removeAllPhysics3DConstraints();
@@ -87,6 +88,15 @@ private:
     void addReferrer(Physics3DObject* object);
     void detach(Physics3DObject* object);
     void detach(Physics3DConstraint* constraint);
+    bool holdsBodiesOf(const Physics3DConstraint* constraint) const;
+    void joinWaitingConstraints();
+    // Lets go of a constraint that waits for its bodies; false when it does not wait.
+    bool dropWaiting(Physics3DConstraint* constraint);
+
+    struct Waiting {
+        Physics3DConstraint* constraint;  // retained
+        bool disableCollisions;
+    };
 
     std::unique_ptr<btCollisionConfiguration> _configuration;
     std::unique_ptr<btCollisionDispatcher> _dispatcher;
@@ -98,6 +108,7 @@ private:
 
     std::vector<Physics3DObject*> _objects;          // retained
     std::vector<Physics3DConstraint*> _constraints;  // retained
+    std::vector<Waiting> _waitingConstraints;
     std::vector<Physics3DObject*> _referrers;        // objects whose world reference is this world
     std::vector<Physics3DComponent*> _components;
     bool _debugDrawEnabled = false;

@@ -1,0 +1,132 @@
+-- Values a game hands the physics, as the running player takes them: the area of a concave
+-- outline and the moment of points on a line; damping and speed limits that are not numbers
+-- refused, so a body keeps falling as its twin does; 3D bodies refusing negative friction and
+-- restitution, so they slide and bounce as their twins; a 3D pendulum built before its scene
+-- runs swings on its constraint; and navigation meshes from models holding nan or inf refused.
+local T = require "playertest"
+
+local RED, BLACK = {255, 0, 0}, {0, 0, 0}
+local NaN, INF = 0 / 0, math.huge
+
+-- A 4 x 4 matrix that moves by (x, y, z).
+local function at(x, y, z) return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1} end
+
+local function writeFile(name, text)
+  local path = T.projectFile(name)
+  local f = assert(io.open(path, "w"))
+  f:write(text)
+  f:close()
+  return path
+end
+
+T.run(function()
+  -- An L of 20 x 20 less a 10 x 10 corner: 300, where its hull has 350.
+  local ell = {{x = 0, y = 0}, {x = 20, y = 0}, {x = 20, y = 10}, {x = 10, y = 10}, {x = 10, y = 20}, {x = 0, y = 20}}
+  T.eq(tv.PhysicsShapePolygon:calculateArea(ell), 300, "the area of a concave outline")
+  T.eq(tv.PhysicsShapePolygon:calculateArea({{x = 0, y = 0}, {x = 10, y = 0}, {x = 0, y = 10}}), 50, "of a triangle")
+  for _, points in ipairs({
+    {{x = 0, y = 0}, {x = 10, y = 0}, {x = 20, y = 0}},
+    {{x = 5, y = 5}},
+    {{x = 1, y = 1}, {x = 1, y = 1}, {x = 1, y = 1}, {x = 1, y = 1}},
+  }) do
+    T.eq(tv.PhysicsShapePolygon:calculateMoment(2, points), 0, "the moment of " .. #points .. " points enclosing nothing")
+  end
+  T.check(tv.PhysicsShapePolygon:calculateMoment(2, ell) > 0, "the moment of the L")
+
+  -- Twin boxes fall side by side; the left one was given damping and limits that are no numbers.
+  local scene = tv.Scene:createWithPhysics()
+  scene:getPhysicsWorld():setGravity({x = 0, y = -300})
+  local twins = {}
+  for i, x in ipairs({100, 200}) do
+    local body = tv.PhysicsBody:createBox({width = 20, height = 20})
+    local node = tv.Node:create()
+    node:setPhysicsBody(body)
+    node:setPosition(x, 300)
+    scene:addChild(node)
+    twins[i] = {node = node, body = body}
+  end
+  local odd = twins[1].body
+  for _, value in ipairs({NaN, -INF, INF}) do
+    odd:setLinearDamping(value)
+    odd:setAngularDamping(value)
+    odd:setVelocityLimit(value)
+    odd:setAngularVelocityLimit(value)
+  end
+  local painter = tv.GLNode:create()
+  painter:registerScriptDrawHandler(function()
+    gl.clearColor(0, 0, 0, 1)
+    gl.clear(0x4000)
+    for _, twin in ipairs(twins) do
+      local x, y = twin.node:getPositionX(), twin.node:getPositionY()
+      tv.DrawPrimitives.drawSolidRect({x = x - 10, y = y - 10}, {x = x + 10, y = y + 10}, {r = 1, g = 0, b = 0, a = 1})
+    end
+  end)
+  scene:addChild(painter, -1)
+
+  -- A pendulum of the scene's 3D world, built before the scene runs: a fixed anchor at the
+  -- origin and a bob 2 to its side on a point-to-point constraint.
+  local world3d = scene:getPhysics3DWorld()
+  local function body3d(mass, x, y, z, shape)
+    local inertia = mass * 0.1
+    local body = tv.Physics3DRigidBody:create({mass = mass, shape = shape or tv.Physics3DShape:createSphere(0.25),
+                                               localInertia = {x = inertia, y = inertia, z = inertia},
+                                               originalTransform = at(x, y, z)})
+    local node = tv.Node:create()
+    node:addComponent(tv.Physics3DComponent:create(body))
+    scene:addChild(node)
+    return body, node
+  end
+  local anchor = body3d(0, 0, 0, 0)
+  local bob, bobNode = body3d(1, 2, 0, 0)
+  world3d:addPhysics3DConstraint(tv.Physics3DPointToPointConstraint:create(anchor, bob, {x = 0, y = 0, z = 0},
+                                                                          {x = -2, y = 0, z = 0}))
+
+  -- Twin 3D boxes slide on a floor far below, with the same friction; the one given a negative
+  -- friction and restitution afterwards keeps its own.
+  local floor3d = body3d(0, 0, -20, 0, tv.Physics3DShape:createBox({x = 100, y = 1, z = 100}))
+  floor3d:setRestitution(0.5)
+  local sliders = {}
+  for i, z in ipairs({-10, 10}) do
+    local body, node = body3d(1, 0, -19, z, tv.Physics3DShape:createBox({x = 1, y = 1, z = 1}))
+    body:setFriction(0.5)
+    body:setRestitution(0.2)
+    body:setLinearVelocity({x = 5, y = 0, z = 0})
+    sliders[i] = {body = body, node = node}
+  end
+  sliders[1].body:setFriction(-1)
+  sliders[1].body:setRollingFriction(-1)
+  sliders[1].body:setRestitution(-1)
+
+  tv.Director:getInstance():runWithScene(scene)
+  T.waitUntil(function() return twins[2].node:getPositionY() < 150 end, "the twins falling", 240)
+  T.eq(twins[1].node:getPositionY(), twins[2].node:getPositionY(), "the box refused its values and falls as its twin")
+  local y = twins[1].node:getPositionY()
+  T.expectAt({{100, y, RED, "the left twin"}, {200, y, RED, "the right twin"}, {100, y + 40, BLACK, "above it"}}, 8,
+             "the twins")
+
+  -- The bob swings on its constraint, down to 2 under the anchor; free, it would have fallen
+  -- to the floor far below.
+  local lowest = 0
+  for _ = 1, 90 do
+    T.frames(1)
+    local p = bobNode:getPosition3D()
+    local distance = math.sqrt(p.x * p.x + p.y * p.y + p.z * p.z)
+    T.check(math.abs(distance - 2) < 0.1, "the bob on its constraint: at distance " .. distance)
+    lowest = math.min(lowest, p.y)
+  end
+  T.check(lowest < -1.8, "the bob swung down to " .. lowest)
+
+  local a, b = sliders[1].node:getPosition3D(), sliders[2].node:getPosition3D()
+  T.check(b.x > 0.5 and b.x < 7, "the slider slowed by its friction: x = " .. b.x)
+  T.check(math.abs(a.x - b.x) < 1e-3, "the refused values left its twin's: " .. a.x .. " and " .. b.x)
+
+  -- Navigation meshes from models whose positions are no numbers are refused; the player goes on.
+  for _, bad in ipairs({"nan", "inf", "-inf", "1e39"}) do
+    local path = writeFile("bad_" .. bad:gsub("%W", "_") .. ".obj",
+                           "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv " .. bad .. " 0 10\nf 1 4 3 2\n")
+    T.eq(tv.NavMesh:create(path, ""), nil, "a model with " .. bad)
+  end
+  local floor = writeFile("floor.obj", "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\nf 1 4 3 2\n")
+  T.check(tv.NavMesh:create(floor, "") ~= nil, "a good model still makes a mesh")
+  T.frames(2)
+end)
