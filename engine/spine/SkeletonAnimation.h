@@ -54,7 +54,8 @@ public:
     // default stands for the pages' own: premultiplied or not, as the atlas says.
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
-    float getScale() const { return _scale; }
+    // The skeleton file's units per point the node was made with (not the node's own scale).
+    float getSkeletonScale() const { return _scale; }
 
     // The slots' attachments in drawing order, one batch per run of slots of one page and blend
     // mode, tinted by the node's colour and opacity; then the debug lines.

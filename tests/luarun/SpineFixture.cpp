@@ -34,7 +34,7 @@ int handler(lua_State* L) {
 }
 
 int scale(lua_State* L) {
-    lua_pushnumber(L, nodeAt(L)->getScale());
+    lua_pushnumber(L, nodeAt(L)->getSkeletonScale());
     return 1;
 }
 
