@@ -4,11 +4,13 @@
 #include "bindings/studio/StudioSetup.h"
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
+#include "bridge/ScriptHandlerMgr.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/conversions/TypeNames.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
+#include "engine/2d/Node.h"
 #include "engine/studio/GUIReader.h"
 #include "engine/studio/ObjectFactory.h"
 
@@ -63,6 +65,44 @@ void CustomGUIReader::init(const std::string& className, int createFunc, int set
         className, this, static_cast<SEL_ParseEvent>(&CustomGUIReader::applyCustomProperties));
 }
 
+namespace {
+
+// The registry table, weak in its keys, of the objects that script-defined readers made: the
+// object's userdata -> the class name it was made under.
+const char* const kMadeObjects = "tavikstudio.scriptMadeObjects";
+
+// [+1] the table of made objects, created on first use.
+void pushMadeObjects(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kMadeObjects);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);                     // [-1] table
+    lua_newtable(L);                     // [-1] metatable
+    lua_pushstring(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kMadeObjects);
+}
+
+// [1] object, [2] name -> [1] object[name], through its class and peer.
+int fieldOf(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// A callback's function called as a method: upvalue 1 the function, upvalue 2 the object.
+int callAsMethod(lua_State* L) {
+    const int args = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, lua_upvalueindex(2));
+    for (int i = 1; i <= args; ++i) lua_pushvalue(L, i);
+    lua_call(L, args + 1, 0);
+    return 0;
+}
+
+} // namespace
+
 Ref* CustomGUIReader::createObject() {
     Ref* object = nullptr;
     LuaStack* stack = currentLuaStack();
@@ -72,7 +112,54 @@ Ref* CustomGUIReader::createObject() {
         object = static_cast<Ref*>(tolua_tousertype(L, -1, nullptr));  // [-1] the function's result
         lua_pop(L, 1);
     });
+    if (object) {
+        // Remembered as made by this class, so the reader finds its callbacks' functions later.
+        lua_State* L = stack->getState();
+        const int top = lua_gettop(L);
+        pushMadeObjects(L);                                  // [-1] made objects
+        pushEngineObject<Ref>(L, "tv.Ref", object);          // [-1] object
+        if (lua_isuserdata(L, -1)) {
+            lua_pushstring(L, _className.c_str());
+            lua_rawset(L, -3);
+        }
+        lua_settop(L, top);
+    }
     return object;
+}
+
+WidgetCallbackLocator::Callback CustomGUIReader::locateCallback(Node* handler, const std::string& name, Ref* sender) {
+    LuaStack* stack = currentLuaStack();
+    if (!stack || !handler || !sender) return nullptr;
+    lua_State* L = stack->getState();
+    const int top = lua_gettop(L);
+    pushMadeObjects(L);                                      // [top+1] made objects
+    pushEngineObject<Ref>(L, "tv.Ref", handler);             // [top+2] handler
+    lua_pushvalue(L, -1);
+    lua_rawget(L, top + 1);                                  // [-1] the class it was made under
+    const bool mine = lua_isstring(L, -1) && _className == lua_tostring(L, -1);
+    lua_pop(L, 1);
+    int handlerId = 0;
+    if (mine) {
+        // The lookup may run script code (an __index of the script's class): protected.
+        lua_pushcfunction(L, fieldOf);
+        lua_pushvalue(L, top + 2);
+        lua_pushlstring(L, name.data(), name.size());
+        if (lua_pcall(L, 2, 1, 0) == 0 && lua_isfunction(L, -1)) {
+            lua_pushvalue(L, top + 2);                       // [-1] handler, [-2] function
+            lua_pushcclosure(L, callAsMethod, 2);            // [-1] the method bound to the handler
+            handlerId = toluafix_store_function(L, lua_gettop(L));
+        }
+    }
+    lua_settop(L, top);
+    if (!handlerId) return nullptr;
+    // The function lives as long as the widget whose events it hears.
+    ScriptHandlerMgr::getInstance()->registerCustomScriptHandler(sender, handlerId);
+    return [handlerId](Ref* widget, const int* eventType) {
+        callScriptHandler(handlerId, eventType ? 2 : 1, [&](LuaStack& s) {
+            s.putObject(widget, "tv.Ref");
+            if (eventType) s.putInt(*eventType);
+        });
+    };
 }
 
 void CustomGUIReader::applyCustomProperties(const std::string& classType, Ref* widget,

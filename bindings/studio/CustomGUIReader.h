@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "engine/studio/GUIReader.h"
 
 #include <rapidjson/document.h>
 
@@ -12,8 +13,10 @@ struct lua_State;
 namespace tavikstudio {
 
 // A class name with two Lua functions: one makes an object of the class, one receives the
-// custom properties that a UI file gives such a widget (as JSON text).
-class CustomGUIReader : public tavik2d::Ref {
+// custom properties that a file gives such an object (as JSON text). The reader also finds the
+// functions that the widgets' callbacks of a file name on an object it made (see bindCallback of
+// the node loader): the object's own fields or those of its script class.
+class CustomGUIReader : public tavik2d::Ref, public WidgetCallbackLocator {
 public:
     // A reader registered with the object factory and the GUI reader under the class name; the GUI
     // reader keeps it until a later reader of the class replaces it.
@@ -27,6 +30,7 @@ public:
                                const rapidjson::Value& customOptions);
 
     const std::string& getClassName() const { return _className; }
+    Callback locateCallback(tavik2d::Node* handler, const std::string& name, tavik2d::Ref* sender) override;
 
 private:
     CustomGUIReader() = default;

@@ -34,11 +34,10 @@ int lua_tavik_tsloader_TSLoader_createNode(lua_State* L) {
     Node* node = nullptr;
     if (argc == 2) {
         const int handler = toluafix_store_function(L, 3);
-        TSLoader::NodeCallback callback = [L, handler](Ref* object) {
+        // Called through the main state: the script may have asked from inside a coroutine.
+        TSLoader::NodeCallback callback = [handler](Ref* object) {
             if (!object || handler == 0) return;
-            callScriptHandler(handler, 1, [&](LuaStack&) {
-                toluafix_push_object(L, object->_objectId, &object->_luaId, object, "tv.Ref");  // [-1] object
-            }, L);
+            callScriptHandler(handler, 1, [&](LuaStack& stack) { stack.putObject(object, "tv.Ref"); });
         };
         node = TSLoader::createNode(path, callback);
         if (node) {

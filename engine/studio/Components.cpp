@@ -8,6 +8,7 @@
 #include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/studio/NodeReader.h"
 #include "engine/studio/SceneReader.h"
 
 #include <rapidjson/document.h>
@@ -53,7 +54,13 @@ bool ComAttribute::parse(const std::string& jsonFile) {
         tavik2d::log("ComAttribute: cannot read %s", jsonFile.c_str());
         return false;
     }
-    for (const auto& member : json.GetObject()) {
+    setValues(json);
+    return true;
+}
+
+void ComAttribute::setValues(const rapidjson::Value& object) {
+    if (!object.IsObject()) return;
+    for (const auto& member : object.GetObject()) {
         const std::string key = member.name.GetString();
         const auto& value = member.value;
         if (value.IsBool()) {
@@ -66,7 +73,6 @@ bool ComAttribute::parse(const std::string& jsonFile) {
             setString(key, value.GetString());
         }
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,7 +207,25 @@ bool ComRender::init() {
     return true;
 }
 
-void ComRender::setNode(tavik2d::Node* node) { tavik2d::setRetained(_render, node); }
+void ComRender::setNode(tavik2d::Node* node) {
+    if (node == _render) return;
+    if (_owner && _render && _render->getParent() == _owner) _owner->removeChild(_render, true);
+    tavik2d::setRetained(_render, node);
+    onAdd();
+}
+
+void ComRender::onAdd() {
+    if (!_owner || !_render || _render == _owner || _render->getParent()) return;
+    // A node cannot show itself or an ancestor of its owner.
+    for (tavik2d::Node* up = _owner; up; up = up->getParent()) {
+        if (up == _render) return;
+    }
+    _owner->addChild(_render);
+}
+
+void ComRender::onRemove() {
+    if (_owner && _render && _render->getParent() == _owner) _owner->removeChild(_render, true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scene reader
@@ -209,16 +233,6 @@ void ComRender::setNode(tavik2d::Node* node) { tavik2d::setRetained(_render, nod
 namespace {
 
 SceneReader* sharedSceneReader = nullptr;
-
-int intOf(const rapidjson::Value& object, const char* name, int otherwise) {
-    auto it = object.FindMember(name);
-    return it != object.MemberEnd() && it->value.IsNumber() ? tavik2d::saturatingCast<int>(it->value.GetDouble()) : otherwise;
-}
-
-float floatOf(const rapidjson::Value& object, const char* name) {
-    auto it = object.FindMember(name);
-    return it != object.MemberEnd() && it->value.IsNumber() ? static_cast<float>(it->value.GetDouble()) : 0.f;
-}
 
 tavik2d::Node* findByTag(tavik2d::Node* node, int tag) {
     if (!node) return nullptr;
@@ -245,30 +259,17 @@ void SceneReader::destroyInstance() {
 
 tavik2d::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attachComponent) {
     _attachComponent = attachComponent;
-    const std::string content = tavik2d::FileUtils::getInstance()->getStringFromFile(fileName);
-    rapidjson::Document json;
-    tavik2d::parseJson(json, content.c_str());
-    if (content.empty() || json.HasParseError() || !json.IsObject()) {
+    // The selector may be replaced while it runs: each call goes through a copy.
+    NodeReader reader([this](tavik2d::Ref* object) {
+        std::function<void(tavik2d::Ref*, void*)> selector = _selector;
+        if (selector) selector(object, nullptr);
+    });
+    reader.setRenderNodesStandForObjects(attachComponent == AttachComponentType::RENDER_NODE);
+    tavik2d::Node* root = reader.readNodeFile(fileName);
+    if (!root) {
         tavik2d::log("SceneReader: cannot read %s", fileName.c_str());
         return nullptr;
     }
-    std::function<tavik2d::Node*(const rapidjson::Value&)> build = [&](const rapidjson::Value& entry) {
-        tavik2d::Node* node = tavik2d::Node::create();
-        if (!node) return node;
-        auto name = entry.FindMember("name");
-        if (name != entry.MemberEnd() && name->value.IsString()) node->setName(name->value.GetString());
-        node->setTag(intOf(entry, "objecttag", -1));
-        node->setPosition(floatOf(entry, "x"), floatOf(entry, "y"));
-        if (_selector) _selector(node, nullptr);
-        auto children = entry.FindMember("gameobjects");
-        if (children != entry.MemberEnd() && children->value.IsArray()) {
-            for (const auto& child : children->value.GetArray()) {
-                if (child.IsObject()) node->addChild(build(child));
-            }
-        }
-        return node;
-    };
-    tavik2d::Node* root = build(json);
     tavik2d::setRetained(_node, root);
     return root;
 }

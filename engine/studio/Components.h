@@ -6,6 +6,8 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Value.h"
 
+#include <rapidjson/document.h>
+
 #include <set>
 #include <string>
 
@@ -32,6 +34,8 @@ public:
     std::string getString(const std::string& key, const std::string& def = "") const;
     // Takes the top-level pairs of a JSON object file; false when it cannot be read.
     bool parse(const std::string& jsonFile);
+    // Takes the pairs of a JSON object: booleans, integers, other numbers and texts.
+    void setValues(const rapidjson::Value& object);
 
 private:
     tavik2d::ValueMap _dict;
@@ -119,7 +123,8 @@ private:
     int _actionTag = 0;
 };
 
-// A component that carries a node to draw.
+// A component that carries a node to draw: the node is a child of the component's owner while the
+// component is attached.
 class ComRender : public tavik2d::Component {
 public:
     TV_CREATE_FUNC(ComRender)
@@ -131,6 +136,8 @@ public:
 
     void setNode(tavik2d::Node* node);
     tavik2d::Node* getNode() const { return _render; }
+    void onAdd() override;
+    void onRemove() override;
 
 private:
     tavik2d::Node* _render = nullptr;  // retained

@@ -4,6 +4,8 @@
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/studio/LegacyActions.h"
+#include "engine/studio/NodeReader.h"
 #include "engine/studio/ObjectFactory.h"
 #include "engine/ui/Widget.h"
 
@@ -111,45 +113,12 @@ SEL_ParseEvent GUIReader::getParseCallBack(const std::string& classType) const {
     return it == _mapParseSelector.end() ? nullptr : it->second;
 }
 
-tavik2d::Node* GUIReader::widgetFromTree(const rapidjson::Value& tree) {
-    if (!tree.IsObject()) return nullptr;
-    const auto classMember = tree.FindMember("classname");
-    const std::string className =
-        classMember != tree.MemberEnd() && classMember->value.IsString() ? classMember->value.GetString() : "";
-    const auto optionsMember = tree.FindMember("options");
-    const rapidjson::Value* options =
-        optionsMember != tree.MemberEnd() && optionsMember->value.IsObject() ? &optionsMember->value : nullptr;
-
-    tavik2d::Node* node = nullptr;
-    tavik2d::Ref* object = getParseObject(className);
-    SEL_ParseEvent parse = getParseCallBack(className);
-    if (object && parse) {
-        tavik2d::Ref* made = ObjectFactory::getInstance()->createObject(className);
-        node = dynamic_cast<tavik2d::Node*>(made);
-        if (node) node->retain();  // kept across the parse operation, which runs script code
-        rapidjson::Document custom;
-        const auto customMember = options ? options->FindMember("customProperty") : tree.MemberEnd();
-        if (options && customMember != options->MemberEnd() && customMember->value.IsString()) {
-            tavik2d::parseJson(custom, customMember->value.GetString());
-        }
-        if (custom.HasParseError() || custom.IsNull()) custom.SetObject();
-        (object->*parse)(className, made, custom);
-        if (node) node->autorelease();
-    } else {
-        node = tavik2d::ui::Widget::create();
+std::vector<tavik2d::Ref*> GUIReader::getParseObjects() const {
+    std::vector<tavik2d::Ref*> objects;
+    for (const auto& entry : _mapObject) {
+        if (entry.second) objects.push_back(entry.second);
     }
-    if (!node) return nullptr;
-    if (options) {
-        const auto name = options->FindMember("name");
-        if (name != options->MemberEnd() && name->value.IsString()) node->setName(name->value.GetString());
-    }
-    const auto children = tree.FindMember("children");
-    if (children != tree.MemberEnd() && children->value.IsArray()) {
-        for (const auto& child : children->value.GetArray()) {
-            if (tavik2d::Node* childNode = widgetFromTree(child)) node->addChild(childNode);
-        }
-    }
-    return node;
+    return objects;
 }
 
 tavik2d::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
@@ -170,8 +139,14 @@ tavik2d::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     _filePath = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const auto tree = document.FindMember("widgetTree");
     if (tree == document.MemberEnd()) return nullptr;
-    tavik2d::Node* root = widgetFromTree(tree->value);
+    NodeReader::loadSpriteSheets(document);
+    retain();  // script code runs while the tree is read
+    NodeReader reader;
+    tavik2d::Node* root = reader.readEntry(tree->value);
     auto* widget = dynamic_cast<tavik2d::ui::Widget*>(root);
+    if (root && !widget) tavik2d::log("GUIReader: the root of %s is no widget", fileName);
+    if (widget) ActionManagerEx::getInstance()->readActions(document, path, widget);
+    release();
     return widget;
 }
 

@@ -5,8 +5,10 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tavik2d {
 class Node;
@@ -20,6 +22,18 @@ namespace tavikstudio {
 // A parse operation for the custom properties of one widget class: (class name, widget, options).
 using SEL_ParseEvent = void (tavik2d::Ref::*)(const std::string&, tavik2d::Ref*, const rapidjson::Value&);
 
+// What the reader of a script-defined class can do besides making objects and taking their
+// properties: find, on an object it made, the function that a widget's callback names.
+class WidgetCallbackLocator {
+public:
+    // Called with the widget and its event kind (null for a click, which has none).
+    using Callback = std::function<void(tavik2d::Ref* sender, const int* eventType)>;
+    virtual ~WidgetCallbackLocator() = default;
+    // The callable for the function of the name on the handler, living as long as the sender;
+    // empty when the handler is not an object of this reader's class or has no such function.
+    virtual Callback locateCallback(tavik2d::Node* handler, const std::string& name, tavik2d::Ref* sender) = 0;
+};
+
 class GUIReader : public tavik2d::Ref {
 public:
     static GUIReader* getInstance();
@@ -28,10 +42,9 @@ public:
     static bool hasInstance();
     ~GUIReader() override;
 
-    // Reads a UI file ({"version", "widgetTree": {"classname", "options", "children"}}): a widget
-    // per entry; a class registered with a parse operation is made by the object factory and
-    // its "customProperty" text (JSON) is handed to that operation. Null when the file cannot be
-    // read or parsed.
+    // Reads a UI file ({"version", "spriteSheets", "widgetTree": entry, "actions": [...]}): the
+    // widget tree of its entries (see NodeReader) and its actions, which the action manager
+    // files under the file's name. Null when the file cannot be read or its root is no widget.
     tavik2d::ui::Widget* widgetFromJsonFile(const char* fileName);
     // Binary UI files are not read by this engine: null.
     tavik2d::ui::Widget* widgetFromBinaryFile(const char* fileName);
@@ -46,10 +59,11 @@ public:
     void registerTypeAndCallBack(const std::string& classType, tavik2d::Ref* object, SEL_ParseEvent callBack);
     tavik2d::Ref* getParseObject(const std::string& classType) const;
     SEL_ParseEvent getParseCallBack(const std::string& classType) const;
+    // Every registered reader object.
+    std::vector<tavik2d::Ref*> getParseObjects() const;
 
 private:
     GUIReader() = default;
-    tavik2d::Node* widgetFromTree(const rapidjson::Value& tree);
 
     std::string _filePath;
     std::unordered_map<std::string, tavik2d::Ref*> _mapObject;  // retained

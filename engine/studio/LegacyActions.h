@@ -8,11 +8,14 @@
 #include "engine/base/Vec.h"
 #include "engine/base/Vector.h"
 
+#include <rapidjson/document.h>
+
 #include <map>
 #include <string>
 #include <vector>
 
 namespace tavik2d {
+class Action;
 class ActionInterval;
 class CallFunc;
 class Node;
@@ -22,7 +25,9 @@ namespace tavikstudio {
 
 enum FrameType { kKeyframeMove = 0, kKeyframeScale, kKeyframeRotate, kKeyframeTint, kKeyframeFade, kKeyframeMax };
 
-// One key frame of a legacy action: it makes the interval action that leads to its state.
+// One key frame of a legacy action: it makes the interval action that leads to its state, eased
+// by the frame's easing type (a curve of the easing table: 0 linear, -1 the cubic Bezier of its
+// four parameters; the elastic curves take their period as parameter).
 class ActionFrame : public tavik2d::Ref {
 public:
     TV_CREATE_PLAIN(ActionFrame)
@@ -43,6 +48,9 @@ public:
     virtual tavik2d::ActionInterval* getAction(float duration, ActionFrame* srcFrame);
 
 protected:
+    // The action eased by the frame's easing type (the action itself when it goes straight).
+    tavik2d::ActionInterval* eased(tavik2d::ActionInterval* action) const;
+
     int _frameType = kKeyframeMove;
     int _easingType = 0;
     int _frameIndex = 0;
@@ -122,17 +130,33 @@ protected:
 class ActionNode : public tavik2d::Ref {
 public:
     TV_CREATE_PLAIN(ActionNode)
+    ~ActionNode() override;
     void setActionTag(int tag) { _actionTag = tag; }
     int getActionTag() const { return _actionTag; }
-    void setObject(tavik2d::Node* node) { _object = node; }
+    // The node the frames act on (retained).
+    void setObject(tavik2d::Node* node);
     tavik2d::Node* getObject() const { return _object; }
     void addFrame(ActionFrame* frame) { _frames.pushBack(frame); }
     const tavik2d::Vector<ActionFrame*>& getFrames() const { return _frames; }
+    // The last frame's index.
+    int getLastFrameIndex() const;
+
+    // Runs the frames on the node: each kind of frame in turn from its first frame's time, all
+    // kinds at once; a frame comes unitTime seconds after the index before it.
+    void playAction(float unitTime);
+    void stopAction();
+    // Whether the frames have run to their end (true when none run).
+    bool isActionDone() const;
+    // Puts the node in the state the frames give it at the time.
+    void updateToTime(float unitTime, float time);
 
 private:
+    tavik2d::ActionInterval* makeAction(float unitTime) const;
+
     int _actionTag = 0;
-    tavik2d::Node* _object = nullptr;  // not retained
+    tavik2d::Node* _object = nullptr;       // retained
     tavik2d::Vector<ActionFrame*> _frames;
+    tavik2d::Action* _running = nullptr;    // retained
 };
 
 // A named action of a UI file: its nodes' frames played together over time.
@@ -143,9 +167,11 @@ public:
 
     void setName(const char* name) { _name = name ? name : ""; }
     const char* getName() const { return _name.c_str(); }
+    // A looping action starts again once all its frames have run.
     void setLoop(bool loop) { _loop = loop; }
     bool getLoop() const { return _loop; }
-    void setUnitTime(float time) { _unitTime = time; }
+    // Seconds from one frame index to the next.
+    void setUnitTime(float time);
     float getUnitTime() const { return _unitTime; }
     void setCurrentTime(float time) { _currentTime = time; }
     float getCurrentTime() const { return _currentTime; }
@@ -157,13 +183,18 @@ public:
     // Plays from the start; the function (may be null) runs when the action ends.
     void play();
     void play(tavik2d::CallFunc* func);
-    void pause() { _playing = false; }
+    // Stops where it stands; the nodes keep their state.
+    void pause();
     void stop();
-    // Advances by seconds while playing.
+    // The frame loop's step while playing (the scheduler calls it): counts the time and, once
+    // every node's frames have run, plays again (looping) or ends and runs the function.
     void simulationActionUpdate(float dt);
+    // Shows the state of the time without playing.
     void updateToFrameByTime(float time);
 
 private:
+    void schedule(bool on);
+
     std::string _name;
     bool _loop = false;
     float _unitTime = 0.1f;
@@ -178,8 +209,11 @@ public:
     static ActionManagerEx* getInstance();
     static void destroyInstance();
 
-    // Files the action under the UI file's name (what the UI file reader does).
+    // Files the action under the UI file's name (without its folder).
     void addActionObject(const std::string& jsonName, ActionObject* action);
+    // The actions of a UI file ("actions", see the README), acting on the widgets of the root
+    // by their action tags; they replace the actions read from a file of the same name before.
+    void readActions(const rapidjson::Value& file, const std::string& jsonName, tavik2d::Node* root);
     ActionObject* getActionByName(const char* jsonName, const char* actionName);
     ActionObject* playActionByName(const char* jsonName, const char* actionName);
     ActionObject* playActionByName(const char* jsonName, const char* actionName, tavik2d::CallFunc* func);

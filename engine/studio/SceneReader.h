@@ -14,7 +14,8 @@ namespace tavikstudio {
 
 class SceneReader {
 public:
-    // Which component of a scene entry becomes the node itself.
+    // What stands for a game object: an empty node that shows its render components as children,
+    // or the node of its first render component (the others attach to it).
     enum class AttachComponentType { EMPTY_NODE = 0, RENDER_NODE = 1, DEFAULT = EMPTY_NODE };
 
     static SceneReader* getInstance();
@@ -23,14 +24,14 @@ public:
     static const char* sceneReaderVersion() { return "1.2.0.0"; }
     virtual ~SceneReader() = default;
 
-    // A node tree from a scene file ({"name", "objecttag", "x", "y", "gameobjects": [...]});
-    // null when it cannot be read.
+    // The node tree of a scene file (game objects with their components and children, see the
+    // README); null when it cannot be read.
     tavik2d::Node* createNodeWithSceneFile(const std::string& fileName,
                                            AttachComponentType attachComponent = AttachComponentType::EMPTY_NODE);
     // The node of the tag in the scene read last; null when there is none.
     tavik2d::Node* getNodeByTag(int tag);
     AttachComponentType getAttachComponentType() const { return _attachComponent; }
-    // Called with each node made and the entry's description.
+    // Called with each node made (children before their parents; the second value is null).
     void setTarget(const std::function<void(tavik2d::Ref*, void*)>& selector) { _selector = selector; }
 
 private:

@@ -2,14 +2,11 @@
 #include "engine/studio/TSLoader.h"
 
 #include "engine/2d/Node.h"
-#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
-#include "engine/base/NumberCast.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/studio/NodeReader.h"
 #include "engine/studio/timeline/ActionTimeline.h"
 #include "engine/ui/Widget.h"
-
-#include <rapidjson/document.h>
 
 #include <new>
 
@@ -21,35 +18,6 @@ TSLoader* sharedLoader = nullptr;
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-float numberOf(const rapidjson::Value& object, const char* name, float otherwise) {
-    auto it = object.FindMember(name);
-    return it != object.MemberEnd() && it->value.IsNumber() ? static_cast<float>(it->value.GetDouble()) : otherwise;
-}
-
-Node* build(const rapidjson::Value& entry, const TSLoader::NodeCallback& callback) {
-    if (!entry.IsObject()) return nullptr;
-    auto className = entry.FindMember("classname");
-    const bool widget = className != entry.MemberEnd() && className->value.IsString() &&
-                        std::string(className->value.GetString()) == "Widget";
-    Node* node = widget ? static_cast<Node*>(ui::Widget::create()) : Node::create();
-    if (!node) return nullptr;
-    auto name = entry.FindMember("name");
-    if (name != entry.MemberEnd() && name->value.IsString()) node->setName(name->value.GetString());
-    node->setTag(saturatingCast<int>(numberOf(entry, "tag", Node::INVALID_TAG)));
-    node->setPosition(numberOf(entry, "x", 0), numberOf(entry, "y", 0));
-    auto children = entry.FindMember("children");
-    if (children != entry.MemberEnd() && children->value.IsArray()) {
-        for (const auto& child : children->value.GetArray()) {
-            if (Node* childNode = build(child, callback)) node->addChild(childNode);
-        }
-    }
-    // Kept across the callback, which may run script code.
-    node->retain();
-    if (callback) callback(node);
-    node->autorelease();
-    return node;
 }
 
 } // namespace
@@ -82,21 +50,16 @@ Node* TSLoader::createNode(const std::string& filename, const NodeCallback& call
         log("TSLoader: cannot read %s", filename.c_str());
         return nullptr;
     }
-    return loader->loadWithCallback(content, callback);
+    return loader->loadWithCallback(content, callback, filename);
 }
 
 tavikstudio::timeline::ActionTimeline* TSLoader::createTimeline(const std::string& filename) {
     return tavikstudio::timeline::ActionTimelineCache::createAction(filename);
 }
 
-Node* TSLoader::loadWithCallback(const std::string& content, const NodeCallback& callback) {
-    rapidjson::Document json;
-    parseJson(json, content.c_str());
-    if (json.HasParseError() || !json.IsObject()) {
-        log("TSLoader: not a node file");
-        return nullptr;
-    }
-    return build(json, callback);
+Node* TSLoader::loadWithCallback(const std::string& content, const NodeCallback& callback, const std::string& path) {
+    tavikstudio::NodeReader reader(callback);
+    return reader.readNodeContent(content, path);
 }
 
 Node* TSLoader::createNodeFromJson(const std::string& filename) {
@@ -115,15 +78,14 @@ Node* TSLoader::createNodeWithFlatBuffersForSimulator(const std::string& filenam
 
 Node* TSLoader::loadNodeWithFile(const std::string& fileName) {
     const std::string content = FileUtils::getInstance()->getStringFromFile(fileName);
-    return content.empty() ? nullptr : loadNodeWithContent(content);
+    return content.empty() ? nullptr : loadWithCallback(content, nullptr, fileName);
 }
 
-Node* TSLoader::loadNodeWithContent(const std::string& content) { return loadWithCallback(content, nullptr); }
+Node* TSLoader::loadNodeWithContent(const std::string& content) { return loadWithCallback(content, nullptr, ""); }
 
 bool TSLoader::bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
                             Node* handler) {
-    (void)handler;
-    return sender && !callbackName.empty() && !callbackType.empty();
+    return tavikstudio::bindWidgetCallback(callbackName, callbackType, sender, handler);
 }
 
 } // namespace tavik2d

@@ -39,13 +39,16 @@ public:
     virtual ~TSLoader() = default;
 
     void init();
-    // A JSON node file: {"classname", "name", "tag", "x", "y", "children": [...]}.
+    // A JSON node file (see the README: a root entry of some class with its properties,
+    // components and children, and the file's timeline).
     Node* createNodeFromJson(const std::string& filename);
     Node* createNodeWithFlatBuffersFile(const std::string& filename);
     Node* createNodeWithFlatBuffersForSimulator(const std::string& filename);
     Node* loadNodeWithFile(const std::string& fileName);
     Node* loadNodeWithContent(const std::string& content);
-    // Records a named callback of a widget for its node; false without a widget or a name.
+    // Hands the widget's events of the kind ("Touch", "Click", "Event") to the function of the
+    // name on the handler, a node made by a script-defined class; false (logged) when there is no
+    // such function.
     bool bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
                       Node* handler);
 
@@ -55,7 +58,7 @@ public:
     bool isRecordJsonPath() const { return _recordJsonPath; }
 
 private:
-    Node* loadWithCallback(const std::string& content, const NodeCallback& callback);
+    Node* loadWithCallback(const std::string& content, const NodeCallback& callback, const std::string& path);
 
     std::string _jsonPath;
     bool _recordJsonPath = true;

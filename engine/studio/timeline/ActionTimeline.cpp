@@ -256,13 +256,23 @@ void ActionTimeline::stepToFrame(int frameIndex) {
 
 void ActionTimeline::step(float dt) {
     if (!_playing || _timelines.empty() || _duration == 0) return;
+    const double advanced = static_cast<double>(_time) + static_cast<double>(dt) * 60.0 * static_cast<double>(_timeSpeed);
+    if (!std::isfinite(advanced)) return;
     retain();
-    _time += dt * 60.0f * _timeSpeed;
-    const int frame = static_cast<int>(std::floor(_time + 1e-3f));
-    for (int index = _currentFrame + 1; index <= frame && _playing; ++index) {
+    _time = static_cast<float>(advanced);
+    // Past the end frame playback stops or starts over, so no step goes further than one past it;
+    // and a step that would enter more frames than any speed a game plays at jumps ahead first.
+    constexpr long long kMaxFramesPerStep = 4096;
+    const long long last = std::min(static_cast<long long>(std::floor(advanced + 1e-3)), static_cast<long long>(_endFrame) + 1);
+    if (last - _currentFrame > kMaxFramesPerStep) {
+        const float time = _time;
+        setCurrentFrame(static_cast<int>(last - kMaxFramesPerStep));
+        _time = time;
+    }
+    for (long long index = static_cast<long long>(_currentFrame) + 1; index <= last && _playing; ++index) {
         if (index > _endFrame) {
-            std::function<void()> last = _lastFrameListener;
-            if (last) last();
+            std::function<void()> listener = _lastFrameListener;
+            if (listener) listener();
             if (!_loop) {
                 _playing = false;
                 break;
@@ -271,7 +281,7 @@ void ActionTimeline::step(float dt) {
             setCurrentFrame(_startFrame);
             break;
         }
-        stepToFrame(index);
+        stepToFrame(static_cast<int>(index));
     }
     release();
 }

@@ -29,7 +29,7 @@ t.case("create registers a class whose widgets get their custom properties as co
   t.eq(tolua.type(reader), "tvs.CustomGUIReader", "type")
   uiFile("Gauge", '{ "max" : 10, "labels": [ "a", "b" ] }')
   local root = tvs.GUIReader:getInstance():widgetFromJsonFile(path)
-  t.eq(tolua.type(root), "tvui.Widget", "the root widget")
+  t.eq(tolua.type(root), "tvui.Layout", "the root panel is a layout")
   t.eq(#calls, 1, "set-properties calls")
   t.eq(calls[1].n, 3, "arguments")
   t.eq(calls[1][1], "Gauge", "class name")
