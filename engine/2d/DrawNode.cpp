@@ -1,6 +1,8 @@
 // The draw node: every draw call reduced to the primitive it buffers.
 #include "engine/2d/DrawNode.h"
 
+#include "engine/2d/RenderTexture.h"
+
 #include "engine/base/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/PointArray.h"
@@ -255,8 +257,10 @@ void DrawNode::clear() {
 
 void DrawNode::onDraw(const Mat4& transform, uint32_t flags) {
     (void)flags;
-    ++_drawPassCount;
-    _lastDrawTransform = transform;
+    // Called by a script, it draws the shapes with its transform where a script's visit draws:
+    // into the render texture open between begin and end.
+    queueShapes(RenderTexture::getVisitTarget(), transform);
+    countPass(transform);
 }
 
 void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t flags) {
@@ -265,6 +269,11 @@ void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t flags) {
 
 void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t flags) {
     onDraw(transform, flags);
+}
+
+void DrawNode::countPass(const Mat4& transform) {
+    ++_drawPassCount;
+    _lastDrawTransform = transform;
 }
 
 namespace {
@@ -382,28 +391,33 @@ void DrawNode::buildTriangles() {
     }
 }
 
-void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (renderer && !_primitives.empty()) {
-        buildTriangles();
-        // Indices are 16 bits: the triangles go in runs of at most 65535 vertices.
-        static const std::vector<unsigned short> sequence = [] {
-            std::vector<unsigned short> indices(65535);
-            std::iota(indices.begin(), indices.end(), static_cast<unsigned short>(0));
-            return indices;
-        }();
-        GLProgramState* state = _glProgramState ? _glProgramState
-                                                : GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
-        for (size_t first = 0; first < _triangleVertices.size(); first += sequence.size()) {
-            TrianglesCommand::Triangles triangles;
-            triangles.verts = _triangleVertices.data() + first;
-            triangles.vertCount = static_cast<ssize_t>(std::min(sequence.size(), _triangleVertices.size() - first));
-            triangles.indices = sequence.data();
-            triangles.indexCount = triangles.vertCount;
-            // The renderer copies the vertices as the command is queued: one command serves every run.
-            if (_trianglesCommand.init(_globalZOrder, nullptr, state, _blendFunc, triangles, transform))
-                renderer->addCommand(&_trianglesCommand);
-        }
+void DrawNode::queueShapes(Renderer* renderer, const Mat4& transform) {
+    if (!renderer || _primitives.empty()) return;
+    buildTriangles();
+    // Indices are 16 bits: the triangles go in runs of at most 65535 vertices.
+    static const std::vector<unsigned short> sequence = [] {
+        std::vector<unsigned short> indices(65535);
+        std::iota(indices.begin(), indices.end(), static_cast<unsigned short>(0));
+        return indices;
+    }();
+    GLProgramState* state = _glProgramState ? _glProgramState
+                                            : GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+    for (size_t first = 0; first < _triangleVertices.size(); first += sequence.size()) {
+        TrianglesCommand::Triangles triangles;
+        triangles.verts = _triangleVertices.data() + first;
+        triangles.vertCount = static_cast<ssize_t>(std::min(sequence.size(), _triangleVertices.size() - first));
+        triangles.indices = sequence.data();
+        triangles.indexCount = triangles.vertCount;
+        // The renderer copies the vertices as the command is queued: one command serves every run.
+        if (_trianglesCommand.init(_globalZOrder, nullptr, state, _blendFunc, triangles, transform))
+            renderer->addCommand(&_trianglesCommand);
     }
+}
+
+void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)flags;
+    queueShapes(renderer, transform);
+    // One pass counted per kind of primitive held, as the node's three passes would draw them.
     bool triangles = false, lines = false, points = false;
     for (const Primitive& primitive : _primitives) {
         switch (passOf(primitive.shape)) {
@@ -412,9 +426,9 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         case Pass::Points: points = true; break;
         }
     }
-    if (triangles) onDraw(transform, flags);
-    if (lines) onDrawGLLine(transform, flags);
-    if (points) onDrawGLPoint(transform, flags);
+    for (bool pass : {triangles, lines, points}) {
+        if (pass) countPass(transform);
+    }
 }
 
 } // namespace tavik2d

@@ -98,8 +98,9 @@ public:
     void setLineWidth(int lineWidth) { _lineWidth = lineWidth; }
     float getLineWidth() const { return static_cast<float>(_lineWidth); }
 
-    // The three passes of a draw: filled shapes, lines, points. Each counts itself (nothing
-    // reaches GL in the stand-in) and remembers the transform it drew with.
+    // The passes as a script calls them: each draws every shape with the transform into the
+    // render texture open between begin and end (where a script's visit draws; nothing outside
+    // one), counts itself and remembers the transform.
     void onDraw(const Mat4& transform, uint32_t flags);
     void onDrawGLLine(const Mat4& transform, uint32_t flags);
     void onDrawGLPoint(const Mat4& transform, uint32_t flags);
@@ -107,8 +108,8 @@ public:
     unsigned int getDrawPassCount() const { return _drawPassCount; }
     const Mat4& getLastDrawTransform() const { return _lastDrawTransform; }
 
-    // Runs the passes that have primitives to draw and queues every primitive as coloured
-    // triangles: lines and outlines getLineWidth() wide, points as squares of their size.
+    // Queues every primitive as coloured triangles (lines and outlines getLineWidth() wide,
+    // points as squares of their size) and counts a pass for each kind of primitive held.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using Node::draw;
 
@@ -129,6 +130,8 @@ protected:
     Mat4 _lastDrawTransform;
 
 private:
+    void queueShapes(Renderer* renderer, const Mat4& transform);
+    void countPass(const Mat4& transform);
     // The triangles of every primitive, rebuilt each frame (colours follow the node's opacity).
     void buildTriangles();
     std::vector<V3F_C4B_T2F> _triangleVertices;

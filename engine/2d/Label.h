@@ -261,7 +261,11 @@ public:
     void setBlendFunc(const BlendFunc& blendFunc);
     const BlendFunc& getBlendFunc() const;
     Sprite* getLetter(int index);
-    void setOpacityModifyRGB(bool isOpacityModifyRGB) override { _opacityModifyRGB = isOpacityModifyRGB; }
+    // Passed on to the label that draws the text.
+    void setOpacityModifyRGB(bool isOpacityModifyRGB) override {
+        _opacityModifyRGB = isOpacityModifyRGB;
+        if (_label) _label->setOpacityModifyRGB(isOpacityModifyRGB);
+    }
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
     Label* getRenderLabel() const { return _label; }
 

@@ -171,6 +171,31 @@ bool MenuItemFont::initWithString(const std::string& value, const MenuCallback& 
     return initWithLabel(label, callback);
 }
 
+void MenuItemFont::setString(const std::string& text) {
+    _text = text;
+    MenuItemLabel::setString(text);
+}
+
+void MenuItemFont::setFontSizeObj(int size) {
+    if (size <= 0) {
+        log("MenuItemFont: the font size %d is refused", size);
+        return;
+    }
+    _fontSize = size;
+    if (auto* label = dynamic_cast<Label*>(_label)) {
+        label->setSystemFontSize(static_cast<float>(size));
+        setContentSize(label->getContentSize());
+    }
+}
+
+void MenuItemFont::setFontNameObj(const std::string& name) {
+    _fontName = name;
+    if (auto* label = dynamic_cast<Label*>(_label)) {
+        label->setSystemFontName(name);
+        setContentSize(label->getContentSize());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // MenuItemSprite
 
@@ -256,6 +281,18 @@ MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::
     return createWith<MenuItemImage>([&](MenuItemImage* item) {
         return item->initWithNormalImage(normalImage, selectedImage, disabledImage, nullptr);
     });
+}
+
+void MenuItemImage::setNormalSpriteFrame(SpriteFrame* frame) {
+    if (frame) setNormalImage(Sprite::createWithSpriteFrame(frame));
+}
+
+void MenuItemImage::setSelectedSpriteFrame(SpriteFrame* frame) {
+    if (frame) setSelectedImage(Sprite::createWithSpriteFrame(frame));
+}
+
+void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
+    if (frame) setDisabledImage(Sprite::createWithSpriteFrame(frame));
 }
 
 bool MenuItemImage::init() {

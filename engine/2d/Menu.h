@@ -88,12 +88,13 @@ public:
     static const std::string& getFontName();
 
     bool initWithString(const std::string& value, const MenuCallback& callback);
-    void setFontSizeObj(int size) { _fontSize = size; }
+    // Each redraws the item's label and takes its new size.
+    void setFontSizeObj(int size);
     int getFontSizeObj() const { return _fontSize; }
-    void setFontNameObj(const std::string& name) { _fontName = name; }
+    void setFontNameObj(const std::string& name);
     const std::string& getFontNameObj() const { return _fontName; }
     const std::string& getString() const { return _text; }
-    void setString(const std::string& label) override { _text = label; }
+    void setString(const std::string& label) override;
 
 protected:
     std::string _text;
@@ -143,9 +144,10 @@ public:
     bool init() override;
     bool initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
                              const std::string& disabledImage, const MenuCallback& callback);
-    void setNormalSpriteFrame(SpriteFrame* frame) { (void)frame; }
-    void setSelectedSpriteFrame(SpriteFrame* frame) { (void)frame; }
-    void setDisabledSpriteFrame(SpriteFrame* frame) { (void)frame; }
+    // Each shows a new sprite of the frame in that state; null is ignored.
+    void setNormalSpriteFrame(SpriteFrame* frame);
+    void setSelectedSpriteFrame(SpriteFrame* frame);
+    void setDisabledSpriteFrame(SpriteFrame* frame);
     const std::string& getNormalImageFile() const { return _normalFile; }
     const std::string& getSelectedImageFile() const { return _selectedFile; }
     const std::string& getDisabledImageFile() const { return _disabledFile; }

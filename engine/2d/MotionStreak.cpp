@@ -106,7 +106,12 @@ void MotionStreak::update(float delta) {
 
         bool farEnough = _points.empty() ||
                          (_points.back().position - _positionR).lengthSquared() >= _minSeg * _minSeg;
-        if (_points.size() < _maxPoints && farEnough) _points.push_back(StreakPoint{_positionR, 1.f});
+        if (_points.size() < _maxPoints && farEnough) {
+            Vec2 incoming = _points.empty() ? Vec2(1, 0) : _positionR - _points.back().position;
+            const float length = incoming.length();
+            incoming = length > 0 ? incoming * (1 / length) : Vec2(1, 0);
+            _points.push_back(StreakPoint{_positionR, 1.f, Vec2(-incoming.y, incoming.x)});
+        }
     }
     Node::update(delta);
 }
@@ -126,7 +131,8 @@ void MotionStreak::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         Vec2 along = after - before;
         const float length = along.length();
         along = length > 0 ? along * (1 / length) : Vec2(1, 0);
-        const Vec2 across(-along.y, along.x);
+        // The first point has no incoming segment: it takes its outgoing one's.
+        const Vec2 across = _fastMode && i > 0 ? _points[i].across : Vec2(-along.y, along.x);
         const Vec2& p = _points[i].position;
         const float life = std::clamp(_points[i].state, 0.f, 1.f);
         const Color4B color(_displayedColor, static_cast<uint8_t>(std::lround(_displayedOpacity * life)));

@@ -25,6 +25,7 @@ public:
     struct StreakPoint {
         Vec2 position;
         float state = 1.f;
+        Vec2 across;  // across the ribbon as it came in, fixed when the point was added
     };
 
     // minSeg -1 takes a fifth of the stroke width.
@@ -53,6 +54,8 @@ public:
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     bool isFastMode() const { return _fastMode; }
+    // Fast, each point keeps the width it was given as it was added, across its incoming
+    // segment; otherwise every point is turned each frame to bisect the corner it stands at.
     void setFastMode(bool fastMode) { _fastMode = fastMode; }
     float getStroke() const { return _stroke; }
     void setStroke(float stroke) { _stroke = stroke; }

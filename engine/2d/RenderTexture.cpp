@@ -175,10 +175,10 @@ void RenderTexture::drawQueued() {
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     if (!_keepMatrix) {
         // World points land on the target's pixels as they would on the window's.
-        const float scale = std::max(0.001f, director->getContentScaleFactor());
+        const Rect shown = shownRegion();
         Mat4 projection;
-        Mat4::createOrthographicOffCenter(0, static_cast<float>(_pixelsWide) / scale, 0,
-                                          static_cast<float>(_pixelsHigh) / scale, -1024, 1024, &projection);
+        Mat4::createOrthographicOffCenter(shown.getMinX(), shown.getMaxX(), shown.getMinY(), shown.getMaxY(), -1024,
+                                          1024, &projection);
         director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
     }
     if (_renderer) _renderer->render();
@@ -281,9 +281,31 @@ void RenderTexture::clearStencil(int stencilValue) {
 }
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {
+    const bool finite = std::isfinite(rtBegin.x) && std::isfinite(rtBegin.y) && std::isfinite(fullRect.size.width) &&
+                        std::isfinite(fullRect.size.height) && std::isfinite(fullViewport.size.width) &&
+                        std::isfinite(fullViewport.size.height);
+    if (!finite || !(fullRect.size.width > 0) || !(fullRect.size.height > 0) || !(fullViewport.size.width > 0) ||
+        !(fullViewport.size.height > 0)) {
+        log("RenderTexture: the virtual viewport is refused: empty or not finite");
+        return;
+    }
     _rtTextureRect = rtBegin;
     _fullRect = fullRect;
     _fullviewPort = fullViewport;
+}
+
+Rect RenderTexture::shownRegion() const {
+    // A virtual viewport makes the target a window onto a larger screen (the full rectangle of
+    // points shown on the full viewport of pixels): it shows the part from rtBegin on, at that
+    // screen's pixels per point.
+    if (_fullRect.size.width > 0 && _fullviewPort.size.width > 0) {
+        const float perPointX = _fullviewPort.size.width / _fullRect.size.width;
+        const float perPointY = _fullviewPort.size.height / _fullRect.size.height;
+        return Rect(_rtTextureRect.x, _rtTextureRect.y, static_cast<float>(_pixelsWide) / perPointX,
+                    static_cast<float>(_pixelsHigh) / perPointY);
+    }
+    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    return Rect(0, 0, static_cast<float>(_pixelsWide) / scale, static_cast<float>(_pixelsHigh) / scale);
 }
 
 void RenderTexture::setSprite(Sprite* sprite) {

@@ -77,6 +77,9 @@ public:
     void setAutoDraw(bool isAutoDraw) { _autoDraw = isAutoDraw; }
     bool isKeepMatrix() const { return _keepMatrix; }
     void setKeepMatrix(bool keepMatrix) { _keepMatrix = keepMatrix; }
+    // Draws into the target as into a part of a larger screen: fullRect (points) shown on
+    // fullViewport (pixels), the target's lower left at the point rtBegin. Empty or not finite
+    // rectangles are refused.
     void setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport);
     const Rect& getVirtualViewportRect() const { return _fullRect; }
 
@@ -116,6 +119,8 @@ protected:
     Rect _fullviewPort;
 
 private:
+    // The world points the target shows.
+    Rect shownRegion() const;
     // Draws what begin..end queued, after the clears asked for since, into the target.
     void drawQueued();
     // The frame-buffer object for the current context; false without one (or when GL refuses).

@@ -2,6 +2,7 @@
 #include "engine/2d/Sprite.h"
 
 #include "engine/2d/Animation.h"
+#include "engine/2d/DrawNode.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -48,6 +49,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
 }
 
 Sprite::~Sprite() {
+    if (_debugOutline) _debugOutline->release();
     if (_batchNode) _batchNode->forgetDescendant(this);
     safeRelease(_spriteFrame);
     safeRelease(_texture);
@@ -445,16 +447,51 @@ inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Col
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    (void)flags;
     if (!renderer || _batchNode) return;
     if (_drawsPolygon) {
         drawPolygon(renderer, transform);
-        return;
+    } else if (_rect.size.width != 0 && _rect.size.height != 0) {
+        // The quad goes straight into the renderer's vertices, in world space.
+        if (!_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc)) return;
+        if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fillQuad(out, &transform);
     }
-    if (_rect.size.width == 0 || _rect.size.height == 0) return;
-    // The quad goes straight into the renderer's vertices, in world space.
-    if (!_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc)) return;
-    if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fillQuad(out, &transform);
+    if (_debugDraw) drawOutline(renderer, transform, flags);
+}
+
+void Sprite::debugDraw(bool on) {
+    _debugDraw = on;
+    if (!on && _debugOutline) {
+        _debugOutline->release();
+        _debugOutline = nullptr;
+    }
+}
+
+void Sprite::drawOutline(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (!_debugOutline) {
+        _debugOutline = new DrawNode(1);
+        _debugOutline->init();
+    }
+    _debugOutline->clear();
+    const Color4F white(1, 1, 1, 1);
+    if (_drawsPolygon) {
+        const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
+        const std::vector<unsigned short>& indices = _polyInfo.getIndices();
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            Vec2 corners[3];
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) {
+                if (indices[i + k] >= vertices.size()) inside = false;
+                else corners[k] = Vec2(vertices[indices[i + k]].vertices.x, vertices[indices[i + k]].vertices.y);
+            }
+            if (inside) _debugOutline->drawPoly(corners, 3, true, white);
+        }
+    } else {
+        const Vec2 from = _offsetPosition;
+        const Vec2 to = from + Vec2(_rect.size.width, _rect.size.height);
+        _debugOutline->drawRect(from, to, white);
+    }
+    _debugOutline->setGlobalZOrder(_globalZOrder);
+    _debugOutline->draw(renderer, transform, flags);
 }
 
 void Sprite::drawPolygon(Renderer* renderer, const Mat4& transform) {

@@ -208,7 +208,8 @@ public:
     // sizes the sprite); setting a texture rectangle or frame drops it.
     void setPolygonInfo(const PolygonInfo& info) { setPolygon(info); }
     const PolygonInfo& getPolygonInfo() const { return _polyInfo; }
-    void debugDraw(bool on) { _debugDraw = on; }
+    // Outlines what the sprite draws (its quad, or the triangles of its polygon) in white.
+    void debugDraw(bool on);
     bool isDebugDraw() const { return _debugDraw; }
 
     // Children of a batched sprite must be sprites of the same texture (logged otherwise).
@@ -238,6 +239,7 @@ protected:
     // rectangle placed by the offset, its texture coordinates (rotated frames and flips applied)
     // and the displayed colour and opacity.
     void fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform = nullptr) const;
+    void drawOutline(Renderer* renderer, const Mat4& transform, uint32_t flags);
     Color4B vertexColor() const;
     // The polygon in place of the quad.
     void drawPolygon(Renderer* renderer, const Mat4& transform);
@@ -288,6 +290,7 @@ protected:
     Vec2 _unflippedOffsetPositionFromCenter;
     PolygonInfo _polyInfo;
     bool _debugDraw = false;
+    class DrawNode* _debugOutline = nullptr;  // owned; made while the outline shows
     std::string _fileName;
 
     std::vector<V3F_C4B_T2F> _polyVertices;  // the polygon as drawn: coloured, flipped

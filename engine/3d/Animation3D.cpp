@@ -3,9 +3,11 @@
 
 #include "engine/3d/Sprite3D.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavik2d {
@@ -101,6 +103,14 @@ bool Animate3D::initWithFrames(Animation3D* animation, int startFrame, int endFr
                 (static_cast<float>(endFrame) - static_cast<float>(startFrame)) * perFrame);
 }
 
+void Animate3D::setWeight(float weight) {
+    if (!std::isfinite(weight)) {
+        log("Animate3D: the weight %f is refused", weight);
+        return;
+    }
+    _weight = std::max(0.f, std::min(weight, 1.f));
+}
+
 void Animate3D::setSpeed(float speed) {
     _speed = speed;
     if (speed != 0) _duration = _originInterval / std::fabs(speed);
@@ -109,10 +119,12 @@ void Animate3D::setSpeed(float speed) {
 void Animate3D::update(float t) {
     auto* sprite = dynamic_cast<Sprite3D*>(getTarget());
     const ModelAnimation* clip = _animation ? _animation->getClip() : nullptr;
-    if (!sprite || !clip) return;
+    // No quality: the clip is not evaluated, the sprite keeps its pose.
+    if (!sprite || !clip || _quality == Animate3DQuality::QUALITY_NONE) return;
     // A negative speed plays the stretch backwards.
     const float progress = _speed < 0 ? 1.f - t : t;
-    sprite->applyAnimation(*clip, (_start + _last * progress) * _animation->getDuration());
+    sprite->applyAnimation(*clip, (_start + _last * progress) * _animation->getDuration(), _weight,
+                           _quality == Animate3DQuality::QUALITY_HIGH);
 }
 
 const ValueMap* Animate3D::getKeyFrameUserInfo(int keyFrame) const {

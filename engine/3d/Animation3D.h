@@ -62,8 +62,10 @@ public:
     // A negative speed plays backwards; the duration follows the magnitude.
     void setSpeed(float speed);
     float getWeight() const { return _weight; }
-    void setWeight(float weight) { _weight = weight; }
+    // How much of the clip's pose the sprite takes over its bind pose, 0 to 1 (clamped).
+    void setWeight(float weight);
     Animate3DQuality getQuality() const { return _quality; }
+    // HIGH interpolates between keys, LOW steps from key to key, NONE leaves the pose alone.
     void setQuality(Animate3DQuality quality) { _quality = quality; }
     float getOriginInterval() const { return _originInterval; }
     void setOriginInterval(float interval) { _originInterval = interval; }

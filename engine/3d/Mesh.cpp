@@ -154,6 +154,12 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     state.blendDst = _blendFunc.dst;
     _command.init(globalZ);
     _command.func = [this] { execute(); };
+    // Forced into the 2D order, the mesh draws where it stands in the tree, translucent or not,
+    // so that 2D nodes after it cover it.
+    if (_force2DQueue) {
+        renderer->addCommand(&_command);
+        return;
+    }
     // Translucent meshes go after the opaque ones, the farthest first: their distance is that of
     // their box's centre.
     const Vec3 centre = _aabb.isEmpty() ? Vec3::ZERO : _aabb.getCenter();

@@ -60,6 +60,7 @@ public:
     void setVisible(bool visible) { _visible = visible; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    // Draws in the 2D order of the tree instead of with the camera's translucent 3D draws.
     void setForce2DQueue(bool force2D) { _force2DQueue = force2D; }
     bool isForce2DQueue() const { return _force2DQueue; }
 

@@ -107,7 +107,7 @@ bool Sprite3D::initWithFile(const std::string& path) {
     return true;
 }
 
-void Sprite3D::applyAnimation(const ModelAnimation& clip, float time) {
+void Sprite3D::applyAnimation(const ModelAnimation& clip, float time, float weight, bool interpolate) {
     if (!_model || _inverseBind.size() != _model->bones.size()) return;
     const std::vector<ModelBone>& bones = _model->bones;
     std::vector<Mat4> skin(bones.size());
@@ -122,9 +122,12 @@ void Sprite3D::applyAnimation(const ModelAnimation& clip, float time) {
             const ModelKey& b = keys[std::min(next, keys.size() - 1)];
             const ModelKey& a = keys[next > 0 ? next - 1 : 0];
             const float span = b.time - a.time;
-            const float t = span > 0 ? std::clamp((time - a.time) / span, 0.f, 1.f) : 0.f;
-            translation = a.translation.lerp(b.translation, t);
-            rotation = a.rotation.lerp(b.rotation, t);
+            float t = span > 0 ? std::clamp((time - a.time) / span, 0.f, 1.f) : 0.f;
+            // Without interpolation the pose steps from key to key: the nearer one holds.
+            if (!interpolate) t = t < 0.5f ? 0.f : 1.f;
+            // Weighed against the bind pose.
+            translation = translation.lerp(a.translation.lerp(b.translation, t), weight);
+            rotation = rotation.lerp(a.rotation.lerp(b.rotation, t), weight);
         }
         skin[i] = boneTransform(translation, rotation);
         if (bones[i].parent >= 0) skin[i] = skin[size_t(bones[i].parent)] * skin[i];

@@ -82,7 +82,9 @@ public:
     // A skinned model (one whose file names bones and weights): the bones take the pose of the
     // clip at a time in seconds (keys interpolated, bones without a curve at rest), and the
     // meshes follow them by their weights. Nothing happens for a sprite without bones.
-    void applyAnimation(const ModelAnimation& clip, float time);
+    // weight 0 leaves the bind pose, 1 takes the clip's; without interpolation the pose steps
+    // from key to key.
+    void applyAnimation(const ModelAnimation& clip, float time, float weight = 1, bool interpolate = true);
     bool isSkinned() const { return !_inverseBind.empty(); }
     // The model the sprite was made from (null for an empty sprite).
     const std::shared_ptr<ModelData>& getModel() const { return _model; }

@@ -1,6 +1,7 @@
 // The director: the scene stack, the frame loop and the engine's managers.
 #include "engine/base/Director.h"
 
+#include "engine/2d/Label.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Transitions.h"
@@ -17,6 +18,7 @@
 #include "engine/renderer/Texture.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace tavik2d {
 
@@ -50,6 +52,7 @@ Director::Director() : _renderer(std::make_unique<Renderer>()) {}
 
 Director::~Director() {
     safeRelease(_notificationNode);
+    safeRelease(_statsNode);
     safeRelease(_openGLView);
     safeRelease(_console);
     safeRelease(_textureCache);
@@ -136,12 +139,14 @@ void Director::drawScene() {
         if (_openGLView) setViewport();  // a camera may have drawn to a part of the window
         _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
     }
+    if (_displayStats) showStats();
     // Queued commands draw with GL: only a frame with a GL view (and so a context) runs them.
     if (_openGLView) {
         _renderer->render();
     } else {
         _renderer->clean();
     }
+    _lastDrawCalls = _renderer->getDrawCalls();
     dispatchDirectorEvent(_eventAfterDraw);
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
@@ -204,6 +209,7 @@ void Director::reset() {
         _notificationNode->cleanup();
         safeRelease(_notificationNode);
     }
+    safeRelease(_statsNode);
     _scheduler->unscheduleAll();
     ActionManager::removeAllActionsEverywhere();
     _eventDispatcher->removeAllEventListeners();
@@ -450,6 +456,54 @@ void Director::setDefaultValues() {
     setAnimationInterval(1.f / 60);
     setDisplayStats(false);
     _projection = Projection::DEFAULT;
+}
+
+void Director::setDisplayStats(bool displayStats) {
+    _displayStats = displayStats;
+    if (!displayStats) safeRelease(_statsNode);
+}
+
+void Director::setAlphaBlending(bool on) {
+    _renderer->setAlphaBlending(on);
+}
+
+void Director::setDepthTest(bool on) {
+    _renderer->setDepthTestForAll(on);
+}
+
+void Director::showStats() {
+    // Three lines from the bottom left: draw calls, seconds per frame, frames per second. The
+    // texts change twice a second at most, so that they can be read (and cost little).
+    static const int kLines = 3;
+    if (!_statsNode) {
+        _statsNode = Node::create();
+        if (!_statsNode) return;
+        _statsNode->retain();
+        for (int i = 0; i < kLines; ++i) {
+            Label* line = Label::createWithSystemFont("", "monospace", 12);
+            if (!line) continue;
+            line->setAnchorPoint(Vec2(0, 0));
+            line->setPosition(Vec2(2, 2 + 14.0f * i));
+            line->setTag(i);
+            _statsNode->addChild(line);
+        }
+        _statsAge = 1;
+    }
+    _statsAge += _deltaTime;
+    if (_statsAge >= 0.5f) {
+        _statsAge = 0;
+        char text[64];
+        const char* formats[kLines] = {"GL calls: %.0f", "SPF: %.3f", "FPS: %.1f"};
+        const float values[kLines] = {float(_lastDrawCalls), _secondsPerFrame, _frameRate};
+        for (int i = 0; i < kLines; ++i) {
+            if (auto* line = dynamic_cast<Label*>(_statsNode->getChildByTag(i))) {
+                snprintf(text, sizeof text, formats[i], double(values[i]));
+                line->setString(text);
+            }
+        }
+    }
+    if (_openGLView) setViewport();
+    _statsNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
 }
 
 void Director::setGLDefaultValues() {

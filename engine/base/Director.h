@@ -138,10 +138,14 @@ public:
     void setViewport();
     void setClearColor(const Color4F& clearColor) { _clearColor = clearColor; }
     const Color4F& getClearColor() const { return _clearColor; }
-    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    // Shows the frame rate, the seconds per frame and the draw calls of the last frame in the
+    // bottom left corner, over everything else.
+    void setDisplayStats(bool displayStats);
     bool isDisplayStats() const { return _displayStats; }
-    void setAlphaBlending(bool on) { _alphaBlending = on; }
-    void setDepthTest(bool on) { _depthTest = on; }
+    // Blending of every draw, on by default.
+    void setAlphaBlending(bool on);
+    // Depth testing of every draw, 2D ones included; off by default.
+    void setDepthTest(bool on);
     void setDefaultValues();
     void setGLDefaultValues();
     void purgeCachedData();
@@ -225,8 +229,10 @@ protected:
     unsigned int _projectionGeneration = 0;
     Color4F _clearColor = Color4F(0, 0, 0, 0);
     bool _displayStats = false;
-    bool _alphaBlending = true;
-    bool _depthTest = false;
+    Node* _statsNode = nullptr;  // retained while the stats show
+    float _statsAge = 0;         // seconds since the stats' texts were last written
+    unsigned int _lastDrawCalls = 0;
+    void showStats();
 
     std::vector<Mat4> _modelViewStack;
     std::vector<Mat4> _projectionStack;

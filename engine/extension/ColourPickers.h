@@ -9,7 +9,13 @@ class Sprite;
 
 namespace extension {
 
-// Picks a hue (0 to 360 degrees) with a slider around a ring.
+// Picks a hue (0 to 360 degrees) with a marker on a ring of hues: the hue of a point of the ring
+// is its angle, counter-clockwise from the right.
+//
+// The pickers draw their parts (sprites of pictures they make themselves) into the target they
+// are created with, at the position given; the picker itself stands at that position with the
+// size of its background, so it answers touches on what it draws and nowhere else. A picker
+// created without a target holds its parts itself.
 class ControlHuePicker : public Control {
 public:
     static ControlHuePicker* create(Node* target, Vec2 pos);
@@ -20,12 +26,13 @@ public:
     virtual bool initWithTargetAndPos(Node* target, Vec2 pos);
 
     float getHue() const { return _hue; }
-    // Wrapped into 0..360.
+    // Wrapped into 0..360; moves the marker.
     virtual void setHue(float hue);
     float getHuePercentage() const { return _huePercentage; }
     // Clamped into 0..1; sets the hue.
     virtual void setHuePercentage(float percentage);
     Sprite* getBackground() const { return _background; }
+    // The new sprite takes the old one's place (parent, position, anchor); the picker takes its size.
     void setBackground(Sprite* sprite);
     Sprite* getSlider() const { return _slider; }
     void setSlider(Sprite* sprite);
@@ -33,7 +40,15 @@ public:
 
     void setEnabled(bool enabled) override;
 
+    // A touch on the ring picks the hue under it; dragging turns the marker round the ring.
+    bool onTouchBegan(Touch* touch, Event* event) override;
+    void onTouchMoved(Touch* touch, Event* event) override;
+
 protected:
+    // The hue of the touch's angle round the ring's centre; sends VALUE_CHANGED when it changed.
+    void pickAt(Touch* touch);
+    void placeSlider();
+
     float _hue = 0;
     float _huePercentage = 0;
     Sprite* _background = nullptr;  // retained
@@ -62,7 +77,14 @@ public:
 
     void setEnabled(bool enabled) override;
 
+    // A touch on the square picks saturation (left to right) and brightness (bottom to top).
+    bool onTouchBegan(Touch* touch, Event* event) override;
+    void onTouchMoved(Touch* touch, Event* event) override;
+
 protected:
+    void pickAt(Touch* touch);
+    void placeSlider();
+
     float _hue = 0;
     float _saturation = 0;
     float _brightness = 0;
@@ -73,7 +95,8 @@ protected:
     Vec2 _startPos;
 };
 
-// A hue picker and a saturation-brightness picker whose changes set the picker's colour.
+// A panel holding a hue picker (the ring) and a saturation-brightness picker (the square inside
+// it) whose changes set the picker's colour. The picker's position is the panel's centre.
 class ControlColourPicker : public Control {
 public:
     TV_CREATE_FUNC(ControlColourPicker)
@@ -85,6 +108,8 @@ public:
     // The colour as picked; setting it moves both pickers.
     void setColor(const Color3B& colorValue) override;
     void setEnabled(bool enabled) override;
+    // Touches belong to the two pickers; the panel takes none.
+    bool onTouchBegan(Touch* touch, Event* event) override;
 
     // Reads the hue picker (sender) and sends VALUE_CHANGED.
     void hueSliderValueChanged(Ref* sender, Control::EventType controlEvent);

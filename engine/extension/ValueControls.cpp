@@ -107,13 +107,25 @@ bool ControlSlider::initWithSprites(Sprite* backgroundSprite, Sprite* progressSp
     return true;
 }
 
-void ControlSlider::setBackgroundSprite(Sprite* sprite) { replace(this, _backgroundSprite, sprite, 0); }
-void ControlSlider::setProgressSprite(Sprite* sprite) { replace(this, _progressSprite, sprite, 1); }
-void ControlSlider::setThumbSprite(Sprite* sprite) { replace(this, _thumbSprite, sprite, 2); }
+void ControlSlider::setBackgroundSprite(Sprite* sprite) {
+    replace(this, _backgroundSprite, sprite, 0);
+    needsLayout();
+}
+void ControlSlider::setProgressSprite(Sprite* sprite) {
+    replace(this, _progressSprite, sprite, 1);
+    // The progress shows a share of its picture: its full width is the one it came with.
+    _progressFullWidth = sprite ? sprite->getTextureRect().size.width : 0;
+    needsLayout();
+}
+void ControlSlider::setThumbSprite(Sprite* sprite) {
+    replace(this, _thumbSprite, sprite, 2);
+    needsLayout();
+}
 
 void ControlSlider::setSelectedThumbSprite(Sprite* sprite) {
     replace(this, _selectedThumbSprite, sprite, 2);
     if (sprite) sprite->setVisible(false);
+    needsLayout();
 }
 
 void ControlSlider::setValue(float value) {
@@ -160,18 +172,25 @@ float ControlSlider::valueForLocation(const Vec2& location) const {
 }
 
 void ControlSlider::needsLayout() {
-    if (!_thumbSprite) return;
-    const float range = _maximumValue - _minimumValue;
-    const float percent = range > 0 ? (_value - _minimumValue) / range : 0;
     const Size& size = getContentSize();
-    const Vec2 thumbAt(percent * size.width, size.height / 2);
-    _thumbSprite->setPosition(thumbAt);
-    if (_selectedThumbSprite) _selectedThumbSprite->setPosition(thumbAt);
-    if (_progressSprite) {
-        Rect rect = _progressSprite->getTextureRect();
-        rect.size.width = thumbAt.x;
-        _progressSprite->setTextureRect(rect, false, rect.size);
+    const float range = _maximumValue - _minimumValue;
+    float percent = range > 0 ? (_value - _minimumValue) / range : 0;
+    percent = std::isfinite(percent) ? std::max(0.0f, std::min(percent, 1.0f)) : 0;
+    // The track fills the slider, the progress grows from its left end to the thumb.
+    if (_backgroundSprite) {
+        _backgroundSprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        _backgroundSprite->setPosition(Vec2(size.width / 2, size.height / 2));
     }
+    const Vec2 thumbAt(percent * size.width, size.height / 2);
+    if (_progressSprite) {
+        _progressSprite->setAnchorPoint(Vec2(0, 0.5f));
+        _progressSprite->setPosition(Vec2(0, size.height / 2));
+        Rect rect = _progressSprite->getTextureRect();
+        rect.size.width = _progressFullWidth * percent;
+        _progressSprite->setTextureRect(rect, _progressSprite->isTextureRectRotated(), rect.size);
+    }
+    if (_thumbSprite) _thumbSprite->setPosition(thumbAt);
+    if (_selectedThumbSprite) _selectedThumbSprite->setPosition(thumbAt);
 }
 
 bool ControlSlider::onTouchBegan(Touch* touch, Event*) {
@@ -237,18 +256,41 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
     setPlusSprite(plusSprite);
     setMinusLabel(Label::createWithSystemFont("-", "Courier-Bold", 40));
     setPlusLabel(Label::createWithSystemFont("+", "Courier-Bold", 40));
-    const Size minus = minusSprite ? minusSprite->getContentSize() : Size::ZERO;
-    const Size plus = plusSprite ? plusSprite->getContentSize() : Size::ZERO;
-    setContentSize(Size(minus.width + plus.width, std::max(minus.height, plus.height)));
-    if (minusSprite) minusSprite->setPosition(Vec2(minus.width / 2, minus.height / 2));
-    if (plusSprite) plusSprite->setPosition(Vec2(minus.width + plus.width / 2, plus.height / 2));
     return true;
 }
 
-void ControlStepper::setMinusSprite(Sprite* sprite) { replace(this, _minusSprite, sprite); }
-void ControlStepper::setPlusSprite(Sprite* sprite) { replace(this, _plusSprite, sprite); }
-void ControlStepper::setMinusLabel(Label* label) { replace(this, _minusLabel, label, 1); }
-void ControlStepper::setPlusLabel(Label* label) { replace(this, _plusLabel, label, 1); }
+void ControlStepper::layoutParts() {
+    const Size minus = _minusSprite ? _minusSprite->getContentSize() : Size::ZERO;
+    const Size plus = _plusSprite ? _plusSprite->getContentSize() : Size::ZERO;
+    setContentSize(Size(minus.width + plus.width, std::max(minus.height, plus.height)));
+    // Each part and its label share the centre of their half.
+    const Vec2 minusCentre(minus.width / 2, minus.height / 2);
+    const Vec2 plusCentre(minus.width + plus.width / 2, plus.height / 2);
+    if (_minusSprite) _minusSprite->setPosition(minusCentre);
+    if (_plusSprite) _plusSprite->setPosition(plusCentre);
+    if (_minusLabel) _minusLabel->setPosition(minusCentre);
+    if (_plusLabel) _plusLabel->setPosition(plusCentre);
+}
+
+void ControlStepper::setMinusSprite(Sprite* sprite) {
+    replace(this, _minusSprite, sprite);
+    layoutParts();
+}
+
+void ControlStepper::setPlusSprite(Sprite* sprite) {
+    replace(this, _plusSprite, sprite);
+    layoutParts();
+}
+
+void ControlStepper::setMinusLabel(Label* label) {
+    replace(this, _minusLabel, label, 1);
+    layoutParts();
+}
+
+void ControlStepper::setPlusLabel(Label* label) {
+    replace(this, _plusLabel, label, 1);
+    layoutParts();
+}
 
 void ControlStepper::setMinimumValue(double minimumValue) {
     if (minimumValue >= _maximumValue) return;

@@ -78,6 +78,7 @@ protected:
     Sprite* _progressSprite = nullptr;       // child
     Sprite* _thumbSprite = nullptr;          // child
     Sprite* _selectedThumbSprite = nullptr;  // child
+    float _progressFullWidth = 0;
 };
 
 // Minus and plus parts that step a double-precision value, optionally wrapping around the range;
@@ -132,6 +133,8 @@ public:
 
 protected:
     void stepOnce();
+    // Sizes the stepper to its two parts side by side and centres each label on its part.
+    void layoutParts();
 
     double _value = 0;
     double _minimumValue = 0;

@@ -537,6 +537,17 @@ void NavMeshAgent::syncToNode() {
     const Vec3 position = fromFloats(agent->npos);
     owner->setPosition3D(position);
     _lastSyncedPosition = position;
+    // Turned about the up axis so that its reference axis points the way it walks.
+    if (_autoOrientation) {
+        Vec3 heading = fromFloats(agent->vel), reference = _rotRefAxes;
+        heading.y = reference.y = 0;
+        if (heading.lengthSquared() > 1e-8f && reference.lengthSquared() > 1e-8f) {
+            heading.normalize();
+            reference.normalize();
+            const float angle = std::atan2(reference.z * heading.x - reference.x * heading.z, reference.dot(heading));
+            owner->setRotationQuat(Quaternion(Vec3(0, 1, 0), angle));
+        }
+    }
 }
 
 void NavMeshAgent::move(const Vec3& destination, const MoveCallback& callback) {

@@ -64,6 +64,8 @@ public:
     Vec3 getCurrentVelocity() const;
     Vec3 getVelocity() const;
 
+    // With auto orientation the owner is turned about the up axis, as the agent moves, so that
+    // this axis of its own points the way it walks.
     void setOrientationRefAxes(const Vec3& rotRefAxes) { _rotRefAxes = rotRefAxes; }
     const Vec3& getOrientationRefAxes() const { return _rotRefAxes; }
     void setAutoOrientation(bool isAuto) { _autoOrientation = isAuto; }

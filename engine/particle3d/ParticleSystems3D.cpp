@@ -23,7 +23,7 @@ namespace tavik2d {
 // ---------------------------------------------------------------------------------------------
 // Generic system
 
-ParticleSystem3D::ParticleSystem3D() = default;
+ParticleSystem3D::ParticleSystem3D() : _particleQuota(500) {}
 
 ParticleSystem3D::~ParticleSystem3D() {
     safeRelease(_emitter);
@@ -40,15 +40,46 @@ bool ParticleSystem3D::init() {
 void ParticleSystem3D::update(float delta) {
     if (_state != State::RUNNING || !_isEnabled || !(delta > 0)) return;
     _timeElapsedSinceStart += delta;
+    const Vec3 acceleration = _keepLocal ? _acceleration : [&] {
+        Vec3 world;
+        getNodeToWorldTransform().transformVector(_acceleration, &world);
+        return world;
+    }();
+    const float most = _maxVelocity >= 0 ? _maxVelocity : 0;
     for (Particle3D& particle : _particles) {
-        particle.velocity += _acceleration * delta;
+        particle.velocity += acceleration * delta;
+        const float speed = particle.velocity.length();
+        if (speed > most) particle.velocity = particle.velocity * (most / speed);
         particle.position += particle.velocity * delta;
         particle.timeToLive -= delta;
     }
-    _particles.erase(std::remove_if(_particles.begin(), _particles.end(),
-                                    [](const Particle3D& p) { return p.timeToLive <= 0; }),
-                     _particles.end());
-    for (Particle3DEmission& emission : _emissions) emit(emission, delta);
+    // Those whose time is up go, with what they carry.
+    size_t kept = 0;
+    for (size_t i = 0; i < _particles.size(); ++i) {
+        if (_particles[i].timeToLive > 0) {
+            if (kept != i) _particles[kept] = _particles[i];
+            ++kept;
+        } else if (_particles[i].carriedSystem) {
+            endEmittedSystem(_particles[i].carriedSystem);
+        }
+    }
+    _particles.resize(kept);
+    for (size_t i = 0; i < _emissions.size(); ++i) emit(i, delta);
+    // Emitted emitters emit from the particles they ride on; an emitted system follows its own.
+    const Mat4 toLocal = _keepLocal ? Mat4::IDENTITY : getWorldToNodeTransform();
+    const size_t riders = _particles.size();
+    for (size_t i = 0; i < riders && i < _particles.size(); ++i) {
+        Particle3D& p = _particles[i];
+        if (p.carriedSystem) p.carriedSystem->setPosition3D(toLocal * p.position);
+        if (p.carriedEmission < 0 || size_t(p.carriedEmission) >= _emissions.size()) continue;
+        p.carriedPending += std::max(0.f, _emissions[p.carriedEmission].rate) * delta;
+        const size_t due = size_t(std::min(p.carriedPending, float(kMostParticles)));
+        p.carriedPending -= float(due);
+        if (due > 0) {
+            const Vec3 from = _particles[i].position;
+            emitNow(size_t(_particles[i].carriedEmission), due, &from);
+        }
+    }
     _particlePool.setActiveParticleCount(_particles.size());
 }
 
@@ -58,14 +89,31 @@ float ParticleSystem3D::random01() {
     return float(_random >> 8) / float(1u << 24);
 }
 
-void ParticleSystem3D::emit(Particle3DEmission& emission, float delta) {
+void ParticleSystem3D::emit(size_t index, float delta) {
+    Particle3DEmission& emission = _emissions[index];
+    if (emission.emitted) return;
     emission.pending += std::max(0.f, emission.rate) * delta;
-    const size_t quota = _particleQuota > 0 ? _particleQuota : 500;
-    while (emission.pending >= 1.f) {
-        emission.pending -= 1.f;
-        if (_particles.size() >= quota) continue;
+    // What the quota has no room for is not owed later.
+    const size_t room = _particles.size() < _particleQuota ? _particleQuota - _particles.size() : 0;
+    if (!(emission.pending < float(room))) emission.pending = float(room) + std::fmod(emission.pending, 1.f);
+    if (!std::isfinite(emission.pending)) emission.pending = 0;
+    const size_t due = size_t(emission.pending);
+    emission.pending -= float(due);
+    emitNow(index, due);
+}
+
+void ParticleSystem3D::emitNow(size_t index, size_t count, const Vec3* from) {
+    if (index >= _emissions.size()) return;
+    const Particle3DEmission& emission = _emissions[index];
+    const Mat4 world = getNodeToWorldTransform();
+    unsigned int emittersRiding = 0, systemsRiding = 0;
+    for (const Particle3D& p : _particles) {
+        emittersRiding += p.carriedEmission >= 0;
+        systemsRiding += p.carriedSystem != nullptr;
+    }
+    for (size_t n = 0; n < count && _particles.size() < _particleQuota; ++n) {
         Particle3D particle;
-        particle.position = emission.position;
+        particle.position = from ? *from : emission.position;
         // A direction within the angle around the emitter's: turned off axis by up to the angle,
         // at a random bearing around it.
         Vec3 axis = emission.direction.isZero() ? Vec3(0, 1, 0) : emission.direction.getNormalized();
@@ -78,13 +126,63 @@ void ParticleSystem3D::emit(Particle3DEmission& emission, float delta) {
         const float bearing = random01() * 2 * 3.14159265f;
         const Vec3 direction = axis * std::cos(off) +
                                (side * std::cos(bearing) + up * std::sin(bearing)) * std::sin(off);
-        particle.velocity = direction * emission.velocity;
+        particle.velocity = direction * (emission.velocity * _scaleVelocity);
+        // Particles left in the world start where the emitter stands in it now; an emitted
+        // emitter's point is in the particles' space already.
+        if (!_keepLocal) {
+            if (!from) particle.position = world * particle.position;
+            world.transformVector(particle.velocity, &particle.velocity);
+        }
         particle.color = emission.color;
-        particle.width = emission.width > 0 ? emission.width : _defaultSize.x;
-        particle.height = emission.height > 0 ? emission.height : _defaultSize.y;
+        particle.width = emission.width > 0 ? emission.width : _defaultWidth;
+        particle.height = emission.height > 0 ? emission.height : _defaultHeight;
+        particle.depth = _defaultDepth;
         particle.timeToLive = emission.timeToLive;
+        if (!emission.emitsEmitter.empty() && emittersRiding < _emittedEmitterQuota) {
+            for (size_t e = 0; e < _emissions.size(); ++e) {
+                if (_emissions[e].emitted && _emissions[e].name == emission.emitsEmitter) {
+                    particle.carriedEmission = int(e);
+                    ++emittersRiding;
+                    break;
+                }
+            }
+        }
+        if (!emission.emitsSystem.empty() && systemsRiding < _emittedSystemQuota) {
+            particle.carriedSystem = launchEmittedSystem(emission.emitsSystem);
+            if (particle.carriedSystem) ++systemsRiding;
+        }
         _particles.push_back(particle);
     }
+    _particlePool.setActiveParticleCount(_particles.size());
+}
+
+void ParticleSystem3D::dropParticles(size_t keep) {
+    for (size_t i = keep; i < _particles.size(); ++i) {
+        if (_particles[i].carriedSystem) endEmittedSystem(_particles[i].carriedSystem);
+    }
+    if (keep < _particles.size()) _particles.resize(keep);
+    _particlePool.setActiveParticleCount(_particles.size());
+}
+
+void ParticleSystem3D::setParticleQuota(unsigned int quota) {
+    if (quota > kMostParticles) {
+        log("ParticleSystem3D: the quota %u is refused (at most %u)", quota, kMostParticles);
+        return;
+    }
+    _particleQuota = quota;
+    // The oldest stay.
+    dropParticles(quota);
+}
+
+void ParticleSystem3D::setKeepLocal(bool keepLocal) {
+    if (keepLocal == _keepLocal) return;
+    // The live particles stay where they are seen.
+    const Mat4 convert = keepLocal ? getWorldToNodeTransform() : getNodeToWorldTransform();
+    for (Particle3D& p : _particles) {
+        p.position = convert * p.position;
+        convert.transformVector(p.velocity, &p.velocity);
+    }
+    _keepLocal = keepLocal;
 }
 
 void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
@@ -97,12 +195,25 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     const Vec3 up = Vec3(eye.m[4], eye.m[5], eye.m[6]).getNormalized();
     _quads.resize(_particles.size());
     AABB bounds;  // of the particles' centres, in the world
+    // A particle is a box of its width, height and depth along the system's axes (the world's
+    // for particles left in it); its quad covers the box as the camera sees it.
+    Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+    if (_keepLocal) {
+        for (Vec3& axis : axes) {
+            transform.transformVector(axis, &axis);
+            axis.normalize();
+        }
+    }
+    auto extent = [&](const Vec3& along, const Particle3D& p) {
+        return std::fabs(along.dot(axes[0])) * p.width + std::fabs(along.dot(axes[1])) * p.height +
+               std::fabs(along.dot(axes[2])) * p.depth;
+    };
     for (size_t i = 0; i < _particles.size(); ++i) {
         const Particle3D& p = _particles[i];
-        Vec3 centre;
-        transform.transformPoint(p.position, &centre);
+        Vec3 centre = p.position;
+        if (_keepLocal) transform.transformPoint(p.position, &centre);
         bounds.merge(AABB(centre, centre));
-        const Vec3 w = right * (p.width / 2), h = up * (p.height / 2);
+        const Vec3 w = right * (extent(right, p) / 2), h = up * (extent(up, p) / 2);
         const Color4B color(Color4F(p.color.r, p.color.g, p.color.b, p.color.a));
         V3F_C4B_T2F_Quad& quad = _quads[i];
         quad.tl = {centre - w + h, color, {0, 0}};
@@ -133,8 +244,7 @@ void ParticleSystem3D::stopParticleSystem() {
     if (_state == State::STOP) return;
     _state = State::STOP;
     unscheduleUpdate();
-    _particles.clear();
-    _particlePool.setActiveParticleCount(0);
+    dropParticles(0);
 }
 
 void ParticleSystem3D::pauseParticleSystem() {
@@ -173,9 +283,13 @@ PUParticleSystem3D* PUParticleSystem3D::create(const std::string& filePath, cons
         [&](PUParticleSystem3D* s) { return s->initWithFilePathAndMaterialPath(filePath, materialPath); });
 }
 
-PUParticleSystem3D::PUParticleSystem3D() = default;
+PUParticleSystem3D::PUParticleSystem3D() {
+    _defaultWidth = _defaultHeight = _defaultDepth = 50;
+}
 
-PUParticleSystem3D::~PUParticleSystem3D() = default;
+PUParticleSystem3D::~PUParticleSystem3D() {
+    for (Particle3D& p : _particles) safeRelease(p.carriedSystem);
+}
 
 bool PUParticleSystem3D::initWithFilePath(const std::string& filePath) {
     if (!ParticleSystem3D::init()) return false;
@@ -277,22 +391,36 @@ bool PUParticleSystem3D::readScript(const std::string& fullPath, const std::stri
         if (word == "system" || word == "technique" || word == "renderer" || word == "emitter" ||
             word == "affector" || word == "observer" || word == "handler" || word == "behaviour") {
             pendingBlock = word;
-            if (word == "emitter") _emissions.emplace_back();
+            if (word == "emitter") {
+                _emissions.emplace_back();
+                // "emitter <kind> [name]"
+                if (i + 2 < words.size() && words[i + 2] != "{") _emissions.back().name = words[i + 2];
+            }
             if (word == "affector") affector = i + 1 < words.size() ? words[i + 1] : std::string();
             continue;
         }
         if (block == "technique") {
             if (word == "quota" || word == "visual_particle_quota") {
                 auto n = numbersAfter(words, i, 1);
-                if (!n.empty() && n[0] >= 0) _particleQuota = unsigned(n[0]);
+                if (!n.empty() && n[0] >= 0) setParticleQuota(unsigned(std::min(n[0], 4e9f)));
             } else if (word == "material" && i + 1 < words.size()) {
                 _materialName = words[++i];
             } else if (word == "default_particle_width") {
                 auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) _defaultSize.x = n[0];
+                if (!n.empty()) setDefaultWidth(n[0]);
             } else if (word == "default_particle_height") {
                 auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) _defaultSize.y = n[0];
+                if (!n.empty()) setDefaultHeight(n[0]);
+            } else if (word == "default_particle_depth") {
+                auto n = numbersAfter(words, i, 1);
+                if (!n.empty()) setDefaultDepth(n[0]);
+            } else if (word == "max_velocity") {
+                auto n = numbersAfter(words, i, 1);
+                if (!n.empty()) setMaxVelocity(n[0]);
+            } else if (word == "emitted_emitter_quota" || word == "emitted_system_quota") {
+                auto n = numbersAfter(words, i, 1);
+                if (!n.empty() && n[0] >= 0 && n[0] <= float(kMostParticles))
+                    (word == "emitted_emitter_quota" ? _emittedEmitterQuota : _emittedSystemQuota) = unsigned(n[0]);
             }
         } else if (block == "emitter" && !_emissions.empty()) {
             Particle3DEmission& e = _emissions.back();
@@ -304,7 +432,11 @@ bool PUParticleSystem3D::readScript(const std::string& fullPath, const std::stri
                 auto n = numbersAfter(words, i, 3);
                 if (n.size() == 3) to->set(n[0], n[1], n[2]);
             };
-            if (word == "emission_rate") one(&e.rate);
+            if (word == "emits" && i + 2 < words.size()) {
+                // "emits emitter_particle <name>" or "emits system_particle <name>"
+                (words[i + 1] == "system_particle" ? e.emitsSystem : e.emitsEmitter) = words[i + 2];
+                i += 2;
+            } else if (word == "emission_rate") one(&e.rate);
             else if (word == "time_to_live") one(&e.timeToLive);
             else if (word == "velocity") one(&e.velocity);
             else if (word == "angle") one(&e.angle);
@@ -324,6 +456,12 @@ bool PUParticleSystem3D::readScript(const std::string& fullPath, const std::stri
                 auto n = numbersAfter(words, i, 1);
                 if (!n.empty()) _acceleration += Vec3(0, -n[0], 0);
             }
+        }
+    }
+    // An emitter another one emits rides on that one's particles only.
+    for (const Particle3DEmission& e : _emissions) {
+        for (Particle3DEmission& other : _emissions) {
+            if (!e.emitsEmitter.empty() && other.name == e.emitsEmitter) other.emitted = true;
         }
     }
     // The material's texture: from the material file given, else from the one beside the script.
@@ -357,7 +495,8 @@ bool PUParticleSystem3D::initWithFilePathAndMaterialPath(const std::string& file
 void PUParticleSystem3D::startParticleSystem() {
     ParticleSystem3D::startParticleSystem();
     for (Node* child : getChildren()) {
-        if (auto* system = dynamic_cast<PUParticleSystem3D*>(child)) system->startParticleSystem();
+        auto* system = dynamic_cast<PUParticleSystem3D*>(child);
+        if (system && !system->isMarkedForEmission()) system->startParticleSystem();
     }
 }
 
@@ -368,34 +507,101 @@ void PUParticleSystem3D::stopParticleSystem() {
     }
 }
 
+PUParticleSystem3D* PUParticleSystem3D::launchEmittedSystem(const std::string& name) {
+    for (Node* child : getChildren()) {
+        auto* model = dynamic_cast<PUParticleSystem3D*>(child);
+        if (!model || !model->isMarkedForEmission() || model->getName() != name) continue;
+        PUParticleSystem3D* copy = model->clone();
+        if (!copy) return nullptr;
+        copy->setMarkedForEmission(false);
+        copy->_isEmittedCopy = true;
+        addChild(copy, model->getLocalZOrder());
+        copy->startParticleSystem();
+        copy->retain();  // the particle's until it goes
+        return copy;
+    }
+    return nullptr;
+}
+
+void PUParticleSystem3D::endEmittedSystem(PUParticleSystem3D* system) {
+    if (!system) return;
+    if (system->getParent() == this) removeChild(system, true);
+    system->release();
+}
+
 void PUParticleSystem3D::forceUpdate(float delta) {
     update(delta);
 }
 
 void PUParticleSystem3D::clearAllParticles() {
-    _particles.clear();
-    _particlePool.setActiveParticleCount(0);
+    dropParticles(0);
 }
 
 void PUParticleSystem3D::forceEmission(PUEmitter* emitter, unsigned int requested) {
-    if (!emitter) return;
-    const size_t alive = _particlePool.getActiveParticleCount() + requested;
-    _particlePool.setActiveParticleCount(_particleQuota > 0 ? std::min<size_t>(alive, _particleQuota) : alive);
+    // The emitter objects scripts could pass stand for no emitter of the script: all of them
+    // emit from the system's first free emitter.
+    (void)emitter;
+    size_t index = 0;
+    while (index < _emissions.size() && _emissions[index].emitted) ++index;
+    if (index == _emissions.size()) {
+        log("PUParticleSystem3D: forceEmission on a system without an emitter");
+        return;
+    }
+    emitNow(index, requested);
+}
+
+void PUParticleSystem3D::setDefaultWidth(float width) {
+    if (!(width >= 0) || !std::isfinite(width)) return log("PUParticleSystem3D: the width %f is refused", width);
+    _defaultWidth = width;
+}
+
+void PUParticleSystem3D::setDefaultHeight(float height) {
+    if (!(height >= 0) || !std::isfinite(height)) return log("PUParticleSystem3D: the height %f is refused", height);
+    _defaultHeight = height;
+}
+
+void PUParticleSystem3D::setDefaultDepth(float depth) {
+    if (!(depth >= 0) || !std::isfinite(depth)) return log("PUParticleSystem3D: the depth %f is refused", depth);
+    _defaultDepth = depth;
+}
+
+void PUParticleSystem3D::setParticleSystemScaleVelocity(float scale) {
+    if (!std::isfinite(scale)) return log("PUParticleSystem3D: the velocity scale %f is refused", scale);
+    _scaleVelocity = scale;
+}
+
+void PUParticleSystem3D::setMaxVelocity(float maxVelocity) {
+    if (!(maxVelocity >= 0)) return log("PUParticleSystem3D: the maximum velocity %f is refused", maxVelocity);
+    _maxVelocity = maxVelocity;
 }
 
 PUParticleSystem3D* PUParticleSystem3D::clone() {
     PUParticleSystem3D* copy = PUParticleSystem3D::create();
-    if (copy) copyAttributesTo(copy);
+    if (!copy) return nullptr;
+    copyAttributesTo(copy);
+    // The child systems come along; emitted copies riding on particles do not.
+    for (Node* child : getChildren()) {
+        auto* system = dynamic_cast<PUParticleSystem3D*>(child);
+        if (!system || system->_isEmittedCopy) continue;
+        if (PUParticleSystem3D* childCopy = system->clone()) {
+            childCopy->setPosition3D(system->getPosition3D());
+            copy->addChild(childCopy, system->getLocalZOrder());
+        }
+    }
+    if (_state != State::STOP) {
+        copy->startParticleSystem();
+        if (_state == State::PAUSE) copy->pauseParticleSystem();
+    }
     return copy;
 }
 
 void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
     if (!system || system == this) return;
     system->setName(getName());
-    system->_state = _state;
     system->_particleQuota = _particleQuota;
+    system->dropParticles(_particleQuota);
     system->_isEnabled = _isEnabled;
-    system->_keepLocal = _keepLocal;
+    system->setKeepLocal(_keepLocal);
     system->_blend = _blend;
     system->_defaultWidth = _defaultWidth;
     system->_defaultHeight = _defaultHeight;
@@ -409,7 +615,6 @@ void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
     system->_isMarkedForEmission = _isMarkedForEmission;
     system->_emissions = _emissions;
     system->_acceleration = _acceleration;
-    system->_defaultSize = _defaultSize;
     setRetained(system->_texture, _texture);
 }
 

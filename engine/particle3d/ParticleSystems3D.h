@@ -14,6 +14,7 @@
 
 namespace tavik2d {
 
+class PUParticleSystem3D;
 class Texture2D;
 
 // The parts a particle system is built from. The stand-in keeps them as plain objects.
@@ -38,7 +39,13 @@ struct Particle3D {
     Color4F color;
     float width = 1;
     float height = 1;
+    float depth = 1;
     float timeToLive = 0;
+    // An emitted emitter riding on the particle (the index of its emission), or -1.
+    int carriedEmission = -1;
+    float carriedPending = 0;
+    // An emitted system riding on the particle (a child of the system), or null.
+    PUParticleSystem3D* carriedSystem = nullptr;
 };
 
 // How an emitter of a script file makes particles: so many a second, from a point, along a
@@ -55,6 +62,12 @@ struct Particle3DEmission {
     float width = 0;
     float height = 0;
     float pending = 0;  // particles owed by the time that passed
+    std::string name;
+    // What each particle of this emitter carries: another emitter of the system (by name), which
+    // then emits only from such particles, or a child system marked for emission (by name).
+    std::string emitsEmitter;
+    std::string emitsSystem;
+    bool emitted = false;  // emits only while riding on another emitter's particles
 };
 
 // The particles of one system, alive and free. A member of its system, not reference counted.
@@ -108,14 +121,19 @@ public:
     ssize_t getAffectorCount() const { return _affectors.size(); }
 
     unsigned int getParticleQuota() const { return _particleQuota; }
-    void setParticleQuota(unsigned int quota) { _particleQuota = quota; }
+    // The most particles alive at once: the youngest beyond it go at once. Above the most any
+    // system holds (kMostParticles) it is refused.
+    void setParticleQuota(unsigned int quota);
+    static constexpr unsigned int kMostParticles = 100000;
     virtual int getAliveParticleCount() const { return static_cast<int>(_particlePool.getActiveParticleCount()); }
     ParticlePool& getParticlePool() { return _particlePool; }
 
     bool isEnabled() const { return _isEnabled; }
     void setEnabled(bool enabled) { _isEnabled = enabled; }
+    // Kept local, particles move with the system; otherwise they are left in the world where
+    // they were emitted while the system moves on.
     bool isKeepLocal() const { return _keepLocal; }
-    void setKeepLocal(bool keepLocal) { _keepLocal = keepLocal; }
+    void setKeepLocal(bool keepLocal);
     const BlendFunc& getBlendFunc() const { return _blend; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blend = blendFunc; }
 
@@ -133,12 +151,27 @@ protected:
     std::vector<Particle3D> _particles;
     std::vector<Particle3DEmission> _emissions;
     Vec3 _acceleration;
-    Vec2 _defaultSize = Vec2(1, 1);
+    // The size of particles whose emitter gives none.
+    float _defaultWidth = 1;
+    float _defaultHeight = 1;
+    float _defaultDepth = 1;
+    float _maxVelocity = 9999.0f;
+    float _scaleVelocity = 1;
+    unsigned int _emittedEmitterQuota = 50;
+    unsigned int _emittedSystemQuota = 10;
     Texture2D* _texture = nullptr;  // retained
     unsigned int _random = 12345;
 
+    // Emits up to count particles of the emission at once, from where it stands (or from the
+    // given point of the system's space, for an emitter riding on a particle).
+    void emitNow(size_t emission, size_t count, const Vec3* from = nullptr);
+    // A new particle's system stays with the particle it rides on; the particle going ends it.
+    virtual PUParticleSystem3D* launchEmittedSystem(const std::string&) { return nullptr; }
+    virtual void endEmittedSystem(PUParticleSystem3D*) {}
+    void dropParticles(size_t keep);
+
 private:
-    void emit(Particle3DEmission& emission, float delta);
+    void emit(size_t emission, float delta);
     float random01();
 
     std::vector<V3F_C4B_T2F_Quad> _quads;
@@ -169,15 +202,18 @@ public:
     // As initWithFilePath, and the material file must be readable too.
     bool initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath);
 
+    // Children marked for emission start only when a particle carries them.
     void startParticleSystem() override;
     void stopParticleSystem() override;
     void forceUpdate(float delta);
     void clearAllParticles();
-    // Emits the number of particles from the emitter at once (counted in the pool).
+    // Emits the number of particles at once, within the quota; no emitter object stands for the
+    // system's own first emitter (scripts have no emitter objects to pass).
     void forceEmission(PUEmitter* emitter, unsigned int requested);
     float getTimeElapsedSinceStart() const { return _timeElapsedSinceStart; }
 
-    // A new system with the same attributes (autoreleased).
+    // A new system with the same attributes and child systems (autoreleased), running if this
+    // one runs; it emits from wherever it is put.
     virtual PUParticleSystem3D* clone();
     virtual void copyAttributesTo(PUParticleSystem3D* system);
 
@@ -193,16 +229,22 @@ public:
     ssize_t getEmitterCount() const { return _emitters.size(); }
     ssize_t getListenerCount() const { return _listeners.size(); }
 
+    // The size of particles whose emitter gives none, from then on. A particle is a box of that
+    // size drawn as the quad that covers it as the camera sees it. Negative or not finite sizes
+    // are refused.
     float getDefaultWidth() const { return _defaultWidth; }
-    void setDefaultWidth(float width) { _defaultWidth = width; }
+    void setDefaultWidth(float width);
     float getDefaultHeight() const { return _defaultHeight; }
-    void setDefaultHeight(float height) { _defaultHeight = height; }
+    void setDefaultHeight(float height);
     float getDefaultDepth() const { return _defaultDepth; }
-    void setDefaultDepth(float depth) { _defaultDepth = depth; }
+    void setDefaultDepth(float depth);
+    // Scales the speed of particles emitted from then on.
     float getParticleSystemScaleVelocity() const { return _scaleVelocity; }
-    void setParticleSystemScaleVelocity(float scale) { _scaleVelocity = scale; }
+    void setParticleSystemScaleVelocity(float scale);
+    // No particle moves faster.
     float getMaxVelocity() const { return _maxVelocity; }
-    void setMaxVelocity(float maxVelocity) { _maxVelocity = maxVelocity; }
+    void setMaxVelocity(float maxVelocity);
+    // The most emitted emitters and emitted systems riding on particles at once.
     unsigned int getEmittedEmitterQuota() const { return _emittedEmitterQuota; }
     void setEmittedEmitterQuota(unsigned int quota) { _emittedEmitterQuota = quota; }
     unsigned int getEmittedSystemQuota() const { return _emittedSystemQuota; }
@@ -229,17 +271,13 @@ protected:
     Vector<PUListener*> _listeners;
     Vector<PUObserver*> _observers;
     Vector<PUBehaviour*> _behaviourTemplates;
-    float _defaultWidth = 50;
-    float _defaultHeight = 50;
-    float _defaultDepth = 50;
-    float _scaleVelocity = 1;
-    float _maxVelocity = 9999.0f;
-    unsigned int _emittedEmitterQuota = 50;
-    unsigned int _emittedSystemQuota = 10;
     std::string _materialName;
     std::string _filePath;
     bool _isMarkedForEmission = false;
+    bool _isEmittedCopy = false;  // made to ride on a particle of the parent
     bool readScript(const std::string& fullPath, const std::string& materialPath);
+    PUParticleSystem3D* launchEmittedSystem(const std::string& name) override;
+    void endEmittedSystem(PUParticleSystem3D* system) override;
     Vec3 _derivedPosition;
     Vec3 _derivedScale;
     float _rotationOffset = 0;    // radians about z since the last calculation

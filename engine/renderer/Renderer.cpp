@@ -266,6 +266,8 @@ void Renderer::render() {
     _verticesUploaded = false;
     // Scripts and the window may have changed GL state since the last render.
     if (_drawing) GL::invalidateStateCache();
+    // What is drawn later at the same depth covers what came before, as without the test.
+    if (_drawing && _depthTestForAll) glDepthFunc(GL_LEQUAL);
     const size_t frameBuffers = _frameBuffers.size();
 
     drawQueue(0);
@@ -406,9 +408,13 @@ void Renderer::flush() {
         state->applyUniforms();
         if (state->getGLProgram()->isLinked()) {
             GL::bindTexture2D(texture);
-            GL::blendFunc(_batchMaterial.blend.src, _batchMaterial.blend.dst);
-            GL::depthTest(_batchMaterial.depthTest);
-            GL::depthMask(_batchMaterial.depthWrite);
+            if (_alphaBlending) {
+                GL::blendFunc(_batchMaterial.blend.src, _batchMaterial.blend.dst);
+            } else {
+                GL::blendFunc(GL_ONE, GL_ZERO);
+            }
+            GL::depthTest(_batchMaterial.depthTest || _depthTestForAll);
+            GL::depthMask(_batchMaterial.depthWrite || (_depthTestForAll && !_batchMaterial.depthTest));
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_batchIndexCount * sizeof(uint32_t)),
                          _batchIndices.data(), GL_STREAM_DRAW);
             glDrawElements(GL_TRIANGLES, GLsizei(_batchIndexCount), GL_UNSIGNED_INT, nullptr);

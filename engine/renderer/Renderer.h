@@ -105,6 +105,14 @@ public:
     void pushFrameBuffer(unsigned int fbo, int x, int y, int width, int height);
     void popFrameBuffer();
 
+    // The director's switches over every draw. Blending off draws each fragment as it comes;
+    // the depth test on makes every draw test depth (nearer or equal passes), and those that do
+    // not test it of their own (2D ones) write it too.
+    void setAlphaBlending(bool on) { _alphaBlending = on; }
+    bool isAlphaBlending() const { return _alphaBlending; }
+    void setDepthTestForAll(bool on) { _depthTestForAll = on; }
+    bool isDepthTestForAll() const { return _depthTestForAll; }
+
     // Counted since resetStats: draw calls of the batches and the vertices they drew.
     void resetStats();
     unsigned int getDrawCalls() const { return _drawCalls; }
@@ -196,6 +204,8 @@ private:
     bool _verticesUploaded = false;
 
     unsigned int _drawCalls = 0;
+    bool _alphaBlending = true;
+    bool _depthTestForAll = false;
     size_t _drawnVertices = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "engine/renderer/Texture.h"
 
+#include "engine/2d/RenderTexture.h"
 #include "engine/2d/TextImage.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -13,6 +14,8 @@
 #include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/Renderer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,7 +94,42 @@ bool pixelFormatHasAlpha(Texture2DPixelFormat format) {
 // ---------------------------------------------------------------------------------------------
 // Texture2D
 
+void Texture2D::setMaxS(float maxS) {
+    if (!std::isfinite(maxS)) return log("Texture2D: maxS %f is refused", maxS);
+    _maxS = maxS;
+}
+
+void Texture2D::setMaxT(float maxT) {
+    if (!std::isfinite(maxT)) return log("Texture2D: maxT %f is refused", maxT);
+    _maxT = maxT;
+}
+
+void Texture2D::drawAtPoint(const Vec2& point) {
+    drawInRect(Rect(point, getContentSize()));
+}
+
+void Texture2D::drawInRect(const Rect& rect) {
+    Renderer* target = RenderTexture::getVisitTarget();
+    if (!target) return;
+    if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) || !std::isfinite(rect.size.width) ||
+        !std::isfinite(rect.size.height))
+        return log("Texture2D: drawInRect with a rectangle that is not finite is refused");
+    V3F_C4B_T2F_Quad quad;
+    const Color4B white(255, 255, 255, 255);
+    // Rows of the texture run from its top.
+    quad.bl = {Vec3(rect.getMinX(), rect.getMinY(), 0), white, {0, _maxT}};
+    quad.br = {Vec3(rect.getMaxX(), rect.getMinY(), 0), white, {_maxS, _maxT}};
+    quad.tl = {Vec3(rect.getMinX(), rect.getMaxY(), 0), white, {0, 0}};
+    quad.tr = {Vec3(rect.getMaxX(), rect.getMaxY(), 0), white, {_maxS, 0}};
+    if (!_drawCommand) _drawCommand = new QuadCommand();
+    GLProgramState* state =
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    const BlendFunc blend = _hasPremultipliedAlpha ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    if (_drawCommand->init(0, this, state, blend, &quad, 1, Mat4::IDENTITY)) target->addCommand(_drawCommand);
+}
+
 Texture2D::~Texture2D() {
+    delete _drawCommand;
     deleteGLTexture();
     safeRelease(_glProgram);
 }

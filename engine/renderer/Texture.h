@@ -51,8 +51,11 @@ public:
                         int vAlignment = 0);
     bool initWithString(const char* text, const FontDefinition& textDefinition);
 
-    void drawAtPoint(const Vec2& point) { (void)point; }
-    void drawInRect(const Rect& rect) { (void)rect; }
+    // Draw the texture (the part from 0 to maxS across and 0 to maxT down) at a point, at its
+    // content size, or stretched over a rectangle, where a script's visit draws: into the render
+    // texture open between begin and end; nothing outside one.
+    void drawAtPoint(const Vec2& point);
+    void drawInRect(const Rect& rect);
 
     // Mipmaps exist only for power-of-two sizes (logged otherwise).
     void generateMipmap();
@@ -87,9 +90,11 @@ public:
     // GL refused these pixels (see prepareForDrawing); false again once the pixels change.
     bool isRefused() const { return _refused; }
     float getMaxS() const { return _maxS; }
-    void setMaxS(float maxS) { _maxS = maxS; }
+    // The share of the texture's width and height its content fills; drawAtPoint and drawInRect
+    // draw that share. Not finite values are refused.
+    void setMaxS(float maxS);
     float getMaxT() const { return _maxT; }
-    void setMaxT(float maxT) { _maxT = maxT; }
+    void setMaxT(float maxT);
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     // Retained.
     GLProgram* getGLProgram() const { return _glProgram; }
@@ -119,6 +124,7 @@ protected:
     unsigned int _name = 0;
     float _maxS = 0;
     float _maxT = 0;
+    class QuadCommand* _drawCommand = nullptr;  // owned: drawAtPoint's and drawInRect's
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
     bool _hasMipmaps = false;

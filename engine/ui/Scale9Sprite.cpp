@@ -158,9 +158,9 @@ bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotat
 
 bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
                                     const Size& originalSize, const Rect& capInsets) {
-    (void)offset;
     if (!sprite) return false;
     _spriteFrameRotated = rotated;
+    _offset = std::isfinite(offset.x) && std::isfinite(offset.y) ? offset : Vec2();
     takeSprite(sprite, rect, originalSize, capInsets);
     return true;
 }
@@ -178,12 +178,13 @@ Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) 
     Sprite* image = _scale9Image;
     const Rect rect = _spriteRect;
     const bool rotated = _spriteFrameRotated;
+    const Vec2 offset = _offset;
     const Size original = _originalSize;
     SpriteFrame* frame = _spriteFrame;
     const std::string file = _fileName;
     return createWith<Scale9Sprite>([&](Scale9Sprite* s) {
         if (!s->init()) return false;
-        if (image) s->init(image, rect, rotated, Vec2(), original, capInsets);
+        if (image) s->init(image, rect, rotated, offset, original, capInsets);
         setRetained(s->_spriteFrame, frame);
         s->_fileName = file;
         return true;
@@ -314,12 +315,25 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         _quads.push_back(quad);
     };
 
+    // A trimmed frame: the image stands in its original frame, moved off its middle by the
+    // offset; the trimmed margins are transparent. Stretched whole, they stretch with it; sliced,
+    // they keep their size (as far as the node holds them).
+    Rect box(0, 0, width, height);
+    {
+        const Size original(std::max(_originalSize.width, image.width), std::max(_originalSize.height, image.height));
+        float left = clampTo((original.width - image.width) / 2 + _offset.x, 0, original.width - image.width);
+        float bottom = clampTo((original.height - image.height) / 2 + _offset.y, 0, original.height - image.height);
+        float right = original.width - image.width - left, top = original.height - image.height - bottom;
+        const bool scaled = !_scale9Enabled || left + right >= width || top + bottom >= height;
+        const float sx = scaled ? width / original.width : 1, sy = scaled ? height / original.height : 1;
+        box = Rect(left * sx, bottom * sy, width - (left + right) * sx, height - (top + bottom) * sy);
+    }
     if (!_scale9Enabled) {
         Rect part = _stretchedPart;
         if (isEmpty(part.size)) part = Rect(Vec2(), image);
         const float u0 = clampTo(part.origin.x, 0, image.width), u1 = clampTo(part.getMaxX(), u0, image.width);
         const float v0 = clampTo(part.origin.y, 0, image.height), v1 = clampTo(part.getMaxY(), v0, image.height);
-        addQuad(0, width, 0, height, u0, u1, v0, v1);
+        addQuad(box.getMinX(), box.getMaxX(), box.getMinY(), box.getMaxY(), u0, u1, v0, v1);
     } else {
         // The insets as the image allows them: never negative; insets that leave no middle at
         // all (crossing each other) give way to the middle third, as empty insets do.
@@ -345,8 +359,10 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         const float u[4] = {0, left, image.width - right, image.width};
         const float v[4] = {0, top, image.height - bottom, image.height};
         float x[4], y[4];
-        sliceDrawn(left, right, width, x);
-        sliceDrawn(bottom, top, height, y);
+        sliceDrawn(left, right, box.size.width, x);
+        sliceDrawn(bottom, top, box.size.height, y);
+        for (float& at : x) at += box.origin.x;
+        for (float& at : y) at += box.origin.y;
         // Rows from the bottom of the node, which is the bottom of the image.
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)

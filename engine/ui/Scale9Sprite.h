@@ -126,6 +126,7 @@ protected:
     Rect _spriteRect;
     bool _spriteFrameRotated = false;
     Size _originalSize;
+    Vec2 _offset;  // of a trimmed frame's image from the middle of its original frame
     Rect _capInsets;
     float _insetLeft = 0;
     float _insetTop = 0;

@@ -1,6 +1,9 @@
 // The widget: states, touch handling, percent sizes and positions, copies and focus.
 #include "engine/ui/Widget.h"
 
+#include "engine/2d/Sprite.h"
+#include "engine/ui/Scale9Sprite.h"
+
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
@@ -375,6 +378,29 @@ void Widget::setFlippedX(bool flippedX) {
 void Widget::setFlippedY(bool flippedY) {
     _flippedY = flippedY;
     updateFlippedState();
+}
+
+namespace {
+
+void flipRenderer(Node* node, bool flippedX, bool flippedY) {
+    if (auto* sprite = dynamic_cast<Sprite*>(node)) {
+        sprite->setFlippedX(flippedX);
+        sprite->setFlippedY(flippedY);
+    } else if (auto* nine = dynamic_cast<Scale9Sprite*>(node)) {
+        nine->setFlippedX(flippedX);
+        nine->setFlippedY(flippedY);
+    }
+}
+
+} // namespace
+
+void Widget::updateFlippedState() {
+    for (Node* child : getProtectedChildren()) flipRenderer(child, _flippedX, _flippedY);
+}
+
+void Widget::addProtectedChild(Node* child, int localZOrder, int tag) {
+    ProtectedNode::addProtectedChild(child, localZOrder, tag);
+    if (child && child->getParent() == this && (_flippedX || _flippedY)) flipRenderer(child, _flippedX, _flippedY);
 }
 
 void Widget::onEnter() {

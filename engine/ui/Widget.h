@@ -126,6 +126,9 @@ public:
     float getTopBoundary() const;
     Vec2 getWorldPosition() const;
 
+    // A renderer added later is mirrored too.
+    using ProtectedNode::addProtectedChild;
+    void addProtectedChild(Node* child, int localZOrder, int tag) override;
     virtual void setFlippedX(bool flippedX);
     bool isFlippedX() const { return _flippedX; }
     virtual void setFlippedY(bool flippedY);
@@ -193,7 +196,8 @@ protected:
     // Whether the widget and its ancestor widgets are all enabled and visible.
     bool isAncestorsEnabled() const;
     bool isAncestorsVisible() const;
-    void updateFlippedState() {}
+    // Mirrors the widget's pictures (its sprite and nine-slice renderers) as the flip flags say.
+    virtual void updateFlippedState();
 
     bool _enabled = true;
     bool _bright = true;
