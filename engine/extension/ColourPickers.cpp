@@ -452,7 +452,7 @@ void ControlColourPicker::setEnabled(bool enabled) {
     if (_colourPicker) _colourPicker->setEnabled(enabled);
 }
 
-void ControlColourPicker::updateColor() {
+void ControlColourPicker::applyPickedColor() {
     Control::setColor(colorFromHSV(_hue, _saturation, _brightness));
 }
 
@@ -461,7 +461,7 @@ void ControlColourPicker::hueSliderValueChanged(Ref* sender, Control::EventType)
     if (!picker) return;
     _hue = picker->getHue();
     if (_colourPicker) _colourPicker->updateWithHSV(_hue, _saturation, _brightness);
-    updateColor();
+    applyPickedColor();
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
 
@@ -470,7 +470,7 @@ void ControlColourPicker::colourSliderValueChanged(Ref* sender, Control::EventTy
     if (!picker) return;
     _saturation = picker->getSaturation();
     _brightness = picker->getBrightness();
-    updateColor();
+    applyPickedColor();
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
 

@@ -128,7 +128,9 @@ public:
     float getBrightness() const { return _brightness; }
 
 protected:
-    void updateColor();
+    // Takes the colour of the picked hue, saturation and brightness. (Not named updateColor: that
+    // is the node's hook for a changed displayed colour, which setColor itself calls.)
+    void applyPickedColor();
 
     float _hue = 0;
     float _saturation = 0;

@@ -39,11 +39,11 @@ T.run(function()
   scene:addChild(imageMenu)
   T.frames(2)
   T.expectAt({{240, 160, {0, 0, 200}, "the normal image"}}, 12, "image item")
-  local red = tv.Sprite:create("res/quad.png"):getSpriteFrame()
+  local red = tv.Sprite:create("res/widgets/pressed.png"):getSpriteFrame()
   imageItem:setNormalSpriteFrame(red)
   imageItem:setNormalSpriteFrame(nil)
   T.frames(2)
-  T.expectAt({{240, 160, {255, 0, 0}, "the new normal frame"}}, 12, "image item")
+  T.expectAt({{240, 160, {200, 0, 0}, "the new normal frame"}}, 12, "image item")
   imageMenu:removeFromParent()
 
   -- A widget mirrors its picture: red on the left, then blue.
@@ -87,7 +87,7 @@ T.run(function()
   green:removeFromParent()
 
   -- Depth test: a red square nearer the eye, drawn first, stays over a later blue one.
-  local near = tv.Sprite:create("res/quad.png")
+  local near = tv.Sprite:create("res/widgets/pressed.png")
   near:setPosition(240, 160)
   near:setPositionZ(20)
   local far = tv.Sprite:create("res/widgets/normal.png")
@@ -99,21 +99,21 @@ T.run(function()
   T.expectAt({{240, 160, {0, 0, 200}, "the later one on top"}}, 12, "without depth test")
   director:setDepthTest(true)
   T.frames(2)
-  T.expectAt({{240, 160, {255, 0, 0}, "the nearer one on top"}}, 12, "with depth test")
+  T.expectAt({{240, 160, {200, 0, 0}, "the nearer one on top"}}, 12, "with depth test")
   director:setDepthTest(false)
   near:removeFromParent()
   far:removeFromParent()
 
   -- A sprite's debug outline: white on its edge.
-  local outlined = tv.Sprite:create("res/quad.png")
-  outlined:setScale(2)
-  outlined:setPosition(240, 160)
+  local outlined = tv.Sprite:create("res/widgets/pressed.png")
+  outlined:setScale(4)
+  outlined:setPosition(240, 160)  -- from x 200 to 280
   scene:addChild(outlined)
   T.frames(2)
-  T.expectAt({{209, 160, {255, 0, 0}, "the red edge"}}, 12, "no outline")
+  T.expectAt({{201, 160, {200, 0, 0}, "the red edge"}}, 12, "no outline")
   outlined:debugDraw(true)
   T.frames(2)
-  local edge = T.pixelAt(208.5, 160)
+  local edge = T.pixelAt(201, 160)
   T.check(edge[2] > 150 and edge[3] > 150, "white on the edge")
   outlined:removeFromParent()
 
@@ -140,7 +140,7 @@ T.run(function()
   target:setVirtualViewport({x = 200, y = 0}, {x = 0, y = 0, width = 480, height = 320},
                             {x = 0, y = 0, width = 480, height = 320})
   target:setVirtualViewport({x = 0, y = 0}, {x = 0, y = 0, width = 0, height = 0}, {x = 0, y = 0, width = 0 / 0, height = 1})
-  local dot = tv.Sprite:create("res/quad.png")
+  local dot = tv.Sprite:create("res/widgets/pressed.png")
   dot:setPosition(250, 50)
   dot:retain()
   -- A texture drawn by hand at (210, 60) of that screen: with maxS halved, its left half only
@@ -161,7 +161,7 @@ T.run(function()
   target:setPosition(100, 200)  -- the texture spans (50, 150) to (150, 250)
   scene:addChild(target)
   T.frames(2)
-  T.expectAt({{100, 200, {255, 0, 0}, "the square at (250, 50) in the middle of the target"},
+  T.expectAt({{100, 200, {200, 0, 0}, "the square at (250, 50) in the middle of the target"},
               {65, 165, {0, 0, 0}, "nothing where (215, 15) is"},
               {62, 215, {255, 0, 0}, "the texture's left half"},
               {75, 215, {255, 0, 0}, "stretched over its whole width"},

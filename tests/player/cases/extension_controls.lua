@@ -87,12 +87,13 @@ T.run(function()
   T.click(50, 45)
   T.waitUntil(function() return stepper:getValue() == 0 end, "a step down")
 
-  -- The colour picker opens on red: the square's top right red, its bottom black, its top
-  -- left white.
-  T.expectAt({{387, 197, {255, 0, 0}, "the top right of the square"},
+  -- The colour picker opens on red: the square's right side red (its top right corner holds
+  -- the marker), its bottom black, its top left white.
+  T.expectAt({{387, 180, {204, 0, 0}, "the right of the square"},
               {340, 102, {0, 0, 0}, "the bottom of the square"},
               {292, 197, {255, 255, 255}, "the top left of the square"},
-              {340 + 87, 150, {255, 0, 0}, "the ring at hue 0 (right)"},
+              {340 + 87 * math.cos(math.rad(330)), 150 + 87 * math.sin(math.rad(330)), {255, 0, 128},
+               "the ring at hue 330 (lower right)"},
               {340, 150 + 87, {128, 255, 0}, "the ring at hue 90 (top)"}}, 40, "the colour picker")
 
   -- A drag round the ring from the right to the upper left turns the square green.
@@ -106,7 +107,7 @@ T.run(function()
   T.release(340 + r * math.cos(math.rad(120)), 150 + r * math.sin(math.rad(120)))
   T.waitUntil(function() return picker:getHuePicker():getHue() > 115 end, "the hue turned to green")
   T.frames(2)
-  T.expectAt({{387, 197, {0, 255, 0}, "the top right of the square, now green"}}, 40, "after the ring drag")
+  T.expectAt({{387, 180, {0, 204, 0}, "the right of the square, now green"}}, 40, "after the ring drag")
   local c = picker:getColor()
   T.check(c.g > 200 and c.r < 60, "the picker's colour green, got " .. c.r .. "," .. c.g .. "," .. c.b)
   T.check(colours > 0, "the picker sent its colour changes")
@@ -135,7 +136,7 @@ T.run(function()
 
   -- Bad input is refused without harm.
   picker:getHuePicker():setHue(0 / 0)
-  picker:getcolourPicker():updateWithHSV(0 / 0, 2, -1)
+  picker:getHuePicker():setHuePercentage(0 / 0)
   slider:setValue(0 / 0)
   slider:setMaximumValue(1e38)
   stepper:setValue(1 / 0)
@@ -152,7 +153,7 @@ T.run(function()
     end, VALUE_CHANGED)
   end
   T.drag(200, 280, 280, 280, 4)
-  T.click(110, 45)
+  T.click(50, 45)  -- minus: the value stands at the maximum since setValue(inf)
   T.drag(380, 190, 300, 110, 4)
   T.waitUntil(function() return gone.slider and gone.stepper and gone.picker end, "the controls gone")
   collectgarbage()

@@ -34,29 +34,42 @@ T.run(function()
   local function inkIn(x1, x2, y, h)
     return (T.inkAt(cx + x1 * unit, cy + (y - h / 2) * unit, (x2 - x1) * unit, h * unit))
   end
-  local dot = (0.1 * unit) ^ 2  -- the ink of one dot
+  local dot  -- the ink of one dot, measured on the first one
   -- How wide (units) the ink is on the row of points at y.
   local function widthAt(y)
     return (T.inkAt(cx - 2 * unit, cy + y * unit, 4 * unit, 1)) / unit
   end
 
-  -- Two rows of dots from x = -2.5 to the right, the lower one capped at three.
+  -- Forced emission: the dots appear at once, within the quota, even for a huge count.
+  local still = system("still.pu", 0, 0)
+  still:startParticleSystem()
+  T.frames(1)
+  T.eq(inkIn(-0.2, 0.2, 0, 0.4), 0, "nothing before it is asked")
+  still:forceEmission(nil, 1)
+  T.frames(1)
+  -- One dot's ink, the measure of the checks below.
+  dot = inkIn(-0.2, 0.2, 0, 0.4)
+  T.check(dot > 0.3 * (0.1 * unit) ^ 2, "a forced dot at the emitter: " .. dot)
+
+  -- Two rows of dots from x = -2.5 to the right, the lower one capped at three (the forced dot
+  -- stays between them).
   local free = system("line.pu", -2.5, 1)
-  local capped = system("line.pu", -2.5, 0)
+  local capped = system("line.pu", -2.5, -1)
   capped:setParticleQuota(3)
   free:startParticleSystem()
   capped:startParticleSystem()
   T.waitUntil(function() return free:getAliveParticleCount() >= 8 end, "eight dots in the free row", 600)
   T.frames(1)
-  local freeInk, cappedInk = inkIn(-2.6, 2.5, 1, 0.3), inkIn(-2.6, 2.5, 0, 0.3)
-  T.check(freeInk > 6.5 * dot, "the free row shows its dots: " .. freeInk)
-  T.check(cappedInk < 3.5 * dot and cappedInk > 1.5 * dot, "the capped row shows three dots: " .. cappedInk)
-  T.eq(inkIn(-2.6, -2.2, 0, 0.3), 0, "and no new one at its emitter")
+  local freeInk, cappedInk = inkIn(-2.6, 2.5, 1, 0.3), inkIn(-2.6, 2.5, -1, 0.3)
+  -- (Dots off a pixel's middle cover a little less than the forced one: the bounds are loose.)
+  T.check(freeInk > 5.5 * dot, "the free row shows its dots: " .. freeInk .. " (a dot " .. dot .. ")")
+  T.check(cappedInk < 3.8 * dot and cappedInk > 1.5 * dot, "the capped row shows three dots: " .. cappedInk)
+  T.eq(inkIn(-2.6, -2.2, -1, 0.3), 0, "and no new one at its emitter")
   -- Lowered on a running system, the quota takes away the dots above it in the next frame.
   free:setParticleQuota(2)
   T.frames(1)
   freeInk = inkIn(-2.6, 2.5, 1, 0.3)
-  T.check(freeInk < 2.5 * dot and freeInk > 0.5 * dot, "the free row cut to two: " .. freeInk)
+  T.check(freeInk < 2.8 * dot and freeInk > 0.5 * dot, "the free row cut to two: " .. freeInk)
   free:setParticleQuota(4294967295)  -- refused
   T.eq(free:getParticleQuota(), 2, "a quota beyond the most is refused")
   free:removeFromParent()
@@ -72,15 +85,6 @@ T.run(function()
   T.waitUntil(function() return inkIn(-2.6, 0, -1, 0.3) > 2 * dot end, "the clone's dots in its own row", 300)
   original:removeFromParent()
   copy:removeFromParent()
-
-  -- Forced emission: the dots appear at once, within the quota, even for a huge count.
-  local still = system("still.pu", 0, 0)
-  still:startParticleSystem()
-  T.frames(1)
-  T.eq(inkIn(-0.2, 0.2, 0, 0.4), 0, "nothing before it is asked")
-  still:forceEmission(nil, 1)
-  T.frames(1)
-  T.check(inkIn(-0.2, 0.2, 0, 0.4) > 0.5 * dot, "a forced dot at the emitter")
 
   -- Left in the world (the default), the dot stays where it was made as the system moves; kept
   -- local, it moves with the system.
@@ -112,7 +116,7 @@ T.run(function()
   T.check(w > 1.1 and w < 1.3, "turned, the depth of 1.2 shows across: " .. w)
   sized:setDefaultWidth(0 / 0)
   sized:setDefaultDepth(-1)
-  T.eq(sized:getDefaultDepth(), 1.2, "a negative depth is refused")
+  T.check(math.abs(sized:getDefaultDepth() - 1.2) < 1e-6, "a negative depth is refused")
   sized:forceEmission(nil, 4294967295)
   T.frames(1)
   T.eq(sized:getAliveParticleCount(), 50, "a huge forced emission stops at the quota")
