@@ -99,7 +99,17 @@ void ParticleSystem3D::emit(size_t index, float delta) {
     if (!std::isfinite(emission.pending)) emission.pending = 0;
     const size_t due = size_t(emission.pending);
     emission.pending -= float(due);
+    const size_t first = _particles.size();
     emitNow(index, due);
+    // Particles owed over a long frame were due one after another within it: each has aged since,
+    // so that a slow frame leaves a trail, not a heap at the emitter.
+    const size_t made = _particles.size() - first;
+    for (size_t i = 0; i < made; ++i) {
+        Particle3D& p = _particles[first + i];
+        const float age = delta * float(made - 1 - i) / float(made);
+        p.position += p.velocity * age;
+        p.timeToLive -= age;
+    }
 }
 
 void ParticleSystem3D::emitNow(size_t index, size_t count, const Vec3* from) {

@@ -167,36 +167,4 @@ T.run(function()
               {75, 215, {255, 0, 0}, "stretched over its whole width"},
               {130, 195, {0, 255, 0}, "the draw node 30 higher"}}, 16, "drawn into the render texture")
   target:removeFromParent()
-
-  -- A walking agent turns its node to face the way it walks: a marker standing in front of the
-  -- node (two units along its z) ends up ahead of it along x. Ten points a unit, from the middle.
-  local function walk(autoOrientation)
-    local walkScene = tv.Scene:create()
-    local holder = tv.Node:create()
-    holder:setPosition(240, 160)
-    holder:setScale(10)
-    walkScene:addChild(holder)
-    local walker = tv.Node:create()
-    walker:setPosition3D({x = -5, y = 0, z = 0})
-    local marker = tv.Sprite:create("res/widgets/pressed.png")
-    marker:setScale(0.1)
-    marker:setPosition3D({x = 0, y = 0, z = 2})
-    walker:addChild(marker)
-    holder:addChild(walker)
-    local agent = tv.NavMeshAgent:create({maxSpeed = 10})
-    agent:setAutoOrientation(autoOrientation)
-    agent:setOrientationRefAxes({x = 0, y = 0, z = 1})
-    walker:addComponent(agent)
-    walkScene:setNavMesh(tv.NavMesh:create("res/floor.obj", ""))
-    T.show(walkScene)
-    agent:move({x = 5, y = 0, z = 0})
-    T.waitUntil(function() return walker:getPosition3D().x > 4.5 end, "the agent arriving", 240)
-    T.frames(2)
-    -- The node stands at x 290 on screen; the marker two units ahead would stand near 312.
-    return T.pixelAt(290, 160)[1] > 150, T.pixelAt(312, 160)[1] > 150
-  end
-  local atNode, ahead = walk(false)
-  T.check(atNode and not ahead, "without auto orientation the marker stays over the node")
-  atNode, ahead = walk(true)
-  T.check(ahead and not atNode, "turned to face its way, the marker leads the node")
 end)

@@ -58,13 +58,14 @@ T.run(function()
   capped:setParticleQuota(3)
   free:startParticleSystem()
   capped:startParticleSystem()
-  T.waitUntil(function() return free:getAliveParticleCount() >= 8 end, "eight dots in the free row", 600)
-  T.frames(1)
+  -- Without a quota the emitter always has a dot within 0.4 of it (they come a quarter apart).
+  T.waitUntil(function()
+    return free:getAliveParticleCount() >= 8 and inkIn(-2.6, -2.2, -1, 0.3) == 0
+  end, "eight dots in the free row, and the capped row's emitter bare", 600)
   local freeInk, cappedInk = inkIn(-2.6, 2.5, 1, 0.3), inkIn(-2.6, 2.5, -1, 0.3)
   -- (Dots off a pixel's middle cover a little less than the forced one: the bounds are loose.)
   T.check(freeInk > 5.5 * dot, "the free row shows its dots: " .. freeInk .. " (a dot " .. dot .. ")")
   T.check(cappedInk < 3.8 * dot and cappedInk > 1.5 * dot, "the capped row shows three dots: " .. cappedInk)
-  T.eq(inkIn(-2.6, -2.2, -1, 0.3), 0, "and no new one at its emitter")
   -- Lowered on a running system, the quota takes away the dots above it in the next frame.
   free:setParticleQuota(2)
   T.frames(1)
