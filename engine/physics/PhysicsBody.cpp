@@ -30,11 +30,6 @@ cpFloat usable(float value, float fallback) {
     return std::min(value, PHYSICS_INFINITY);
 }
 
-void freeDetachedShapes(const std::vector<cpShape*>& shapes) {
-    // Shapes of a body outside every space are in none themselves.
-    for (cpShape* shape : shapes) cpShapeFree(shape);
-}
-
 // The library checks each body it integrates and aborts on a state that is not finite. Finite
 // values can still get a body there (a very stiff spring, an enormous time step or speed), or
 // beyond what the nodes' floats hold: such motion is stopped before the library integrates it.
@@ -103,7 +98,7 @@ PhysicsBody::PhysicsBody() {
 PhysicsBody::~PhysicsBody() {
     // A body in a world is retained by it, so the body is in no space now.
     while (!_joints.empty()) delete _joints.back();  // each joint leaves this list as it dies
-    for (PhysicsShape* shape : _shapes) freeDetachedShapes(shape->moveTo(nullptr, nullptr));
+    for (PhysicsShape* shape : _shapes) shape->moveTo(nullptr, nullptr);
     cpBodySetUserData(_cpBody, nullptr);
     cpBodyFree(_cpBody);
 }
@@ -191,7 +186,7 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
 
 void PhysicsBody::doAddShape(PhysicsShape* shape, bool addMassAndMoment) {
     _shapes.pushBack(shape);
-    freeDetachedShapes(shape->moveTo(this, _cpBody));
+    shape->moveTo(this, _cpBody);
     if (addMassAndMoment) {
         addMass(shape->getMass());
         addMoment(shape->getMoment());
@@ -223,12 +218,9 @@ void PhysicsBody::doRemoveShape(PhysicsShape* shape, bool reduceMassAndMoment) {
         addMoment(-shape->getMoment());
     }
     shape->setCountedInBody(false);
-    const std::vector<cpShape*> old = shape->moveTo(nullptr, nullptr);
-    if (_world) {
-        _world->disposeShapes(old);
-    } else {
-        freeDetachedShapes(old);
-    }
+    // Shapes of a body outside every space are in none themselves.
+    if (_world) _world->takeOutShapes(shape->cpShapes());
+    shape->moveTo(nullptr, nullptr);
     _shapes.eraseObject(shape);
     shape->release();
 }
@@ -295,7 +287,7 @@ void PhysicsBody::applyImpulse(const Vec2& impulse) {
 }
 
 void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
-    if (!_dynamic || !isFinite(impulse) || !isFinite(offset)) return;
+    if (!isDynamic() || !isFinite(impulse) || !isFinite(offset)) return;
     cpBodyApplyImpulseAtWorldPoint(_cpBody, toCp(impulse), cpBodyLocalToWorld(_cpBody, toCp(offset)));
 }
 
@@ -357,7 +349,7 @@ void PhysicsBody::motionStopped() {
 }
 
 void PhysicsBody::settleMotion() {
-    if (!_dynamic) {
+    if (!isDynamic()) {
         resetMotion(_cpBody);
         return;
     }
@@ -387,30 +379,74 @@ void PhysicsBody::afterVelocityUpdate(float dt) {
 // ---------------------------------------------------------------------------------------------
 // Kind and state
 
+bool PhysicsBody::isDynamic() const {
+    if (_pendingKind != Kind::None) return _pendingKind == Kind::Dynamic;
+    return cpBodyGetType(_cpBody) == CP_BODY_TYPE_DYNAMIC;
+}
+
 void PhysicsBody::setDynamic(bool dynamic) {
-    if (dynamic == _dynamic) return;
-    _dynamic = dynamic;
+    if (dynamic == isDynamic()) return;
     if (_world && _world->isLocked()) {
+        // The library changes a kind only outside its steps: the new one waits here till then.
+        const bool waiting = _pendingKind != Kind::None;
+        _pendingKind = dynamic ? Kind::Dynamic : Kind::Static;
+        if (waiting) return;
         retain();
         _world->defer([this] {
-            applyMassToCp();
+            applyKind(_pendingKind == Kind::Dynamic);
             release();
         });
         return;
     }
-    applyMassToCp();
+    applyKind(dynamic);
 }
 
-void PhysicsBody::applyMassToCp() {
-    const cpBodyType type = _dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
-    if (cpBodyGetType(_cpBody) != type) {
-        cpBodySetType(_cpBody, type);
-        if (cpSpace* space = cpBodyGetSpace(_cpBody)) cpSpaceReindexShapesForBody(space, _cpBody);
-        refreshJoints();
+void PhysicsBody::applyKind(bool dynamic) {
+    _pendingKind = Kind::None;
+    const cpBodyType type = dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
+    if (cpBodyGetType(_cpBody) == type) return;
+    const float mass = getMass(), moment = getMoment();
+    cpBodySetType(_cpBody, type);
+    storeMass(mass);
+    storeMoment(moment);
+    if (cpSpace* space = cpBodyGetSpace(_cpBody)) cpSpaceReindexShapesForBody(space, _cpBody);
+    refreshJoints();
+}
+
+// The library holds a dynamic body's mass, and its moment while it turns; a static body has an
+// infinite mass and moment there, and one that does not turn an infinite moment, so the body's
+// own wait here until the library can take them again.
+bool PhysicsBody::libraryHoldsMass() const {
+    return cpBodyGetType(_cpBody) == CP_BODY_TYPE_DYNAMIC;
+}
+
+bool PhysicsBody::libraryHoldsMoment() const {
+    return libraryHoldsMass() && _rotationEnabled;
+}
+
+float PhysicsBody::getMass() const {
+    return libraryHoldsMass() ? static_cast<float>(cpBodyGetMass(_cpBody)) : _heldMass;
+}
+
+float PhysicsBody::getMoment() const {
+    return libraryHoldsMoment() ? static_cast<float>(cpBodyGetMoment(_cpBody)) : _heldMoment;
+}
+
+void PhysicsBody::storeMass(float mass) {
+    if (libraryHoldsMass()) {
+        cpBodySetMass(_cpBody, usable(mass, MASS_DEFAULT));
+    } else {
+        _heldMass = mass;
     }
-    if (!_dynamic) return;
-    cpBodySetMass(_cpBody, usable(_mass, MASS_DEFAULT));
-    cpBodySetMoment(_cpBody, _rotationEnabled ? usable(_moment, MOMENT_DEFAULT) : INFINITY);
+}
+
+void PhysicsBody::storeMoment(float moment) {
+    if (libraryHoldsMoment()) {
+        cpBodySetMoment(_cpBody, usable(moment, MOMENT_DEFAULT));
+        return;
+    }
+    _heldMoment = moment;
+    if (libraryHoldsMass()) cpBodySetMoment(_cpBody, INFINITY);
 }
 
 void PhysicsBody::setEnable(bool enable) {
@@ -427,9 +463,10 @@ void PhysicsBody::setEnable(bool enable) {
 
 void PhysicsBody::setRotationEnable(bool enable) {
     if (enable == _rotationEnabled) return;
+    const float moment = getMoment();
     _rotationEnabled = enable;
     if (!enable) cpBodySetAngularVelocity(_cpBody, 0);
-    if (_dynamic) cpBodySetMoment(_cpBody, enable ? usable(_moment, MOMENT_DEFAULT) : INFINITY);
+    storeMoment(moment);
     refreshJoints();
 }
 
@@ -453,7 +490,7 @@ void PhysicsBody::setResting(bool rest) {
     }
     // The library sleeps only dynamic bodies of a space, outside its steps: a body outside one
     // rests once it takes part in its world's simulation, one of a stepping world after the step.
-    if (!_dynamic) return;
+    if (!isDynamic()) return;
     if (!_world || cpBodyGetSpace(_cpBody) != _world->getSpace()) {
         _restOnEntry = true;
         return;
@@ -483,24 +520,20 @@ void PhysicsBody::setMass(float mass) {
         log("PhysicsBody::setMass: %f is not a mass", mass);
         return;
     }
-    _mass = std::min(mass, PHYSICS_INFINITY);
     _massDefault = false;
-    applyMassToCp();
+    storeMass(std::min(mass, PHYSICS_INFINITY));
 }
 
 void PhysicsBody::addMass(float mass) {
     if (!isFinite(mass)) return;
-    if (_massDefault) {
-        _mass = 0;
-        _massDefault = false;
-    }
-    _mass = std::min(_mass + mass, PHYSICS_INFINITY);
+    float sum = _massDefault ? mass : getMass() + mass;
+    _massDefault = false;
     // Nothing left: the default again.
-    if (!(_mass > 0)) {
-        _mass = MASS_DEFAULT;
+    if (!(sum > 0)) {
+        sum = MASS_DEFAULT;
         _massDefault = true;
     }
-    applyMassToCp();
+    storeMass(std::min(sum, PHYSICS_INFINITY));
 }
 
 void PhysicsBody::setMoment(float moment) {
@@ -508,23 +541,19 @@ void PhysicsBody::setMoment(float moment) {
         log("PhysicsBody::setMoment: %f is not a moment", moment);
         return;
     }
-    _moment = std::min(moment, PHYSICS_INFINITY);
     _momentDefault = false;
-    applyMassToCp();
+    storeMoment(std::min(moment, PHYSICS_INFINITY));
 }
 
 void PhysicsBody::addMoment(float moment) {
     if (!isFinite(moment)) return;
-    if (_momentDefault) {
-        _moment = 0;
-        _momentDefault = false;
-    }
-    _moment = std::min(_moment + moment, PHYSICS_INFINITY);
-    if (!(_moment > 0)) {
-        _moment = MOMENT_DEFAULT;
+    float sum = _momentDefault ? moment : getMoment() + moment;
+    _momentDefault = false;
+    if (!(sum > 0)) {
+        sum = MOMENT_DEFAULT;
         _momentDefault = true;
     }
-    applyMassToCp();
+    storeMoment(std::min(sum, PHYSICS_INFINITY));
 }
 
 void PhysicsBody::shapeMassChanged(float massDelta, float momentDelta) {
@@ -637,7 +666,7 @@ void PhysicsBody::placeFromNode() {
     if (cpSpace* space = cpBodyGetSpace(_cpBody)) {
         // Static shapes are indexed where they stand; the index follows when the space allows.
         // What rests on them wakes: it has lost its footing.
-        if (!_dynamic && _world) {
+        if (!isDynamic() && _world) {
             cpBodyActivateStatic(_cpBody, nullptr);
             retain();
             _world->defer([this, space] {
@@ -656,7 +685,7 @@ void PhysicsBody::syncFromNode() {
 }
 
 void PhysicsBody::syncToNode() {
-    if (!_node || !_dynamic || !_enabled) return;
+    if (!_node || !isDynamic() || !_enabled) return;
     const Vec2 world = fromCp(cpBodyGetPosition(_cpBody)) - _positionOffset;
     const Node* parent = _node->getParent();
     _node->setPosition(parent ? parent->convertToNodeSpace(world) : world);

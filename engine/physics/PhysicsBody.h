@@ -102,7 +102,7 @@ public:
 
     // --- Kind and state -----------------------------------------------------------------------
     void setDynamic(bool dynamic);
-    bool isDynamic() const { return _dynamic; }
+    bool isDynamic() const;
     // A disabled body stays in its world but takes no part in the simulation.
     void setEnable(bool enable);
     bool isEnabled() const { return _enabled; }
@@ -120,11 +120,11 @@ public:
 
     // --- Mass ---------------------------------------------------------------------------------
     void setMass(float mass);
-    float getMass() const { return _mass; }
+    float getMass() const;
     // Adds to the mass (the first addition replaces the default).
     void addMass(float mass);
     void setMoment(float moment);
-    float getMoment() const { return _moment; }
+    float getMoment() const;
     void addMoment(float moment);
 
     // --- Filtering: set on every shape of the body ------------------------------------------
@@ -184,8 +184,6 @@ public:
     // left the floats is stopped. What a joint the library could not solve left in a velocity
     // would otherwise abort the library's next check of the body (a script moving it, say).
     void settleMotion();
-    // Applies the mass and moment (and the kind) to the library's body.
-    void applyMassToCp();
     // The world put the library's body in its space.
     void enteredSpace();
     // What the shapes' masses changed: the body's sums follow when the shape is counted.
@@ -201,6 +199,13 @@ private:
     // Whether the node stands elsewhere than the last sync left it.
     bool nodeMoved() const;
     Vec2 nodeWorldPosition() const;
+    // Makes the library's body of the kind, with the mass and moment it had.
+    void applyKind(bool dynamic);
+    bool libraryHoldsMass() const;
+    bool libraryHoldsMoment() const;
+    // Into the library's body, or held here while it cannot take them.
+    void storeMass(float mass);
+    void storeMoment(float moment);
 
     cpBody* _cpBody = nullptr;
     Vector<PhysicsShape*> _shapes;
@@ -208,20 +213,28 @@ private:
     Node* _node = nullptr;               // the node retains the body
     PhysicsWorld* _world = nullptr;      // the world retains the body
 
-    float _mass = MASS_DEFAULT;
+    // What the library cannot hold: the mass and moment of a static body (and the moment of one
+    // that does not turn), a kind that waits for the end of a step.
+    float _heldMass = MASS_DEFAULT;
+    float _heldMoment = MOMENT_DEFAULT;
+    enum class Kind : unsigned char { None, Dynamic, Static } _pendingKind = Kind::None;
+    // What the library has no place for. The position, angle, velocities, mass, moment and kind
+    // are its body's, and read from there.
+    // Whether the mass (moment) is the default one, which the first addition replaces.
     bool _massDefault = true;
-    float _moment = MOMENT_DEFAULT;
     bool _momentDefault = true;
-    bool _dynamic = true;
-    bool _enabled = true;
+    bool _enabled = true;  // in the world, and in its space only while enabled
     bool _gravityEnabled = true;
     bool _rotationEnabled = true;
+    // Applied by the body's own velocity function around the library's.
     float _velocityLimit = PHYSICS_INFINITY;
     float _angularVelocityLimit = PHYSICS_INFINITY;
-    Vec2 _force;
-    float _torque = 0;
     float _linearDamping = 0;
     float _angularDamping = 0;
+    // Kept until resetForces: the library forgets forces after each step.
+    Vec2 _force;
+    float _torque = 0;
+    // What the body last set on all its shapes, which filter contacts themselves.
     int _categoryBitmask = -1;
     int _contactTestBitmask = 0;
     int _collisionBitmask = -1;

@@ -10,6 +10,7 @@
 #include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace tavik2d {
@@ -42,15 +43,6 @@ void disposeConstraints(const std::vector<cpConstraint*>& constraints) {
         }
         cpConstraintFree(constraint);
     }
-}
-
-// A joint of kind J on two bodies, or null (and nothing kept) when they are not two.
-template <class J>
-J* make(PhysicsBody* a, PhysicsBody* b) {
-    auto* joint = new J();
-    if (joint->initBodies(a, b)) return joint;
-    delete joint;
-    return nullptr;
 }
 
 } // namespace
@@ -101,7 +93,7 @@ struct PhysicsJointSolving {
         if (!joint || wellConditioned(c)) return;
         const cpVect centreA = cpConstraintGetBodyA(c)->cog;
         const cpVect centreB = cpConstraintGetBodyB(c)->cog;
-        PhysicsJoint::Parked parked{c, {}};
+        PhysicsJoint::Parked parked{c, {}, cpConstraintGetMaxForce(c)};
         const auto keep = [&parked](int i, cpVect v) {
             parked.anchors[i][0] = v.x;
             parked.anchors[i][1] = v.y;
@@ -138,16 +130,17 @@ struct PhysicsJointSolving {
             cpGrooveJointSetGrooveB(c, anchor(1));
             cpGrooveJointSetAnchorB(c, anchor(2));
         }
-        cpConstraintSetMaxForce(c, joint->_maxForce);
+        cpConstraintSetMaxForce(c, at->maxForce);
         parked.erase(at);
     }
 };
 
 bool PhysicsJoint::solvable() const {
-    if (!_bodyA || !_bodyB) return false;
-    const bool moves = _bodyA->isDynamic() || _bodyB->isDynamic();
-    const bool turnsToo = (_bodyA->isDynamic() && _bodyA->isRotationEnabled()) ||
-                          (_bodyB->isDynamic() && _bodyB->isRotationEnabled());
+    const PhysicsBody* a = getBodyA();
+    const PhysicsBody* b = getBodyB();
+    if (!a || !b) return false;
+    const bool moves = a->isDynamic() || b->isDynamic();
+    const bool turnsToo = (a->isDynamic() && a->isRotationEnabled()) || (b->isDynamic() && b->isRotationEnabled());
     for (const cpConstraint* c : _cpConstraints) {
         if (!moves || (turns(c) && !turnsToo)) return false;
     }
@@ -159,59 +152,59 @@ bool PhysicsJoint::solvable() const {
 
 PhysicsJoint::~PhysicsJoint() {
     if (_world) _world->jointGone(this);
+    PhysicsBody* a = getBodyA();
+    PhysicsBody* b = getBodyB();
     std::vector<cpConstraint*> constraints;
     constraints.swap(_cpConstraints);
     disposeConstraints(constraints);
-    if (_bodyA) _bodyA->removeJoint(this);
-    if (_bodyB) _bodyB->removeJoint(this);
+    if (a) a->removeJoint(this);
+    if (b) b->removeJoint(this);
     physicsForget(PhysicsPlainObject::Joint, this);
 }
 
-bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
-    if (!a || !b || a == b) {
-        log("PhysicsJoint: a joint needs two bodies");
-        return false;
-    }
-    _bodyA = a;
-    _bodyB = b;
+void PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b, std::vector<cpConstraint*> constraints) {
+    adopt(std::move(constraints));
     a->addJoint(this);
     b->addJoint(this);
-    return true;
 }
 
-void PhysicsJoint::bodyGone(PhysicsBody* body) {
-    if (body == _bodyA) _bodyA = nullptr;
-    if (body == _bodyB) _bodyB = nullptr;
-}
-
-bool PhysicsJoint::rebuild() {
+void PhysicsJoint::adopt(std::vector<cpConstraint*> constraints) {
+    // The new constraints take the values common to the kinds from the old ones.
+    const bool collide = _cpConstraints.empty() || isCollisionEnabled();
+    const cpFloat maxForce = _cpConstraints.empty() ? FLT_MAX : getMaxForce();
     std::vector<cpConstraint*> old;
     old.swap(_cpConstraints);
     disposeConstraints(old);
-    if (!_bodyA || !_bodyB) return false;
-    makeConstraints(_cpConstraints);
+    _parked.clear();
+    _cpConstraints = std::move(constraints);
     for (cpConstraint* constraint : _cpConstraints) {
         cpConstraintSetUserData(constraint, this);
-        cpConstraintSetCollideBodies(constraint, _collisionEnabled);
+        cpConstraintSetCollideBodies(constraint, collide);
+        cpConstraintSetMaxForce(constraint, maxForce);
         cpConstraintSetPreSolveFunc(constraint, PhysicsJointSolving::preSolve);
         cpConstraintSetPostSolveFunc(constraint, PhysicsJointSolving::postSolve);
     }
-    applyCommon();
-    return !_cpConstraints.empty();
 }
+
+namespace {
+PhysicsBody* ownerOf(cpBody* body) {
+    return body ? static_cast<PhysicsBody*>(cpBodyGetUserData(body)) : nullptr;
+}
+} // namespace
+
+cpBody* PhysicsJoint::cpBodyA() const { return first() ? cpConstraintGetBodyA(first()) : nullptr; }
+cpBody* PhysicsJoint::cpBodyB() const { return first() ? cpConstraintGetBodyB(first()) : nullptr; }
+PhysicsBody* PhysicsJoint::getBodyA() const { return ownerOf(cpBodyA()); }
+PhysicsBody* PhysicsJoint::getBodyB() const { return ownerOf(cpBodyB()); }
 
 bool PhysicsJoint::createConstraints() {
     if (_world && _world->isLocked()) {
         log("PhysicsJoint::createConstraints: not while the world steps");
         return false;
     }
-    if (!rebuild()) return false;
+    adopt(copyConstraints());
     if (_world) _world->refreshJoint(this);
     return true;
-}
-
-void PhysicsJoint::applyCommon() {
-    for (cpConstraint* constraint : _cpConstraints) cpConstraintSetMaxForce(constraint, _maxForce);
 }
 
 void PhysicsJoint::setEnable(bool enable) {
@@ -220,8 +213,11 @@ void PhysicsJoint::setEnable(bool enable) {
     if (_world) _world->refreshJointLater(this);
 }
 
+bool PhysicsJoint::isCollisionEnabled() const {
+    return cpConstraintGetCollideBodies(first());
+}
+
 void PhysicsJoint::setCollisionEnable(bool enable) {
-    _collisionEnabled = enable;
     for (cpConstraint* constraint : _cpConstraints) cpConstraintSetCollideBodies(constraint, enable);
 }
 
@@ -229,18 +225,24 @@ void PhysicsJoint::removeFormWorld() {
     if (_world) _world->removeJoint(this, true);
 }
 
+float PhysicsJoint::getMaxForce() const {
+    // A constraint sitting out the step has its force put by.
+    for (const Parked& parked : _parked)
+        if (parked.constraint == first()) return static_cast<float>(parked.maxForce);
+    return static_cast<float>(cpConstraintGetMaxForce(first()));
+}
+
 void PhysicsJoint::setMaxForce(float force) {
     if (!isUsableAmount(force)) return;
-    _maxForce = force;
-    applyCommon();
-}
-
-float PhysicsJoint::anchorDistance(const Vec2& anchr1, const Vec2& anchr2) const {
-    return _bodyA->local2World(anchr1).distance(_bodyB->local2World(anchr2));
-}
-
-float PhysicsJoint::relativeAngle() const {
-    return static_cast<float>(_bodyB->placeAngle() - _bodyA->placeAngle());
+    for (cpConstraint* constraint : _cpConstraints) {
+        const auto parked = std::find_if(_parked.begin(), _parked.end(),
+                                         [constraint](const Parked& p) { return p.constraint == constraint; });
+        if (parked != _parked.end()) {
+            parked->maxForce = force;
+        } else {
+            cpConstraintSetMaxForce(constraint, force);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,343 +252,355 @@ float PhysicsJoint::relativeAngle() const {
 // aborts on it; so do the zero ratio of a gear and the zero ratchet of a ratchet, which it
 // divides by. Such values are refused: a setter keeps what it had, a constructor makes nothing.
 
-PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
-    if (!takesValue("PhysicsJointFixed::construct", allFinite(anchr))) return nullptr;
-    auto* joint = make<PhysicsJointFixed>(a, b);
-    if (joint) joint->_anchr = anchr;
+namespace {
+
+// A joint of kind J on two bodies with the constraints make(a, b) gives, or null (and nothing
+// made) when they are not two.
+template <class J, class Make>
+J* make(PhysicsBody* a, PhysicsBody* b, Make makeConstraints) {
+    if (!a || !b || a == b) {
+        log("PhysicsJoint: a joint needs two bodies");
+        return nullptr;
+    }
+    auto* joint = new J();
+    joint->init(a, b, makeConstraints(a->getCPBody(), b->getCPBody()));
     return joint;
 }
 
-void PhysicsJointFixed::makeConstraints(std::vector<cpConstraint*>& out) {
-    cpBody* a = _bodyA->getCPBody();
-    cpBody* b = _bodyB->getCPBody();
-    out.push_back(cpPivotJointNew(a, b, toCp(_anchr)));
-    out.push_back(cpGearJointNew(a, b, relativeAngle(), 1));
+// A world point in the space of the body as it stands (see PhysicsBody::placeTransform).
+cpVect localOf(const PhysicsBody* body, const Vec2& point) {
+    return cpTransformPoint(cpTransformRigidInverse(body->placeTransform()), toCp(point));
+}
+
+// The distance between two anchors, each in the space of its body, where the bodies stand.
+float anchorDistance(const PhysicsBody* a, const PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2) {
+    return a->local2World(anchr1).distance(b->local2World(anchr2));
+}
+
+// The angle of body b less the angle of body a, in radians counter-clockwise.
+float relativeAngle(const PhysicsBody* a, const PhysicsBody* b) {
+    return static_cast<float>(b->placeAngle() - a->placeAngle());
+}
+
+cpConstraint* ratchet(cpBody* a, cpBody* b, cpFloat phase, cpFloat step, cpFloat angle) {
+    cpConstraint* c = cpRatchetJointNew(a, b, phase, step);
+    cpRatchetJointSetAngle(c, angle);
+    return c;
+}
+
+cpConstraint* distanceJoint(cpBody* a, cpBody* b, cpVect anchr1, cpVect anchr2, cpFloat distance) {
+    cpConstraint* c = cpPinJointNew(a, b, anchr1, anchr2);
+    cpPinJointSetDist(c, distance);
+    return c;
+}
+
+} // namespace
+
+PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
+    if (!takesValue("PhysicsJointFixed::construct", allFinite(anchr))) return nullptr;
+    return make<PhysicsJointFixed>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpPivotJointNew2(ca, cb, localOf(a, anchr), localOf(b, anchr)),
+                                          cpGearJointNew(ca, cb, relativeAngle(a, b), 1)};
+    });
+}
+
+std::vector<cpConstraint*> PhysicsJointFixed::copyConstraints() const {
+    const cpConstraint* pivot = _cpConstraints[0];
+    const cpConstraint* gear = _cpConstraints[1];
+    return {cpPivotJointNew2(cpBodyA(), cpBodyB(), cpPivotJointGetAnchorA(pivot), cpPivotJointGetAnchorB(pivot)),
+            cpGearJointNew(cpBodyA(), cpBodyB(), cpGearJointGetPhase(gear), cpGearJointGetRatio(gear))};
 }
 
 PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                 const Vec2& anchr2, float min, float max) {
     if (!takesValue("PhysicsJointLimit::construct", allFinite(anchr1, anchr2, min, max))) return nullptr;
-    auto* joint = make<PhysicsJointLimit>(a, b);
-    if (!joint) return nullptr;
-    joint->_anchr1 = anchr1;
-    joint->_anchr2 = anchr2;
-    joint->_min = min;
-    joint->_max = max;
-    return joint;
+    return make<PhysicsJointLimit>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpSlideJointNew(ca, cb, toCp(anchr1), toCp(anchr2), min, max)};
+    });
 }
 
 PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                 const Vec2& anchr2) {
     auto* joint = construct(a, b, anchr1, anchr2, 0, 0);
-    if (joint) joint->_max = joint->anchorDistance(anchr1, anchr2);
+    if (joint) joint->setMax(anchorDistance(a, b, anchr1, anchr2));
     return joint;
 }
 
-void PhysicsJointLimit::makeConstraints(std::vector<cpConstraint*>& out) {
-    out.push_back(cpSlideJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1),
-                                  toCp(_anchr2), _min, _max));
+std::vector<cpConstraint*> PhysicsJointLimit::copyConstraints() const {
+    return {cpSlideJointNew(cpBodyA(), cpBodyB(), cpSlideJointGetAnchorA(first()), cpSlideJointGetAnchorB(first()),
+                            cpSlideJointGetMin(first()), cpSlideJointGetMax(first()))};
 }
 
+Vec2 PhysicsJointLimit::getAnchr1() const { return fromCp(cpSlideJointGetAnchorA(first())); }
+Vec2 PhysicsJointLimit::getAnchr2() const { return fromCp(cpSlideJointGetAnchorB(first())); }
+float PhysicsJointLimit::getMin() const { return static_cast<float>(cpSlideJointGetMin(first())); }
+float PhysicsJointLimit::getMax() const { return static_cast<float>(cpSlideJointGetMax(first())); }
+
 void PhysicsJointLimit::setAnchr1(const Vec2& anchr) {
-    if (!takesValue("PhysicsJointLimit::setAnchr1", allFinite(anchr))) return;
-    _anchr1 = anchr;
-    if (first()) cpSlideJointSetAnchorA(first(), toCp(anchr));
+    if (takesValue("PhysicsJointLimit::setAnchr1", allFinite(anchr))) cpSlideJointSetAnchorA(first(), toCp(anchr));
 }
 
 void PhysicsJointLimit::setAnchr2(const Vec2& anchr) {
-    if (!takesValue("PhysicsJointLimit::setAnchr2", allFinite(anchr))) return;
-    _anchr2 = anchr;
-    if (first()) cpSlideJointSetAnchorB(first(), toCp(anchr));
+    if (takesValue("PhysicsJointLimit::setAnchr2", allFinite(anchr))) cpSlideJointSetAnchorB(first(), toCp(anchr));
 }
 
 void PhysicsJointLimit::setMin(float min) {
-    if (!takesValue("PhysicsJointLimit::setMin", allFinite(min))) return;
-    _min = min;
-    if (first()) cpSlideJointSetMin(first(), min);
+    if (takesValue("PhysicsJointLimit::setMin", allFinite(min))) cpSlideJointSetMin(first(), min);
 }
 
 void PhysicsJointLimit::setMax(float max) {
-    if (!takesValue("PhysicsJointLimit::setMax", allFinite(max))) return;
-    _max = max;
-    if (first()) cpSlideJointSetMax(first(), max);
+    if (takesValue("PhysicsJointLimit::setMax", allFinite(max))) cpSlideJointSetMax(first(), max);
 }
 
 PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& pivot) {
     if (!takesValue("PhysicsJointPin::construct", allFinite(pivot))) return nullptr;
-    auto* joint = make<PhysicsJointPin>(a, b);
-    if (!joint) return nullptr;
-    joint->_usePivot = true;
-    joint->_pivot = pivot;
-    return joint;
+    return make<PhysicsJointPin>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpPivotJointNew2(ca, cb, localOf(a, pivot), localOf(b, pivot))};
+    });
 }
 
 PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                             const Vec2& anchr2) {
     if (!takesValue("PhysicsJointPin::construct", allFinite(anchr1, anchr2))) return nullptr;
-    auto* joint = make<PhysicsJointPin>(a, b);
-    if (!joint) return nullptr;
-    joint->_anchr1 = anchr1;
-    joint->_anchr2 = anchr2;
-    return joint;
+    return make<PhysicsJointPin>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpPivotJointNew2(ca, cb, toCp(anchr1), toCp(anchr2))};
+    });
 }
 
-void PhysicsJointPin::makeConstraints(std::vector<cpConstraint*>& out) {
-    cpBody* a = _bodyA->getCPBody();
-    cpBody* b = _bodyB->getCPBody();
-    out.push_back(_usePivot ? cpPivotJointNew(a, b, toCp(_pivot))
-                            : cpPivotJointNew2(a, b, toCp(_anchr1), toCp(_anchr2)));
+std::vector<cpConstraint*> PhysicsJointPin::copyConstraints() const {
+    return {cpPivotJointNew2(cpBodyA(), cpBodyB(), cpPivotJointGetAnchorA(first()), cpPivotJointGetAnchorB(first()))};
 }
 
 PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBody* b,
                                                       const Vec2& anchr1, const Vec2& anchr2) {
     if (!takesValue("PhysicsJointDistance::construct", allFinite(anchr1, anchr2))) return nullptr;
-    auto* joint = make<PhysicsJointDistance>(a, b);
-    if (!joint) return nullptr;
-    joint->_anchr1 = anchr1;
-    joint->_anchr2 = anchr2;
-    joint->_distance = joint->anchorDistance(anchr1, anchr2);
-    return joint;
+    return make<PhysicsJointDistance>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{
+            distanceJoint(ca, cb, toCp(anchr1), toCp(anchr2), anchorDistance(a, b, anchr1, anchr2))};
+    });
 }
 
-void PhysicsJointDistance::makeConstraints(std::vector<cpConstraint*>& out) {
-    cpConstraint* pin = cpPinJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1), toCp(_anchr2));
-    cpPinJointSetDist(pin, _distance);
-    out.push_back(pin);
+std::vector<cpConstraint*> PhysicsJointDistance::copyConstraints() const {
+    return {distanceJoint(cpBodyA(), cpBodyB(), cpPinJointGetAnchorA(first()), cpPinJointGetAnchorB(first()),
+                          cpPinJointGetDist(first()))};
 }
+
+float PhysicsJointDistance::getDistance() const { return static_cast<float>(cpPinJointGetDist(first())); }
 
 void PhysicsJointDistance::setDistance(float distance) {
-    if (!takesValue("PhysicsJointDistance::setDistance", allFinite(distance))) return;
-    _distance = distance;
-    if (first()) cpPinJointSetDist(first(), distance);
+    if (takesValue("PhysicsJointDistance::setDistance", allFinite(distance))) cpPinJointSetDist(first(), distance);
 }
 
 PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                   const Vec2& anchr2, float stiffness, float damping) {
     if (!takesValue("PhysicsJointSpring::construct", allFinite(anchr1, anchr2, stiffness, damping))) return nullptr;
-    auto* joint = make<PhysicsJointSpring>(a, b);
-    if (!joint) return nullptr;
-    joint->_anchr1 = anchr1;
-    joint->_anchr2 = anchr2;
-    joint->_stiffness = stiffness;
-    joint->_damping = damping;
-    joint->_restLength = joint->anchorDistance(anchr1, anchr2);
-    return joint;
+    return make<PhysicsJointSpring>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpDampedSpringNew(ca, cb, toCp(anchr1), toCp(anchr2),
+                                                            anchorDistance(a, b, anchr1, anchr2), stiffness, damping)};
+    });
 }
 
-void PhysicsJointSpring::makeConstraints(std::vector<cpConstraint*>& out) {
-    out.push_back(cpDampedSpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1),
-                                    toCp(_anchr2), _restLength, _stiffness, _damping));
+std::vector<cpConstraint*> PhysicsJointSpring::copyConstraints() const {
+    const cpConstraint* c = first();
+    return {cpDampedSpringNew(cpBodyA(), cpBodyB(), cpDampedSpringGetAnchorA(c), cpDampedSpringGetAnchorB(c),
+                              cpDampedSpringGetRestLength(c), cpDampedSpringGetStiffness(c), cpDampedSpringGetDamping(c))};
 }
+
+Vec2 PhysicsJointSpring::getAnchr1() const { return fromCp(cpDampedSpringGetAnchorA(first())); }
+Vec2 PhysicsJointSpring::getAnchr2() const { return fromCp(cpDampedSpringGetAnchorB(first())); }
+float PhysicsJointSpring::getRestLength() const { return static_cast<float>(cpDampedSpringGetRestLength(first())); }
+float PhysicsJointSpring::getStiffness() const { return static_cast<float>(cpDampedSpringGetStiffness(first())); }
+float PhysicsJointSpring::getDamping() const { return static_cast<float>(cpDampedSpringGetDamping(first())); }
 
 void PhysicsJointSpring::setAnchr1(const Vec2& anchr) {
-    if (!takesValue("PhysicsJointSpring::setAnchr1", allFinite(anchr))) return;
-    _anchr1 = anchr;
-    if (first()) cpDampedSpringSetAnchorA(first(), toCp(anchr));
+    if (takesValue("PhysicsJointSpring::setAnchr1", allFinite(anchr))) cpDampedSpringSetAnchorA(first(), toCp(anchr));
 }
 
 void PhysicsJointSpring::setAnchr2(const Vec2& anchr) {
-    if (!takesValue("PhysicsJointSpring::setAnchr2", allFinite(anchr))) return;
-    _anchr2 = anchr;
-    if (first()) cpDampedSpringSetAnchorB(first(), toCp(anchr));
+    if (takesValue("PhysicsJointSpring::setAnchr2", allFinite(anchr))) cpDampedSpringSetAnchorB(first(), toCp(anchr));
 }
 
 void PhysicsJointSpring::setRestLength(float restLength) {
-    if (!takesValue("PhysicsJointSpring::setRestLength", allFinite(restLength))) return;
-    _restLength = restLength;
-    if (first()) cpDampedSpringSetRestLength(first(), restLength);
+    if (takesValue("PhysicsJointSpring::setRestLength", allFinite(restLength)))
+        cpDampedSpringSetRestLength(first(), restLength);
 }
 
 void PhysicsJointSpring::setStiffness(float stiffness) {
-    if (!takesValue("PhysicsJointSpring::setStiffness", allFinite(stiffness))) return;
-    _stiffness = stiffness;
-    if (first()) cpDampedSpringSetStiffness(first(), stiffness);
+    if (takesValue("PhysicsJointSpring::setStiffness", allFinite(stiffness))) cpDampedSpringSetStiffness(first(), stiffness);
 }
 
 void PhysicsJointSpring::setDamping(float damping) {
-    if (!takesValue("PhysicsJointSpring::setDamping", allFinite(damping))) return;
-    _damping = damping;
-    if (first()) cpDampedSpringSetDamping(first(), damping);
+    if (takesValue("PhysicsJointSpring::setDamping", allFinite(damping))) cpDampedSpringSetDamping(first(), damping);
 }
 
 PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
                                                   const Vec2& grooveB, const Vec2& anchr2) {
     if (!takesValue("PhysicsJointGroove::construct", allFinite(grooveA, grooveB, anchr2))) return nullptr;
-    auto* joint = make<PhysicsJointGroove>(a, b);
-    if (!joint) return nullptr;
-    joint->_grooveA = grooveA;
-    joint->_grooveB = grooveB;
-    joint->_anchr2 = anchr2;
-    return joint;
+    return make<PhysicsJointGroove>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpGrooveJointNew(ca, cb, toCp(grooveA), toCp(grooveB), toCp(anchr2))};
+    });
 }
 
-void PhysicsJointGroove::makeConstraints(std::vector<cpConstraint*>& out) {
-    out.push_back(cpGrooveJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_grooveA),
-                                   toCp(_grooveB), toCp(_anchr2)));
+std::vector<cpConstraint*> PhysicsJointGroove::copyConstraints() const {
+    const cpConstraint* c = first();
+    return {cpGrooveJointNew(cpBodyA(), cpBodyB(), cpGrooveJointGetGrooveA(c), cpGrooveJointGetGrooveB(c),
+                             cpGrooveJointGetAnchorB(c))};
 }
+
+Vec2 PhysicsJointGroove::getGrooveA() const { return fromCp(cpGrooveJointGetGrooveA(first())); }
+Vec2 PhysicsJointGroove::getGrooveB() const { return fromCp(cpGrooveJointGetGrooveB(first())); }
+Vec2 PhysicsJointGroove::getAnchr2() const { return fromCp(cpGrooveJointGetAnchorB(first())); }
 
 void PhysicsJointGroove::setGrooveA(const Vec2& grooveA) {
-    if (!takesValue("PhysicsJointGroove::setGrooveA", allFinite(grooveA))) return;
-    _grooveA = grooveA;
-    if (first()) cpGrooveJointSetGrooveA(first(), toCp(grooveA));
+    if (takesValue("PhysicsJointGroove::setGrooveA", allFinite(grooveA))) cpGrooveJointSetGrooveA(first(), toCp(grooveA));
 }
 
 void PhysicsJointGroove::setGrooveB(const Vec2& grooveB) {
-    if (!takesValue("PhysicsJointGroove::setGrooveB", allFinite(grooveB))) return;
-    _grooveB = grooveB;
-    if (first()) cpGrooveJointSetGrooveB(first(), toCp(grooveB));
+    if (takesValue("PhysicsJointGroove::setGrooveB", allFinite(grooveB))) cpGrooveJointSetGrooveB(first(), toCp(grooveB));
 }
 
 void PhysicsJointGroove::setAnchr2(const Vec2& anchr2) {
-    if (!takesValue("PhysicsJointGroove::setAnchr2", allFinite(anchr2))) return;
-    _anchr2 = anchr2;
-    if (first()) cpGrooveJointSetAnchorB(first(), toCp(anchr2));
+    if (takesValue("PhysicsJointGroove::setAnchr2", allFinite(anchr2))) cpGrooveJointSetAnchorB(first(), toCp(anchr2));
 }
 
 PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, PhysicsBody* b,
                                                               float stiffness, float damping) {
     if (!takesValue("PhysicsJointRotarySpring::construct", allFinite(stiffness, damping))) return nullptr;
-    auto* joint = make<PhysicsJointRotarySpring>(a, b);
-    if (!joint) return nullptr;
-    joint->_stiffness = stiffness;
-    joint->_damping = damping;
-    joint->_restAngle = joint->relativeAngle();
-    return joint;
+    return make<PhysicsJointRotarySpring>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{
+            cpDampedRotarySpringNew(ca, cb, relativeAngle(a, b), stiffness, damping)};
+    });
 }
 
-void PhysicsJointRotarySpring::makeConstraints(std::vector<cpConstraint*>& out) {
-    out.push_back(cpDampedRotarySpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _restAngle,
-                                          _stiffness, _damping));
+std::vector<cpConstraint*> PhysicsJointRotarySpring::copyConstraints() const {
+    const cpConstraint* c = first();
+    return {cpDampedRotarySpringNew(cpBodyA(), cpBodyB(), cpDampedRotarySpringGetRestAngle(c),
+                                    cpDampedRotarySpringGetStiffness(c), cpDampedRotarySpringGetDamping(c))};
+}
+
+float PhysicsJointRotarySpring::getRestAngle() const {
+    return static_cast<float>(cpDampedRotarySpringGetRestAngle(first()));
+}
+float PhysicsJointRotarySpring::getStiffness() const {
+    return static_cast<float>(cpDampedRotarySpringGetStiffness(first()));
+}
+float PhysicsJointRotarySpring::getDamping() const {
+    return static_cast<float>(cpDampedRotarySpringGetDamping(first()));
 }
 
 void PhysicsJointRotarySpring::setRestAngle(float restAngle) {
-    if (!takesValue("PhysicsJointRotarySpring::setRestAngle", allFinite(restAngle))) return;
-    _restAngle = restAngle;
-    if (first()) cpDampedRotarySpringSetRestAngle(first(), restAngle);
+    if (takesValue("PhysicsJointRotarySpring::setRestAngle", allFinite(restAngle)))
+        cpDampedRotarySpringSetRestAngle(first(), restAngle);
 }
 
 void PhysicsJointRotarySpring::setStiffness(float stiffness) {
-    if (!takesValue("PhysicsJointRotarySpring::setStiffness", allFinite(stiffness))) return;
-    _stiffness = stiffness;
-    if (first()) cpDampedRotarySpringSetStiffness(first(), stiffness);
+    if (takesValue("PhysicsJointRotarySpring::setStiffness", allFinite(stiffness)))
+        cpDampedRotarySpringSetStiffness(first(), stiffness);
 }
 
 void PhysicsJointRotarySpring::setDamping(float damping) {
-    if (!takesValue("PhysicsJointRotarySpring::setDamping", allFinite(damping))) return;
-    _damping = damping;
-    if (first()) cpDampedRotarySpringSetDamping(first(), damping);
+    if (takesValue("PhysicsJointRotarySpring::setDamping", allFinite(damping)))
+        cpDampedRotarySpringSetDamping(first(), damping);
 }
 
 PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, PhysicsBody* b, float min,
                                                             float max) {
     if (!takesValue("PhysicsJointRotaryLimit::construct", allFinite(min, max))) return nullptr;
-    auto* joint = make<PhysicsJointRotaryLimit>(a, b);
-    if (!joint) return nullptr;
-    joint->_min = min;
-    joint->_max = max;
-    return joint;
+    return make<PhysicsJointRotaryLimit>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpRotaryLimitJointNew(ca, cb, min, max)};
+    });
 }
 
 PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, PhysicsBody* b) {
-    auto* joint = construct(a, b, 0, 0);
-    if (joint) joint->_min = joint->_max = joint->relativeAngle();
-    return joint;
+    if (!a || !b) return construct(a, b, 0, 0);
+    const float angle = relativeAngle(a, b);
+    return construct(a, b, angle, angle);
 }
 
-void PhysicsJointRotaryLimit::makeConstraints(std::vector<cpConstraint*>& out) {
-    out.push_back(cpRotaryLimitJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _min, _max));
+std::vector<cpConstraint*> PhysicsJointRotaryLimit::copyConstraints() const {
+    return {cpRotaryLimitJointNew(cpBodyA(), cpBodyB(), cpRotaryLimitJointGetMin(first()),
+                                  cpRotaryLimitJointGetMax(first()))};
 }
+
+float PhysicsJointRotaryLimit::getMin() const { return static_cast<float>(cpRotaryLimitJointGetMin(first())); }
+float PhysicsJointRotaryLimit::getMax() const { return static_cast<float>(cpRotaryLimitJointGetMax(first())); }
 
 void PhysicsJointRotaryLimit::setMin(float min) {
-    if (!takesValue("PhysicsJointRotaryLimit::setMin", allFinite(min))) return;
-    _min = min;
-    if (first()) cpRotaryLimitJointSetMin(first(), min);
+    if (takesValue("PhysicsJointRotaryLimit::setMin", allFinite(min))) cpRotaryLimitJointSetMin(first(), min);
 }
 
 void PhysicsJointRotaryLimit::setMax(float max) {
-    if (!takesValue("PhysicsJointRotaryLimit::setMax", allFinite(max))) return;
-    _max = max;
-    if (first()) cpRotaryLimitJointSetMax(first(), max);
+    if (takesValue("PhysicsJointRotaryLimit::setMax", allFinite(max))) cpRotaryLimitJointSetMax(first(), max);
 }
 
 PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody* b, float phase,
                                                     float ratchet) {
     if (!takesValue("PhysicsJointRatchet::construct", allFinite(phase, ratchet) && ratchet != 0)) return nullptr;
-    auto* joint = make<PhysicsJointRatchet>(a, b);
-    if (!joint) return nullptr;
-    joint->_phase = phase;
-    joint->_ratchet = ratchet;
-    return joint;
+    return make<PhysicsJointRatchet>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{tavik2d::ratchet(ca, cb, phase, ratchet, 0)};
+    });
 }
 
-void PhysicsJointRatchet::makeConstraints(std::vector<cpConstraint*>& out) {
-    cpConstraint* ratchet = cpRatchetJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratchet);
-    cpRatchetJointSetAngle(ratchet, _angle);
-    out.push_back(ratchet);
+std::vector<cpConstraint*> PhysicsJointRatchet::copyConstraints() const {
+    const cpConstraint* c = first();
+    return {ratchet(cpBodyA(), cpBodyB(), cpRatchetJointGetPhase(c), cpRatchetJointGetRatchet(c),
+                    cpRatchetJointGetAngle(c))};
 }
 
-float PhysicsJointRatchet::getAngle() const {
-    return first() ? static_cast<float>(cpRatchetJointGetAngle(first())) : _angle;
-}
+float PhysicsJointRatchet::getAngle() const { return static_cast<float>(cpRatchetJointGetAngle(first())); }
+float PhysicsJointRatchet::getPhase() const { return static_cast<float>(cpRatchetJointGetPhase(first())); }
+float PhysicsJointRatchet::getRatchet() const { return static_cast<float>(cpRatchetJointGetRatchet(first())); }
 
 void PhysicsJointRatchet::setAngle(float angle) {
-    if (!takesValue("PhysicsJointRatchet::setAngle", allFinite(angle))) return;
-    _angle = angle;
-    if (first()) cpRatchetJointSetAngle(first(), angle);
+    if (takesValue("PhysicsJointRatchet::setAngle", allFinite(angle))) cpRatchetJointSetAngle(first(), angle);
 }
 
 void PhysicsJointRatchet::setPhase(float phase) {
-    if (!takesValue("PhysicsJointRatchet::setPhase", allFinite(phase))) return;
-    _phase = phase;
-    if (first()) cpRatchetJointSetPhase(first(), phase);
+    if (takesValue("PhysicsJointRatchet::setPhase", allFinite(phase))) cpRatchetJointSetPhase(first(), phase);
 }
 
 void PhysicsJointRatchet::setRatchet(float ratchet) {
-    if (!takesValue("PhysicsJointRatchet::setRatchet", allFinite(ratchet) && ratchet != 0)) return;
-    _ratchet = ratchet;
-    if (first()) cpRatchetJointSetRatchet(first(), ratchet);
+    if (takesValue("PhysicsJointRatchet::setRatchet", allFinite(ratchet) && ratchet != 0))
+        cpRatchetJointSetRatchet(first(), ratchet);
 }
 
 PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratio) {
     if (!takesValue("PhysicsJointGear::construct", allFinite(phase, ratio) && ratio != 0)) return nullptr;
-    auto* joint = make<PhysicsJointGear>(a, b);
-    if (!joint) return nullptr;
-    joint->_phase = phase;
-    joint->_ratio = ratio;
-    return joint;
+    return make<PhysicsJointGear>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpGearJointNew(ca, cb, phase, ratio)};
+    });
 }
 
-void PhysicsJointGear::makeConstraints(std::vector<cpConstraint*>& out) {
-    out.push_back(cpGearJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratio));
+std::vector<cpConstraint*> PhysicsJointGear::copyConstraints() const {
+    return {cpGearJointNew(cpBodyA(), cpBodyB(), cpGearJointGetPhase(first()), cpGearJointGetRatio(first()))};
 }
+
+float PhysicsJointGear::getPhase() const { return static_cast<float>(cpGearJointGetPhase(first())); }
+float PhysicsJointGear::getRatio() const { return static_cast<float>(cpGearJointGetRatio(first())); }
 
 void PhysicsJointGear::setPhase(float phase) {
-    if (!takesValue("PhysicsJointGear::setPhase", allFinite(phase))) return;
-    _phase = phase;
-    if (first()) cpGearJointSetPhase(first(), phase);
+    if (takesValue("PhysicsJointGear::setPhase", allFinite(phase))) cpGearJointSetPhase(first(), phase);
 }
 
 void PhysicsJointGear::setRatio(float ratio) {
-    if (!takesValue("PhysicsJointGear::setRatio", allFinite(ratio) && ratio != 0)) return;
-    _ratio = ratio;
-    if (first()) cpGearJointSetRatio(first(), ratio);
+    if (takesValue("PhysicsJointGear::setRatio", allFinite(ratio) && ratio != 0)) cpGearJointSetRatio(first(), ratio);
 }
 
 PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, float rate) {
     if (!takesValue("PhysicsJointMotor::construct", allFinite(rate))) return nullptr;
-    auto* joint = make<PhysicsJointMotor>(a, b);
-    if (joint) joint->_rate = rate;
-    return joint;
+    return make<PhysicsJointMotor>(a, b, [&](cpBody* ca, cpBody* cb) {
+        return std::vector<cpConstraint*>{cpSimpleMotorNew(ca, cb, rate)};
+    });
 }
 
-void PhysicsJointMotor::makeConstraints(std::vector<cpConstraint*>& out) {
-    out.push_back(cpSimpleMotorNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _rate));
+std::vector<cpConstraint*> PhysicsJointMotor::copyConstraints() const {
+    return {cpSimpleMotorNew(cpBodyA(), cpBodyB(), cpSimpleMotorGetRate(first()))};
 }
+
+float PhysicsJointMotor::getRate() const { return static_cast<float>(cpSimpleMotorGetRate(first())); }
 
 void PhysicsJointMotor::setRate(float rate) {
-    if (!takesValue("PhysicsJointMotor::setRate", allFinite(rate))) return;
-    _rate = rate;
-    if (first()) cpSimpleMotorSetRate(first(), rate);
+    if (takesValue("PhysicsJointMotor::setRate", allFinite(rate))) cpSimpleMotorSetRate(first(), rate);
 }
 
 } // namespace tavik2d

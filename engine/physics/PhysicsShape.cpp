@@ -69,28 +69,31 @@ PhysicsShape::~PhysicsShape() {
     for (cpShape* shape : _cpShapes) cpShapeFree(shape);
 }
 
-bool PhysicsShape::build(cpBody* body) {
-    makeCpShapes(body, _cpShapes);
-    applyToCpShapes();
+bool PhysicsShape::build(std::vector<cpShape*> shapes) {
+    _cpShapes = std::move(shapes);
+    for (cpShape* shape : _cpShapes) cpShapeSetUserData(shape, this);
     return !_cpShapes.empty();
 }
 
-std::vector<cpShape*> PhysicsShape::moveTo(PhysicsBody* body, cpBody* cpBody) {
-    std::vector<cpShape*> old;
-    old.swap(_cpShapes);
+void PhysicsShape::moveTo(PhysicsBody* body, cpBody* cpBody) {
     _body = body;
-    makeCpShapes(cpBody ? cpBody : detachedBody(), _cpShapes);
-    applyToCpShapes();
-    return old;
+    for (cpShape* shape : _cpShapes) cpShapeSetBody(shape, cpBody ? cpBody : detachedBody());
 }
 
-void PhysicsShape::applyToCpShapes() {
-    for (cpShape* shape : _cpShapes) {
-        cpShapeSetUserData(shape, this);
-        cpShapeSetElasticity(shape, _material.restitution);
-        cpShapeSetFriction(shape, _material.friction);
-        cpShapeSetSensor(shape, _sensor);
-    }
+float PhysicsShape::getRestitution() const {
+    return static_cast<float>(cpShapeGetElasticity(_cpShapes.front()));
+}
+
+float PhysicsShape::getFriction() const {
+    return static_cast<float>(cpShapeGetFriction(_cpShapes.front()));
+}
+
+PhysicsMaterial PhysicsShape::getMaterial() const {
+    return PhysicsMaterial(_density, getRestitution(), getFriction());
+}
+
+bool PhysicsShape::isSensor() const {
+    return cpShapeGetSensor(_cpShapes.front());
 }
 
 void PhysicsShape::updateMass(float mass, float moment) {
@@ -106,7 +109,7 @@ void PhysicsShape::setMass(float mass) {
         log("PhysicsShape::setMass: %f is not a mass", mass);
         return;
     }
-    _material.density = _area > 0 ? mass / _area : 0;
+    _density = _area > 0 ? mass / _area : 0;
     const float previous = _mass;
     _mass = mass;
     const float moment = calculateDefaultMoment();
@@ -127,7 +130,7 @@ void PhysicsShape::setDensity(float density) {
         log("PhysicsShape::setDensity: %f is not a density", density);
         return;
     }
-    _material.density = density;
+    _density = density;
     const float previous = _mass;
     _mass = density * _area;
     const float moment = calculateDefaultMoment();
@@ -142,8 +145,7 @@ void PhysicsShape::setRestitution(float restitution) {
         log("PhysicsShape::setRestitution: %f is not a restitution", restitution);
         return;
     }
-    _material.restitution = restitution;
-    applyToCpShapes();
+    for (cpShape* shape : _cpShapes) cpShapeSetElasticity(shape, restitution);
 }
 
 void PhysicsShape::setFriction(float friction) {
@@ -151,8 +153,7 @@ void PhysicsShape::setFriction(float friction) {
         log("PhysicsShape::setFriction: %f is not a friction", friction);
         return;
     }
-    _material.friction = friction;
-    applyToCpShapes();
+    for (cpShape* shape : _cpShapes) cpShapeSetFriction(shape, friction);
 }
 
 // Each part on its own: a part that is refused leaves what the shape had.
@@ -163,8 +164,7 @@ void PhysicsShape::setMaterial(const PhysicsMaterial& material) {
 }
 
 void PhysicsShape::setSensor(bool sensor) {
-    _sensor = sensor;
-    applyToCpShapes();
+    for (cpShape* shape : _cpShapes) cpShapeSetSensor(shape, sensor);
 }
 
 bool PhysicsShape::containsPoint(const Vec2& point) const {
@@ -201,7 +201,7 @@ bool PhysicsShape::contactTested(const PhysicsShape& a, const PhysicsShape& b) {
 }
 
 bool PhysicsShape::collides(const PhysicsShape& a, const PhysicsShape& b) {
-    if (a._sensor || b._sensor) return false;
+    if (a.isSensor() || b.isSensor()) return false;
     if (a._group != 0 && a._group == b._group) return a._group > 0;
     return (a._categoryBitmask & b._collisionBitmask) != 0 &&
            (b._categoryBitmask & a._collisionBitmask) != 0;
@@ -218,10 +218,8 @@ PhysicsShapeCircle* PhysicsShapeCircle::create(float radius, const PhysicsMateri
         return nullptr;
     }
     auto* shape = new PhysicsShapeCircle();
-    shape->_radius = radius;
-    shape->_offset = offset;
     shape->_area = calculateArea(radius);
-    return finish(shape, shape->build(detachedBody()), material);
+    return finish(shape, shape->build({cpCircleShapeNew(detachedBody(), radius, toCp(offset))}), material);
 }
 
 float PhysicsShapeCircle::calculateArea(float radius) {
@@ -234,11 +232,15 @@ float PhysicsShapeCircle::calculateMoment(float mass, float radius, const Vec2& 
 }
 
 float PhysicsShapeCircle::calculateDefaultMoment() {
-    return calculateMoment(_mass, _radius, _offset);
+    return calculateMoment(_mass, getRadius(), getOffset());
 }
 
-void PhysicsShapeCircle::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
-    out.push_back(cpCircleShapeNew(body, _radius, toCp(_offset)));
+float PhysicsShapeCircle::getRadius() const {
+    return static_cast<float>(cpCircleShapeGetRadius(_cpShapes.front()));
+}
+
+Vec2 PhysicsShapeCircle::getOffset() {
+    return fromCp(cpCircleShapeGetOffset(_cpShapes.front()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,7 +262,8 @@ bool PhysicsShapePolygon::initPoints(const Vec2* points, int count, const Physic
     // The shape collides as its hull, and weighs as it.
     const std::vector<cpVect> hull = hullOf(_points.data(), count);
     _area = static_cast<float>(std::fabs(cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0)));
-    return build(detachedBody());
+    const std::vector<cpVect> verts = cpPoints(_points);
+    return build({cpPolyShapeNew(detachedBody(), static_cast<int>(verts.size()), verts.data(), cpTransformIdentity, 0)});
 }
 
 float PhysicsShapePolygon::calculateArea(const Vec2* points, int count) {
@@ -304,12 +307,6 @@ Vec2 PhysicsShapePolygon::getCenter() {
     return getPolyonCenter(_points.data(), getPointsCount());
 }
 
-void PhysicsShapePolygon::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
-    const std::vector<cpVect> verts = cpPoints(_points);
-    out.push_back(cpPolyShapeNew(body, static_cast<int>(verts.size()), verts.data(),
-                                 cpTransformIdentity, 0));
-}
-
 PhysicsShapeBox* PhysicsShapeBox::create(const Size& size, const PhysicsMaterial& material,
                                          const Vec2& offset) {
     if (!isUsableAmount(size.width) || !isUsableAmount(size.height)) {
@@ -334,15 +331,16 @@ PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& a, const Ve
         return nullptr;
     }
     auto* shape = new PhysicsShapeEdgeSegment();
-    shape->_a = a;
-    shape->_b = b;
-    shape->_border = border;
-    return finish(shape, shape->build(detachedBody()), material);
+    // The border is the segment's width: the library's radius is half of it.
+    return finish(shape, shape->build({cpSegmentShapeNew(detachedBody(), toCp(a), toCp(b), border / 2)}), material);
 }
 
-void PhysicsShapeEdgeSegment::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
-    // The border is the segment's width: the library's radius is half of it.
-    out.push_back(cpSegmentShapeNew(body, toCp(_a), toCp(_b), _border / 2));
+Vec2 PhysicsShapeEdgeSegment::getPointA() const {
+    return fromCp(cpSegmentShapeGetA(_cpShapes.front()));
+}
+
+Vec2 PhysicsShapeEdgeSegment::getPointB() const {
+    return fromCp(cpSegmentShapeGetB(_cpShapes.front()));
 }
 
 bool PhysicsShapeEdgePath::initPoints(const Vec2* points, int count, const PhysicsMaterial&,
@@ -351,27 +349,33 @@ bool PhysicsShapeEdgePath::initPoints(const Vec2* points, int count, const Physi
         log("PhysicsShape edges: %d points make no outline", count);
         return false;
     }
-    _points.assign(points, points + count);
-    _border = border;
-    return build(detachedBody());
+    // One segment from each point to the next (and back to the first, for a closed outline of
+    // more than two points).
+    const int segments = _closed && count > 2 ? count : count - 1;
+    std::vector<cpShape*> shapes;
+    for (int i = 0; i < segments; ++i)
+        shapes.push_back(cpSegmentShapeNew(detachedBody(), toCp(points[i]), toCp(points[(i + 1) % count]), border / 2));
+    return build(std::move(shapes));
+}
+
+int PhysicsShapeEdgePath::getPointsCount() const {
+    // The segments' starts, and the last one's end unless it closes the outline.
+    const int segments = static_cast<int>(_cpShapes.size());
+    return _closed && segments > 2 ? segments : segments + 1;
 }
 
 void PhysicsShapeEdgePath::getPoints(Vec2* outPoints) const {
-    if (outPoints) std::copy(_points.begin(), _points.end(), outPoints);
+    if (!outPoints) return;
+    const int count = getPointsCount();
+    for (int i = 0; i < count; ++i)
+        outPoints[i] = fromCp(i < static_cast<int>(_cpShapes.size()) ? cpSegmentShapeGetA(_cpShapes[i])
+                                                                     : cpSegmentShapeGetB(_cpShapes.back()));
 }
 
 Vec2 PhysicsShapeEdgePath::getCenter() {
-    return getPolyonCenter(_points.data(), getPointsCount());
-}
-
-void PhysicsShapeEdgePath::makeCpShapes(cpBody* body, std::vector<cpShape*>& out) {
-    const size_t count = _points.size();
-    const size_t segments = _closed && count > 2 ? count : count - 1;
-    for (size_t i = 0; i < segments; ++i) {
-        const Vec2& a = _points[i];
-        const Vec2& b = _points[(i + 1) % count];
-        out.push_back(cpSegmentShapeNew(body, toCp(a), toCp(b), _border / 2));
-    }
+    std::vector<Vec2> points(static_cast<size_t>(getPointsCount()));
+    getPoints(points.data());
+    return getPolyonCenter(points.data(), getPointsCount());
 }
 
 PhysicsShapeEdgePolygon* PhysicsShapeEdgePolygon::create(const Vec2* points, int count,

@@ -45,17 +45,17 @@ public:
     void setMass(float mass);
     float getMoment() const { return _moment; }
     void setMoment(float moment);
-    float getDensity() const { return _material.density; }
+    float getDensity() const { return _density; }
     // Also sets the mass and the moment that follows from it.
     void setDensity(float density);
-    float getRestitution() const { return _material.restitution; }
+    float getRestitution() const;
     void setRestitution(float restitution);
-    float getFriction() const { return _material.friction; }
+    float getFriction() const;
     void setFriction(float friction);
-    const PhysicsMaterial& getMaterial() const { return _material; }
+    PhysicsMaterial getMaterial() const;
     void setMaterial(const PhysicsMaterial& material);
     // A sensor reports contacts but never collides.
-    bool isSensor() const { return _sensor; }
+    bool isSensor() const;
     void setSensor(bool sensor);
 
     int getTag() const { return _tag; }
@@ -88,33 +88,31 @@ public:
     static bool collides(const PhysicsShape& a, const PhysicsShape& b);
 
     // --- Engine side --------------------------------------------------------------------------
-    // The library's shapes that stand for this one (one per segment for the edge forms).
+    // The library's shapes that stand for this one (one per segment for the edge forms), made
+    // with it; they hold its geometry, restitution, friction and whether it is a sensor.
     const std::vector<cpShape*>& cpShapes() const { return _cpShapes; }
-    // Called by the body that adds or removes the shape: the library's shapes are made anew on
-    // the body's library body (or on none), so the old ones can leave their space on their own
-    // schedule. Returns the old ones, which the caller disposes of.
-    std::vector<cpShape*> moveTo(PhysicsBody* body, cpBody* cpBody);
+    // Called by the body that adds or removes the shape: the library's shapes hang from the
+    // body's library body (from none: a body that is never simulated). They must be in no space.
+    void moveTo(PhysicsBody* body, cpBody* cpBody);
     // Whether the shape's mass and moment are counted in its body.
     bool isCountedInBody() const { return _countedInBody; }
     void setCountedInBody(bool counted) { _countedInBody = counted; }
 
 protected:
     explicit PhysicsShape(Type type) : _type(type) {}
-    // Builds the library's shapes on the given body (the shape's geometry is set by then).
-    bool build(cpBody* body);
-    virtual void makeCpShapes(cpBody* body, std::vector<cpShape*>& out) = 0;
-    void applyToCpShapes();
+    // Takes the library's shapes that stand for this one; false for none.
+    bool build(std::vector<cpShape*> shapes);
     // Mass and moment from the density and area; tells the body what changed.
     void updateMass(float mass, float moment);
 
     Type _type;
     PhysicsBody* _body = nullptr;  // the body retains the shape
     std::vector<cpShape*> _cpShapes;
+    // The mass the shape weighs by, which the library does not hold.
     float _area = 0;
     float _mass = 0;
     float _moment = 0;
-    PhysicsMaterial _material;
-    bool _sensor = false;
+    float _density = 0;
     bool _countedInBody = false;
     int _tag = 0;
     int _categoryBitmask = -1;
@@ -132,16 +130,12 @@ public:
     static float calculateArea(float radius);
     static float calculateMoment(float mass, float radius, const Vec2& offset = Vec2::ZERO);
 
-    float getRadius() const { return _radius; }
+    float getRadius() const;
     float calculateDefaultMoment() override;
-    Vec2 getOffset() override { return _offset; }
+    Vec2 getOffset() override;
 
 protected:
     PhysicsShapeCircle() : PhysicsShape(Type::CIRCLE) {}
-    void makeCpShapes(cpBody* body, std::vector<cpShape*>& out) override;
-
-    float _radius = 0;
-    Vec2 _offset;
 };
 
 // A convex polygon: points that do not make one give their convex hull.
@@ -169,9 +163,10 @@ public:
 protected:
     explicit PhysicsShapePolygon(Type type = Type::POLYGON) : PhysicsShape(type) {}
     bool initPoints(const Vec2* points, int count, const PhysicsMaterial& material, const Vec2& offset);
-    void makeCpShapes(cpBody* body, std::vector<cpShape*>& out) override;
 
-    std::vector<Vec2> _points;  // in the body's space, offset included
+    // The outline as given, in the body's space, offset included: the library holds its convex
+    // hull, which may have fewer points and starts elsewhere.
+    std::vector<Vec2> _points;
 };
 
 class PhysicsShapeBox : public PhysicsShapePolygon {
@@ -196,33 +191,25 @@ public:
     static PhysicsShapeEdgeSegment* create(const Vec2& a, const Vec2& b,
                                            const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                            float border = 1);
-    Vec2 getPointA() const { return _a; }
-    Vec2 getPointB() const { return _b; }
-    Vec2 getCenter() override { return (_a + _b) * 0.5f; }
+    Vec2 getPointA() const;
+    Vec2 getPointB() const;
+    Vec2 getCenter() override { return (getPointA() + getPointB()) * 0.5f; }
 
 protected:
     PhysicsShapeEdgeSegment() : PhysicsShape(Type::EDGESEGMENT) {}
-    void makeCpShapes(cpBody* body, std::vector<cpShape*>& out) override;
-
-    Vec2 _a;
-    Vec2 _b;
-    float _border = 1;
 };
 
 // Shared by the closed outlines and the open chain: a run of segments through points.
 class PhysicsShapeEdgePath : public PhysicsShape {
 public:
     void getPoints(Vec2* outPoints) const;
-    int getPointsCount() const { return static_cast<int>(_points.size()); }
+    int getPointsCount() const;
     Vec2 getCenter() override;
 
 protected:
     PhysicsShapeEdgePath(Type type, bool closed) : PhysicsShape(type), _closed(closed) {}
     bool initPoints(const Vec2* points, int count, const PhysicsMaterial& material, float border);
-    void makeCpShapes(cpBody* body, std::vector<cpShape*>& out) override;
 
-    std::vector<Vec2> _points;
-    float _border = 1;
     bool _closed;
 };
 

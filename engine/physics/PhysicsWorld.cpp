@@ -215,11 +215,12 @@ void PhysicsWorld::refreshBody(PhysicsBody* body) {
     unlock();
 }
 
-void PhysicsWorld::disposeShapes(const std::vector<cpShape*>& shapes) {
+void PhysicsWorld::takeOutShapes(const std::vector<cpShape*>& shapes) {
+    // Removing shapes ends their contacts, whose listeners may change the world: the changes
+    // wait until the library is done.
     lock();
     for (cpShape* shape : shapes)
         if (cpSpace* space = cpShapeGetSpace(shape)) cpSpaceRemoveShape(space, shape);
-    for (cpShape* shape : shapes) cpShapeFree(shape);
     unlock();
 }
 
@@ -274,7 +275,6 @@ void PhysicsWorld::refreshJoint(PhysicsJoint* joint) {
     if (!joint) return;
     const bool active = joint->getWorld() == this && joint->isEnabled() && takesPart(joint->getBodyA()) &&
                         takesPart(joint->getBodyB());
-    if (active && joint->cpConstraints().empty() && !joint->rebuild()) return;
     if (active && joint->solvable()) {
         for (cpConstraint* c : joint->cpConstraints())
             if (!cpConstraintGetSpace(c)) cpSpaceAddConstraint(_space, c);

@@ -149,8 +149,8 @@ public:
     // Puts the joint's constraints in the space when it is in this world, enabled and both its
     // bodies take part; takes them out otherwise. Only while unlocked.
     void refreshJoint(PhysicsJoint* joint);
-    // Takes the library's shapes out of the space (when there) and frees them.
-    void disposeShapes(const std::vector<cpShape*>& shapes);
+    // Takes the library's shapes out of the space (when there).
+    void takeOutShapes(const std::vector<cpShape*>& shapes);
     // refreshJoint now, or after the step or query when the world is locked.
     void refreshJointLater(PhysicsJoint* joint);
     // Called by a dying joint.
