@@ -4,6 +4,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/2d/TextLayout.h"
+#include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/ui/Utf8.h"
 
@@ -222,21 +223,18 @@ void RichText::wrapText(RichElementText* element, Rows& rows) {
         // A line break ends the row; each paragraph wraps on its own.
         size_t end = pos;
         while (end < count && codes[end] != U'\n') ++end;
-        // Where a row may end inside the paragraph: at the end of a word, or beside a character
-        // that breaks anywhere.
+        // Where a row may end inside the paragraph: at the end of a word, beside a character
+        // that breaks anywhere, or at the paragraph's end. Only the rest of a row is measured,
+        // never the whole rest of a long paragraph.
         std::vector<size_t> cuts;
         for (size_t c = pos + 1; c < end; ++c)
             if (codes[c - 1] != U' ' &&
                 (codes[c] == U' ' || isBreakableAnywhere(codes[c - 1]) || isBreakableAnywhere(codes[c])))
                 cuts.push_back(c);
+        cuts.push_back(end);
         size_t next = 0;  // the first cut after pos
         while (pos < end) {
             while (next < cuts.size() && cuts[next] <= pos) ++next;
-            if (width(pos, end) <= rows.room()) {
-                place(pos, end);
-                pos = end;
-                break;
-            }
             const long found = lastFitting(static_cast<long>(cuts.size() - next), [&](long i) {
                 return width(pos, cuts[next + static_cast<size_t>(i)]) <= rows.room();
             });
@@ -286,6 +284,13 @@ void RichText::formatText() {
             wrapText(static_cast<RichElementText*>(element), rows);
             continue;
         }
+        // A node that holds the rich text would make a loop in the tree, and placing it would
+        // move the rich text with it.
+        if (element->getType() == RichElement::Type::CUSTOM &&
+            isAncestor(static_cast<RichElementCustomNode*>(element)->getCustomNode())) {
+            log("RichText: a custom node that holds the rich text is left out of it");
+            continue;
+        }
         Node* renderer = makeRenderer(element);
         if (!renderer) continue;
         if (rows.limit > 0 && rows.widths.back() > 0 && renderer->getContentSize().width > rows.room()) rows.newRow();
@@ -306,9 +311,8 @@ void RichText::formatText() {
     }
     for (ssize_t i = 0; i < _elementRenderers.size(); ++i) {
         Node* renderer = _elementRenderers.at(i);
-        // A custom node that shows elsewhere stays there (it is placed all the same), and one
-        // that holds the rich text is never put under it.
-        if (!renderer->getParent() && !isAncestor(renderer)) addProtectedChild(renderer);
+        // A custom node that shows elsewhere stays there (it is placed all the same).
+        if (!renderer->getParent()) addProtectedChild(renderer);
         renderer->setAnchorPoint(Vec2());
         renderer->setPosition(rows.xs[static_cast<size_t>(i)],
                               rowBottoms[static_cast<size_t>(_rows[static_cast<size_t>(i)])]);

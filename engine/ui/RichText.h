@@ -90,8 +90,9 @@ protected:
 // rows. One that keeps its size wraps at its width: a text goes on in the rest of the row and
 // breaks into further rows (one label per row) at spaces, at line breaks, beside characters that
 // break anywhere (ideographs, kana, hangul), and between letters in a word wider than a whole
-// row; an image or custom node that does not fit in the rest of the row starts the next one. The
-// layout is made again by formatText after any change, at the latest when the rich text is drawn.
+// row; an image or custom node that does not fit in the rest of the row starts the next one. A
+// custom node that holds the rich text is left out (logged). The layout is made again by
+// formatText after any change, at the latest when the rich text is drawn.
 class RichText : public Widget {
 public:
     TV_CREATE_FUNC(RichText)

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace player {
@@ -25,6 +27,12 @@ namespace {
 QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 std::string toUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// A view coordinate within what a screen can reach (far beyond any), 0 for none.
+float withinReach(float value) {
+    constexpr float kReach = 1 << 24;
+    return std::isnan(value) ? 0.0f : std::min(std::max(value, -kReach), kReach);
+}
 
 QString initialDirectory(const std::string& directory) {
     return directory.empty() ? QDir::currentPath() : toQString(directory);
@@ -203,9 +211,19 @@ void PlayerEditBoxServiceQt::show(QWidget* edit, const tavik2d::Rect& rect) {
     if (!edit) return;
     // One field is edited at a time: showing one ends the editing of the other.
     if (_editing && _editing != edit) finish(false);
-    // Origin and size are truncated toward zero, as the view's pixels are whole.
-    edit->setGeometry(static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y),
-                      static_cast<int>(rect.size.width), static_cast<int>(rect.size.height));
+    // Origin and size are truncated toward zero, as the view's pixels are whole. Edges that no
+    // screen reaches (a huge or broken box) are brought within reach first: such numbers have no
+    // whole pixel.
+    const float left = withinReach(rect.origin.x), top = withinReach(rect.origin.y);
+    const float right = withinReach(rect.origin.x + rect.size.width);
+    const float bottom = withinReach(rect.origin.y + rect.size.height);
+    if (left != rect.origin.x || top != rect.origin.y || right != rect.origin.x + rect.size.width ||
+        bottom != rect.origin.y + rect.size.height)
+        tavik2d::log("PlayerEditBoxServiceQt: the field's rectangle (%g, %g, %g, %g) is brought within the screen's reach",
+                     static_cast<double>(rect.origin.x), static_cast<double>(rect.origin.y),
+                     static_cast<double>(rect.size.width), static_cast<double>(rect.size.height));
+    edit->setGeometry(static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0.0f, right - left)),
+                      static_cast<int>(std::max(0.0f, bottom - top)));
     _editing = edit;
     edit->show();
     edit->raise();

@@ -113,12 +113,15 @@ TEST_F(RichTextLayout, RenderersShowAsProtectedChildrenAndACustomNodeShownElsewh
     EXPECT_EQ(rich->getProtectedChildren().size(), 0);
     EXPECT_EQ(rich->getChildrenCount(), 0);
 
-    // A node that holds the rich text would make a loop in the tree.
+    // A node that holds the rich text would make a loop in the tree, and placing it would move
+    // the rich text along: it is left out.
     Node* holder = Node::create();
+    holder->setPosition(7, 9);
     holder->addChild(rich);
     rich->pushBackElement(RichElementCustomNode::create(2, Color3B::WHITE, 255, holder));
     rich->formatText();
     EXPECT_EQ(holder->getParent(), nullptr);
+    EXPECT_EQ(holder->getPosition(), Vec2(7, 9));
     EXPECT_EQ(rich->getProtectedChildren().size(), 0);
     holder->removeAllChildren();  // the holder and the element hold each other
 }

@@ -3,7 +3,7 @@
 -- their fonts and colours; a click opens the player's text field over it, where what is typed
 -- can be read; Return and Escape end the editing (only Return reports "return"); a password
 -- shows neither in the scene nor in the field; a box its own "began" handler takes away (or
--- releases) gets no field and no further events.
+-- releases) gets no field and no further events; a box of absurd size still edits.
 local T = require "playertest"
 
 local PASSWORD = 0
@@ -169,4 +169,15 @@ T.run(function()
     T.eq(table.concat(events, ","), "began", what .. ": no further events")
     collectgarbage()
   end
+  tv.Director:getInstance():getEventDispatcher():removeEventListener(listener)
+
+  -- A box far larger than any screen still edits: its field is brought within reach.
+  local huge, hugeEvents = makeBox(scene, 240, 160)
+  huge:setContentSize({width = 1e30, height = 1e30})
+  T.frames(2)
+  T.click(240, 160)
+  T.waitUntil(function() return hugeEvents[1] ~= nil end, "the huge box began")
+  T.type("x")
+  T.key("Return")
+  T.waitUntil(function() return last(hugeEvents) == "return=x" end, "the huge box's return")
 end)

@@ -213,8 +213,11 @@ local function badSizes()
   text:setAnchorPoint({x = 0, y = 0})
   text:setPosition(20, 20)
   scene:addChild(text)
+  -- A rich text told to show the scene that holds it leaves the scene where it is.
+  rich:pushBackElement(tvui.RichElementCustomNode:create(3, {r = 255, g = 255, b = 255}, 255, scene))
   T.show(scene)
-  T.check(ink(20, 20, 200, 40) > 20, "a text whose bad area was refused still shows")
+  T.check(ink(20, 20, 200, 40) > 20, "a text whose bad area was refused still shows, where it was put")
+  rich:removeElement(2)
 end
 
 T.run(function()
