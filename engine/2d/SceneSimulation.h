@@ -5,7 +5,6 @@
 
 namespace tavik2d {
 
-class Camera;
 class Renderer;
 
 // The 3D physics and the navigation live in libraries above the engine; a scene reaches them
@@ -14,12 +13,10 @@ class SceneSimulation : public Ref {
 public:
     // One frame of dt seconds of the running scene (not called while the director is paused).
     virtual void stepWithScene(float dt) = 0;
-    // Queues the debug picture as seen by the camera when debug drawing is on; the scene calls it
-    // in that camera's pass, after its visit and before the pass is rendered.
-    virtual void drawDebugWithScene(Renderer* renderer, Camera* camera) {
-        (void)renderer;
-        (void)camera;
-    }
+    // Queues the debug picture when debug drawing is on; the scene calls it in the pass of the
+    // camera chosen for the picture, after its visit and before the pass is rendered, so the
+    // picture takes that camera's view.
+    virtual void drawDebugWithScene(Renderer* renderer) = 0;
 };
 
 } // namespace tavik2d

@@ -294,6 +294,8 @@ void NavMesh::debugDraw(Renderer* renderer) {
     for (NavMeshAgent* agent : _agents) {
         const dtCrowdAgent* crowdAgent = _detour && agent->_agentID >= 0 ? _detour->crowd->getAgent(agent->_agentID) : nullptr;
         if (crowdAgent) standing(fromFloats(crowdAgent->npos), agent->getRadius(), agent->getHeight(), agentColor);
+        else if (agent->_heldAtLink && agent->getOwner())
+            standing(agent->getOwner()->getPosition3D(), agent->getRadius(), agent->getHeight(), agentColor);
     }
     for (NavMeshObstacle* obstacle : _obstacles)
         standing(obstacle->_position, obstacle->getRadius(), obstacle->getHeight(), obstacleColor);
@@ -500,6 +502,8 @@ void NavMeshAgent::detach() {
     if (_navMesh && _navMesh->_detour && _agentID >= 0) _navMesh->_detour->crowd->removeAgent(_agentID);
     _navMesh = nullptr;
     _agentID = -1;
+    _heldAtLink = _wasOnLink = false;
+    _linkData = OffMeshLinkData();
 }
 
 void NavMeshAgent::setOwner(Node* owner) {
@@ -513,7 +517,8 @@ void NavMeshAgent::onExit() {
 }
 
 void NavMeshAgent::syncToAgent() {
-    if (!_navMesh || !_navMesh->_detour) return;
+    // The game carries a held agent's node; it rejoins the crowd at the link's end.
+    if (!_navMesh || !_navMesh->_detour || _heldAtLink) return;
     const Vec3 position = ownerPosition(this);
     // A node at a place that is not a number leaves the agent where it was.
     if (!allFinite(position)) return;
@@ -598,6 +603,7 @@ Vec3 NavMeshAgent::getVelocity() const {
 }
 
 bool NavMeshAgent::isOnOffMeshLink() const {
+    if (_heldAtLink) return true;
     if (!_navMesh || _agentID < 0) return false;
     const dtCrowdAgent* agent = _navMesh->_detour->crowd->getAgent(_agentID);
     return agent && agent->state == DT_CROWDAGENT_STATE_OFFMESH;
@@ -605,7 +611,24 @@ bool NavMeshAgent::isOnOffMeshLink() const {
 
 OffMeshLinkData NavMeshAgent::getCurrentOffMeshLinkData() const { return _linkData; }
 
-void NavMeshAgent::completeOffMeshLink() { _linkData = OffMeshLinkData(); }
+void NavMeshAgent::completeOffMeshLink() {
+    const bool held = _heldAtLink;
+    const Vec3 end = _linkData.endPosition;
+    _heldAtLink = false;
+    _linkData = OffMeshLinkData();
+    if (!held || !_navMesh) return;
+    // The crossing is over where the link ends, whatever the game did with the node meanwhile.
+    if (Node* owner = getOwner()) owner->setPosition3D(end);
+    syncToAgent();
+}
+
+void NavMeshAgent::holdAtLink() {
+    _heldAtLink = true;
+    _navMesh->_detour->crowd->removeAgent(_agentID);
+    _agentID = -1;
+    if (Node* owner = getOwner()) owner->setPosition3D(_linkData.startPosition);
+    _lastSyncedPosition = _linkData.startPosition;
+}
 
 void NavMeshAgent::afterUpdate(float dt) {
     // A crossing has begun: its link is the one whose end the agent stands nearest.
@@ -626,6 +649,7 @@ void NavMeshAgent::afterUpdate(float dt) {
         }
     }
     _wasOnLink = onLink;
+    if (onLink && !_heldAtLink && !_autoTraverseOffMeshLink && _agentID >= 0) holdAtLink();
     const int flag = static_cast<int>(_syncFlag);
     if (flag & static_cast<int>(NavMeshAgentSyncFlag::AGENT_TO_NODE)) syncToNode();
     if (_moving && !_paused) {

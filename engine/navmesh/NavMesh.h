@@ -70,12 +70,16 @@ public:
     const Vec3& getOrientationRefAxes() const { return _rotRefAxes; }
     void setAutoOrientation(bool isAuto) { _autoOrientation = isAuto; }
     bool isAutoOrientation() const { return _autoOrientation; }
+    // With auto traverse the mesh carries the agent over an off-mesh link. Without it the agent
+    // stops at the link's start and leaves the mesh's steering: the game carries its node over
+    // (a jump, a ladder) and calls completeOffMeshLink, which puts the agent at the link's end
+    // and lets it walk on.
     void setAutoTraverseOffMeshLink(bool isAuto) { _autoTraverseOffMeshLink = isAuto; }
     bool isAutoTraverseOffMeshLink() const { return _autoTraverseOffMeshLink; }
     // Whether the agent is crossing an off-mesh link, and that link's ends.
     bool isOnOffMeshLink() const;
     OffMeshLinkData getCurrentOffMeshLinkData() const;
-    // The mesh finishes a crossing by itself; this only forgets the link's ends.
+    // Ends a crossing held for the game; for one the mesh makes, only forgets the link's ends.
     void completeOffMeshLink();
 
     void setSyncFlag(const NavMeshAgentSyncFlag& flag) { _syncFlag = flag; }
@@ -103,6 +107,8 @@ protected:
     void attach(NavMesh* navMesh);
     void detach();
     void afterUpdate(float dt);
+    // Takes the agent out of the crowd at the start of the link it has reached.
+    void holdAtLink();
 
     NavMeshAgentParam _param;
     NavMesh* _navMesh = nullptr;  // the mesh detaches its agents before it goes
@@ -118,6 +124,8 @@ protected:
     NavMeshAgentSyncFlag _syncFlag = NavMeshAgentSyncFlag::NODE_AND_NODE;
     Vec3 _lastSyncedPosition;
     bool _wasOnLink = false;
+    // Stopped at a link the game crosses: out of the crowd until completeOffMeshLink.
+    bool _heldAtLink = false;
     OffMeshLinkData _linkData;
     void* _userData = nullptr;
 };
@@ -183,7 +191,7 @@ public:
     // Steps every agent by dt seconds: node positions in, the crowd, positions out, callbacks.
     void update(float dt);
     void stepWithScene(float dt) override { update(dt); }
-    void drawDebugWithScene(Renderer* renderer, Camera* camera) override;
+    void drawDebugWithScene(Renderer* renderer) override;
 
     // Queues the debug picture into the renderer (the director's when null), drawn through the
     // camera whose pass runs next: the mesh's polygon edges (light blue), the off-mesh links

@@ -39,8 +39,7 @@ void NavMesh::adoptTree(Node* node) {
     for (Node* child : children) adoptTree(child);
 }
 
-void NavMesh::drawDebugWithScene(Renderer* renderer, Camera* camera) {
-    (void)camera;
+void NavMesh::drawDebugWithScene(Renderer* renderer) {
     if (_isDebugDrawEnabled) debugDraw(renderer);
 }
 

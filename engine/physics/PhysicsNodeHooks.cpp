@@ -108,7 +108,7 @@ void Scene::drawSimulationDebug(Renderer* renderer, Camera* camera) {
     const std::pair<SceneSimulation*, Camera*> pictures[] = {{_physics3DWorld, _physics3DDebugCamera},
                                                              {_navMesh, _navMeshDebugCamera}};
     for (const auto& [simulation, debugCamera] : pictures)
-        if (simulation && debugCamera == camera) simulation->drawDebugWithScene(renderer, camera);
+        if (simulation && debugCamera == camera) simulation->drawDebugWithScene(renderer);
 }
 
 } // namespace tavik2d

@@ -314,8 +314,7 @@ void Physics3DWorld::debugDraw(Renderer* renderer) {
     _debugDrawer->draw(_world.get(), renderer);
 }
 
-void Physics3DWorld::drawDebugWithScene(Renderer* renderer, Camera* camera) {
-    (void)camera;
+void Physics3DWorld::drawDebugWithScene(Renderer* renderer) {
     if (_debugDrawEnabled) debugDraw(renderer);
 }
 

@@ -80,7 +80,7 @@ public:
     btDiscreteDynamicsWorld* getbtWorld() const { return _world.get(); }
 
     void stepWithScene(float dt) override { stepSimulate(dt); }
-    void drawDebugWithScene(Renderer* renderer, Camera* camera) override;
+    void drawDebugWithScene(Renderer* renderer) override;
 
 private:
     friend class Physics3DObject;

@@ -22,16 +22,7 @@ T.run(function()
     crates[#crates + 1] = node
     return node, body
   end
-  local painter = tv.GLNode:create()
-  painter:registerScriptDrawHandler(function()
-    gl.clearColor(0, 0, 0, 1)
-    gl.clear(0x4000)
-    for _, node in ipairs(crates) do
-      local x, y = node:getPositionX(), node:getPositionY()
-      tv.DrawPrimitives.drawSolidRect({x = x - 15, y = y - 15}, {x = x + 15, y = y + 15}, {r = 1, g = 0, b = 0, a = 1})
-    end
-  end)
-  scene:addChild(painter, -1)
+  T.redSquares(scene, 30, crates)
 
   local low, lowBody = crate(50, 120)
   local bottom, bottomBody = crate(200, 80)

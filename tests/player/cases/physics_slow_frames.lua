@@ -16,19 +16,6 @@ local function crate(scene, x, y)
   return node, body
 end
 
-local function painter(scene, nodes)
-  local node = tv.GLNode:create()
-  node:registerScriptDrawHandler(function()
-    gl.clearColor(0, 0, 0, 1)
-    gl.clear(0x4000)
-    for _, each in ipairs(nodes) do
-      local x, y = each:getPositionX(), each:getPositionY()
-      tv.DrawPrimitives.drawSolidRect({x = x - 15, y = y - 15}, {x = x + 15, y = y + 15}, {r = 1, g = 0, b = 0, a = 1})
-    end
-  end)
-  scene:addChild(node, -1)
-end
-
 -- A static edge segment one unit wide from (x1, y) to (x2, y).
 local function edge(scene, x1, x2, y)
   local node = tv.Node:create()
@@ -54,7 +41,7 @@ T.run(function()
   sliderBody:setGravityEnable(false)
   sliderBody:setVelocity({x = 100, y = 0})
   local drawn = {dropped, slider}
-  painter(scene, drawn)
+  T.redSquares(scene, 30, drawn)
 
   director:setAnimationInterval(0.25)
   director:runWithScene(scene)

@@ -52,16 +52,7 @@ T.run(function()
     odd:setVelocityLimit(value)
     odd:setAngularVelocityLimit(value)
   end
-  local painter = tv.GLNode:create()
-  painter:registerScriptDrawHandler(function()
-    gl.clearColor(0, 0, 0, 1)
-    gl.clear(0x4000)
-    for _, twin in ipairs(twins) do
-      local x, y = twin.node:getPositionX(), twin.node:getPositionY()
-      tv.DrawPrimitives.drawSolidRect({x = x - 10, y = y - 10}, {x = x + 10, y = y + 10}, {r = 1, g = 0, b = 0, a = 1})
-    end
-  end)
-  scene:addChild(painter, -1)
+  T.redSquares(scene, 20, {twins[1].node, twins[2].node})
 
   -- A pendulum of the scene's 3D world, built before the scene runs: a fixed anchor at the
   -- origin and a bob 2 to its side on a point-to-point constraint.

@@ -120,6 +120,32 @@ function playertest.rect(colour, x, y, w, h)
   return layer
 end
 
+-- Stand-ins for bodies and walkers whose places a case reads back as pixels: a node at the back
+-- of scene that clears each frame to black and draws a red square of side size centred on each
+-- of places, read at every frame: nodes (their x, y; nodes added to the table later draw too), or
+-- a function giving a list of {x =, y =} points.
+function playertest.redSquares(scene, size, places)
+  local painter = tv.GLNode:create()
+  painter:registerScriptDrawHandler(function()
+    gl.clearColor(0, 0, 0, 1)
+    gl.clear(0x4000)
+    local points = places
+    if type(places) == "function" then points = places() end
+    for _, place in ipairs(points) do
+      local x, y
+      if type(place.getPositionX) == "function" then
+        x, y = place:getPositionX(), place:getPositionY()
+      else
+        x, y = place.x, place.y
+      end
+      tv.DrawPrimitives.drawSolidRect({x = x - size / 2, y = y - size / 2}, {x = x + size / 2, y = y + size / 2},
+                                      {r = 1, g = 0, b = 0, a = 1})
+    end
+  end)
+  scene:addChild(painter, -1)
+  return painter
+end
+
 -- How many pixels of the w x h frame-buffer box from (x, y) pass isInk(r, g, b).
 local function countPixels(x, y, w, h, isInk)
   local bytes = playertest.region(x, y, w, h)
