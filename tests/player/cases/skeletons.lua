@@ -8,7 +8,8 @@
 -- the page; a mesh square (20 x 20) at (-60, 40), white tinted cyan by its slot, weighted to its
 -- bone, and a mesh linked to it in the same slot that shows the red picture; a trimmed hat at (0, -40) whose right half only is magenta; a cap at (60, -40) in skin
 -- "alt" only; a ghost at (-60, -40) on a page whose image is missing; a bone "pointer" from
--- (-100, -60) 50 up, with nothing on it. Bones with a missing parent or in a loop are left out
+-- (-100, -60) 50 up, with nothing on it, and at its end a bone that does not take its rotation,
+-- whose red arm points right. Bones with a missing parent or in a loop are left out
 -- with their slots.
 local T = require "playertest"
 
@@ -36,6 +37,7 @@ T.run(function()
     {-60, 40, C, "the mesh, tinted by its slot"}, {-72, 40, BLACK, "beside the mesh"},
     {8, -40, M, "the hat's kept half"}, {-8, -40, BLACK, "the hat's trimmed half"},
     {60, -40, BLACK, "the cap of another skin"}, {-60, -40, BLACK, "the attachment whose page is missing"},
+    {-70, -10, R, "the arm of the bone that keeps its own direction"}, {-100, 20, BLACK, "not turned up"},
   }
   expect(setup, "setup pose")
 
