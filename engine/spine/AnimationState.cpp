@@ -134,17 +134,17 @@ bool AnimationState::isCurrent(int trackIndex, const std::shared_ptr<TrackEntry>
     return it != _tracks.end() && it->second.current == entry;
 }
 
-template <class Listener, class... Args>
-bool AnimationState::tell(int trackIndex, const std::shared_ptr<TrackEntry>& entry, const Listener& listener,
-                          Listener TrackEntry::*own, Args... args) {
+// `own` gives the entry's listener of the kind (read after the state's listener ran).
+template <class Listener, class Own, class... Args>
+bool AnimationState::tell(int trackIndex, const std::shared_ptr<TrackEntry>& entry, const Listener& listener, Own own,
+                          Args... args) {
     // Copies: a listener may replace itself.
     if (listener) {
         const Listener call = listener;
         call(trackIndex, args...);
         if (!isCurrent(trackIndex, entry)) return false;
     }
-    if ((*entry).*own) {
-        const Listener call = (*entry).*own;
+    if (const Listener call = own(*entry)) {
         call(trackIndex, args...);
         if (!isCurrent(trackIndex, entry)) return false;
     }
@@ -263,7 +263,7 @@ void AnimationState::advance(int trackIndex, float delta) {
         const bool first = !entry->started;
         if (first) {
             entry->started = true;
-            if (!tell(trackIndex, entry, _startListener, &TrackEntry::startListener)) return;
+            if (!tell(trackIndex, entry, _startListener, [](const TrackEntry& e) { return e.startListener; })) return;
         }
         const float from = entry->trackTime;
         entry->trackTime = from + step;
@@ -297,11 +297,12 @@ bool AnimationState::reportKeys(int trackIndex, const std::shared_ptr<TrackEntry
     auto inStep = [&](double at) { return (at > from || (first && at >= from)) && at <= to; };
     auto event = [&](const EventKey& key) {
         Event e{key.data, key.time, key.intValue, key.floatValue, key.stringValue.c_str()};
-        return tell(trackIndex, entry, _eventListener, &TrackEntry::eventListener, &e);
+        return tell(trackIndex, entry, _eventListener, [](const TrackEntry& t) { return t.eventListener; }, &e);
     };
     auto complete = [&]() {
         ++entry->loopCount;
-        return tell(trackIndex, entry, _completeListener, &TrackEntry::completeListener, entry->loopCount);
+        return tell(trackIndex, entry, _completeListener, [](const TrackEntry& e) { return e.completeListener; },
+                    entry->loopCount);
     };
     if (!entry->loop || duration <= 0) {
         for (const EventKey& key : animation.events) {

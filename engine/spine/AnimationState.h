@@ -95,9 +95,9 @@ private:
     bool isCurrent(int trackIndex, const std::shared_ptr<TrackEntry>& entry) const;
     // Tells the state's listener and then the entry's own; false when the entry is no longer the
     // track's current one after either.
-    template <class Listener, class... Args>
-    bool tell(int trackIndex, const std::shared_ptr<TrackEntry>& entry, const Listener& listener,
-              Listener TrackEntry::*own, Args... args);
+    template <class Listener, class Own, class... Args>
+    bool tell(int trackIndex, const std::shared_ptr<TrackEntry>& entry, const Listener& listener, Own own,
+              Args... args);
     void reportEnd(int trackIndex, const std::shared_ptr<TrackEntry>& entry);
 
     std::shared_ptr<const SkeletonData> _data;
