@@ -2,6 +2,7 @@
 // the tweens that pose each bone from its frames.
 #include "engine/studio/ArmatureAnimation.h"
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
@@ -238,7 +239,7 @@ void ArmatureAnimation::poseBones(float elapsed) {
 
 bool ArmatureAnimation::sendFrameEvents(int from, int to) {
     Armature* armature = getArmature();
-    if (!_movementData || !_frameEventListener || !armature || to <= from) return true;
+    if (!_movementData || !armature || to <= from) return true;
     const unsigned serial = _playSerial;
     // Gathered first: the listeners may change the armature or the movement.
     struct Event {
@@ -246,6 +247,7 @@ bool ArmatureAnimation::sendFrameEvents(int from, int to) {
         int origin;
     };
     std::vector<Event> events;
+    std::vector<std::string> sounds;
     tavik2d::Vector<Bone*> bones;
     for (const std::string& boneName : _movementData->movBoneNames) {
         MovementBoneData* track = _movementData->getMovementBoneData(boneName);
@@ -255,13 +257,16 @@ bool ArmatureAnimation::sendFrameEvents(int from, int to) {
         const float delay = std::isfinite(track->delay) ? track->delay : 0.f;
         for (size_t i = 0; i < starts.size(); ++i) {
             FrameData* frame = track->frameList.at(static_cast<ssize_t>(i));
-            if (frame->strEvent.empty()) continue;
+            if (frame->strEvent.empty() && frame->strSound.empty()) continue;
             const int at = tavik2d::saturatingCast<int>(std::lround(static_cast<double>(starts[i]) + delay));
             if (at <= from || at > to) continue;
+            if (!frame->strSound.empty()) sounds.push_back(frame->strSound);
+            if (frame->strEvent.empty() || !_frameEventListener) continue;
             events.push_back({frame->strEvent, at});
             bones.pushBack(bone);
         }
     }
+    for (const std::string& sound : sounds) TavikSonara::SimpleAudioEngine::getInstance()->playEffect(sound.c_str());
     for (size_t i = 0; i < events.size(); ++i) {
         frameEvent(bones.at(static_cast<ssize_t>(i)), events[i].name, events[i].origin, to);
         if (serial != _playSerial) return false;

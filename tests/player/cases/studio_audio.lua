@@ -1,7 +1,7 @@
 -- The scene editor's audio component is heard: its effects and its background music play through
 -- the audio engine at the volumes it sets, a looped effect or track plays on past its file's end,
 -- a paused effect is quiet, and the looped effect it started stops when its node leaves the
--- scene.
+-- scene. An armature frame's sound plays when its movement passes it.
 local T = require "playertest"
 
 T.run(function()
@@ -59,6 +59,28 @@ T.run(function()
   T.eq(mix:sound(left + 0.15, left + 0.35), nil, "quiet once its node left the scene")
   scene:addChild(holder)
   holder:release()
+
+  -- An armature frame's sound plays when its movement passes the frame, not when it is shown.
+  local beat = T.toneFile("beat.wav", {{freq = 880, seconds = 0.15, amplitude = 0.4}})
+  local file = T.projectFile("beat.ExportJson")
+  local f = assert(io.open(file, "w"))
+  f:write('{"armature_data": [{"name": "drummer", "bone_data": [{"name": "stick"}]}], ' ..
+          '"animation_data": [{"name": "drummer", "mov_data": [{"name": "hit", "dr": 20, "lp": false, ' ..
+          '"mov_bone_data": [{"name": "stick", "frame_data": [{"fi": 0}, {"fi": 10, "sd": "' .. beat .. '"}]}]}]}]}')
+  f:close()
+  tvs.ArmatureDataManager:getInstance():addArmatureFileInfo(file)
+  local drummer = tvs.Armature:create("drummer")
+  scene:addChild(drummer)
+  drummer:getAnimation():setSpeedScale(0.25)  -- frame 10 comes two thirds of a second in
+  local mark = T.mixSeconds()
+  drummer:getAnimation():play("hit")
+  mix, on = T.mixHeard(mark, 0.2)
+  T.check(mix:tone(880, on + 0.02, on + 0.13) > 0.15, "the frame's sound at its pitch")
+  T.check(on > mark + 0.35, string.format("once the movement reached its frame (%.3f after)", on - mark))
+  drummer:getAnimation():gotoAndPause(15)
+  local paused = T.mixSeconds()
+  mix = T.mixUntil(paused + 0.4)
+  T.eq(mix:sound(paused + 0.05, paused + 0.4), nil, "showing a frame past it plays nothing")
 
   -- Background music, looped, at the component's music volume.
   mix, on = heard(function() audio:playBackgroundMusic(a, true) end, 0.6)
