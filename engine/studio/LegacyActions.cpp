@@ -148,13 +148,18 @@ tavik2d::ActionInterval* ActionNode::makeAction(float unitTime) const {
     return tavik2d::Spawn::create(kinds);
 }
 
-void ActionNode::playAction(float unitTime) {
+void ActionNode::playAction(float unitTime, float fromTime) {
     stopAction();
     if (!_object) return;
     tavik2d::ActionInterval* action = makeAction(unitTime);
     if (!action) return;
     tavik2d::setRetained(_running, static_cast<tavik2d::Action*>(action));
     _object->runAction(action);
+    if (fromTime > 0 && std::isfinite(fromTime)) {
+        // The first step starts the action at its beginning; the second goes on to the time.
+        action->step(0);
+        action->step(fromTime);
+    }
 }
 
 void ActionNode::stopAction() {
@@ -261,6 +266,16 @@ void ActionObject::simulationActionUpdate(float dt) {
         done->release();
     }
     release();
+}
+
+void ActionObject::setCurrentTime(float time) {
+    if (!std::isfinite(time)) return;
+    if (!_playing) {
+        updateToFrameByTime(time);
+        return;
+    }
+    _currentTime = time;
+    for (ActionNode* node : _actionNodes) node->playAction(_unitTime, time);
 }
 
 void ActionObject::updateToFrameByTime(float time) {
@@ -395,7 +410,6 @@ void ActionManagerEx::readActions(const rapidjson::Value& file, const std::strin
                     continue;
                 }
                 ActionNode* node = ActionNode::create();
-                node->setActionTag(actionTag);
                 node->setObject(widget);
                 if (const rapidjson::Value* frames = member(nodeEntry, "frames"); frames && frames->IsArray()) {
                     for (const auto& frameEntry : frames->GetArray()) {

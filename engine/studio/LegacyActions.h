@@ -131,8 +131,6 @@ class ActionNode : public tavik2d::Ref {
 public:
     TV_CREATE_PLAIN(ActionNode)
     ~ActionNode() override;
-    void setActionTag(int tag) { _actionTag = tag; }
-    int getActionTag() const { return _actionTag; }
     // The node the frames act on (retained).
     void setObject(tavik2d::Node* node);
     tavik2d::Node* getObject() const { return _object; }
@@ -141,9 +139,9 @@ public:
     // The last frame's index.
     int getLastFrameIndex() const;
 
-    // Runs the frames on the node: each kind of frame in turn from its first frame's time, all
-    // kinds at once; a frame comes unitTime seconds after the index before it.
-    void playAction(float unitTime);
+    // Runs the frames on the node from the time on: each kind of frame in turn from its first
+    // frame's time, all kinds at once; a frame comes unitTime seconds after the index before it.
+    void playAction(float unitTime, float fromTime = 0);
     void stopAction();
     // Whether the frames have run to their end (true when none run).
     bool isActionDone() const;
@@ -153,7 +151,6 @@ public:
 private:
     tavik2d::ActionInterval* makeAction(float unitTime) const;
 
-    int _actionTag = 0;
     tavik2d::Node* _object = nullptr;       // retained
     tavik2d::Vector<ActionFrame*> _frames;
     tavik2d::Action* _running = nullptr;    // retained
@@ -173,7 +170,9 @@ public:
     // Seconds from one frame index to the next.
     void setUnitTime(float time);
     float getUnitTime() const { return _unitTime; }
-    void setCurrentTime(float time) { _currentTime = time; }
+    // Moves the playhead: the nodes take the state of the time, and a playing action plays on
+    // from there.
+    void setCurrentTime(float time);
     float getCurrentTime() const { return _currentTime; }
     float getTotalTime() const;
     bool isPlaying() const { return _playing; }

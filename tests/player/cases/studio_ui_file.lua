@@ -53,12 +53,31 @@ T.run(function()
   T.frames(2)
   T.expectAt({{440, 60, NORMAL, "a quarter of the way at half the time"}, {440, 90, BLACK, "not half way"}}, 12,
              "eased half way")
+  -- A frame eased by the Bezier curve of its parameters (0, 1, 1, 1): seven eighths at half the time.
+  manager:getActionByName("panel.json", "curve"):updateToFrameByTime(0.5)
+  T.frames(2)
+  T.expectAt({{440, 135, NORMAL, "seven eighths of the way"}, {440, 90, BLACK, "not half way"}}, 12, "Bezier")
   manager:playActionByName("panel.json", "slide", ended)
   T.eq(slide:isPlaying(), true, "playing")
   T.waitUntil(function() return done == 1 end, "the action's end", 200)
   T.eq(slide:isPlaying(), false, "ended")
   T.frames(1)
   T.expectAt({{440, 150, NORMAL, "at the last frame"}, {440, 30, BLACK, "gone from the first"}}, 12, "ended")
+
+  -- Moving the playhead of a playing action: it plays on from there.
+  manager:playActionByName("panel.json", "slide")
+  slide:setCurrentTime(0.8)
+  T.frames(1)
+  local bottom
+  for y = 0, 319 do
+    local p = T.pixelAt(440, y)
+    if p[3] > 150 and p[1] < 60 then
+      bottom = y
+      break
+    end
+  end
+  T.check(bottom and bottom > 90, "the picture stands near its end at once: " .. tostring(bottom))
+  T.waitUntil(function() return not slide:isPlaying() end, "the end from there", 60)
 
   -- A looping tint goes on past its length.
   local turn = manager:playActionByName("panel.json", "turn")
