@@ -656,11 +656,6 @@ Skin* Skin::createWithSpriteFrameName(const std::string& spriteFrameName) {
 
 void Skin::setBone(Bone* bone) { _bone.reset(bone ? bone->anchor() : nullptr); }
 
-void Skin::updateArmatureTransform() {
-    Bone* bone = _bone.get();
-    _skinTransform = bone ? bone->getNodeToArmatureTransform() : tavik2d::Mat4::IDENTITY;
-}
-
 tavik2d::Mat4 Skin::getNodeToWorldTransformAR() const { return getNodeToWorldTransform(); }
 
 } // namespace tavikstudio

@@ -65,7 +65,8 @@ public:
     const tavik2d::BlendFunc& getBlendFunc() const { return _blendFunc; }
     bool hasBlendFunc() const { return _blendSet; }
     bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
-    // Moves the content so that the bones' bounding box starts at the origin.
+    // Computes the offset that brings the armature's bounding box to its origin (getOffsetPoints);
+    // the armature stays where it stands.
     void updateOffsetPoint();
     const tavik2d::Vec2& getOffsetPoints() const { return _offsetPoint; }
     const OwnerAnchor<Armature>* anchor() const { return &_anchor; }

@@ -24,14 +24,15 @@ public:
     Bone* getBone() const { return _bone.get(); }
     const std::string& getDisplayName() const { return _displayName; }
     void setDisplayName(const std::string& name) { _displayName = name; }
-    // Takes the bone's transform within its armature as the skin's.
-    void updateArmatureTransform();
+    // The skin is a child of its bone, so the node tree keeps it on the bone as the armature
+    // moves: there is nothing to take.
+    void updateArmatureTransform() {}
+    // The skin's place in the world, through its bone and armature.
     tavik2d::Mat4 getNodeToWorldTransformAR() const;
 
 protected:
     OwnerLink<Bone> _bone;
     std::string _displayName;
-    tavik2d::Mat4 _skinTransform;
 };
 
 } // namespace tavikstudio
