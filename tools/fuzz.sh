@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer (into build-fuzz/), replays each target's seed
-# corpus (which holds the regression cases) and then fuzzes each target for a while.
+# Builds the fuzz targets with clang's libFuzzer (into build-fuzz/, or the tree FUZZ_BUILD names),
+# replays each target's seed corpus (which holds the regression cases) and then fuzzes each target
+# for a while.
 #   tools/fuzz.sh [target|all] [seconds]
 #     target   a folder name under tests/fuzz/corpus/ (default: all of them, one after another)
 #     seconds  fuzzing time per target after the replay (default 60; 0 only replays)
 #   FUZZ_JOBS  build jobs (default: all cores)
-# The repository's corpus is only read: new inputs go to build-fuzz/findings/<target>/, and an
-# input that crashes, hangs or leaks to build-fuzz/crashes/<target>/. Exits non-zero when a replay
+# The repository's corpus is only read: new inputs go to <build>/findings/<target>/, and an
+# input that crashes, hangs or leaks to <build>/crashes/<target>/. Exits non-zero when a replay
 # or a fuzzing run fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,12 +15,16 @@ cd "$root"
 
 which=${1:-all}
 seconds=${2:-60}
-build=build-fuzz
 corpus=tests/fuzz/corpus
 
-tools/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_BUILD_FUZZERS=ON \
-  -DSIM_BUILD_TESTS=OFF >/dev/null
+# FUZZ_BUILD names a build tree configured with the fuzz targets (tools/test.sh hands over its
+# own); without it the targets get a tree of their own.
+build=${FUZZ_BUILD:-build-fuzz}
+if [ -z "${FUZZ_BUILD:-}" ]; then
+  tools/install-deps.sh
+  CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_BUILD_FUZZERS=ON \
+    -DSIM_BUILD_TESTS=OFF >/dev/null
+fi
 if [ "$which" = all ]; then
   targets=$(cd "$corpus" && ls -d */ | tr -d /)
   cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target fuzzers
@@ -28,9 +33,7 @@ else
   cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "fuzz_$which"
 fi
 
-export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
-export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tools/sanitizer/ubsan.supp:${UBSAN_OPTIONS:-}"
+source tools/sanitizer/env.sh
 export QT_QPA_PLATFORM=offscreen
 
 failed=0

@@ -551,7 +551,9 @@ bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity) {
     atlas->initWithTexture(tex, capacity);
     setTextureAtlas(atlas);  // the batched sprites follow
     atlas->release();
-    _descendants.reserve(static_cast<size_t>(capacity));
+    // The capacity is a hint: reserve room for a usual batch, never for whatever was asked
+    // (2^31 entries would hold 16 GB before a single sprite arrives).
+    _descendants.reserve(static_cast<size_t>(std::min<ssize_t>(capacity, MAX_RESERVED_DESCENDANTS)));
     return true;
 }
 

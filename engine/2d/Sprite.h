@@ -302,6 +302,7 @@ protected:
 class SpriteBatchNode : public Node {
 public:
     static constexpr int DEFAULT_CAPACITY = 29;
+    static constexpr ssize_t MAX_RESERVED_DESCENDANTS = 4096;
 
     static SpriteBatchNode* create(const std::string& fileImage, ssize_t capacity = DEFAULT_CAPACITY);
     static SpriteBatchNode* createWithTexture(Texture2D* tex, ssize_t capacity = DEFAULT_CAPACITY);

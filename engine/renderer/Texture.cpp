@@ -18,6 +18,7 @@
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -219,7 +220,8 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
                                const Size& dimensions, int hAlignment, int vAlignment) {
     FontDefinition definition;
     definition.fontName = fontName;
-    definition.fontSize = static_cast<int>(fontSize);
+    // A size no int holds (NaN, huge) becomes one the text path refuses with its own message.
+    definition.fontSize = std::isfinite(fontSize) && std::fabs(fontSize) < 1e6f ? static_cast<int>(fontSize) : 0;
     definition.dimensions = dimensions;
     definition.alignment = hAlignment;
     definition.vertAlignment = vAlignment;

@@ -46,6 +46,15 @@ function(sim_test name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}/"
-    PROPERTIES ENVIRONMENT "SIM_SOURCE_DIR=${PROJECT_SOURCE_DIR};SIM_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  sim_gtest_entry(${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "SIM_SOURCE_DIR=${PROJECT_SOURCE_DIR};SIM_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# sim_gtest_entry(<executable>)
+# One ctest entry runs the whole test program in one process (a process per case spent most of
+# the suite's time starting sanitizer runtimes and GL contexts). Only failures are printed, each
+# under its case's name, so ctest's output on failure still names the failing cases.
+function(sim_gtest_entry name)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
 endfunction()
