@@ -4,7 +4,6 @@
 
 #include "bindings/network/NetworkSupport.h"
 #include "bridge/ClassExtension.h"
-#include "bridge/LuaVariant.h"
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
@@ -53,10 +52,17 @@ void LuaWebSocket::onMessage(network::WebSocket* socket, const network::WebSocke
         return;
     }
     if (!data.bytes) return;
-    LuaVariantArray bytes;
-    for (size_t i = 0; i < data.len; ++i)
-        bytes.push_back(LuaVariant::fromInt(static_cast<unsigned char>(data.bytes[i])));
-    callScriptHandler(handler, 1, [&](LuaStack& stack) { stack.putVariantArray(bytes); });  // [-1] {byte, ...}
+    // The bytes go straight into the table the handler receives, sized at once: a large message
+    // costs that table and nothing besides.
+    callScriptHandler(handler, 1, [&](LuaStack& stack) {
+        lua_State* L = stack.getState();
+        lua_createtable(L, static_cast<int>(data.len), 0);  // [-1] {byte, ...}
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data.bytes);
+        for (size_t i = 0; i < data.len; ++i) {
+            lua_pushinteger(L, bytes[i]);
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+    });
 }
 
 } // namespace tavik2d

@@ -38,6 +38,12 @@ void LuaMinXmlHttpRequest::open(const std::string& method, const std::string& ur
     _httpRequest->setUrl(url);
     _status = 0;
     _isAborted = false;
+    // What an earlier request received is not this one's.
+    _data.clear();
+    _dataSize = 0;
+    _statusText.clear();
+    _responseHeaders.clear();
+    _errorFlag = false;
 }
 
 bool LuaMinXmlHttpRequest::send(const char* body, size_t length) {
@@ -83,12 +89,25 @@ const std::string* LuaMinXmlHttpRequest::getResponseHeader(const std::string& na
     return found == _responseHeaders.end() ? nullptr : &found->second;
 }
 
-void LuaMinXmlHttpRequest::readHeaderLine(const std::string& line) {
+namespace {
+
+// The blanks around a header value or a reason phrase, and the carriage return that ends an HTTP
+// line, belong to the message's framing, not to the text.
+std::string trimmed(const std::string& text) {
+    const char* const blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace
+
+void LuaMinXmlHttpRequest::readHeaderLine(const std::string& rawLine) {
+    const std::string line = trimmed(rawLine);
+    if (line.empty()) return;
     const size_t colon = line.find(':');
     if (colon != std::string::npos) {
-        std::string value = line.substr(colon + 1);
-        if (!value.empty() && value.back() == '\n') value.pop_back();
-        _responseHeaders[line.substr(0, colon)] = value;
+        _responseHeaders[trimmed(line.substr(0, colon))] = trimmed(line.substr(colon + 1));
         return;
     }
     // A status line: the word after the first word holding "HTTP" is the code, the rest of the

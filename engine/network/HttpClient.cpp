@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -47,6 +48,15 @@ size_t appendTo(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
+// Each response of a redirect chain starts with its status line: only the last response's
+// header is kept, so its status and header lines are the response's.
+size_t appendHeaderLine(char* data, size_t size, size_t count, void* out) {
+    auto* header = static_cast<std::string*>(out);
+    if (size * count >= 5 && std::memcmp(data, "HTTP/", 5) == 0) header->clear();
+    header->append(data, size * count);
+    return size * count;
+}
+
 int checkCancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0;
 }
@@ -76,7 +86,7 @@ void perform(Transfer& t, std::atomic<bool>& cancel) {
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t.data);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendTo);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t.header);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);

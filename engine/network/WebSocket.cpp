@@ -484,8 +484,10 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     Scheduler* scheduler = _scheduler;
     std::weak_ptr<int> alive = _alive;
     connection->post = [scheduler, alive, this](Event event) {
-        scheduler->performFunctionInTavikThread([alive, this, event]() mutable {
-            if (alive.lock()) deliver(event);
+        // Shared, not copied: the queue copies its functions, and a message may be large.
+        auto shared = std::make_shared<Event>(std::move(event));
+        scheduler->performFunctionInTavikThread([alive, this, shared]() {
+            if (alive.lock()) deliver(*shared);
         });
     };
     _connection = connection;

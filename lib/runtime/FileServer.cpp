@@ -296,12 +296,12 @@ void FileServer::serveConnection(const ConnectionPtr& connection, char* staging)
             int status = uncompress(reinterpret_cast<Bytef*>(decoded.data()), &decodedLength,
                                     reinterpret_cast<const Bytef*>(packet.content.data()),
                                     static_cast<uLong>(packet.content.size()));
-            // A stream shorter than its declared size disagrees with the header as well.
-            if (status == Z_OK && decodedLength != declared) status = Z_DATA_ERROR;
             if (status != Z_OK) {
                 queueResult(connection, name, runtime::FileSendComplete::UNCOMPRESS_ERROR, status);
                 continue;
             }
+            // The declared length is room, not a promise: a shorter stream gives what it holds.
+            decoded.resize(decodedLength);
             packet.content = std::move(decoded);
         }
 

@@ -200,7 +200,6 @@ TEST_F(FileServerTest, DeclaredSizesThatCannotBeTrueAreRefusedBeforeAnythingIsAl
         {uint64_t(1) << 40, Z_MEM_ERROR},      // above the limit
         {(1 << 20) - 1, Z_DATA_ERROR},         // more than deflate can expand this stream to
         {5, Z_BUF_ERROR},                      // the stream holds more than declared
-        {20, Z_DATA_ERROR},                    // the stream holds less than declared
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -213,6 +212,15 @@ TEST_F(FileServerTest, DeclaredSizesThatCannotBeTrueAreRefusedBeforeAnythingIsAl
         EXPECT_EQ(result.errornumber(), c.status) << c.decodedLength;
         EXPECT_FALSE(std::filesystem::exists(writeDir + "/" + name));
     }
+}
+
+TEST_F(FileServerTest, AStreamShorterThanItsDeclaredLengthLandsWithTheBytesItHolds) {
+    send({"short.txt", 1, zlibCompress("twelve bytes"), 0, true, 4096});
+    runtime::FileSendComplete result;
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::SUCCESS);
+    EXPECT_EQ(result.errornumber(), 0);
+    EXPECT_EQ(landed("short.txt"), "twelve bytes");
 }
 
 TEST_F(FileServerTest, APacketAboveTheSizeLimitIsConsumedAndRefused) {

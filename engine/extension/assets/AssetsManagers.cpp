@@ -9,6 +9,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
@@ -24,6 +25,8 @@ namespace {
 
 // Version files and manifests are small; anything larger is refused.
 constexpr size_t kMaxVersionFileBytes = 64 * 1024;
+// The version file is fetched while the frame waits: the script's connection timeout bounds the
+// whole fetch, and this when it set none.
 constexpr long kVersionFetchSeconds = 30;
 
 bool isHttpUrl(const std::string& url) {
@@ -50,8 +53,9 @@ bool fetchText(const std::string& url, unsigned int connectTimeout, std::string*
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (connectTimeout > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kVersionFetchSeconds);
+    const long seconds = connectTimeout > 0 ? std::min<long>(connectTimeout, kVersionFetchSeconds) : kVersionFetchSeconds;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
     const CURLcode code = curl_easy_perform(curl);

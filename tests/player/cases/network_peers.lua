@@ -1,0 +1,99 @@
+-- The network classes against a real peer on 127.0.0.1 (network_peers/peer.py), while the frames
+-- go on: an HTTP request through a redirect, reusing a request, a large web-socket message and one
+-- past the size limit, and an assets manager whose server never answers.
+local T = require "playertest"
+local socket = require "socket"
+
+local function startPeer()
+  local portFile = T.projectFile("peer.port")
+  os.execute(string.format("python3 '%s' '%s' >/dev/null 2>&1 &", T.projectFile("res/peer.py"), portFile))
+  local port
+  T.waitUntil(function()
+    local f = io.open(portFile)
+    if f then port = f:read("*a"); f:close() end
+    return port and port ~= ""
+  end, "the peer's port")
+  return "127.0.0.1:" .. port
+end
+
+T.run(function()
+  T.show(tv.Scene:create())
+  local peer = startPeer()
+
+  -- A redirect: what the request shows is the final response's alone, its values trimmed.
+  -- Kept past its answer (the request lets go of itself once answered), to be opened again.
+  local xhr = tv.XMLHttpRequest:new()
+  xhr:retain()
+  local answered = false
+  xhr:registerScriptHandler(function() answered = true end)
+  xhr:open("GET", "http://" .. peer .. "/redirect")
+  xhr:send()
+  T.waitUntil(function() return answered end, "the redirected answer")
+  T.eq(xhr.status, 200, "status")
+  T.eq(xhr.statusText, "200 OK", "status text")
+  T.eq(xhr.responseText, "final body", "body")
+  T.eq(xhr:getResponseHeader("Location"), nil, "the redirect's Location")
+  T.eq(xhr:getResponseHeader("X-Hop"), nil, "the redirect's own header")
+  T.eq(xhr:getResponseHeader("X-Final"), "yes", "the final header")
+  T.eq(xhr:getResponseHeader("X-Padded"), "padded value", "blanks around a value")
+  local all = xhr:getAllResponseHeaders()
+  T.check(not all:find("\r", 1, true), "no carriage return in " .. string.format("%q", all))
+  T.check(all:find("X-Final: yes\n", 1, true), "the final header listed: " .. all)
+
+  -- Opened again, the request holds nothing of the earlier response.
+  xhr:open("GET", "http://" .. peer .. "/ok")
+  for _, case in ipairs({{"responseText", xhr.responseText, ""}, {"statusText", xhr.statusText, ""},
+                         {"status", xhr.status, 0}, {"response", xhr.response, ""},
+                         {"headers", xhr:getAllResponseHeaders(), ""}, {"X-Final", xhr:getResponseHeader("X-Final"), nil}}) do
+    T.eq(case[2], case[3], "after open: " .. case[1])
+  end
+  xhr:release()
+
+  -- A web socket: a 3 MB binary message arrives whole as its byte table; one past the size limit
+  -- (64 MB) ends the connection with the error and the close events.
+  local function connect(bytes)
+    local ws = tv.WebSocket:create("ws://" .. peer .. "/ws?bytes=" .. bytes)
+    local events = {}
+    for kind, name in pairs({[0] = "open", [1] = "message", [2] = "close", [3] = "error"}) do
+      ws:registerScriptHandler(function(value) events[#events + 1] = {name, value} end, kind)
+    end
+    return ws, events
+  end
+  local size = 3 * 1024 * 1024
+  local ws, events = connect(size)
+  T.waitUntil(function() return #events >= 2 end, "the large message", 1200)
+  T.eq(events[2][1], "message", "the second event")
+  local bytes = events[2][2]
+  T.eq(type(bytes), "table", "a byte table")
+  T.eq(#bytes, size, "every byte")
+  for _, i in ipairs({1, 2, 251, 252, 1000000, size}) do
+    T.eq(bytes[i], (i - 1) % 251, "byte " .. i)
+  end
+  events[2] = nil
+  bytes = nil
+  ws:close()
+  collectgarbage()
+
+  local tooBig
+  tooBig, events = connect(65 * 1024 * 1024)
+  T.waitUntil(function() return #events >= 3 end, "the refusal", 1800)
+  T.eq(events[1][1] .. "," .. events[2][1] .. "," .. events[3][1], "open,error,close", "events")
+  T.eq(tooBig:getReadyState(), 3, "closed")
+
+  -- An assets manager whose version server never answers gives up after the connection timeout
+  -- the script set, not the frame loop's worth of half a minute.
+  local manager = tv.AssetsManager:create("http://" .. peer .. "/silent/package.zip", "http://" .. peer .. "/silent",
+                                          T.projectFile("store"), function() end, function() end, function() end)
+  local failures = {}
+  manager:setDelegate(function(code) failures[#failures + 1] = code end, 2)
+  manager:setConnectionTimeout(1)
+  local before = socket.gettime()
+  T.eq(manager:checkUpdate(), false, "checkUpdate")
+  local took = socket.gettime() - before
+  T.check(took < 5, "checkUpdate gave up after " .. took .. " s")
+  before = socket.gettime()
+  manager:update()
+  took = socket.gettime() - before
+  T.check(took < 5, "update gave up after " .. took .. " s")
+  T.eq(table.concat(failures, ","), "1,1", "two network errors")
+end)

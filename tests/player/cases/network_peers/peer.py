@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""A peer on 127.0.0.1 for the player's network cases: one port serving HTTP and web sockets.
+
+    peer.py <port file>
+
+Writes the port it listens on to the port file, then serves until the port file's folder is
+gone (the case's project removed) or ten minutes passed.
+  GET /redirect      302 to /ok, with a header of its own
+  GET /ok            200 "final body", with headers whose values carry blanks around them
+  GET /silent        accepts and never answers
+  GET /ws?bytes=N    a web socket that sends one binary message of N bytes (byte i is i % 251)
+                     and then waits for the client's close
+"""
+import base64
+import hashlib
+import os
+import socket
+import socketserver
+import sys
+import threading
+import time
+import urllib.parse
+
+
+def read_head(conn):
+    head = b""
+    while b"\r\n\r\n" not in head:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return None
+        head += chunk
+    lines = head.split(b"\r\n\r\n", 1)[0].decode("latin-1").split("\r\n")
+    method, target, _ = lines[0].split(" ", 2)
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return method, target, headers
+
+
+def respond(conn, status, headers, body):
+    text = "HTTP/1.1 %s\r\n" % status
+    for name, value in headers:
+        text += "%s:%s\r\n" % (name, value)
+    text += "Content-Length: %d\r\nConnection: close\r\n\r\n" % len(body)
+    conn.sendall(text.encode("latin-1") + body)
+
+
+def web_socket(conn, headers, count):
+    accept = base64.b64encode(hashlib.sha1((headers["sec-websocket-key"] +
+                                            "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+    conn.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+    payload = (bytes(range(251)) * (count // 251 + 1))[:count]
+    if count < 126:
+        frame = bytes([0x82, count])
+    elif count < 65536:
+        frame = bytes([0x82, 126]) + count.to_bytes(2, "big")
+    else:
+        frame = bytes([0x82, 127]) + count.to_bytes(8, "big")
+    try:
+        conn.sendall(frame + payload)
+        while conn.recv(65536):  # until the client closes
+            pass
+    except OSError:
+        pass
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def handle(self):
+        conn = self.request
+        request = read_head(conn)
+        if not request:
+            return
+        method, target, headers = request
+        url = urllib.parse.urlsplit(target)
+        query = urllib.parse.parse_qs(url.query)
+        if url.path == "/redirect":
+            respond(conn, "302 Found", [("Location", " /ok"), ("X-Hop", " first")], b"moved")
+        elif url.path == "/ok":
+            respond(conn, "200 OK", [("X-Final", " yes"), ("X-Padded", "   padded value  \t")], b"final body")
+        elif url.path == "/silent":
+            time.sleep(600)
+        elif url.path == "/ws":
+            web_socket(conn, headers, int(query["bytes"][0]))
+        else:
+            respond(conn, "404 Not Found", [], b"")
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    port_file = sys.argv[1]
+    server = Server(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    with open(port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(port_file + ".tmp", port_file)
+    folder = os.path.dirname(os.path.abspath(port_file))
+    deadline = time.time() + 600
+    while os.path.isdir(folder) and time.time() < deadline:
+        time.sleep(0.5)
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
