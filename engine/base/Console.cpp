@@ -204,15 +204,41 @@ void Console::serve() {
                 }
             }
             if (keep) open.push_back(std::move(client));
-            else ::close(client.fd);
+            else closeConnection(client.fd);
         }
         if (fds[1].revents & POLLIN) {
             const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) open.push_back({fd, {}});
+            if (fd >= 0) {
+                std::lock_guard<std::mutex> lock(_connectionsMutex);
+                _connections[fd] = ++_lastSerial;
+                open.push_back({fd, {}});
+            }
         }
         clients = std::move(open);
     }
-    for (const Client& client : clients) ::close(client.fd);
+    for (const Client& client : clients) closeConnection(client.fd);
+}
+
+void Console::closeConnection(int fd) {
+    // Under the lock: a late answer is either written before the close or finds the
+    // connection gone, never a later connection on the same descriptor.
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    _connections.erase(fd);
+    ::close(fd);
+}
+
+unsigned long long Console::connectionSerial(int fd) const {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    return found == _connections.end() ? 0 : found->second;
+}
+
+bool Console::sendToConnection(int fd, unsigned long long serial, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    if (serial == 0 || found == _connections.end() || found->second != serial) return false;
+    sendText(fd, bytes);
+    return true;
 }
 
 void Console::log(const char* buf) {

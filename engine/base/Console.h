@@ -55,10 +55,19 @@ public:
     // Writes the text to the engine log.
     void log(const char* buf);
 
+    // Connections are named by their descriptor and a serial number: a descriptor is reused by
+    // the next connection once its own closes, the serial never. connectionSerial gives the
+    // serial of the open connection on fd (0 when none is open there); a command that answers
+    // later (from another thread) keeps it and answers through sendToConnection, which writes
+    // only while that same connection is open and keeps it open while it writes.
+    unsigned long long connectionSerial(int fd) const;
+    bool sendToConnection(int fd, unsigned long long serial, const std::string& bytes);
+
 protected:
     void serve();
     // Runs one received line; false when the connection is to be closed.
     bool handleLine(int fd, const std::string& line);
+    void closeConnection(int fd);
 
     // Commands are added on the main thread and run on the console thread.
     mutable std::mutex _commandsMutex;
@@ -69,6 +78,10 @@ protected:
     int _listenFd = -1;
     int _wakeFds[2] = {-1, -1};  // written by stop() to wake the console thread
     std::thread _thread;
+    // The open connections' serials by descriptor; a connection leaves it before it is closed.
+    mutable std::mutex _connectionsMutex;
+    std::map<int, unsigned long long> _connections;
+    unsigned long long _lastSerial = 0;
 };
 
 } // namespace tavik2d

@@ -119,9 +119,15 @@ void ConsoleCommand::init(int consolePort, int uploadPort) {
 }
 
 void ConsoleCommand::onSendCommand(int socket, const std::string& args) {
-    // The handler may be gone by the time the main thread gets to the request.
-    tavik2d::Director::getInstance()->getScheduler()->performFunctionInTavikThread([socket, args] {
-        if (s_instance) s_instance->handleRequest(args, socket);
+    // The handler may be gone by the time the main thread gets to the request, and the
+    // connection as well: the reply goes to the connection that asked or nowhere, never to a
+    // later one on the same descriptor.
+    tavik2d::Console* console = tavik2d::Director::getInstance()->getConsole();
+    const unsigned long long connection = console->connectionSerial(socket);
+    tavik2d::Director::getInstance()->getScheduler()->performFunctionInTavikThread([socket, connection, args] {
+        if (!s_instance) return;
+        const std::string frame = s_instance->replyTo(args);
+        if (!frame.empty()) tavik2d::Director::getInstance()->getConsole()->sendToConnection(socket, connection, frame);
     });
 }
 
@@ -132,11 +138,16 @@ std::string ConsoleCommand::frameReply(const std::string& json) {
 }
 
 void ConsoleCommand::handleRequest(const std::string& text, int socket) {
+    const std::string frame = replyTo(text);
+    if (!frame.empty()) sendAll(socket, frame.data(), frame.size());
+}
+
+std::string ConsoleCommand::replyTo(const std::string& text) {
     Document request;
     tavik2d::parseJson(request, text);
-    if (request.HasParseError() || !request.IsObject()) return;
+    if (request.HasParseError() || !request.IsObject()) return "";
     const auto cmdMember = request.FindMember("cmd");
-    if (cmdMember == request.MemberEnd() || !cmdMember->value.IsString()) return;
+    if (cmdMember == request.MemberEnd() || !cmdMember->value.IsString()) return "";
     const std::string cmd(cmdMember->value.GetString(), cmdMember->value.GetStringLength());
 
     Document reply(rapidjson::kObjectType);
@@ -189,6 +200,5 @@ void ConsoleCommand::handleRequest(const std::string& text, int socket) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     reply.Accept(writer);
-    const std::string frame = frameReply(std::string(buffer.GetString(), buffer.GetSize()));
-    sendAll(socket, frame.data(), frame.size());
+    return frameReply(std::string(buffer.GetString(), buffer.GetSize()));
 }

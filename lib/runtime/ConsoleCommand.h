@@ -24,6 +24,8 @@ public:
     // Runs one request and sends its reply (main thread). A request that is not a JSON object
     // with a text "cmd" gets no reply.
     void handleRequest(const std::string& text, int socket);
+    // The framed reply to one request (main thread); empty when it gets none.
+    std::string replyTo(const std::string& text);
 
     // The reply frame: the byte 0x01, the JSON length in decimal, ":", the JSON text.
     static std::string frameReply(const std::string& json);

@@ -202,3 +202,22 @@ TEST_F(ConsoleCommandTest, TheConsoleListsItsCommandsAndAnswersUnknownOnes) {
     char byte;
     EXPECT_EQ(::recv(client, &byte, 1, 0), 0);  // closed by the console
 }
+
+TEST_F(ConsoleCommandTest, AReplyGoesToTheConnectionThatAskedOrNowhere) {
+    // The first connection asks, then leaves before the main thread answers; the console closes
+    // it, and the next connection gets the same descriptor number.
+    ASSERT_TRUE(loopback::sendText(client, "sendrequest {\"cmd\":\"getversion\",\"seq\":1}\nexit\n"));
+    char byte;
+    ASSERT_EQ(::recv(client, &byte, 1, 0), 0);  // the console closed it, with the request queued
+    ::close(client);
+    client = loopback::connectTo(consolePort);
+    ASSERT_GE(client, 0);
+    const std::string help = "Available commands:\n\tsendrequest\tsend command to runtime.Args[json format]\n";
+    std::string text;
+    ASSERT_TRUE(loopback::sendText(client, "help\n"));
+    ASSERT_TRUE(loopback::readExactly(client, help.size(), text));  // accepted and served
+    // The old request's turn comes before the new one is asked; the first frame that arrives is
+    // the new connection's own.
+    runMainThreadQueue();
+    EXPECT_NE(json(exchange(R"({"cmd":"getversion","seq":2})")).find("\"seq\":2"), std::string::npos);
+}
