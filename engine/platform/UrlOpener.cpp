@@ -4,7 +4,6 @@
 #include "engine/base/Log.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -19,33 +18,20 @@ namespace tavik2d {
 
 namespace {
 
-// How long the opener may take before it counts as busy showing the address.
-constexpr std::chrono::seconds kOpenerPatience{5};
-
 std::string lowercase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-// Waits for the opener to end; -1 while it is still running when the patience runs out.
-int waitForOpener(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + kOpenerPatience;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0) return 127;
-        if (std::chrono::steady_clock::now() >= deadline) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// An opener still running later: reaped in the background so it leaves no zombie.
-void reapLater(pid_t pid) {
+// The opener runs on its own: reaped by a thread of its own so it leaves no zombie, and its
+// failure to show the address is logged when it ends.
+void reapLater(pid_t pid, const std::string& program, const std::string& url) {
     try {
-        std::thread([pid] {
+        std::thread([pid, program, url] {
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            if (::waitpid(pid, &status, 0) != pid) return;
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            if (code != 0) log("Application::openURL: %s could not open \"%s\" (exit %d)", program.c_str(), url.c_str(), code);
         }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the child is reaped when the process ends.
@@ -82,19 +68,20 @@ bool openUrlWithDesktop(const std::string& url) {
     std::string programArg = program;
     std::string urlArg = url;
     char* argv[] = {programArg.data(), urlArg.data(), nullptr};
+    // Its own session: the opener outlives a player that is closed or relaunched meanwhile,
+    // and the terminal's interrupt for the player is not its.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         log("Application::openURL: cannot start %s: %s", program.c_str(), std::strerror(error));
         return false;
     }
-    const int code = waitForOpener(pid);
-    if (code < 0) {
-        reapLater(pid);
-        return true;
-    }
-    if (code != 0) log("Application::openURL: %s could not open \"%s\" (exit %d)", program.c_str(), url.c_str(), code);
-    return code == 0;
+    reapLater(pid, program, url);
+    return true;
 }
 
 } // namespace tavik2d

@@ -11,9 +11,9 @@ std::string urlOpenerProgram();
 // Whether the address is one the desktop may be asked to open: an http, https or file URL.
 bool isOpenableUrl(const std::string& url);
 
-// Hands an openable address to the opener program, as its one argument (never through a shell).
-// True when the opener took it: it exited with 0, or is still busy showing it after a few
-// seconds. Refused addresses and failures are logged.
+// Hands an openable address to the opener program, as its one argument (never through a shell),
+// and returns at once: true when the opener could be started. It runs on its own; refused
+// addresses, an opener that cannot start and one that ends with a failure are logged.
 bool openUrlWithDesktop(const std::string& url);
 
 } // namespace tavik2d

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +47,18 @@ protected:
         std::ifstream in(record);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The handlers run on their own: the lines they recorded once `count` of them were, sorted.
+    std::vector<std::string> openedLines(size_t count) const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 1000 && lines.size() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lines.clear();
+            std::istringstream in(opened());
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
 
     std::string folder;
     std::string record;
@@ -55,12 +72,13 @@ TEST_F(UrlOpenerTest, WebAndFileAddressesReachTheHandlerAsOneArgument) {
         "HTTPS://example.test/$(touch x);rm -rf /",
         "file:///home/user/readme.txt",
     };
-    std::string expected;
+    std::vector<std::string> expected;
     for (const char* address : addresses) {
         EXPECT_TRUE(application.openURL(address)) << address;
-        expected += std::string(address) + "\n";
+        expected.push_back(address);
     }
-    EXPECT_EQ(opened(), expected);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(openedLines(expected.size()), expected);
 }
 
 TEST_F(UrlOpenerTest, OtherSchemesAndMalformedAddressesAreRefusedWithoutTheHandler) {
@@ -72,9 +90,10 @@ TEST_F(UrlOpenerTest, OtherSchemesAndMalformedAddressesAreRefusedWithoutTheHandl
     EXPECT_EQ(opened(), "");
 }
 
-TEST_F(UrlOpenerTest, AHandlerThatFailsOrCannotStartIsReportedAsFailure) {
-    EXPECT_FALSE(application.openURL("http://example.test/fail"));
-    EXPECT_EQ(opened(), "http://example.test/fail\n");
+TEST_F(UrlOpenerTest, TheResultSaysWhetherTheHandlerCouldBeStarted) {
+    // The handler is not waited for: one that fails later was still started.
+    EXPECT_TRUE(application.openURL("http://example.test/fail"));
+    EXPECT_EQ(openedLines(1), std::vector<std::string>{"http://example.test/fail"});
     ::setenv("SIM_URL_OPENER", (folder + "/no-such-opener").c_str(), 1);
     EXPECT_FALSE(application.openURL("http://example.test/"));
 }

@@ -6,7 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <sstream>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -48,10 +53,43 @@ TEST(DesktopServices, OpenUrlHandsWebAndFileAddressesToTheDesktopsHandler) {
     SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit, {{"SIM_URL_OPENER", opener}});
     ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
     const std::string output = simulator.output();
+    // The handler is started and left to itself: one that fails later was still started.
     for (const char* line : {"[LUA-print] https://example.test/a b?c=1 -> true", "[LUA-print] file:///tmp/readme.txt -> true",
-                             "[LUA-print] ftp://example.test/ -> false", "[LUA-print] https://example.test/fail -> false"})
+                             "[LUA-print] ftp://example.test/ -> false", "[LUA-print] https://example.test/fail -> true"})
         EXPECT_TRUE(hasLine(output, line)) << line << "\n" << output;
-    EXPECT_EQ(readFile(record), "https://example.test/a b?c=1\nfile:///tmp/readme.txt\nhttps://example.test/fail\n");
+    std::vector<std::string> opened;
+    for (int i = 0; i < 500 && opened.size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        opened.clear();
+        std::istringstream in(readFile(record));
+        for (std::string line; std::getline(in, line);) opened.push_back(line);
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{"file:///tmp/readme.txt", "https://example.test/a b?c=1",
+                                                "https://example.test/fail"}));
+}
+
+TEST(DesktopServices, OpenUrlReturnsAtOnceWhileASlowHandlerRuns) {
+    // The handler takes three seconds; the frames go on meanwhile, and it still runs to its end
+    // after the player has gone.
+    TestProject project(480, 320, R"(
+        local socket = require "socket"
+        local before = socket.gettime()
+        local started = tv.Application:getInstance():openURL("https://example.test/slow")
+        release_print(string.format("openURL -> %s after %.2f s", tostring(started), socket.gettime() - before))
+    )");
+    const std::string record = project.scratch("opened.txt");
+    const std::string opener = project.scratch("slow-opener.sh");
+    std::ofstream(opener) << "#!/bin/sh\nsleep 3\nprintf '%s\\n' \"$1\" > '" << record << "'\n";
+    ::chmod(opener.c_str(), 0700);
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit, {{"SIM_URL_OPENER", opener}});
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const std::string output = simulator.output();
+    const size_t at = output.find("[LUA-print] openURL -> true after ");
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_LT(std::stod(output.substr(at + 34)), 1.0) << output;
+    for (int i = 0; i < 500 && readFile(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(readFile(record), "https://example.test/slow\n");
 }
 
 } // namespace
