@@ -53,18 +53,25 @@ bool AppDelegate::onLaunchFinished() {
 
 void AppDelegate::onEnterBackground() {
     Director::getInstance()->stopAnimation();
+    // Only what plays now is paused here, and so resumed on the way back: a sound the game paused
+    // itself stays paused.
     TavikSonara::SimpleAudioEngine* audio = TavikSonara::SimpleAudioEngine::getInstance();
+    _musicPausedForBackground = _musicPausedForBackground || audio->isBackgroundMusicPlaying();
     audio->pauseBackgroundMusic();
-    audio->pauseAllEffects();
-    tavik2d::experimental::AudioEngine::pauseAll();
+    for (unsigned int id : audio->pausePlayingEffects()) _effectsPausedForBackground.push_back(id);
+    for (int id : tavik2d::experimental::AudioEngine::pausePlaying()) _soundsPausedForBackground.push_back(id);
 }
 
 void AppDelegate::onEnterForeground() {
     Director::getInstance()->startAnimation();
     TavikSonara::SimpleAudioEngine* audio = TavikSonara::SimpleAudioEngine::getInstance();
-    audio->resumeBackgroundMusic();
-    audio->resumeAllEffects();
-    tavik2d::experimental::AudioEngine::resumeAll();
+    if (_musicPausedForBackground) audio->resumeBackgroundMusic();
+    _musicPausedForBackground = false;
+    // Ids are never reused: one stopped meanwhile is simply gone.
+    for (unsigned int id : _effectsPausedForBackground) audio->resumeEffect(id);
+    _effectsPausedForBackground.clear();
+    for (int id : _soundsPausedForBackground) tavik2d::experimental::AudioEngine::resume(id);
+    _soundsPausedForBackground.clear();
 }
 
 void AppDelegate::setupGLContextAttributes() { setSimulatorGLContextAttributes(); }

@@ -3,6 +3,8 @@
 
 #include "engine/platform/Application.h"
 
+#include <vector>
+
 class AppDelegate : public tavik2d::Application {
 public:
     AppDelegate() = default;
@@ -14,10 +16,15 @@ public:
     // converts to a non-zero int.
     bool onLaunchFinished() override;
     // Going to the background stops the frames and pauses the background music and the sounds
-    // of both audio engines; coming back starts and resumes them.
+    // of both audio engines that play; coming back starts the frames and resumes just those.
     void onEnterBackground() override;
     void onEnterForeground() override;
     void setupGLContextAttributes() override;
+
+private:
+    bool _musicPausedForBackground = false;
+    std::vector<unsigned int> _effectsPausedForBackground;
+    std::vector<int> _soundsPausedForBackground;
 };
 
 // A hook for packages of a game's own, run after the module set-ups; registers nothing and

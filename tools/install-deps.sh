@@ -15,7 +15,7 @@ packages=(
   libwebsockets-dev
   libopenal-dev libsndfile1-dev
   libfreetype-dev libfontconfig-dev
-  xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
+  xvfb xauth x11-apps x11-utils xdotool openbox imagemagick fonts-dejavu-core
 )
 
 missing=()

@@ -186,6 +186,16 @@ void AudioEngine::pauseAll() {
     for (auto& entry : state().sounds) setPaused(entry.second, true);
 }
 
+std::vector<int> AudioEngine::pausePlaying() {
+    std::vector<int> paused;
+    for (auto& entry : state().sounds) {
+        if (entry.second.paused) continue;
+        setPaused(entry.second, true);
+        paused.push_back(entry.first);
+    }
+    return paused;
+}
+
 void AudioEngine::resume(int audioID) {
     if (Sound* sound = find(audioID)) setPaused(*sound, false);
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavik2d {
 namespace experimental {
@@ -51,6 +52,9 @@ public:
     static void pauseAll();
     static void resume(int audioID);
     static void resumeAll();
+    // Pauses the sounds that play (not those already paused) and gives their ids, for resuming
+    // just those later.
+    static std::vector<int> pausePlaying();
     // Ends the sound without calling its finish callback.
     static void stop(int audioID);
     static void stopAll();

@@ -224,6 +224,16 @@ void SimpleAudioEngine::pauseAllEffects() {
     for (auto& entry : _effects) setPaused(entry.second, true);
 }
 
+std::vector<unsigned int> SimpleAudioEngine::pausePlayingEffects() {
+    std::vector<unsigned int> paused;
+    for (auto& entry : _effects) {
+        if (entry.second.effect.paused) continue;
+        setPaused(entry.second, true);
+        paused.push_back(entry.first);
+    }
+    return paused;
+}
+
 void SimpleAudioEngine::resumeEffect(unsigned int soundId) {
     if (Playing* effect = playing(soundId)) setPaused(*effect, false);
 }

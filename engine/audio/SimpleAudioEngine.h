@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace TavikSonara {
 
@@ -53,6 +54,9 @@ public:
     virtual void pauseAllEffects();
     virtual void resumeEffect(unsigned int soundId);
     virtual void resumeAllEffects();
+    // Pauses the effects that play (not those already paused) and gives their ids, for resuming
+    // just those later.
+    std::vector<unsigned int> pausePlayingEffects();
     virtual void stopEffect(unsigned int soundId);
     virtual void stopAllEffects();
     // Decodes the file ahead of playEffect.

@@ -250,8 +250,9 @@ local window
 -- area's top-left corner. Found once (the first call waits frames): the window of this process
 -- whose title starts "Tavik Simulator", given the keyboard; the mapping is checked by moving
 -- the pointer to the view's centre and reading where the engine saw it.
-function playertest.window()
-  if window then return window end
+-- The window system's id of this process's window whose title starts "Tavik Simulator" (waits
+-- frames until it is shown).
+function playertest.windowId()
   local stat = assert(io.open("/proc/self/stat"))
   local pid = stat:read("*l"):match("^(%d+)")
   stat:close()
@@ -260,6 +261,12 @@ function playertest.window()
     id = shell("xdotool search --onlyvisible --pid " .. pid .. " --name '^Tavik Simulator' || true"):match("%d+")
     return id ~= nil
   end, "the simulator's window on the display")
+  return id
+end
+
+function playertest.window()
+  if window then return window end
+  local id = playertest.windowId()
   local geometry = shell("xdotool getwindowgeometry --shell " .. id)
   local function field(name) return tonumber(geometry:match(name .. "=(%-?%d+)")) end
   local width, height = playertest.frameSize()
