@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -60,6 +61,36 @@ void removeSocketOnSignal(int signal) {
     ::raise(signal);
 }
 
+// Sockets of this kind that nobody listens on any more: left by players that were killed (a
+// SIGKILL leaves no chance to clean up). A socket someone still answers on is left alone, as is
+// anything not a socket or not the user's own.
+void removeAbandonedSockets(const std::string& dir) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    const std::string prefix = "tavik-simulator-";
+    const std::string suffix = ".sock";
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string path = dir + "/" + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) continue;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        const bool abandoned = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                               errno == ECONNREFUSED;
+        ::close(fd);
+        if (abandoned && ::unlink(path.c_str()) == 0) tavik2d::log("SimulatorWin: removed the abandoned socket %s", path.c_str());
+    }
+    ::closedir(folder);
+}
+
 void installSignalCleanup(const std::string& path) {
     std::memcpy(signalSocketPath, path.c_str(), path.size() + 1);
     signalSocketSet = 1;
@@ -95,6 +126,7 @@ CopyDataChannel::CopyDataChannel(Handler handler) : handler(std::move(handler)) 
         tavik2d::log("SimulatorWin: no copy-data channel: %s", why.c_str());
         return;
     }
+    removeAbandonedSockets(dir);
     const std::string path = socketPathFor(dir, ::getpid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

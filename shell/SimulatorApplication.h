@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
 
 // Sets up before the object exists what Qt reads only then -- its own DPI scaling off (the
 // shell scales the frame itself), GLX for the GL context (GLEW needs it), the default surface
@@ -14,3 +15,7 @@ std::unique_ptr<QApplication> createSimulatorApplication();
 // Whether the platform can give the window an OpenGL context (it cannot under Qt's offscreen
 // platform or with QT_XCB_GL_INTEGRATION=none); ask after the application object exists.
 bool openGLAvailable();
+
+// Whether the window's display can be reached; without one Qt would abort the process. False
+// with the reason in `why` ("cannot open display ..."). Ask before the application object exists.
+bool displayAvailable(std::string* why);

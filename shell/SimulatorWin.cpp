@@ -29,9 +29,11 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,14 +53,36 @@ SimulatorWin* instance = nullptr;
 
 bool isOption(const std::string& arg) { return !arg.empty() && arg[0] == '-'; }
 
-// The project folder the first argument names, when it names one: an absolute path (whatever
-// follows it), or the one argument there is.
+// The project folder the first argument names, when it names one: any first argument that is
+// not an option, whatever follows it.
 std::string projectFolderArgument(const std::vector<std::string>& args) {
     if (args.size() < 2) return "";
     const std::string& first = args[1];
-    if (!first.empty() && first[0] == '/') return first;
-    if (args.size() == 2 && !isOption(first)) return first;
+    if (!first.empty() && !isOption(first)) return first;
     return "";
+}
+
+// Project folders on the command line (the first argument, "-workdir"'s value) made absolute
+// against the folder the player was started in, so that the resource root, the configuration and
+// relaunches all mean the folder the user named. False, with the reason, when "-workdir" has no
+// folder after it.
+bool withAbsoluteProjectFolders(std::vector<std::string>& args, std::string& why) {
+    auto absolute = [](std::string& folder) {
+        if (folder.empty() || folder[0] == '/') return;
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(folder, error);
+        if (!error) folder = path.lexically_normal().string();
+    };
+    if (!projectFolderArgument(args).empty()) absolute(args[1]);
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] != "-workdir") continue;
+        if (i + 1 >= args.size() || args[i + 1].empty() || isOption(args[i + 1])) {
+            why = "-workdir needs the project folder after it";
+            return false;
+        }
+        absolute(args[++i]);
+    }
+    return true;
 }
 
 // A detached process in this process's current directory, with the environment a player child
@@ -274,6 +298,19 @@ float SimulatorWin::chooseFrameScale(FrameSize& frameSize) {
         const FrameSize available = availableFrameArea(workArea.width(), workArea.height(), estimatedChrome());
         tavik2d::log("WORKAREA WIDTH %0.2f, HEIGHT %0.2f", available.width, available.height);
         frameScale = fitFrameScale(frameSize, frameScale, available);
+        // Even the smallest step may leave a window that no screen shows, with its menu and
+        // its close button out of reach: the frame is cut down to what fits, its shape kept.
+        const float fit = std::min(available.width / (frameSize.width * frameScale),
+                                   available.height / (frameSize.height * frameScale));
+        if (fit < 1.0f && available.width >= 1 && available.height >= 1) {
+            const FrameSize asked = frameSize;
+            frameSize.width = std::max(1.0f, std::floor(frameSize.width * fit));
+            frameSize.height = std::max(1.0f, std::floor(frameSize.height * fit));
+            tavik2d::log("SimulatorWin: the frame %0.0f x %0.0f does not fit the screen even at %s%%; it is cut to "
+                         "%0.0f x %0.0f",
+                         asked.width, asked.height, scalePercentText(frameScale).c_str(), frameSize.width,
+                         frameSize.height);
+        }
     }
     return frameScale;
 }
@@ -287,7 +324,13 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     // until then lines wait (openConsole shows or drops them).
     earlyLog.clear();
     tavik2d::setLogSink([this](const std::string& line) { earlyLog.push_back(line); });
-    arguments = withDefaultProject(args);
+    arguments = args;
+    std::string why;
+    if (!withAbsoluteProjectFolders(arguments, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return false;
+    }
+    arguments = withDefaultProject(arguments);
 
     readConfigJson(project);
     project.parseCommandLine(arguments);
@@ -449,6 +492,8 @@ void SimulatorWin::replacePlayerWithProjectConfig(const ProjectConfig& config) {
     endPlayer();
 }
 
-int SimulatorWin::getWindowLeft() { return window ? window->frameGeometry().left() : 0; }
+// The window's place is kept as the corner of its client area: that is where the next player
+// puts its own (the frame around it is the window manager's), so relaunches do not creep.
+int SimulatorWin::getWindowLeft() { return window ? window->geometry().left() : 0; }
 
-int SimulatorWin::getWindowTop() { return window ? window->frameGeometry().top() : 0; }
+int SimulatorWin::getWindowTop() { return window ? window->geometry().top() : 0; }

@@ -74,7 +74,16 @@ int luaModuleLoader(lua_State* L) {
     ssize_t size = 0;
     unsigned char* bytes = files->getFileData(found, "rb", &size);
     if (!bytes) return 0;
-    loadChunk(L, reinterpret_cast<const char*>(bytes), size_t(size > 0 ? size : 0), found.c_str());
+    const char* chunk = reinterpret_cast<const char*>(bytes);
+    const size_t length = size_t(size > 0 ? size : 0);
+    const int status = loadChunk(L, chunk, length, found.c_str());
+    LuaStack* stack = LuaStack::fromState(L);
+    if (status != 0 && stack && stack->isEncryptedChunk(chunk, static_cast<int>(length))) {
+        // require strings the loaders' messages together: ours starts on a line of its own as
+        // theirs do.
+        lua_pushfstring(L, "\n\t%s", lua_tostring(L, -1));  // [-1] message, [-2] bare message
+        lua_remove(L, -2);
+    }
     std::free(bytes);
     return 1;  // the chunk, or the message that require reports
 }

@@ -3,8 +3,14 @@
 #include "shell/SimulatorWin.h"
 
 #include <cstdio>
+#include <string>
 
 int main() {
+    std::string why;
+    if (!displayAvailable(&why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
     // Like the shell, the application object lives until the process ends: closing its display
     // connection at exit would unload the GL driver under whatever still refers to it.
     createSimulatorApplication().release();

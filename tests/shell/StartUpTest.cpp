@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -176,6 +178,83 @@ TEST(StartUp, TheConsoleSettingHoldsForLinesLoggedBeforeItIsKnown) {
         EXPECT_EQ(hasLine(output, "[LUA-print] script line"), c.shown) << c.console << ":\n" << output;
         EXPECT_EQ(simulator.reports().size(), 1u) << output;
     }
+}
+
+TEST(StartUp, ADamagedEncryptedModuleGetsALineOfItsOwnInRequiresMessage) {
+    // The sign followed by a single word cannot be decrypted under any key.
+    TestProject project(480, 320,
+                        "local ok, message = pcall(require, 'src.broken')\n"
+                        "release_print('require says: ' .. string.format('%q', message))\n");
+    project.write("src/broken.luac", std::string("TESTSIGN") + "\x01\x02\x03\x04");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit,
+                               {{"SIM_CHUNK_KEY", "testkey"}, {"SIM_CHUNK_SIGN", "TESTSIGN"}});
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const std::string output = simulator.output();
+    // %q writes a line break as a backslash and a real line break, a tab as itself.
+    const size_t at = output.find("broken.luac: encrypted chunk cannot be decrypted");
+    ASSERT_NE(at, std::string::npos) << output;
+    const size_t lineStart = output.rfind('\n', at);
+    ASSERT_TRUE(lineStart != std::string::npos && lineStart > 0) << output;
+    EXPECT_EQ(output.substr(lineStart - 1, 3), "\\\n\t") << output;
+}
+
+TEST(StartUp, ARelativeProjectFolderFollowedByOptionsRunsThatProjectFromTheStartingFolder) {
+    TestProject project(480, 320, "release_print('main.lua runs')", "mygame");
+    const std::string parent = std::filesystem::path(project.dir()).parent_path().string();
+    SimulatorProcess simulator(project, {"mygame", "-resolution", "400x300"}, kReportThenExit, {}, parent);
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const std::string output = simulator.output();
+    EXPECT_TRUE(hasLine(output, "    project dir: " + project.dir() + "/")) << output;
+    EXPECT_TRUE(hasLine(output, "[LUA-print] main.lua runs")) << output;
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 1u) << output;
+    EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{400, 300}));
+}
+
+TEST(StartUp, CommandLinesThatCannotBeRunEndWithAMessageAndCodeOne) {
+    TestProject project(480, 320, "release_print('main.lua runs')");
+    const struct {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string message;
+    } cases[] = {
+        {{"-workdir"}, {}, "-workdir needs the project folder after it"},
+        {{"-workdir", "-resolution", "400x300"}, {}, "-workdir needs the project folder after it"},
+        {{"-workdir", project.dir()}, {{"DISPLAY", ":4711"}},
+         "cannot open display \":4711\": the simulator needs an X display (set DISPLAY)"},
+    };
+    for (const auto& c : cases) {
+        SimulatorProcess simulator(project, c.args, kReportThenExit, c.env);
+        const Exit exit = simulator.wait();
+        const std::string output = simulator.output();
+        EXPECT_TRUE(exit.exited) << output;
+        EXPECT_EQ(exit.code, 1) << output;
+        EXPECT_TRUE(hasLine(output, c.message)) << output;
+        EXPECT_EQ(output.find("main.lua runs"), std::string::npos) << "no project runs:\n" << output;
+    }
+}
+
+TEST(StartUp, AFrameNoScreenCanShowIsCutToTheScreenWithItsMenuAndWayOut) {
+    TestProject project(100000, 100000, "release_print('main.lua runs')");
+    // Leaves through the File menu's exit: the menu is there and works.
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, "5:report;1:menu=EXIT_MENU");
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const std::string output = simulator.output();
+    EXPECT_NE(output.find("SimulatorWin: the frame 100000 x 100000 does not fit the screen even at 25%; it is cut to "),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(hasLine(output, "[LUA-print] main.lua runs")) << output;
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 1u) << output;
+    const std::vector<int> window = intList(reports[0], "window");
+    ASSERT_EQ(window.size(), 4u);
+    // The virtual display is 1920 x 1080.
+    EXPECT_LE(window[2], 1920);
+    EXPECT_LE(window[3], 1080);
+    const std::vector<int> gl = intList(reports[0], "gl");
+    ASSERT_EQ(gl.size(), 2u);
+    EXPECT_GT(gl[0], 100);
+    EXPECT_EQ(gl[0], gl[1]) << "the frame keeps its shape";
 }
 
 TEST(StartUp, ALanguageFileBesideTheExecutableTranslatesTheShell) {

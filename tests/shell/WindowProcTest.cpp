@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,83 @@ std::string runCommand(const std::string& command) {
         pclose(pipe);
     }
     return output;
+}
+
+// A virtual display of its own with a window manager on it, so that windows get frames as on a
+// desktop without disturbing the other tests' display. Ended (the processes it started, by their
+// ids) with the object.
+class ManagedDisplay {
+public:
+    ManagedDisplay() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        server = fork();
+        if (server == 0) {
+            close(pipeFds[0]);
+            const std::string fd = std::to_string(pipeFds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char text[16] = {};
+        pollfd entry{pipeFds[0], POLLIN, 0};
+        if (server > 0 && poll(&entry, 1, 30000) == 1 && read(pipeFds[0], text, sizeof text - 1) > 0)
+            name = ":" + std::to_string(std::atoi(text));
+        close(pipeFds[0]);
+        if (name.empty()) return;
+        manager = fork();
+        if (manager == 0) {
+            setenv("DISPLAY", name.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ready = shell_test::waitFor([&] {
+            return runCommand("xprop -display " + name + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                   std::string::npos;
+        });
+    }
+    ~ManagedDisplay() {
+        for (pid_t pid : {manager, server}) {
+            if (pid <= 0) continue;
+            kill(pid, SIGTERM);
+            shell_test::waitForProcess(pid, std::chrono::seconds(10));
+        }
+    }
+    // The display's name (":<number>"), once the window manager runs on it.
+    const std::string& display() const { return name; }
+    bool isReady() const { return ready; }
+
+private:
+    pid_t server = -1;
+    pid_t manager = -1;
+    std::string name;
+    bool ready = false;
+};
+
+TEST(Placement, UnderAWindowManagerTheWindowKeepsItsPlaceAcrossRelaunches) {
+    ManagedDisplay desktop;
+    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager";
+    TestProject project(480, 320, "");
+    // F5, then a new orientation, then F5 again: each relaunch starts a new player where the
+    // last one stood.
+    SimulatorProcess simulator(project, {"-workdir", project.dir(), "-position", "200,150"},
+                               "10:report;1:restart;10:report;1:menu=DIRECTION_PORTRAIT_MENU;10:report;1:restart;10:report;1:exit",
+                               {{"DISPLAY", desktop.display()}, {"QT_FONT_DPI", "96"}});
+    EXPECT_EQ(simulator.wait().code, 0) << simulator.output();
+    ASSERT_TRUE(shell_test::waitFor([&] { return simulator.reports().size() >= 4; })) << simulator.output();
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 4u) << simulator.output();
+    const std::vector<int> first = intList(reports[0], "window");
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_GT(first[3], intList(reports[0], "gl")[1] + 20) << "the window manager framed the window";
+    for (size_t i = 1; i < reports.size(); ++i) {
+        const std::vector<int> window = intList(reports[i], "window");
+        ASSERT_EQ(window.size(), 4u);
+        EXPECT_EQ(window[0], first[0]) << "left edge after relaunch " << i;
+        EXPECT_EQ(window[1], first[1]) << "top edge after relaunch " << i;
+    }
+    EXPECT_EQ(intList(reports[2], "gl"), (std::vector<int>{320, 480})) << "the orientation changed";
 }
 
 TEST(Zoom, FiftyPercentRetitlesTheWindowAndResizesItInPlace) {
@@ -120,6 +198,38 @@ TEST(CopyData, TheSocketFileGoesWithTheProcessOnTerminationSignals) {
         EXPECT_EQ(exit.code, 128 + signal) << strsignal(signal) << "\n" << simulator.output();
         EXPECT_NE(stat(path.c_str(), &info), 0) << strsignal(signal) << ": " << path << " stayed behind";
     }
+}
+
+TEST(CopyData, SocketsLeftByKilledPlayersAreRemovedAtStart) {
+    TestProject project(480, 320, "");
+    const std::string runtime = project.scratchFolder("runtime");
+    chmod(runtime.c_str(), 0700);
+    // A player killed outright leaves its socket; a live one (here, a listener of the test's)
+    // keeps its own.
+    auto bound = [&](long pid) {
+        const std::string path = CopyDataChannel::socketPathFor(runtime, pid);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        EXPECT_EQ(listen(fd, 1), 0);
+        return std::make_pair(path, fd);
+    };
+    const auto killed = bound(999999);
+    close(killed.second);
+    const auto live = bound(999998);
+    const std::string other = runtime + "/notes.sock";
+    std::ofstream(other) << "not ours";
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, "3:report;1:exit", {{"XDG_RUNTIME_DIR", runtime}});
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    struct stat info {};
+    EXPECT_NE(stat(killed.first.c_str(), &info), 0) << killed.first << " stayed behind\n" << simulator.output();
+    EXPECT_TRUE(shell_test::hasLine(simulator.output(), "SimulatorWin: removed the abandoned socket " + killed.first))
+        << simulator.output();
+    EXPECT_EQ(stat(live.first.c_str(), &info), 0) << "a socket that is listened on stays";
+    EXPECT_EQ(stat(other.c_str(), &info), 0) << "other files stay";
+    close(live.second);
 }
 
 // A client of a player's copy-data channel.
