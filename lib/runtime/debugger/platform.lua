@@ -60,17 +60,35 @@ local function file_exists(path)
   return false
 end
 
--- The absolute path of a file named in a chunk name: relative names are looked up in the working
--- directory, then in each search path; the working directory wins when none has the file.
-function Platform:absolute(path)
-  if self:is_absolute(path) then return self:normalize(path) end
+-- The absolute path of the file a name gives, when there is one: relative names are looked up
+-- in the working directory, then in each search path.
+function Platform:find_file(path)
+  if self:is_absolute(path) then
+    local full = self:normalize(path)
+    return file_exists(full) and full or nil
+  end
   local candidates = { self.workdir }
   for _, folder in ipairs(self.search_paths) do candidates[#candidates + 1] = folder end
   for _, folder in ipairs(candidates) do
     local full = self:normalize(folder .. "/" .. path)
     if file_exists(full) then return full end
   end
-  return self:normalize(self.workdir .. "/" .. path)
+  return nil
+end
+
+-- The absolute path of a file named in a chunk name; the working directory wins when no folder
+-- has the file.
+function Platform:absolute(path)
+  if self:is_absolute(path) then return self:normalize(path) end
+  return self:find_file(path) or self:normalize(self.workdir .. "/" .. path)
+end
+
+-- A chunk named without "@" (the script loader names a chunk by the relative path it found it
+-- under, "src/main.lua") that names a script file: the file's own URI, so that an IDE's
+-- breakpoints by file URI meet it and its frames show the file the IDE has open.
+function Platform:script_file(name)
+  if name == "" or name:find("\n", 1, true) or not (name:match("%.lua$") or name:match("%.luac$")) then return nil end
+  return self:find_file(name)
 end
 
 -- The URI of a chunk, from its source ("@file", "=name" or the text of the chunk itself).
@@ -80,8 +98,11 @@ function Platform:uri_of(source)
   local uri = self.uris[source]
   if uri then return uri end
   local first = source:sub(1, 1)
+  local script = first ~= "@" and first ~= "=" and self:script_file(source)
   if first == "@" then
     uri = url.from_path(self:absolute(source:sub(2)))
+  elseif script then
+    uri = url.from_path(script)
   elseif first == "=" or not source:find("\n", 1, true) then
     uri = "dbgp://" .. url.encode(first == "=" and source:sub(2) or source)
   else
@@ -97,7 +118,13 @@ end
 -- on "win", case folded).
 function Platform:canonical(uri)
   local path = url.to_path(uri, self.windows)
-  if not path then return uri end
+  if not path then
+    -- "dbgp://src/main.lua", as the chunk's name gave it before: the same file.
+    local scheme, rest = url.scheme(uri)
+    local script = scheme == "dbgp" and self:script_file(url.decode((rest or ""):gsub("^//", "")))
+    if not script then return uri end
+    path = script
+  end
   if not self:is_absolute(path) then path = self:absolute(path) end
   local canonical = url.from_path(self:normalize(path))
   if self.windows then canonical = canonical:lower() end
@@ -141,6 +168,14 @@ function M.new(name, workdir, search_paths)
     local folder = tostring(entry):gsub("%?.*$", "")
     if folder == "" then folder = "." end
     self.search_paths[#self.search_paths + 1] = folder
+  end
+  -- The engine's own search paths (the project folder among them) come after those given: the
+  -- player's working directory is rarely the project's.
+  local ok, engine_paths = pcall(function() return tv.FileUtils:getInstance():getSearchPaths() end)
+  if ok and type(engine_paths) == "table" then
+    for _, folder in ipairs(engine_paths) do
+      if type(folder) == "string" and folder ~= "" then self.search_paths[#self.search_paths + 1] = folder end
+    end
   end
   self.workdir = self:normalize(workdir)
   for i, folder in ipairs(self.search_paths) do

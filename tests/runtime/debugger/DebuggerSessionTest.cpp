@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 using namespace dbgtest;
@@ -31,9 +32,10 @@ protected:
 
     // Starts `program` under the debugger with the start function's arguments `arguments`
     // (Lua text) and takes the connection; returns the init packet.
-    std::string startSession(const std::string& arguments, const std::string& program) {
+    std::string startSession(const std::string& arguments, const std::string& program,
+                             const std::string& chunkName = "") {
         debuggee = std::make_unique<Debuggee>("require('debugger')(" + arguments + ")",
-                                              fixturePath(program));
+                                              fixturePath(program), chunkName);
         if (!ide.accept()) return "";
         return ide.readMessage().value_or("");
     }
@@ -150,6 +152,52 @@ TEST_F(DebuggerSession, StopsAtALineBreakpointInspectsStepsAndRunsToTheEnd) {
     EXPECT_EQ(debuggee->programError(), "");
     EXPECT_EQ(debuggee->finished().at("result"), "60");
     EXPECT_EQ(debuggee->finished().at("second"), "7");
+}
+
+TEST_F(DebuggerSession, AScriptTheLoaderNamedByItsRelativePathAnswersToItsFileUri) {
+    // The script loader names a chunk by the path it found it under, relative to a search path
+    // ("fixtures/target.lua" under the tests' folder), while the process works elsewhere. An IDE
+    // names the file by its file URI; either name sets a breakpoint on it, and frames and break
+    // notices give the file URI.
+    const std::string uri = fileUri(fixturePath("target.lua"));
+    const std::string init = startSession("'127.0.0.1'," + port() + ",'',nil,'unix','/','" + DEBUGGER_TEST_DIR + "/?.lua'",
+                                          "target.lua", "fixtures/target.lua");
+    ASSERT_FALSE(init.empty()) << ide.framingError();
+    const int call = lineOf("target.lua", "call");
+    const int sorted = lineOf("target.lua", "sorted");
+    EXPECT_EQ(attribute(ide.command("breakpoint_set -t line -f " + uri + " -n " + std::to_string(call)), "response",
+                        "state"),
+              "enabled");
+    EXPECT_EQ(attribute(ide.command("breakpoint_set -t line -f dbgp://fixtures/target.lua -n " + std::to_string(sorted)),
+                        "response", "state"),
+              "enabled");
+
+    std::string stopped = ide.command("run");
+    EXPECT_EQ(attribute(stopped, "response", "status"), "break") << stopped;
+    EXPECT_EQ(attribute(stopped, "message", "filename"), uri);
+    EXPECT_EQ(attribute(stopped, "message", "lineno"), std::to_string(call));
+    auto stack = elements(ide.command("stack_get"), "stack");
+    ASSERT_EQ(stack.size(), 1u);
+    EXPECT_EQ(stack[0]["filename"], uri);
+    std::map<std::string, XmlElement> locals;
+    for (const auto& property : elements(ide.command("context_get -d 0 -c 0"), "property"))
+        locals[property["fullname"]] = property;
+    EXPECT_EQ(base64Decode(locals["count"].text), "3");
+    EXPECT_EQ(value(ide.command("eval", std::string("count * 2"))), "6");
+
+    std::string into = ide.command("step_into");
+    EXPECT_EQ(attribute(into, "message", "filename"), uri) << into;
+    EXPECT_EQ(attribute(into, "message", "lineno"), std::to_string(lineOf("target.lua", "sum")));
+
+    std::string second = ide.command("run");
+    EXPECT_EQ(attribute(second, "message", "lineno"), std::to_string(sorted)) << "the breakpoint set by the chunk name";
+    EXPECT_EQ(attribute(second, "message", "filename"), uri);
+
+    std::string end = ide.command("run");
+    EXPECT_EQ(attribute(end, "response", "status"), "stopping") << end;
+    EXPECT_TRUE(ide.waitForClose());
+    EXPECT_EQ(debuggee->programError(), "");
+    EXPECT_EQ(debuggee->finished().at("result"), "60");
 }
 
 TEST_F(DebuggerSession, AConditionalBreakpointStopsWhenTrueAChangedLocalIsKeptAndDetachLetsGo) {

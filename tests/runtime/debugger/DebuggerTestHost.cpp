@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern "C" int luaopen_socket_core(lua_State* L);
@@ -171,8 +172,8 @@ std::string attribute(const std::string& xml, const std::string& tag, const std:
 // Debuggee
 // ------------------------------------------------------------------------------------------------
 
-Debuggee::Debuggee(std::string startText, std::string programPath)
-    : thread_([this, startText, programPath] { run(startText, programPath); }) {}
+Debuggee::Debuggee(std::string startText, std::string programPath, std::string chunkName)
+    : thread_([this, startText, programPath, chunkName] { run(startText, programPath, chunkName); }) {}
 
 Debuggee::~Debuggee() { join(); }
 
@@ -181,13 +182,19 @@ void Debuggee::join() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Debuggee::run(const std::string& startText, const std::string& programPath) {
+void Debuggee::run(const std::string& startText, const std::string& programPath, const std::string& chunkName) {
     lua_State* L = newDebuggeeState();
     lua_pushlightuserdata(L, &released_);
     lua_pushcclosure(L, hostReleased, 1);
     lua_setglobal(L, "host_released");
     startError_ = runChunk(L, startText, "=start");
-    programError_ = runFile(L, programPath);
+    if (chunkName.empty()) {
+        programError_ = runFile(L, programPath);
+    } else {
+        std::ifstream file(programPath, std::ios::binary);
+        programError_ = runChunk(L, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+                                 chunkName);
+    }
     lua_getglobal(L, "finished");                                 // [-1] finished
     if (lua_istable(L, -1)) {
         lua_getglobal(L, "tostring");                             // [-1] tostring

@@ -45,7 +45,9 @@ std::string attribute(const std::string& xml, const std::string& tag, const std:
 // state. The program may call host_released(), which turns true once the test lets it go.
 class Debuggee {
 public:
-    Debuggee(std::string startText, std::string programPath);
+    // With a chunk name the program's text is loaded under that name (as the script loader
+    // names what it finds: the relative path, no "@"); else as the file itself.
+    Debuggee(std::string startText, std::string programPath, std::string chunkName = "");
     ~Debuggee();
     // Lets the program go, waits for the thread; the results are valid afterwards.
     void join();
@@ -55,7 +57,7 @@ public:
     const std::map<std::string, std::string>& finished() { join(); return finished_; }
 
 private:
-    void run(const std::string& startText, const std::string& programPath);
+    void run(const std::string& startText, const std::string& programPath, const std::string& chunkName);
 
     std::atomic<bool> released_{false};
     std::string startError_, programError_;
