@@ -6,8 +6,8 @@
 For each size a fresh player runs a script that opens a tv.WebSocket to a local peer
 (tests/player/cases/network_peers/peer.py), which sends one binary message of that size; the
 script reports how long the message took from the open event to its handler (receiving it and
-making the byte table the handler gets) and the process's peak resident memory before and
-after (VmHWM). Run it under a display (xvfb-run) and on a build without sanitizers for numbers
+making the byte table the handler gets), the longest frame meanwhile (what it cost the main
+thread) and the process's peak resident memory before and after (VmHWM). Run it under a display (xvfb-run) and on a build without sanitizers for numbers
 that mean something.
 """
 import os
@@ -29,13 +29,22 @@ local function peak()
   return tonumber(text:match("VmHWM:%s*(%d+)")) / 1024
 end
 local before = peak()
+-- The longest frame: what the message cost the main thread.
+local lastFrame, longest = socket.gettime(), 0
+tv.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+  local now = socket.gettime()
+  longest = math.max(longest, now - lastFrame)
+  lastFrame = now
+end, 0, false)
 local opened
-local ws = tv.WebSocket:create("ws://127.0.0.1:%d/ws?bytes=%d")
+local ws = tv.WebSocket:create("ws://127.0.0.1:PORT/ws?bytes=BYTES")
 ws:registerScriptHandler(function() opened = socket.gettime() end, 0)
 ws:registerScriptHandler(function(bytes)
-  local took = socket.gettime() - opened
-  release_print(string.format("BENCH %%d bytes: %%.3f s from open to handler, peak memory %%.0f MB before, %%.0f MB after",
-                              #bytes, took, before, peak()))
+  local now = socket.gettime()
+  local took = now - opened
+  local frame = math.max(longest, now - lastFrame)
+  release_print(string.format("BENCH %d bytes: %.3f s from open to handler, longest frame %.3f s, peak memory %.0f MB before, %.0f MB after",
+                              #bytes, took, frame, before, peak()))
   tv.Director:getInstance():endToLua()
 end, 1)
 ws:registerScriptHandler(function(message)
@@ -64,7 +73,7 @@ def main():
                 with open(os.path.join(project, "config.json"), "w") as f:
                     f.write('{"init_cfg": {"width": 320, "height": 240, "entry": "src/main.lua"}}')
                 with open(os.path.join(project, "src", "main.lua"), "w") as f:
-                    f.write(SCRIPT % (port, int(megabytes * 1024 * 1024)))
+                    f.write(SCRIPT.replace("PORT", str(port)).replace("BYTES", str(int(megabytes * 1024 * 1024))))
                 run = subprocess.run([simulator, "-workdir", project], stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, timeout=600)
                 lines = [l for l in run.stdout.decode("utf-8", "replace").splitlines() if "BENCH" in l]
