@@ -64,6 +64,56 @@ TEST_F(Events, FixedPrioritiesAroundTheSceneGraphTopMostFirst) {
     EXPECT_EQ(journal[2], "bottom");
 }
 
+// The listeners' order comes from the tree as it is at each dispatch: every change made since the
+// last frame (by a script or a listener) shows in the next dispatch.
+TEST_F(Events, SceneGraphOrderFollowsTheTreeAsItChangesBetweenDispatches) {
+    Node* a = child(0);
+    Node* b = child(0);
+    Node* hidden = child(2);
+    hidden->setVisible(false);
+    dispatcher->addEventListenerWithSceneGraphPriority(logger("a"), a);
+    dispatcher->addEventListenerWithSceneGraphPriority(logger("b"), b);
+    dispatcher->addEventListenerWithSceneGraphPriority(logger("hidden"), hidden);
+    auto order = [this] {
+        journal.clear();
+        dispatcher->dispatchCustomEvent("ping");
+        return journal;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(order(), (Names{"hidden", "b", "a"})) << "an invisible node keeps its place";
+    frame();
+    EXPECT_EQ(order(), (Names{"hidden", "b", "a"})) << "after a frame";
+
+    a->setLocalZOrder(1);
+    EXPECT_EQ(order(), (Names{"hidden", "a", "b"})) << "reordered without a frame";
+    b->setLocalZOrder(1);
+    EXPECT_EQ(order(), (Names{"hidden", "b", "a"})) << "a later arrival of the same z";
+    a->setOrderOfArrival(b->getOrderOfArrival() + 1);
+    EXPECT_EQ(order(), (Names{"hidden", "a", "b"})) << "an order of arrival set by hand";
+
+    Node* added = Node::create();
+    b->addChild(added, -1);  // drawn just before b
+    dispatcher->addEventListenerWithSceneGraphPriority(logger("added"), added);
+    EXPECT_EQ(order(), (Names{"hidden", "a", "b", "added"})) << "a node added since the last frame";
+
+    hidden->removeFromParent();
+    EXPECT_EQ(order(), (Names{"a", "b", "added"})) << "a node removed";
+    a->retain();
+    a->removeFromParent();
+    added->addChild(a);  // moved: now drawn after added, before b
+    EXPECT_EQ(order(), (Names{"b", "a", "added"})) << "a node moved to another parent";
+    a->release();
+
+    // A new running scene (wherever it was allocated) is numbered anew.
+    Scene* next = Scene::create();
+    Node* c = Node::create();
+    next->addChild(c);
+    dispatcher->addEventListenerWithSceneGraphPriority(logger("c"), c);
+    director()->replaceScene(next);
+    frame();
+    EXPECT_EQ(order(), (Names{"c"})) << "the new scene's node; the old scene's nodes no longer run";
+}
+
 TEST_F(Events, StoppedEventsGoNoFurther) {
     dispatcher->addEventListenerWithFixedPriority(
         EventListenerCustom::create("ping", [this](EventCustom* e) {
