@@ -66,6 +66,18 @@ int plainSet(lua_State* L) {
 
 int plainEmpty(lua_State*) { return 0; }
 
+// The tight floor: the receiver's metatable compared with the one held as an upvalue, instead of
+// luaL_checkudata's look-up of the type name (a string key in the registry) on every call.
+int tightSet(lua_State* L) {
+    auto* value = static_cast<float*>(lua_touserdata(L, 1));
+    if (!value || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)))
+        return luaL_typerror(L, 1, kPlainType);
+    lua_pop(L, 1);
+    *value = static_cast<float>(luaL_checknumber(L, 2));
+    lua_settop(L, 1);
+    return 1;
+}
+
 // [+1] a plain userdata whose metatable is its own method table.
 void pushPlainObject() {
     *static_cast<float*>(lua_newuserdata(L, sizeof(float))) = 0;
@@ -76,6 +88,9 @@ void pushPlainObject() {
     lua_setfield(L, -2, "set");
     lua_pushcfunction(L, plainEmpty);
     lua_setfield(L, -2, "empty");
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, tightSet, 1);
+    lua_setfield(L, -2, "tight");
     lua_setmetatable(L, -2);
 }
 
@@ -126,6 +141,7 @@ void memberCalls() {
     const int plain = luaL_ref(L, LUA_REGISTRYINDEX);
     const int setLoop = compileLoop("obj:set(i)");
     const int emptyLoop = compileLoop("obj:empty()");
+    const int tightLoop = compileLoop("obj:tight(i)");
     const int bareLoop = compileLoop("");
     const int setPositionX = compileLoop("obj:setPositionX(i)");
     const int getParent = compileLoop("obj:getParent()");
@@ -148,6 +164,7 @@ void memberCalls() {
     // Warm-up: every path runs once before it is measured.
     runLoop(setLoop, plain, 2);
     runLoop(emptyLoop, plain, 2);
+    runLoop(tightLoop, plain, 2);
     for (const Receiver& r : receivers) runLoop(setPositionX, refOf(r.expression), 2);
     const int child = refOf("bench.child");
     runLoop(getParent, child, 2);
@@ -155,14 +172,18 @@ void memberCalls() {
     region("loop", [&] { runLoop(bareLoop, plain, kCalls); });
     region("floor.set", [&] { runLoop(setLoop, plain, kCalls); });
     region("floor.empty", [&] { runLoop(emptyLoop, plain, kCalls); });
+    region("floor.tight", [&] { runLoop(tightLoop, plain, kCalls); });
     for (const Receiver& r : receivers) {
         const int object = refOf(r.expression);
         region(r.region, [&] { runLoop(setPositionX, object, kCalls); });
         measure(r.region, kCalls, "floor.set", "loop", "1.25");
+        // No limit yet against the tight floor; the aim is below 1.5.
+        measure(r.region, kCalls, "floor.tight", "loop", "-");
     }
     region("repush", [&] { runLoop(getParent, child, kCalls); });
     measure("repush", kCalls, "floor.set", "loop", "1.5");
     measure("floor.empty", kCalls, "floor.set", "loop", "-");
+    measure("floor.tight", kCalls, "floor.set", "loop", "-");
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, refOf("bench.list:getPositionX()"));
     if (lua_tonumber(L, -1) != kCalls) fail("the stores did not happen");

@@ -3,6 +3,11 @@
 // loop that writes the same vertices and indices.
 //
 //   xvfb-run -a build-bench/bench/sprite_bench
+//   bench/bridge_cost.py build-bench sprite_bench   # the ratio by instruction count
+//
+// Time on a loaded machine is noisy; the ratio that counts is the one by instructions, which
+// bridge_cost.py reads when it runs this program under callgrind (--instructions: each frame
+// between callgrind client requests, the sprites' moves left out).
 //
 // The engine frames run without a current GL context, so they time the CPU work alone (the
 // renderer still forms its batches and counts their draw calls); one benchmark runs the same
@@ -16,11 +21,13 @@
 #include "tests/manual/support/OffscreenGLContext.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -184,13 +191,50 @@ public:
         const auto engine = microsecondsPerFrame.find("EngineFrameCpu");
         const auto bare = microsecondsPerFrame.find("BareVertexLoop");
         if (engine != microsecondsPerFrame.end() && bare != microsecondsPerFrame.end() && bare->second > 0)
-            std::printf("engine CPU frame / bare vertex loop: %.2f (target: at most 3)\n", engine->second / bare->second);
+            std::printf("engine CPU frame / bare vertex loop by time: %.2f (the limit of 3 holds for the ratio by "
+                        "instructions: bench/bridge_cost.py BUILD_DIR sprite_bench)\n",
+                        engine->second / bare->second);
     }
 };
+
+constexpr int kCountedFrames = 5;
+
+// The engine's frames and the bare loop's, each kind in a callgrind region of its own, for
+// bridge_cost.py; "measure" lines say how to read them.
+int countInstructions() {
+    {
+        SpriteScene s;
+        Renderer renderer;
+        for (int i = 0; i < 2; ++i) s.frame(renderer);  // steady state, as engineFrames
+        CALLGRIND_ZERO_STATS;
+        for (int frame = 1; frame <= kCountedFrames; ++frame) {
+            CALLGRIND_TOGGLE_COLLECT;
+            s.move(frame);
+            renderer.resetStats();
+            CALLGRIND_TOGGLE_COLLECT;
+            s.frame(renderer);
+        }
+        CALLGRIND_DUMP_STATS_AT("sprite.frame");
+    }
+    std::vector<Placement> placements(kSprites);
+    std::vector<V3F_C4B_T2F> vertices(size_t(kSprites) * 4);
+    std::vector<uint32_t> indices(size_t(kSprites) * 6);
+    CALLGRIND_ZERO_STATS;
+    for (int frame = 1; frame <= kCountedFrames; ++frame) {
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < kSprites; ++i) placements[size_t(i)] = placement(i, frame);
+        CALLGRIND_TOGGLE_COLLECT;
+        bareFrame(placements, vertices.data(), indices.data());
+    }
+    CALLGRIND_DUMP_STATS_AT("sprite.bare");
+    std::printf("measure sprite.frame %d sprite.bare - 3\n", kCountedFrames);
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--instructions") == 0) return countInstructions();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

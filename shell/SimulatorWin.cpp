@@ -23,7 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
-#include <QOpenGLWidget>
+#include <QWindow>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -415,10 +415,10 @@ void SimulatorWin::showAboutDialog() {
 
 void SimulatorWin::installWindowProcedure() {
     if (windowProc) return;
-    QWidget* glWidget = nullptr;
+    QObject* glWindow = nullptr;
     if (auto* view = dynamic_cast<tavik2d::GLViewImpl*>(Director::getInstance()->getOpenGLView()))
-        glWidget = view->getGLWidget();
-    windowProc = std::make_unique<SimulatorWindowProc>(this, window, glWidget);
+        glWindow = view->getSurfaceWindow();
+    windowProc = std::make_unique<SimulatorWindowProc>(this, window, glWindow);
     if (player::PlayerProtocol* player = player::PlayerProtocol::getInstance()) {
         if (auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(player->getMenuServiceProtocol()))
             menus->setCommandHandler([this](uint16_t commandId) { sendMenuCommand(commandId); });

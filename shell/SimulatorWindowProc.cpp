@@ -26,15 +26,15 @@ QEvent::Type CopyDataEvent::eventType() {
     return type;
 }
 
-SimulatorWindowProc::SimulatorWindowProc(SimulatorWin* shell, QWidget* window, QWidget* glWidget)
-    : shell(shell), window(window), glWidget(glWidget) {
+SimulatorWindowProc::SimulatorWindowProc(SimulatorWin* shell, QWidget* window, QObject* glWindow)
+    : shell(shell), window(window), glWindow(glWindow) {
     if (window) window->installEventFilter(this);
-    if (glWidget) glWidget->installEventFilter(this);
+    if (glWindow) glWindow->installEventFilter(this);
 }
 
 SimulatorWindowProc::~SimulatorWindowProc() {
     if (window) window->removeEventFilter(this);
-    if (glWidget) glWidget->removeEventFilter(this);
+    if (glWindow) glWindow->removeEventFilter(this);
 }
 
 bool SimulatorWindowProc::eventFilter(QObject* watched, QEvent* event) {

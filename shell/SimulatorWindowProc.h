@@ -33,13 +33,13 @@ inline constexpr int kAboutCommandId = 32778;
 // The only copy-data kind with a meaning: a text line for the debug log.
 inline constexpr unsigned kCopyDataLogLine = 1;
 
-// An event filter on the window and its GL widget. Qt runs the filters installed last first and
+// An event filter on the window and the GL window that takes the game's input. Qt runs the filters installed last first and
 // the object's own handler after them: the shell's handler therefore runs first, and since it
 // never consumes an event (drags aside, which the window itself would refuse) the window's own
 // handling always follows.
 class SimulatorWindowProc : public QObject {
 public:
-    SimulatorWindowProc(SimulatorWin* shell, QWidget* window, QWidget* glWidget);
+    SimulatorWindowProc(SimulatorWin* shell, QWidget* window, QObject* glWindow);
     ~SimulatorWindowProc() override;
 
 protected:
@@ -53,5 +53,5 @@ private:
 
     SimulatorWin* shell;
     QPointer<QWidget> window;
-    QPointer<QWidget> glWidget;
+    QPointer<QObject> glWindow;
 };

@@ -13,7 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QOpenGLWidget>
+#include <QWidget>
 
 #include <cstdlib>
 #include <deque>
@@ -93,7 +93,7 @@ void report(SimulatorWin* shell) {
     if (auto* view = dynamic_cast<tavik2d::GLViewImpl*>(tavik2d::Director::getInstance()->getOpenGLView())) {
         line["zoom"] = view->getFrameZoomFactor();
         line["openGLReady"] = view->isOpenGLReady();
-        if (QOpenGLWidget* widget = view->getGLWidget()) {
+        if (QWidget* widget = view->getGLWidget()) {
             const qreal ratio = widget->devicePixelRatioF();
             line["gl"] = QJsonArray{static_cast<int>(widget->width() * ratio), static_cast<int>(widget->height() * ratio)};
         }

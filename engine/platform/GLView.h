@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-class QOpenGLWidget;
 class QWidget;
+class QWindow;
 
 namespace tavik2d {
 
@@ -143,9 +143,9 @@ protected:
 };
 
 // The desktop view. While a Qt application object exists it is a window: a top-level window
-// whose central widget is an OpenGL widget of the frame size times the zoom factor, with a real
-// GL context (compatibility profile, the context attributes of GLView) and GLEW initialised on
-// it; the widget's mouse and keys reach the director's event dispatcher as touches, mouse and
+// whose central widget holds a native OpenGL window of the frame size times the zoom factor,
+// with a real GL context (compatibility profile, the context attributes of GLView) and GLEW
+// initialised on it; the GL window's mouse and keys reach the director's event dispatcher as touches, mouse and
 // keyboard events, and its typed text the text field that holds the keyboard (IMEDispatcher). Without an application object it is a plain frame of the given size
 // (headless).
 class GLViewImpl : public GLView {
@@ -160,9 +160,12 @@ public:
     virtual bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor);
     virtual bool initWithFullScreen(const std::string& viewName);
 
-    // The window and its GL widget; null when headless or once the window is gone.
+    // The window, the widget that shows the game in it (the parent of what is shown over the
+    // game) and the native GL window inside that widget, which takes the game's input; null when
+    // headless or once the window is gone.
     QWidget* getWindow() const;
-    QOpenGLWidget* getGLWidget() const;
+    QWidget* getGLWidget() const;
+    QWindow* getSurfaceWindow() const;
 
     bool isOpenGLReady() override;
     bool makeContextCurrent() override;
@@ -172,7 +175,7 @@ public:
     // Closes the window (when there is one); windowShouldClose() is true afterwards.
     void end() override;
     void setCursorVisible(bool visible) override;
-    // The GL widget takes the new size in place; the window keeps its top-left corner.
+    // The game's area takes the new size in place; the window keeps its top-left corner.
     void setFrameZoomFactor(float zoomFactor) override;
     void setFrameSize(float width, float height) override;
     // Also set in GL (scaled by the zoom factor and the screen's pixel ratio) when the view's
@@ -190,7 +193,7 @@ public:
     void onTypedKey(int qtKey, const std::string& text);
     // Typed text (UTF-8) for the text field that holds the keyboard; control characters dropped.
     void onText(const std::string& text);
-    // While a text field holds the keyboard, the widget takes the platform's composed text.
+    // While a text field holds the keyboard, the GL window takes the platform's composed text.
     void setIMEKeyboardState(bool open) override;
 
 private:

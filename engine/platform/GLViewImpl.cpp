@@ -1,4 +1,4 @@
-// The desktop GL view on Qt: a top-level window around an OpenGL widget, its context and input.
+// The desktop GL view on Qt: a top-level window around an OpenGL window, its context and input.
 #include <GL/glew.h>  // before any Qt OpenGL header
 
 #include "engine/platform/GLView.h"
@@ -14,14 +14,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
+#include <QOpenGLContext>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -117,21 +120,74 @@ private:
     bool wasMinimized = false;
 };
 
-class SurfaceWidget : public QOpenGLWidget {
+// The window the engine draws into: a native window with an OpenGL surface of its own, shown
+// inside the main window. Frames go straight to its back buffer and swap; nothing composes them
+// again (a GL widget would draw into a framebuffer object, then the window system would clear
+// the window and draw that texture again, waiting for GL to finish, every frame).
+class SurfaceWindow : public QWindow {
 public:
     GLViewImpl* view = nullptr;
+    QOpenGLContext* context = nullptr;
+    bool imeOpen = false;
+    bool shown = false;  // a frame was swapped in: the back buffer holds it
+
+    SurfaceWindow() {
+        setSurfaceType(QSurface::OpenGLSurface);
+        QSurfaceFormat format = glSurfaceFormat();
+        // The director paces the frames; a swap never waits for the display.
+        format.setSwapInterval(0);
+        setFormat(format);
+    }
+
+    // The context comes with the native window, GLEW with the context.
+    bool ensureContext() {
+        if (context) return context->isValid();
+        if (!handle()) create();
+        context = new QOpenGLContext(this);
+        context->setFormat(requestedFormat());
+        bool ready = context->create() && context->makeCurrent(this);
+        if (ready) {
+            glewExperimental = GL_TRUE;
+            const GLenum status = glewInit();
+            if (status != GLEW_OK) {
+                log("GLViewImpl: cannot initialise GLEW: %s",
+                    reinterpret_cast<const char*>(glewGetErrorString(status)));
+                ready = false;
+            }
+        } else {
+            log("GLViewImpl: cannot make an OpenGL context for the window");
+        }
+        if (view) view->onContextReady(ready);
+        return ready;
+    }
 
 protected:
-    void initializeGL() override {
-        glewExperimental = GL_TRUE;
-        const GLenum status = glewInit();
-        if (status != GLEW_OK)
-            log("GLViewImpl: cannot initialise GLEW: %s",
-                reinterpret_cast<const char*>(glewGetErrorString(status)));
-        if (view) view->onContextReady(status == GLEW_OK);
+    void exposeEvent(QExposeEvent*) override {
+        if (!isExposed() || !ensureContext()) return;
+        // Between frames (a modal dialog, a paused game) the window shows the last frame again.
+        if (shown && context->makeCurrent(this)) context->swapBuffers(this);
     }
-    // The engine draws between frames; the framebuffer keeps its content for the compositor.
-    void paintGL() override {}
+
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::InputMethodQuery: {
+            // Composed text is asked for only while a text field holds the keyboard.
+            auto* query = static_cast<QInputMethodQueryEvent*>(event);
+            if (query->queries() & Qt::ImEnabled) query->setValue(Qt::ImEnabled, imeOpen);
+            query->accept();
+            return true;
+        }
+        case QEvent::InputMethod: {
+            // Text composed by the platform's input method (accents, other scripts).
+            auto* input = static_cast<QInputMethodEvent*>(event);
+            if (view && !input->commitString().isEmpty()) view->onText(input->commitString().toStdString());
+            input->accept();
+            return true;
+        }
+        default:
+            return QWindow::event(event);
+        }
+    }
 
     void mousePressEvent(QMouseEvent* event) override { mouse(kMouseDown, event); }
     void mouseReleaseEvent(QMouseEvent* event) override { mouse(kMouseUp, event); }
@@ -147,12 +203,6 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override { key(event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { key(event, false); }
-    // Text composed by the platform's input method (accents, other scripts) while a text field
-    // holds the keyboard.
-    void inputMethodEvent(QInputMethodEvent* event) override {
-        if (view && !event->commitString().isEmpty()) view->onText(event->commitString().toStdString());
-        event->accept();
-    }
 
 private:
     void mouse(MouseKind kind, QMouseEvent* event) {
@@ -169,6 +219,29 @@ private:
         if (pressed) view->onTypedKey(event->key(), event->text().toStdString());
         if (!event->isAutoRepeat()) view->onKey(event->key(), pressed);
         event->accept();
+    }
+};
+
+// The game's area in the main window: the surface window's container, sized to the frame, and
+// the parent of what the player shows over the game (its text fields).
+class SurfaceHost : public QWidget {
+public:
+    explicit SurfaceHost(SurfaceWindow* surface) {
+        // Native from the start, so that the GL window is a child of this area's own window and
+        // the text fields shown over it (native too) stack above it, in one parent.
+        setAttribute(Qt::WA_NativeWindow);
+        container = QWidget::createWindowContainer(surface, this);
+        container->setAttribute(Qt::WA_NativeWindow);
+        container->setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(container);
+        setMouseTracking(true);
+    }
+    QWidget* container = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        container->setGeometry(rect());
     }
 };
 
@@ -191,14 +264,14 @@ QSurfaceFormat glSurfaceFormat() {
 
 struct GLViewImpl::Surface {
     QPointer<ViewWindow> window;
-    QPointer<SurfaceWidget> widget;
-    bool clearPending = true;
+    QPointer<SurfaceHost> widget;
+    QPointer<SurfaceWindow> surface;
 };
 
 GLViewImpl::GLViewImpl() : _surface(std::make_unique<Surface>()) {}
 
 GLViewImpl::~GLViewImpl() {
-    if (_surface->widget) _surface->widget->view = nullptr;
+    if (_surface->surface) _surface->surface->view = nullptr;
     if (_surface->window) {
         _surface->window->view = nullptr;
         delete _surface->window.data();
@@ -228,17 +301,16 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     auto* window = new ViewWindow();
     window->view = this;
     window->setWindowTitle(QString::fromStdString(viewName));
-    auto* widget = new SurfaceWidget();
-    widget->view = this;
-    widget->setFormat(glSurfaceFormat());
-    widget->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-    widget->setFocusPolicy(Qt::StrongFocus);
-    widget->setMouseTracking(true);
+    auto* surface = new SurfaceWindow();
+    surface->view = this;
+    surface->setCursor(Qt::ArrowCursor);
+    auto* widget = new SurfaceHost(surface);
     window->setCentralWidget(widget);
-    // The window wraps the GL widget (and whatever bars it gets) and is not resized by hand.
+    // The window wraps the game's area (and whatever bars it gets) and is not resized by hand.
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
     _surface->window = window;
     _surface->widget = widget;
+    _surface->surface = surface;
     applyWidgetSize();
     window->show();
     widget->setFocus();
@@ -252,7 +324,9 @@ bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
 
 QWidget* GLViewImpl::getWindow() const { return _surface->window.data(); }
 
-QOpenGLWidget* GLViewImpl::getGLWidget() const { return _surface->widget.data(); }
+QWidget* GLViewImpl::getGLWidget() const { return _surface->widget.data(); }
+
+QWindow* GLViewImpl::getSurfaceWindow() const { return _surface->surface.data(); }
 
 void GLViewImpl::applyWidgetSize() {
     if (!_surface->widget) return;
@@ -272,10 +346,10 @@ void GLViewImpl::setFrameSize(float width, float height) {
 }
 
 float GLViewImpl::frameBufferScale() const {
-    SurfaceWidget* widget = _surface->widget;
+    SurfaceWindow* surface = _surface->surface;
     // The engine's GL work happens with the view's context current (makeContextCurrent).
-    if (!widget || !widget->context() || !hasGLContext()) return 0;
-    return static_cast<float>(_frameZoomFactor * widget->devicePixelRatioF());
+    if (!surface || !surface->context || !hasGLContext()) return 0;
+    return static_cast<float>(_frameZoomFactor * surface->devicePixelRatio());
 }
 
 void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h) {
@@ -300,31 +374,24 @@ void GLViewImpl::setScissorInPoints(float x, float y, float w, float h) {
 
 void GLViewImpl::onContextReady(bool glewReady) { _openGLReady = glewReady; }
 
-bool GLViewImpl::isOpenGLReady() { return _openGLReady && _surface->widget && _surface->widget->context(); }
+bool GLViewImpl::isOpenGLReady() { return _openGLReady && _surface->surface && _surface->surface->context; }
 
 bool GLViewImpl::makeContextCurrent() {
-    SurfaceWidget* widget = _surface->widget;
-    if (!widget || !widget->context()) return false;
-    widget->makeCurrent();
-    // A widget draws into a framebuffer of its own, never into framebuffer 0.
-    glBindFramebuffer(GL_FRAMEBUFFER, widget->defaultFramebufferObject());
-    const qreal ratio = widget->devicePixelRatioF();
-    glViewport(0, 0, static_cast<GLsizei>(widget->width() * ratio), static_cast<GLsizei>(widget->height() * ratio));
-    if (_surface->clearPending) {
-        _surface->clearPending = false;
-        const Color4F& clear = Director::getInstance()->getClearColor();
-        glClearColor(clear.r, clear.g, clear.b, clear.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
+    SurfaceWindow* surface = _surface->surface;
+    if (!surface || !surface->context || !surface->context->makeCurrent(surface)) return false;
+    // A target a script began and never ended is not where the window's frame goes.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const qreal ratio = surface->devicePixelRatio();
+    glViewport(0, 0, static_cast<GLsizei>(surface->width() * ratio), static_cast<GLsizei>(surface->height() * ratio));
     return true;
 }
 
 void GLViewImpl::swapBuffers() {
-    SurfaceWidget* widget = _surface->widget;
-    if (!widget) return;
-    _surface->clearPending = true;
-    if (widget->context()) glFlush();
-    widget->update();
+    SurfaceWindow* surface = _surface->surface;
+    if (!surface || !surface->context || !surface->isExposed()) return;
+    // The frame was drawn with the context current (makeContextCurrent came first).
+    surface->context->swapBuffers(surface);
+    surface->shown = true;
 }
 
 void GLViewImpl::pollEvents() {
@@ -338,7 +405,7 @@ void GLViewImpl::end() {
 
 void GLViewImpl::setCursorVisible(bool visible) {
     GLView::setCursorVisible(visible);
-    if (_surface->widget) _surface->widget->setCursor(visible ? Qt::ArrowCursor : Qt::BlankCursor);
+    if (_surface->surface) _surface->surface->setCursor(visible ? Qt::ArrowCursor : Qt::BlankCursor);
 }
 
 void GLViewImpl::onWindowClosed() { _closed = true; }
@@ -381,7 +448,11 @@ void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, 
 
 void GLViewImpl::setIMEKeyboardState(bool open) {
     GLView::setIMEKeyboardState(open);
-    if (_surface->widget) _surface->widget->setAttribute(Qt::WA_InputMethodEnabled, open);
+    SurfaceWindow* surface = _surface->surface;
+    if (!surface) return;
+    surface->imeOpen = open;
+    // The input method asks the window again.
+    if (QGuiApplication::focusWindow() == surface) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }
 
 void GLViewImpl::onTypedKey(int qtKey, const std::string& text) {

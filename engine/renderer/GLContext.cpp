@@ -1,4 +1,4 @@
-// The GL context check: GLX's current context and GLEW's loaded entry points.
+// The context check: GLX's current context and GLEW's loaded entry points.
 #include "engine/renderer/GLContext.h"
 
 #include <GL/glew.h>
@@ -6,13 +6,34 @@
 
 namespace tavik2d {
 
+namespace {
+
+// Asking GLX for the current context is a system call inside the GL dispatch library; a frame
+// asks thousands of times. While a pin holds, the answer of its first question stands.
+thread_local int pinDepth = 0;
+thread_local const void* pinnedContext = nullptr;
+
+inline const void* askedContext() {
+    return pinDepth > 0 ? pinnedContext : glXGetCurrentContext();
+}
+
+} // namespace
+
 bool hasGLContext() {
     // GLEW's pointers stay null until glewInit ran on some context.
-    return glXGetCurrentContext() != nullptr && glCreateShader != nullptr && glUseProgram != nullptr;
+    return askedContext() != nullptr && glCreateShader != nullptr && glUseProgram != nullptr;
 }
 
 const void* currentGLContext() {
-    return glXGetCurrentContext();
+    return askedContext();
+}
+
+GLContextPin::GLContextPin() {
+    if (pinDepth++ == 0) pinnedContext = glXGetCurrentContext();
+}
+
+GLContextPin::~GLContextPin() {
+    if (--pinDepth == 0) pinnedContext = nullptr;
 }
 
 } // namespace tavik2d

@@ -12,4 +12,15 @@ bool hasGLContext();
 // mean nothing in another, so holders of names compare it before reusing them.
 const void* currentGLContext();
 
+// Holds the current context for the pin's life on this thread: the checks above answer from
+// the pin instead of asking GL. Pin only around code that makes no other context current (a
+// frame's drawing); pins nest.
+class GLContextPin {
+public:
+    GLContextPin();
+    ~GLContextPin();
+    GLContextPin(const GLContextPin&) = delete;
+    GLContextPin& operator=(const GLContextPin&) = delete;
+};
+
 } // namespace tavik2d

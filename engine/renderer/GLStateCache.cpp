@@ -21,6 +21,7 @@ struct Cache {
     GLenum blendDst = kUnknown;
     int depthTest = -1;  // -1 unknown, else 0 or 1
     int depthMask = -1;
+    bool vouched = false;
 
     Cache() { forget(); }
     void forget() {
@@ -63,7 +64,7 @@ uint32_t enabledVertexAttribs() {
 }
 
 void useProgram(unsigned int program, bool force) {
-    if (cache.program == program && !force) return;
+    if (cache.program == program && (!force || cache.vouched)) return;
     cache.program = program;
     glUseProgram(program);
 }
@@ -120,6 +121,10 @@ void deleteTexture(unsigned int texture) {
 
 void invalidateStateCache() {
     cache.forget();
+}
+
+void vouchForStateCache(bool vouched) {
+    cache.vouched = vouched;
 }
 
 } // namespace GL

@@ -42,7 +42,8 @@ void enableVertexAttribs(uint32_t flags);
 uint32_t enabledVertexAttribs();
 
 // glUseProgram unless the cache holds the program in use already. Code that may run while the
-// cache is stale (anything outside the renderer's batches) forces the call.
+// cache is stale (anything outside the renderer's batches) forces the call; the force counts for
+// nothing while the renderer vouches for the cache (see vouchForStateCache).
 void useProgram(unsigned int program, bool force = false);
 // Binds a 2D texture on a texture unit (0..31), leaving unit 0 active; force as for useProgram.
 void bindTexture2D(unsigned int texture, bool force = false);
@@ -60,6 +61,11 @@ void deleteTexture(unsigned int texture);
 // next call of each setter makes its GL call (enableVertexAttribs sets every array), and the
 // attribute limit is asked anew.
 void invalidateStateCache();
+
+// The renderer vouches for the cache while only its own batches make GL calls (between its
+// invalidation at the start of a render and the next command that runs foreign GL code): forced
+// program binds are then skipped when the program is in use already.
+void vouchForStateCache(bool vouched);
 
 } // namespace GL
 

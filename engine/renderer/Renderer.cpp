@@ -66,6 +66,7 @@ Renderer::~Renderer() {
     if (_context && _context == currentGLContext()) {
         if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
         if (_indexBuffer) glDeleteBuffers(1, &_indexBuffer);
+        if (_quadIndexBuffer) glDeleteBuffers(1, &_quadIndexBuffer);
         if (_whiteTexture) {
             GL::deleteTexture(_whiteTexture);
             glDeleteTextures(1, &_whiteTexture);
@@ -258,14 +259,18 @@ void Renderer::render() {
             // The commands of the drawn frame that were not queued again wait nowhere now.
             r->resetFrame(r->_running);
             r->_rendering = false;
+            GL::vouchForStateCache(false);
         }
     } endOfRender{this};
+    // Nothing in a render makes another context current.
+    const GLContextPin pin;
 
     _drawing = hasGLContext() && prepareGL();
     _buffersBound = false;
     _verticesUploaded = false;
     // Scripts and the window may have changed GL state since the last render.
     if (_drawing) GL::invalidateStateCache();
+    GL::vouchForStateCache(_drawing);
     // What is drawn later at the same depth covers what came before, as without the test.
     if (_drawing && _depthTestForAll) glDepthFunc(GL_LEQUAL);
     const size_t frameBuffers = _frameBuffers.size();
@@ -279,12 +284,40 @@ void Renderer::render() {
     }
 }
 
+void Renderer::bindIndexBuffer(unsigned int buffer) {
+    if (_boundIndexBuffer == buffer) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    _boundIndexBuffer = buffer;
+}
+
+void Renderer::growQuadIndices(size_t quads) {
+    if (quads <= _quadIndexQuads) return;
+    // Doubling keeps the rewrites few while a scene grows.
+    const size_t room = std::max<size_t>({quads, _quadIndexQuads * 2, 1024});
+    if (room > std::numeric_limits<uint32_t>::max() / 4) return;
+    std::vector<uint32_t> indices(room * 6);
+    for (uint32_t q = 0, base = 0; q < room; ++q, base += 4) {
+        uint32_t* out = indices.data() + size_t(q) * 6;
+        out[0] = base;
+        out[1] = base + 1;
+        out[2] = base + 2;
+        out[3] = base + 3;
+        out[4] = base + 2;
+        out[5] = base + 1;
+    }
+    bindIndexBuffer(_quadIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    _quadIndexQuads = room;
+}
+
 void Renderer::releaseBuffers() {
     // What custom GL code finds: nothing of the renderer's bound or enabled. What such code left
     // itself stays for whatever runs next.
     if (!_buffersBound) return;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    _boundIndexBuffer = 0;
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_NONE);
     _buffersBound = false;
 }
@@ -333,8 +366,11 @@ void Renderer::drawQueue(size_t index) {
         default:
             flush();
             if (_drawing) releaseBuffers();
+            // A command's own GL calls pass the cache by; what it leaves is unknown.
+            GL::vouchForStateCache(false);
             command->execute();
             if (_drawing) GL::invalidateStateCache();
+            GL::vouchForStateCache(_drawing);
             break;
         }
     }
@@ -391,9 +427,21 @@ void Renderer::appendToBatch(const Entry& entry) {
 
 void Renderer::flush() {
     if (!_batchOpen) return;
-    closeQuadRun();
+    // A batch that is one run of whole quads (the common case: sprites of one texture, or one
+    // sprite between others) draws a stretch of the quads' index buffer: nothing to write or send.
+    const uint32_t runFirst = _quadRunFirst, runEnd = _quadRunEnd;
+    const bool oneRun = _batchIndexCount == 0 && runFirst % 4 == 0 && runEnd > runFirst;
+    size_t indexCount = 0;
+    if (oneRun) {
+        _quadRunFirst = runEnd;
+        _batchVertices += runEnd - runFirst;
+        indexCount = size_t((runEnd - runFirst) / 4) * 6;
+    } else {
+        closeQuadRun();
+        indexCount = _batchIndexCount;
+    }
     _batchOpen = false;
-    if (_batchIndexCount == 0) return;
+    if (indexCount == 0) return;
     ++_drawCalls;
     _drawnVertices += _batchVertices;
     GLProgramState* state = _batchMaterial.state;
@@ -415,9 +463,22 @@ void Renderer::flush() {
             }
             GL::depthTest(_batchMaterial.depthTest || _depthTestForAll);
             GL::depthMask(_batchMaterial.depthWrite || (_depthTestForAll && !_batchMaterial.depthTest));
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_batchIndexCount * sizeof(uint32_t)),
-                         _batchIndices.data(), GL_STREAM_DRAW);
-            glDrawElements(GL_TRIANGLES, GLsizei(_batchIndexCount), GL_UNSIGNED_INT, nullptr);
+            if (oneRun && size_t(runEnd / 4) <= _quadIndexQuads) {
+                bindIndexBuffer(_quadIndexBuffer);
+                glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(size_t(runFirst / 4) * 6 * sizeof(uint32_t)));
+            } else {
+                if (oneRun) {
+                    // Past the quads' buffer (it could not grow): the run's indices go as usual.
+                    _quadRunFirst = runFirst;
+                    _batchVertices -= runEnd - runFirst;
+                    closeQuadRun();
+                }
+                bindIndexBuffer(_indexBuffer);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_batchIndexCount * sizeof(uint32_t)),
+                             _batchIndices.data(), GL_STREAM_DRAW);
+                glDrawElements(GL_TRIANGLES, GLsizei(_batchIndexCount), GL_UNSIGNED_INT, nullptr);
+            }
         }
     }
     _batchIndexCount = 0;
@@ -429,11 +490,13 @@ bool Renderer::prepareGL() {
     if (context != _context) {
         // Names of another context mean nothing here (that context may be gone).
         _context = context;
-        _vertexBuffer = _indexBuffer = _whiteTexture = 0;
+        _vertexBuffer = _indexBuffer = _quadIndexBuffer = _whiteTexture = 0;
+        _quadIndexQuads = 0;
         GL::invalidateStateCache();
     }
     if (!_vertexBuffer) glGenBuffers(1, &_vertexBuffer);
     if (!_indexBuffer) glGenBuffers(1, &_indexBuffer);
+    if (!_quadIndexBuffer) glGenBuffers(1, &_quadIndexBuffer);
     if (!_whiteTexture) {
         glGenTextures(1, &_whiteTexture);
         GL::invalidateStateCache();
@@ -444,18 +507,20 @@ bool Renderer::prepareGL() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
-    return _vertexBuffer && _indexBuffer && _whiteTexture;
+    return _vertexBuffer && _indexBuffer && _quadIndexBuffer && _whiteTexture;
 }
 
 void Renderer::bindBuffers() {
     if (_buffersBound) return;
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    _boundIndexBuffer = 0;  // whatever runs between renders may bind buffers of its own
     if (!_verticesUploaded) {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_running.vertexCount * sizeof(V3F_C4B_T2F)),
                      _running.vertices.data(), GL_STREAM_DRAW);
         _verticesUploaded = true;
+        growQuadIndices(_running.vertexCount / 4);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    bindIndexBuffer(_indexBuffer);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     const GLsizei stride = sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));

@@ -169,6 +169,8 @@ private:
     void flush();
     bool prepareGL();
     void bindBuffers();
+    void bindIndexBuffer(unsigned int buffer);
+    void growQuadIndices(size_t quads);
     void releaseBuffers();
 
     Frame _pending;                  // what visits fill
@@ -198,7 +200,10 @@ private:
     // GL objects of the context they were made in.
     const void* _context = nullptr;
     unsigned int _vertexBuffer = 0;
-    unsigned int _indexBuffer = 0;
+    unsigned int _indexBuffer = 0;      // a batch's own indices, uploaded with each draw
+    unsigned int _quadIndexBuffer = 0;  // quads' indices, written once: 4q+0,1,2,3,2,1 for quad q
+    size_t _quadIndexQuads = 0;         // how many quads it holds
+    unsigned int _boundIndexBuffer = 0;
     unsigned int _whiteTexture = 0;
     bool _buffersBound = false;
     bool _verticesUploaded = false;

@@ -160,6 +160,82 @@ TEST_F(Rendering, QuadsWrittenInPlaceBatchWithCopiedOnesAndKeepTheMaterialTheyWe
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Batches of one run of quads draw from the renderer's shared quad indices, other batches from
+// indices of their own: quads alternating materials behind a triangle of another material (so
+// their corners start at vertex 3), a long run that starts at a quad boundary, and a run that outgrows
+// the shared indices of an earlier, smaller frame all land where they were placed.
+TEST_F(Rendering, QuadsLandWhereQueuedWhereverTheirCornersStartInTheFrame) {
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
+    const std::array<int, 4> redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255}, bluePixel{0, 0, 255, 255};
+    const V3F_C4B_T2F corners[3] = {{Vec3(24, 24, 0), blue, {0, 0}}, {Vec3(32, 24, 0), blue, {0, 0}},
+                                    {Vec3(24, 32, 0), blue, {0, 0}}};
+    const unsigned short order[3] = {0, 1, 2};
+    TrianglesCommand triangle;
+    triangle.init(0, 0u, colourProgram(), BlendFunc::ADDITIVE, {corners, 3, order, 3}, Mat4::IDENTITY);
+    // Two blend functions alternate: every quad is a batch of its own.
+    const V3F_C4B_T2F_Quad a = square(0, 0, red), b = square(8, 0, green), c = square(16, 0, red);
+    QuadCommand qa, qb, qc;
+    qa.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &a, 1, Mat4::IDENTITY);
+    qb.init(0, 0u, colourProgram(), BlendFunc::ALPHA_NON_PREMULTIPLIED, &b, 1, Mat4::IDENTITY);
+    qc.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &c, 1, Mat4::IDENTITY);
+
+    for (RenderCommand* command : std::initializer_list<RenderCommand*>{&triangle, &qa, &qb, &qc})
+        renderer->addCommand(command);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 4u);
+    EXPECT_EQ(pixel(4, 4), redPixel);
+    EXPECT_EQ(pixel(12, 4), greenPixel);
+    EXPECT_EQ(pixel(20, 4), redPixel);
+    EXPECT_EQ(pixel(25, 25), bluePixel);
+
+    // Without the triangle the same quads start at vertex 0; then a frame of many more quads
+    // than any before, one material, in one call.
+    renderer->clear(Color4F(0, 0, 0, 1));
+    for (QuadCommand* command : {&qa, &qb, &qc}) renderer->addCommand(command);
+    renderer->render();
+    EXPECT_EQ(pixel(12, 4), greenPixel);
+    EXPECT_EQ(pixel(20, 4), redPixel);
+
+    renderer->clear(Color4F(0, 0, 0, 1));
+    renderer->resetStats();
+    constexpr int kQuads = 5000;  // past the shared indices made for the frames before
+    std::vector<V3F_C4B_T2F_Quad> many(kQuads, square(-16, -16, red));  // off the picture
+    many.back() = square(8, 16, green);
+    std::vector<QuadCommand> commands(kQuads);
+    for (int i = 0; i < kQuads; ++i) {
+        commands[size_t(i)].init(0, 0u, colourProgram(), BlendFunc::DISABLE, &many[size_t(i)], 1, Mat4::IDENTITY);
+        renderer->addCommand(&commands[size_t(i)]);
+    }
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 1u);
+    EXPECT_EQ(pixel(12, 20), greenPixel) << "the last of the run";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A custom command's own GL (another program made current) leaves the next batch to bind its
+// program again, though the renderer skips binding a program already in use.
+TEST_F(Rendering, ABatchAfterACommandThatUsedAnotherProgramDrawsWithItsOwn) {
+    const V3F_C4B_T2F_Quad before = square(0, 0, Color4B(255, 0, 0, 255));
+    const V3F_C4B_T2F_Quad after = square(16, 0, Color4B(0, 255, 0, 255));
+    QuadCommand first, second;
+    first.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &before, 1, Mat4::IDENTITY);
+    second.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &after, 1, Mat4::IDENTITY);
+    GLProgramState* textured =
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR);
+    ASSERT_NE(textured, nullptr);
+    textured->getGLProgram()->use();
+    const GLuint other = textured->getGLProgram()->getProgram();
+    CustomCommand foreign;
+    foreign.init(0);
+    foreign.func = [&] { glUseProgram(other); };
+    for (RenderCommand* command : std::initializer_list<RenderCommand*>{&first, &foreign, &second})
+        renderer->addCommand(command);
+    renderer->render();
+    EXPECT_EQ(pixel(4, 4), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(20, 4), (std::array<int, 4>{0, 255, 0, 255})) << "drawn with the colour program";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(Rendering, GlobalOrderThenQueueOrderDecideWhatIsOnTop) {
     const V3F_C4B_T2F_Quad under = square(0, 0, Color4B(255, 0, 0, 255));
     const V3F_C4B_T2F_Quad over = square(4, 0, Color4B(0, 0, 255, 255));

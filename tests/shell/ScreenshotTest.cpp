@@ -16,7 +16,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
-#include <QOpenGLWidget>
+#include <QWidget>
+#include <QWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -152,7 +153,7 @@ TEST_F(GameWindow, TheGLAreasMouseAndKeysReachTheEnginesDispatcher) {
     ASSERT_TRUE(started);
     auto* view = dynamic_cast<tavik2d::GLViewImpl*>(Director::getInstance()->getOpenGLView());
     ASSERT_NE(view, nullptr);
-    QOpenGLWidget* area = view->getGLWidget();
+    QWidget* area = view->getGLWidget();
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(view->isOpenGLReady());
     EXPECT_EQ(area->size(), QSize(480, 320));
@@ -179,8 +180,12 @@ TEST_F(GameWindow, TheGLAreasMouseAndKeysReachTheEnginesDispatcher) {
     dispatcher->addEventListenerWithFixedPriority(touches, 1);
     dispatcher->addEventListenerWithFixedPriority(keys, 1);
 
-    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-    QTest::keyClick(area, Qt::Key_A);
+    // The game's input arrives at the GL window inside the area.
+    QWindow* surface = view->getSurfaceWindow();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->size(), QSize(480, 320));
+    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+    QTest::keyClick(surface, Qt::Key_A);
     const std::string a = std::to_string(int(tavik2d::EventKeyboard::KeyCode::KEY_A));
     EXPECT_EQ(seen, (std::vector<std::string>{"began 100,50", "ended 100,50", "pressed " + a, "released " + a}));
     dispatcher->removeEventListener(touches);

@@ -164,6 +164,10 @@ PlayerEditBoxServiceQt::PlayerEditBoxServiceQt(QWidget* parent)
     _multiLine->hide();
     _multiLine->setGeometry(0, 0, 0, 0);
     _multiLine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The game is drawn in a native GL window, which covers any widget drawn into the main
+    // window's own pixels: the fields are native windows of their own, raised over it.
+    _singleLine->setAttribute(Qt::WA_NativeWindow);
+    _multiLine->setAttribute(Qt::WA_NativeWindow);
     _multiLine->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     // Only the user's edits are changes; texts the service sets are not.
