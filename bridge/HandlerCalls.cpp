@@ -13,4 +13,12 @@ LuaStack* currentLuaStack(lua_State* L) {
     return stack;
 }
 
+lua_State* handlerState(lua_State* L) {
+    LuaStack* stack = currentLuaStack();
+    if (!stack || !L) return L;
+    lua_State* main = stack->getState();
+    // The threads of one state share its registry.
+    return lua_topointer(main, LUA_REGISTRYINDEX) == lua_topointer(L, LUA_REGISTRYINDEX) ? main : L;
+}
+
 } // namespace tavik2d

@@ -15,6 +15,12 @@ namespace tavik2d {
 // engine or its state went away) never touch a closed state.
 LuaStack* currentLuaStack(lua_State* L = nullptr);
 
+// The state a handler kept past its binding's call belongs to: the script engine's main thread
+// when L is one of that engine's threads, else L. A binding may be called from a coroutine, but
+// handlers run on the main thread only (the engine's frames, actions and events run there), and
+// the coroutine may be dead by the time the handler runs.
+lua_State* handlerState(lua_State* L);
+
 // Calls the handler with the numArgs values that push(stack) leaves on the Lua stack, with
 // "__G__TRACKBACK__" as error handler, then empties the stack down to where it stood before the
 // pushes. An engine callback raised inside a running binding (a script scrolls a list and the

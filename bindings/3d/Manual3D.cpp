@@ -154,7 +154,6 @@ namespace handwritten {
 
 // The completion of a background load: calls the script's function with the sprite (or nil).
 struct CreateAsyncCallback {
-    lua_State* state;
     int handler;
 
     void operator()(Sprite3D* sprite, void*) const {
@@ -176,13 +175,13 @@ int lua_tavik_3d_Sprite3D_createAsync(lua_State* L) {
     if (argc == 3 && lua_read_std_string(L, 2, &model, "tv.Sprite3D:createAsync") &&
         lua_read_std_string(L, 3, &texture, "tv.Sprite3D:createAsync")) {
         const int handler = toluafix_store_function(L, 4);
-        Sprite3D::createAsync(model, texture, CreateAsyncCallback{L, handler}, nullptr);
+        Sprite3D::createAsync(model, texture, CreateAsyncCallback{handler}, nullptr);
         lua_settop(L, 1);
         return 1;
     }
     if (argc == 2 && lua_read_std_string(L, 2, &model, "tv.Sprite3D:createAsync")) {
         const int handler = toluafix_store_function(L, 3);
-        Sprite3D::createAsync(model, CreateAsyncCallback{L, handler}, nullptr);
+        Sprite3D::createAsync(model, CreateAsyncCallback{handler}, nullptr);
         lua_settop(L, 1);
         return 1;
     }

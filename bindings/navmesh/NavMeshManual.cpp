@@ -21,7 +21,6 @@ namespace {
 
 // The completion of a move: the agent and the engine's number, handed to the script's function.
 struct MoveCallback {
-    lua_State* state;
     int handler;
 
     void operator()(NavMeshAgent* agent, float totalTimeAfterMove) const {
@@ -48,7 +47,7 @@ int lua_tavik_navmesh_NavMeshAgent_move(lua_State* L) {
     } else {
         // A value that is no function gives handler 0, which calls nothing.
         const int handler = toluafix_store_function(L, 3);
-        agent->move(destination, MoveCallback{L, handler});
+        agent->move(destination, MoveCallback{handler});
         // Filed under the agent, the function goes when the agent does.
         ScriptHandlerMgr::getInstance()->registerCustomScriptHandler(static_cast<void*>(agent), handler);
     }

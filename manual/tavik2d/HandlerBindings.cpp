@@ -106,10 +106,11 @@ int lua_tavik_CallFunc_create(lua_State* L) {
     if (argc != 1 && argc != 2) return countError(L, "tv.CallFunc:create", argc, 1);
     const int handler = toluafix_store_function(L, 2);
     auto extra = std::make_shared<CallFuncExtra>();
-    extra->L = L;
+    // The action runs from the main thread's frames, whatever thread created it.
+    extra->L = handlerState(L);
     if (argc == 2) {
         lua_pushvalue(L, 3);                              // [-1] extra value
-        extra->reference = luaL_ref(L, LUA_REGISTRYINDEX);
+        extra->reference = luaL_ref(L, LUA_REGISTRYINDEX);  // the registry all threads share
     }
     LuaCallFunc* action = LuaCallFunc::create(
         [extra](void* running, Node* target) { runCallFunc(extra, running, target); });

@@ -49,14 +49,9 @@ private:
     int _handler;
 };
 
-// Stores the function at index of L for a one-shot callback. The handler belongs to the main
-// state, which runs the frame the callback comes from: a coroutine's state (a script may call from
-// one) is not the engine's stack, so a handler bound to it would never be called, and the
-// coroutine may be gone by then.
+// Stores the function at index of L for a one-shot callback, under the state handlers run on.
 std::shared_ptr<OneShotHandler> storeOneShot(lua_State* L, int index) {
-    LuaStack* stack = currentLuaStack();
-    lua_State* owner = stack ? stack->getState() : L;
-    return std::make_shared<OneShotHandler>(owner, toluafix_store_function(L, index));
+    return std::make_shared<OneShotHandler>(handlerState(L), toluafix_store_function(L, index));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -101,10 +96,11 @@ int lua_tavik_Node_enumerateChildren(lua_State* L) {
     if (argc != 2) return countError(L, "enumerateChildren", argc, 2, "%s has wrong number of arguments: %d, was expecting %d \n");
     const char* name = tolua_tostring(L, 2, "");
     const int handler = toluafix_store_function(L, 3);
-    node->enumerateChildren(name ? name : "", [L, handler](Node* child) {
+    lua_State* main = handlerState(L);
+    node->enumerateChildren(name ? name : "", [main, handler](Node* child) {
         return callScriptHandler(handler, 1, [&](LuaStack& stack) {
             stack.putObject(child, "tv.Node");  // [-1] child
-        }, L) != 0;
+        }, main) != 0;
     });
     releaseHandler(handler);
     lua_settop(L, 1);  // [-1] self
@@ -124,12 +120,13 @@ int lua_tavik_Console_addCommand(lua_State* L) {
         command.name = info["name"].asString();
         command.help = info["help"].asString();
         // The console runs commands on its own thread; Lua runs on the main thread only.
-        command.callback = [L, handler](int fd, const std::string& args) {
-            Director::getInstance()->getScheduler()->performFunctionInTavikThread([L, handler, fd, args] {
+        lua_State* main = handlerState(L);
+        command.callback = [main, handler](int fd, const std::string& args) {
+            Director::getInstance()->getScheduler()->performFunctionInTavikThread([main, handler, fd, args] {
                 callScriptHandler(handler, 2, [&](LuaStack& stack) {
                     stack.putInt(fd);
                     stack.putString(args.c_str(), static_cast<int>(args.size()));
-                }, L);
+                }, main);
             });
         };
         console->addCommand(command);
