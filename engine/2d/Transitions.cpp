@@ -129,6 +129,13 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     return true;
 }
 
+void TransitionScene::leaveFrom(Scene* scene) {
+    if (!scene || scene == _outScene || scene == this || scene == _inScene || isRunning()) return;
+    scene->retain();
+    safeRelease(_outScene);
+    _outScene = scene;
+}
+
 void TransitionScene::onEnter() {
     Scene::onEnter();
     // Input waits until the new scene is in place; custom events keep flowing.
@@ -225,6 +232,8 @@ TransitionPageTurn* TransitionPageTurn::create(float t, Scene* scene, bool backw
 bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards) {
     if (!TransitionScene::initWithDuration(t, scene)) return false;
     _back = backwards;
+    // The order follows the direction: the base ordered the scenes before it was known.
+    sceneOrder();
     return true;
 }
 

@@ -43,6 +43,10 @@ public:
     Scene* getOutScene() const { return _outScene; }
     // Ends the transition: the director runs the incoming scene from the next frame.
     void finish();
+    bool isFinished() const { return _finished; }
+    // Leaves scene instead of the one that ran when the transition was made: a transition asked
+    // for while another one ran starts from the scene that one led to. Not once it runs.
+    void leaveFrom(Scene* scene);
     // Hides the outgoing scene and shows the incoming one.
     void hideOutShowIn();
 

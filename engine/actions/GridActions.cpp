@@ -46,6 +46,9 @@ void shakeQuad(Quad3& q, std::minstd_rand& random, int range, bool depth) {
     for (Vec3* corner : {&q.bl, &q.br, &q.tl, &q.tr}) shakeVertex(*corner, random, range, depth);
 }
 
+// How far the roll line of a page turn leans: its lower end leads.
+const float kPageTurnSlant = 0.3f;
+
 // The rectangle an effect turns the picture within: the node grid's, or the view.
 Rect pictureRect(const Rect& gridRect) {
     if (!gridRect.equals(Rect::ZERO)) return gridRect;
@@ -481,18 +484,34 @@ PageTurn3D* PageTurn3D::clone() const {
 void PageTurn3D::update(float time) {
     if (!grid3D()) return;
     const Rect rect = pictureRect(getGridRect());
-    const float spine = rect.getMinX();
-    const float width = rect.size.width > 0 ? rect.size.width : 1;
-    // The far edge starts later and catches up at the end, which curls the page.
-    const float trail = 0.5f;
+    if (!(rect.size.width > 0) || !(rect.size.height > 0)) return;
+    // The page rolls up from its lower free corner around a cylinder that sweeps over it to the
+    // spine and past it. The cylinder is small beside the page, so the page stays low over its
+    // plane (at most two radii) and in view of a camera at the usual distance, and it has rolled
+    // off its rectangle entirely at the end.
+    const float radius = std::max(rect.size.width, rect.size.height) / 12;
+    const Vec2 across = Vec2(1, -kPageTurnSlant).getNormalized();  // towards the lower free corner
+    const Vec2 origin(rect.getMinX(), rect.getMaxY());               // the upper end of the spine
+    const float far = across.dot(Vec2(rect.getMaxX(), rect.getMinY()) - origin);
+    const float line = far + (-kPi * radius - far) * std::clamp(time, 0.f, 1.f);
     forEachVertex([&](const Vec2& pos) {
         Vec3 v = getOriginalVertex(pos);
-        float arm = v.x - spine;
-        float share = std::clamp(arm / width, 0.f, 1.f);
-        float turned = std::clamp(time * (1 + trail) - trail * share, 0.f, 1.f);
-        float angle = kPi * turned;
-        v.x = spine + arm * std::cos(angle);
-        v.z += arm * std::sin(angle);
+        const float beyond = across.dot(Vec2(v.x, v.y) - origin) - line;
+        if (beyond > 0) {
+            float along, lift;
+            if (beyond < kPi * radius) {
+                const float angle = beyond / radius;
+                along = radius * std::sin(angle);
+                lift = radius * (1 - std::cos(angle));
+            } else {
+                // Rolled over: the page lies back over itself, two radii up.
+                along = kPi * radius - beyond;
+                lift = 2 * radius;
+            }
+            v.x += (along - beyond) * across.x;
+            v.y += (along - beyond) * across.y;
+            v.z += lift;
+        }
         setVertex(pos, v);
     });
 }

@@ -257,7 +257,8 @@ protected:
     unsigned int _twirls = 0;
 };
 
-// Turns the picture like a book page around its left edge, the free edge trailing behind.
+// Turns the picture away like a book page held at its left edge: it rolls up from the lower
+// right corner and over towards the edge, leaving its rectangle by the end.
 class PageTurn3D : public Grid3DAction {
 public:
     TV_CREATE_PLAIN(PageTurn3D)

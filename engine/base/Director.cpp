@@ -51,6 +51,7 @@ void Director::destroyInstance() {
 Director::Director() : _renderer(std::make_unique<Renderer>()) {}
 
 Director::~Director() {
+    safeRelease(_pendingScene);
     safeRelease(_notificationNode);
     safeRelease(_statsNode);
     safeRelease(_openGLView);
@@ -203,6 +204,8 @@ void Director::reset() {
         safeRelease(_runningScene);
     }
     _nextScene = nullptr;
+    dropUnstarted(_pendingScene, nullptr);
+    safeRelease(_pendingScene);
     _scenesStack.clear();
     if (_notificationNode) {
         if (_notificationNode->isRunning()) _notificationNode->onExit();
@@ -306,6 +309,26 @@ void Director::popToSceneStackLevel(int level) {
     _sendCleanupToScene = true;
 }
 
+namespace {
+
+// The transition that runs and has not finished yet, or null.
+TransitionScene* transitionUnderWay(Scene* scene) {
+    auto* transition = dynamic_cast<TransitionScene*>(scene);
+    return transition && !transition->isFinished() ? transition : nullptr;
+}
+
+// Whether scene is wanted, or is the scene a wanted transition leads to.
+bool leadsTo(Scene* wanted, Scene* scene) {
+    for (int depth = 0; wanted && depth < 64; ++depth) {
+        if (wanted == scene) return true;
+        auto* transition = dynamic_cast<TransitionScene*>(wanted);
+        wanted = transition ? transition->getInScene() : nullptr;
+    }
+    return false;
+}
+
+} // namespace
+
 void Director::replaceScene(Scene* scene) {
     if (!scene) {
         log("Director::replaceScene: the scene is null");
@@ -315,10 +338,20 @@ void Director::replaceScene(Scene* scene) {
         runWithScene(scene);
         return;
     }
+    // A transition under way runs to its end; the last scene asked for meanwhile follows it
+    // (the transition's own hand-over to its incoming scene is asked for once it finished).
+    if (transitionUnderWay(_runningScene)) {
+        if (scene == _pendingScene) return;
+        scene->retain();
+        dropUnstarted(_pendingScene, scene);
+        safeRelease(_pendingScene);
+        _pendingScene = scene;
+        return;
+    }
     if (scene == _nextScene) return;
     if (_nextScene && _nextScene != _runningScene) {
-        if (_nextScene->isRunning()) _nextScene->onExit();
-        _nextScene->cleanup();
+        // Asked for twice in one frame: the first scene never ran.
+        dropUnstarted(_nextScene, scene);
         _nextScene = nullptr;
     }
     _sendCleanupToScene = true;
@@ -346,12 +379,40 @@ void Director::setNextScene() {
     _runningScene = _nextScene;
     _nextScene = nullptr;
     safeRetain(_runningScene);
+    // A transition asked for while another ran leaves the scene that runs when it starts.
+    if (newIsTransition && outgoing) static_cast<TransitionScene*>(_runningScene)->leaveFrom(outgoing);
     safeRelease(outgoing);
 
-    // Coming out of a transition, the scene has entered already.
-    if (!runningIsTransition && _runningScene) {
+    // Coming out of a transition, its incoming scene has entered already.
+    if (_runningScene && !(runningIsTransition && _runningScene->isRunning())) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
+    }
+    takePendingScene();
+}
+
+void Director::takePendingScene() {
+    if (!_pendingScene || _nextScene || transitionUnderWay(_runningScene)) return;
+    Scene* scene = _pendingScene;
+    _pendingScene = nullptr;
+    // Asking for what runs already changes nothing.
+    if (leadsTo(scene, _runningScene)) {
+        dropUnstarted(scene, _runningScene);
+    } else {
+        replaceScene(scene);
+    }
+    scene->release();
+}
+
+void Director::dropUnstarted(Scene* dropped, Scene* wanted) {
+    for (int depth = 0; dropped && depth < 64; ++depth) {
+        if (dropped == _runningScene || leadsTo(wanted, dropped)) return;
+        // What a transition under way leads to runs once it ends.
+        if (transitionUnderWay(_runningScene) && leadsTo(_runningScene, dropped)) return;
+        if (dropped->isRunning()) dropped->onExit();
+        dropped->cleanup();
+        auto* transition = dynamic_cast<TransitionScene*>(dropped);
+        dropped = transition ? transition->getInScene() : nullptr;
     }
 }
 

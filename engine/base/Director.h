@@ -183,6 +183,12 @@ protected:
     ~Director() override;
 
     void setNextScene();
+    // Starts the pending scene once no transition runs any more.
+    void takePendingScene();
+    // A scene asked for and superseded before it ran is cleaned up (its actions and schedules
+    // stop, letting go of what they hold), with the scenes a dropped transition leads to, except
+    // the running scene and what wanted still runs.
+    void dropUnstarted(Scene* dropped, Scene* wanted);
     // Ends every scene and drops every schedule, action and listener.
     void reset();
     void purgeDirector();
@@ -218,6 +224,9 @@ protected:
 
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;
+    // The last scene a replaceScene asked for while a transition ran (retained): it replaces the
+    // scene the transition leads to once the transition is done.
+    Scene* _pendingScene = nullptr;
     bool _sendCleanupToScene = false;
     Vector<Scene*> _scenesStack;
     Node* _notificationNode = nullptr;

@@ -58,11 +58,11 @@ T.run(function()
   if empty then runToEnd(empty) end
   T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, "a grid without cells changes nothing")
 
-  -- A page turning over its spine at x = 240, halfway: the part of the page next to the spine
-  -- has turned past upright and folds back over it. Over world x = 230 lie two parts of the
-  -- page: about 14 points from the spine (red, 10 above the plane) and about 104 points from it
-  -- (green, 100 above the plane); the green part is drawn later. A camera behind the plane sees
-  -- the red part nearer: it must hide the green one.
+  -- A page held at x = 240, turned halfway: it has rolled up from its lower right corner and the
+  -- rolled part lies back over the rest, two radii (about 53) above the plane. Along y = 160,
+  -- over world x = 240 to 300, the flat red part lies under the rolled-over blue part, which is
+  -- drawn later; over 300 to 340 the flat green part does. A camera behind the plane sees the
+  -- flat parts nearer: they must hide the blue one. Past x = 345 the page has rolled away.
   local page = tv.NodeGrid:create({x = 240, y = 0, width = 240, height = 320})
   page:addChild(tv.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 60, 320))
   page:addChild(tv.LayerColor:create({r = 0, g = 255, b = 0, a = 255}, 60, 320))
@@ -87,6 +87,7 @@ T.run(function()
   manager:update(0)
   manager:update(1)
   T.show(scene)
-  T.expectAt({{250, 160, RED, "over x = 230"}, {255, 160, RED, "over x = 225"},
-              {100, 160, BLUE, "the far part, not yet upright"}}, 8, "the nearer part of a turning page hides the farther")
+  T.expectAt({{200, 160, RED, "over x = 280"}, {225, 160, RED, "over x = 255"}, {165, 160, GREEN, "over x = 315"},
+              {250, 160, BLUE, "over x = 230, the rolled-over part alone"},
+              {100, 160, BLACK, "over x = 380, rolled away"}}, 8, "the nearer part of a turning page hides the farther")
 end)

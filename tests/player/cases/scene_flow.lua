@@ -1,0 +1,140 @@
+-- The order of scene changes as a player sees it: a replaceScene asked for while a transition
+-- runs waits for it to end, and the last one asked for wins; two asked for in one frame run the
+-- last with its actions; a page turn shows the outgoing page curling away, and a page effect
+-- stays in view of the default camera while it turns.
+local T = require "playertest"
+
+local director = tv.Director:getInstance()
+local RED, GREEN, BLUE, YELLOW = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}
+
+local function solid(colour)
+  local scene = tv.Scene:create()
+  scene:addChild(T.rect(colour, 0, 0, 480, 320))
+  return scene
+end
+
+local function near(pixel, colour)
+  for i = 1, 3 do
+    if math.abs(pixel[i] - colour[i]) > 12 then return false end
+  end
+  return true
+end
+
+-- The colours the middle of the view showed, frame by frame, until the running scene is scene
+-- and has shown for a few frames: a list without repeats, in order.
+local function shownUntil(scene)
+  local seen, settled = {}, 0
+  for _ = 1, 400 do
+    local p = T.pixelAt(240, 160)
+    for name, colour in pairs({red = RED, green = GREEN, blue = BLUE, yellow = YELLOW}) do
+      if near(p, colour) and seen[#seen] ~= name then seen[#seen + 1] = name end
+    end
+    if director:getRunningScene() == scene then
+      settled = settled + 1
+      if settled > 3 then return table.concat(seen, " ") end
+    end
+    T.frames(1)
+  end
+  error("the scene never ran; shown: " .. table.concat(seen, " "))
+end
+
+-- How many pixels of the box show the colour.
+local function count(colour, x, y, w, h)
+  local n = 0
+  local bytes = T.region(x, y, w, h)
+  local r, g, b = colour[1], colour[2], colour[3]
+  for i = 1, w * h * 4, 4 do
+    if math.abs(bytes[i] - r) <= 12 and math.abs(bytes[i + 1] - g) <= 12 and math.abs(bytes[i + 2] - b) <= 12 then
+      n = n + 1
+    end
+  end
+  return n
+end
+
+T.run(function()
+  -- Asked for while a fade runs: the fade reaches its scene, then the last request follows,
+  -- a plain scene or a transition of its own.
+  for _, case in ipairs({
+    {"a plain scene", function(scene) return scene end, "green blue"},
+    {"a transition", function(scene) return tv.TransitionFade:create(0.2, scene) end, "green blue"},
+  }) do
+    T.show(solid(RED))
+    -- Held across frames: nothing else holds them until the director does.
+    local green, yellow, blue = solid(GREEN), solid(YELLOW), solid(BLUE)
+    for _, scene in ipairs({green, yellow, blue}) do scene:retain() end
+    director:replaceScene(tv.TransitionFade:create(1, green))
+    T.frames(3)
+    T.eq(tolua.type(director:getRunningScene()), "tv.TransitionFade", case[1] .. ": the fade runs")
+    director:replaceScene(case[2](yellow))
+    T.frames(2)
+    director:replaceScene(case[2](blue))
+    T.eq(tolua.type(director:getRunningScene()), "tv.TransitionFade", case[1] .. ": the fade still runs")
+    T.eq(shownUntil(blue), case[3], case[1] .. " asked for during a fade: the scenes shown")
+    for _, scene in ipairs({green, yellow, blue}) do scene:release() end
+  end
+
+  -- Two requests in one frame: the last scene runs, and its children's actions with it, whether
+  -- it comes first plain and then through a transition or the other way round.
+  for _, order in ipairs({"plain, then through a fade", "through a fade, then plain"}) do
+    T.show(solid(RED))
+    local scene = tv.Scene:create()
+    local box = T.rect(GREEN, 0, 0, 60, 60)
+    scene:addChild(box)
+    box:runAction(tv.MoveBy:create(0.3, {x = 300, y = 0}))
+    if order == "plain, then through a fade" then
+      director:replaceScene(scene)
+      director:replaceScene(tv.TransitionFade:create(0.2, scene))
+    else
+      director:replaceScene(tv.TransitionFade:create(0.2, scene))
+      director:replaceScene(scene)
+    end
+    T.waitUntil(function() return director:getRunningScene() == scene end, "the scene to run")
+    T.frames(30)
+    T.expectAt({{330, 30, GREEN, "the box moved by its action"}, {30, 30, {0, 0, 0}, "where it started"}}, 8, order)
+  end
+
+  -- A page turn: the outgoing page rolls up from its lower right corner and away, the incoming
+  -- scene showing where it has gone; the outgoing page is in view on the way. (Frames come as
+  -- fast as the machine draws them: probed on every frame until the turn is done.)
+  T.show(solid(RED))
+  local incoming = solid(GREEN)
+  director:replaceScene(tv.TransitionPageTurn:create(4, incoming, false))
+  local midway, last, frames = false, math.huge, 0
+  while director:getRunningScene() ~= incoming do
+    T.frames(1)
+    frames = frames + 1
+    T.check(frames < 600, "the page turn ends")
+    local reds = count(RED, 0, 0, 480, 320)
+    T.check(reds <= last + 480 * 320 / 50, string.format("the outgoing page only goes: %d red pixels after %d", reds, last))
+    last = math.min(last, reds)
+    midway = midway or (near(T.pixelAt(470, 10), GREEN) and near(T.pixelAt(10, 310), RED) and reds > 480 * 320 / 4)
+  end
+  T.check(midway, "a frame showed the lower right corner turned and most of the page still there")
+  T.frames(2)
+  T.eq(count(RED, 0, 0, 480, 320), 0, "red pixels once the page has turned")
+
+  -- A page effect over the view, seen by the default camera, stepped to points of its duration:
+  -- the picture in the middle stays in view at its size while it turns (a page that rose
+  -- towards the eye would grow, and vanish past it), and has left its place at the end.
+  local scene = tv.Scene:create()
+  local grid = tv.NodeGrid:create()
+  grid:addChild(T.rect(RED, 140, 80, 200, 160))
+  scene:addChild(grid)
+  T.show(scene)
+  local whole = count(RED, 140, 80, 200, 160)
+  local manager = tv.ActionManager:new()
+  manager:retain()
+  manager:addAction(tv.PageTurn3D:create(1, {width = 20, height = 16}), grid, false)
+  manager:update(0)
+  for _, step in ipairs({0.25, 0.25}) do
+    manager:update(step)
+    T.frames(2)
+    local shown = count(RED, 0, 0, 480, 320)
+    T.check(shown > whole / 4 and shown < whole * 3 / 2,
+            string.format("the turning page stays in view at its size: %d pixels of %d", shown, whole))
+  end
+  manager:update(0.6)
+  T.frames(2)
+  T.eq(count(RED, 140, 80, 200, 160), 0, "red pixels in the page's place once it has turned")
+  manager:release()
+end)
