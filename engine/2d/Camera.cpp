@@ -5,6 +5,7 @@
 #include "engine/2d/Camera.h"
 
 #include "engine/2d/Scene.h"
+#include "engine/3d/Terrain.h"
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLView.h"
@@ -13,6 +14,7 @@
 #include "engine/renderer/TextureCube.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tavik2d {
 
@@ -209,6 +211,21 @@ void Camera::unprojectGL(const Size& viewport, const Vec3* src, Vec3* dst) const
     dst->set(world.x, world.y, world.z);
 }
 
+bool Camera::hitPlaneOf(const Node* node, const Vec2& glPoint, Vec2* local) const {
+    if (!node) return false;
+    const Mat4 toNode = node->getWorldToNodeTransform();
+    Vec3 nearPoint = unprojectGL(Vec3(glPoint.x, glPoint.y, 0.f));
+    Vec3 farPoint = unprojectGL(Vec3(glPoint.x, glPoint.y, 1.f));
+    toNode.transformPoint(&nearPoint);
+    toNode.transformPoint(&farPoint);
+    const float rise = farPoint.z - nearPoint.z;
+    if (!std::isfinite(rise) || std::fabs(rise) < 1e-6f) return false;
+    const float along = -nearPoint.z / rise;
+    if (!(along >= 0.f && along <= 1.f)) return false;
+    if (local) *local = Vec2(nearPoint.x + (farPoint.x - nearPoint.x) * along, nearPoint.y + (farPoint.y - nearPoint.y) * along);
+    return true;
+}
+
 bool Camera::isVisibleInFrustum(const AABB* aabb) const {
     if (!aabb || aabb->isEmpty()) return false;
     Vec3 corners[8];
@@ -395,15 +412,35 @@ CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create(
 }
 
 CameraBackgroundSkyBoxBrush::~CameraBackgroundSkyBoxBrush() {
+    safeRelease(_sky);
+    safeRelease(_depthClear);
     safeRelease(_texture);
 }
 
 void CameraBackgroundSkyBoxBrush::setTexture(TextureCube* texture) {
     setRetained(_texture, texture);
+    if (auto* sky = static_cast<Skybox*>(_sky)) sky->setTexture(texture);
 }
 
 void CameraBackgroundSkyBoxBrush::drawBackground(Camera* camera) {
-    if (_texture) CameraBackgroundBrush::drawBackground(camera);
+    if (!_texture || !camera) return;
+    CameraBackgroundBrush::drawBackground(camera);
+    if (!_depthClear) setRetained(_depthClear, CameraBackgroundDepthBrush::create(1.f));
+    if (!_sky) {
+        Skybox* sky = Skybox::create();
+        if (sky) {
+            // Queued first in the camera's pass, whatever the pass draws, for every camera.
+            sky->setGlobalZOrder(std::numeric_limits<float>::lowest());
+            sky->setCameraMask(0xFFFF, false);
+        }
+        setRetained(_sky, static_cast<Node*>(sky));
+    }
+    if (_depthClear) _depthClear->drawBackground(camera);
+    auto* sky = static_cast<Skybox*>(_sky);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!sky || !renderer) return;
+    sky->setTexture(_texture);
+    sky->visit(renderer, Mat4::IDENTITY, 0);
 }
 
 } // namespace tavik2d

@@ -94,6 +94,11 @@ public:
     void unproject(const Size& viewport, const Vec3* src, Vec3* dst) const;
     void unprojectGL(const Size& viewport, const Vec3* src, Vec3* dst) const;
 
+    // Where the line of sight through the GL point (origin bottom left, over the win size) meets
+    // the plane z = 0 of node's space, in that space; false when it runs along the plane or meets
+    // it outside the view volume. How a tap finds what the camera shows under it.
+    bool hitPlaneOf(const Node* node, const Vec2& glPoint, Vec2* local) const;
+
     // Whether any part of the box lies in the view volume; false for a null box.
     bool isVisibleInFrustum(const AABB* aabb) const;
     // The distance in front of the camera of the translation of a world transform.
@@ -236,11 +241,15 @@ public:
     // Retained.
     void setTexture(TextureCube* texture);
     TextureCube* getTexture() const { return _texture; }
-    // A sky box without a texture has nothing to draw.
+    // Clears the depth within the camera's viewport and draws the cube around the camera's eye,
+    // turned with the camera, behind everything the camera draws. A sky box without a texture
+    // has nothing to draw.
     void drawBackground(Camera* camera) override;
 
 protected:
     TextureCube* _texture = nullptr;
+    CameraBackgroundDepthBrush* _depthClear = nullptr;  // retained, made on first use
+    Node* _sky = nullptr;                               // retained, made on first use
 };
 
 } // namespace tavik2d

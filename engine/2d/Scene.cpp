@@ -56,6 +56,15 @@ void collectCameras(const Node* node, Vector<Camera*>& cameras) {
 
 } // namespace
 
+Vector<Camera*> Scene::getCameras() const {
+    Vector<Camera*> cameras;
+    if (_defaultCamera.camera) cameras.pushBack(_defaultCamera.camera);
+    collectCameras(this, cameras);
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->getRenderOrder() < b->getRenderOrder(); });
+    return cameras;
+}
+
 void Scene::onProjectionChanged(EventCustom* event) {
     (void)event;
     _projectionSeen = Director::getInstance()->getProjectionGeneration();
@@ -67,11 +76,7 @@ void Scene::render(Renderer* renderer) {
     Director* director = Director::getInstance();
     if (_projectionSeen != director->getProjectionGeneration()) onProjectionChanged(nullptr);
     // Held for the frame: a node's draw may take a camera out of the tree.
-    Vector<Camera*> cameras;
-    cameras.pushBack(_defaultCamera.camera);
-    collectCameras(this, cameras);
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->getRenderOrder() < b->getRenderOrder(); });
+    const Vector<Camera*> cameras = getCameras();
     _cameraOrderDirty = false;
     const bool draws = renderer && director->getOpenGLView();
     // Whatever a pass does, no camera is left visiting once the frame is drawn.

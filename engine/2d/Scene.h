@@ -58,6 +58,9 @@ public:
     void rememberCamera(Camera* camera);
     void forgetCamera(Camera* camera);
     bool isCameraOrderDirty() const { return _cameraOrderDirty; }
+    // The cameras that draw the scene: the default one and those in the tree, in their render
+    // order (the last draws on top).
+    Vector<Camera*> getCameras() const;
     // One pass per visible camera (the default one and those in the tree), in the cameras' render
     // order: with that camera visiting and its view-projection as the director's projection, the
     // camera's viewport and background, a visit and, when the director has a view, a render

@@ -168,6 +168,23 @@ T.run(function()
   T.frames(2)
   T.expectAt({{cx, cy, {255, 0, 0}, "the +x face"}, {5, size.height - 5, {255, 0, 0}}}, 8, "a turned sky box")
 
+  -- A sky box brush paints the camera's background with the face the camera looks at, behind
+  -- what the camera draws, and turns with it; a brush given its cube afterwards draws it too.
+  local faces = {"res/sky_px.png", "res/sky_nx.png", "res/sky_py.png", "res/sky_ny.png", "res/sky_pz.png", "res/sky_nz.png"}
+  local front = tv.Sprite3D:create("res/plain.obj")
+  front:setPosition3D({x = 0, y = 0, z = -4})
+  scene, camera = scene3d({front}, {x = 0, y = 0, z = 0}, {x = 0, y = 0, z = -1})
+  camera:setBackgroundBrush(tv.CameraBackgroundBrush:createSkyboxBrush(unpack(faces)))
+  T.show(scene)
+  T.expectAt({{5, 5, {255, 255, 0}, "the -z face"}, {size.width - 5, size.height - 5, {255, 255, 0}},
+              {cx, cy, {255, 255, 255}, "the cube in front of the sky"}}, 8, "a sky box brush")
+  local brush = tv.CameraBackgroundSkyBoxBrush:create()
+  brush:setTexture(tv.TextureCube:create(unpack(faces)))
+  camera:setBackgroundBrush(brush)
+  camera:lookAt({x = 1, y = 0, z = 0})
+  T.frames(2)
+  T.expectAt({{cx, cy, {255, 0, 0}, "the +x face"}, {5, size.height - 5, {255, 0, 0}}}, 8, "a turned sky box brush")
+
   -- Billboards keep facing the camera when it moves round to their side, where a flat sprite
   -- would show its edge.
   for _, case in ipairs({{"view point", 0}, {"view plane", 1}}) do
