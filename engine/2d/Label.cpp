@@ -94,6 +94,7 @@ public:
     void detach() {
         _owner = nullptr;
         useProgram(_plainState);
+        setOpacityModifyRGB(!_texture || _texture->hasPremultipliedAlpha());
     }
 
     void setGLProgramState(GLProgramState* state) override {
@@ -102,12 +103,13 @@ public:
     }
 
     // Shows the glyph of the label's current atlas (none for a letter without one).
-    void setGlyph(Texture2D* texture, const Rect& rect, bool effectChannel, const BlendFunc& blend) {
+    // premultiplied: whether the label's quads carry premultiplied colours (as the effect
+    // program mixes them), so that the letter fades the same way.
+    void setGlyph(Texture2D* texture, const Rect& rect, bool effectChannel, bool premultiplied, const BlendFunc& blend) {
         setTexture(texture);
         setTextureRect(rect);
         _effectChannel = effectChannel;
-        // The effect program mixes premultiplied colours, as the label's quads do.
-        if (effectChannel) setOpacityModifyRGB(true);
+        setOpacityModifyRGB(premultiplied || effectChannel);
         setBlendFunc(blend);
     }
 
@@ -116,21 +118,26 @@ public:
             Sprite::draw(renderer, transform, flags);
             return;
         }
+        // The letter fades with the label as the label's other letters do (a label that passes
+        // its opacity down to its children has put it in the letter's already): shadow, effect
+        // ring and fill alike. The sprite writes its quad with the colour right away; the
+        // letter's own colour and opacity are set back after it.
+        const Color3B ownColor = _displayedColor;
+        const uint8_t ownOpacity = _displayedOpacity;
+        const uint8_t labelOpacity = _owner->isCascadeOpacityEnabled() ? 255 : _owner->getDisplayedOpacity();
+        _displayedOpacity = scaled(labelOpacity, ownOpacity);
         if (_owner->_shadowEnabled && _owner->_shadowColor.a > 0) queueShadow(renderer, transform);
         if (!_scriptProgram) useProgram(_effectChannel ? effectState() : _plainState);
 
-        // The fill in the label's text colour over the letter's own colour and opacity, tinted
-        // by the label's colour as the label's other letters are (a label that passes its colour
-        // down to its children has put it in the letter's already). The sprite writes its quad
-        // with the colour right away; the letter's own colour is set back after it.
-        const Color3B ownColor = _displayedColor;
-        const uint8_t ownOpacity = _displayedOpacity;
+        // The fill in the label's text colour over the letter's own colour, tinted by the
+        // label's colour as the label's other letters are (a label that passes its colour down
+        // to its children has put it in the letter's already).
         const Color4B text = _owner->drawnTextColor();
         const Color3B label = _owner->isCascadeColorEnabled() ? Color3B::WHITE : _owner->getDisplayedColor();
         auto tint = [](int fromText, int fromLabel, int own) { return scaled(scaled(fromText, fromLabel), own); };
         _displayedColor = Color3B(tint(text.r, label.r, ownColor.r), tint(text.g, label.g, ownColor.g),
                                   tint(text.b, label.b, ownColor.b));
-        _displayedOpacity = scaled(text.a, ownOpacity);
+        _displayedOpacity = scaled(text.a, _displayedOpacity);
         Sprite::draw(renderer, transform, flags);
         _displayedColor = ownColor;
         _displayedOpacity = ownOpacity;
@@ -672,9 +679,9 @@ void Label::placeLetterSprite(Sprite* sprite, int letterIndex) const {
         _fontAtlas->getTexture(def.textureID)) {
         letter->setGlyph(_fontAtlas->getTexture(def.textureID),
                          Rect(def.U * scale, def.V * scale, def.width * scale, def.height * scale),
-                         _fontAtlas->hasEffectChannel(), _blendFunc);
+                         _fontAtlas->hasEffectChannel(), _fontAtlas->isPremultiplied(), _blendFunc);
     } else {
-        letter->setGlyph(nullptr, Rect::ZERO, false, _blendFunc);
+        letter->setGlyph(nullptr, Rect::ZERO, false, false, _blendFunc);
     }
     letter->setContentSize(placed->box.size);
     letter->setPosition(placed->box.origin.x + placed->box.size.width / 2,

@@ -127,13 +127,13 @@ void MenuItemLabel::setEnabled(bool enabled) {
 
 bool MenuItemAtlasFont::initWithString(const std::string& value, const std::string& charMapFile, int itemWidth,
                                        int itemHeight, char startCharMap, const MenuCallback& callback) {
-    (void)charMapFile;
-    (void)startCharMap;
-    Label* label = Label::create();
-    if (!label) return false;
+    // The first character code is a byte: the letters map from it onwards.
+    Label* label = Label::createWithCharMap(charMapFile, itemWidth, itemHeight, static_cast<unsigned char>(startCharMap));
+    if (!label) {
+        log("MenuItemAtlasFont: the character map \"%s\" cannot be used", charMapFile.c_str());
+        return false;
+    }
     label->setString(value);
-    label->setContentSize(Size(static_cast<float>(itemWidth) * static_cast<float>(value.size()),
-                               static_cast<float>(itemHeight)));
     return initWithLabel(label, callback);
 }
 

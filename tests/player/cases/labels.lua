@@ -85,19 +85,30 @@ T.run(function()
               {108, 119, BLACK, "above A (its top is 2 below the line's)"}}, 40)
   expectInkInBox(bm, 100, 100, "the bitmap-font label", 400)
 
-  -- A char map: the characters from '0' are the cells of the same image.
-  local map, atlas
+  -- A char map: the characters from '0' are the cells of the same image; an atlas-font menu
+  -- item shows its text from its char map too.
+  local map, atlas, item
   show(function(scene)
     map = place(scene, tv.Label:createWithCharMap("res/glyphs.png", 16, 16, 48), 100, 100)
     map:setString("012")
     atlas = place(scene, tv.LabelAtlas:_create("120", "res/glyphs.png", 16, 16, 48), 100, 200)
+    item = tv.MenuItemAtlasFont:new()
+    T.check(item:initWithString("201", "res/glyphs.png", 16, 16, 48, nil), "an atlas-font item")
+    local menu = tv.Menu:create(item)
+    menu:setPosition(0, 0)
+    place(scene, menu, 0, 0)
+    item:setPosition(324, 208)
   end)
   T.eq(map:getContentSize().width, 48, "three cells")
+  T.eq(item:getContentSize().width .. "x" .. item:getContentSize().height, "48x16", "the item's three cells")
   T.expectAt({{108, 108, WHITE, "0: full"}, {120, 108, WHITE, "1: left half"}, {128, 108, BLACK, "1: right half"},
               {140, 112, WHITE, "2: top half"}, {140, 104, BLACK, "2: bottom half"},
               {104, 208, WHITE, "atlas 1: left half"}, {112, 208, BLACK, "atlas 1: right half"},
               {124, 212, WHITE, "atlas 2: top half"}, {124, 204, BLACK, "atlas 2: bottom half"},
-              {140, 208, WHITE, "atlas 0: full"}}, 40)
+              {140, 208, WHITE, "atlas 0: full"},
+              {308, 212, WHITE, "item 2: top half"}, {308, 204, BLACK, "item 2: bottom half"},
+              {324, 208, WHITE, "item 0: full"}, {336, 208, WHITE, "item 1: left half"},
+              {344, 208, BLACK, "item 1: right half"}}, 40)
 
   -- A tile map atlas: map pixel (x, y), counted from the bottom row, shows the tile of its red value
   -- at x, y times the tile size; 0 and a tile the image lacks show nothing.
@@ -253,6 +264,51 @@ T.run(function()
   local freed = ink(240, 0, 120, 95)
   T.check(freed.count > 100, "the let-go letter draws (" .. freed.count .. ")")
   T.eq(freed.channel[1] + freed.channel[2] + freed.channel[3], 0, "in white")
+
+  -- A taken letter fades with its label as the label's own letters do: the label's opacity,
+  -- whether or not the label passes it down, and the opacity a parent passes down to the label.
+  -- Each case fades both labels; the taken letter's ink follows the whole label's.
+  for _, case in ipairs({
+    {"the label half faded", function(l) l:setOpacity(128) end},
+    {"the label faded out", function(l) l:setOpacity(0) end},
+    {"the label passing its opacity down", function(l) l:setCascadeOpacityEnabled(true); l:setOpacity(0) end},
+    {"a parent passing its opacity down", function(l)
+       l:getParent():setCascadeOpacityEnabled(true)
+       l:getParent():setOpacity(0)
+     end},
+  }) do
+    local name, fade = case[1], case[2]
+    local whole, taken
+    show(function(scene)
+      for i, x in ipairs({40, 260}) do
+        local holder = tv.Node:create()
+        scene:addChild(holder)
+        local label = place(holder, tv.Label:createWithTTF("Hi", DEJAVU, 60), x, 100)
+        if i == 1 then whole = label else taken = label end
+      end
+      taken:getLetter(0)
+    end)
+    local full = ink(20, 80, 200, 120)
+    fade(whole)
+    fade(taken)
+    T.frames(2)
+    local wholeInk, takenInk = ink(20, 80, 200, 120), ink(240, 80, 200, 120)
+    T.check(math.abs(takenInk.count - wholeInk.count) <= full.count / 20,
+            string.format("%s: the taken letter's label shows %d inked pixels, the whole label %d (of %d unfaded)",
+                          name, takenInk.count, wholeInk.count, full.count))
+    if name == "the label half faded" then
+      local function light(x)
+        local px, py = T.pointToPixel(x, 80)
+        local bytes, sum = T.region(px, py, 200, 120), 0
+        for i = 1, #bytes, 4 do sum = sum + bytes[i] end
+        return sum
+      end
+      local a, b = light(20), light(240)
+      T.check(math.abs(a - b) <= a / 10, string.format("half faded alike: light %d and %d", a, b))
+    else
+      T.eq(takenInk.count, 0, name .. ": ink left")
+    end
+  end
 
   -- The clip margin: without a dimension height the label is only as tall as its ink, which
   -- then spans the box; the letters, outline and all, stay inside the box.
