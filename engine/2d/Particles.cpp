@@ -227,6 +227,13 @@ Texture2D* ParticleSystem::loadTexture(const ValueMap& dict) {
     return loaded;
 }
 
+std::uint_fast32_t ParticleSystem::nextEmitterSeed() {
+    // Seeds drawn from one sequence of the process: distinct per emitter, the same from run to
+    // run.
+    static std::minstd_rand seeds(20150525u);
+    return seeds();
+}
+
 float ParticleSystem::randomMinus1To1() {
     return std::uniform_real_distribution<float>(-1.0f, 1.0f)(_random);
 }
@@ -710,48 +717,67 @@ void ParticleBatchNode::setTextureAtlas(TextureAtlas* atlas) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Presets: numbers of particles, timing and motion of each ready-made emitter.
+// Presets: the number of particles, timing, motion, size and colour of each ready-made emitter,
+// each with its spread (the variances) so that its particles differ from one another.
 
 namespace {
 
+struct Range {
+    float value, var;
+};
+
 struct Preset {
     int particles;
-    float duration;      // -1: forever
-    float life, lifeVar;
-    float angle, angleVar;
-    float speed, speedVar;
+    float duration;            // -1: forever
+    Range life;
+    Range angle;               // degrees
+    Range speed;
     Vec2 gravity;
-    float startSize, startSizeVar, endSize;
-    Color4F startColor, endColor;
+    Range radialAccel;         // towards (negative) or away from the emitter
+    Range tangentialAccel;     // round the emitter, anticlockwise
+    Vec2 place;                // where it stands, in parts of the win size
+    Vec2 placeOffset;          // and in points from there
+    Vec2 posVar;               // how far from there particles start, in parts of the win size
+    Range startSize;
+    float endSize;
+    Color4F startColor, startColorVar, endColor, endColorVar;
     bool additive;
-    float emissionRate;  // 0: particles / life
+    float emissionRate;        // 0: as many a second as particles live, all of them at once
 };
 
 void applyPreset(ParticleSystem* s, const Preset& p) {
     s->setDuration(p.duration);
     s->setEmitterMode(ParticleSystem::Mode::GRAVITY);
     s->setGravity(p.gravity);
-    s->setLife(p.life);
-    s->setLifeVar(p.lifeVar);
-    s->setAngle(p.angle);
-    s->setAngleVar(p.angleVar);
-    s->setSpeed(p.speed);
-    s->setSpeedVar(p.speedVar);
-    s->setStartSize(p.startSize);
-    s->setStartSizeVar(p.startSizeVar);
+    s->setLife(p.life.value);
+    s->setLifeVar(p.life.var);
+    s->setAngle(p.angle.value);
+    s->setAngleVar(p.angle.var);
+    s->setSpeed(p.speed.value);
+    s->setSpeedVar(p.speed.var);
+    s->setRadialAccel(p.radialAccel.value);
+    s->setRadialAccelVar(p.radialAccel.var);
+    s->setTangentialAccel(p.tangentialAccel.value);
+    s->setTangentialAccelVar(p.tangentialAccel.var);
+    s->setStartSize(p.startSize.value);
+    s->setStartSizeVar(p.startSize.var);
     s->setEndSize(p.endSize);
     s->setStartColor(p.startColor);
+    s->setStartColorVar(p.startColorVar);
     s->setEndColor(p.endColor);
+    s->setEndColorVar(p.endColorVar);
     s->setBlendAdditive(p.additive);
     const Size win = Director::getInstance()->getWinSize();
-    s->setPosition(win.width / 2, win.height / 2);
+    s->setPosition(win.width * p.place.x + p.placeOffset.x, win.height * p.place.y + p.placeOffset.y);
+    s->setPosVar(Vec2(win.width * p.posVar.x, win.height * p.posVar.y));
     const float rate = p.emissionRate > 0 ? p.emissionRate
-                                          : (p.life > 0 ? s->getTotalParticles() / p.life : 0.0f);
+                                          : (p.life.value > 0 ? s->getTotalParticles() / p.life.value : 0.0f);
     s->setEmissionRate(rate);
 }
 
 const float E = ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE;
-const Color4F kClear(0, 0, 0, 0);
+const Color4F kNone(0, 0, 0, 0);
+const Vec2 kMiddle(0.5f, 0.5f);
 
 } // namespace
 
@@ -768,28 +794,55 @@ const Color4F kClear(0, 0, 0, 0);
         return true;                                                                       \
     }
 
-TV_DEFINE_PRESET(ParticleFire, {250, -1, 3, 0.25f, 90, 10, 60, 20, Vec2(0, 0), 54, 10, E,
-                                Color4F(0.76f, 0.25f, 0.12f, 1), kClear, true, 0})
-TV_DEFINE_PRESET(ParticleFireworks, {1500, -1, 3.5f, 1, 90, 20, 180, 50, Vec2(0, -90), 8, 2, E,
-                                     Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.1f, 0.1f, 0.1f, 0.2f), false, 0})
-TV_DEFINE_PRESET(ParticleSun, {350, -1, 1, 0.5f, 90, 360, 20, 5, Vec2(0, 0), 30, 10, E,
-                               Color4F(0.76f, 0.25f, 0.12f, 1), kClear, true, 0})
-TV_DEFINE_PRESET(ParticleGalaxy, {200, -1, 4, 1, 90, 360, 60, 10, Vec2(0, 0), 37, 10, E,
-                                  Color4F(0.12f, 0.25f, 0.76f, 1), kClear, true, 0})
-TV_DEFINE_PRESET(ParticleFlower, {250, -1, 4, 1, 90, 360, 80, 10, Vec2(0, 0), 30, 10, E,
-                                  Color4F(0.5f, 0.5f, 0.5f, 1), kClear, true, 0})
-TV_DEFINE_PRESET(ParticleMeteor, {150, -1, 2, 1, 90, 360, 15, 5, Vec2(-200, 200), 60, 10, E,
-                                  Color4F(0.2f, 0.4f, 0.7f, 1), kClear, true, 0})
-TV_DEFINE_PRESET(ParticleSpiral, {500, -1, 12, 0, 90, 0, 150, 0, Vec2(0, 0), 20, 0, E,
-                                  Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 1), false, 0})
-TV_DEFINE_PRESET(ParticleExplosion, {700, 0.1f, 5, 2, 90, 360, 70, 40, Vec2(0, 0), 15, 10, E,
-                                     Color4F(0.7f, 0.1f, 0.2f, 1), Color4F(0.5f, 0.5f, 0.5f, 0), false, 7000})
-TV_DEFINE_PRESET(ParticleSmoke, {200, -1, 4, 1, 90, 5, 25, 10, Vec2(0, 0), 60, 10, E,
-                                 Color4F(0.8f, 0.8f, 0.8f, 1), kClear, false, 0})
-TV_DEFINE_PRESET(ParticleSnow, {700, -1, 45, 15, -90, 5, 5, 1, Vec2(0, -1), 10, 5, E,
-                                Color4F(1, 1, 1, 1), Color4F(1, 1, 1, 0), false, 10})
-TV_DEFINE_PRESET(ParticleRain, {1000, -1, 4.5f, 0, -90, 5, 130, 30, Vec2(10, -10), 4, 2, E,
-                                Color4F(0.7f, 0.8f, 1, 1), Color4F(0.7f, 0.8f, 1, 0.5f), false, 20})
+// Flames rising from a low, wide base, reddening and fading out.
+TV_DEFINE_PRESET(ParticleFire, {250, -1, {3, 0.25f}, {90, 10}, {60, 20}, Vec2(0, 0), {0, 0}, {0, 0},
+                                Vec2(0.5f, 0), Vec2(0, 60), Vec2(0.08f, 0.06f), {54, 10}, E,
+                                Color4F(0.76f, 0.25f, 0.12f, 1), kNone, kNone, kNone, true, 0})
+// Sparks of every colour thrown up and falling back.
+TV_DEFINE_PRESET(ParticleFireworks, {1500, -1, {3.5f, 1}, {90, 20}, {180, 50}, Vec2(0, -90), {0, 0}, {0, 0},
+                                     kMiddle, Vec2(0, -60), Vec2(0, 0), {8, 2}, E,
+                                     Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 0.1f),
+                                     Color4F(0.1f, 0.1f, 0.1f, 0.2f), Color4F(0.1f, 0.1f, 0.1f, 0.2f), false, 0})
+// A glowing ball, short-lived particles in every direction.
+TV_DEFINE_PRESET(ParticleSun, {350, -1, {1, 0.5f}, {90, 360}, {20, 5}, Vec2(0, 0), {0, 0}, {0, 0},
+                               kMiddle, Vec2(0, 0), Vec2(0, 0), {30, 10}, E,
+                               Color4F(0.76f, 0.25f, 0.12f, 1), kNone, kNone, kNone, true, 0})
+// Blue arms wound round the middle: pulled in and pushed round.
+TV_DEFINE_PRESET(ParticleGalaxy, {200, -1, {4, 1}, {90, 360}, {60, 10}, Vec2(0, 0), {-80, 0}, {80, 0},
+                                  kMiddle, Vec2(0, 0), Vec2(0, 0), {37, 10}, E,
+                                  Color4F(0.12f, 0.25f, 0.76f, 1), kNone, kNone, kNone, true, 0})
+// Petals of mixed colours curling out from the middle.
+TV_DEFINE_PRESET(ParticleFlower, {250, -1, {4, 1}, {90, 360}, {80, 10}, Vec2(0, 0), {-60, 0}, {15, 0},
+                                  kMiddle, Vec2(0, 0), Vec2(0, 0), {30, 10}, E,
+                                  Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 0.5f), kNone, kNone,
+                                  true, 0})
+// A ball with a tail blown up and to the left.
+TV_DEFINE_PRESET(ParticleMeteor, {150, -1, {2, 1}, {90, 360}, {15, 5}, Vec2(-200, 200), {0, 0}, {0, 0},
+                                  kMiddle, Vec2(0, 0), Vec2(0, 0), {60, 10}, E,
+                                  Color4F(0.2f, 0.4f, 0.7f, 1), Color4F(0, 0, 0.2f, 0.1f), kNone, kNone, true, 0})
+// Particles sent one way and turned round the emitter as they go out: a spiral.
+TV_DEFINE_PRESET(ParticleSpiral, {500, -1, {12, 0}, {90, 0}, {150, 0}, Vec2(0, 0), {-380, 0}, {45, 0},
+                                  kMiddle, Vec2(0, 0), Vec2(0, 0), {20, 0}, E,
+                                  Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 0),
+                                  Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 0), false, 0})
+// One burst in every direction, of mixed colours, fading.
+TV_DEFINE_PRESET(ParticleExplosion, {700, 0.1f, {5, 2}, {90, 360}, {70, 40}, Vec2(0, 0), {0, 0}, {0, 0},
+                                     kMiddle, Vec2(0, 0), Vec2(0, 0), {15, 10}, E,
+                                     Color4F(0.7f, 0.1f, 0.2f, 1), Color4F(0.5f, 0.5f, 0.5f, 0),
+                                     Color4F(0.5f, 0.5f, 0.5f, 0), Color4F(0.5f, 0.5f, 0.5f, 0), false, 7000})
+// Grey puffs rising slowly from the bottom.
+TV_DEFINE_PRESET(ParticleSmoke, {200, -1, {4, 1}, {90, 5}, {25, 10}, Vec2(0, 0), {0, 0}, {0, 0},
+                                 Vec2(0.5f, 0), Vec2(0, 0), Vec2(0.04f, 0), {60, 10}, E,
+                                 Color4F(0.8f, 0.8f, 0.8f, 1), Color4F(0.02f, 0.02f, 0.02f, 0), kNone, kNone,
+                                 false, 0})
+// Flakes from all along the top edge, drifting as they sink.
+TV_DEFINE_PRESET(ParticleSnow, {700, -1, {45, 15}, {-90, 5}, {5, 1}, Vec2(0, -1), {0, 1}, {0, 1},
+                                Vec2(0.5f, 1), Vec2(0, 10), Vec2(0.5f, 0), {10, 5}, E,
+                                Color4F(1, 1, 1, 1), kNone, Color4F(1, 1, 1, 0), kNone, false, 10})
+// Drops from all along the top edge, falling fast and slanting in the wind.
+TV_DEFINE_PRESET(ParticleRain, {1000, -1, {4.5f, 0}, {-90, 5}, {130, 30}, Vec2(10, -10), {0, 1}, {0, 1},
+                                Vec2(0.5f, 1), Vec2(0, 0), Vec2(0.5f, 0), {4, 2}, E,
+                                Color4F(0.7f, 0.8f, 1, 1), kNone, Color4F(0.7f, 0.8f, 1, 0.5f), kNone, false, 20})
 
 #undef TV_DEFINE_PRESET
 

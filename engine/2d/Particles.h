@@ -251,7 +251,11 @@ protected:
     ParticleBatchNode* _batchNode = nullptr;
     int _atlasIndex = 0;
     std::vector<int> _hiddenParticles;
-    std::minstd_rand _random{20150525u};
+    // Each emitter its own sequence, so that two emitters of one description do not move as one.
+    std::minstd_rand _random{nextEmitterSeed()};
+
+private:
+    static std::uint_fast32_t nextEmitterSeed();
 };
 
 // The emitter drawn as textured quads: each particle a square of its size, turned by its

@@ -45,6 +45,65 @@ T.run(function()
     T.eq(ink(240, 160 - 120, 40, 40), 0, case[1] .. ": inked pixels far below")
   end
 
+  -- The ready-made emitters where they place themselves: rain and snow fall from all along the
+  -- top edge, a spiral's particles sent one way turn round it, fireworks come in colours.
+  for _, case in ipairs({{"rain", tv.ParticleRain, 1.5, 180, 140}, {"snow", tv.ParticleSnow, 3, 260, 60}}) do
+    local scene = tv.Scene:create()
+    local system = case[2]:create()
+    scene:addChild(system)
+    T.show(scene)
+    T.frames(math.floor(case[3] * 60))
+    local columns = 0
+    for x = 0, 400, 80 do
+      if T.inkAt(x, case[4], 80, case[5]) > 0 then columns = columns + 1 end
+    end
+    T.check(columns >= 4, string.format("%s: ink in %d of 6 columns across the top", case[1], columns))
+  end
+  -- The spiral sends its particles straight up; they swing round it over the seconds.
+  shown(tv.ParticleSpiral:create(), 240, 160)
+  local reached = {}
+  for _ = 1, 18 do
+    T.frames(10)
+    for _, box in ipairs({{"above", 240, 200}, {"below", 240, 120}, {"left", 200, 160}, {"right", 280, 160}}) do
+      if ink(box[2], box[3], 30, 30) > 0 then reached[box[1]] = true end
+    end
+  end
+  for _, side in ipairs({"above", "below", "left", "right"}) do
+    T.check(reached[side], "a spiral's particles sent upwards reach " .. side .. " it")
+  end
+  shown(tv.ParticleFireworks:create(), 240, 100)
+  T.frames(60)
+  local coloured, inked = 0, 0
+  local fw, fh = T.frameSize()
+  local bytes = T.region(0, 0, fw, fh)
+  for i = 1, #bytes, 4 do
+    local hi, lo = math.max(bytes[i], bytes[i + 1], bytes[i + 2]), math.min(bytes[i], bytes[i + 1], bytes[i + 2])
+    if hi > 40 then
+      inked = inked + 1
+      if hi - lo > 60 then coloured = coloured + 1 end
+    end
+  end
+  T.check(coloured > inked / 4, string.format("fireworks in colours: %d of %d inked pixels", coloured, inked))
+
+  -- Two emitters of one description each take their own random course.
+  local scene = tv.Scene:create()
+  for _, x in ipairs({120, 360}) do
+    local system = emitter({textureFileName = "res/dot.png", speed = 60, angleVariance = 180, startParticleSize = 4,
+                            particleLifespan = 2, maxParticles = 40})
+    system:setPosition(x, 160)
+    scene:addChild(system)
+  end
+  T.show(scene)
+  T.frames(30)
+  local lx, ly = T.pointToPixel(20, 60)
+  local rx, ry = T.pointToPixel(260, 60)
+  local left, right = T.region(lx, ly, 200, 200), T.region(rx, ry, 200, 200)
+  local differ = 0
+  for i = 1, #left, 4 do
+    if math.abs(left[i] - right[i]) > 60 then differ = differ + 1 end
+  end
+  T.check(differ > 100, "two emitters of one description draw different pictures (" .. differ .. " pixels differ)")
+
   -- Display frames: the particles show the frame's part of the picture. (Frames are made when
   -- used: the autorelease pool takes them at the end of a frame.)
   tv.SpriteFrameCache:getInstance():addSpriteFrames("res/sheet.plist")
