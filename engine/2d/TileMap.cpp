@@ -157,6 +157,10 @@ private:
             else if (orientation == "hexagonal") _info->_orientation = TMXOrientationHex;
             else if (orientation == "staggered") _info->_orientation = TMXOrientationStaggered;
             else _info->_orientation = TMXOrientationOrtho;
+            _info->_hexLayout.staggerRows = stringAttr(attrs, "staggeraxis") == "y";
+            _info->_hexLayout.staggerEven = stringAttr(attrs, "staggerindex") == "even";
+            const float side = floatAttr(attrs, "hexsidelength");
+            _info->_hexLayout.sideLength = std::isfinite(side) && side > 0 ? side : 0;
             _info->_mapSize = Size(floatAttr(attrs, "width"), floatAttr(attrs, "height"));
             _info->_tileSize = Size(floatAttr(attrs, "tilewidth"), floatAttr(attrs, "tileheight"));
             _info->_parentElement = TMXMapInfo::TMXPropertyMap;
@@ -560,6 +564,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _properties = layerInfo->getProperties();
     _mapTileSize = mapInfo->getTileSize();
     _layerOrientation = mapInfo->getOrientation();
+    _hexLayout = mapInfo->getHexLayout();
     setOpacity(layerInfo->_opacity);
     setPosition(offsetForLayer(layerInfo->_offset));
     setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height));
@@ -741,8 +746,15 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
     case TMXOrientationIso:
         return Vec2(tw / 2 * (_layerSize.width + x - y - 1), th / 2 * ((_layerSize.height * 2 - x - y) - 2));
     case TMXOrientationHex: {
-        const float diffY = oddX ? -th / 2 : 0;
-        return Vec2(x * tw * 3 / 4, (_layerSize.height - y - 1) * th + diffY);
+        // Alternate rows shift right by half a cell, or alternate columns down, and the cells
+        // overlap along the staggered axis by what their slanted sides take.
+        const bool shifted = (_hexLayout.staggerRows ? oddY : oddX) != _hexLayout.staggerEven;
+        if (_hexLayout.staggerRows) {
+            const float rowStep = (th + hexSide()) / 2;
+            return Vec2(x * tw + (shifted ? tw / 2 : 0), (_layerSize.height - y - 1) * rowStep);
+        }
+        const float columnStep = (tw + hexSide()) / 2;
+        return Vec2(x * columnStep, (_layerSize.height - y - 1) * th - (shifted ? th / 2 : 0));
     }
     case TMXOrientationStaggered: {
         const float diffX = oddY ? tw / 2 : 0;
@@ -751,6 +763,12 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
     default:
         return Vec2(x * tw, (_layerSize.height - y - 1) * th);
     }
+}
+
+float TMXLayer::hexSide() const {
+    const float cell = _hexLayout.staggerRows ? _mapTileSize.height : _mapTileSize.width;
+    // A side longer than the cell would step cells backwards.
+    return _hexLayout.sideLength > 0 ? std::min(_hexLayout.sideLength, cell) : cell / 2;
 }
 
 void TMXLayer::releaseMap() {
@@ -890,8 +908,15 @@ TMXCellRange TMXLayer::cellsInView(const Mat4& transform) const {
         break;
     }
     case TMXOrientationHex:
-        x0 = minX / (tw * 0.75), x1 = maxX / (tw * 0.75);
-        y0 = height - 1 - maxY / th, y1 = height - 1 - minY / th;
+        if (_hexLayout.staggerRows) {
+            const double rowStep = (th + hexSide()) / 2.0;
+            x0 = minX / tw, x1 = maxX / tw;
+            y0 = height - 1 - maxY / rowStep, y1 = height - 1 - minY / rowStep;
+        } else {
+            const double columnStep = (tw + hexSide()) / 2.0;
+            x0 = minX / columnStep, x1 = maxX / columnStep;
+            y0 = height - 1 - maxY / th, y1 = height - 1 - minY / th;
+        }
         break;
     case TMXOrientationStaggered:
         x0 = minX / tw, x1 = maxX / tw;

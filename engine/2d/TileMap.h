@@ -36,6 +36,13 @@ enum {
     TMXOrientationStaggered = 3,
 };
 
+// How the cells of a hexagonal map interlock.
+struct HexLayout {
+    bool staggerRows = false;   // "staggeraxis" y: rows shifted sideways; else columns shifted down
+    bool staggerEven = false;   // "staggerindex" even: the even rows or columns are the shifted ones
+    float sideLength = 0;       // "hexsidelength" in pixels; 0: half the cell
+};
+
 // A tile set: GIDs from firstGid on are the tiles of its image, left to right, top to bottom.
 class TMXTilesetInfo : public Ref {
 public:
@@ -130,6 +137,11 @@ public:
 
     int getOrientation() const { return _orientation; }
     void setOrientation(int orientation) { _orientation = orientation; }
+    // How a hexagonal map's cells interlock (its "staggeraxis", "staggerindex" and
+    // "hexsidelength"): alternate columns (axis x) or rows (axis y) are shifted by half a cell,
+    // the odd ones or the even ones; the side length (0: half the cell) sets how far they
+    // overlap.
+    const HexLayout& getHexLayout() const { return _hexLayout; }
     const Size& getMapSize() const { return _mapSize; }
     void setMapSize(const Size& size) { _mapSize = size; }
     const Size& getTileSize() const { return _tileSize; }
@@ -168,6 +180,7 @@ protected:
     friend class TMXReader;
 
     int _orientation = TMXOrientationOrtho;
+    HexLayout _hexLayout;
     Size _mapSize;
     Size _tileSize;
     Vector<TMXLayerInfo*> _layers;
@@ -302,6 +315,8 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
+    // The side length of the hexagons along the staggered axis, in points.
+    float hexSide() const;
     // The index of a coordinate inside the layer, or -1.
     long indexOf(const Vec2& tileCoordinate) const;
     Vec2 offsetForLayer(const Vec2& offset) const;
@@ -317,6 +332,7 @@ protected:
     Size _layerSize;
     Size _mapTileSize;
     int _layerOrientation = TMXOrientationOrtho;
+    HexLayout _hexLayout;
     std::vector<uint32_t> _tiles;
     bool _mapReleased = false;
     TMXTilesetInfo* _tileSet = nullptr;  // retained

@@ -54,12 +54,19 @@ T.run(function()
   local hex = tv.TMXTiledMap:create("res/hex.tmx")
   hex:setPosition(20, 150)
   scene:addChild(hex)
+  -- Hexagonal with rows staggered: the odd row sits half a tile right, and rows overlap by a
+  -- quarter of a tile.
+  local hexRows = tv.TMXTiledMap:create("res/hex_rows.tmx")
+  hexRows:setPosition(400, 30)
+  scene:addChild(hexRows)
   T.show(scene)
   T.expectAt(orthoProbes(), 8, "orthogonal map")
   T.expectAt({{364, 198, C, "the isometric tile"}, {310, 160, BLACK, "the empty bottom left of the isometric map"},
               {400, 198, BLACK, "right of the isometric tile"}}, 8, "isometric map")
   T.expectAt({{60, 174, Y, "the tile of column 1, half a tile down"}, {66, 204, BLACK, "above it"},
               {28, 206, BLACK, "the empty cell of column 0"}}, 8, "hexagonal map")
+  T.expectAt({{404, 80, Y, "row 0's tile"}, {444, 40, Y, "row 1's tile, half a tile right"},
+              {404, 40, BLACK, "left of row 1's tile, below row 0's"}}, 8, "hexagonal map of staggered rows")
 
   -- A tile's sprite shows the tile in its place, flips and all; changing the sprite changes
   -- what shows there.
