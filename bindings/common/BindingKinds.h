@@ -212,10 +212,20 @@ struct ValueVector : ValueKind<tavik2d::ValueVector, lua_read_value_vector,
                                lua_push_value_vector> {};
 // kind: IntKeyMap | arg result
 struct IntKeyMap : ValueKind<tavik2d::IntKeyMap, lua_read_int_key_map, lua_push_int_key_map> {};
-// Never fails on a value Lua can index: every field left out keeps its default.
+// Never fails on a value Lua can index: every field left out keeps its default (a string has
+// none of the fields). The fields are read by indexing the value, so one that Lua cannot index
+// (nil, a number, a boolean) raises Lua's own indexing error.
 // kind: FontDefinition | arg result
 struct FontDefinition : ValueKind<tavik2d::FontDefinition, lua_read_font_definition,
-                                  lua_push_font_definition> {};
+                                  lua_push_font_definition> {
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        if (!lua_istable(L, index)) {
+            lua_getfield(L, index, "fontName");  // [-1] nil, or raises
+            lua_pop(L, 1);
+        }
+        return lua_read_font_definition(L, index, out, luaName);
+    }
+};
 // Fields left out keep the configuration's defaults.
 // kind: TTFConfig | arg result
 struct TTFConfig : ValueKind<tavik2d::TTFConfig, lua_read_ttf_config, lua_push_ttf_config> {};

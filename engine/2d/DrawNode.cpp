@@ -9,6 +9,7 @@
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -57,6 +58,11 @@ DrawNode::Primitive& DrawNode::add(Shape shape, const Color4F& color) {
 
 unsigned int DrawNode::cappedSegments(unsigned int segments) {
     if (segments <= MAX_SEGMENTS) return segments;
+    // A negative count from a script arrives wrapped round, in the upper half of the range.
+    if (segments > static_cast<unsigned int>(INT_MAX)) {
+        log("DrawNode: a negative number of segments draws nothing");
+        return 0;
+    }
     log("DrawNode: %u segments are too many; drawing %u", segments, MAX_SEGMENTS);
     return MAX_SEGMENTS;
 }
@@ -122,6 +128,7 @@ void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool clos
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                           bool drawLineToCenter, float scaleX, float scaleY, const Color4F& color) {
+    segments = cappedSegments(segments);
     if (segments == 0) return;
     Primitive& p = add(Shape::Circle, color);
     p.vertices = ellipse(center, radius, angle, segments, scaleX, scaleY);
@@ -231,6 +238,7 @@ void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, cons
 
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                                float scaleX, float scaleY, const Color4F& color) {
+    segments = cappedSegments(segments);
     if (segments == 0) return;
     Primitive& p = add(Shape::SolidCircle, color);
     p.vertices = ellipse(center, radius, angle, segments, scaleX, scaleY);

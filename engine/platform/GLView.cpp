@@ -46,8 +46,10 @@ void GLView::setFrameSize(float width, float height) {
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
-    if (width <= 0 || height <= 0 || resolutionPolicy == ResolutionPolicy::UNKNOWN) {
-        log("GLView::setDesignResolutionSize: the size must be positive and the policy known");
+    // Written so that NaN, which compares false with everything, is refused too.
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) ||
+        resolutionPolicy == ResolutionPolicy::UNKNOWN) {
+        log("GLView::setDesignResolutionSize: the size must be positive and finite and the policy known");
         return;
     }
     _designResolutionSize = Size(width, height);

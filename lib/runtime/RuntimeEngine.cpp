@@ -19,6 +19,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -94,9 +95,18 @@ void RuntimeEngine::setProjectPath(const std::string& path) {
         replaceEachOccurrence(projectPath, "\\", "/");
     }
     runtimeProjectPath() = projectPath;
-    searchPaths.insert(searchPaths.begin(), projectPath);
-    searchPaths.insert(searchPaths.begin(), FileServer::getInstance()->getWritePath());
-    fileUtils->setSearchPaths(searchPaths);
+    // The two go first; where the list held them already (the project folder is the resource
+    // root), they are not searched a second time.
+    auto folder = [](std::string path) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        return path;
+    };
+    std::vector<std::string> ordered = {FileServer::getInstance()->getWritePath(), projectPath};
+    for (const std::string& path : searchPaths) {
+        if (std::none_of(ordered.begin(), ordered.end(), [&](const std::string& kept) { return folder(kept) == folder(path); }))
+            ordered.push_back(path);
+    }
+    fileUtils->setSearchPaths(ordered);
 }
 
 void RuntimeEngine::selectRuntimeForEntry() {

@@ -5,6 +5,15 @@ local T = require "playertest"
 local RED, GREEN, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 0}
 
 T.run(function()
+  -- The files are looked for in the project folder once (it is the resource root too).
+  local files = tv.FileUtils:getInstance()
+  local project = T.projectFile("")
+  local times = 0
+  for _, path in ipairs(files:getSearchPaths()) do
+    if path == project then times = times + 1 end
+  end
+  T.eq(times, 1, "the project folder among the search paths")
+
   T.eq(tv.Sprite:create("res/missing.png"), nil, "no sprite of a missing file")
   T.eq(tv.Sprite:create("res/corrupt.png"), nil, "no sprite of a corrupt file")
   T.eq(tv.Director:getInstance():getTextureCache():addImage("res/corrupt.png"), nil, "no texture of it")

@@ -63,14 +63,23 @@ T.run(function()
     {"fixed height keeps the height", 100, 160, FIXED_HEIGHT, {{230, 0, 10, 10}, RED},
       {{465, 5, RED}, {455, 5, BLACK}}},
   }
+  local function expectPolicy(p, what)
+    for _, probe in ipairs(p[6]) do
+      T.expectColor(T.pixel(probe[1], probe[2]), probe[3], 3, what .. string.format(" at pixel (%d, %d)", probe[1], probe[2]))
+    end
+  end
   for _, p in ipairs(policies) do
     view:setDesignResolutionSize(p[2], p[3], p[4])
     local s = tv.Scene:create()
     local r = p[5][1]
     s:addChild(rect(p[5][2], r[1], r[2], r[3], r[4]))
     T.show(s)
-    for _, probe in ipairs(p[6]) do
-      T.expectColor(T.pixel(probe[1], probe[2]), probe[3], 3, p[1] .. string.format(" at pixel (%d, %d)", probe[1], probe[2]))
-    end
+    expectPolicy(p, p[1])
+  end
+  -- Sizes that are not positive and finite are refused: the view keeps the design it has.
+  for _, size in ipairs({{0, 160}, {0 / 0, 160}, {100, math.huge}, {-math.huge, 160}, {100, 0 / 0}}) do
+    view:setDesignResolutionSize(size[1], size[2], SHOW_ALL)
+    T.frames(2)
+    expectPolicy(policies[#policies], string.format("after a design of %s x %s", tostring(size[1]), tostring(size[2])))
   end
 end)

@@ -47,6 +47,13 @@ T.run(function()
       node:setOpacity(128)
     end, {{102, 52, {128, 128, 128}}, {138, 68, {128, 128, 128}}, {98, 60, BLACK}, {142, 60, BLACK}}},
 
+    {"negative segment counts draw nothing", function(node)
+      node:drawCircle(p(60, 60), 30, 0, -1, true, c4f(RED))
+      node:drawCircle(p(160, 60), 30, 0, -32, false, 1, 1, c4f(RED))
+      node:drawSolidCircle(p(60, 160), 30, 0, -5, c4f(RED))
+      node:drawCircle(p(160, 160), 30, 0, 32, false, c4f(GREEN))
+    end, {{90, 60, BLACK}, {60, 60, BLACK}, {190, 60, BLACK}, {60, 160, BLACK}, {190, 160, GREEN}}},
+
     {"a colour's alpha blends it over what lies below", function(node)
       node:drawSolidRect(p(0, 0), p(100, 100), c4f(WHITE))
       node:drawSolidRect(p(50, 0), p(150, 100), c4f(BLUE, 0.5))

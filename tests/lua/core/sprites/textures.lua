@@ -60,15 +60,16 @@ t.case("Texture2D: initWithImage, getBitsPerPixelForFormat and initWithString fo
   t.eq(texture:getContentSize().width, 50, "the dimensions")
   t.truthy(texture:initWithString("hi", {fontSize = 10}), "a font definition")
   t.truthy(texture:getContentSize().width < wide, "from the definition's smaller size")
-  -- Two arguments are always the definition form: a font name, or any other value that is not a
-  -- table, is a definition with every field left out (the default size 32).
+  -- Two arguments are always the definition form, whose fields are read by indexing the value:
+  -- a font name is a definition with every field left out (the default size 32); a value Lua
+  -- cannot index raises Lua's indexing error.
   t.truthy(texture:initWithString("hi", {}), "every field left out")
   local default = texture:getContentSize().width .. "x" .. texture:getContentSize().height
-  for _, second in ipairs({"Courier", 5, false, "nil"}) do
-    if second == "nil" then second = nil end
-    texture:initWithString("x", {fontSize = 10})
-    t.eq(texture:initWithString("hi", second), true, "defaults for " .. tostring(second))
-    t.eq(texture:getContentSize().width .. "x" .. texture:getContentSize().height, default, "the default size")
+  texture:initWithString("x", {fontSize = 10})
+  t.eq(texture:initWithString("hi", "Courier"), true, "defaults for a font name")
+  t.eq(texture:getContentSize().width .. "x" .. texture:getContentSize().height, default, "the default size")
+  for _, case in ipairs({{5, "number"}, {false, "boolean"}, {nil, "nil"}}) do
+    t.raises("attempt to index a " .. case[2] .. " value", function() return texture:initWithString("hi", case[1]) end)
   end
   t.raises(count("member", "tv.Texture2D:initWithString", 2, 3), function() return texture:initWithString({}, "Arial") end)
   t.raises(count("member", "tv.Texture2D:initWithString", 7, 3),
