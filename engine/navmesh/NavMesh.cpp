@@ -617,17 +617,23 @@ void NavMeshAgent::completeOffMeshLink() {
     _heldAtLink = false;
     _linkData = OffMeshLinkData();
     if (!held || !_navMesh) return;
-    // The crossing is over where the link ends, whatever the game did with the node meanwhile.
-    if (Node* owner = getOwner()) owner->setPosition3D(end);
+    // The crossing is over where the link ends, whatever the game did with the node meanwhile
+    // (unless the agent does not place its node: then it rejoins where the node is).
+    Node* owner = getOwner();
+    if (owner && placesNode()) owner->setPosition3D(end);
     syncToAgent();
+}
+
+bool NavMeshAgent::placesNode() const {
+    return static_cast<int>(_syncFlag) & static_cast<int>(NavMeshAgentSyncFlag::AGENT_TO_NODE);
 }
 
 void NavMeshAgent::holdAtLink() {
     _heldAtLink = true;
     _navMesh->_detour->crowd->removeAgent(_agentID);
     _agentID = -1;
-    if (Node* owner = getOwner()) owner->setPosition3D(_linkData.startPosition);
-    _lastSyncedPosition = _linkData.startPosition;
+    Node* owner = getOwner();
+    if (owner && placesNode()) owner->setPosition3D(_linkData.startPosition);
 }
 
 void NavMeshAgent::afterUpdate(float dt) {
@@ -650,8 +656,7 @@ void NavMeshAgent::afterUpdate(float dt) {
     }
     _wasOnLink = onLink;
     if (onLink && !_heldAtLink && !_autoTraverseOffMeshLink && _agentID >= 0) holdAtLink();
-    const int flag = static_cast<int>(_syncFlag);
-    if (flag & static_cast<int>(NavMeshAgentSyncFlag::AGENT_TO_NODE)) syncToNode();
+    if (placesNode()) syncToNode();
     if (_moving && !_paused) {
         _totalTimeAfterMove += dt;
         if (_moveCallback) {

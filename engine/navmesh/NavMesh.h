@@ -73,7 +73,8 @@ public:
     // With auto traverse the mesh carries the agent over an off-mesh link. Without it the agent
     // stops at the link's start and leaves the mesh's steering: the game carries its node over
     // (a jump, a ladder) and calls completeOffMeshLink, which puts the agent at the link's end
-    // and lets it walk on.
+    // and lets it walk on. An agent whose sync flag keeps it from placing its node leaves the
+    // node where the game has it, at the start and at the end.
     void setAutoTraverseOffMeshLink(bool isAuto) { _autoTraverseOffMeshLink = isAuto; }
     bool isAutoTraverseOffMeshLink() const { return _autoTraverseOffMeshLink; }
     // Whether the agent is crossing an off-mesh link, and that link's ends.
@@ -109,6 +110,8 @@ protected:
     void afterUpdate(float dt);
     // Takes the agent out of the crowd at the start of the link it has reached.
     void holdAtLink();
+    // Whether the sync flag lets the agent place its node.
+    bool placesNode() const;
 
     NavMeshAgentParam _param;
     NavMesh* _navMesh = nullptr;  // the mesh detaches its agents before it goes

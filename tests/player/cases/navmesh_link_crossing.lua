@@ -10,18 +10,11 @@ local function screenX(x) return 40 + (x + 10) * 8 end
 local LINE = 160
 
 T.run(function()
-  local function write(name, text)
-    local path = T.projectFile(name)
-    local f = assert(io.open(path, "w"))
-    f:write(text)
-    f:close()
-    return path
-  end
   -- A floor and an island 10 apart, joined by a link from the floor's edge to the island's.
-  local meshFile = write("islands.obj", "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\n" ..
-                                        "v 20 0 -10\nv 40 0 -10\nv 40 0 10\nv 20 0 10\n" ..
-                                        "o floor\nf 1 4 3 2\no island\nf 5 8 7 6\n")
-  local linkFile = write("links.txt", "link 9 0 0  21 0 0  1\n")
+  local meshFile = T.writeProjectFile("islands.obj", "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\n" ..
+                                                    "v 20 0 -10\nv 40 0 -10\nv 40 0 10\nv 20 0 10\n" ..
+                                                    "o floor\nf 1 4 3 2\no island\nf 5 8 7 6\n")
+  local linkFile = T.writeProjectFile("links.txt", "link 9 0 0  21 0 0  1\n")
   local mesh = tv.NavMesh:create(meshFile, linkFile)
   T.check(mesh ~= nil, "the mesh of two islands")
 

@@ -11,14 +11,6 @@ local NaN, INF = 0 / 0, math.huge
 -- A 4 x 4 matrix that moves by (x, y, z).
 local function at(x, y, z) return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1} end
 
-local function writeFile(name, text)
-  local path = T.projectFile(name)
-  local f = assert(io.open(path, "w"))
-  f:write(text)
-  f:close()
-  return path
-end
-
 T.run(function()
   -- An L of 20 x 20 less a 10 x 10 corner: 300, where its hull has 350.
   local ell = {{x = 0, y = 0}, {x = 20, y = 0}, {x = 20, y = 10}, {x = 10, y = 10}, {x = 10, y = 20}, {x = 0, y = 20}}
@@ -113,11 +105,11 @@ T.run(function()
 
   -- Navigation meshes from models whose positions are no numbers are refused; the player goes on.
   for _, bad in ipairs({"nan", "inf", "-inf", "1e39"}) do
-    local path = writeFile("bad_" .. bad:gsub("%W", "_") .. ".obj",
-                           "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv " .. bad .. " 0 10\nf 1 4 3 2\n")
+    local path = T.writeProjectFile("bad_" .. bad:gsub("%W", "_") .. ".obj",
+                                   "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv " .. bad .. " 0 10\nf 1 4 3 2\n")
     T.eq(tv.NavMesh:create(path, ""), nil, "a model with " .. bad)
   end
-  local floor = writeFile("floor.obj", "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\nf 1 4 3 2\n")
+  local floor = T.writeProjectFile("floor.obj", "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\nf 1 4 3 2\n")
   T.check(tv.NavMesh:create(floor, "") ~= nil, "a good model still makes a mesh")
   T.frames(2)
 end)

@@ -387,6 +387,15 @@ function playertest.projectFile(name)
   return (resultFile and resultFile:match("^(.*)/") or ".") .. "/" .. name
 end
 
+-- Writes text to a file of the project's folder; returns its path.
+function playertest.writeProjectFile(name, text)
+  local path = playertest.projectFile(name)
+  local f = assert(io.open(path, "w"))
+  f:write(text)
+  f:close()
+  return path
+end
+
 local function u16(bytes, at) return bytes:byte(at) + bytes:byte(at + 1) * 256 end
 local function u32(bytes, at) return u16(bytes, at) + u16(bytes, at + 2) * 65536 end
 
