@@ -30,9 +30,15 @@ public:
     Vec2 getStartLocation() const { return _trail.startLocation(); }
     // getLocation() - getPreviousLocation().
     Vec2 getDelta() const { return _trail.delta(); }
+    // When the window system saw the touch's last event, in seconds of its own clock; 0 when the
+    // event came without a time. Events handled in one frame keep their own times apart, so a
+    // flick's speed can be told however slowly the frames come.
+    void setTime(double seconds) { _time = seconds; }
+    double getTime() const { return _time; }
 
 private:
     int _id = 0;
+    double _time = 0;
     ViewTrail _trail;
 };
 

@@ -152,6 +152,7 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
         int index = static_cast<int>(free - _touches.begin());
         auto* touch = new Touch();
         touch->setTouchInfo(index, toDesignX(xs[i]), toDesignY(ys[i]));
+        touch->setTime(_touchEventTime);
         *free = touch;
         _touchIdToIndex[ids[i]] = index;
         began.push_back(touch);
@@ -166,6 +167,7 @@ void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]) 
         if (it == _touchIdToIndex.end()) continue;
         Touch* touch = _touches[static_cast<size_t>(it->second)];
         touch->setTouchInfo(it->second, toDesignX(xs[i]), toDesignY(ys[i]));
+        touch->setTime(_touchEventTime);
         moved.push_back(touch);
     }
     dispatchTouches(EventTouch::EventCode::MOVED, moved);
@@ -178,6 +180,7 @@ void GLView::handleTouchesOfEndOrCancel(int eventCode, int num, intptr_t ids[], 
         if (it == _touchIdToIndex.end()) continue;
         Touch* touch = _touches[static_cast<size_t>(it->second)];
         touch->setTouchInfo(it->second, toDesignX(xs[i]), toDesignY(ys[i]));
+        touch->setTime(_touchEventTime);
         ended.push_back(touch);
         _touches[static_cast<size_t>(it->second)] = nullptr;
         _touchIdToIndex.erase(it);

@@ -110,6 +110,9 @@ public:
     virtual void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]);
     virtual void handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]);
     virtual void handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[]);
+    // The time (seconds of the window system's clock, 0 for none) that the touches handled from
+    // now on carry (Touch::getTime).
+    void setTouchEventTime(double seconds) { _touchEventTime = seconds; }
     // The touches in flight, by touch index.
     std::vector<Touch*> getAllTouches() const;
 
@@ -138,6 +141,7 @@ protected:
     // Touch index (0..MAX_TOUCHES-1) by the platform's id; the Touch objects are retained.
     std::map<intptr_t, int> _touchIdToIndex;
     std::vector<Touch*> _touches;
+    double _touchEventTime = 0;
 
     static GLContextAttrs s_glContextAttrs;
 };
@@ -186,7 +190,8 @@ public:
     // What the window calls on the view (its input and its lifetime).
     void onWindowClosed();
     void onContextReady(bool glewReady);
-    void onMouse(int kind, int button, float x, float y, float scrollX, float scrollY);
+    // time: when the window system saw the event, in seconds (0 for none).
+    void onMouse(int kind, int button, float x, float y, float scrollX, float scrollY, double time = 0);
     void onKey(int qtKey, bool pressed);
     // A key press (repeats included) with the text it types (UTF-8), for the text field that
     // holds the keyboard: Backspace deletes, Return ends the line, other text is inserted.

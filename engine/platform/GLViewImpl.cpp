@@ -208,8 +208,9 @@ private:
     void mouse(MouseKind kind, QMouseEvent* event) {
         if (!view) return;
         const QPointF at = event->position();
+        // The window system's clock, in milliseconds.
         view->onMouse(kind, engineButton(event->button()), static_cast<float>(at.x()),
-                      static_cast<float>(at.y()), 0, 0);
+                      static_cast<float>(at.y()), 0, 0, static_cast<double>(event->timestamp()) / 1000.0);
         event->accept();
     }
     void key(QKeyEvent* event, bool pressed) {
@@ -410,9 +411,10 @@ void GLViewImpl::setCursorVisible(bool visible) {
 
 void GLViewImpl::onWindowClosed() { _closed = true; }
 
-void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, float scrollY) {
+void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, float scrollY, double time) {
     // A touch handler may give the director another view and so drop this one.
     retain();
+    setTouchEventTime(time);
     intptr_t id = 0;
     const bool left = button == static_cast<int>(EventMouse::MouseButton::BUTTON_LEFT);
     EventMouse::MouseEventType type = EventMouse::MouseEventType::MOUSE_MOVE;
@@ -443,6 +445,7 @@ void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, 
     event.setMouseButton(button);
     if (kind == kMouseScroll) event.setScrollData(scrollX, scrollY);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    setTouchEventTime(0);
     release();
 }
 
