@@ -888,9 +888,11 @@ __attribute__((noinline)) void Node::visitChildren(Renderer* renderer, const Mat
         }
         const Vector<Node*>& list() const { return node->_visitedChildren ? *node->_visitedChildren : node->_children; }
     } visiting(this);
+    size_t i = 0, end = static_cast<size_t>(_children.size());
+    childrenInView(end, &i, &end);
+    end = std::min(end, static_cast<size_t>(_children.size()));
     // The list is asked for again after each child: a child's visit may have made the copy.
-    size_t i = 0;
-    for (;; ++i) {
+    for (; i < end; ++i) {
         const Vector<Node*>& list = visiting.list();
         if (i >= static_cast<size_t>(list.size())) break;
         Node* child = list.begin()[static_cast<std::ptrdiff_t>(i)];
@@ -898,7 +900,7 @@ __attribute__((noinline)) void Node::visitChildren(Renderer* renderer, const Mat
         child->visit(renderer, handed, flags);
     }
     if (drawn) draw(renderer, transform, flags);
-    for (;; ++i) {
+    for (; i < end; ++i) {
         const Vector<Node*>& list = visiting.list();
         if (i >= static_cast<size_t>(list.size())) break;
         list.begin()[static_cast<std::ptrdiff_t>(i)]->visit(renderer, handed, flags);

@@ -377,6 +377,9 @@ protected:
     // The part of visit for a node with children: those of negative local z, the node (when
     // drawn), the others. Out of line: a visit of a leaf needs none of it.
     void visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags, bool drawn);
+    // The children (sorted) that a visit reaches: [*first, *last) of count; all of them unless a
+    // node knows that only some of a long run of children can show (a list's container).
+    virtual void childrenInView(size_t /*count*/, size_t* /*first*/, size_t* /*last*/) const {}
     void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
     void updateCascadeOpacity();
     void disableCascadeOpacity();

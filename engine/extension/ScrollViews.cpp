@@ -1,4 +1,4 @@
-// The scroll view and the table view: offsets, zoom, dragging and the reuse of table cells.
+// The scroll view and the table view: offsets, zoom, drags and glides, and the reuse of table cells.
 #include "engine/extension/ScrollViews.h"
 
 #include "engine/base/Log.h"
@@ -6,6 +6,7 @@
 #include "engine/events/Touch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace tavik2d {
@@ -155,6 +156,7 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
         setContentOffsetInDuration(offset, kAnimatedScrollDuration);
         return;
     }
+    stopMotion();
     if (!_bounceable) {
         const Vec2 minOffset = minContainerOffset();
         const Vec2 maxOffset = maxContainerOffset();
@@ -167,27 +169,51 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
 
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float dt) {
     if (!_container) return;
-    if (dt <= 0) {
-        unschedule(kScrollKey);
-        _animating = false;
+    if (!(dt > 0)) {
         setContentOffset(offset, false);
         return;
     }
-    const Vec2 from = _container->getPosition();
-    float elapsed = 0;
-    _animating = true;
-    // A scheduled step of the view itself: it ends with the view, unlike an action on the container.
-    schedule([this, from, offset, dt, elapsed](float delta) mutable {
-        elapsed = std::min(elapsed + delta, dt);
-        if (_container) _container->setPosition(from + (offset - from) * (elapsed / dt));
-        notifyScroll();
-        if (elapsed >= dt) stoppedAnimatedScroll();
-    }, kScrollKey);
+    syncMotion();
+    _motion.moveTo(_container->getPosition(), offset, dt, false);
+    keepMoving();
 }
 
-void ScrollView::stoppedAnimatedScroll() {
-    _animating = false;
-    unschedule(kScrollKey);
+void ScrollView::syncMotion() {
+    _motion.setRange(minContainerOffset(), maxContainerOffset());
+    _motion.setAxes(_direction == Direction::HORIZONTAL || _direction == Direction::BOTH,
+                    _direction == Direction::VERTICAL || _direction == Direction::BOTH);
+    _motion.setBounceEnabled(_bounceable);
+    _motion.setStretch(Vec2(_viewSize.width, _viewSize.height));
+}
+
+// A step of the view itself, not an action on the container: it ends with the view.
+void ScrollView::keepMoving() {
+    if (!isScheduled(kScrollKey)) schedule([this](float dt) { stepMotion(dt); }, kScrollKey);
+}
+
+void ScrollView::stopMotion() {
+    _motion.stop();
+    // A drag under way still counts its frames.
+    if (!_motion.isDragging()) unschedule(kScrollKey);
+}
+
+void ScrollView::stepMotion(float dt) {
+    if (!_container || !(_motion.isMoving() || _motion.isDragging())) {
+        unschedule(kScrollKey);
+        return;
+    }
+    syncMotion();
+    // The delegate may let go of the view.
+    retain();
+    const ui::ScrollMotion::Step step = _motion.step(_container->getPosition(), dt);
+    applyMotion(step);
+    if (step.stopped) unschedule(kScrollKey);
+    release();
+}
+
+void ScrollView::applyMotion(const ui::ScrollMotion::Step& step) {
+    if (!step.moved || !_container) return;
+    _container->setPosition(step.position);
     notifyScroll();
 }
 
@@ -295,33 +321,47 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
     _touchPoint = location;
     _dragging = true;
     _touchMoved = false;
+    _touchCaughtMotion = _motion.isMoving();
+    syncMotion();
+    _motion.beginDrag(touch->getTime());
+    keepMoving();
     return true;
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
     if (!touch || !_dragging || !_container) return;
     const Vec2 location = convertToNodeSpace(touch->getLocation());
-    Vec2 delta = location - _touchPoint;
+    const Vec2 delta = location - _touchPoint;
     if (!_touchMoved && delta.length() < 7.0f) return;
     _touchMoved = true;
     _touchPoint = location;
-    if (_direction == Direction::VERTICAL) delta.x = 0;
-    if (_direction == Direction::HORIZONTAL) delta.y = 0;
-    if (_direction == Direction::NONE) delta = Vec2::ZERO;
-    setContentOffset(_container->getPosition() + delta, false);
+    syncMotion();
+    retain();
+    applyMotion(_motion.dragBy(_container->getPosition(), delta, touch->getTime()));
+    release();
 }
 
-void ScrollView::onTouchEnded(Touch*, Event*) {
+void ScrollView::onTouchEnded(Touch* touch, Event*) {
     if (!_dragging) return;
     _dragging = false;
-    relocateContainer(true);
+    if (!_container) return;
+    syncMotion();
+    retain();
+    applyMotion(_motion.endDrag(_container->getPosition(), touch ? touch->getTime() : 0));
+    if (_motion.isMoving()) keepMoving();
+    release();
 }
 
 void ScrollView::onTouchCancelled(Touch*, Event*) {
     if (!_dragging) return;
     _dragging = false;
     _touchMoved = false;
-    relocateContainer(false);
+    if (!_container) return;
+    syncMotion();
+    retain();
+    applyMotion(_motion.cancelDrag(_container->getPosition()));
+    if (_motion.isMoving()) keepMoving();
+    release();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -393,7 +433,10 @@ void TableView::updateCellPositions() {
     for (ssize_t i = 0; i < count; ++i) {
         _cellsPositions[static_cast<size_t>(i)] = position;
         const Size size = _dataSource->sizeForCellAtIndex(this, i);
-        position += _direction == Direction::HORIZONTAL ? size.width : size.height;
+        const float extent = _direction == Direction::HORIZONTAL ? size.width : size.height;
+        // Positions only grow, so the visible cells can be searched for: a size that is negative
+        // or not a number takes no room.
+        if (extent > 0 && std::isfinite(extent)) position += extent;
     }
     _cellsPositions[static_cast<size_t>(count)] = position;
 }
@@ -531,16 +574,10 @@ void TableView::scrollViewDidScroll(ScrollView*) {
     // The positions known are what can be laid out.
     const ssize_t count = std::min(asked, static_cast<ssize_t>(_cellsPositions.size()) - 1);
     if (_container && count > 0) {
-        const Vec2 offset = getContentOffset();
-        const float scale = getZoomScale();
-        const Rect view(-offset.x / scale, -offset.y / scale, _viewSize.width / scale, _viewSize.height / scale);
+        const auto [first, last] = visibleCells(count);
         std::vector<ssize_t> visible;
-        for (ssize_t i = 0; i < count; ++i) {
-            const Vec2 at = offsetFromIndex(i);
-            const float extent = _cellsPositions[static_cast<size_t>(i) + 1] - _cellsPositions[static_cast<size_t>(i)];
-            const Rect cell = _direction == Direction::HORIZONTAL ? Rect(at.x, at.y, extent, _viewSize.height)
-                                                                  : Rect(at.x, at.y, _viewSize.width, extent);
-            if (extent > 0 && view.intersectsRect(cell)) visible.push_back(i);
+        for (ssize_t i = first; i < last; ++i) {
+            if (_cellsPositions[static_cast<size_t>(i) + 1] > _cellsPositions[static_cast<size_t>(i)]) visible.push_back(i);
         }
         const Vector<TableViewCell*> used = _cellsUsed;
         for (TableViewCell* cell : used) {
@@ -552,6 +589,33 @@ void TableView::scrollViewDidScroll(ScrollView*) {
     }
     if (_tableViewDelegate) _tableViewDelegate->scrollViewDidScroll(this);
     release();
+}
+
+std::pair<ssize_t, ssize_t> TableView::visibleCells(ssize_t count) {
+    const Vec2 offset = getContentOffset();
+    const float scale = getZoomScale();
+    const Rect view(-offset.x / scale, -offset.y / scale, _viewSize.width / scale, _viewSize.height / scale);
+    const bool horizontal = _direction == Direction::HORIZONTAL;
+    // Every cell spans the view across the table.
+    const Rect across = horizontal ? Rect(view.getMinX(), 0, view.size.width, _viewSize.height)
+                                   : Rect(0, view.getMinY(), _viewSize.width, view.size.height);
+    if (!view.intersectsRect(across)) return {0, 0};
+    // The view along the table, as cell positions (which run from the top in a top-down table).
+    float from = horizontal ? view.getMinX() : view.getMinY();
+    float to = horizontal ? view.getMaxX() : view.getMaxY();
+    if (!horizontal && _vordering == VerticalFillOrder::TOP_DOWN) {
+        const float height = getContentSize().height;
+        const float top = height - to;
+        to = height - from;
+        from = top;
+    }
+    if (!(from <= to)) return {0, 0};
+    // Cell i spans [positions[i], positions[i + 1]]; touching the view counts as showing.
+    const auto begin = _cellsPositions.begin();
+    const auto end = begin + count;
+    const ssize_t first = std::lower_bound(begin + 1, end + 1, from) - (begin + 1);
+    const ssize_t last = std::upper_bound(begin, end, to) - begin;
+    return {first, std::max(first, last)};
 }
 
 void TableView::scrollViewDidZoom(ScrollView*) {
@@ -574,23 +638,30 @@ TableViewCell* TableView::cellAt(const Vec2& point) {
     return nullptr;
 }
 
+// The delegate may let go of the view in any of these: it keeps itself until they return.
 bool TableView::onTouchBegan(Touch* touch, Event* event) {
     if (!ScrollView::onTouchBegan(touch, event)) return false;
-    _touchedCell = cellAt(touch->getLocation());
+    // A touch that stops the gliding table touches no cell.
+    _touchedCell = _touchCaughtMotion ? nullptr : cellAt(touch->getLocation());
+    retain();
     if (_touchedCell && _tableViewDelegate) _tableViewDelegate->cellCallback2(this, _touchedCell);
+    release();
     return true;
 }
 
 void TableView::onTouchMoved(Touch* touch, Event* event) {
+    retain();
     ScrollView::onTouchMoved(touch, event);
     if (_touchedCell && _touchMoved) {
         TableViewCell* cell = _touchedCell;
         _touchedCell = nullptr;
         if (_tableViewDelegate) _tableViewDelegate->cellCallback3(this, cell);
     }
+    release();
 }
 
 void TableView::onTouchEnded(Touch* touch, Event* event) {
+    retain();
     if (TableViewCell* cell = _touchedCell) {
         _touchedCell = nullptr;
         cell->retain();
@@ -601,14 +672,17 @@ void TableView::onTouchEnded(Touch* touch, Event* event) {
         cell->release();
     }
     ScrollView::onTouchEnded(touch, event);
+    release();
 }
 
 void TableView::onTouchCancelled(Touch* touch, Event* event) {
+    retain();
     if (TableViewCell* cell = _touchedCell) {
         _touchedCell = nullptr;
         if (_tableViewDelegate) _tableViewDelegate->cellCallback3(this, cell);
     }
     ScrollView::onTouchCancelled(touch, event);
+    release();
 }
 
 } // namespace extension

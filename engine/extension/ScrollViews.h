@@ -4,11 +4,13 @@
 
 #include "engine/2d/Layer.h"
 #include "engine/ui/LayoutClipping.h"
+#include "engine/ui/ScrollMotion.h"
 #include "engine/actions/NodeActions.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Vector.h"
 
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
 
 // Shows the part of its container that lies inside its view size; touches drag the container.
 // The offset is the container's position; the minimum offset shows the container's far end.
+// Drags, glides and bounces move as every scrolling view's do (see ui::ScrollMotion): a bounceable
+// view lets a drag pull the container out past its range against a growing resistance and
+// springs it back on release; a flick leaves it gliding until it slows to a stop. The delegate
+// hears every step.
 class ScrollView : public Layer, public ActionTweenDelegate {
 public:
     enum class Direction : int {
@@ -120,7 +126,12 @@ private:
 protected:
     void relocateContainer(bool animated);
     void notifyScroll();
-    void stoppedAnimatedScroll();
+    void syncMotion();
+    // Steps the motion every frame while it moves.
+    void keepMoving();
+    void stopMotion();
+    void stepMotion(float dt);
+    void applyMotion(const ui::ScrollMotion::Step& step);
 
     Node* _container = nullptr;  // a child, retained
     ScrollViewDelegate* _delegate = nullptr;
@@ -130,10 +141,11 @@ protected:
     float _maxScale = 1;
     bool _dragging = false;
     bool _touchMoved = false;
+    bool _touchCaughtMotion = false;  // the touch under way stopped a moving container
     bool _bounceable = true;
     bool _clippingToBounds = true;
-    bool _animating = false;
     Vec2 _touchPoint;
+    ui::ScrollMotion _motion;
     ui::LayoutClipping _clipping;
 };
 
@@ -230,6 +242,8 @@ protected:
     void updateCellPositions();
     Vec2 offsetFromIndex(ssize_t index);
     ssize_t indexFromOffset(Vec2 offset);
+    // The cells [first, last) that touch the view, of the first count.
+    std::pair<ssize_t, ssize_t> visibleCells(ssize_t count);
     void moveCellOutOfSight(TableViewCell* cell);
     void placeCell(TableViewCell* cell, ssize_t index);
     TableViewCell* cellAt(const Vec2& point);

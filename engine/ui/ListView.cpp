@@ -3,8 +3,18 @@
 
 #include "engine/base/RetainedSlot.h"
 
+#include <algorithm>
+
 namespace tavik2d {
 namespace ui {
+
+namespace {
+
+// A touch held this long on an item without moving presses it: one that starts to scroll sooner
+// selects nothing.
+constexpr float kPressDelay = 0.1f;
+
+} // namespace
 
 Ref* ListView::createInstance() {
     return create();
@@ -212,20 +222,88 @@ void ListView::onSizeChanged() {
     requestRefreshView();
 }
 
+void ListView::innerChildrenInView(size_t count, size_t* first, size_t* last) const {
+    // Only a clipped list shows nothing beyond its bounds; only a stacked one has its children in
+    // the order of their places (its items, given z orders by index, and nothing else).
+    if (!_innerContainer || !isClippingEnabled() || _refreshViewDirty || count == 0) return;
+    if (_direction != Direction::VERTICAL && _direction != Direction::HORIZONTAL) return;
+    const Vector<Node*>& children = static_cast<const Layout*>(_innerContainer)->getChildren();
+    if (count != static_cast<size_t>(children.size()) || count != static_cast<size_t>(_items.size())) return;
+    if (children.front() != _items.front() || children.back() != _items.back()) return;
+    const Rect view = viewInInnerContainer();
+    const auto begin = children.begin(), end = children.end();
+    Vector<Node*>::const_iterator from, to;
+    if (_direction == Direction::HORIZONTAL) {
+        from = std::partition_point(begin, end, [&](Node* n) { return n->getBoundingBox().getMaxX() < view.getMinX(); });
+        to = std::partition_point(from, end, [&](Node* n) { return n->getBoundingBox().getMinX() <= view.getMaxX(); });
+    } else {
+        // Down from the top.
+        from = std::partition_point(begin, end, [&](Node* n) { return n->getBoundingBox().getMinY() > view.getMaxY(); });
+        to = std::partition_point(from, end, [&](Node* n) { return n->getBoundingBox().getMaxY() >= view.getMinY(); });
+    }
+    *first = static_cast<size_t>(from - begin);
+    *last = static_cast<size_t>(to - begin);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Selection
 
 void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
+    // The selection callbacks may let go of the list.
+    retain();
     ScrollView::interceptTouchEvent(event, sender, touch);
-    if (event == TouchEventType::MOVED) return;
-    // The item is the sender or the ancestor of it that sits in the container.
-    Node* node = sender;
-    while (node && node->getParent() != _innerContainer) node = node->getParent();
-    auto* item = dynamic_cast<Widget*>(node);
-    const ssize_t index = item ? _items.getIndex(item) : -1;
-    if (index < 0) return;
+    switch (event) {
+    case TouchEventType::BEGAN: {
+        // The item is the sender or the ancestor of it that sits in the container.
+        Node* node = sender;
+        while (node && node->getParent() != _innerContainer) node = node->getParent();
+        auto* item = dynamic_cast<Widget*>(node);
+        _pressedIndex = item ? _items.getIndex(item) : -1;
+        // A touch that stops a gliding list only stops it.
+        if (_touchCaughtMotion) _pressedIndex = -1;
+        // The frame that brings the press counts from the one before it: the hold starts after it.
+        _pressHeld = -1;
+        _selectingTouch = false;
+        break;
+    }
+    case TouchEventType::MOVED:
+        // A touch that became a scroll selects nothing (more).
+        if (_touchScrolled) {
+            _pressedIndex = -1;
+            _selectingTouch = false;
+        }
+        break;
+    default:
+        // A quick tap is a press and a release at once; a cancelled touch presses nothing more.
+        if (event == TouchEventType::ENDED && _pressedIndex >= 0) startSelection();
+        _pressedIndex = -1;
+        if (_selectingTouch) {
+            _selectingTouch = false;
+            selectedItemEvent(TouchEventType::ENDED);
+        }
+        break;
+    }
+    release();
+}
+
+void ListView::update(float dt) {
+    retain();
+    ScrollView::update(dt);
+    if (_pressedIndex >= 0 && _dragging && !_touchScrolled) {
+        _pressHeld = _pressHeld < 0 ? 0 : _pressHeld + dt;
+        if (_pressHeld >= kPressDelay) startSelection();
+    }
+    release();
+}
+
+void ListView::startSelection() {
+    const ssize_t index = _pressedIndex;
+    _pressedIndex = -1;
+    // The item may have gone while the touch was held.
+    if (index >= _items.size()) return;
     _curSelectedIndex = index;
-    selectedItemEvent(event);
+    _selectingTouch = true;
+    selectedItemEvent(TouchEventType::BEGAN);
 }
 
 void ListView::selectedItemEvent(TouchEventType event) {

@@ -10,7 +10,10 @@ namespace ui {
 
 // Items stack from the top (vertical lists) or from the left (horizontal lists), separated by
 // the items margin and aligned across the list by its gravity; the inner container grows to
-// hold them. A touch on an item (or inside it) selects it and reports the selection.
+// hold them. A touch on an item (or inside it) selects it: ON_SELECTED_ITEM_START once it has
+// held the item a moment without moving (or lets go sooner), ON_SELECTED_ITEM_END when it lets go.
+// A touch that becomes a scroll before that selects nothing, one that becomes a scroll after
+// sends no END, and one that only stops the gliding list selects nothing at all.
 class ListView : public ScrollView {
 public:
     enum class Gravity { LEFT, RIGHT, CENTER_HORIZONTAL, TOP, BOTTOM, CENTER_VERTICAL };
@@ -65,6 +68,7 @@ public:
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
+    void update(float dt) override;
     Widget* createCloneInstance() override;
 
 protected:
@@ -75,12 +79,18 @@ protected:
     void remedyLayoutParameter(Widget* item);
     void updateInnerContainerSize();
     void selectedItemEvent(TouchEventType event);
+    void startSelection();
+    // The items in view, found by halving: the list stacks them in order along its direction.
+    void innerChildrenInView(size_t count, size_t* first, size_t* last) const override;
 
     Widget* _model = nullptr;  // retained
     Vector<Widget*> _items;
     Gravity _gravity = Gravity::CENTER_VERTICAL;
     float _itemsMargin = 0;
     ssize_t _curSelectedIndex = -1;
+    ssize_t _pressedIndex = -1;     // the item the touch under way holds before it selects it
+    float _pressHeld = 0;           // how long it has held it
+    bool _selectingTouch = false;   // the touch under way selected an item and is no scroll yet
     bool _refreshViewDirty = true;
     ccListViewCallback _listViewEventCallback;
 };

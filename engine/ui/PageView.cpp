@@ -12,7 +12,13 @@ namespace ui {
 
 namespace {
 
+// How far a touch on a child must travel before it drags the pages instead of pressing the child.
 constexpr float kChildFocusCancelOffset = 5.0f;
+// A release at this speed (points a second) towards a neighbouring page turns to it, however
+// short the drag was.
+constexpr float kFlickSpeed = 400.0f;
+// The longest a turn takes (one that starts from rest).
+constexpr float kTurnSeconds = 0.3f;
 
 } // namespace
 
@@ -112,6 +118,7 @@ void PageView::removeAllChildrenWithCleanup(bool cleanup) {
     _pages.clear();
     _curPageIdx = 0;
     _offset = 0;
+    _motion.stop();
 }
 
 Layout* PageView::getPage(ssize_t index) const {
@@ -144,123 +151,166 @@ void PageView::setDirection(Direction direction) {
 }
 
 void PageView::setCurPageIndex(ssize_t index) {
+    _motion.stop();
     if (_pages.empty()) {
         _curPageIdx = 0;
         return;
     }
     _curPageIdx = std::max<ssize_t>(0, std::min(index, _pages.size() - 1));
     _offset = 0;
-    _turning = false;
     updatePagePositions();
 }
 
 void PageView::scrollToPage(ssize_t idx) {
     if (_pages.empty()) return;
-    startTurning(std::max<ssize_t>(0, std::min(idx, _pages.size() - 1)));
+    startTurning(std::max<ssize_t>(0, std::min(idx, _pages.size() - 1)), 0, true);
 }
 
 // The target becomes the current page at once; the offset that keeps the pages where they are
 // then runs down to 0.
-void PageView::startTurning(ssize_t target) {
+void PageView::startTurning(ssize_t target, float speed, bool asked) {
     const float extent = pageExtent();
     const float step = _direction == Direction::HORIZONTAL ? extent : -extent;
+    if (target != _curPageIdx || asked) _turnToReport = true;
     _offset += static_cast<float>(target - _curPageIdx) * step;
+    if (!std::isfinite(_offset)) _offset = 0;
     _curPageIdx = target;
     updatePagePositions();
-    if (_offset == 0) {
-        _turning = false;
-        if (_eventCallback) {
-            retain();
-            _eventCallback(this, EventType::TURNING);
-            release();
-        }
+    _motion.glideTo(Vec2(_offset, 0), Vec2::ZERO, speed, kTurnSeconds);
+    if (!_motion.isMoving()) {
+        _offset = 0;
+        updatePagePositions();
+        finishTurning();
         return;
     }
-    _turning = true;
-    _turnFrom = _offset;
-    _turnElapsed = 0;
     scheduleUpdate();
 }
 
-void PageView::update(float dt) {
-    Layout::update(dt);
-    if (!_turning) return;
-    _turnElapsed += dt;
-    const float progress = std::min(1.0f, _turnElapsed / _turnDuration);
-    _offset = _turnFrom * (1.0f - progress);
-    if (progress >= 1.0f) {
-        _offset = 0;
-        _turning = false;
-    }
-    updatePagePositions();
-    if (!_turning && _eventCallback) {
+void PageView::finishTurning() {
+    if (!_turnToReport) return;
+    _turnToReport = false;
+    if (_eventCallback) {
         retain();
         _eventCallback(this, EventType::TURNING);
         release();
     }
 }
 
-void PageView::dragBy(const Vec2& delta) {
+void PageView::update(float dt) {
+    Layout::update(dt);
+    if (!(_motion.isMoving() || _motion.isDragging())) return;
+    const ScrollMotion::Step step = _motion.step(Vec2(_offset, 0), dt);
+    if (step.moved) {
+        _offset = step.position.x;
+        updatePagePositions();
+    }
+    if (step.stopped) finishTurning();
+}
+
+void PageView::syncMotion() {
     const float extent = pageExtent();
-    _offset += _direction == Direction::HORIZONTAL ? delta.x : delta.y;
-    _offset = std::max(-extent, std::min(extent, _offset));
+    const bool previous = _curPageIdx > 0, next = _curPageIdx + 1 < _pages.size();
+    // Horizontal pages: a positive offset brings the previous page in; vertical: the next one.
+    const bool horizontal = _direction == Direction::HORIZONTAL;
+    const float high = (horizontal ? previous : next) ? extent : 0.0f;
+    const float low = (horizontal ? next : previous) ? -extent : 0.0f;
+    _motion.setRange(Vec2(low, 0), Vec2(high, 0));
+    _motion.setAxes(true, false);
+    _motion.setStretch(Vec2(extent, 0));
+}
+
+void PageView::touchPressed(Touch* touch) {
+    _dragging = true;
+    _touchScrolled = false;
+    syncMotion();
+    _motion.beginDrag(touch ? touch->getTime() : 0);
+    scheduleUpdate();
+}
+
+void PageView::touchMoved(Touch* touch, bool fromChild) {
+    if (!_dragging || !touch) return;
+    if (!_touchScrolled) {
+        const Vec2 travel = touch->getLocation() - touch->getStartLocation();
+        if (fromChild && !(std::hypot(travel.x, travel.y) > kChildFocusCancelOffset)) return;
+        _touchScrolled = true;
+    }
+    const Vec2 delta = touch->getDelta();
+    syncMotion();
+    const ScrollMotion::Step step =
+        _motion.dragBy(Vec2(_offset, 0), Vec2(_direction == Direction::HORIZONTAL ? delta.x : delta.y, 0), touch->getTime());
+    if (!step.moved) return;
+    _offset = step.position.x;
     updatePagePositions();
 }
 
-void PageView::releaseDrag() {
+void PageView::touchReleased(Touch* touch, bool cancelled) {
+    if (!_dragging) return;
     _dragging = false;
+    syncMotion();
+    if (cancelled) {
+        _motion.cancelDrag(Vec2(_offset, 0));
+    } else {
+        _motion.endDrag(Vec2(_offset, 0), touch ? touch->getTime() : 0);
+    }
+    const float speed = _motion.releaseVelocity().x;
     const float threshold = _usingCustomScrollThreshold ? _customScrollThreshold : pageExtent() / 2.0f;
     // Dragging left (or up, for vertical pages) brings the next page in.
-    const float towardsNext = _direction == Direction::HORIZONTAL ? -_offset : _offset;
+    const bool horizontal = _direction == Direction::HORIZONTAL;
+    const float towardsNext = horizontal ? -_offset : _offset;
+    const float speedTowardsNext = horizontal ? -speed : speed;
+    // A flick turns to the page it was thrown towards, once it has gone that way at all.
+    const bool flickNext = speedTowardsNext >= kFlickSpeed && towardsNext > kChildFocusCancelOffset;
+    const bool flickPrevious = speedTowardsNext <= -kFlickSpeed && towardsNext < -kChildFocusCancelOffset;
     ssize_t target = _curPageIdx;
-    if (towardsNext > threshold && _curPageIdx + 1 < _pages.size()) ++target;
-    if (towardsNext < -threshold && _curPageIdx > 0) --target;
-    startTurning(target);
+    if ((towardsNext > threshold || flickNext) && _curPageIdx + 1 < _pages.size()) ++target;
+    else if ((towardsNext < -threshold || flickPrevious) && _curPageIdx > 0) --target;
+    // The pages leave at the release's speed when it carries them the right way.
+    const float stepToTarget = static_cast<float>(target - _curPageIdx) * (horizontal ? pageExtent() : -pageExtent());
+    const float towardsRest = -(_offset + stepToTarget);
+    const float leaving = (towardsRest > 0) == (speed > 0) ? std::fabs(speed) : 0.0f;
+    startTurning(target, leaving, false);
 }
 
 bool PageView::onTouchBegan(Touch* touch, Event* event) {
     const bool pass = Layout::onTouchBegan(touch, event);
-    if (pass) {
-        _dragging = true;
-        _turning = false;
-    }
+    if (pass) touchPressed(touch);
     return pass;
 }
 
 void PageView::onTouchMoved(Touch* touch, Event* event) {
     Layout::onTouchMoved(touch, event);
-    if (_dragging && touch) dragBy(touch->getDelta());
+    touchMoved(touch, false);
 }
 
 void PageView::onTouchEnded(Touch* touch, Event* event) {
     Layout::onTouchEnded(touch, event);
-    if (_dragging) releaseDrag();
+    touchReleased(touch, false);
 }
 
 void PageView::onTouchCancelled(Touch* touch, Event* event) {
     Layout::onTouchCancelled(touch, event);
-    if (_dragging) releaseDrag();
+    touchReleased(touch, true);
 }
 
 void PageView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     if (!touch) return;
+    retain();
     switch (event) {
     case TouchEventType::BEGAN:
-        _dragging = true;
-        _turning = false;
+        touchPressed(touch);
         break;
-    case TouchEventType::MOVED: {
-        const Vec2 travel = touch->getLocation() - touch->getStartLocation();
-        if (std::hypot(travel.x, travel.y) > kChildFocusCancelOffset) {
-            if (sender) sender->setHighlighted(false);
-            if (_dragging) dragBy(touch->getDelta());
-        }
+    case TouchEventType::MOVED:
+        touchMoved(touch, true);
+        if (_touchScrolled && sender) sender->setHighlighted(false);
         break;
-    }
-    default:
-        if (_dragging) releaseDrag();
+    case TouchEventType::ENDED:
+        touchReleased(touch, false);
+        break;
+    case TouchEventType::CANCELED:
+        touchReleased(touch, true);
         break;
     }
+    release();
 }
 
 void PageView::onSizeChanged() {

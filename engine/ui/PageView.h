@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ui/Layout.h"
+#include "engine/ui/ScrollMotion.h"
 
 #include <functional>
 
@@ -10,9 +11,12 @@ namespace ui {
 
 // Pages are layouts of the view's size, side by side along the direction: page i lies i page
 // widths to the right of the current one (or i page heights below it). Turning moves every page
-// over a short time while the view runs, then reports TURNING; setCurPageIndex turns at once.
-// Dragging a touch moves the pages; on release the view turns to the neighbouring page when the
-// drag went past the threshold (half a page unless a custom threshold is used), else back.
+// over a short time while the view runs, slowing down onto the page; setCurPageIndex turns at
+// once. Dragging a touch moves the pages (against a growing resistance past the first and the
+// last page, and past one page either way); on release the view turns to the neighbouring page
+// when the drag went past the threshold (half a page unless a custom threshold is used) or was
+// flicked towards it, else back. TURNING is sent when a turn comes to rest on another page than
+// the one shown before, and at the end of every scrollToPage.
 class PageView : public Layout {
 public:
     enum class Direction { HORIZONTAL, VERTICAL };
@@ -56,7 +60,7 @@ public:
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-    bool isTurning() const { return _turning; }
+    bool isTurning() const { return _motion.isTimedMove(); }
     // The offset of the current page from its resting place while dragging or turning.
     float getScrollOffset() const { return _offset; }
 
@@ -77,21 +81,26 @@ protected:
     // Places every page by the current index and offset.
     void updatePagePositions();
     float pageExtent() const;
-    void startTurning(ssize_t target);
-    void dragBy(const Vec2& delta);
-    void releaseDrag();
+    // Makes target the current page and moves the pages onto it, leaving at `speed`; a turn
+    // asked for by a script reports TURNING whatever page it ends on.
+    void startTurning(ssize_t target, float speed, bool asked);
+    void finishTurning();
+    // The offsets a drag may take without resistance: up to one page towards each neighbour.
+    void syncMotion();
+    void touchPressed(Touch* touch);
+    void touchMoved(Touch* touch, bool fromChild);
+    void touchReleased(Touch* touch, bool cancelled);
 
     Vector<Layout*> _pages;
     ssize_t _curPageIdx = 0;
     Direction _direction = Direction::HORIZONTAL;
     float _customScrollThreshold = 0;
     bool _usingCustomScrollThreshold = false;
-    float _offset = 0;         // positive: the pages moved right (up for vertical pages)
-    bool _turning = false;
-    float _turnFrom = 0;
-    float _turnElapsed = 0;
-    float _turnDuration = 0.3f;
+    float _offset = 0;  // positive: the pages moved right (up for vertical pages)
+    ScrollMotion _motion;  // the offset is its x
     bool _dragging = false;
+    bool _touchScrolled = false;
+    bool _turnToReport = false;
     ccPageViewCallback _eventCallback;
 };
 

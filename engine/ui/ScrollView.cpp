@@ -1,8 +1,9 @@
-// The scroll view: inner-container bounds, jumps, timed scrolls and touch drags.
+// The scroll view: inner-container bounds, jumps, timed scrolls, drags, glides and bounces.
 #include "engine/ui/ScrollView.h"
 
 #include "engine/2d/Layer.h"
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/events/Touch.h"
 
@@ -19,13 +20,25 @@ constexpr float kChildFocusCancelOffset = 5.0f;
 
 } // namespace
 
+// A layout that lets its view say which of its children can show, so that a long list visits
+// only the few in view.
+class ScrollView::InnerContainer : public Layout {
+public:
+    TV_CREATE_FUNC(InnerContainer)
+
+protected:
+    void childrenInView(size_t count, size_t* first, size_t* last) const override {
+        if (auto* view = dynamic_cast<const ScrollView*>(getParent())) view->innerChildrenInView(count, first, last);
+    }
+};
+
 Ref* ScrollView::createInstance() {
     return create();
 }
 
 ScrollView::ScrollView() {
     // Made here, not in init, so a view made without init still has its container.
-    _innerContainer = Layout::create();
+    _innerContainer = InnerContainer::create();
     if (_innerContainer) Layout::addChild(_innerContainer, 1, 1);
 }
 
@@ -114,7 +127,11 @@ void ScrollView::setInnerContainerSize(const Size& size) {
     if (!_innerContainer) return;
     const Size old = _innerContainer->getContentSize();
     const Vec2 position = _innerContainer->getPosition();
-    const Size fitted(std::max(size.width, _contentSize.width), std::max(size.height, _contentSize.height));
+    if (!std::isfinite(size.width) || !std::isfinite(size.height))
+        log("ScrollView::setInnerContainerSize: a size that is not a number counts as the view's");
+    // std::max keeps a NaN first argument: the view's size goes first.
+    const Size fitted(std::max(_contentSize.width, std::isfinite(size.width) ? size.width : 0.0f),
+                      std::max(_contentSize.height, std::isfinite(size.height) ? size.height : 0.0f));
     _innerContainer->setContentSize(fitted);
     // The content's top edge stays where it was.
     const float top = position.y + old.height;
@@ -149,30 +166,69 @@ Vec2 ScrollView::clampPosition(const Vec2& position) const {
     return Vec2(std::max(low.x, std::min(high.x, position.x)), std::max(low.y, std::min(high.y, position.y)));
 }
 
+Rect ScrollView::viewInInnerContainer() const {
+    if (!_innerContainer) return Rect();
+    const Mat4& toContainer = _innerContainer->getParentToNodeTransform();
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const Vec2 corners[4] = {Vec2(0, 0), Vec2(_contentSize.width, 0), Vec2(0, _contentSize.height),
+                             Vec2(_contentSize.width, _contentSize.height)};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 point(corners[i].x, corners[i].y, 0);
+        toContainer.transformPoint(&point);
+        minX = i ? std::min(minX, point.x) : point.x;
+        maxX = i ? std::max(maxX, point.x) : point.x;
+        minY = i ? std::min(minY, point.y) : point.y;
+        maxY = i ? std::max(maxY, point.y) : point.y;
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
 void ScrollView::moveInnerContainerTo(const Vec2& position) {
     if (!_innerContainer) return;
+    _motion.stop();
     const Vec2 target = clampPosition(position);
     const Vec2 old = _innerContainer->getPosition();
     if (target.x == old.x && target.y == old.y) return;
+    placeContainer(target, ScrollMotion::reachedEdges(old, target, minPosition(), maxPosition()));
+}
+
+void ScrollView::placeContainer(const Vec2& position, unsigned reached) {
+    if (!_innerContainer) return;
     // The callbacks may let go of the view: keep it until the last one returns.
     retain();
-    _innerContainer->setPosition(target);
+    _innerContainer->setPosition(position);
     dispatchScrollEvent(EventType::CONTAINER_MOVED);
-    const Vec2 low = minPosition(), high = maxPosition();
-    if (target.y != old.y) {
-        if (target.y == low.y) dispatchScrollEvent(EventType::SCROLL_TO_TOP);
-        if (target.y == high.y) dispatchScrollEvent(EventType::SCROLL_TO_BOTTOM);
-    }
-    if (target.x != old.x) {
-        if (target.x == high.x) dispatchScrollEvent(EventType::SCROLL_TO_LEFT);
-        if (target.x == low.x) dispatchScrollEvent(EventType::SCROLL_TO_RIGHT);
-    }
+    if (reached & ScrollMotion::LOW_Y) dispatchScrollEvent(EventType::SCROLL_TO_TOP);
+    if (reached & ScrollMotion::HIGH_Y) dispatchScrollEvent(EventType::SCROLL_TO_BOTTOM);
+    if (reached & ScrollMotion::HIGH_X) dispatchScrollEvent(EventType::SCROLL_TO_LEFT);
+    if (reached & ScrollMotion::LOW_X) dispatchScrollEvent(EventType::SCROLL_TO_RIGHT);
     dispatchScrollEvent(EventType::SCROLLING);
     release();
 }
 
 void ScrollView::dispatchScrollEvent(EventType event) {
     if (_eventCallback) _eventCallback(this, event);
+}
+
+void ScrollView::syncMotion() {
+    _motion.setRange(minPosition(), maxPosition());
+    _motion.setAxes(_direction == Direction::HORIZONTAL || _direction == Direction::BOTH,
+                    _direction == Direction::VERTICAL || _direction == Direction::BOTH);
+    _motion.setBounceEnabled(_bounceEnabled);
+    _motion.setInertiaEnabled(_inertiaScrollEnabled);
+    _motion.setStretch(Vec2(_contentSize.width, _contentSize.height));
+}
+
+void ScrollView::applyMotion(const ScrollMotion::Step& step) {
+    if (!_innerContainer) return;
+    retain();
+    if (step.moved) placeContainer(step.position, step.reached);
+    if (step.bounced & ScrollMotion::LOW_Y) dispatchScrollEvent(EventType::BOUNCE_TOP);
+    if (step.bounced & ScrollMotion::HIGH_Y) dispatchScrollEvent(EventType::BOUNCE_BOTTOM);
+    if (step.bounced & ScrollMotion::HIGH_X) dispatchScrollEvent(EventType::BOUNCE_LEFT);
+    if (step.bounced & ScrollMotion::LOW_X) dispatchScrollEvent(EventType::BOUNCE_RIGHT);
+    if (step.stopped) dispatchScrollEvent(EventType::AUTOSCROLL_ENDED);
+    release();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,41 +262,22 @@ void ScrollView::jumpToPercentBothDirection(const Vec2& percent) {
 void ScrollView::startAutoScroll(const Vec2& destination, float timeInSec, bool attenuated) {
     const Vec2 target = clampPosition(destination);
     if (!(timeInSec > 0) || !_innerContainer) {
-        stopAutoScroll();
         retain();
         moveInnerContainerTo(target);
         dispatchScrollEvent(EventType::AUTOSCROLL_ENDED);
         release();
         return;
     }
-    _autoScrolling = true;
-    _autoScrollAttenuated = attenuated;
-    _autoScrollDuration = timeInSec;
-    _autoScrollElapsed = 0;
-    _autoScrollStart = _innerContainer->getPosition();
-    _autoScrollTarget = target;
+    syncMotion();
+    _motion.moveTo(_innerContainer->getPosition(), target, timeInSec, attenuated);
     scheduleUpdate();
-}
-
-void ScrollView::stopAutoScroll() {
-    _autoScrolling = false;
 }
 
 void ScrollView::update(float dt) {
     Layout::update(dt);
-    if (!_autoScrolling) return;
-    _autoScrollElapsed += dt;
-    float progress = std::min(1.0f, _autoScrollElapsed / _autoScrollDuration);
-    const bool done = progress >= 1.0f;
-    if (_autoScrollAttenuated) progress = 1.0f - std::pow(1.0f - progress, 3.0f);
-    retain();
-    moveInnerContainerTo(_autoScrollStart + (_autoScrollTarget - _autoScrollStart) * progress);
-    if (done && _autoScrolling) {
-        _autoScrolling = false;
-        moveInnerContainerTo(_autoScrollTarget);
-        dispatchScrollEvent(EventType::AUTOSCROLL_ENDED);
-    }
-    release();
+    if (!_innerContainer || !(_motion.isMoving() || _motion.isDragging())) return;
+    syncMotion();
+    applyMotion(_motion.step(_innerContainer->getPosition(), dt));
 }
 
 void ScrollView::scrollToBottom(float t, bool a) { startAutoScroll(Vec2(getInnerContainerPosition().x, maxPosition().y), t, a); }
@@ -277,7 +314,7 @@ void ScrollView::updateScrollBars() {
         _scrollBarsSeen = true;
         _scrollBarsShownFor = position;
     }
-    if (position != _scrollBarsShownFor || _dragging || _autoScrolling) {
+    if (position != _scrollBarsShownFor || isScrolling()) {
         _scrollBarsShownFor = position;
         _scrollBarsIdle = 0;
     } else {
@@ -331,60 +368,77 @@ void ScrollView::setScrollBarPositionFromCorner(const Vec2& position) {
 // ---------------------------------------------------------------------------------------------
 // Touches
 
-void ScrollView::scrollByTouch(const Vec2& delta) {
-    Vec2 move = delta;
-    switch (_direction) {
-    case Direction::VERTICAL: move.x = 0; break;
-    case Direction::HORIZONTAL: move.y = 0; break;
-    case Direction::NONE: return;
-    default: break;
+void ScrollView::touchPressed(Touch* touch) {
+    _dragging = true;
+    _touchScrolled = false;
+    _touchCaughtMotion = _motion.isMoving();
+    syncMotion();
+    _motion.beginDrag(touch ? touch->getTime() : 0);
+    scheduleUpdate();
+}
+
+void ScrollView::touchMoved(Touch* touch, bool fromChild) {
+    if (!_dragging || !touch || !_innerContainer || _direction == Direction::NONE) return;
+    if (!_touchScrolled) {
+        // A child keeps the touch as a press until it has travelled some way.
+        const Vec2 travel = touch->getLocation() - touch->getStartLocation();
+        if (fromChild && !(std::hypot(travel.x, travel.y) > kChildFocusCancelOffset)) return;
+        _touchScrolled = true;
     }
-    moveInnerContainerTo(getInnerContainerPosition() + move);
+    syncMotion();
+    applyMotion(_motion.dragBy(_innerContainer->getPosition(), touch->getDelta(), touch->getTime()));
+}
+
+void ScrollView::touchReleased(Touch* touch, bool cancelled) {
+    if (!_dragging) return;
+    _dragging = false;
+    if (!_innerContainer) return;
+    syncMotion();
+    const Vec2 at = _innerContainer->getPosition();
+    applyMotion(cancelled ? _motion.cancelDrag(at) : _motion.endDrag(at, touch ? touch->getTime() : 0));
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
     const bool pass = Layout::onTouchBegan(touch, event);
-    if (pass) {
-        _dragging = true;
-        stopAutoScroll();
-    }
+    if (pass) touchPressed(touch);
     return pass;
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event* event) {
     Layout::onTouchMoved(touch, event);
-    if (_dragging && touch) scrollByTouch(touch->getDelta());
+    touchMoved(touch, false);
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* event) {
     Layout::onTouchEnded(touch, event);
-    _dragging = false;
+    touchReleased(touch, false);
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
     Layout::onTouchCancelled(touch, event);
-    _dragging = false;
+    touchReleased(touch, true);
 }
 
 void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     if (!touch) return;
+    // The sender and the callbacks of a move may let go of the view.
+    retain();
     switch (event) {
     case TouchEventType::BEGAN:
-        _dragging = true;
-        stopAutoScroll();
+        touchPressed(touch);
         break;
-    case TouchEventType::MOVED: {
-        const Vec2 travel = touch->getLocation() - touch->getStartLocation();
-        if (std::hypot(travel.x, travel.y) > kChildFocusCancelOffset) {
-            if (sender) sender->setHighlighted(false);
-            if (_dragging) scrollByTouch(touch->getDelta());
-        }
+    case TouchEventType::MOVED:
+        touchMoved(touch, true);
+        if (_touchScrolled && sender) sender->setHighlighted(false);
         break;
-    }
-    default:
-        _dragging = false;
+    case TouchEventType::ENDED:
+        touchReleased(touch, false);
+        break;
+    case TouchEventType::CANCELED:
+        touchReleased(touch, true);
         break;
     }
+    release();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/ScrollMotion.h"
 
 namespace tavik2d {
 class LayerColor;
@@ -14,13 +15,20 @@ namespace tavik2d {
 namespace ui {
 
 // Children go into the inner container, a layout at least as large as the view whose position
-// (its lower-left corner in the view) is what scrolling changes. The container never leaves the
-// view's bounds: at the top its upper edge meets the view's upper edge (y = view height - inner
-// height), at the bottom y = 0, at the left x = 0, at the right x = view width - inner width.
-// Jumps move it at once; scrolls move it over the given time, frame by frame, while the view
-// runs. Dragging a touch moves it along the view's direction. While the container is larger than
-// the view, scroll bars along the right and bottom edges show which part of it is in view; with
-// auto-hide they show only while the container moves and for the auto-hide time after.
+// (its lower-left corner in the view) is what scrolling changes. At rest the container stays
+// within the view's bounds: at the top its upper edge meets the view's upper edge (y = view
+// height - inner height), at the bottom y = 0, at the left x = 0, at the right x = view width -
+// inner width. Jumps move it at once; scrolls move it over the given time, frame by frame, while
+// the view runs. Dragging a touch moves it along the view's direction (see ScrollMotion): with
+// bounce a drag pulls it out past an edge against a growing resistance and it springs back on
+// release; with inertia a flick leaves it gliding on until it slows to a stop. While the
+// container is larger than the view, scroll bars along the right and bottom edges show which part
+// of it is in view; with auto-hide they show only while the container moves and for the
+// auto-hide time after.
+//
+// Events: CONTAINER_MOVED and SCROLLING whenever the container moves, SCROLL_TO_<edge> when it
+// comes to an edge from inside, BOUNCE_<edge> when it starts to spring back from beyond one, and
+// AUTOSCROLL_ENDED when a timed scroll, a glide or a spring comes to rest.
 class ScrollView : public Layout {
 public:
     enum class Direction { NONE, VERTICAL, HORIZONTAL, BOTH };
@@ -56,7 +64,7 @@ public:
     // Never smaller than the view.
     void setInnerContainerSize(const Size& size);
     const Size& getInnerContainerSize() const;
-    // Kept within the view's bounds.
+    // Kept within the view's bounds; stops any motion.
     void setInnerContainerPosition(const Vec2& position);
     const Vec2& getInnerContainerPosition() const;
 
@@ -86,7 +94,9 @@ public:
     void scrollToPercentVertical(float percent, float timeInSec, bool attenuated);
     void scrollToPercentHorizontal(float percent, float timeInSec, bool attenuated);
     void scrollToPercentBothDirection(const Vec2& percent, float timeInSec, bool attenuated);
-    bool isAutoScrolling() const { return _autoScrolling; }
+    bool isAutoScrolling() const { return _motion.isTimedMove(); }
+    // A touch holds the container, or it glides, springs back or scrolls over time.
+    bool isScrolling() const { return _dragging || _motion.isMoving(); }
 
     // --- Behaviour and scroll bar state ----------------------------------------------------------
     void setBounceEnabled(bool enabled) { _bounceEnabled = enabled; }
@@ -140,19 +150,35 @@ public:
     Widget* createCloneInstance() override;
 
 protected:
+    class InnerContainer;
+
     void onSizeChanged() override;
     void copySpecialProperties(Widget* model) override;
     // The lowest container position (bottom, left) and the highest allowed, per axis.
     Vec2 minPosition() const;
     Vec2 maxPosition() const;
     Vec2 clampPosition(const Vec2& position) const;
-    // Moves the container to the (clamped) position and reports the move.
+    // Moves the container to the (clamped) position at once, stopping any motion, and reports it.
     void moveInnerContainerTo(const Vec2& position);
     void startAutoScroll(const Vec2& destination, float timeInSec, bool attenuated);
-    void stopAutoScroll();
-    // Moves by a touch's delta along the view's direction.
-    void scrollByTouch(const Vec2& delta);
+    // Hands the motion the view's range, axes and settings.
+    void syncMotion();
+    // Puts the container where a step of the motion took it and sends that step's events.
+    void applyMotion(const ScrollMotion::Step& step);
+    void placeContainer(const Vec2& position, unsigned reachedEdges);
     void dispatchScrollEvent(EventType event);
+
+    // One touch's life on the view, from itself or handed up by a child: a press takes hold of
+    // the container; moves drag it once the touch has travelled far enough from where it began
+    // (at once for a touch on the view itself); the release lets it glide.
+    void touchPressed(Touch* touch);
+    void touchMoved(Touch* touch, bool fromChild);
+    void touchReleased(Touch* touch, bool cancelled);
+    // Which of the inner container's (sorted) children can show: [*first, *last) of count, left
+    // as they are when every child may.
+    virtual void innerChildrenInView(size_t /*count*/, size_t* /*first*/, size_t* /*last*/) const {}
+    // The view's rectangle in the inner container's space.
+    Rect viewInInnerContainer() const;
     // Places, sizes and shows the scroll bars for the container's position.
     void updateScrollBars();
 
@@ -160,13 +186,10 @@ protected:
     Direction _direction = Direction::VERTICAL;
     ccScrollViewCallback _eventCallback;
 
-    bool _autoScrolling = false;
-    bool _autoScrollAttenuated = false;
-    float _autoScrollDuration = 0;
-    float _autoScrollElapsed = 0;
-    Vec2 _autoScrollStart;
-    Vec2 _autoScrollTarget;
-    bool _dragging = false;
+    ScrollMotion _motion;
+    bool _dragging = false;          // a touch holds the container
+    bool _touchScrolled = false;     // the touch has moved the container: it is a scroll, not a press
+    bool _touchCaughtMotion = false; // the touch stopped a moving container
 
     bool _bounceEnabled = false;
     bool _inertiaScrollEnabled = true;

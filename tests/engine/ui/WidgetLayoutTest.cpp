@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace tavik2d;
@@ -242,12 +243,94 @@ TEST_F(WidgetTest, DraggingPastTheThresholdTurnsThePage) {
     EXPECT_EQ(turns, 1);
     EXPECT_EQ(pages->getPage(1)->getPosition(), Vec2(0, 0));
 
+    // 20 to the right, slowly: back where it was, and no page turned.
     touch(0, 50, 50);
-    touch(1, 70, 50);  // 20 to the right: back where it was
+    for (int x = 52; x <= 70; x += 2) {
+        frame();
+        touch(1, static_cast<float>(x), 50);
+    }
+    frame();
     touch(2, 70, 50);
     for (int i = 0; i < 30 && pages->isTurning(); ++i) frame();
     EXPECT_EQ(pages->getCurPageIndex(), 1);
     EXPECT_EQ(pages->getPage(0)->getPosition(), Vec2(-100, 0));
+    EXPECT_EQ(turns, 1);
+}
+
+// Callbacks that take the view out of the scene, where nothing else holds it, in the middle of a
+// drag, a glide or a turn: the view finishes what it was doing without touching freed memory.
+TEST_F(WidgetTest, ViewsRemovedInTheirOwnCallbacksStayHarmless) {
+    struct Case {
+        const char* what;
+        std::function<Widget*(std::function<void()> remove)> make;
+    };
+    auto items = [](ListView* list) {
+        list->setContentSize(Size(100, 100));
+        for (int i = 0; i < 20; ++i) {
+            Layout* item = box(100, 40);
+            item->setTouchEnabled(true);
+            list->pushBackCustomItem(item);
+        }
+    };
+    const Case cases[] = {
+        {"a list scrolled by a drag", [&](std::function<void()> remove) {
+             ListView* list = ListView::create();
+             items(list);
+             static_cast<ScrollView*>(list)->addEventListener([remove](Ref*, ScrollView::EventType e) {
+                 if (e == ScrollView::EventType::SCROLLING) remove();
+             });
+             return list;
+         }},
+        {"a list at the end of its glide", [&](std::function<void()> remove) {
+             ListView* list = ListView::create();
+             items(list);
+             static_cast<ScrollView*>(list)->addEventListener([remove](Ref*, ScrollView::EventType e) {
+                 if (e == ScrollView::EventType::AUTOSCROLL_ENDED) remove();
+             });
+             return list;
+         }},
+        {"a list selecting an item", [&](std::function<void()> remove) {
+             ListView* list = ListView::create();
+             items(list);
+             list->addEventListener([remove](Ref*, ListView::EventType) { remove(); });
+             return list;
+         }},
+        {"a page view turning", [&](std::function<void()> remove) {
+             PageView* pages = PageView::create();
+             pages->setContentSize(Size(100, 100));
+             for (int i = 0; i < 3; ++i) pages->addPage(Layout::create());
+             pages->addEventListener([remove](Ref*, PageView::EventType) { remove(); });
+             return pages;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only the scene holds the view: once removed it is gone, and only the flag is read.
+        Widget* view = nullptr;
+        bool removed = false;
+        view = c.make([&] {
+            if (removed) return;
+            removed = true;
+            view->removeFromParent();
+        });
+        scene->addChild(view);
+        frame();
+        touch(0, 80, 50);
+        frame();
+        touch(2, 80, 50);  // a tap
+        frame();
+        if (!removed) {
+            touch(0, 80, 50);
+            for (int step = 1; step <= 3; ++step) {
+                frame();
+                touch(1, 80 - 20.0f * step, 50 + 20.0f * step);
+            }
+            touch(2, 20, 110);
+        }
+        for (int i = 0; i < 200 && !removed; ++i) frame();
+        EXPECT_TRUE(removed);
+        for (int i = 0; i < 5; ++i) frame();
+    }
 }
 
 TEST_F(WidgetTest, LayoutComponentsStretchBetweenMarginsAndFollowTheParent) {

@@ -333,6 +333,22 @@ function playertest.drag(x1, y1, x2, y2, steps)
   playertest.release(x2, y2)
 end
 
+-- A flick: presses at (x1, y1), moves to (x2, y2) in steps and releases there, all within one
+-- run of xdotool that lasts about `seconds` (0.05) of real time, as fast as a hand; the frames
+-- take the events as they come, several in one frame or a few frames apart.
+function playertest.flick(x1, y1, x2, y2, steps, seconds)
+  steps = steps or 3
+  local pause = string.format("%.3f", (seconds or 0.05) / steps)
+  local sx, sy = playertest.screenPoint(x1, y1)
+  local parts = {string.format("mousemove %d %d mousedown 1", sx, sy)}
+  for i = 1, steps do
+    local px, py = playertest.screenPoint(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
+    parts[#parts + 1] = string.format("sleep %s mousemove %d %d", pause, px, py)
+  end
+  parts[#parts + 1] = "mouseup 1"
+  shell("xdotool " .. table.concat(parts, " "), 2)
+end
+
 -- Types the text on the keyboard of the display, which the window holds.
 function playertest.type(text)
   playertest.window()
