@@ -46,6 +46,7 @@ function(sim_test name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  sim_test_headers(${name})
   sim_gtest_entry(${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SIM_SOURCE_DIR=${PROJECT_SOURCE_DIR};SIM_BINARY_DIR=${PROJECT_BINARY_DIR}")
@@ -57,4 +58,11 @@ endfunction()
 # under its case's name, so ctest's output on failure still names the failing cases.
 function(sim_gtest_entry name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+endfunction()
+
+# sim_test_headers(<executable>)
+# The test framework's headers are the largest part of every test file's parse: each test program
+# reads them once, precompiled.
+function(sim_test_headers name)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
