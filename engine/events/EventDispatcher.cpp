@@ -2,70 +2,31 @@
 #include "engine/events/EventDispatcher.h"
 
 #include "engine/2d/Node.h"
-#include "engine/2d/ProtectedNode.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
-#include <vector>
+#include <unordered_map>
 
 namespace tavik2d {
 
 namespace {
 
-// Where a listener's node stands in the draw order of the running scene and then the
-// notification node: found from its own chain of ancestors, so ordering the listeners never walks
-// the scene. The tree is read as it is now: nodes added since the last frame and invisible nodes
-// have their place like any other.
-struct DrawPlace {
-    int root = -1;              // 0 under the running scene, 1 under the notification node, -1 neither
-    std::vector<Node*> chain;   // from the root down to the node
-};
-
-DrawPlace drawPlaceOf(Node* node, Scene* scene, Node* notification) {
-    DrawPlace place;
-    for (Node* n = node; n; n = n->getParent()) {
-        place.chain.push_back(n);
-        // The notification node's nodes come after the scene's, even inside the scene.
-        if (n == notification && place.root < 0) place.root = 1;
-        // A protected child is drawn by its parent but is none of its children: not placed.
-        Node* parent = n->getParent();
-        if (parent && place.root < 0 && dynamic_cast<ProtectedNode*>(parent) &&
-            parent->getChildren().getIndex(n) < 0)
-            return DrawPlace{};
-    }
-    Node* top = place.chain.empty() ? nullptr : place.chain.back();
-    if (place.root < 0 && scene && top == scene) place.root = 0;
-    if (place.root == 1) {
-        // Only the part from the notification node down counts.
-        while (place.chain.back() != notification) place.chain.pop_back();
-    }
-    std::reverse(place.chain.begin(), place.chain.end());
-    return place;
-}
-
-// Whether sibling a is drawn before sibling b: children are drawn by local z-order, then order of
-// arrival, then their place among the parent's children.
-bool siblingDrawnBefore(Node* parent, Node* a, Node* b) {
-    if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
-    if (a->getOrderOfArrival() != b->getOrderOfArrival()) return a->getOrderOfArrival() < b->getOrderOfArrival();
-    const Vector<Node*>& children = parent->getChildren();
-    return children.getIndex(a) < children.getIndex(b);
-}
-
-// Whether the node at a is drawn before the node at b (both placed under a root). A node is drawn
-// after its children of negative local z-order and before its other children.
-bool drawnBefore(const DrawPlace& a, const DrawPlace& b) {
-    if (a.root != b.root) return a.root < b.root;
-    if (a.root < 0) return false;  // neither is drawn: they keep their order
-    size_t depth = 0;
-    while (depth < a.chain.size() && depth < b.chain.size() && a.chain[depth] == b.chain[depth]) ++depth;
-    if (depth == a.chain.size() && depth == b.chain.size()) return false;  // the same node
-    if (depth == a.chain.size()) return b.chain[depth]->getLocalZOrder() >= 0;  // a is b's ancestor
-    if (depth == b.chain.size()) return a.chain[depth]->getLocalZOrder() < 0;   // b is a's ancestor
-    return siblingDrawnBefore(a.chain[depth - 1], a.chain[depth], b.chain[depth]);
+// Draw position of every node under root, in the order the nodes are drawn: children of
+// negative local z-order, then the node, then its other children.
+void collectDrawOrder(Node* root, std::unordered_map<Node*, int>& order, int& next) {
+    std::vector<Node*> children(root->getChildren().begin(), root->getChildren().end());
+    std::stable_sort(children.begin(), children.end(), [](Node* a, Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder() ||
+               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+    });
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        collectDrawOrder(children[i], order, next);
+    order[root] = next++;
+    for (; i < children.size(); ++i) collectDrawOrder(children[i], order, next);
 }
 
 } // namespace
@@ -361,28 +322,21 @@ void EventDispatcher::sortListeners(ListenerList& list) {
         return a->getFixedPriority() < b->getFixedPriority();
     });
     if (list.sceneGraph.size() < 2) return;
+    std::unordered_map<Node*, int> order;
+    int next = 0;
     Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    Node* notification = director->getNotificationNode();
-    struct Placed {
-        EventListener* listener;
-        float globalZ;
-        DrawPlace place;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(list.sceneGraph.size());
-    for (EventListener* l : list.sceneGraph) {
-        Node* node = l->getAssociatedNode();
-        placed.push_back({l, node ? node->getGlobalZOrder() : 0.f,
-                          node ? drawPlaceOf(node, scene, notification) : DrawPlace{}});
-    }
+    if (Scene* scene = director->getRunningScene()) collectDrawOrder(scene, order, next);
+    if (Node* notification = director->getNotificationNode()) collectDrawOrder(notification, order, next);
     // On top first: higher global z-order, then later in the draw order; nodes outside the
     // running scene last.
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (a.globalZ < b.globalZ || b.globalZ < a.globalZ) return a.globalZ > b.globalZ;
-        return drawnBefore(b.place, a.place);
-    });
-    for (size_t i = 0; i < placed.size(); ++i) list.sceneGraph[i] = placed[i].listener;
+    auto key = [&](EventListener* l) {
+        Node* node = l->getAssociatedNode();
+        auto it = order.find(node);
+        int drawn = it == order.end() ? -1 : it->second;
+        return std::make_pair(node ? node->getGlobalZOrder() : 0.f, drawn);
+    };
+    std::stable_sort(list.sceneGraph.begin(), list.sceneGraph.end(),
+                     [&](EventListener* a, EventListener* b) { return key(a) > key(b); });
 }
 
 void EventDispatcher::dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent) {
