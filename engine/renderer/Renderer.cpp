@@ -38,6 +38,17 @@ bool isBatched(const RenderCommand* command) {
 
 namespace {
 
+// The two triangles of the quad whose four corners start at base, in the order every quad
+// batch draws them (the static quad index buffer and the per-batch runs must agree).
+void writeQuadIndices(uint32_t* out, uint32_t base) {
+    out[0] = base;
+    out[1] = base + 1;
+    out[2] = base + 2;
+    out[3] = base + 3;
+    out[4] = base + 2;
+    out[5] = base + 1;
+}
+
 // Frames are numbered across all renderers, so a number names one frame of one renderer for good.
 uint64_t lastFrameSerial = 0;
 
@@ -297,13 +308,7 @@ void Renderer::growQuadIndices(size_t quads) {
     if (room > std::numeric_limits<uint32_t>::max() / 4) return;
     std::vector<uint32_t> indices(room * 6);
     for (uint32_t q = 0, base = 0; q < room; ++q, base += 4) {
-        uint32_t* out = indices.data() + size_t(q) * 6;
-        out[0] = base;
-        out[1] = base + 1;
-        out[2] = base + 2;
-        out[3] = base + 3;
-        out[4] = base + 2;
-        out[5] = base + 1;
+        writeQuadIndices(indices.data() + size_t(q) * 6, base);
     }
     bindIndexBuffer(_quadIndexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
@@ -389,14 +394,7 @@ void Renderer::closeQuadRun() {
     _quadRunFirst = end;
     if (end == first) return;
     uint32_t* out = batchIndexRoom(size_t((end - first) / 4) * 6);
-    for (uint32_t base = first; base + 3 < end; base += 4, out += 6) {
-        out[0] = base;
-        out[1] = base + 1;
-        out[2] = base + 2;
-        out[3] = base + 3;
-        out[4] = base + 2;
-        out[5] = base + 1;
-    }
+    for (uint32_t base = first; base + 3 < end; base += 4, out += 6) writeQuadIndices(out, base);
     _batchVertices += end - first;
 }
 
