@@ -107,12 +107,15 @@ function monkey.run(t, options)
 
   local pool = {}         -- every object made, live or not
   local held = {}         -- objects the monkey retained, to release later
+  -- Handlers of this run stay registered after it ends and may fire during a later run; they
+  -- must not retain then, for nothing would release what they hold.
+  local finished = false
   local function add(object)
     if type(object) == "userdata" then pool[#pool + 1] = object end
     return object
   end
   local function hold(object)
-    if isKind(object, "tv.Ref") then
+    if not finished and isKind(object, "tv.Ref") then
       object:retain()
       held[#held + 1] = object
     end
@@ -491,6 +494,7 @@ function monkey.run(t, options)
     step()
   end
   say("done")
+  finished = true
   for _, object in ipairs(held) do if isLive(object) then object:release() end end
   local scene = director:getRunningScene()
   if isLive(scene) then scene:removeAllChildren() end
