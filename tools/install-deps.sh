@@ -10,7 +10,7 @@ packages=(
   rapidjson-dev libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev libssl-dev libxxhash-dev libexpat1-dev libstb-dev
   libchipmunk-dev librecast-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   libbullet-dev
   libwebsockets-dev
   libopenal-dev libsndfile1-dev

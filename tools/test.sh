@@ -21,8 +21,12 @@ if [ "${1:-}" = "--plain" ]; then
 fi
 
 tools/install-deps.sh
+# Line tables are all the sanitizers' reports need (functions, files and lines, inlined frames
+# included); full debug information would double the objects and the time to link them.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_SANITIZE=$sanitize \
-  -DSIM_BUILD_TESTS=ON -DSIM_BUILD_FUZZERS=$sanitize >/dev/null
+  -DSIM_BUILD_TESTS=ON -DSIM_BUILD_FUZZERS=$sanitize \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 
 source tools/sanitizer/env.sh
