@@ -263,8 +263,11 @@ int pushVariant(lua_State* L, const LuaVariant& value, int depth) {
         return 1;
     case LuaVariantKind::Object: {
         tavik2d::Ref* object = value.objectValue();
-        if (!object || luaconv::pushRefObject(L, object, value.objectTypeName().c_str()) == 0)
+        if (!object) {
             lua_pushnil(L);
+        } else {
+            luaconv::pushRefObject(L, object, value.objectTypeName().c_str());  // box or nil
+        }
         return 1;
     }
     }

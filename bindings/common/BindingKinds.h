@@ -298,7 +298,9 @@ struct Object {
         return toEngineObject<T>(L, index, D::lua, out, luaName);
     }
     static T* pass(Storage value) { return value; }
-    static void push(lua_State* L, T* value) { pushEngineObject<T>(L, D::lua, value); }
+    static void push(lua_State* L, T* value) {
+        if (!pushEngineObject<T>(L, D::lua, value)) resultBelowForUnregistered(L);
+    }
 };
 
 // A table of objects: live elements of the type are taken (and retained by the vector), the rest

@@ -24,17 +24,27 @@ bool lua_check_usertype_or_nil(lua_State* L, int index, const char* typeName, in
 
 namespace luaconv {
 
-// Pushes a Ref-derived object through the reference ids and returns how many values were pushed
-// (0 when its type name has no class metatable).
+// Pushes a Ref-derived object through the reference ids: exactly one value, its box, or nil when
+// its type name has no class metatable. Returns whether the box was pushed.
 template <class T>
-int pushRefObject(lua_State* L, T* object, const char* typeName) {
+bool pushRefObject(lua_State* L, T* object, const char* typeName) {
     tavik2d::Ref* ref = object;
     // The box, the id tables and the caches are keyed by one address per object; Ref comes first
     // in every engine hierarchy, so the Ref and the object share it.
     assert(static_cast<void*>(ref) == static_cast<void*>(object));
-    const int top = lua_gettop(L);
-    toluafix_push_object(L, ref->_objectId, &ref->_luaId, static_cast<void*>(ref), typeName);
-    return lua_gettop(L) - top;
+    return toluafix_push_object(L, ref->_objectId, &ref->_luaId, static_cast<void*>(ref), typeName) == 0;
+}
+
+// [-0] Appends the object's box to the array on top of the stack at *position, then advances it.
+// A null object, or one whose type name has no class metatable, takes no position.
+template <class T>
+void appendRefObject(lua_State* L, T* object, const char* typeName, int* position) {
+    if (!object) return;
+    if (!pushRefObject(L, object, typeName)) {  // [-1] box or nil
+        lua_pop(L, 1);
+        return;
+    }
+    lua_rawseti(L, -2, (*position)++);
 }
 
 // The Lua type registered for the dynamic class of a Ref-derived object, or null.
@@ -55,28 +65,39 @@ T* liveObjectOfClass(lua_State* L, int index, const char* luaType) {
 
 } // namespace luaconv
 
-// Pushes one object: nil for a null object. A Ref-derived T goes through the reference ids (its
-// box is rooted and named by its dynamic class); any other T is pushed unrooted under
-// luaTypeNameOf<T>(object, typeName), its lifetime staying with the engine. Like every user-type
-// push, nothing is pushed when the resolved type name was never registered.
+// Pushes one object, exactly one value: nil for a null object. A Ref-derived T goes through the
+// reference ids (its box is rooted and named by its dynamic class); any other T is pushed unrooted
+// under luaTypeNameOf<T>(object, typeName), its lifetime staying with the engine. Returns false
+// when nil stands in for an object whose resolved type name was never registered.
 template <class T>
-void pushEngineObject(lua_State* L, const char* typeName, T* object) {
-    if (!L) return;
+bool pushEngineObject(lua_State* L, const char* typeName, T* object) {
+    if (!L) return false;
     if (!object) {
         lua_pushnil(L);
-        return;
+        return true;
     }
     using Plain = std::remove_cv_t<T>;
     Plain* plain = const_cast<Plain*>(object);
     if constexpr (std::is_base_of_v<tavik2d::Ref, Plain>) {
-        // As pushRefObject, without counting what was pushed: every object result comes here.
-        tavik2d::Ref* ref = plain;
-        assert(static_cast<void*>(ref) == static_cast<void*>(plain));
-        toluafix_push_object(L, ref->_objectId, &ref->_luaId, static_cast<void*>(ref), typeName);
+        return luaconv::pushRefObject(L, plain, typeName);
     } else {
         const char* name = luaTypeNameOf<Plain>(plain, typeName);
-        if (name) tolua_pushusertype(L, static_cast<void*>(plain), name);
+        if (!name) {
+            lua_pushnil(L);
+            return false;
+        }
+        tolua_pushusertype(L, static_cast<void*>(plain), name);  // [-1] box, nil when unregistered
+        return !lua_isnil(L, -1);
     }
+}
+
+// [-1] nil that stands in for an object of an unregistered type: replaced by the value below it.
+// A binding's one result has always been that value there (for a method, usually its receiver;
+// for a static, its class table), and scripts rely on it.
+inline void resultBelowForUnregistered(lua_State* L) {
+    if (lua_gettop(L) < 2) return;
+    lua_pushvalue(L, -2);
+    lua_replace(L, -2);
 }
 
 // Reads an object argument of typeName (or a derived type) or nil. False, with *out untouched,
@@ -120,8 +141,7 @@ void pushObjectVector(lua_State* L, const tavik2d::Vector<T*>& objects) {
         if (!object) continue;
         const char* luaType = luaconv::registeredTypeOf(object);
         if (!luaType) continue;
-        if (luaconv::pushRefObject(L, object, luaType) == 0) continue;  // [-1] box
-        lua_rawseti(L, -2, position++);
+        luaconv::appendRefObject(L, object, luaType, &position);
     }
 }
 
@@ -137,8 +157,8 @@ void pushObjectMap(lua_State* L, const tavik2d::Map<std::string, T*>& objects) {
         const char* luaType = luaconv::registeredTypeOf(object);
         if (!luaType) continue;
         lua_pushstring(L, entry.first.c_str());  // [-1] key
-        if (luaconv::pushRefObject(L, object, luaType) == 0) {
-            lua_pop(L, 1);
+        if (!luaconv::pushRefObject(L, object, luaType)) {  // [-1] box or nil
+            lua_pop(L, 2);
             continue;
         }
         lua_rawset(L, -3);  // table[key] = box

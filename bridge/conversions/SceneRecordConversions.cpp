@@ -66,9 +66,8 @@ void lua_push_physics_ray_cast_info(lua_State* L, const PhysicsRayCastInfo& info
     if (!L) return;
     lua_createtable(L, 0, 0);  // [-1] report
     if (info.shape) {
-        const int top = lua_gettop(L);
-        pushShape(L, info.shape);  // [-1] shape, unless its type is unregistered
-        if (lua_gettop(L) > top) setFieldFromTop(L, "shape");
+        pushShape(L, info.shape);  // [-1] shape, nil when its type is unregistered
+        setFieldFromTop(L, "shape");
     }
     setPushedField(L, "start", lua_push_vec2, info.start);
     setPushedField(L, "ended", lua_push_vec2, info.end);

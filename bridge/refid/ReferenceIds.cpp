@@ -169,7 +169,10 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
     tolua_slots::Record* record = tolua_slots::recordOf(L);
     const char* registered = typeKnown ? pushed.name : luaTypeNameOfType(type, nullptr);
     const char* name = registered ? registered : typeName;
-    if (!name) return 0;  // neither a registered class nor a given name: nothing to push under
+    if (!name) {  // neither a registered class nor a given name: nothing to push under
+        lua_pushnil(L);
+        return -1;
+    }
     // The ids are recorded on the first push into this state. An object that already has a Lua
     // id from an earlier state (whose tables were replaced) is recorded again, so that its
     // destruction still nulls the box this state hands out.
@@ -198,7 +201,7 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
         setById(L, typeMapping, id);
         lua_settop(L, typeMapping - 2);
     }
-    // [-1] box, unless the type is unregistered; an object never pushed is not in the root table
+    // [-1] box, or nil for an unregistered type; an object never pushed is not in the root table
     const void* metatable = firstPush && kept >= 0
                                 ? tolua_detail::pushKeptBox(L, record, kept, ptr, name, true)
                                 : tolua_detail::pushBox(L, ptr, name, true, !firstPush);
@@ -213,7 +216,7 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
         pushed = {&type, luaTypeByTypeid.version(), tolua_slots::serial(L), metatable, registered,
                   kept, keptFill};
     }
-    return 0;
+    return metatable ? 0 : -1;
 }
 
 int toluafix_release_object(lua_State* L, int luaId) {

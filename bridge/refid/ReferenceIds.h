@@ -26,9 +26,9 @@ void toluafix_create_tables(lua_State* L);
 // (*luaId == 0) the object id becomes the Lua id and both id mappings are recorded; later pushes
 // record nothing, unless the state's tables no longer know the id (a new state).
 // ptr is the object's address; it must point at a tavik2d::Ref, which comes first in every engine
-// hierarchy. Returns 0; -1 after pushing nil for a null ptr or luaId.
-// When the resolved type name has no class metatable nothing is pushed (the mappings are still
-// recorded): callers that need a value must compare the stack top.
+// hierarchy. Pushes exactly one value: returns 0 after pushing the box, -1 after pushing nil (a
+// null ptr or luaId, or a resolved type name without a class metatable, for which the mappings
+// are still recorded).
 int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* ptr,
                          const char* typeName);
 

@@ -485,7 +485,10 @@ const void* finishBox(lua_State* L, void* value, const char* type, const void* m
 const void* tolua_detail::pushKeptBox(lua_State* L, tolua_slots::Record* record, int kept,
                                       void* value, const char* type, bool addToRoot) {
     const void* metatable = knownTypes[kept].metatable;
-    if (!metatable) return nullptr;                   // unregistered type: push nothing
+    if (!metatable) {                                 // unregistered type: nil in its place
+        lua_pushnil(L);
+        return nullptr;
+    }
     pushTypeRef(L, record, kept, kMetatableRef);      // [-1] M
     pushTypeRef(L, record, kept, kCacheRef);          // [-1] U, the hierarchy's cache
     return finishBox(L, value, type, metatable, addToRoot, record);
@@ -507,10 +510,7 @@ const void* tolua_detail::pushBox(lua_State* L, void* value, const char* type, b
     if (KnownType* kept = typeRecordOf(L, type, record))
         return pushKeptBox(L, record, static_cast<int>(kept - knownTypes), value, type, addToRoot);
     luaL_getmetatable(L, type);                       // [-1] M
-    if (lua_isnil(L, -1)) {                           // unregistered type: push nothing
-        lua_pop(L, 1);
-        return nullptr;
-    }
+    if (lua_isnil(L, -1)) return nullptr;             // unregistered type: [-1] nil
     const void* metatable = lua_topointer(L, -1);
     pushClassBoxCache(L);                             // [-1] U, the hierarchy's cache
     return finishBox(L, value, type, metatable, addToRoot, record);
@@ -525,10 +525,9 @@ void tolua_pushusertype_rooted(lua_State* L, void* value, const char* type) {
 }
 
 void tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char* type) {
-    int top = lua_gettop(L);
     tolua_pushusertype(L, value, type);
-    // Own only a box this push made: never whatever happened to be on top before it.
-    if (lua_gettop(L) > top && lua_type(L, -1) == LUA_TUSERDATA) tolua_register_gc(L, -1);
+    // Own only a box this push made: never the nil of an unregistered type.
+    if (lua_type(L, -1) == LUA_TUSERDATA) tolua_register_gc(L, -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -576,14 +575,13 @@ namespace {
 void pushFieldUsertype(lua_State* L, int lo, int index, void* v, const char* type, bool own) {
     lo = absIndex(L, lo);
     lua_pushnumber(L, index);
-    int top = lua_gettop(L);
     if (own) {
         tolua_pushusertype_and_takeownership(L, v, type);
     } else {
         tolua_pushusertype(L, v, type);
     }
-    if (lua_gettop(L) == top) {                       // unregistered type: nothing to store
-        lua_pop(L, 1);
+    if (v && lua_isnil(L, -1)) {                      // unregistered type: nothing to store
+        lua_pop(L, 2);
         return;
     }
     storeField(L, lo);

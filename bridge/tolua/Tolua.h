@@ -203,8 +203,8 @@ int tolua_tofieldvalue(lua_State* L, int lo, int index, int def);
 int tolua_getfieldboolean(lua_State* L, int lo, int index, int def);       // nil gives false
 
 // ---------------------------------------------------------------------------------------------
-// Pushes: one value each, except that a user-type push under a type name that was never
-// registered pushes nothing. A null pointer or text pushes nil.
+// Pushes: exactly one value each. A null pointer or text pushes nil, and so does a user-type
+// push under a type name that was never registered.
 // ---------------------------------------------------------------------------------------------
 
 void tolua_pushvalue(lua_State* L, int lo);

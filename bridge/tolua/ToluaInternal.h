@@ -64,7 +64,7 @@ bool pushKnownBoxCache(lua_State* L, const char* name, const tolua_slots::Record
 
 // tolua_pushusertype_core; without `mayBeRooted` the push skips looking for the object in the
 // root table first (an object pushed for the first time is not there). Returns the address of
-// the pushed box's metatable; null when nothing (or nil) was pushed.
+// the pushed box's metatable; null when nil was pushed (a null value or an unregistered type).
 const void* pushBox(lua_State* L, void* value, const char* type, bool addToRoot, bool mayBeRooted);
 
 // The state's kept record of a type name (see pushTypeName), filled when it does not hold the

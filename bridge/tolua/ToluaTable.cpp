@@ -70,8 +70,11 @@ void tolua_pushcast(lua_State* L, int lo, const char* type) {
     void* p = tolua_tousertype(L, box, nullptr);      // a table standing for an object unwraps
     const bool is = p && type && isOfType(L, box, p, type);
     lua_settop(L, top);
-    if (is) tolua_pushusertype(L, p, type);
-    if (lua_gettop(L) == top) lua_pushnil(L);         // also for a type that was never registered
+    if (is) {
+        tolua_pushusertype(L, p, type);               // nil for a type that was never registered
+    } else {
+        lua_pushnil(L);
+    }
 }
 
 int tolua_table_type(lua_State* L) {

@@ -275,10 +275,12 @@ TEST_F(ReferenceIds, PushesThatCannotNameAType) {
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_settop(L, top);
 
-    // A registered class whose Lua type this state never created: nothing is pushed, the ids are
+    // A registered class whose Lua type this state never created: nil is pushed, the ids are
     // recorded, and the release still cleans up.
-    pushEngineObject<TestNode>(L, "tv.Node", ghost);
-    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_FALSE(pushEngineObject<TestNode>(L, "tv.Node", ghost));
+    EXPECT_EQ(lua_gettop(L), top + 1);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, top);
     EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, ghost->_luaId), "tv.Ghost");
     const int ghostId = ghost->_luaId;
     ghost->release();

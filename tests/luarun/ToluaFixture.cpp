@@ -185,7 +185,7 @@ int nodeSetTag(lua_State* L) {
 }
 
 // fixture.Node.pushAs(object, lua type): pushes the object's pointer again under a type name;
-// nothing when the name was never registered.
+// nil when the name was never registered.
 int nodePushAs(lua_State* L) {
     void* object = tolua_tousertype(L, 1, nullptr);
     const char* type = luaL_checkstring(L, 2);

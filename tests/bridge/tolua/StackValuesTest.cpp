@@ -239,7 +239,8 @@ TEST_F(ToluaStackTest, AnObjectHasOneBoxTypedByTheMostDerivedPush) {
     EXPECT_TRUE(lua_rawequal(L, -1, LUA_REGISTRYINDEX)) << "a new box has no peer";
     lua_pop(L, 1);
     tolua_pushusertype(L, &b, "t.NoSuchType");
-    EXPECT_EQ(lua_gettop(L), 1) << "an unregistered type pushes nothing";
+    EXPECT_EQ(lua_gettop(L), 2) << "an unregistered type pushes one value";
+    EXPECT_TRUE(lua_isnil(L, -1)) << "an unregistered type pushes nil";
 }
 
 TEST_F(ToluaStackTest, AnEmptiedBoxIsNotReusedForANewObjectAtTheSameAddress) {

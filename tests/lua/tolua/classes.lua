@@ -32,7 +32,8 @@ t.case("one userdata per object, typed by the most derived push", function()
   t.eq(tolua.type(m), "fixture.Sprite", "node then sprite switches to sprite")
   t.eq(m:getKind(), "Sprite")
 
-  t.eq(select("#", Node.pushAs(n, "fixture.NoSuchType")), 0, "an unregistered type pushes nothing")
+  t.eq(select("#", Node.pushAs(n, "fixture.NoSuchType")), 1, "an unregistered type pushes one value")
+  t.eq(Node.pushAs(n, "fixture.NoSuchType"), nil, "an unregistered type pushes nil")
 end)
 
 t.case("an object first pushed under a const type gets the class events", function()
