@@ -118,7 +118,7 @@ void LuaEngine::addPackagePath(const char* directory) { _stack->addPackagePath(d
 void LuaEngine::insertPackageLoader(int (*loader)(lua_State*)) { _stack->insertPackageLoader(loader); }
 int LuaEngine::reloadModule(const char* moduleName) { return _stack->reloadModule(moduleName); }
 
-int LuaEngine::runNotificationHandler(__NotificationCenter* center, const char* name) {
+int LuaEngine::runNotificationHandler(NotificationCenter* center, const char* name) {
     LuaStack::EventScope scope(_stack);
     if (!center || !name) return 0;
     const int handler = center->getObserverHandlerByName(name);

@@ -84,7 +84,7 @@ public:
     void addPackagePath(const char* directory) override;
     void insertPackageLoader(int (*loader)(lua_State*)) override;
     int reloadModule(const char* moduleName) override;
-    int runNotificationHandler(__NotificationCenter* center, const char* name) override;
+    int runNotificationHandler(NotificationCenter* center, const char* name) override;
     int runScheduleHandler(int handlerId, float elapsed, Node* node) override;
     int runNamedEventHandler(int handlerId, const char* name, Ref* source, const char* className) override;
     int dispatchHandlerKindWithResults(int handlerKind, void* payload, int resultCount,

@@ -391,7 +391,7 @@ int LuaStack::callHandlerWithResults(int handlerId, int numArgs, int numResults,
     return 1;
 }
 
-int LuaStack::callHandlerIntoArray(int handlerId, int numArgs, int numResults, __Array* results) {
+int LuaStack::callHandlerIntoArray(int handlerId, int numArgs, int numResults, Array* results) {
     const int top = lua_gettop(_state);
     if (!putHandlerFunction(handlerId)) {
         lua_settop(_state, top);
@@ -407,13 +407,13 @@ int LuaStack::callHandlerIntoArray(int handlerId, int numArgs, int numResults, _
     for (int i = 0; i < numResults; ++i) {
         Ref* object = nullptr;
         if (lua_isboolean(_state, -1)) {
-            object = __Bool::create(lua_toboolean(_state, -1) != 0);
+            object = Bool::create(lua_toboolean(_state, -1) != 0);
         } else if (lua_type(_state, -1) == LUA_TNUMBER) {
-            object = __Double::create(lua_tonumber(_state, -1));
+            object = Double::create(lua_tonumber(_state, -1));
         } else if (lua_type(_state, -1) == LUA_TSTRING) {
             size_t length = 0;
             const char* text = lua_tolstring(_state, -1, &length);
-            object = __String::create(std::string(text, length));
+            object = String::create(std::string(text, length));
         } else {
             object = static_cast<Ref*>(tolua_tousertype(_state, -1, nullptr));
         }

@@ -12,7 +12,7 @@
 
 namespace tavik2d {
 
-class __Array;
+class Array;
 class LuaMemory;
 
 class LuaStack : public Ref {
@@ -64,7 +64,7 @@ public:
     virtual int callFunction(int numArgs);
     // Calls a handler with numArgs arguments on top, then empties the stack.
     virtual int callHandler(int handlerId, int numArgs);
-    virtual int callHandlerIntoArray(int handlerId, int numArgs, int numResults, __Array* results);
+    virtual int callHandlerIntoArray(int handlerId, int numArgs, int numResults, Array* results);
     // callHandler with one number argument, which is pushed after the function and so needs no
     // moving: the engine's update ticks.
     int callHandlerWithNumber(int handlerId, lua_Number argument);

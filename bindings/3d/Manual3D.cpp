@@ -2,6 +2,7 @@
 // from two numbers, the sprite's own box, model triangle lists, terrains from description tables
 // and terrain heights with normals.
 #include "bindings/3d/Module3D.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
@@ -289,20 +290,20 @@ int lua_tavik_3d_Terrain_getHeight(lua_State* L) {
 // Set-up
 
 int lua_tavik_3d_Sprite3D_extend(lua_State* L) {
-    extendClass(L, "tv.Sprite3D", {{"setBlendFunc", handwritten::lua_tavik_3d_Sprite3D_setBlendFunc},
-                                   {"getAABB", handwritten::lua_tavik_3d_Sprite3D_getAABB},
-                                   {"createAsync", handwritten::lua_tavik_3d_Sprite3D_createAsync}});
+    extendClass(L, "tv.Sprite3D", {{"setBlendFunc", LUA_CHECKED(handwritten::lua_tavik_3d_Sprite3D_setBlendFunc)},
+                                   {"getAABB", LUA_CHECKED(handwritten::lua_tavik_3d_Sprite3D_getAABB)},
+                                   {"createAsync", LUA_CHECKED(handwritten::lua_tavik_3d_Sprite3D_createAsync)}});
     return 0;
 }
 
 int lua_tavik_3d_Terrain_extend(lua_State* L) {
-    extendClass(L, "tv.Terrain", {{"create", handwritten::lua_tavik_3d_Terrain_create},
-                                  {"getHeight", handwritten::lua_tavik_3d_Terrain_getHeight}});
+    extendClass(L, "tv.Terrain", {{"create", LUA_CHECKED(handwritten::lua_tavik_3d_Terrain_create)},
+                                  {"getHeight", LUA_CHECKED(handwritten::lua_tavik_3d_Terrain_getHeight)}});
     return 0;
 }
 
 int lua_tavik_3d_Bundle3D_extend(lua_State* L) {
-    extendClass(L, "tv.Bundle3D", {{"getTrianglesList", handwritten::lua_tavik_3d_Bundle3D_getTrianglesList}});
+    extendClass(L, "tv.Bundle3D", {{"getTrianglesList", LUA_CHECKED(handwritten::lua_tavik_3d_Bundle3D_getTrianglesList)}});
     return 0;
 }
 

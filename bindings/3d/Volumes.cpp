@@ -1,5 +1,6 @@
 // tv.AABB, tv.OBB and tv.Ray: Lua-owned values of bounding volumes and rays, written by hand.
 #include "bindings/3d/Module3D.h"
+#include "bridge/StackCheck.h"
 
 #include "bindings/BindingForm.h"
 #include "bridge/conversions/GeometryConversions.h"
@@ -318,9 +319,9 @@ int lua_tavik_3d_AABB_register(lua_State* L) {
     registerValueClass<AABB>(L, "AABB", "tv.AABB",
         {{"_min", getField<AABB, &AABB::_min>, setField<AABB, &AABB::_min>},
          {"_max", getField<AABB, &AABB::_max>, setField<AABB, &AABB::_max>}},
-        {{"new", aabbNew}, {"reset", aabbReset}, {"set", aabbSet}, {"transform", aabbTransform},
-         {"getCenter", aabbGetCenter}, {"isEmpty", aabbIsEmpty}, {"getCorners", aabbGetCorners},
-         {"updateMinMax", aabbUpdateMinMax}, {"containPoint", aabbContainPoint}});
+        {{"new", LUA_CHECKED(aabbNew)}, {"reset", LUA_CHECKED(aabbReset)}, {"set", LUA_CHECKED(aabbSet)}, {"transform", LUA_CHECKED(aabbTransform)},
+         {"getCenter", LUA_CHECKED(aabbGetCenter)}, {"isEmpty", LUA_CHECKED(aabbIsEmpty)}, {"getCorners", LUA_CHECKED(aabbGetCorners)},
+         {"updateMinMax", LUA_CHECKED(aabbUpdateMinMax)}, {"containPoint", LUA_CHECKED(aabbContainPoint)}});
     return 1;
 }
 
@@ -331,9 +332,9 @@ int lua_tavik_3d_OBB_register(lua_State* L) {
          {"_yAxis", getField<OBB, &OBB::_yAxis>, setField<OBB, &OBB::_yAxis>},
          {"_zAxis", getField<OBB, &OBB::_zAxis>, setField<OBB, &OBB::_zAxis>},
          {"_extents", getField<OBB, &OBB::_extents>, setField<OBB, &OBB::_extents>}},
-        {{"new", obbNew}, {"reset", obbReset}, {"set", obbSet}, {"transform", obbTransform},
-         {"containPoint", obbContainPoint}, {"intersects", obbIntersects},
-         {"getCorners", obbGetCorners}});
+        {{"new", LUA_CHECKED(obbNew)}, {"reset", LUA_CHECKED(obbReset)}, {"set", LUA_CHECKED(obbSet)}, {"transform", LUA_CHECKED(obbTransform)},
+         {"containPoint", LUA_CHECKED(obbContainPoint)}, {"intersects", LUA_CHECKED(obbIntersects)},
+         {"getCorners", LUA_CHECKED(obbGetCorners)}});
     return 1;
 }
 
@@ -341,7 +342,7 @@ int lua_tavik_3d_Ray_register(lua_State* L) {
     registerValueClass<Ray>(L, "Ray", "tv.Ray",
         {{"_origin", getField<Ray, &Ray::_origin>, setField<Ray, &Ray::_origin>},
          {"_direction", getField<Ray, &Ray::_direction>, setField<Ray, &Ray::_direction>}},
-        {{"new", rayNew}, {"set", raySet}, {"transform", rayTransform}, {"intersects", rayIntersects}});
+        {{"new", LUA_CHECKED(rayNew)}, {"set", LUA_CHECKED(raySet)}, {"transform", LUA_CHECKED(rayTransform)}, {"intersects", LUA_CHECKED(rayIntersects)}});
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // The experimental audio module's set-up and its hand-written parts: a sound's finish callback
 // into Lua and the three fields of a profile as Lua properties.
 #include "bindings/audioengine/AudioEngineModule.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
@@ -135,11 +136,11 @@ void withClass(lua_State* L, const char* luaType, Fill&& fill) {
 // The hand-written members: the profile's fields and the finish callback.
 static int registerAudioManual(lua_State* L) {
     withClass(L, "tvexp.AudioProfile", [L] {
-        tolua_variable(L, "name", getName, setName);
-        tolua_variable(L, "maxInstances", getMaxInstances, setMaxInstances);
-        tolua_variable(L, "minDelay", getMinDelay, setMinDelay);
+        tolua_variable(L, "name", LUA_CHECKED(getName), LUA_CHECKED(setName));
+        tolua_variable(L, "maxInstances", LUA_CHECKED(getMaxInstances), LUA_CHECKED(setMaxInstances));
+        tolua_variable(L, "minDelay", LUA_CHECKED(getMinDelay), LUA_CHECKED(setMinDelay));
     });
-    withClass(L, "tvexp.AudioEngine", [L] { tolua_function(L, "setFinishCallback", setFinishCallback); });
+    withClass(L, "tvexp.AudioEngine", [L] { tolua_function(L, "setFinishCallback", LUA_CHECKED(setFinishCallback)); });
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // tvexp.TMXLayer:getTileGIDAt, which returns a tile's global id together with its flip flags.
 #include "bindings/experimental/ExperimentalManual.h"
+#include "bridge/StackCheck.h"
 
 #include "bindings/BindingForm.h"
 #include "bindings/experimental/GeneratedBindings.h"
@@ -49,6 +50,6 @@ int getTileGIDAt(lua_State* L) {
 
 int lua_tavik_experimental_manual_register(lua_State* L) {
     if (!L) return 0;
-    tavik2d::extendClass(L, "tvexp.TMXLayer", {{"getTileGIDAt", getTileGIDAt}});
+    tavik2d::extendClass(L, "tvexp.TMXLayer", {{"getTileGIDAt", LUA_CHECKED(getTileGIDAt)}});
     return 0;
 }

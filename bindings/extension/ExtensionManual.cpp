@@ -2,6 +2,7 @@
 // of the scroll and table views, control-event handlers, the assets manager's delegate, the
 // assets listener's creator and the particle pool accessor.
 #include "bindings/extension/ExtensionManual.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/extension/GeneratedBindings.h"
@@ -101,10 +102,10 @@ void registerHandler(lua_State* L, Ref* object, ScriptHandlerKind kind) {
 // The dictionary in the view's user object slot that keeps its script delegates. A user object
 // of another kind (one a script set) is replaced: the delegates need a home that lives with the
 // view.
-__Dictionary* delegateDictionary(Node* view) {
-    if (auto* dictionary = dynamic_cast<__Dictionary*>(view->getUserObject())) return dictionary;
+Dictionary* delegateDictionary(Node* view) {
+    if (auto* dictionary = dynamic_cast<Dictionary*>(view->getUserObject())) return dictionary;
     if (view->getUserObject()) log("TableView: replacing a user object that is not its delegate dictionary");
-    auto* dictionary = new (std::nothrow) __Dictionary();
+    auto* dictionary = new (std::nothrow) Dictionary();
     if (!dictionary) return nullptr;
     view->setUserObject(dictionary);
     dictionary->release();
@@ -207,7 +208,7 @@ int lua_tavik_extension_TableView_create(lua_State* L) {
         return 0;
     }
     view->reloadData();
-    auto* dictionary = new (std::nothrow) __Dictionary();
+    auto* dictionary = new (std::nothrow) Dictionary();
     if (dictionary) {
         dictionary->setObject(source, "TableViewDataSource");
         view->setUserObject(dictionary);
@@ -225,7 +226,7 @@ int lua_tavik_extension_TableView_setDataSource(lua_State* L) {
     checkCount(L, 0, "'setDataSource' function of TableView wrong number of arguments: %d, was expecting %d\n");
     auto* source = new (std::nothrow) LUA_TableViewDataSource();
     if (!source) return 0;
-    if (__Dictionary* dictionary = delegateDictionary(self)) {
+    if (Dictionary* dictionary = delegateDictionary(self)) {
         dictionary->setObject(source, "TableViewDataSource");
         self->setDataSource(source);
     }
@@ -239,7 +240,7 @@ int lua_tavik_extension_TableView_setDelegate(lua_State* L) {
     checkCount(L, 0, "'setDelegate' function of TableView wrong number of arguments: %d, was expecting %d\n");
     auto* delegate = new (std::nothrow) LUA_TableViewDelegate();
     if (!delegate) return 0;
-    if (__Dictionary* dictionary = delegateDictionary(self)) {
+    if (Dictionary* dictionary = delegateDictionary(self)) {
         dictionary->setObject(delegate, "TableViewDelegate");
         self->setDelegate(delegate);
     }
@@ -324,10 +325,8 @@ int lua_tavik_extension_ParticleSystem3D_getParticlePool(lua_State* L) {
     auto* self = selfOf<ParticleSystem3D>(L, "tv.ParticleSystem3D");
     if (!self) return 0;
     checkCount(L, 0, "%s has wrong number of arguments: %d, was expecting %d \n", "tv.ParticleSystem3D:getParticlePool");
-    const int top = lua_gettop(L);
-    // No registration declares the pool's type: the push leaves nothing and the script gets nil.
+    // No registration declares the pool's type: the script gets nil.
     tolua_pushusertype(L, &self->getParticlePool(), "tv.ParticlePool");
-    if (lua_gettop(L) == top) lua_pushnil(L);
     return 1;
 }
 
@@ -466,42 +465,42 @@ void LuaAssetsManagerDelegateProtocol::onUpdateSuccess() {
 
 int lua_tavik_extension_Control_extend(lua_State* L) {
     extendClass(L, "tv.Control",
-                {{"registerControlEventHandler", lua_tavik_extension_Control_registerControlEventHandler},
-                 {"unregisterControlEventHandler", lua_tavik_extension_Control_unregisterControlEventHandler},
+                {{"registerControlEventHandler", LUA_CHECKED(lua_tavik_extension_Control_registerControlEventHandler)},
+                 {"unregisterControlEventHandler", LUA_CHECKED(lua_tavik_extension_Control_unregisterControlEventHandler)},
                  {nullptr, nullptr}});
     return 0;
 }
 
 int lua_tavik_extension_ScrollView_extend(lua_State* L) {
     extendClass(L, "tv.ScrollView",
-                {{"setDelegate", lua_tavik_extension_ScrollView_setDelegate},
-                 {"registerScriptHandler", lua_tavik_extension_ScrollView_registerScriptHandler},
-                 {"unregisterScriptHandler", lua_tavik_extension_ScrollView_unregisterScriptHandler},
+                {{"setDelegate", LUA_CHECKED(lua_tavik_extension_ScrollView_setDelegate)},
+                 {"registerScriptHandler", LUA_CHECKED(lua_tavik_extension_ScrollView_registerScriptHandler)},
+                 {"unregisterScriptHandler", LUA_CHECKED(lua_tavik_extension_ScrollView_unregisterScriptHandler)},
                  {nullptr, nullptr}});
     return 0;
 }
 
 int lua_tavik_extension_TableView_extend(lua_State* L) {
     extendClass(L, "tv.TableView",
-                {{"setDelegate", lua_tavik_extension_TableView_setDelegate},
-                 {"setDataSource", lua_tavik_extension_TableView_setDataSource},
-                 {"create", lua_tavik_extension_TableView_create},
-                 {"registerScriptHandler", lua_tavik_extension_TableView_registerScriptHandler},
-                 {"unregisterScriptHandler", lua_tavik_extension_TableView_unregisterScriptHandler},
+                {{"setDelegate", LUA_CHECKED(lua_tavik_extension_TableView_setDelegate)},
+                 {"setDataSource", LUA_CHECKED(lua_tavik_extension_TableView_setDataSource)},
+                 {"create", LUA_CHECKED(lua_tavik_extension_TableView_create)},
+                 {"registerScriptHandler", LUA_CHECKED(lua_tavik_extension_TableView_registerScriptHandler)},
+                 {"unregisterScriptHandler", LUA_CHECKED(lua_tavik_extension_TableView_unregisterScriptHandler)},
                  {nullptr, nullptr}});
     return 0;
 }
 
 int lua_tavik_extension_manual_register(lua_State* L) {
     lua_tavik_extension_Control_extend(L);
-    extendClass(L, "tv.AssetsManager", {{"setDelegate", lua_tavik_extension_AssetsManager_setDelegate}, {nullptr, nullptr}});
+    extendClass(L, "tv.AssetsManager", {{"setDelegate", LUA_CHECKED(lua_tavik_extension_AssetsManager_setDelegate)}, {nullptr, nullptr}});
     lua_tavik_extension_ScrollView_extend(L);
     lua_tavik_extension_TableView_extend(L);
     // tv.Manifest gets nothing of its own.
     extendClass(L, "tv.EventListenerAssetsManagerEx",
-                {{"create", lua_tavik_extension_EventListenerAssetsManagerEx_create}, {nullptr, nullptr}});
+                {{"create", LUA_CHECKED(lua_tavik_extension_EventListenerAssetsManagerEx_create)}, {nullptr, nullptr}});
     extendClass(L, "tv.ParticleSystem3D",
-                {{"getParticlePool", lua_tavik_extension_ParticleSystem3D_getParticlePool}, {nullptr, nullptr}});
+                {{"getParticlePool", LUA_CHECKED(lua_tavik_extension_ParticleSystem3D_getParticlePool)}, {nullptr, nullptr}});
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The navigation module's set-up and tv.NavMeshAgent:move, whose completion calls a Lua function.
 #include "bindings/navmesh/NavMeshManual.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
@@ -58,7 +59,7 @@ int lua_tavik_navmesh_NavMeshAgent_move(lua_State* L) {
 } // namespace
 
 int lua_tavik_navmesh_manual_register(lua_State* L) {
-    extendClass(L, "tv.NavMeshAgent", {{"move", lua_tavik_navmesh_NavMeshAgent_move}});
+    extendClass(L, "tv.NavMeshAgent", {{"move", LUA_CHECKED(lua_tavik_navmesh_NavMeshAgent_move)}});
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // tv.WebSocket: the hand-written Lua class over the engine's web socket, and the delegate that
 // turns the socket's notifications into calls of its Lua handlers.
 #include "bindings/network/LuaWebSocket.h"
+#include "bridge/StackCheck.h"
 
 #include "bindings/network/NetworkSupport.h"
 #include "bridge/ClassExtension.h"
@@ -111,10 +112,10 @@ int createByProtocolArray(lua_State* L) {
         !tolua_isusertype(L, 3, "TVArray", 0, &err) || !tolua_isnoobj(L, 4, &err))
         tolua_error(L, "#ferror in function 'createByProtocolArray'.", &err);
     std::vector<std::string> protocols;
-    if (auto* array = static_cast<tavik2d::__Array*>(tolua_tousertype(L, 3, nullptr))) {
+    if (auto* array = static_cast<tavik2d::Array*>(tolua_tousertype(L, 3, nullptr))) {
         for (ssize_t i = 0; i < array->count(); ++i) {
             // Only the array's strings name protocols; other objects are passed over.
-            if (auto* text = dynamic_cast<tavik2d::__String*>(array->getObjectAtIndex(i)))
+            if (auto* text = dynamic_cast<tavik2d::String*>(array->getObjectAtIndex(i)))
                 protocols.push_back(text->getCString());
         }
     }
@@ -199,12 +200,12 @@ int lua_tavik_network_WebSocket_register(lua_State* L) {
     tolua_beginmodule(L, "tv");                        // [-1] tv
     tolua_cclass(L, "WebSocket", kType, "", collect);
     tolua_beginmodule(L, "WebSocket");                 // [-1] class metatable
-    tolua_function(L, "create", create);
-    tolua_function(L, "createByAProtocol", createByAProtocol);
-    tolua_function(L, "createByProtocolArray", createByProtocolArray);
-    tolua_function(L, "getReadyState", getReadyState);
-    tolua_function(L, "close", closeSocket);
-    tolua_function(L, "sendString", sendString);
+    tolua_function(L, "create", LUA_CHECKED(create));
+    tolua_function(L, "createByAProtocol", LUA_CHECKED(createByAProtocol));
+    tolua_function(L, "createByProtocolArray", LUA_CHECKED(createByProtocolArray));
+    tolua_function(L, "getReadyState", LUA_CHECKED(getReadyState));
+    tolua_function(L, "close", LUA_CHECKED(closeSocket));
+    tolua_function(L, "sendString", LUA_CHECKED(sendString));
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;

@@ -1,6 +1,7 @@
 // tv.XMLHttpRequest: the request object over the engine's HTTP client, and its hand-written
 // Lua class with properties.
 #include "bindings/network/LuaXMLHttpRequest.h"
+#include "bridge/StackCheck.h"
 
 #include "bindings/network/NetworkSupport.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -422,23 +423,23 @@ int lua_tavik_network_XMLHttpRequest_register(lua_State* L) {
     tolua_beginmodule(L, "tv");                        // [-1] tv
     tolua_cclass(L, "XMLHttpRequest", kType, "tv.Ref", collect);
     tolua_beginmodule(L, "XMLHttpRequest");            // [-1] class metatable
-    tolua_variable(L, "responseType", getResponseType, setResponseType);
-    tolua_variable(L, "withCredentials", getWithCredentials, setWithCredentials);
-    tolua_variable(L, "timeout", getTimeout, setTimeout);
-    tolua_variable(L, "readyState", getReadyState, nullptr);
-    tolua_variable(L, "status", getStatus, nullptr);
-    tolua_variable(L, "statusText", getStatusText, nullptr);
-    tolua_variable(L, "responseText", getResponseText, nullptr);
-    tolua_variable(L, "response", getResponse, nullptr);
-    tolua_function(L, "new", newRequest);
-    tolua_function(L, "open", openRequest);
-    tolua_function(L, "send", sendRequest);
-    tolua_function(L, "abort", abortRequest);
-    tolua_function(L, "setRequestHeader", setRequestHeader);
-    tolua_function(L, "getAllResponseHeaders", getAllResponseHeaders);
-    tolua_function(L, "getResponseHeader", getResponseHeader);
-    tolua_function(L, "registerScriptHandler", registerScriptHandler);
-    tolua_function(L, "unregisterScriptHandler", unregisterScriptHandler);
+    tolua_variable(L, "responseType", LUA_CHECKED(getResponseType), LUA_CHECKED(setResponseType));
+    tolua_variable(L, "withCredentials", LUA_CHECKED(getWithCredentials), LUA_CHECKED(setWithCredentials));
+    tolua_variable(L, "timeout", LUA_CHECKED(getTimeout), LUA_CHECKED(setTimeout));
+    tolua_variable(L, "readyState", LUA_CHECKED(getReadyState), nullptr);
+    tolua_variable(L, "status", LUA_CHECKED(getStatus), nullptr);
+    tolua_variable(L, "statusText", LUA_CHECKED(getStatusText), nullptr);
+    tolua_variable(L, "responseText", LUA_CHECKED(getResponseText), nullptr);
+    tolua_variable(L, "response", LUA_CHECKED(getResponse), nullptr);
+    tolua_function(L, "new", LUA_CHECKED(newRequest));
+    tolua_function(L, "open", LUA_CHECKED(openRequest));
+    tolua_function(L, "send", LUA_CHECKED(sendRequest));
+    tolua_function(L, "abort", LUA_CHECKED(abortRequest));
+    tolua_function(L, "setRequestHeader", LUA_CHECKED(setRequestHeader));
+    tolua_function(L, "getAllResponseHeaders", LUA_CHECKED(getAllResponseHeaders));
+    tolua_function(L, "getResponseHeader", LUA_CHECKED(getResponseHeader));
+    tolua_function(L, "registerScriptHandler", LUA_CHECKED(registerScriptHandler));
+    tolua_function(L, "unregisterScriptHandler", LUA_CHECKED(unregisterScriptHandler));
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;

@@ -1,6 +1,7 @@
 // The network module's set-up and the preloading of the socket library's native and Lua
 // modules, so that `require` finds them without any file on disk.
 #include "bindings/network/NetworkModule.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/network/LuaWebSocket.h"
@@ -78,8 +79,8 @@ bool pushPreload(lua_State* L) {
 } // namespace
 
 const luaL_Reg socket_native_module_table[] = {
-    {"socket.core", luaopen_socket_core},
-    {"mime.core", luaopen_mime_core},
+    {"socket.core", LUA_CHECKED(luaopen_socket_core)},
+    {"mime.core", LUA_CHECKED(luaopen_mime_core)},
     {nullptr, nullptr},
 };
 

@@ -1,6 +1,7 @@
 // The 3D physics module's set-up and its hand-written bindings: creators from description tables
 // and point lists, the ray cast with its hit table, and collision callbacks into Lua.
 #include "bindings/physics3d/Physics3DManual.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
@@ -32,12 +33,10 @@ void checkCount(lua_State* L, bindform::CountForm form, const char* luaName, int
     if (argc != expected) bindform::countError(L, form, luaName, argc, expected);
 }
 
-// [-0] pushes the object under the Lua type of its dynamic class, nil for none.
+// [+1] the object under the Lua type of its dynamic class, nil for none.
 template <class T>
 void pushObjectOrNil(lua_State* L, const char* luaType, T* object) {
-    const int top = lua_gettop(L);
     pushEngineObject<T>(L, luaType, object);
-    if (lua_gettop(L) == top) lua_pushnil(L);
 }
 
 // Raw-sets t[key] = the value on top; t is the table just below it.
@@ -325,36 +324,36 @@ int lua_tavik_physics3d_Physics3DObject_setCollisionCallback(lua_State* L) {
 // Registration
 
 int lua_tavik_physics3d_PhysicsSprite3D_extend(lua_State* L) {
-    extendClass(L, "tv.PhysicsSprite3D", {{"create", lua_tavik_physics3d_PhysicsSprite3D_create}});
+    extendClass(L, "tv.PhysicsSprite3D", {{"create", LUA_CHECKED(lua_tavik_physics3d_PhysicsSprite3D_create)}});
     return 0;
 }
 
 int lua_tavik_physics3d_Physics3DRigidBody_extend(lua_State* L) {
-    extendClass(L, "tv.Physics3DRigidBody", {{"create", lua_tavik_physics3d_Physics3DRigidBody_create}});
+    extendClass(L, "tv.Physics3DRigidBody", {{"create", LUA_CHECKED(lua_tavik_physics3d_Physics3DRigidBody_create)}});
     return 0;
 }
 
 int lua_tavik_physics3d_Physics3DComponent_extend(lua_State* L) {
-    extendClass(L, "tv.Physics3DComponent", {{"create", lua_tavik_physics3d_Physics3DComponent_create}});
+    extendClass(L, "tv.Physics3DComponent", {{"create", LUA_CHECKED(lua_tavik_physics3d_Physics3DComponent_create)}});
     return 0;
 }
 
 int lua_tavik_physics3d_Physics3DWorld_extend(lua_State* L) {
-    extendClass(L, "tv.Physics3DWorld", {{"rayCast", lua_tavik_physics3d_Physics3DWorld_rayCast}});
+    extendClass(L, "tv.Physics3DWorld", {{"rayCast", LUA_CHECKED(lua_tavik_physics3d_Physics3DWorld_rayCast)}});
     return 0;
 }
 
 int lua_tavik_physics3d_Physics3DShape_extend(lua_State* L) {
     extendClass(L, "tv.Physics3DShape",
-                {{"createMesh", lua_tavik_physics3d_Physics3DShape_createMesh},
-                 {"createHeightfield", lua_tavik_physics3d_Physics3DShape_createHeightfield},
-                 {"createCompoundShape", lua_tavik_physics3d_Physics3DShape_createCompoundShape}});
+                {{"createMesh", LUA_CHECKED(lua_tavik_physics3d_Physics3DShape_createMesh)},
+                 {"createHeightfield", LUA_CHECKED(lua_tavik_physics3d_Physics3DShape_createHeightfield)},
+                 {"createCompoundShape", LUA_CHECKED(lua_tavik_physics3d_Physics3DShape_createCompoundShape)}});
     return 0;
 }
 
 int lua_tavik_physics3d_Physics3DObject_extend(lua_State* L) {
     extendClass(L, "tv.Physics3DObject",
-                {{"setCollisionCallback", lua_tavik_physics3d_Physics3DObject_setCollisionCallback}});
+                {{"setCollisionCallback", LUA_CHECKED(lua_tavik_physics3d_Physics3DObject_setCollisionCallback)}});
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // nodes, their tracks, the two-number blend function, and event handlers that hand Lua one table
 // per start, end, completion or key event.
 #include "bindings/spine/SpineModule.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/spine/GeneratedBindings.h"
@@ -218,12 +219,12 @@ int setAnimation(lua_State* L) { return trackAnimation(L, false); }
 int lua_tavik_spine_manual_register(lua_State* L) {
     if (!L) return 0;
     tavik2d::extendClass(L, kClass,
-                         {{"create", create},
-                          {"registerSpineEventHandler", registerSpineEventHandler},
-                          {"unregisterSpineEventHandler", unregisterSpineEventHandler},
-                          {"setBlendFunc", setBlendFunc},
-                          {"addAnimation", addAnimation},
-                          {"setAnimation", setAnimation}});
+                         {{"create", LUA_CHECKED(create)},
+                          {"registerSpineEventHandler", LUA_CHECKED(registerSpineEventHandler)},
+                          {"unregisterSpineEventHandler", LUA_CHECKED(unregisterSpineEventHandler)},
+                          {"setBlendFunc", LUA_CHECKED(setBlendFunc)},
+                          {"addAnimation", LUA_CHECKED(addAnimation)},
+                          {"setAnimation", LUA_CHECKED(setAnimation)}});
     registerLuaTypeName(typeid(LuaSkeletonAnimation), "SkeletonAnimation", kClass);
     return 0;
 }

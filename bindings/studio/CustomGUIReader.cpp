@@ -1,5 +1,6 @@
 // tvs.CustomGUIReader: widget classes that scripts define for the GUI reader.
 #include "bindings/studio/CustomGUIReader.h"
+#include "bridge/StackCheck.h"
 
 #include "bindings/studio/StudioSetup.h"
 #include "bridge/HandlerCalls.h"
@@ -205,7 +206,7 @@ int lua_tavik_studio_CustomGUIReader_register(lua_State* L) {
     tolua_usertype(L, "tvs.CustomGUIReader");
     tolua_cclass(L, "CustomGUIReader", "tvs.CustomGUIReader", "tv.Ref", nullptr);
     tolua_beginmodule(L, "CustomGUIReader");  // [-1] class table
-    tolua_function(L, "create", lua_tavik_studio_CustomGUIReader_create);
+    tolua_function(L, "create", LUA_CHECKED(lua_tavik_studio_CustomGUIReader_create));
     tolua_endmodule(L);                // [-1] tvs
     registerLuaTypeName(typeid(tavikstudio::CustomGUIReader), "CustomGUIReader", "tvs.CustomGUIReader");
     tolua_endmodule(L);

@@ -1,6 +1,7 @@
 // The scene-editor module's hand-written methods: the ones that take Lua functions, the bone's
 // ignore flag and the timeline cache's accessor.
 #include "bindings/studio/StudioManual.h"
+#include "bridge/StackCheck.h"
 
 #include "bindings/BindingForm.h"
 #include "bindings/studio/StudioSetup.h"
@@ -201,32 +202,32 @@ void LuaArmatureWrapper::onAsyncLoadProgress(float progress) {
 
 int lua_tavik_studio_ArmatureAnimation_extend(lua_State* L) {
     extendClass(L, "tvs.ArmatureAnimation",
-                {{"setMovementEventCallFunc", lua_tavik_studio_ArmatureAnimation_setMovementEventCallFunc},
-                 {"setFrameEventCallFunc", lua_tavik_studio_ArmatureAnimation_setFrameEventCallFunc}});
+                {{"setMovementEventCallFunc", LUA_CHECKED(lua_tavik_studio_ArmatureAnimation_setMovementEventCallFunc)},
+                 {"setFrameEventCallFunc", LUA_CHECKED(lua_tavik_studio_ArmatureAnimation_setFrameEventCallFunc)}});
     return 0;
 }
 
 int lua_tavik_studio_ArmatureDataManager_extend(lua_State* L) {
     extendClass(L, "tvs.ArmatureDataManager",
-                {{"addArmatureFileInfoAsync", lua_tavik_studio_ArmatureDataManager_addArmatureFileInfoAsync}});
+                {{"addArmatureFileInfoAsync", LUA_CHECKED(lua_tavik_studio_ArmatureDataManager_addArmatureFileInfoAsync)}});
     return 0;
 }
 
 int lua_tavik_studio_Bone_extend(lua_State* L) {
     extendClass(L, "tvs.Bone",
-                {{"setIgnoreMovementBoneData", lua_tavik_studio_Bone_setIgnoreMovementBoneData},
-                 {"getIgnoreMovementBoneData", lua_tavik_studio_Bone_getIgnoreMovementBoneData}});
+                {{"setIgnoreMovementBoneData", LUA_CHECKED(lua_tavik_studio_Bone_setIgnoreMovementBoneData)},
+                 {"getIgnoreMovementBoneData", LUA_CHECKED(lua_tavik_studio_Bone_getIgnoreMovementBoneData)}});
     return 0;
 }
 
 int lua_tavik_studio_ActionTimelineCache_extend(lua_State* L) {
-    extendClass(L, "tvs.ActionTimelineCache", {{"getInstance", lua_tavik_studio_ActionTimelineCache_getInstance}});
+    extendClass(L, "tvs.ActionTimelineCache", {{"getInstance", LUA_CHECKED(lua_tavik_studio_ActionTimelineCache_getInstance)}});
     return 0;
 }
 
 int lua_tavik_studio_ActionTimeline_extend(lua_State* L) {
     extendClass(L, "tvs.ActionTimeline",
-                {{"setFrameEventCallFunc", lua_tavik_studio_ActionTimeline_setFrameEventCallFunc}});
+                {{"setFrameEventCallFunc", LUA_CHECKED(lua_tavik_studio_ActionTimeline_setFrameEventCallFunc)}});
     return 0;
 }
 

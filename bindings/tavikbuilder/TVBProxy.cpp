@@ -1,5 +1,6 @@
 // The builder proxy and the builder module's hand-written bindings and set-up.
 #include "bindings/tavikbuilder/TVBProxy.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/tavikbuilder/GeneratedBindings.h"
@@ -63,7 +64,7 @@ const char* TVBProxy::getNodeTypeName(Node* node) {
     if (dynamic_cast<MenuItemSprite*>(node)) return "tv.MenuItemSprite";
     if (dynamic_cast<MenuItem*>(node)) return "tv.MenuItem";
     if (dynamic_cast<Layer*>(node)) return "tv.Layer";
-    if (dynamic_cast<__String*>(static_cast<Ref*>(node))) return "tv.String";
+    if (dynamic_cast<String*>(static_cast<Ref*>(node))) return "tv.String";
     if (dynamic_cast<ParticleSystemQuad*>(node)) return "tv.ParticleSystemQuad";
     return "No Support";
 }
@@ -218,11 +219,11 @@ int lua_tavik_tavikbuilder_TVBProxy_register(lua_State* L) {
     tolua_usertype(L, "tv.TVBProxy");
     tolua_cclass(L, "TVBProxy", "tv.TVBProxy", "tv.Layer", nullptr);
     tolua_beginmodule(L, "TVBProxy");    // [-1] class metatable
-    tolua_function(L, "create", create);
-    tolua_function(L, "createTVBReader", createTVBReader);
-    tolua_function(L, "readTVBFromFile", readTVBFromFile);
-    tolua_function(L, "getNodeTypeName", getNodeTypeName);
-    tolua_function(L, "setCallback", setCallback);
+    tolua_function(L, "create", LUA_CHECKED(create));
+    tolua_function(L, "createTVBReader", LUA_CHECKED(createTVBReader));
+    tolua_function(L, "readTVBFromFile", LUA_CHECKED(readTVBFromFile));
+    tolua_function(L, "getNodeTypeName", LUA_CHECKED(getNodeTypeName));
+    tolua_function(L, "setCallback", LUA_CHECKED(setCallback));
     tolua_endmodule(L);
     tolua_endmodule(L);
     // No short-name entry: the proxy only has to reach Lua under its own type.

@@ -1,6 +1,7 @@
 // tv.TSLoader's hand-written methods: createNode, which can hand every node it makes to a Lua
 // function, and createTimeline.
 #include "bindings/studio/StudioSetup.h"
+#include "bridge/StackCheck.h"
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/ScriptHandlerMgr.h"
@@ -72,8 +73,8 @@ int lua_tavik_tsloader_manual_register(lua_State* L) {
     lua_pushstring(L, "tv.TSLoader");
     lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] class metatable or nil
     if (lua_istable(L, -1)) {
-        tolua_function(L, "createTimeline", lua_tavik_tsloader_TSLoader_createTimeline);
-        tolua_function(L, "createNode", lua_tavik_tsloader_TSLoader_createNode);
+        tolua_function(L, "createTimeline", LUA_CHECKED(lua_tavik_tsloader_TSLoader_createTimeline));
+        tolua_function(L, "createNode", LUA_CHECKED(lua_tavik_tsloader_TSLoader_createNode));
     }
     lua_pop(L, 1);
     return 0;

@@ -1,6 +1,7 @@
 // The widget module's set-up and its hand-written bindings: widget listeners that call Lua
 // functions, layout-parameter margins, the edit box's script handler and the focus listener.
 #include "bindings/ui/UIManual.h"
+#include "bridge/StackCheck.h"
 #include "bridge/ModuleSetUps.h"
 
 #include "bindings/BindingForm.h"
@@ -280,8 +281,8 @@ int lua_tavik_ui_manual_EventListenerFocus_clone(lua_State* L) {
 
 int lua_tavik_ui_Widget_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addTouchEventListener", lua_tavik_ui_manual_Widget_addTouchEventListener},
-        {"addClickEventListener", lua_tavik_ui_manual_Widget_addClickEventListener},
+        {"addTouchEventListener", LUA_CHECKED(lua_tavik_ui_manual_Widget_addTouchEventListener)},
+        {"addClickEventListener", LUA_CHECKED(lua_tavik_ui_manual_Widget_addClickEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.Widget", functions);
@@ -290,7 +291,7 @@ int lua_tavik_ui_Widget_extend(lua_State* L) {
 
 int lua_tavik_ui_CheckBox_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_CheckBox_addEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_CheckBox_addEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.CheckBox", functions);
@@ -299,7 +300,7 @@ int lua_tavik_ui_CheckBox_extend(lua_State* L) {
 
 int lua_tavik_ui_RadioButton_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_RadioButton_addEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_RadioButton_addEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.RadioButton", functions);
@@ -308,7 +309,7 @@ int lua_tavik_ui_RadioButton_extend(lua_State* L) {
 
 int lua_tavik_ui_RadioButtonGroup_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_RadioButtonGroup_addEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_RadioButtonGroup_addEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.RadioButtonGroup", functions);
@@ -317,7 +318,7 @@ int lua_tavik_ui_RadioButtonGroup_extend(lua_State* L) {
 
 int lua_tavik_ui_Slider_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_Slider_addEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_Slider_addEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.Slider", functions);
@@ -326,7 +327,7 @@ int lua_tavik_ui_Slider_extend(lua_State* L) {
 
 int lua_tavik_ui_TextField_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_TextField_addEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_TextField_addEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.TextField", functions);
@@ -335,7 +336,7 @@ int lua_tavik_ui_TextField_extend(lua_State* L) {
 
 int lua_tavik_ui_PageView_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_PageView_addEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_PageView_addEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.PageView", functions);
@@ -344,7 +345,7 @@ int lua_tavik_ui_PageView_extend(lua_State* L) {
 
 int lua_tavik_ui_ScrollView_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_ScrollView_addEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_ScrollView_addEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.ScrollView", functions);
@@ -353,8 +354,8 @@ int lua_tavik_ui_ScrollView_extend(lua_State* L) {
 
 int lua_tavik_ui_ListView_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"addEventListener", lua_tavik_ui_manual_ListView_addEventListener},
-        {"addScrollViewEventListener", lua_tavik_ui_manual_ListView_addScrollViewEventListener},
+        {"addEventListener", LUA_CHECKED(lua_tavik_ui_manual_ListView_addEventListener)},
+        {"addScrollViewEventListener", LUA_CHECKED(lua_tavik_ui_manual_ListView_addScrollViewEventListener)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.ListView", functions);
@@ -363,8 +364,8 @@ int lua_tavik_ui_ListView_extend(lua_State* L) {
 
 int lua_tavik_ui_LayoutParameter_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"setMargin", lua_tavik_ui_manual_LayoutParameter_setMargin},
-        {"getMargin", lua_tavik_ui_manual_LayoutParameter_getMargin},
+        {"setMargin", LUA_CHECKED(lua_tavik_ui_manual_LayoutParameter_setMargin)},
+        {"getMargin", LUA_CHECKED(lua_tavik_ui_manual_LayoutParameter_getMargin)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.LayoutParameter", functions);
@@ -373,8 +374,8 @@ int lua_tavik_ui_LayoutParameter_extend(lua_State* L) {
 
 int lua_tavik_ui_EditBox_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"registerScriptEditBoxHandler", lua_tavik_ui_manual_EditBox_registerScriptEditBoxHandler},
-        {"unregisterScriptEditBoxHandler", lua_tavik_ui_manual_EditBox_unregisterScriptEditBoxHandler},
+        {"registerScriptEditBoxHandler", LUA_CHECKED(lua_tavik_ui_manual_EditBox_registerScriptEditBoxHandler)},
+        {"unregisterScriptEditBoxHandler", LUA_CHECKED(lua_tavik_ui_manual_EditBox_unregisterScriptEditBoxHandler)},
         {nullptr, nullptr},
     };
     extendClass(L, "tvui.EditBox", functions);
@@ -383,9 +384,9 @@ int lua_tavik_ui_EditBox_extend(lua_State* L) {
 
 int lua_tavik_ui_EventListenerFocus_extend(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"create", lua_tavik_ui_manual_EventListenerFocus_create},
-        {"registerScriptHandler", lua_tavik_ui_manual_EventListenerFocus_registerScriptHandler},
-        {"clone", lua_tavik_ui_manual_EventListenerFocus_clone},
+        {"create", LUA_CHECKED(lua_tavik_ui_manual_EventListenerFocus_create)},
+        {"registerScriptHandler", LUA_CHECKED(lua_tavik_ui_manual_EventListenerFocus_registerScriptHandler)},
+        {"clone", LUA_CHECKED(lua_tavik_ui_manual_EventListenerFocus_clone)},
         {nullptr, nullptr},
     };
     extendClass(L, "tv.EventListenerFocus", functions);

@@ -1,5 +1,5 @@
-// Conversions between Lua tables and the engine's older reference-counted containers __Array and
-// __Dictionary with their boxed values.
+// Conversions between Lua tables and the engine's older reference-counted containers Array and
+// Dictionary with their boxed values.
 #include "bridge/conversions/EngineContainerConversions.h"
 
 #include "bridge/conversions/ConversionSupport.h"
@@ -47,8 +47,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-bool readArray(lua_State* L, int table, __Array** out, Path& path);
-void readDictionary(lua_State* L, int table, __Dictionary** out, Path& path);
+bool readArray(lua_State* L, int table, Array** out, Path& path);
+void readDictionary(lua_State* L, int table, Dictionary** out, Path& path);
 
 Ref* readElement(lua_State* L, int index, Path& path) {
     switch (lua_type(L, index)) {
@@ -63,29 +63,29 @@ Ref* readElement(lua_State* L, int index, Path& path) {
         const bool isDictionary = lua_isnil(L, -1);
         lua_pop(L, 1);
         if (isDictionary) {
-            __Dictionary* dictionary = nullptr;
+            Dictionary* dictionary = nullptr;
             readDictionary(L, index, &dictionary, path);
             return dictionary;
         }
-        __Array* array = nullptr;
+        Array* array = nullptr;
         readArray(L, index, &array, path);
         return array;
     }
     case LUA_TSTRING:
-        return __String::create(toText(L, index));
+        return String::create(toText(L, index));
     case LUA_TBOOLEAN:
-        return __Bool::create(lua_toboolean(L, index) != 0);
+        return Bool::create(lua_toboolean(L, index) != 0);
     case LUA_TNUMBER:
-        return __Double::create(lua_tonumber(L, index));
+        return Double::create(lua_tonumber(L, index));
     default:
         return nullptr;
     }
 }
 
-bool readArray(lua_State* L, int table, __Array** out, Path& path) {
+bool readArray(lua_State* L, int table, Array** out, Path& path) {
     const size_t n = lua_objlen(L, table);
     if (n == 0) return true;
-    __Array* array = __Array::createWithCapacity(static_cast<ssize_t>(n));
+    Array* array = Array::createWithCapacity(static_cast<ssize_t>(n));
     if (!array) return false;
     forEachElement(L, table, [&](int element) {
         if (Ref* object = readElement(L, element, path)) array->addObject(object);
@@ -95,14 +95,14 @@ bool readArray(lua_State* L, int table, __Array** out, Path& path) {
     return true;
 }
 
-void readDictionary(lua_State* L, int table, __Dictionary** out, Path& path) {
-    __Dictionary* dictionary = nullptr;
+void readDictionary(lua_State* L, int table, Dictionary** out, Path& path) {
+    Dictionary* dictionary = nullptr;
     lua_pushnil(L);  // [-1] first key
     while (lua_next(L, table) != 0) {
         // [-2] key, [-1] value
         const int keyType = lua_type(L, -2);
         if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
-            if (!dictionary) dictionary = __Dictionary::create();
+            if (!dictionary) dictionary = Dictionary::create();
             const std::string key = toText(L, -2);  // a number key stays a number for lua_next
             if (Ref* object = readElement(L, lua_gettop(L), path)) dictionary->setObject(object, key);
         }
@@ -114,33 +114,37 @@ void readDictionary(lua_State* L, int table, __Dictionary** out, Path& path) {
 // ---------------------------------------------------------------------------------------------
 // Pushing
 
-void pushArray(lua_State* L, __Array* array, Path& path);
-void pushDictionary(lua_State* L, __Dictionary* dictionary, Path& path);
+void pushArray(lua_State* L, Array* array, Path& path);
+void pushDictionary(lua_State* L, Dictionary* dictionary, Path& path);
 
 // Pushes one container value and returns whether it pushed anything.
 bool pushElement(lua_State* L, Ref* object, Path& path) {
-    if (const char* luaType = registeredTypeOf(object)) return pushRefObject(L, object, luaType) > 0;
-    if (auto* text = dynamic_cast<__String*>(object)) {
+    if (const char* luaType = registeredTypeOf(object)) {
+        if (pushRefObject(L, object, luaType)) return true;
+        lua_pop(L, 1);  // the nil of a type this state never registered
+        return false;
+    }
+    if (auto* text = dynamic_cast<String*>(object)) {
         lua_pushstring(L, text->getCString());
         return true;
     }
-    if (auto* dictionary = dynamic_cast<__Dictionary*>(object)) {
+    if (auto* dictionary = dynamic_cast<Dictionary*>(object)) {
         PathStep step(L, path, dictionary);
         if (step) pushDictionary(L, dictionary, path);
         return static_cast<bool>(step);
     }
-    if (auto* array = dynamic_cast<__Array*>(object)) {
+    if (auto* array = dynamic_cast<Array*>(object)) {
         PathStep step(L, path, array);
         if (step) pushArray(L, array, path);
         return static_cast<bool>(step);
     }
-    if (auto* number = dynamic_cast<__Double*>(object)) {
+    if (auto* number = dynamic_cast<Double*>(object)) {
         lua_pushnumber(L, number->getValue());
-    } else if (auto* single = dynamic_cast<__Float*>(object)) {
+    } else if (auto* single = dynamic_cast<Float*>(object)) {
         lua_pushnumber(L, single->getValue());
-    } else if (auto* integer = dynamic_cast<__Integer*>(object)) {
+    } else if (auto* integer = dynamic_cast<Integer*>(object)) {
         lua_pushinteger(L, integer->getValue());
-    } else if (auto* boolean = dynamic_cast<__Bool*>(object)) {
+    } else if (auto* boolean = dynamic_cast<Bool*>(object)) {
         lua_pushboolean(L, boolean->getValue() ? 1 : 0);
     } else {
         return false;
@@ -148,7 +152,7 @@ bool pushElement(lua_State* L, Ref* object, Path& path) {
     return true;
 }
 
-void pushArray(lua_State* L, __Array* array, Path& path) {
+void pushArray(lua_State* L, Array* array, Path& path) {
     lua_createtable(L, 0, 0);  // [-1] array
     if (!array) return;
     int position = 1;
@@ -158,7 +162,7 @@ void pushArray(lua_State* L, __Array* array, Path& path) {
     }
 }
 
-void pushDictionary(lua_State* L, __Dictionary* dictionary, Path& path) {
+void pushDictionary(lua_State* L, Dictionary* dictionary, Path& path) {
     lua_createtable(L, 0, 0);  // [-1] table
     if (!dictionary) return;
     for (const DictElement& element : dictionary->elements()) {
@@ -174,14 +178,14 @@ void pushDictionary(lua_State* L, __Dictionary* dictionary, Path& path) {
 
 } // namespace
 
-bool lua_read_engine_array(lua_State* L, int index, __Array** out, const char*) {
+bool lua_read_engine_array(lua_State* L, int index, Array** out, const char*) {
     const int table = tableArgument(L, index);
     if (!out || !table) return false;
     Path path{lua_topointer(L, table)};
     return readArray(L, table, out, path);
 }
 
-bool lua_read_engine_dictionary(lua_State* L, int index, __Dictionary** out, const char*) {
+bool lua_read_engine_dictionary(lua_State* L, int index, Dictionary** out, const char*) {
     const int table = tableArgument(L, index);
     if (!out || !table) return false;
     Path path{lua_topointer(L, table)};
@@ -189,18 +193,18 @@ bool lua_read_engine_dictionary(lua_State* L, int index, __Dictionary** out, con
     return true;
 }
 
-bool lua_read_engine_array_args(lua_State* L, int count, __Array** out) {
+bool lua_read_engine_array_args(lua_State* L, int count, Array** out) {
     if (!L || !out || count == 0) return false;
-    __Array* array = __Array::create();
+    Array* array = Array::create();
     *out = array;
     count = std::min(count, lua_gettop(L) - 1);  // slots above the top hold nothing
     for (int slot = 2; slot <= count + 1; ++slot) {
         switch (lua_type(L, slot)) {
         case LUA_TNUMBER:
-            array->addObject(__Integer::create(toInt32(lua_tonumber(L, slot))));
+            array->addObject(Integer::create(toInt32(lua_tonumber(L, slot))));
             break;
         case LUA_TSTRING:
-            array->addObject(__String::create(toText(L, slot)));
+            array->addObject(String::create(toText(L, slot)));
             break;
         case LUA_TUSERDATA:
         case LUA_TLIGHTUSERDATA: {
@@ -217,13 +221,13 @@ bool lua_read_engine_array_args(lua_State* L, int count, __Array** out) {
     return true;
 }
 
-void lua_push_engine_array(lua_State* L, __Array* array) {
+void lua_push_engine_array(lua_State* L, Array* array) {
     if (!L) return;
     Path path{array};
     pushArray(L, array, path);
 }
 
-void lua_push_engine_dictionary(lua_State* L, __Dictionary* dictionary) {
+void lua_push_engine_dictionary(lua_State* L, Dictionary* dictionary) {
     if (!L) return;
     Path path{dictionary};
     pushDictionary(L, dictionary, path);

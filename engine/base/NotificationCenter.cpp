@@ -9,51 +9,51 @@ namespace tavik2d {
 
 namespace {
 
-__NotificationCenter* sharedCenter = nullptr;
+NotificationCenter* sharedCenter = nullptr;
 
 } // namespace
 
-__NotificationCenter* __NotificationCenter::getInstance() {
-    if (!sharedCenter) sharedCenter = new __NotificationCenter();
+NotificationCenter* NotificationCenter::getInstance() {
+    if (!sharedCenter) sharedCenter = new NotificationCenter();
     return sharedCenter;
 }
 
-void __NotificationCenter::destroyInstance() {
+void NotificationCenter::destroyInstance() {
     if (sharedCenter) sharedCenter->release();
     sharedCenter = nullptr;
 }
 
-void __NotificationCenter::addObserver(Ref* target, const std::string& name, const Callback& callback) {
+void NotificationCenter::addObserver(Ref* target, const std::string& name, const Callback& callback) {
     for (const Observer& o : _observers)
         if (o.target == target && o.name == name && !o.handler) return;
     _observers.push_back({target, name, callback, 0});
 }
 
-void __NotificationCenter::removeObserver(Ref* target, const std::string& name) {
+void NotificationCenter::removeObserver(Ref* target, const std::string& name) {
     _observers.erase(std::remove_if(_observers.begin(), _observers.end(),
                                     [&](const Observer& o) { return o.target == target && o.name == name && !o.handler; }),
                      _observers.end());
 }
 
-void __NotificationCenter::registerScriptObserver(Ref* target, const std::string& name, int handler) {
+void NotificationCenter::registerScriptObserver(Ref* target, const std::string& name, int handler) {
     for (const Observer& o : _observers)
         if (o.target == target && o.name == name && o.handler) return;
     _observers.push_back({target, name, nullptr, handler});
 }
 
-void __NotificationCenter::unregisterScriptObserver(Ref* target, const std::string& name) {
+void NotificationCenter::unregisterScriptObserver(Ref* target, const std::string& name) {
     _observers.erase(std::remove_if(_observers.begin(), _observers.end(),
                                     [&](const Observer& o) { return o.target == target && o.name == name && o.handler; }),
                      _observers.end());
 }
 
-int __NotificationCenter::getObserverHandlerByName(const std::string& name) const {
+int NotificationCenter::getObserverHandlerByName(const std::string& name) const {
     for (const Observer& o : _observers)
         if (o.handler && o.name == name) return o.handler;
     return 0;
 }
 
-void __NotificationCenter::postNotification(const std::string& name, Ref* object) {
+void NotificationCenter::postNotification(const std::string& name, Ref* object) {
     // A copy: observers may add or remove observers while they run.
     const std::vector<Observer> observers = _observers;
     bool scripted = false;

@@ -9,9 +9,9 @@
 
 namespace tavik2d {
 
-class __NotificationCenter : public Ref {
+class NotificationCenter : public Ref {
 public:
-    static __NotificationCenter* getInstance();
+    static NotificationCenter* getInstance();
     static void destroyInstance();
 
     using Callback = std::function<void(Ref* object)>;

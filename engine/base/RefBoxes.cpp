@@ -11,26 +11,26 @@
 
 namespace tavik2d {
 
-__Bool* __Bool::create(bool value) { return makeAutoreleased<__Bool>(value); }
-__Bool* __Bool::clone() const { return create(_value); }
-__Integer* __Integer::create(int value) { return makeAutoreleased<__Integer>(value); }
-__Integer* __Integer::clone() const { return create(_value); }
-__Float* __Float::create(float value) { return makeAutoreleased<__Float>(value); }
-__Float* __Float::clone() const { return create(_value); }
-__Double* __Double::create(double value) { return makeAutoreleased<__Double>(value); }
-__Double* __Double::clone() const { return create(_value); }
+Bool* Bool::create(bool value) { return makeAutoreleased<Bool>(value); }
+Bool* Bool::clone() const { return create(_value); }
+Integer* Integer::create(int value) { return makeAutoreleased<Integer>(value); }
+Integer* Integer::clone() const { return create(_value); }
+Float* Float::create(float value) { return makeAutoreleased<Float>(value); }
+Float* Float::clone() const { return create(_value); }
+Double* Double::create(double value) { return makeAutoreleased<Double>(value); }
+Double* Double::clone() const { return create(_value); }
 
-__String* __String::create(const std::string& text) {
-    return makeAutoreleased<__String>(text);
+String* String::create(const std::string& text) {
+    return makeAutoreleased<String>(text);
 }
 
-__String* __String::createWithData(const unsigned char* bytes, size_t length) {
+String* String::createWithData(const unsigned char* bytes, size_t length) {
     std::string text;
     if (bytes && length > 0) text.assign(reinterpret_cast<const char*>(bytes), length);
-    return makeAutoreleased<__String>(std::move(text));
+    return makeAutoreleased<String>(std::move(text));
 }
 
-__String* __String::createWithFormat(const char* format, ...) {
+String* String::createWithFormat(const char* format, ...) {
     if (!format) return create("");
     va_list args;
     va_start(args, format);
@@ -44,10 +44,10 @@ __String* __String::createWithFormat(const char* format, ...) {
         std::vsnprintf(&text[0], text.size() + 1, format, args);
     }
     va_end(args);
-    return makeAutoreleased<__String>(std::move(text));
+    return makeAutoreleased<String>(std::move(text));
 }
 
-__String* __String::createWithContentsOfFile(const std::string& path) {
+String* String::createWithContentsOfFile(const std::string& path) {
     // Through the file utilities, which read regular files only (a folder is no text).
     FileUtils* files = FileUtils::getInstance();
     if (path.empty() || !files->isFileExist(path)) return nullptr;
@@ -56,26 +56,26 @@ __String* __String::createWithContentsOfFile(const std::string& path) {
     if (!bytes) return nullptr;
     std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     std::free(bytes);
-    return makeAutoreleased<__String>(std::move(text));
+    return makeAutoreleased<String>(std::move(text));
 }
 
 // The numeric readings share Value's text rules, so "12abc", " 7" and "x" read alike everywhere.
-int __String::intValue() const { return Value(_string).asInt(); }
-unsigned int __String::uintValue() const { return Value(_string).asUnsignedInt(); }
-float __String::floatValue() const { return Value(_string).asFloat(); }
-double __String::doubleValue() const { return Value(_string).asDouble(); }
-bool __String::boolValue() const { return Value(_string).asBool(); }
+int String::intValue() const { return Value(_string).asInt(); }
+unsigned int String::uintValue() const { return Value(_string).asUnsignedInt(); }
+float String::floatValue() const { return Value(_string).asFloat(); }
+double String::doubleValue() const { return Value(_string).asDouble(); }
+bool String::boolValue() const { return Value(_string).asBool(); }
 
-int __String::compare(const char* text) const {
+int String::compare(const char* text) const {
     return std::strcmp(_string.c_str(), text ? text : "");
 }
 
-bool __String::isEqual(const Ref* other) const {
-    const __String* text = dynamic_cast<const __String*>(other);
+bool String::isEqual(const Ref* other) const {
+    const String* text = dynamic_cast<const String*>(other);
     return text && text->_string == _string;
 }
 
-__String* __String::clone() const {
+String* String::clone() const {
     return create(_string);
 }
 

@@ -1,4 +1,4 @@
-// Reference-counted boxes of one value (__Bool, __Integer, __Float, __Double, __String) for the
+// Reference-counted boxes of one value (Bool, Integer, Float, Double, String) for the
 // older object containers.
 #pragma once
 
@@ -19,46 +19,46 @@ protected:
     T _value;
 };
 
-class __Bool : public RefBox<bool> {
+class Bool : public RefBox<bool> {
 public:
     using RefBox::RefBox;
-    static __Bool* create(bool value);
-    __Bool* clone() const override;
+    static Bool* create(bool value);
+    Bool* clone() const override;
 };
 
-class __Integer : public RefBox<int> {
+class Integer : public RefBox<int> {
 public:
     using RefBox::RefBox;
-    static __Integer* create(int value);
-    __Integer* clone() const override;
+    static Integer* create(int value);
+    Integer* clone() const override;
 };
 
-class __Float : public RefBox<float> {
+class Float : public RefBox<float> {
 public:
     using RefBox::RefBox;
-    static __Float* create(float value);
-    __Float* clone() const override;
+    static Float* create(float value);
+    Float* clone() const override;
 };
 
-class __Double : public RefBox<double> {
+class Double : public RefBox<double> {
 public:
     using RefBox::RefBox;
-    static __Double* create(double value);
-    __Double* clone() const override;
+    static Double* create(double value);
+    Double* clone() const override;
 };
 
-class __String : public Ref, public Clonable {
+class String : public Ref, public Clonable {
 public:
-    __String() = default;
-    explicit __String(const char* text) : _string(text ? text : "") {}
-    explicit __String(std::string text) : _string(std::move(text)) {}
+    String() = default;
+    explicit String(const char* text) : _string(text ? text : "") {}
+    explicit String(std::string text) : _string(std::move(text)) {}
 
-    static __String* create(const std::string& text);
+    static String* create(const std::string& text);
     // Exactly length bytes (zero bytes included); a null pointer or length 0 gives "".
-    static __String* createWithData(const unsigned char* bytes, size_t length);
-    static __String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static String* createWithData(const unsigned char* bytes, size_t length);
+    static String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The whole file as text; null when the file cannot be read.
-    static __String* createWithContentsOfFile(const std::string& path);
+    static String* createWithContentsOfFile(const std::string& path);
 
     const char* getCString() const { return _string.c_str(); }
     const std::string& getString() const { return _string; }
@@ -73,9 +73,9 @@ public:
     // strcmp-like order against text (null compares as "").
     int compare(const char* text) const;
     void append(const std::string& text) { _string += text; }
-    // True for another __String with the same text.
+    // True for another String with the same text.
     bool isEqual(const Ref* other) const;
-    __String* clone() const override;
+    String* clone() const override;
 
 private:
     std::string _string;

@@ -1,4 +1,4 @@
-// The older reference-counted containers __Array and __Dictionary of retained Ref objects.
+// The older reference-counted containers Array and Dictionary of retained Ref objects.
 #pragma once
 
 #include "engine/base/Ref.h"
@@ -11,24 +11,24 @@
 
 namespace tavik2d {
 
-class __String;
+class String;
 
 // An ordered array of retained objects; indices are from 0. Null objects are never stored,
 // and indices outside the array are ignored (reads give null).
-class __Array : public Ref, public Clonable {
+class Array : public Ref, public Clonable {
 public:
-    __Array() = default;
-    ~__Array() override;
+    Array() = default;
+    ~Array() override;
 
     // All return autoreleased arrays.
-    static __Array* create();
-    static __Array* createWithObject(Ref* object);
-    static __Array* createWithArray(__Array* other);
-    static __Array* createWithCapacity(ssize_t capacity);
-    // The top-level array of a property-list file: strings, numbers and booleans as __String
-    // (their text), arrays as __Array, dictionaries as __Dictionary. Empty when the file cannot be
+    static Array* create();
+    static Array* createWithObject(Ref* object);
+    static Array* createWithArray(Array* other);
+    static Array* createWithCapacity(ssize_t capacity);
+    // The top-level array of a property-list file: strings, numbers and booleans as String
+    // (their text), arrays as Array, dictionaries as Dictionary. Empty when the file cannot be
     // read or holds no array.
-    static __Array* createWithContentsOfFile(const std::string& filename);
+    static Array* createWithContentsOfFile(const std::string& filename);
 
     ssize_t count() const { return static_cast<ssize_t>(_data.size()); }
     ssize_t capacity() const { return static_cast<ssize_t>(_data.capacity()); }
@@ -39,10 +39,10 @@ public:
     Ref* getRandomObject() const;
     bool containsObject(Ref* object) const;
     // Same objects in the same order.
-    bool isEqualToArray(__Array* other) const;
+    bool isEqualToArray(Array* other) const;
 
     void addObject(Ref* object);
-    void addObjectsFromArray(__Array* other);
+    void addObjectsFromArray(Array* other);
     // An index past the end appends.
     void insertObject(Ref* object, ssize_t index);
     // Puts object at index without releasing what was there (the caller's reference moves).
@@ -52,7 +52,7 @@ public:
     void removeLastObject(bool releaseObject = true);
     void removeObject(Ref* object, bool releaseObject = true);
     void removeObjectAtIndex(ssize_t index, bool releaseObject = true);
-    void removeObjectsInArray(__Array* other);
+    void removeObjectsInArray(Array* other);
     void removeAllObjects();
     // Removal that moves the last element into the hole (order not kept).
     void fastRemoveObject(Ref* object);
@@ -69,7 +69,7 @@ public:
     std::vector<Ref*>::const_iterator end() const { return _data.end(); }
 
     // A new array holding the same objects (shallow), autoreleased.
-    __Array* clone() const override;
+    Array* clone() const override;
 
 private:
     bool inRange(ssize_t index) const { return index >= 0 && index < count(); }
@@ -88,24 +88,24 @@ struct DictElement {
 
 // A map from string keys and from int keys to retained objects. Setting a key replaces (and
 // releases) its earlier object; null objects are never stored.
-class __Dictionary : public Ref, public Clonable {
+class Dictionary : public Ref, public Clonable {
 public:
-    __Dictionary() = default;
-    ~__Dictionary() override;
+    Dictionary() = default;
+    ~Dictionary() override;
 
     // Autoreleased.
-    static __Dictionary* create();
-    static __Dictionary* createWithDictionary(__Dictionary* other);
+    static Dictionary* create();
+    static Dictionary* createWithDictionary(Dictionary* other);
 
     size_t count() const { return _strElements.size() + _intElements.size(); }
-    // An autoreleased array of the keys: __String for string keys, then __Integer for int keys.
-    __Array* allKeys() const;
-    __Array* allKeysForObject(Ref* object) const;
+    // An autoreleased array of the keys: String for string keys, then Integer for int keys.
+    Array* allKeys() const;
+    Array* allKeysForObject(Ref* object) const;
 
     Ref* objectForKey(const std::string& key) const;
     Ref* objectForKey(intptr_t key) const;
-    // The __String stored under key, or an empty autoreleased one.
-    const __String* valueForKey(const std::string& key) const;
+    // The String stored under key, or an empty autoreleased one.
+    const String* valueForKey(const std::string& key) const;
 
     void setObject(Ref* object, const std::string& key);
     void setObject(Ref* object, intptr_t key);
@@ -117,7 +117,7 @@ public:
     // order. Safe to use while the dictionary changes (the objects may then be gone).
     std::vector<DictElement> elements() const;
 
-    __Dictionary* clone() const override;
+    Dictionary* clone() const override;
 
 private:
     std::unordered_map<std::string, Ref*> _strElements;

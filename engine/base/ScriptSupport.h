@@ -17,7 +17,7 @@ class Layer;
 class Touch;
 class MenuItem;
 class CallFunc;
-class __NotificationCenter;
+class NotificationCenter;
 
 // The kinds of event the engine hands to the script engine through deliverScriptEvent.
 enum class ScriptEventKind : int32_t {
@@ -110,7 +110,7 @@ public:
     virtual int reloadModule(const char* moduleName) { (void)moduleName; return 0; }
     virtual int legacyNodeEvent(Node* node, int action) { (void)node; (void)action; return 0; }
     virtual int legacyMenuItemEvent(MenuItem* item) { (void)item; return 0; }
-    virtual int runNotificationHandler(__NotificationCenter* center, const char* name) {
+    virtual int runNotificationHandler(NotificationCenter* center, const char* name) {
         (void)center; (void)name; return 0;
     }
     virtual int legacyCallFuncEvent(CallFunc* action, Node* target) {

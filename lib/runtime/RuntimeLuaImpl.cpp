@@ -1,6 +1,7 @@
 // The Lua runtime: runs the Lua entry on the shared Lua engine, starts the embedded debugger
 // before it on request, reloads modules, and makes script search paths see pushed files first.
 #include "lib/runtime/RuntimeLuaImpl.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/LuaEngine.h"
 #include "bridge/ModuleSetUps.h"
@@ -119,8 +120,8 @@ void installSearchPathOverrides(lua_State* L) {
     lua_pushstring(L, "tv.FileUtils");
     lua_rawget(L, LUA_REGISTRYINDEX);  // [-1] class metatable, or nil
     if (lua_istable(L, -1)) {
-        tolua_function(L, "addSearchPath", runtimelua::lua_tavik_FileUtils_addSearchPath);
-        tolua_function(L, "setSearchPaths", runtimelua::lua_tavik_runtime_setSearchPaths);
+        tolua_function(L, "addSearchPath", LUA_CHECKED(runtimelua::lua_tavik_FileUtils_addSearchPath));
+        tolua_function(L, "setSearchPaths", LUA_CHECKED(runtimelua::lua_tavik_runtime_setSearchPaths));
     }
     lua_pop(L, 1);
 }

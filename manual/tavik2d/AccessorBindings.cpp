@@ -299,10 +299,7 @@ int lua_tavik_GLView_getAllTouches(lua_State* L) {
     if (argc != 0) return memberCountError(L, "tv.GLView:getAllTouches", argc, 0);
     lua_newtable(L);  // [-1] touches
     int position = 1;
-    for (Touch* touch : view->getAllTouches()) {
-        if (!touch || luaconv::pushRefObject(L, touch, "tv.Touch") == 0) continue;  // [-1] touch
-        lua_rawseti(L, -2, position++);
-    }
+    for (Touch* touch : view->getAllTouches()) luaconv::appendRefObject(L, touch, "tv.Touch", &position);
     return 1;
 }
 
@@ -353,7 +350,7 @@ int lua_tavik_FileUtils_getStringFromFile(lua_State* L) {
     std::string file;
     if (argc != 1 || !lua_read_std_string(L, 2, &file, name)) return countError(L, name, argc, 1);
     FileUtils* files = FileUtils::getInstance();
-    __String* text = files ? __String::createWithContentsOfFile(files->fullPathForFilename(file)) : nullptr;
+    String* text = files ? String::createWithContentsOfFile(files->fullPathForFilename(file)) : nullptr;
     if (!text) {
         lua_pushnil(L);
         return 1;
@@ -365,9 +362,7 @@ int lua_tavik_FileUtils_getStringFromFile(lua_State* L) {
 int lua_tavik_UserDefault_getInstance(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 0) return countError(L, "tv.UserDefault:getInstance", argc, 0);
-    const int top = lua_gettop(L);
-    if (UserDefault* defaults = UserDefault::getInstance()) tolua_pushusertype(L, defaults, "tv.UserDefault");
-    if (lua_gettop(L) == top) lua_pushnil(L);
+    tolua_pushusertype(L, UserDefault::getInstance(), "tv.UserDefault");  // nil for none
     return 1;
 }
 

@@ -14,12 +14,8 @@ namespace tavik2d::manual {
 // registered, as nothing would ever collect it. Returns 1.
 template <class T>
 int pushOwnedByLua(lua_State* L, T* object, const char* luaType) {
-    const int top = lua_gettop(L);
-    if (object) pushEngineObject<T>(L, luaType, object);
-    if (lua_gettop(L) == top || lua_isnil(L, -1)) {
+    if (!pushEngineObject<T>(L, luaType, object) || !object) {  // [-1] box or nil
         delete object;
-        lua_settop(L, top);
-        lua_pushnil(L);
         return 1;
     }
     tolua_register_gc(L, lua_gettop(L));

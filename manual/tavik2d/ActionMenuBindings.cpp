@@ -1,6 +1,7 @@
 // Hand-written action, sequence and menu bindings: factories whose arguments are point lists,
 // Bezier configurations, lists of actions, layers or menu items, and variadic alignments.
 #include "manual/tavik2d/ManualRegistration.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
@@ -261,24 +262,24 @@ int lua_tavik_GridAction_reverse(lua_State* L) {
 
 const ClassEntry* actionMenuEntries() {
     static const ClassEntry entries[] = {
-        {"tv.MenuItemImage", "create", lua_tavik_MenuItemImage_create},
-        {"tv.MenuItemLabel", "create", lua_tavik_MenuItemLabel_create},
-        {"tv.MenuItemFont", "create", lua_tavik_MenuItemFont_create},
-        {"tv.MenuItemSprite", "create", lua_tavik_MenuItemSprite_create},
-        {"tv.MenuItemToggle", "create", lua_tavik_MenuItemToggle_create},
-        {"tv.Menu", "create", lua_tavik_Menu_create},
-        {"tv.Menu", "alignItemsInRows", lua_tavik_Menu_alignItemsInRows},
-        {"tv.Menu", "alignItemsInColumns", lua_tavik_Menu_alignItemsInColumns},
-        {"tv.Sequence", "create", lua_tavik_Sequence_create},
-        {"tv.Spawn", "create", lua_tavik_Spawn_create},
-        {"tv.CardinalSplineBy", "create", lua_tavik_CardinalSplineBy_create},
-        {"tv.CatmullRomBy", "create", lua_tavik_CatmullRomBy_create},
-        {"tv.CatmullRomTo", "create", lua_tavik_CatmullRomTo_create},
-        {"tv.BezierBy", "create", lua_tavik_BezierBy_create},
-        {"tv.BezierTo", "create", lua_tavik_BezierTo_create},
-        {"tv.LayerMultiplex", "create", lua_tavik_LayerMultiplex_create},
-        {"tv.ActionCamera", "reverse", lua_tavik_ActionCamera_reverse},
-        {"tv.GridAction", "reverse", lua_tavik_GridAction_reverse},
+        {"tv.MenuItemImage", "create", LUA_CHECKED(lua_tavik_MenuItemImage_create)},
+        {"tv.MenuItemLabel", "create", LUA_CHECKED(lua_tavik_MenuItemLabel_create)},
+        {"tv.MenuItemFont", "create", LUA_CHECKED(lua_tavik_MenuItemFont_create)},
+        {"tv.MenuItemSprite", "create", LUA_CHECKED(lua_tavik_MenuItemSprite_create)},
+        {"tv.MenuItemToggle", "create", LUA_CHECKED(lua_tavik_MenuItemToggle_create)},
+        {"tv.Menu", "create", LUA_CHECKED(lua_tavik_Menu_create)},
+        {"tv.Menu", "alignItemsInRows", LUA_CHECKED(lua_tavik_Menu_alignItemsInRows)},
+        {"tv.Menu", "alignItemsInColumns", LUA_CHECKED(lua_tavik_Menu_alignItemsInColumns)},
+        {"tv.Sequence", "create", LUA_CHECKED(lua_tavik_Sequence_create)},
+        {"tv.Spawn", "create", LUA_CHECKED(lua_tavik_Spawn_create)},
+        {"tv.CardinalSplineBy", "create", LUA_CHECKED(lua_tavik_CardinalSplineBy_create)},
+        {"tv.CatmullRomBy", "create", LUA_CHECKED(lua_tavik_CatmullRomBy_create)},
+        {"tv.CatmullRomTo", "create", LUA_CHECKED(lua_tavik_CatmullRomTo_create)},
+        {"tv.BezierBy", "create", LUA_CHECKED(lua_tavik_BezierBy_create)},
+        {"tv.BezierTo", "create", LUA_CHECKED(lua_tavik_BezierTo_create)},
+        {"tv.LayerMultiplex", "create", LUA_CHECKED(lua_tavik_LayerMultiplex_create)},
+        {"tv.ActionCamera", "reverse", LUA_CHECKED(lua_tavik_ActionCamera_reverse)},
+        {"tv.GridAction", "reverse", LUA_CHECKED(lua_tavik_GridAction_reverse)},
         {nullptr, nullptr, nullptr},
     };
     return entries;

@@ -3,6 +3,7 @@
 // method without a result returns nothing, and a conversion that fails returns nothing quietly
 // (only setBlendFunc raises).
 #include "manual/tavik2d/DeprecatedBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
@@ -235,21 +236,21 @@ int bm_create(lua_State* L) {
 }
 
 const luaL_Reg kBMFontFunctions[] = {
-    {"new", bm_new},
-    {"setLineBreakWithoutSpace", bm_setLineBreakWithoutSpace},
-    {"getBlendFunc", bm_getBlendFunc},
-    {"isOpacityModifyRGB", bm_isOpacityModifyRGB},
-    {"getLetter", bm_getLetter},
-    {"getString", bm_getString},
-    {"setBlendFunc", bm_setBlendFunc},
-    {"setString", bm_setString},
-    {"initWithString", bm_initWithString},
-    {"setOpacityModifyRGB", bm_setOpacityModifyRGB},
-    {"getFntFile", bm_getFntFile},
-    {"setFntFile", bm_setFntFile},
-    {"setAlignment", bm_setAlignment},
-    {"setWidth", bm_setWidth},
-    {"create", bm_create},
+    {"new", LUA_CHECKED(bm_new)},
+    {"setLineBreakWithoutSpace", LUA_CHECKED(bm_setLineBreakWithoutSpace)},
+    {"getBlendFunc", LUA_CHECKED(bm_getBlendFunc)},
+    {"isOpacityModifyRGB", LUA_CHECKED(bm_isOpacityModifyRGB)},
+    {"getLetter", LUA_CHECKED(bm_getLetter)},
+    {"getString", LUA_CHECKED(bm_getString)},
+    {"setBlendFunc", LUA_CHECKED(bm_setBlendFunc)},
+    {"setString", LUA_CHECKED(bm_setString)},
+    {"initWithString", LUA_CHECKED(bm_initWithString)},
+    {"setOpacityModifyRGB", LUA_CHECKED(bm_setOpacityModifyRGB)},
+    {"getFntFile", LUA_CHECKED(bm_getFntFile)},
+    {"setFntFile", LUA_CHECKED(bm_setFntFile)},
+    {"setAlignment", LUA_CHECKED(bm_setAlignment)},
+    {"setWidth", LUA_CHECKED(bm_setWidth)},
+    {"create", LUA_CHECKED(bm_create)},
     {nullptr, nullptr},
 };
 
@@ -502,34 +503,34 @@ int ttf_createWithFontDefinition(lua_State* L) {
 }
 
 const luaL_Reg kTTFFunctions[] = {
-    {"new", ttf_new},
-    {"enableShadow", ttf_enableShadow},
-    {"setDimensions", ttf_setDimensions},
-    {"getFontSize", ttf_getFontSize},
-    {"getString", ttf_getString},
-    {"setFlippedY", ttf_setFlippedY},
-    {"setFlippedX", ttf_setFlippedX},
-    {"setTextDefinition", ttf_setTextDefinition},
-    {"setFontName", ttf_setFontName},
-    {"getHorizontalAlignment", ttf_getHorizontalAlignment},
-    {"initWithStringAndTextDefinition", ttf_initWithStringAndTextDefinition},
-    {"setString", ttf_setString},
-    {"initWithString", ttf_initWithString},
-    {"setFontFillColor", ttf_setFontFillColor},
-    {"getBlendFunc", ttf_getBlendFunc},
-    {"enableStroke", ttf_enableStroke},
-    {"getDimensions", ttf_getDimensions},
-    {"setVerticalAlignment", ttf_setVerticalAlignment},
-    {"setFontSize", ttf_setFontSize},
-    {"getVerticalAlignment", ttf_getVerticalAlignment},
-    {"getTextDefinition", ttf_getTextDefinition},
-    {"setBlendFunc", ttf_setBlendFunc},
-    {"getFontName", ttf_getFontName},
-    {"setHorizontalAlignment", ttf_setHorizontalAlignment},
-    {"disableShadow", ttf_disableShadow},
-    {"disableStroke", ttf_disableStroke},
-    {"create", ttf_create},
-    {"createWithFontDefinition", ttf_createWithFontDefinition},
+    {"new", LUA_CHECKED(ttf_new)},
+    {"enableShadow", LUA_CHECKED(ttf_enableShadow)},
+    {"setDimensions", LUA_CHECKED(ttf_setDimensions)},
+    {"getFontSize", LUA_CHECKED(ttf_getFontSize)},
+    {"getString", LUA_CHECKED(ttf_getString)},
+    {"setFlippedY", LUA_CHECKED(ttf_setFlippedY)},
+    {"setFlippedX", LUA_CHECKED(ttf_setFlippedX)},
+    {"setTextDefinition", LUA_CHECKED(ttf_setTextDefinition)},
+    {"setFontName", LUA_CHECKED(ttf_setFontName)},
+    {"getHorizontalAlignment", LUA_CHECKED(ttf_getHorizontalAlignment)},
+    {"initWithStringAndTextDefinition", LUA_CHECKED(ttf_initWithStringAndTextDefinition)},
+    {"setString", LUA_CHECKED(ttf_setString)},
+    {"initWithString", LUA_CHECKED(ttf_initWithString)},
+    {"setFontFillColor", LUA_CHECKED(ttf_setFontFillColor)},
+    {"getBlendFunc", LUA_CHECKED(ttf_getBlendFunc)},
+    {"enableStroke", LUA_CHECKED(ttf_enableStroke)},
+    {"getDimensions", LUA_CHECKED(ttf_getDimensions)},
+    {"setVerticalAlignment", LUA_CHECKED(ttf_setVerticalAlignment)},
+    {"setFontSize", LUA_CHECKED(ttf_setFontSize)},
+    {"getVerticalAlignment", LUA_CHECKED(ttf_getVerticalAlignment)},
+    {"getTextDefinition", LUA_CHECKED(ttf_getTextDefinition)},
+    {"setBlendFunc", LUA_CHECKED(ttf_setBlendFunc)},
+    {"getFontName", LUA_CHECKED(ttf_getFontName)},
+    {"setHorizontalAlignment", LUA_CHECKED(ttf_setHorizontalAlignment)},
+    {"disableShadow", LUA_CHECKED(ttf_disableShadow)},
+    {"disableStroke", LUA_CHECKED(ttf_disableStroke)},
+    {"create", LUA_CHECKED(ttf_create)},
+    {"createWithFontDefinition", LUA_CHECKED(ttf_createWithFontDefinition)},
     {nullptr, nullptr},
 };
 
@@ -550,7 +551,7 @@ void registerLabel(lua_State* L, const char* shortName, const char* luaType, con
 // The older Animation factories (the extension looks the class up under its bare name)
 
 // The sprite frames of an engine array; other elements are skipped.
-Vector<SpriteFrame*> spriteFramesOf(__Array* array) {
+Vector<SpriteFrame*> spriteFramesOf(Array* array) {
     Vector<SpriteFrame*> frames;
     if (array)
         for (Ref* element : *array)
@@ -570,7 +571,7 @@ int animation_createWithSpriteFramesDelay(lua_State* L) {
         lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
         return lua_gettop(L);
     }
-    auto* array = static_cast<__Array*>(tolua_tousertype(L, 2, nullptr));
+    auto* array = static_cast<Array*>(tolua_tousertype(L, 2, nullptr));
     const float delay = static_cast<float>(tolua_tonumber(L, 3, 0));
     return pushObject(L, Animation::createWithSpriteFrames(spriteFramesOf(array), delay, 1), "tv.Animation");
 }
@@ -579,7 +580,7 @@ int animation_createWithSpriteFrames(lua_State* L) {
     using namespace deprecated;
     tolua_Error err;
     if (!passes(L, {classTable("Animation"), object("TVArray")}, &err)) return animation_createWithSpriteFramesDelay(L);
-    auto* array = static_cast<__Array*>(tolua_tousertype(L, 2, nullptr));
+    auto* array = static_cast<Array*>(tolua_tousertype(L, 2, nullptr));
     return pushObject(L, Animation::createWithSpriteFrames(spriteFramesOf(array), 0, 1), "tv.Animation");
 }
 
@@ -602,8 +603,8 @@ int lua_tavik_LabelTTF_register(lua_State* L) {
 void lua_tavik_Animation_deprecated_extend(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "Animation");  // [-1] class metatable of the older interface
     if (lua_istable(L, -1)) {
-        tolua_function(L, "createWithSpriteFrames", manual::animation_createWithSpriteFramesDelay);
-        tolua_function(L, "createWithSpriteFrames", manual::animation_createWithSpriteFrames);
+        tolua_function(L, "createWithSpriteFrames", LUA_CHECKED(manual::animation_createWithSpriteFramesDelay));
+        tolua_function(L, "createWithSpriteFrames", LUA_CHECKED(manual::animation_createWithSpriteFrames));
     }
     lua_pop(L, 1);
 }

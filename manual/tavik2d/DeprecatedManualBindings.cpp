@@ -23,7 +23,7 @@ namespace tavik2d::manual::deprecated {
 // The elements of T (or a class derived from it), in order; false (out untouched) for an empty
 // array.
 template <class T>
-bool engineArrayToVector(__Array* array, Vector<T*>* out) {
+bool engineArrayToVector(Array* array, Vector<T*>* out) {
     if (!array || array->count() == 0 || !out) return false;
     out->clear();
     for (Ref* element : *array)
@@ -32,22 +32,22 @@ bool engineArrayToVector(__Array* array, Vector<T*>* out) {
 }
 
 // One value per boxed element (string, double, float, integer, boolean); others are skipped.
-bool engineArrayToValueVector(__Array* array, ValueVector* out) {
+bool engineArrayToValueVector(Array* array, ValueVector* out) {
     if (!array || array->count() == 0 || !out) return false;
     out->clear();
     for (Ref* element : *array) {
-        if (auto* text = dynamic_cast<__String*>(element)) out->push_back(Value(text->getString()));
-        else if (auto* d = dynamic_cast<__Double*>(element)) out->push_back(Value(d->getValue()));
-        else if (auto* f = dynamic_cast<__Float*>(element)) out->push_back(Value(f->getValue()));
-        else if (auto* i = dynamic_cast<__Integer*>(element)) out->push_back(Value(i->getValue()));
-        else if (auto* b = dynamic_cast<__Bool*>(element)) out->push_back(Value(b->getValue()));
+        if (auto* text = dynamic_cast<String*>(element)) out->push_back(Value(text->getString()));
+        else if (auto* d = dynamic_cast<Double*>(element)) out->push_back(Value(d->getValue()));
+        else if (auto* f = dynamic_cast<Float*>(element)) out->push_back(Value(f->getValue()));
+        else if (auto* i = dynamic_cast<Integer*>(element)) out->push_back(Value(i->getValue()));
+        else if (auto* b = dynamic_cast<Bool*>(element)) out->push_back(Value(b->getValue()));
     }
     return true;
 }
 
 namespace {
 
-__Array* arrayAt(lua_State* L, int index) { return static_cast<__Array*>(tolua_tousertype(L, index, nullptr)); }
+Array* arrayAt(lua_State* L, int index) { return static_cast<Array*>(tolua_tousertype(L, index, nullptr)); }
 
 // Calls registry[luaType][name] with this call's arguments and returns its results: the current
 // binding an older form hands on to.

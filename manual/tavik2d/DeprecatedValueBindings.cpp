@@ -2,6 +2,7 @@
 // tables), TVArray and TVString (the engine's older containers), the matrix-stack functions, and
 // lua_tavik_deprecated_register, which installs them with the deprecated labels.
 #include "manual/tavik2d/DeprecatedBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
@@ -74,9 +75,9 @@ void registerValueClass(lua_State* L, const char* name, lua_CFunction collector,
     tolua_cclass(L, name, name, "", collector);
     tolua_beginmodule(L, name);  // [-1] class metatable
     for (lua_CFunction constructor : {plain, withValues}) {
-        tolua_function(L, "new", constructor);
-        tolua_function(L, "new_local", constructor);
-        tolua_function(L, ".call", constructor);
+        tolua_function(L, "new", LUA_CHECKED(constructor));
+        tolua_function(L, "new_local", LUA_CHECKED(constructor));
+        tolua_function(L, ".call", LUA_CHECKED(constructor));
     }
     tolua_endmodule(L);
 }
@@ -92,13 +93,13 @@ const Arg kArraySelf = object(kArray);
 const Arg kObject = object(kRef);
 const Arg kArrayArg = object(kArray);
 
-__Array* arrayAt(lua_State* L, int index) { return static_cast<__Array*>(tolua_tousertype(L, index, nullptr)); }
+Array* arrayAt(lua_State* L, int index) { return static_cast<Array*>(tolua_tousertype(L, index, nullptr)); }
 Ref* objectAt(lua_State* L, int index) { return static_cast<Ref*>(tolua_tousertype(L, index, nullptr)); }
 ssize_t indexAt(lua_State* L, int index) { return static_cast<ssize_t>(tolua_tonumber(L, index, 0)); }
 bool releaseFlagAt(lua_State* L, int index) { return tolua_toboolean(L, index, 1) != 0; }
 
-int pushArray(lua_State* L, __Array* array) {
-    pushEngineObject<__Array>(L, kArray, array);
+int pushArray(lua_State* L, Array* array) {
+    pushEngineObject<Array>(L, kArray, array);
     return 1;
 }
 
@@ -110,53 +111,53 @@ int pushElement(lua_State* L, Ref* object) {
 
 int array_create(lua_State* L) {
     require(L, "create", {kArrayClass});
-    return pushArray(L, __Array::create());
+    return pushArray(L, Array::create());
 }
 
 int array_createWithObject(lua_State* L) {
     require(L, "createWithObject", {kArrayClass, kObject});
-    return pushArray(L, __Array::createWithObject(objectAt(L, 2)));
+    return pushArray(L, Array::createWithObject(objectAt(L, 2)));
 }
 
 int array_createWithArray(lua_State* L) {
     require(L, "createWithArray", {kArrayClass, kArrayArg});
-    return pushArray(L, __Array::createWithArray(arrayAt(L, 2)));
+    return pushArray(L, Array::createWithArray(arrayAt(L, 2)));
 }
 
 int array_createWithCapacity(lua_State* L) {
     require(L, "createWithCapacity", {kArrayClass, kNumber});
-    return pushArray(L, __Array::createWithCapacity(indexAt(L, 2)));
+    return pushArray(L, Array::createWithCapacity(indexAt(L, 2)));
 }
 
 int array_createWithContentsOfFile(lua_State* L) {
     require(L, "createWithContentsOfFile", {kArrayClass, kString});
     const char* file = tolua_tostring(L, 2, nullptr);
-    return pushArray(L, __Array::createWithContentsOfFile(file ? file : ""));
+    return pushArray(L, Array::createWithContentsOfFile(file ? file : ""));
 }
 
 // The member bindings share their shape: test, take self, call.
 template <class Call>
 int member(lua_State* L, const char* name, std::initializer_list<Arg> args, Call call) {
     require(L, name, args);
-    return call(selfOf<__Array>(L, name));
+    return call(selfOf<Array>(L, name));
 }
 
 int array_count(lua_State* L) {
-    return member(L, "count", {kArraySelf}, [&](__Array* a) {
+    return member(L, "count", {kArraySelf}, [&](Array* a) {
         tolua_pushnumber(L, static_cast<lua_Number>(a->count()));
         return 1;
     });
 }
 
 int array_capacity(lua_State* L) {
-    return member(L, "capacity", {kArraySelf}, [&](__Array* a) {
+    return member(L, "capacity", {kArraySelf}, [&](Array* a) {
         tolua_pushnumber(L, static_cast<lua_Number>(a->capacity()));
         return 1;
     });
 }
 
 int array_indexOfObject(lua_State* L) {
-    return member(L, "indexOfObject", {kArraySelf, kObject}, [&](__Array* a) {
+    return member(L, "indexOfObject", {kArraySelf, kObject}, [&](Array* a) {
         tolua_pushnumber(L, static_cast<lua_Number>(a->getIndexOfObject(objectAt(L, 2))));
         return 1;
     });
@@ -164,165 +165,165 @@ int array_indexOfObject(lua_State* L) {
 
 int array_objectAtIndex(lua_State* L) {
     return member(L, "objectAtIndex", {kArraySelf, kNumber},
-                  [&](__Array* a) { return pushElement(L, a->getObjectAtIndex(indexAt(L, 2))); });
+                  [&](Array* a) { return pushElement(L, a->getObjectAtIndex(indexAt(L, 2))); });
 }
 
 int array_lastObject(lua_State* L) {
-    return member(L, "lastObject", {kArraySelf}, [&](__Array* a) { return pushElement(L, a->getLastObject()); });
+    return member(L, "lastObject", {kArraySelf}, [&](Array* a) { return pushElement(L, a->getLastObject()); });
 }
 
 int array_randomObject(lua_State* L) {
-    return member(L, "randomObject", {kArraySelf}, [&](__Array* a) { return pushElement(L, a->getRandomObject()); });
+    return member(L, "randomObject", {kArraySelf}, [&](Array* a) { return pushElement(L, a->getRandomObject()); });
 }
 
 int array_isEqualToArray(lua_State* L) {
-    return member(L, "isEqualToArray", {kArraySelf, kArrayArg}, [&](__Array* a) {
+    return member(L, "isEqualToArray", {kArraySelf, kArrayArg}, [&](Array* a) {
         tolua_pushboolean(L, a->isEqualToArray(arrayAt(L, 2)));
         return 1;
     });
 }
 
 int array_containsObject(lua_State* L) {
-    return member(L, "containsObject", {kArraySelf, kObject}, [&](__Array* a) {
+    return member(L, "containsObject", {kArraySelf, kObject}, [&](Array* a) {
         tolua_pushboolean(L, a->containsObject(objectAt(L, 2)));
         return 1;
     });
 }
 
 int array_addObject(lua_State* L) {
-    return member(L, "addObject", {kArraySelf, kObject}, [&](__Array* a) {
+    return member(L, "addObject", {kArraySelf, kObject}, [&](Array* a) {
         a->addObject(objectAt(L, 2));
         return 0;
     });
 }
 
 int array_addObjectsFromArray(lua_State* L) {
-    return member(L, "addObjectsFromArray", {kArraySelf, kArrayArg}, [&](__Array* a) {
+    return member(L, "addObjectsFromArray", {kArraySelf, kArrayArg}, [&](Array* a) {
         a->addObjectsFromArray(arrayAt(L, 2));
         return 0;
     });
 }
 
 int array_insertObject(lua_State* L) {
-    return member(L, "insertObject", {kArraySelf, kObject, kNumber}, [&](__Array* a) {
+    return member(L, "insertObject", {kArraySelf, kObject, kNumber}, [&](Array* a) {
         a->insertObject(objectAt(L, 2), indexAt(L, 3));
         return 0;
     });
 }
 
 int array_removeLastObject(lua_State* L) {
-    return member(L, "removeLastObject", {kArraySelf, kOptionalBool}, [&](__Array* a) {
+    return member(L, "removeLastObject", {kArraySelf, kOptionalBool}, [&](Array* a) {
         a->removeLastObject(releaseFlagAt(L, 2));
         return 0;
     });
 }
 
 int array_removeObject(lua_State* L) {
-    return member(L, "removeObject", {kArraySelf, kObject, kOptionalBool}, [&](__Array* a) {
+    return member(L, "removeObject", {kArraySelf, kObject, kOptionalBool}, [&](Array* a) {
         a->removeObject(objectAt(L, 2), releaseFlagAt(L, 3));
         return 0;
     });
 }
 
 int array_removeObjectAtIndex(lua_State* L) {
-    return member(L, "removeObjectAtIndex", {kArraySelf, kNumber, kOptionalBool}, [&](__Array* a) {
+    return member(L, "removeObjectAtIndex", {kArraySelf, kNumber, kOptionalBool}, [&](Array* a) {
         a->removeObjectAtIndex(indexAt(L, 2), releaseFlagAt(L, 3));
         return 0;
     });
 }
 
 int array_removeObjectsInArray(lua_State* L) {
-    return member(L, "removeObjectsInArray", {kArraySelf, kArrayArg}, [&](__Array* a) {
+    return member(L, "removeObjectsInArray", {kArraySelf, kArrayArg}, [&](Array* a) {
         a->removeObjectsInArray(arrayAt(L, 2));
         return 0;
     });
 }
 
 int array_removeAllObjects(lua_State* L) {
-    return member(L, "removeAllObjects", {kArraySelf}, [&](__Array* a) {
+    return member(L, "removeAllObjects", {kArraySelf}, [&](Array* a) {
         a->removeAllObjects();
         return 0;
     });
 }
 
 int array_fastRemoveObject(lua_State* L) {
-    return member(L, "fastRemoveObject", {kArraySelf, kObject}, [&](__Array* a) {
+    return member(L, "fastRemoveObject", {kArraySelf, kObject}, [&](Array* a) {
         a->fastRemoveObject(objectAt(L, 2));
         return 0;
     });
 }
 
 int array_fastRemoveObjectAtIndex(lua_State* L) {
-    return member(L, "fastRemoveObjectAtIndex", {kArraySelf, kNumber}, [&](__Array* a) {
+    return member(L, "fastRemoveObjectAtIndex", {kArraySelf, kNumber}, [&](Array* a) {
         a->fastRemoveObjectAtIndex(indexAt(L, 2));
         return 0;
     });
 }
 
 int array_exchangeObject(lua_State* L) {
-    return member(L, "exchangeObject", {kArraySelf, kObject, kObject}, [&](__Array* a) {
+    return member(L, "exchangeObject", {kArraySelf, kObject, kObject}, [&](Array* a) {
         a->exchangeObject(objectAt(L, 2), objectAt(L, 3));
         return 0;
     });
 }
 
 int array_exchangeObjectAtIndex(lua_State* L) {
-    return member(L, "exchangeObjectAtIndex", {kArraySelf, kNumber, kNumber}, [&](__Array* a) {
+    return member(L, "exchangeObjectAtIndex", {kArraySelf, kNumber, kNumber}, [&](Array* a) {
         a->exchangeObjectAtIndex(indexAt(L, 2), indexAt(L, 3));
         return 0;
     });
 }
 
 int array_replaceObjectAtIndex(lua_State* L) {
-    return member(L, "replaceObjectAtIndex", {kArraySelf, kNumber, kObject, kOptionalBool}, [&](__Array* a) {
+    return member(L, "replaceObjectAtIndex", {kArraySelf, kNumber, kObject, kOptionalBool}, [&](Array* a) {
         a->replaceObjectAtIndex(indexAt(L, 2), objectAt(L, 3), releaseFlagAt(L, 4));
         return 0;
     });
 }
 
 int array_reverseObjects(lua_State* L) {
-    return member(L, "reverseObjects", {kArraySelf}, [&](__Array* a) {
+    return member(L, "reverseObjects", {kArraySelf}, [&](Array* a) {
         a->reverseObjects();
         return 0;
     });
 }
 
 int array_reduceMemoryFootprint(lua_State* L) {
-    return member(L, "reduceMemoryFootprint", {kArraySelf}, [&](__Array* a) {
+    return member(L, "reduceMemoryFootprint", {kArraySelf}, [&](Array* a) {
         a->reduceMemoryFootprint();
         return 0;
     });
 }
 
 const luaL_Reg kArrayFunctions[] = {
-    {"create", array_create},
-    {"createWithObject", array_createWithObject},
-    {"createWithArray", array_createWithArray},
-    {"createWithCapacity", array_createWithCapacity},
-    {"createWithContentsOfFile", array_createWithContentsOfFile},
-    {"count", array_count},
-    {"capacity", array_capacity},
-    {"indexOfObject", array_indexOfObject},
-    {"objectAtIndex", array_objectAtIndex},
-    {"lastObject", array_lastObject},
-    {"randomObject", array_randomObject},
-    {"isEqualToArray", array_isEqualToArray},
-    {"containsObject", array_containsObject},
-    {"addObject", array_addObject},
-    {"addObjectsFromArray", array_addObjectsFromArray},
-    {"insertObject", array_insertObject},
-    {"removeLastObject", array_removeLastObject},
-    {"removeObject", array_removeObject},
-    {"removeObjectAtIndex", array_removeObjectAtIndex},
-    {"removeObjectsInArray", array_removeObjectsInArray},
-    {"removeAllObjects", array_removeAllObjects},
-    {"fastRemoveObject", array_fastRemoveObject},
-    {"fastRemoveObjectAtIndex", array_fastRemoveObjectAtIndex},
-    {"exchangeObject", array_exchangeObject},
-    {"exchangeObjectAtIndex", array_exchangeObjectAtIndex},
-    {"replaceObjectAtIndex", array_replaceObjectAtIndex},
-    {"reverseObjects", array_reverseObjects},
-    {"reduceMemoryFootprint", array_reduceMemoryFootprint},
+    {"create", LUA_CHECKED(array_create)},
+    {"createWithObject", LUA_CHECKED(array_createWithObject)},
+    {"createWithArray", LUA_CHECKED(array_createWithArray)},
+    {"createWithCapacity", LUA_CHECKED(array_createWithCapacity)},
+    {"createWithContentsOfFile", LUA_CHECKED(array_createWithContentsOfFile)},
+    {"count", LUA_CHECKED(array_count)},
+    {"capacity", LUA_CHECKED(array_capacity)},
+    {"indexOfObject", LUA_CHECKED(array_indexOfObject)},
+    {"objectAtIndex", LUA_CHECKED(array_objectAtIndex)},
+    {"lastObject", LUA_CHECKED(array_lastObject)},
+    {"randomObject", LUA_CHECKED(array_randomObject)},
+    {"isEqualToArray", LUA_CHECKED(array_isEqualToArray)},
+    {"containsObject", LUA_CHECKED(array_containsObject)},
+    {"addObject", LUA_CHECKED(array_addObject)},
+    {"addObjectsFromArray", LUA_CHECKED(array_addObjectsFromArray)},
+    {"insertObject", LUA_CHECKED(array_insertObject)},
+    {"removeLastObject", LUA_CHECKED(array_removeLastObject)},
+    {"removeObject", LUA_CHECKED(array_removeObject)},
+    {"removeObjectAtIndex", LUA_CHECKED(array_removeObjectAtIndex)},
+    {"removeObjectsInArray", LUA_CHECKED(array_removeObjectsInArray)},
+    {"removeAllObjects", LUA_CHECKED(array_removeAllObjects)},
+    {"fastRemoveObject", LUA_CHECKED(array_fastRemoveObject)},
+    {"fastRemoveObjectAtIndex", LUA_CHECKED(array_fastRemoveObjectAtIndex)},
+    {"exchangeObject", LUA_CHECKED(array_exchangeObject)},
+    {"exchangeObjectAtIndex", LUA_CHECKED(array_exchangeObjectAtIndex)},
+    {"replaceObjectAtIndex", LUA_CHECKED(array_replaceObjectAtIndex)},
+    {"reverseObjects", LUA_CHECKED(array_reverseObjects)},
+    {"reduceMemoryFootprint", LUA_CHECKED(array_reduceMemoryFootprint)},
     {nullptr, nullptr},
 };
 
@@ -333,15 +334,15 @@ constexpr const char* kStringType = "TVString";
 const Arg kStringClass = classTable(kStringType);
 const Arg kConstStringSelf = object("const TVString");
 
-int pushString(lua_State* L, __String* string) {
-    pushEngineObject<__String>(L, kStringType, string);
+int pushString(lua_State* L, String* string) {
+    pushEngineObject<String>(L, kStringType, string);
     return 1;
 }
 
 int string_create(lua_State* L) {
     require(L, "create", {kStringClass, kString});
     const char* text = tolua_tostring(L, 2, nullptr);
-    return pushString(L, __String::create(text ? text : ""));
+    return pushString(L, String::create(text ? text : ""));
 }
 
 // The length is cut to the bytes the string has: the engine copies that many bytes from it.
@@ -351,51 +352,51 @@ int string_createWithData(lua_State* L) {
     const char* data = lua_tolstring(L, 2, &available);
     const lua_Number wanted = tolua_tonumber(L, 3, 0);
     const size_t length = wanted > 0 ? std::min(available, static_cast<size_t>(wanted)) : 0;
-    return pushString(L, __String::createWithData(reinterpret_cast<const unsigned char*>(data), length));
+    return pushString(L, String::createWithData(reinterpret_cast<const unsigned char*>(data), length));
 }
 
 int string_createWithContentsOfFile(lua_State* L) {
     require(L, "createWithContentsOfFile", {kStringClass, kString});
     const char* file = tolua_tostring(L, 2, nullptr);
-    return pushString(L, __String::createWithContentsOfFile(file ? file : ""));
+    return pushString(L, String::createWithContentsOfFile(file ? file : ""));
 }
 
 template <class Call>
 int stringMember(lua_State* L, const char* name, std::initializer_list<Arg> args, Call call) {
     require(L, name, args);
-    return call(selfOf<__String>(L, name));
+    return call(selfOf<String>(L, name));
 }
 
 template <class Get>
 int pushNumberOf(lua_State* L, const char* name, Get get) {
-    return stringMember(L, name, {kConstStringSelf}, [&](__String* s) {
+    return stringMember(L, name, {kConstStringSelf}, [&](String* s) {
         tolua_pushnumber(L, static_cast<lua_Number>(get(s)));
         return 1;
     });
 }
 
-int string_intValue(lua_State* L) { return pushNumberOf(L, "intValue", [](__String* s) { return s->intValue(); }); }
-int string_uintValue(lua_State* L) { return pushNumberOf(L, "uintValue", [](__String* s) { return s->uintValue(); }); }
-int string_floatValue(lua_State* L) { return pushNumberOf(L, "floatValue", [](__String* s) { return s->floatValue(); }); }
-int string_doubleValue(lua_State* L) { return pushNumberOf(L, "doubleValue", [](__String* s) { return s->doubleValue(); }); }
-int string_length(lua_State* L) { return pushNumberOf(L, "length", [](__String* s) { return s->length(); }); }
+int string_intValue(lua_State* L) { return pushNumberOf(L, "intValue", [](String* s) { return s->intValue(); }); }
+int string_uintValue(lua_State* L) { return pushNumberOf(L, "uintValue", [](String* s) { return s->uintValue(); }); }
+int string_floatValue(lua_State* L) { return pushNumberOf(L, "floatValue", [](String* s) { return s->floatValue(); }); }
+int string_doubleValue(lua_State* L) { return pushNumberOf(L, "doubleValue", [](String* s) { return s->doubleValue(); }); }
+int string_length(lua_State* L) { return pushNumberOf(L, "length", [](String* s) { return s->length(); }); }
 
 int string_boolValue(lua_State* L) {
-    return stringMember(L, "boolValue", {kConstStringSelf}, [&](__String* s) {
+    return stringMember(L, "boolValue", {kConstStringSelf}, [&](String* s) {
         tolua_pushboolean(L, s->boolValue());
         return 1;
     });
 }
 
 int string_getCString(lua_State* L) {
-    return stringMember(L, "getCString", {kConstStringSelf}, [&](__String* s) {
+    return stringMember(L, "getCString", {kConstStringSelf}, [&](String* s) {
         tolua_pushstring(L, s->getCString());
         return 1;
     });
 }
 
 int string_compare(lua_State* L) {
-    return stringMember(L, "compare", {kConstStringSelf, kString}, [&](__String* s) {
+    return stringMember(L, "compare", {kConstStringSelf, kString}, [&](String* s) {
         tolua_pushnumber(L, s->compare(tolua_tostring(L, 2, nullptr)));
         return 1;
     });
@@ -403,25 +404,25 @@ int string_compare(lua_State* L) {
 
 // Only objects of "const TVObject" (TVArray objects) or nil pass, as the older interface had it.
 int string_isEqual(lua_State* L) {
-    return stringMember(L, "isEqual", {object(kStringType), object("const TVObject")}, [&](__String* s) {
+    return stringMember(L, "isEqual", {object(kStringType), object("const TVObject")}, [&](String* s) {
         tolua_pushboolean(L, s->isEqual(objectAt(L, 2)));
         return 1;
     });
 }
 
 const luaL_Reg kStringFunctions[] = {
-    {"create", string_create},
-    {"createWithData", string_createWithData},
-    {"createWithContentsOfFile", string_createWithContentsOfFile},
-    {"intValue", string_intValue},
-    {"uintValue", string_uintValue},
-    {"floatValue", string_floatValue},
-    {"doubleValue", string_doubleValue},
-    {"boolValue", string_boolValue},
-    {"getCString", string_getCString},
-    {"length", string_length},
-    {"compare", string_compare},
-    {"isEqual", string_isEqual},
+    {"create", LUA_CHECKED(string_create)},
+    {"createWithData", LUA_CHECKED(string_createWithData)},
+    {"createWithContentsOfFile", LUA_CHECKED(string_createWithContentsOfFile)},
+    {"intValue", LUA_CHECKED(string_intValue)},
+    {"uintValue", LUA_CHECKED(string_uintValue)},
+    {"floatValue", LUA_CHECKED(string_floatValue)},
+    {"doubleValue", LUA_CHECKED(string_doubleValue)},
+    {"boolValue", LUA_CHECKED(string_boolValue)},
+    {"getCString", LUA_CHECKED(string_getCString)},
+    {"length", LUA_CHECKED(string_length)},
+    {"compare", LUA_CHECKED(string_compare)},
+    {"isEqual", LUA_CHECKED(string_isEqual)},
     {nullptr, nullptr},
 };
 
@@ -503,7 +504,7 @@ int lua_tavik_TVArray_register(lua_State* L) {
 int lua_tavik_TVString_register(lua_State* L) {
     registerContainerClass(L, "TVString", "tv.Ref", kStringFunctions);
     // Its objects are known by their class wherever they are pushed, and cast to it.
-    registerLuaTypeName(typeid(tavik2d::__String), "TVString", "TVString");
+    registerLuaTypeName(typeid(tavik2d::String), "TVString", "TVString");
     return 1;
 }
 
@@ -519,10 +520,10 @@ int lua_tavik_deprecated_register(lua_State* L) {
     lua_tavik_TVString_register(L);
     lua_tavik_LabelBMFont_register(L);
     lua_tavik_LabelTTF_register(L);
-    tolua_function(L, "kmGLPushMatrix", kmGLPushMatrix);
-    tolua_function(L, "kmGLTranslatef", kmGLTranslatef);
-    tolua_function(L, "kmGLPopMatrix", kmGLPopMatrix);
-    tolua_function(L, "kmGLLoadMatrix", kmGLLoadMatrix);
+    tolua_function(L, "kmGLPushMatrix", LUA_CHECKED(kmGLPushMatrix));
+    tolua_function(L, "kmGLTranslatef", LUA_CHECKED(kmGLTranslatef));
+    tolua_function(L, "kmGLPopMatrix", LUA_CHECKED(kmGLPopMatrix));
+    tolua_function(L, "kmGLLoadMatrix", LUA_CHECKED(kmGLLoadMatrix));
     tolua_endmodule(L);
     return 0;
 }

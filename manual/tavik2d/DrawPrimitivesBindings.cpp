@@ -1,5 +1,6 @@
 // tv.DrawPrimitives: the engine's immediate-mode drawing functions for scripts.
 #include "manual/tavik2d/GLBindingSupport.h"
+#include "bridge/StackCheck.h"
 #include "manual/tavik2d/OpenGLRegistration.h"
 
 #include "bridge/conversions/GeometryConversions.h"
@@ -178,22 +179,22 @@ int setPointSize(lua_State* L) {
 }
 
 const luaL_Reg drawPrimitivesFunctions[] = {
-    {"drawPoint", drawPoint},
-    {"drawPoints", drawPoints},
-    {"drawLine", drawLine},
-    {"drawRect", drawRect},
-    {"drawSolidRect", drawSolidRect},
-    {"drawPoly", drawPoly},
-    {"drawSolidPoly", drawSolidPoly},
-    {"drawCircle", drawCircle},
-    {"drawSolidCircle", drawSolidCircle},
-    {"drawQuadBezier", drawQuadBezier},
-    {"drawCubicBezier", drawCubicBezier},
-    {"drawCatmullRom", drawCatmullRom},
-    {"drawCardinalSpline", drawCardinalSpline},
-    {"drawColor4B", drawColor4B},
-    {"drawColor4F", drawColor4F},
-    {"setPointSize", setPointSize},
+    {"drawPoint", LUA_CHECKED(drawPoint)},
+    {"drawPoints", LUA_CHECKED(drawPoints)},
+    {"drawLine", LUA_CHECKED(drawLine)},
+    {"drawRect", LUA_CHECKED(drawRect)},
+    {"drawSolidRect", LUA_CHECKED(drawSolidRect)},
+    {"drawPoly", LUA_CHECKED(drawPoly)},
+    {"drawSolidPoly", LUA_CHECKED(drawSolidPoly)},
+    {"drawCircle", LUA_CHECKED(drawCircle)},
+    {"drawSolidCircle", LUA_CHECKED(drawSolidCircle)},
+    {"drawQuadBezier", LUA_CHECKED(drawQuadBezier)},
+    {"drawCubicBezier", LUA_CHECKED(drawCubicBezier)},
+    {"drawCatmullRom", LUA_CHECKED(drawCatmullRom)},
+    {"drawCardinalSpline", LUA_CHECKED(drawCardinalSpline)},
+    {"drawColor4B", LUA_CHECKED(drawColor4B)},
+    {"drawColor4F", LUA_CHECKED(drawColor4F)},
+    {"setPointSize", LUA_CHECKED(setPointSize)},
     {nullptr, nullptr},
 };
 

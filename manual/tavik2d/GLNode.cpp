@@ -1,5 +1,6 @@
 // GLNode: the engine side (queueing and calling the draw handler) and its Lua class tv.GLNode.
 #include "manual/tavik2d/GLNode.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/ClassExtension.h"
 #include "bridge/HandlerCalls.h"
@@ -117,8 +118,8 @@ int lua_tavik_GLNode_collect(lua_State* L) {
 void lua_tavik_GLNode_register_class(lua_State* L) {
     tolua_cclass(L, "GLNode", "tv.GLNode", "tv.Node", lua_tavik_GLNode_collect);
     tolua_beginmodule(L, "GLNode");  // [-1] class metatable
-    tolua_function(L, "create", lua_tavik_GLNode_create);
-    tolua_function(L, "setShaderProgram", lua_tavik_GLNode_setShaderProgram);
+    tolua_function(L, "create", LUA_CHECKED(lua_tavik_GLNode_create));
+    tolua_function(L, "setShaderProgram", LUA_CHECKED(lua_tavik_GLNode_setShaderProgram));
     tolua_endmodule(L);
     registerLuaTypeName(typeid(GLNode), "GLNode", "tv.GLNode");
 }

@@ -1,6 +1,7 @@
 // Node life-cycle and menu-item handlers, the call-func action with a Lua function, scheduled
 // script functions and a node's Lua update.
 #include "manual/tavik2d/CallbackBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
@@ -165,15 +166,15 @@ int lua_tavik_Node_unscheduleUpdate(lua_State* L) {
 } // namespace
 
 const ClassEntry kHandlerEntries[] = {
-    {"tv.Node", "registerScriptHandler", lua_tavik_Node_registerScriptHandler},
-    {"tv.Node", "unregisterScriptHandler", lua_tavik_Node_unregisterScriptHandler},
-    {"tv.Node", "scheduleUpdateWithPriorityLua", lua_tavik_Node_scheduleUpdateWithPriorityLua},
-    {"tv.Node", "unscheduleUpdate", lua_tavik_Node_unscheduleUpdate},
-    {"tv.MenuItem", "registerScriptTapHandler", lua_tavik_MenuItem_registerScriptTapHandler},
-    {"tv.MenuItem", "unregisterScriptTapHandler", lua_tavik_MenuItem_unregisterScriptTapHandler},
-    {"tv.Scheduler", "scheduleScriptFunc", lua_tavik_Scheduler_scheduleScriptFunc},
-    {"tv.Scheduler", "unscheduleScriptEntry", lua_tavik_Scheduler_unscheduleScriptEntry},
-    {"tv.CallFunc", "create", lua_tavik_CallFunc_create},
+    {"tv.Node", "registerScriptHandler", LUA_CHECKED(lua_tavik_Node_registerScriptHandler)},
+    {"tv.Node", "unregisterScriptHandler", LUA_CHECKED(lua_tavik_Node_unregisterScriptHandler)},
+    {"tv.Node", "scheduleUpdateWithPriorityLua", LUA_CHECKED(lua_tavik_Node_scheduleUpdateWithPriorityLua)},
+    {"tv.Node", "unscheduleUpdate", LUA_CHECKED(lua_tavik_Node_unscheduleUpdate)},
+    {"tv.MenuItem", "registerScriptTapHandler", LUA_CHECKED(lua_tavik_MenuItem_registerScriptTapHandler)},
+    {"tv.MenuItem", "unregisterScriptTapHandler", LUA_CHECKED(lua_tavik_MenuItem_unregisterScriptTapHandler)},
+    {"tv.Scheduler", "scheduleScriptFunc", LUA_CHECKED(lua_tavik_Scheduler_scheduleScriptFunc)},
+    {"tv.Scheduler", "unscheduleScriptEntry", LUA_CHECKED(lua_tavik_Scheduler_unscheduleScriptEntry)},
+    {"tv.CallFunc", "create", LUA_CHECKED(lua_tavik_CallFunc_create)},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,6 +1,7 @@
 // Layer script input: a layer's touch, keypad and accelerometer handlers and the listeners that
 // feed them, with the input settings kept in the layer's user-object dictionary.
 #include "manual/tavik2d/CallbackBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "engine/2d/Layer.h"
 #include "engine/base/RefBoxes.h"
@@ -35,7 +36,7 @@ constexpr const char* kAccListener = "accListener";
 // layer through a shared cell that the dictionary empties when it goes (with the layer, or when
 // a script replaces the user object), and it takes its listeners out of the dispatcher then: a
 // listener added with a fixed priority outlives its layer in the dispatcher otherwise.
-class LayerInputState : public __Dictionary {
+class LayerInputState : public Dictionary {
 public:
     explicit LayerInputState(Layer* layer)
         : _layer(std::make_shared<Layer*>(layer)), _dispatcher(layer->getEventDispatcher()) {
@@ -85,18 +86,18 @@ LayerInputState* stateFor(lua_State* L, Layer* layer, const char* luaName) {
     return state;
 }
 
-int intValue(const __Dictionary* state, const char* key, int fallback) {
-    auto* box = dynamic_cast<__Integer*>(state->objectForKey(key));
+int intValue(const Dictionary* state, const char* key, int fallback) {
+    auto* box = dynamic_cast<Integer*>(state->objectForKey(key));
     return box ? box->getValue() : fallback;
 }
 
-bool boolValue(const __Dictionary* state, const char* key) {
-    auto* box = dynamic_cast<__Bool*>(state->objectForKey(key));
+bool boolValue(const Dictionary* state, const char* key) {
+    auto* box = dynamic_cast<Bool*>(state->objectForKey(key));
     return box && box->getValue();
 }
 
 template <class T>
-T* listenerAt(const __Dictionary* state, const char* key) {
+T* listenerAt(const Dictionary* state, const char* key) {
     return dynamic_cast<T*>(state->objectForKey(key));
 }
 
@@ -105,7 +106,7 @@ T* listenerAt(const __Dictionary* state, const char* key) {
 
 void setLayerTouchEnabled(Layer* layer, LayerInputState* state, bool enabled) {
     if (!layer || !state) return;
-    state->setObject(__Bool::create(enabled), kTouchEnabled);
+    state->setObject(Bool::create(enabled), kTouchEnabled);
     auto* allAtOnce = listenerAt<EventListener>(state, kAllAtOnce);
     auto* oneByOne = listenerAt<EventListener>(state, kOneByOne);
     const int mode = intValue(state, kTouchMode, 0);
@@ -170,14 +171,14 @@ void setLayerTouchEnabled(Layer* layer, LayerInputState* state, bool enabled) {
 // Stores a changed touch setting and, while touch input is on, rebuilds the listener with it.
 void changeTouchSetting(Layer* layer, LayerInputState* state, const char* key, int stored, int value) {
     if (value == stored) return;
-    state->setObject(__Integer::create(value), key);
+    state->setObject(Integer::create(value), key);
     if (boolValue(state, kTouchEnabled)) {
         setLayerTouchEnabled(layer, state, false);
         setLayerTouchEnabled(layer, state, true);
     }
 }
 
-void removeListenerAt(Layer* layer, const __Dictionary* state, const char* key) {
+void removeListenerAt(Layer* layer, const Dictionary* state, const char* key) {
     EventDispatcher* dispatcher = layer->getEventDispatcher();
     auto* listener = listenerAt<EventListener>(state, key);
     if (dispatcher && listener) dispatcher->removeEventListener(listener);
@@ -281,7 +282,7 @@ int lua_tavik_Layer_setKeyboardEnabled(lua_State* L) {
     checkCount(L, "tv.Layer:setKeyboardEnabled", 1);
     LayerInputState* state = stateFor(L, layer, "tv.Layer:setKeyboardEnabled");
     const bool enabled = boolArgument(L, 2);
-    state->setObject(__Bool::create(enabled), kKeyboardEnabled);
+    state->setObject(Bool::create(enabled), kKeyboardEnabled);
     EventDispatcher* dispatcher = layer->getEventDispatcher();
     if (!dispatcher) return 0;
     removeListenerAt(layer, state, kKeyboardListener);
@@ -303,7 +304,7 @@ int lua_tavik_Layer_setAccelerometerEnabled(lua_State* L) {
     checkCount(L, "tv.Layer:setAccelerometerEnabled", 1);
     LayerInputState* state = stateFor(L, layer, "tv.Layer:setAccelerometerEnabled");
     const bool enabled = boolArgument(L, 2);
-    state->setObject(__Bool::create(enabled), kAccelerometerEnabled);
+    state->setObject(Bool::create(enabled), kAccelerometerEnabled);
     EventDispatcher* dispatcher = layer->getEventDispatcher();
     if (dispatcher) removeListenerAt(layer, state, kAccListener);
     Device::setAccelerometerEnabled(enabled);
@@ -328,7 +329,7 @@ int lua_tavik_Layer_setAccelerometerInterval(lua_State* L) {
 }
 
 // Getters: one value when the layer has its input state, none at all when it has not.
-template <bool (*read)(const __Dictionary*)>
+template <bool (*read)(const Dictionary*)>
 int pushFlag(lua_State* L, const char* binding, const char* luaName) {
     Layer* layer = layerSelf(L, binding);
     checkCount(L, luaName, 0);
@@ -338,10 +339,10 @@ int pushFlag(lua_State* L, const char* binding, const char* luaName) {
     return 1;
 }
 
-bool touchEnabled(const __Dictionary* s) { return boolValue(s, kTouchEnabled); }
-bool swallowsTouches(const __Dictionary* s) { return intValue(s, kSwallowTouches, 0) != 0; }
-bool keyboardEnabled(const __Dictionary* s) { return boolValue(s, kKeyboardEnabled); }
-bool accelerometerEnabled(const __Dictionary* s) { return boolValue(s, kAccelerometerEnabled); }
+bool touchEnabled(const Dictionary* s) { return boolValue(s, kTouchEnabled); }
+bool swallowsTouches(const Dictionary* s) { return intValue(s, kSwallowTouches, 0) != 0; }
+bool keyboardEnabled(const Dictionary* s) { return boolValue(s, kKeyboardEnabled); }
+bool accelerometerEnabled(const Dictionary* s) { return boolValue(s, kAccelerometerEnabled); }
 
 int lua_tavik_Layer_isTouchEnabled(lua_State* L) {
     return pushFlag<touchEnabled>(L, "lua_tavik_Layer_isTouchEnabled", "tv.Layer:isTouchEnabled");
@@ -369,23 +370,23 @@ int lua_tavik_Layer_getTouchMode(lua_State* L) {
 } // namespace
 
 const ClassEntry kLayerEntries[] = {
-    {"tv.Layer", "registerScriptTouchHandler", lua_tavik_Layer_registerScriptTouchHandler},
-    {"tv.Layer", "unregisterScriptTouchHandler", lua_tavik_Layer_unregisterScriptTouchHandler},
-    {"tv.Layer", "registerScriptKeypadHandler", lua_tavik_Layer_registerScriptKeypadHandler},
-    {"tv.Layer", "unregisterScriptKeypadHandler", lua_tavik_Layer_unregisterScriptKeypadHandler},
-    {"tv.Layer", "registerScriptAccelerateHandler", lua_tavik_Layer_registerScriptAccelerateHandler},
-    {"tv.Layer", "unregisterScriptAccelerateHandler", lua_tavik_Layer_unregisterScriptAccelerateHandler},
-    {"tv.Layer", "setTouchEnabled", lua_tavik_Layer_setTouchEnabled},
-    {"tv.Layer", "isTouchEnabled", lua_tavik_Layer_isTouchEnabled},
-    {"tv.Layer", "setTouchMode", lua_tavik_Layer_setTouchMode},
-    {"tv.Layer", "getTouchMode", lua_tavik_Layer_getTouchMode},
-    {"tv.Layer", "setSwallowsTouches", lua_tavik_Layer_setSwallowsTouches},
-    {"tv.Layer", "isSwallowsTouches", lua_tavik_Layer_isSwallowsTouches},
-    {"tv.Layer", "setKeyboardEnabled", lua_tavik_Layer_setKeyboardEnabled},
-    {"tv.Layer", "isKeyboardEnabled", lua_tavik_Layer_isKeyboardEnabled},
-    {"tv.Layer", "setAccelerometerEnabled", lua_tavik_Layer_setAccelerometerEnabled},
-    {"tv.Layer", "isAccelerometerEnabled", lua_tavik_Layer_isAccelerometerEnabled},
-    {"tv.Layer", "setAccelerometerInterval", lua_tavik_Layer_setAccelerometerInterval},
+    {"tv.Layer", "registerScriptTouchHandler", LUA_CHECKED(lua_tavik_Layer_registerScriptTouchHandler)},
+    {"tv.Layer", "unregisterScriptTouchHandler", LUA_CHECKED(lua_tavik_Layer_unregisterScriptTouchHandler)},
+    {"tv.Layer", "registerScriptKeypadHandler", LUA_CHECKED(lua_tavik_Layer_registerScriptKeypadHandler)},
+    {"tv.Layer", "unregisterScriptKeypadHandler", LUA_CHECKED(lua_tavik_Layer_unregisterScriptKeypadHandler)},
+    {"tv.Layer", "registerScriptAccelerateHandler", LUA_CHECKED(lua_tavik_Layer_registerScriptAccelerateHandler)},
+    {"tv.Layer", "unregisterScriptAccelerateHandler", LUA_CHECKED(lua_tavik_Layer_unregisterScriptAccelerateHandler)},
+    {"tv.Layer", "setTouchEnabled", LUA_CHECKED(lua_tavik_Layer_setTouchEnabled)},
+    {"tv.Layer", "isTouchEnabled", LUA_CHECKED(lua_tavik_Layer_isTouchEnabled)},
+    {"tv.Layer", "setTouchMode", LUA_CHECKED(lua_tavik_Layer_setTouchMode)},
+    {"tv.Layer", "getTouchMode", LUA_CHECKED(lua_tavik_Layer_getTouchMode)},
+    {"tv.Layer", "setSwallowsTouches", LUA_CHECKED(lua_tavik_Layer_setSwallowsTouches)},
+    {"tv.Layer", "isSwallowsTouches", LUA_CHECKED(lua_tavik_Layer_isSwallowsTouches)},
+    {"tv.Layer", "setKeyboardEnabled", LUA_CHECKED(lua_tavik_Layer_setKeyboardEnabled)},
+    {"tv.Layer", "isKeyboardEnabled", LUA_CHECKED(lua_tavik_Layer_isKeyboardEnabled)},
+    {"tv.Layer", "setAccelerometerEnabled", LUA_CHECKED(lua_tavik_Layer_setAccelerometerEnabled)},
+    {"tv.Layer", "isAccelerometerEnabled", LUA_CHECKED(lua_tavik_Layer_isAccelerometerEnabled)},
+    {"tv.Layer", "setAccelerometerInterval", LUA_CHECKED(lua_tavik_Layer_setAccelerometerInterval)},
     {nullptr, nullptr, nullptr},
 };
 

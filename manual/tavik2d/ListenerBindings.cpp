@@ -1,6 +1,7 @@
 // Event-listener bindings: listeners whose engine callbacks forward to the Lua handlers kept
 // under the listener, by handler kind, through the script engine.
 #include "manual/tavik2d/CallbackBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/LuaEngine.h"
 #include "engine/events/EventListener.h"
@@ -214,20 +215,20 @@ int lua_tavik_EventListenerAcceleration_create(lua_State* L) {
 } // namespace
 
 const ClassEntry kListenerEntries[] = {
-    {"tv.EventListenerKeyboard", "create", createListener<EventListenerKeyboard>},
-    {"tv.EventListenerKeyboard", "registerScriptHandler", registerListenerHandler<EventListenerKeyboard>},
-    {"tv.EventListenerKeyboard", "clone", cloneListener<EventListenerKeyboard>},
-    {"tv.EventListenerTouchOneByOne", "create", createListener<EventListenerTouchOneByOne>},
-    {"tv.EventListenerTouchOneByOne", "registerScriptHandler", registerListenerHandler<EventListenerTouchOneByOne>},
-    {"tv.EventListenerTouchOneByOne", "clone", cloneListener<EventListenerTouchOneByOne>},
-    {"tv.EventListenerTouchAllAtOnce", "create", createListener<EventListenerTouchAllAtOnce>},
-    {"tv.EventListenerTouchAllAtOnce", "registerScriptHandler", registerListenerHandler<EventListenerTouchAllAtOnce>},
-    {"tv.EventListenerTouchAllAtOnce", "clone", cloneListener<EventListenerTouchAllAtOnce>},
-    {"tv.EventListenerMouse", "create", createListener<EventListenerMouse>},
-    {"tv.EventListenerMouse", "registerScriptHandler", registerListenerHandler<EventListenerMouse>},
-    {"tv.EventListenerMouse", "clone", cloneListener<EventListenerMouse>},
-    {"tv.EventListenerCustom", "create", lua_tavik_EventListenerCustom_create},
-    {"tv.EventListenerAcceleration", "create", lua_tavik_EventListenerAcceleration_create},
+    {"tv.EventListenerKeyboard", "create", LUA_CHECKED(createListener<EventListenerKeyboard>)},
+    {"tv.EventListenerKeyboard", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerKeyboard>)},
+    {"tv.EventListenerKeyboard", "clone", LUA_CHECKED(cloneListener<EventListenerKeyboard>)},
+    {"tv.EventListenerTouchOneByOne", "create", LUA_CHECKED(createListener<EventListenerTouchOneByOne>)},
+    {"tv.EventListenerTouchOneByOne", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerTouchOneByOne>)},
+    {"tv.EventListenerTouchOneByOne", "clone", LUA_CHECKED(cloneListener<EventListenerTouchOneByOne>)},
+    {"tv.EventListenerTouchAllAtOnce", "create", LUA_CHECKED(createListener<EventListenerTouchAllAtOnce>)},
+    {"tv.EventListenerTouchAllAtOnce", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerTouchAllAtOnce>)},
+    {"tv.EventListenerTouchAllAtOnce", "clone", LUA_CHECKED(cloneListener<EventListenerTouchAllAtOnce>)},
+    {"tv.EventListenerMouse", "create", LUA_CHECKED(createListener<EventListenerMouse>)},
+    {"tv.EventListenerMouse", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerMouse>)},
+    {"tv.EventListenerMouse", "clone", LUA_CHECKED(cloneListener<EventListenerMouse>)},
+    {"tv.EventListenerCustom", "create", LUA_CHECKED(lua_tavik_EventListenerCustom_create)},
+    {"tv.EventListenerAcceleration", "create", LUA_CHECKED(lua_tavik_EventListenerAcceleration_create)},
     {nullptr, nullptr, nullptr},
 };
 

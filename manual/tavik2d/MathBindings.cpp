@@ -1,5 +1,6 @@
 // The math globals (mat4_* and vec3_cross over plain Lua tables) and the tv.utils table.
 #include "manual/tavik2d/MathBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
@@ -179,11 +180,8 @@ int lua_tavik_utils_findChildren(lua_State* L) {
     lua_newtable(L);  // [-1] result
     if (!node) return 1;
     int position = 1;
-    for (Node* child : utils::findChildren(*node, name ? name : "")) {
-        if (!child) continue;
-        if (luaconv::pushRefObject(L, child, "tv.Node") == 0) continue;  // [-1] child
-        lua_rawseti(L, -2, position++);
-    }
+    for (Node* child : utils::findChildren(*node, name ? name : ""))
+        luaconv::appendRefObject(L, child, "tv.Node", &position);
     return 1;
 }
 
@@ -196,16 +194,16 @@ int lua_tavik_math_register(lua_State* L) {
     if (!L) return 0;
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);  // [-1] globals
-    tolua_function(L, "mat4_getInversed", mat4_getInversed);
-    tolua_function(L, "mat4_transformVector", mat4_transformVector);
-    tolua_function(L, "mat4_decompose", mat4_decompose);
-    tolua_function(L, "mat4_multiply", mat4_multiply);
-    tolua_function(L, "mat4_translate", mat4_translate);
-    tolua_function(L, "mat4_createRotationZ", mat4_createRotationZ);
-    tolua_function(L, "mat4_setIdentity", mat4_setIdentity);
-    tolua_function(L, "mat4_createTranslation", mat4_createTranslation);
-    tolua_function(L, "mat4_createRotation", mat4_createRotation);
-    tolua_function(L, "vec3_cross", vec3_cross);
+    tolua_function(L, "mat4_getInversed", LUA_CHECKED(mat4_getInversed));
+    tolua_function(L, "mat4_transformVector", LUA_CHECKED(mat4_transformVector));
+    tolua_function(L, "mat4_decompose", LUA_CHECKED(mat4_decompose));
+    tolua_function(L, "mat4_multiply", LUA_CHECKED(mat4_multiply));
+    tolua_function(L, "mat4_translate", LUA_CHECKED(mat4_translate));
+    tolua_function(L, "mat4_createRotationZ", LUA_CHECKED(mat4_createRotationZ));
+    tolua_function(L, "mat4_setIdentity", LUA_CHECKED(mat4_setIdentity));
+    tolua_function(L, "mat4_createTranslation", LUA_CHECKED(mat4_createTranslation));
+    tolua_function(L, "mat4_createRotation", LUA_CHECKED(mat4_createRotation));
+    tolua_function(L, "vec3_cross", LUA_CHECKED(vec3_cross));
     tolua_endmodule(L);
     return 0;
 }
@@ -218,8 +216,8 @@ int lua_tavik_utils_register(lua_State* L) {
     tolua_beginmodule(L, "tv");  // [-1] tv
     tolua_module(L, "utils", 0);
     tolua_beginmodule(L, "utils");  // [-1] tv.utils
-    if (lua_tavik_utils_captureScreen) tolua_function(L, "captureScreen", lua_tavik_utils_captureScreen);
-    tolua_function(L, "findChildren", lua_tavik_utils_findChildren);
+    if (lua_tavik_utils_captureScreen) tolua_function(L, "captureScreen", LUA_CHECKED(lua_tavik_utils_captureScreen));
+    tolua_function(L, "findChildren", LUA_CHECKED(lua_tavik_utils_findChildren));
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 0;

@@ -1,6 +1,7 @@
 // One-shot and command callbacks: asynchronous texture loading, the screen capture, a node's
 // child enumeration with a Lua predicate, and the console commands run by a Lua function.
 #include "manual/tavik2d/CallbackBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
@@ -138,9 +139,9 @@ int lua_tavik_Console_addCommand(lua_State* L) {
 } // namespace
 
 const ClassEntry kOneShotEntries[] = {
-    {"tv.TextureCache", "addImageAsync", kAddImageAsync},
-    {"tv.Node", "enumerateChildren", lua_tavik_Node_enumerateChildren},
-    {"tv.Console", "addCommand", lua_tavik_Console_addCommand},
+    {"tv.TextureCache", "addImageAsync", LUA_CHECKED(kAddImageAsync)},
+    {"tv.Node", "enumerateChildren", LUA_CHECKED(lua_tavik_Node_enumerateChildren)},
+    {"tv.Console", "addCommand", LUA_CHECKED(lua_tavik_Console_addCommand)},
     {nullptr, nullptr, nullptr},
 };
 

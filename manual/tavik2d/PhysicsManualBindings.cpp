@@ -1,6 +1,7 @@
 // The hand-written 2D physics bindings: point lists of bodies and shapes, polygon helpers, a
 // body's joints, a world's scene, queries and ray casts with a Lua function, contact handlers.
 #include "manual/tavik2d/PhysicsManualBindings.h"
+#include "bridge/StackCheck.h"
 
 #include "bindings/BindingForm.h"
 #include "bridge/ClassExtension.h"
@@ -261,9 +262,12 @@ int lua_tavik_physics_PhysicsBody_getJoints(lua_State* L) {
     int position = 1;
     for (PhysicsJoint* joint : body->getJoints()) {
         if (!joint) continue;
-        const int top = lua_gettop(L);
-        tolua_pushusertype(L, joint, luaTypeNameOf<PhysicsJoint>(joint, "tv.PhysicsJoint"));  // [-1] joint
-        if (lua_gettop(L) > top) lua_rawseti(L, -2, position++);
+        tolua_pushusertype(L, joint, luaTypeNameOf<PhysicsJoint>(joint, "tv.PhysicsJoint"));  // [-1] joint or nil
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);  // an unregistered joint type takes no position
+            continue;
+        }
+        lua_rawseti(L, -2, position++);
     }
     return 1;
 }
@@ -446,51 +450,51 @@ void forgetPlainObject(PhysicsPlainObject kind, void* object) {
 
 int lua_tavik_physics_manual_register(lua_State* L) {
     static const luaL_Reg body[] = {
-        {"getJoints", lua_tavik_physics_PhysicsBody_getJoints},
-        {"createPolygon", lua_tavik_physics_PhysicsBody_createPolygon},
-        {"createEdgeChain", lua_tavik_physics_PhysicsBody_createEdgeChain},
-        {"createEdgePolygon", lua_tavik_physics_PhysicsBody_createEdgePolygon},
+        {"getJoints", LUA_CHECKED(lua_tavik_physics_PhysicsBody_getJoints)},
+        {"createPolygon", LUA_CHECKED(lua_tavik_physics_PhysicsBody_createPolygon)},
+        {"createEdgeChain", LUA_CHECKED(lua_tavik_physics_PhysicsBody_createEdgeChain)},
+        {"createEdgePolygon", LUA_CHECKED(lua_tavik_physics_PhysicsBody_createEdgePolygon)},
         {nullptr, nullptr},
     };
     static const luaL_Reg shape[] = {
-        {"recenterPoints", lua_tavik_physics_PhysicsShape_recenterPoints},
-        {"getPolyonCenter", lua_tavik_physics_PhysicsShape_getPolyonCenter},
+        {"recenterPoints", LUA_CHECKED(lua_tavik_physics_PhysicsShape_recenterPoints)},
+        {"getPolyonCenter", LUA_CHECKED(lua_tavik_physics_PhysicsShape_getPolyonCenter)},
         {nullptr, nullptr},
     };
     static const luaL_Reg box[] = {
-        {"getPoints", lua_tavik_physics_PhysicsShapeBox_getPoints},
+        {"getPoints", LUA_CHECKED(lua_tavik_physics_PhysicsShapeBox_getPoints)},
         {nullptr, nullptr},
     };
     static const luaL_Reg edgeBox[] = {
-        {"getPoints", lua_tavik_physics_PhysicsShapeEdgeBox_getPoints},
+        {"getPoints", LUA_CHECKED(lua_tavik_physics_PhysicsShapeEdgeBox_getPoints)},
         {nullptr, nullptr},
     };
     static const luaL_Reg polygon[] = {
-        {"getPoints", lua_tavik_physics_PhysicsShapePolygon_getPoints},
-        {"create", lua_tavik_physics_PhysicsShapePolygon_create},
-        {"calculateArea", lua_tavik_physics_PhysicsShapePolygon_calculateArea},
-        {"calculateMoment", lua_tavik_physics_PhysicsShapePolygon_calculateMoment},
+        {"getPoints", LUA_CHECKED(lua_tavik_physics_PhysicsShapePolygon_getPoints)},
+        {"create", LUA_CHECKED(lua_tavik_physics_PhysicsShapePolygon_create)},
+        {"calculateArea", LUA_CHECKED(lua_tavik_physics_PhysicsShapePolygon_calculateArea)},
+        {"calculateMoment", LUA_CHECKED(lua_tavik_physics_PhysicsShapePolygon_calculateMoment)},
         {nullptr, nullptr},
     };
     static const luaL_Reg edgePolygon[] = {
-        {"getPoints", lua_tavik_physics_PhysicsShapeEdgePolygon_getPoints},
-        {"create", lua_tavik_physics_PhysicsShapeEdgePolygon_create},
+        {"getPoints", LUA_CHECKED(lua_tavik_physics_PhysicsShapeEdgePolygon_getPoints)},
+        {"create", LUA_CHECKED(lua_tavik_physics_PhysicsShapeEdgePolygon_create)},
         {nullptr, nullptr},
     };
     static const luaL_Reg edgeChain[] = {
-        {"getPoints", lua_tavik_physics_PhysicsShapeEdgeChain_getPoints},
-        {"create", lua_tavik_physics_PhysicsShapeEdgeChain_create},
+        {"getPoints", LUA_CHECKED(lua_tavik_physics_PhysicsShapeEdgeChain_getPoints)},
+        {"create", LUA_CHECKED(lua_tavik_physics_PhysicsShapeEdgeChain_create)},
         {nullptr, nullptr},
     };
     static const luaL_Reg world[] = {
-        {"getScene", lua_tavik_physics_PhysicsWorld_getScene},
-        {"queryPoint", lua_tavik_physics_PhysicsWorld_queryPoint},
-        {"queryRect", lua_tavik_physics_PhysicsWorld_queryRect},
-        {"rayCast", lua_tavik_physics_PhysicsWorld_rayCast},
+        {"getScene", LUA_CHECKED(lua_tavik_physics_PhysicsWorld_getScene)},
+        {"queryPoint", LUA_CHECKED(lua_tavik_physics_PhysicsWorld_queryPoint)},
+        {"queryRect", LUA_CHECKED(lua_tavik_physics_PhysicsWorld_queryRect)},
+        {"rayCast", LUA_CHECKED(lua_tavik_physics_PhysicsWorld_rayCast)},
         {nullptr, nullptr},
     };
     static const luaL_Reg listener[] = {
-        {"registerScriptHandler", lua_tavik_physics_EventListenerPhysicsContact_registerScriptHandler},
+        {"registerScriptHandler", LUA_CHECKED(lua_tavik_physics_EventListenerPhysicsContact_registerScriptHandler)},
         {nullptr, nullptr},
     };
     extendClass(L, "tv.PhysicsBody", body);

@@ -223,10 +223,7 @@ int lua_tavik_SpriteBatchNode_getDescendants(lua_State* L) {
     if (argc != 0) return countError(L, "tv.SpriteBatchNode:getDescendants", argc, 0, kMemberCountError);
     lua_newtable(L);  // [-1] sprites
     int position = 1;
-    for (Sprite* sprite : batch->getDescendants()) {
-        if (!sprite || luaconv::pushRefObject(L, sprite, "tv.Sprite") == 0) continue;  // [-1] sprite
-        lua_rawseti(L, -2, position++);
-    }
+    for (Sprite* sprite : batch->getDescendants()) luaconv::appendRefObject(L, sprite, "tv.Sprite", &position);
     return 1;
 }
 

@@ -1,4 +1,4 @@
-// Conversions of the older engine containers __Array and __Dictionary: reader cases, argument
+// Conversions of the older engine containers Array and Dictionary: reader cases, argument
 // lists, pushers, round trips and the references they take.
 #include "RecordTestSupport.h"
 
@@ -20,18 +20,18 @@ namespace {
 // sorted), null.
 std::string contents(const Ref* object) {
     if (!object) return "null";
-    if (auto* s = dynamic_cast<const __String*>(object)) return "s:" + s->getString();
-    if (auto* d = dynamic_cast<const __Double*>(object)) return "d:" + rectest::joined(d->getValue());
-    if (auto* f = dynamic_cast<const __Float*>(object)) return "f:" + rectest::joined(f->getValue());
-    if (auto* i = dynamic_cast<const __Integer*>(object)) return "i:" + rectest::joined(i->getValue());
-    if (auto* b = dynamic_cast<const __Bool*>(object)) return b->getValue() ? "b:true" : "b:false";
+    if (auto* s = dynamic_cast<const String*>(object)) return "s:" + s->getString();
+    if (auto* d = dynamic_cast<const Double*>(object)) return "d:" + rectest::joined(d->getValue());
+    if (auto* f = dynamic_cast<const Float*>(object)) return "f:" + rectest::joined(f->getValue());
+    if (auto* i = dynamic_cast<const Integer*>(object)) return "i:" + rectest::joined(i->getValue());
+    if (auto* b = dynamic_cast<const Bool*>(object)) return b->getValue() ? "b:true" : "b:false";
     if (auto* n = dynamic_cast<const TestNode*>(object)) return "node:" + std::to_string(n->tag);
-    if (auto* a = dynamic_cast<const __Array*>(object)) {
+    if (auto* a = dynamic_cast<const Array*>(object)) {
         std::string text = "[";
         for (const Ref* element : *a) text += (text.size() > 1 ? "," : "") + contents(element);
         return text + "]";
     }
-    if (auto* d = dynamic_cast<const __Dictionary*>(object)) {
+    if (auto* d = dynamic_cast<const Dictionary*>(object)) {
         std::map<std::string, std::string> sorted;
         for (const DictElement& e : d->elements()) sorted[e.strKey] = contents(e.object);
         std::string text = "{";
@@ -96,8 +96,8 @@ const rectest::ReadCase kReadCases[] = {
 
 TEST_F(EngineContainerConversions, ReadersMakeBoxesAndContainersAndLeaveTheStackAlone) {
     const rectest::Readers readers = {
-        {"array", containerReader<__Array>(lua_read_engine_array)},
-        {"dictionary", containerReader<__Dictionary>(lua_read_engine_dictionary)},
+        {"array", containerReader<Array>(lua_read_engine_array)},
+        {"dictionary", containerReader<Dictionary>(lua_read_engine_dictionary)},
     };
     runReadCases(readers, kReadCases);
 }
@@ -123,7 +123,7 @@ TEST_F(EngineContainerConversions, ArgumentListsTakeNumbersAsIntegers) {
         ASSERT_EQ(luaL_loadstring(L, (std::string("return 'self', ") + c.arguments).c_str()), 0);
         ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
         const int top = lua_gettop(L);
-        __Array* out = nullptr;
+        Array* out = nullptr;
         const bool read = lua_read_engine_array_args(L, c.count, &out);
         EXPECT_EQ(read ? rectest::ReadResult(contents(out)) : std::nullopt, c.expected);
         EXPECT_EQ(lua_gettop(L), top);
@@ -136,7 +136,7 @@ TEST_F(EngineContainerConversions, AnArgumentOfAnotherClassStopsTheListButKeepsW
     lua_pushnumber(L, 4);
     tolua_pushusertype(L, &plain, "tv.Plain");
     lua_pushnumber(L, 5);
-    __Array* out = nullptr;
+    Array* out = nullptr;
     EXPECT_FALSE(lua_read_engine_array_args(L, 3, &out));
     EXPECT_EQ(contents(out), "[i:4]");
     EXPECT_FALSE(lua_read_engine_array_args(nullptr, 3, &out));
@@ -145,19 +145,19 @@ TEST_F(EngineContainerConversions, AnArgumentOfAnotherClassStopsTheListButKeepsW
 TEST_F(EngineContainerConversions, PushersConvertBoxesAndObjectsOfRegisteredClasses) {
     auto* hidden = new convtest::TestHiddenNode;  // its class has no Lua type
     auto* sprite = new convtest::TestSprite;
-    __Array* flat = __Array::create();
-    flat->addObject(__Integer::create(3));
+    Array* flat = Array::create();
+    flat->addObject(Integer::create(3));
     flat->addObject(hidden);
-    flat->addObject(__String::create("a"));
-    __Array* nested = __Array::create();
-    nested->addObject(__Double::create(1.5));
-    nested->addObject(__Array::createWithObject(__Bool::create(false)));
-    nested->addObject(__Float::create(0.25f));
-    __Dictionary* dictionary = __Dictionary::create();
+    flat->addObject(String::create("a"));
+    Array* nested = Array::create();
+    nested->addObject(Double::create(1.5));
+    nested->addObject(Array::createWithObject(Bool::create(false)));
+    nested->addObject(Float::create(0.25f));
+    Dictionary* dictionary = Dictionary::create();
     dictionary->setObject(sprite, "hero");
     dictionary->setObject(nested, "list");
     dictionary->setObject(hidden, "hidden");
-    dictionary->setObject(__Bool::create(true), 7);
+    dictionary->setObject(Bool::create(true), 7);
 
     const rectest::PushCase cases[] = {
         {"unregistered objects take no position", [&](lua_State* S) { lua_push_engine_array(S, flat); },
@@ -177,7 +177,7 @@ TEST_F(EngineContainerConversions, PushersConvertBoxesAndObjectsOfRegisteredClas
 }
 
 TEST_F(EngineContainerConversions, PushingAnObjectTakesNoReference) {
-    __Array* array = __Array::createWithObject(node);
+    Array* array = Array::createWithObject(node);
     const unsigned int before = node->getReferenceCount();
     lua_push_engine_array(L, array);
     lua_push_engine_array(L, array);
@@ -187,8 +187,8 @@ TEST_F(EngineContainerConversions, PushingAnObjectTakesNoReference) {
 }
 
 TEST_F(EngineContainerConversions, AContainerHoldingItselfIsLeftOutWhereItRecurs) {
-    __Array* array = __Array::create();
-    array->addObject(__Integer::create(1));
+    Array* array = Array::create();
+    array->addObject(Integer::create(1));
     array->addObject(array);
     lua_push_engine_array(L, array);
     array->removeAllObjects();  // break the reference cycle
@@ -198,7 +198,7 @@ TEST_F(EngineContainerConversions, AContainerHoldingItselfIsLeftOutWhereItRecurs
 
 TEST_F(EngineContainerConversions, TablesComeBackAsTheyWent) {
     pushExpression("{'a', 2, true, {k = 'v', n = {1, 2}}}");
-    __Array* array = nullptr;
+    Array* array = nullptr;
     ASSERT_TRUE(lua_read_engine_array(L, 1, &array, "f"));
     lua_push_engine_array(L, array);
     setGlobal("v");
@@ -206,7 +206,7 @@ TEST_F(EngineContainerConversions, TablesComeBackAsTheyWent) {
               "a,2,true,v,1,2,4");
 
     pushExpression("{name = 'x', [3] = 4, list = {{}, {b = true}}}");
-    __Dictionary* dictionary = nullptr;
+    Dictionary* dictionary = nullptr;
     ASSERT_TRUE(lua_read_engine_dictionary(L, -1, &dictionary, "f"));
     lua_push_engine_dictionary(L, dictionary);
     setGlobal("v");

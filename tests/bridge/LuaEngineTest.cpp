@@ -403,7 +403,7 @@ TEST_F(LuaEngineTest, ConfigNotificationsAndScriptExecutionEmptyTheStack) {
     EXPECT_FALSE(engine->passConfigToScript(1, "a"));
     EXPECT_TRUE(engine->passConfigToScript(2, "b"));
 
-    __NotificationCenter* center = __NotificationCenter::getInstance();
+    NotificationCenter* center = NotificationCenter::getInstance();
     Node* observer = Node::create();
     run("function notified(name) events[#events + 1] = 'notified ' .. name return 4 end");
     lua_getglobal(L, "notified");
@@ -412,7 +412,7 @@ TEST_F(LuaEngineTest, ConfigNotificationsAndScriptExecutionEmptyTheStack) {
     center->postNotification("gameOver");
     EXPECT_EQ(engine->runNotificationHandler(center, "unknown"), 0);
     EXPECT_EQ(engine->runNotificationHandler(center, "gameOver"), 4);
-    __NotificationCenter::destroyInstance();
+    NotificationCenter::destroyInstance();
 
     EXPECT_EQ(engine->runString("return 3"), 3);
     EXPECT_EQ(engine->callGlobalFunction("notified"), 0) << "an error in the call gives 0";

@@ -335,15 +335,15 @@ TEST(LuaStackCalls, CallHandlerIntoArrayCollectsResultsLastFirst) {
     StackHolder stack;
     AutoreleasePool pool;
     const int id = storeHandler(stack, "function() return true, 2, 'three' end");
-    __Array* results = __Array::create();
+    Array* results = Array::create();
     EXPECT_EQ(stack->callHandlerIntoArray(id, 0, 3, results), 1);
     ASSERT_EQ(results->count(), 3);
-    ASSERT_NE(dynamic_cast<__String*>(results->getObjectAtIndex(0)), nullptr);
-    EXPECT_EQ(dynamic_cast<__String*>(results->getObjectAtIndex(0))->getCString(), std::string("three"));
-    ASSERT_NE(dynamic_cast<__Double*>(results->getObjectAtIndex(1)), nullptr);
-    EXPECT_EQ(dynamic_cast<__Double*>(results->getObjectAtIndex(1))->getValue(), 2.0);
-    ASSERT_NE(dynamic_cast<__Bool*>(results->getObjectAtIndex(2)), nullptr);
-    EXPECT_TRUE(dynamic_cast<__Bool*>(results->getObjectAtIndex(2))->getValue());
+    ASSERT_NE(dynamic_cast<String*>(results->getObjectAtIndex(0)), nullptr);
+    EXPECT_EQ(dynamic_cast<String*>(results->getObjectAtIndex(0))->getCString(), std::string("three"));
+    ASSERT_NE(dynamic_cast<Double*>(results->getObjectAtIndex(1)), nullptr);
+    EXPECT_EQ(dynamic_cast<Double*>(results->getObjectAtIndex(1))->getValue(), 2.0);
+    ASSERT_NE(dynamic_cast<Bool*>(results->getObjectAtIndex(2)), nullptr);
+    EXPECT_TRUE(dynamic_cast<Bool*>(results->getObjectAtIndex(2))->getValue());
     EXPECT_EQ(lua_gettop(stack.L()), 0);
 }
 

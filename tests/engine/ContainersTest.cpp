@@ -1,4 +1,4 @@
-// Reference counts across Vector, Map, the older __Array/__Dictionary containers and the boxes; Data.
+// Reference counts across Vector, Map, the older Array/Dictionary containers and the boxes; Data.
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Data.h"
 #include "engine/base/Map.h"
@@ -165,7 +165,7 @@ TEST_F(TwoProbes, MapKeysAndLookups) {
 }
 
 TEST_F(TwoProbes, ArrayRetainsAndReleasesAsItsOperationsSay) {
-    __Array* array = __Array::createWithCapacity(4);
+    Array* array = Array::createWithCapacity(4);
     array->retain();
     array->addObject(a);
     array->addObject(b);
@@ -193,7 +193,7 @@ TEST_F(TwoProbes, ArrayRetainsAndReleasesAsItsOperationsSay) {
     array->addObject(b);
     array->addObjectsFromArray(array);  // itself: doubles
     EXPECT_EQ(array->count(), 2);
-    __Array* copy = array->clone();
+    Array* copy = array->clone();
     EXPECT_TRUE(copy->isEqualToArray(array));
     array->removeObjectsInArray(copy);
     EXPECT_EQ(array->count(), 0);
@@ -201,7 +201,7 @@ TEST_F(TwoProbes, ArrayRetainsAndReleasesAsItsOperationsSay) {
 }
 
 TEST_F(TwoProbes, DictionaryKeepsStringAndIntKeysApart) {
-    __Dictionary* dictionary = __Dictionary::create();
+    Dictionary* dictionary = Dictionary::create();
     dictionary->setObject(a, "1");
     dictionary->setObject(b, intptr_t{1});
     dictionary->setObject(b, "1");  // replaces a
@@ -218,12 +218,12 @@ TEST_F(TwoProbes, DictionaryKeepsStringAndIntKeysApart) {
     EXPECT_TRUE(elements[1].isIntKey);
     EXPECT_EQ(elements[1].strKey, "1");
 
-    __Array* keys = dictionary->allKeys();
+    Array* keys = dictionary->allKeys();
     ASSERT_EQ(keys->count(), 2);
-    EXPECT_STREQ(static_cast<__String*>(keys->getObjectAtIndex(0))->getCString(), "1");
-    EXPECT_EQ(static_cast<__Integer*>(keys->getObjectAtIndex(1))->getValue(), 1);
+    EXPECT_STREQ(static_cast<String*>(keys->getObjectAtIndex(0))->getCString(), "1");
+    EXPECT_EQ(static_cast<Integer*>(keys->getObjectAtIndex(1))->getValue(), 1);
 
-    dictionary->setObject(__String::create("text"), "s");
+    dictionary->setObject(String::create("text"), "s");
     EXPECT_STREQ(dictionary->valueForKey("s")->getCString(), "text");
     EXPECT_STREQ(dictionary->valueForKey("1")->getCString(), "");  // not a string
     dictionary->removeObjectForKey(intptr_t{1});
@@ -234,10 +234,10 @@ TEST_F(TwoProbes, DictionaryKeepsStringAndIntKeysApart) {
 TEST(RefBoxes, CreateGivesAutoreleasedBoxesWithTheirValues) {
     {
         AutoreleasePool pool;
-        EXPECT_TRUE(__Bool::create(true)->getValue());
-        EXPECT_EQ(__Integer::create(-4)->getValue(), -4);
-        EXPECT_EQ(__Float::create(0.5f)->getValue(), 0.5f);
-        EXPECT_EQ(__Double::create(0.1)->getValue(), 0.1);
+        EXPECT_TRUE(Bool::create(true)->getValue());
+        EXPECT_EQ(Integer::create(-4)->getValue(), -4);
+        EXPECT_EQ(Float::create(0.5f)->getValue(), 0.5f);
+        EXPECT_EQ(Double::create(0.1)->getValue(), 0.1);
         EXPECT_EQ(pool.getObjectCount(), 4u);
     }
 }
@@ -257,19 +257,19 @@ TEST(RefBoxes, StringReadsNumbersAndFlagsFromItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        __String* s = __String::create(c.text);
+        String* s = String::create(c.text);
         EXPECT_EQ(s->intValue(), c.i);
         EXPECT_EQ(s->doubleValue(), c.d);
         EXPECT_EQ(s->boolValue(), c.flag);
         EXPECT_EQ(s->compare(c.text), 0);
-        EXPECT_TRUE(s->isEqual(__String::create(c.text)));
+        EXPECT_TRUE(s->isEqual(String::create(c.text)));
     }
     const unsigned char bytes[] = {'a', 0, 'b'};
-    EXPECT_EQ(__String::createWithData(bytes, 3)->length(), 3u);
-    EXPECT_STREQ(__String::createWithFormat("%d-%s", 4, "x")->getCString(), "4-x");
-    EXPECT_LT(__String::create("a")->compare("b"), 0);
-    EXPECT_FALSE(__String::create("1")->isEqual(__Integer::create(1)));
-    EXPECT_EQ(__String::createWithContentsOfFile("/nonexistent/file"), nullptr);
+    EXPECT_EQ(String::createWithData(bytes, 3)->length(), 3u);
+    EXPECT_STREQ(String::createWithFormat("%d-%s", 4, "x")->getCString(), "4-x");
+    EXPECT_LT(String::create("a")->compare("b"), 0);
+    EXPECT_FALSE(String::create("1")->isEqual(Integer::create(1)));
+    EXPECT_EQ(String::createWithContentsOfFile("/nonexistent/file"), nullptr);
 }
 
 TEST(DataBuffer, CopiesOwnAndHandOverTheirBytes) {

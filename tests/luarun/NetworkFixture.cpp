@@ -168,8 +168,8 @@ int protocolArray(lua_State* L) {
     const bool registered = lua_istable(L, -1);
     lua_pop(L, 1);
     if (!registered) tolua_usertype(L, "TVArray");  // until the deprecated classes are linked in
-    auto* array = tavik2d::__Array::create();
-    for (int i = 1; i <= lua_gettop(L); ++i) array->addObject(tavik2d::__String::create(luaL_checkstring(L, i)));
+    auto* array = tavik2d::Array::create();
+    for (int i = 1; i <= lua_gettop(L); ++i) array->addObject(tavik2d::String::create(luaL_checkstring(L, i)));
     toluafix_push_object(L, array->_objectId, &array->_luaId, array, "TVArray");  // [-1] array
     return 1;
 }
