@@ -75,9 +75,9 @@ void registerValueClass(lua_State* L, const char* name, lua_CFunction collector,
     tolua_cclass(L, name, name, "", collector);
     tolua_beginmodule(L, name);  // [-1] class metatable
     for (lua_CFunction constructor : {plain, withValues}) {
-        tolua_function(L, "new", LUA_CHECKED(constructor));
-        tolua_function(L, "new_local", LUA_CHECKED(constructor));
-        tolua_function(L, ".call", LUA_CHECKED(constructor));
+        tolua_function(L, "new", constructor);
+        tolua_function(L, "new_local", constructor);
+        tolua_function(L, ".call", constructor);
     }
     tolua_endmodule(L);
 }
@@ -479,17 +479,17 @@ int kmGLLoadMatrix(lua_State* L) {
 using namespace tavik2d::manual::deprecated;
 
 int lua_tavik_TVPoint_register(lua_State* L) {
-    registerValueClass(L, "TVPoint", collectPoint, pointNew, pointNewWithValues);
+    registerValueClass(L, "TVPoint", collectPoint, LUA_CHECKED(pointNew), LUA_CHECKED(pointNewWithValues));
     return 1;
 }
 
 int lua_tavik_TVRect_register(lua_State* L) {
-    registerValueClass(L, "TVRect", nullptr, rectNew, rectNewWithValues);
+    registerValueClass(L, "TVRect", nullptr, LUA_CHECKED(rectNew), LUA_CHECKED(rectNewWithValues));
     return 1;
 }
 
 int lua_tavik_TVSize_register(lua_State* L) {
-    registerValueClass(L, "TVSize", nullptr, sizeNew, sizeNewWithValues);
+    registerValueClass(L, "TVSize", nullptr, LUA_CHECKED(sizeNew), LUA_CHECKED(sizeNewWithValues));
     return 1;
 }
 

@@ -309,7 +309,8 @@ TEST_F(ToluaStackTest, OwningPushesOwnOnlyTheBoxTheyPushed) {
 
     tolua_pushusertype(L, &node, "t.Node");
     tolua_pushusertype_and_takeownership(L, &sprite, "t.NoSuchType");
-    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(lua_gettop(L), 2);
+    EXPECT_TRUE(lua_isnil(L, -1)) << "an unregistered type pushes nil";
     pushRegistryEntry("tolua_gc", &node);
     EXPECT_TRUE(lua_isnil(L, -1)) << "the box below was not made Lua's";
     lua_settop(L, 0);
