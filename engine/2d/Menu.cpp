@@ -3,7 +3,6 @@
 
 #include "engine/2d/Camera.h"
 #include "engine/2d/Label.h"
-#include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -494,31 +493,21 @@ void Menu::onExit() {
 
 MenuItem* Menu::getItemForTouch(Touch* touch) const {
     const Vec2 location = touch->getLocation();
-    // The item under the tap in the picture of a camera that draws it, the camera drawn last
-    // first; outside a scene, in the plain 2D view.
-    auto itemUnder = [&](const Camera* camera) -> MenuItem* {
+    MenuItem* found = nullptr;
+    Camera::forEachUnderTap(this, [&](const Camera* camera) {
         for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
             auto* item = dynamic_cast<MenuItem*>(*it);
             if (!item || !item->isVisible() || !item->isEnabled()) continue;
-            if (camera && !(item->getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag()))) continue;
             Vec2 local;
-            if (camera) {
-                if (!camera->hitPlaneOf(item, location, &local)) continue;
-            } else {
-                local = item->convertToNodeSpace(location);
+            if (!Camera::pointInNodeUnder(camera, item, location, &local)) continue;
+            if (Rect(0, 0, item->getContentSize().width, item->getContentSize().height).containsPoint(local)) {
+                found = item;
+                return true;
             }
-            if (Rect(0, 0, item->getContentSize().width, item->getContentSize().height).containsPoint(local)) return item;
         }
-        return nullptr;
-    };
-    Scene* scene = getScene();
-    if (!scene) return itemUnder(nullptr);
-    const Vector<Camera*> cameras = scene->getCameras();
-    for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
-        if (!(*it)->isVisible()) continue;
-        if (MenuItem* item = itemUnder(*it)) return item;
-    }
-    return nullptr;
+        return false;
+    });
+    return found;
 }
 
 bool Menu::onTouchBegan(Touch* touch, Event* event) {

@@ -147,7 +147,7 @@ void Slider::setMaxPercent(int percent) {
 int Slider::getPercentWithBallPos(const Vec2& worldPoint) const {
     const float length = _contentSize.width;
     if (length <= 0.0f || _maxPercent == 0) return 0;
-    const float share = convertToNodeSpace(worldPoint).x / length;
+    const float share = pointUnderTap(worldPoint).x / length;
     // Before the start (or nowhere at all) is 0, past the end the maximum.
     if (!(share > 0.0f)) return 0;
     if (share >= 1.0f) return _maxPercent;

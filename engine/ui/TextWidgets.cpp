@@ -1,6 +1,7 @@
 // Text widgets: plain text, atlas and bitmap-font text, and the editable text field.
 #include "engine/ui/TextWidgets.h"
 
+#include "engine/2d/Camera.h"
 #include "engine/2d/Label.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -633,7 +634,8 @@ void TextField::update(float dt) {
 
 bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
     if (!_useTouchArea) return Widget::hitTest(pt, camera, p);
-    const Vec2 local = convertToNodeSpace(pt);
+    Vec2 local;
+    if (!Camera::pointInNodeUnder(camera, this, pt, &local)) return false;
     if (p) *p = Vec3(local.x, local.y, 0.0f);
     const Rect area((_contentSize.width - _touchSize.width) / 2, (_contentSize.height - _touchSize.height) / 2,
                     _touchSize.width, _touchSize.height);

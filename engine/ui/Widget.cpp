@@ -1,6 +1,7 @@
 // The widget: states, touch handling, percent sizes and positions, copies and focus.
 #include "engine/ui/Widget.h"
 
+#include "engine/2d/Camera.h"
 #include "engine/2d/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
 
@@ -148,18 +149,36 @@ bool Widget::isSwallowTouches() const {
 }
 
 bool Widget::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
-    (void)camera;
-    const Vec2 local = convertToNodeSpace(pt);
+    Vec2 local;
+    if (!Camera::pointInNodeUnder(camera, this, pt, &local)) return false;
     if (p) *p = Vec3(local.x, local.y, 0.0f);
     return Rect(0, 0, _contentSize.width, _contentSize.height).containsPoint(local);
 }
 
-bool Widget::isClippingParentContainsPoint(const Vec2& pt) {
+bool Widget::hitTestUnderTap(const Vec2& pt) const {
+    return Camera::forEachUnderTap(this, [&](const Camera* camera) {
+        return hitTest(pt, camera, nullptr) && clippingParentsContain(pt, camera);
+    });
+}
+
+Vec2 Widget::pointUnderTap(const Vec2& pt) const {
+    Vec2 local = convertToNodeSpace(pt);
+    Camera::forEachUnderTap(this, [&](const Camera* camera) {
+        return Camera::pointInNodeUnder(camera, this, pt, &local);
+    });
+    return local;
+}
+
+bool Widget::clippingParentsContain(const Vec2& pt, const Camera* camera) const {
     for (Node* n = _parent; n; n = n->getParent()) {
         auto* layout = dynamic_cast<Layout*>(n);
-        if (layout && layout->isClippingEnabled() && !layout->hitTest(pt, nullptr, nullptr)) return false;
+        if (layout && layout->isClippingEnabled() && !layout->hitTest(pt, camera, nullptr)) return false;
     }
     return true;
+}
+
+bool Widget::isClippingParentContainsPoint(const Vec2& pt) {
+    return Camera::forEachUnderTap(this, [&](const Camera* camera) { return clippingParentsContain(pt, camera); });
 }
 
 bool Widget::onTouchBegan(Touch* touch, Event* event) {
@@ -168,7 +187,7 @@ bool Widget::onTouchBegan(Touch* touch, Event* event) {
     bool hit = false;
     if (isVisible() && isEnabled() && isAncestorsEnabled() && isAncestorsVisible()) {
         _touchBeganPosition = touch->getLocation();
-        hit = hitTest(_touchBeganPosition, nullptr, nullptr) && isClippingParentContainsPoint(_touchBeganPosition);
+        hit = hitTestUnderTap(_touchBeganPosition);
     }
     if (!hit) return false;
     // The callbacks may remove the widget from its parent: keep it until they return.
@@ -185,7 +204,7 @@ void Widget::onTouchMoved(Touch* touch, Event* event) {
     if (!touch) return;
     retain();
     _touchMovePosition = touch->getLocation();
-    setHighlighted(hitTest(_touchMovePosition, nullptr, nullptr));
+    setHighlighted(hitTestUnderTap(_touchMovePosition));
     if (_propagateTouchEvents) propagateTouchEvent(TouchEventType::MOVED, this, touch);
     moveEvent();
     release();

@@ -68,10 +68,12 @@ public:
     void setPropagateTouchEvents(bool propagate) { _propagateTouchEvents = propagate; }
     bool isPropagateTouchEvents() const { return _propagateTouchEvents; }
 
-    // pt in world (GL) coordinates; the camera is not used by the stand-in; p, when given,
-    // receives the point in the widget's space.
+    // Whether the widget is under the GL point pt in the picture of camera (false when camera
+    // does not draw it); a null camera is the plain 2D view. p, when given, receives the point
+    // in the widget's space.
     virtual bool hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const;
-    // Whether every clipping ancestor widget contains the world point.
+    // Whether every clipping ancestor widget contains the GL point, as a camera drawing the
+    // widget shows them.
     bool isClippingParentContainsPoint(const Vec2& pt);
 
     virtual bool onTouchBegan(Touch* touch, Event* event);
@@ -81,6 +83,13 @@ public:
     // A descendant's touch phase, handed up when that descendant propagates its touches.
     virtual void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch);
     void propagateTouchEvent(TouchEventType event, Widget* sender, Touch* touch);
+
+    // Whether a tap at the GL point meets the widget (and its clipping ancestors let it through)
+    // in the picture of a camera that draws it, the camera drawn last first.
+    bool hitTestUnderTap(const Vec2& pt) const;
+    // The point of the widget's space under the GL point, as the first camera a tap meets that
+    // draws the widget shows it; the plain 2D view's point when none does.
+    Vec2 pointUnderTap(const Vec2& pt) const;
 
     const Vec2& getTouchBeganPosition() const { return _touchBeganPosition; }
     const Vec2& getTouchMovePosition() const { return _touchMovePosition; }
@@ -180,6 +189,7 @@ public:
 
 protected:
     Widget* getWidgetParent() const;
+    bool clippingParentsContain(const Vec2& pt, const Camera* camera) const;
     virtual void initRenderer() {}
     virtual void onSizeChanged();
     virtual void onPressStateChangedToNormal() {}

@@ -187,6 +187,7 @@ end)
 -- Last: the director keeps the other view.
 t.case("a touch handler that gives the director another view", function()
   local button = tvui.Button:create()
+  button:ignoreContentAdaptWithSize(false)
   luarun.ui.setSize(button, 40, 20)
   luarun.ui.stage():addChild(button)
   local director = tv.Director:getInstance()
