@@ -4,6 +4,7 @@
 #include "engine/2d/Camera.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/NodeActions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/ScriptSupport.h"
@@ -13,6 +14,9 @@
 namespace tavik2d {
 
 namespace {
+
+// The tag of a label item's press zoom, so that a script's own actions on the item stay.
+constexpr int kZoomActionTag = 0x0c0c5002;
 
 std::string defaultFontName = "Arial";
 int defaultFontSize = 32;
@@ -86,7 +90,7 @@ MenuItemLabel* MenuItemLabel::create(Node* label) {
 
 bool MenuItemLabel::initWithLabel(Node* label, const MenuCallback& callback) {
     initWithCallback(callback);
-    _originalScale = 1;
+    _originalScale = Vec2(getScaleX(), getScaleY());
     _colorBackup = Color3B::WHITE;
     setLabel(label);
     setCascadeColorEnabled(true);
@@ -122,6 +126,38 @@ void MenuItemLabel::setEnabled(bool enabled) {
         }
     }
     MenuItem::setEnabled(enabled);
+}
+
+void MenuItemLabel::zoomTo(float factor) {
+    stopActionByTag(kZoomActionTag);
+    if (ActionInterval* zoom = ScaleTo::create(0.1f, _originalScale.x * factor, _originalScale.y * factor)) {
+        zoom->setTag(kZoomActionTag);
+        runAction(zoom);
+    }
+}
+
+void MenuItemLabel::selected() {
+    if (!_enabled) return;
+    MenuItem::selected();
+    // While the item still shrinks back from the last press, its scale is not the one to return to.
+    if (!getActionByTag(kZoomActionTag)) _originalScale = Vec2(getScaleX(), getScaleY());
+    zoomTo(1.2f);
+}
+
+void MenuItemLabel::unselected() {
+    // Also when the item was disabled while pressed: it must not stay large.
+    const bool wasSelected = _selected;
+    MenuItem::unselected();
+    if (wasSelected) zoomTo(1.f);
+}
+
+void MenuItemLabel::activate() {
+    // Only a pressed item is zoomed: a scale a script set on an item activated by hand stays.
+    if (_enabled && (_selected || getActionByTag(kZoomActionTag))) {
+        stopActionByTag(kZoomActionTag);
+        setScale(_originalScale.x, _originalScale.y);
+    }
+    MenuItem::activate();
 }
 
 bool MenuItemAtlasFont::initWithString(const std::string& value, const std::string& charMapFile, int itemWidth,

@@ -60,12 +60,21 @@ public:
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
     void setEnabled(bool enabled) override;
+    // Pressed, the item grows to 1.2 times the scale it had before the press (a 0.1 s zoom) and
+    // shrinks back when the press leaves it or ends; activating it puts that scale back at once.
+    void activate() override;
+    void selected() override;
+    void unselected() override;
 
 protected:
+    // Runs a 0.1 s zoom to factor times the scale from before the press, replacing the one running.
+    void zoomTo(float factor);
+
     Node* _label = nullptr;  // a child
     Color3B _colorBackup = Color3B::WHITE;
     Color3B _disabledColor = Color3B(126, 126, 126);
-    float _originalScale = 1;
+    // The scale (x, y) from before the press the item is zoomed from and back to.
+    Vec2 _originalScale{1, 1};
 };
 
 class MenuItemAtlasFont : public MenuItemLabel {
