@@ -38,17 +38,22 @@ protected:
     std::vector<unsigned short> _indices;
 };
 
-// Makes the polygon of an image for a sprite. The stand-in does not trace the opaque outline:
-// the polygon is the requested rectangle (the whole image by default), clipped to the image, as
-// two triangles. The image's size is read from its PNG header.
+// Makes the polygon of an image for a sprite: the convex outline around the pixels whose alpha
+// is above the threshold within the requested rectangle (the whole image by default), clipped to
+// the image, as a fan of triangles. The image's size is read from its PNG header first, so that
+// an image too large to trace is refused before it is decoded.
 class AutoPolygon {
 public:
     explicit AutoPolygon(const std::string& filename);
     virtual ~AutoPolygon() = default;
 
-    // rect in points from the image's top left corner; Rect::ZERO for the whole image. epsilon (how far the outline may stray) and
-    // threshold (the alpha that counts as opaque) steer tracing and are not used by the
-    // rectangle. An image whose size cannot be read gives an empty polygon (logged).
+    // rect in points from the image's top left corner; Rect::ZERO for the whole image. epsilon
+    // is how far (in pixels) the simplified outline may stand outside the traced one; it never
+    // cuts into an opaque pixel. threshold is the alpha level above which a pixel counts: up to
+    // 1 a share of full alpha, above 1 an alpha byte value. A NaN or negative epsilon or
+    // threshold is replaced (logged). An image that cannot be read gives an empty polygon
+    // (logged), as does one with no pixel above the threshold; one too large to trace gives its
+    // rectangle (logged).
     PolygonInfo generateTriangles(const Rect& rect = Rect::ZERO, float epsilon = 2.0f,
                                   float threshold = 0.05f);
     static PolygonInfo generatePolygon(const std::string& filename, const Rect& rect = Rect::ZERO,
