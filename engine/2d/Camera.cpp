@@ -1,7 +1,5 @@
 // Cameras: projections, the view from the node's world transform, projection of points both ways;
 // and the background brushes.
-#include <GL/glew.h>
-
 #include "engine/2d/Camera.h"
 
 #include "engine/2d/Scene.h"
@@ -9,8 +7,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLView.h"
-#include "engine/renderer/GLContext.h"
-#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
 
 #include <cmath>
@@ -19,6 +16,17 @@
 namespace tavik2d {
 
 Camera* Camera::_visitingCamera = nullptr;
+
+Camera::EveryMaskScope::EveryMaskScope() : _saved(_visitingCamera) {
+    if (_saved) _saved->retain();
+    _visitingCamera = nullptr;
+}
+
+Camera::EveryMaskScope::~EveryMaskScope() {
+    // A camera that left the tree meanwhile still ends its own pass.
+    _visitingCamera = _saved;
+    if (_saved) _saved->release();
+}
 experimental::Viewport Camera::_defaultViewport;
 
 // ---------------------------------------------------------------------------------------------
@@ -366,40 +374,14 @@ void CameraBackgroundBrush::drawBackground(Camera* camera) {
     if (camera) ++_drawCount;
 }
 
-namespace {
-
-// Clears the given buffers inside the viewport only: a camera drawing a part of the window
-// leaves the rest to the others.
-void clearViewport(GLbitfield buffers) {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
-    GLint scissor[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, scissor);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glDepthMask(GL_TRUE);  // a masked depth buffer is not cleared
-    GL::invalidateStateCache();
-    glClear(buffers);
-    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-    if (!scissored) glDisable(GL_SCISSOR_TEST);
-}
-
-} // namespace
-
 void CameraBackgroundDepthBrush::drawBackground(Camera* camera) {
     CameraBackgroundBrush::drawBackground(camera);
-    if (!camera || !hasGLContext()) return;
-    glClearDepth(_depth);
-    clearViewport(GL_DEPTH_BUFFER_BIT);
+    if (camera) Renderer::clearViewport(nullptr, _depth);
 }
 
 void CameraBackgroundColorBrush::drawBackground(Camera* camera) {
     CameraBackgroundBrush::drawBackground(camera);
-    if (!camera || !hasGLContext()) return;
-    glClearDepth(_depth);
-    glClearColor(_color.r, _color.g, _color.b, _color.a);
-    clearViewport(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera) Renderer::clearViewport(&_color, _depth);
 }
 
 CameraBackgroundDepthBrush* CameraBackgroundDepthBrush::create(float depth) {

@@ -57,6 +57,19 @@ public:
     static Camera* getDefaultCamera();
     // The camera whose pass is being drawn, null between passes.
     static Camera* getVisitingCamera() { return _visitingCamera; }
+    // While one lives, nodes are visited as if no camera pass were under way, so each draws
+    // whatever its mask: how a clipping node visits its stencil once the camera of the pass
+    // draws the clipping node.
+    class EveryMaskScope {
+    public:
+        EveryMaskScope();
+        ~EveryMaskScope();
+
+    private:
+        EveryMaskScope(const EveryMaskScope&) = delete;
+        EveryMaskScope& operator=(const EveryMaskScope&) = delete;
+        Camera* _saved;  // retained
+    };
     static const experimental::Viewport& getDefaultViewport() { return _defaultViewport; }
     static void setDefaultViewport(const experimental::Viewport& viewport) { _defaultViewport = viewport; }
 

@@ -3,7 +3,6 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
-#include "engine/renderer/RenderCommand.h"
 
 namespace tavik2d {
 
@@ -38,10 +37,6 @@ public:
     using Node::visit;
 
 protected:
-    // The stencil steps, run by the renderer in the order the visit queued them.
-    void onBeforeVisitStencil();
-    void onAfterDrawStencil();
-    void onAfterVisit();
     // Visits the stencil with texels at or below the alpha threshold left out of the clip.
     void visitStencil(Renderer* renderer, const Mat4& transform, uint32_t flags);
     // Runs f(stencil) unless the call came through the stencil itself: a stencil that holds the
@@ -55,20 +50,7 @@ protected:
     float _alphaThreshold = 1.f;
     bool _inverted = false;
 
-    GroupCommand _groupCommand;
-    CustomCommand _beforeVisitCommand;
-    CustomCommand _afterDrawStencilCommand;
-    CustomCommand _afterVisitCommand;
     GLProgramState* _alphaTestState = nullptr;  // retained; the stencil's program under a threshold
-
-    // What the stencil steps found and changed, restored once the children are drawn.
-    struct SavedStencil {
-        bool clipping = false;  // this pass writes and tests a stencil bit
-        bool test = false;
-        int writeMask = 0, func = 0, ref = 0, valueMask = 0;
-        int fail = 0, depthFail = 0, depthPass = 0;
-        unsigned char depthMask = 1;
-    } _saved;
 };
 
 } // namespace tavik2d

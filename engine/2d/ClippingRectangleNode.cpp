@@ -12,21 +12,14 @@ void ClippingRectangleNode::visit(Renderer* renderer, const Mat4& parentTransfor
         return;
     }
     // The region goes to world space now; where it lands on the target is known only when the
-    // commands run.
+    // clip runs.
     const Rect& r = _clippingRegion;
-    _scissor.setRectangle(parentTransform * getNodeToParentTransform(), r.origin.x, r.origin.y, r.size.width,
-                          r.size.height);
-
-    _groupCommand.init(_globalZOrder);
-    renderer->pushGroup(&_groupCommand);
-    _beforeVisitCommand.init(_globalZOrder);
-    _beforeVisitCommand.func = [this] { _scissor.begin(); };
-    renderer->addCommand(&_beforeVisitCommand);
+    Vec3 corners[4];
+    ScissorClip::rectangleCorners(parentTransform * getNodeToParentTransform(), r.origin.x, r.origin.y, r.size.width,
+                                  r.size.height, corners);
+    renderer->pushScissorClip(_globalZOrder, corners);
     Node::visit(renderer, parentTransform, parentFlags);
-    _afterVisitCommand.init(_globalZOrder);
-    _afterVisitCommand.func = [this] { _scissor.end(); };
-    renderer->addCommand(&_afterVisitCommand);
-    renderer->popGroup();
+    renderer->popScope();
 }
 
 } // namespace tavik2d

@@ -3,14 +3,12 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
-#include "engine/renderer/RenderCommand.h"
-#include "engine/renderer/ScissorClip.h"
 
 namespace tavik2d {
 
 // The region is in the node's own space; clipping is on until switched off. The children are
 // clipped by the scissor box around the region as the camera or target that draws them shows it
-// (inside the box of any scissor clip around this one); see ScissorClip.
+// (inside the box of any scissor clip around this one); see Renderer::pushScissorClip.
 class ClippingRectangleNode : public Node {
 public:
     TV_CREATE_FUNC(ClippingRectangleNode)
@@ -27,11 +25,6 @@ public:
 protected:
     Rect _clippingRegion;
     bool _clippingEnabled = true;
-
-    GroupCommand _groupCommand;
-    CustomCommand _beforeVisitCommand;
-    CustomCommand _afterVisitCommand;
-    ScissorClip _scissor;  // the region in world space at the last visit
 };
 
 inline ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion) {

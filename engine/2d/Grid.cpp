@@ -1,15 +1,13 @@
 // Vertex and tile grids, and drawing a target through them.
-#include <GL/glew.h>
-
 #include "engine/2d/Grid.h"
 
+#include "engine/2d/RenderTexture.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
-#include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/renderer/GridFrameBuffer.h"
+#include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
@@ -61,6 +59,7 @@ GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flippe
 GridBase::GridBase() = default;
 
 GridBase::~GridBase() {
+    safeRelease(_target);
     safeRelease(_texture);
     safeRelease(_depthState);
 }
@@ -118,67 +117,44 @@ void GridBase::set2DProjection() {
 }
 
 void GridBase::beforeDraw() {
-    if (_capturing || !hasGLContext()) return;
-    Director* director = Director::getInstance();
-    Renderer* renderer = director->getRenderer();
-    const Size& win = director->getWinSize();
-    if (!renderer || win.width <= 0 || win.height <= 0) return;
-    // As many pixels per point as the window has, so the picture keeps its sharpness.
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const float scaleX = float(viewport[2]) / win.width, scaleY = float(viewport[3]) / win.height;
-    const float w = std::ceil(_gridRect.size.width * scaleX), h = std::ceil(_gridRect.size.height * scaleY);
-    if (!(w >= 1 && h >= 1 && w < 65536 && h < 65536)) {
-        static bool told = false;
-        if (!told) log("Grid: the grid rectangle covers no pixel; the target is drawn without its effect");
-        told = true;
-        return;
-    }
-    if (!_frameBuffer) _frameBuffer.reset(new (std::nothrow) GridFrameBuffer());
-    // Without a frame buffer the target draws where it would without the grid.
-    if (!_frameBuffer || !_frameBuffer->prepare(int(w), int(h))) return;
-    renderer->pushFrameBuffer(_frameBuffer->getFrameBuffer(), 0, 0, _frameBuffer->getWidth(),
-                              _frameBuffer->getHeight());
-    // A scissor box in force means pixels of the target around the grid: off while the target is
-    // captured (clips inside set boxes of the frame buffer's pixels).
-    _scissorWasOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1);
-    glClearStencil(0);
-    glDepthMask(GL_TRUE);
-    GL::invalidateStateCache();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    set2DProjection();
-    _capturing = true;
+    beforeDraw(RenderTexture::getVisitTarget(), 0);
 }
 
 void GridBase::afterDraw(Node* target) {
     (void)target;
-    if (!_capturing) return;
-    _capturing = false;
-    Director* director = Director::getInstance();
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    if (!hasGLContext()) return;
-    if (Renderer* renderer = director->getRenderer()) renderer->popFrameBuffer();
-    if (_scissorWasOn) glEnable(GL_SCISSOR_TEST);
+    // A capture begun in a render texture that has been drawn (or is gone) since has ended.
+    Renderer* renderer = RenderTexture::getVisitTarget();
+    if (_capturingIn && renderer != _capturingIn) _capturingIn = nullptr;
+    afterDraw(renderer);
+}
+
+void GridBase::blit() {
+    blit(RenderTexture::getVisitTarget(), 0);
+}
+
+void GridBase::beforeDraw(Renderer* renderer, float globalOrder) {
+    if (!renderer || _capturingIn) return;
+    if (!_target) {
+        _target = RenderTarget::create();
+        if (!_target) return;
+        _target->retain();
+    }
+    // Without a target the subtree draws where it would without the grid (the renderer says so).
+    renderer->pushCapture(globalOrder, _target, _gridRect);
+    _capturingIn = renderer;
+    _captureOrder = globalOrder;
+}
+
+void GridBase::afterDraw(Renderer* renderer) {
+    if (!_capturingIn || renderer != _capturingIn) return;
+    _capturingIn = nullptr;
+    renderer->popScope();
     beforeBlit();
-    blit();
+    blit(renderer, _captureOrder);
     afterBlit();
 }
 
 namespace {
-
-// Draws the mesh's triangles with the vertex layout the built-in programs take.
-void drawMesh(const std::vector<V3F_C4B_T2F>& vertices, const std::vector<uint32_t>& indices) {
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(vertices.data());
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, base);
-    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 12);
-    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, base + 16);
-    glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
-}
 
 // Whether the mesh leaves its plane: only then can one part of it lie in front of another.
 bool leavesPlane(const std::vector<V3F_C4B_T2F>& vertices) {
@@ -187,27 +163,42 @@ bool leavesPlane(const std::vector<V3F_C4B_T2F>& vertices) {
     return false;
 }
 
-bool usable(GLProgramState* state) {
-    return state && state->getGLProgram() && state->getGLProgram()->isLinked();
-}
-
 } // namespace
 
-void GridBase::blit() {
-    if (!_frameBuffer || !_frameBuffer->getTexture() || !hasGLContext()) return;
+void GridBase::blit(Renderer* renderer, float globalOrder) {
+    if (!renderer || !_target) return;
     std::vector<V3F_C4B_T2F> vertices;
     std::vector<uint32_t> indices;
     fillMesh(vertices, indices);
     if (vertices.empty() || indices.empty()) return;
     GLProgramState* state =
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-    if (!usable(state)) return;
+    if (!state) return;
+    _meshVertices.set(vertices);
+    _meshIndices.set(indices);
+    // The vertices are in world space: the projection in force (the visiting camera's) takes
+    // them to the screen. What the target holds is premultiplied by its alpha.
+    auto queue = [&](MeshCommand& command, GLProgramState* program, const MeshCommand::State& drawState) {
+        command.init(globalOrder, program, drawState, &_meshVertices, sizeof(V3F_C4B_T2F),
+                     {{VERTEX_ATTRIB_POSITION, 3, 0},
+                      {VERTEX_ATTRIB_COLOR, 4, 12, true},
+                      {VERTEX_ATTRIB_TEX_COORD, 2, 16}},
+                     MeshCommand::Primitive::TRIANGLES, &_meshIndices, MeshCommand::IndexType::U32);
+        command.setTexture(0, _target);
+        renderer->addCommand(&command);
+    };
+    MeshCommand::State drawState;
+    drawState.blend = BlendFunc::ALPHA_PREMULTIPLIED;
     // A mesh out of its plane (a page turning, a flip, waves in depth, tiles lifted) draws with
     // the depth buffer of the target, so its nearer parts hide the farther ones whatever order
     // its triangles come in. A flat mesh draws in its triangles' order, as 2D nodes draw (its
     // tiles may overlap in the plane, where the later one shows).
-    const bool depth = leavesPlane(vertices);
-    if (depth && !_depthState) {
+    if (!leavesPlane(vertices)) {
+        drawState.depthTest = drawState.depthWrite = false;
+        queue(_picturePass, state, drawState);
+        return;
+    }
+    if (!_depthState) {
         // Texels the capture left clear do not hide what lies behind them.
         GLProgram* program =
             GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
@@ -216,53 +207,16 @@ void GridBase::blit() {
             _depthState->setUniformFloat("u_alphaValue", 0.f);
         }
     }
-    GLint arrayBuffer = 0, elementBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    GL::bindTexture2D(_frameBuffer->getTexture(), true);
-    // What the frame buffer holds is premultiplied by its alpha.
-    GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    // The vertices are in world space: the visiting camera's projection takes them to the screen.
-    if (depth && usable(_depthState)) {
-        GLboolean wasTesting = glIsEnabled(GL_DEPTH_TEST), wasWriting = GL_TRUE, colours[4];
-        GLint function = GL_LESS;
-        GLfloat range[2] = {0, 1};
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &wasWriting);
-        glGetBooleanv(GL_COLOR_WRITEMASK, colours);
-        glGetIntegerv(GL_DEPTH_FUNC, &function);
-        glGetFloatv(GL_DEPTH_RANGE, range);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        // First the depth under the mesh goes to the far plane: whatever was drawn there before
-        // (another grid's mesh, 3D nodes) lies under this node, as in 2D, and must not hide it.
-        state->applyGLProgram(Mat4::IDENTITY);
-        state->applyUniforms();
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glDepthFunc(GL_ALWAYS);
-        glDepthRange(1, 1);
-        drawMesh(vertices, indices);
-        // Then the picture, each pixel from the nearest part of the mesh over it.
-        glColorMask(colours[0], colours[1], colours[2], colours[3]);
-        glDepthRange(range[0], range[1]);
-        glDepthFunc(GL_LESS);
-        _depthState->applyGLProgram(Mat4::IDENTITY);
-        _depthState->applyUniforms();
-        drawMesh(vertices, indices);
-        glDepthFunc(GLenum(function));
-        glDepthMask(wasWriting);
-        if (!wasTesting) glDisable(GL_DEPTH_TEST);
-        GL::invalidateStateCache();
-    } else {
-        state->applyGLProgram(Mat4::IDENTITY);
-        state->applyUniforms();
-        drawMesh(vertices, indices);
-    }
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_NONE);
-    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));
+    if (!_depthState) return;
+    // First the depth under the mesh goes to the far plane: whatever was drawn there before
+    // (another grid's mesh, 3D nodes) lies under this node, as in 2D, and must not hide it.
+    MeshCommand::State far = drawState;
+    far.depthFunc = 0x0207;  // ALWAYS
+    far.depthNear = far.depthFar = 1;
+    far.colorWrite = false;
+    queue(_depthPass, state, far);
+    // Then the picture, each pixel from the nearest part of the mesh over it.
+    queue(_picturePass, _depthState, drawState);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,10 +353,12 @@ void TiledGrid3D::calculateVertexPoints() {
     tiles.reserve(static_cast<size_t>(columns * rows));
     for (long x = 0; x < columns; ++x) {
         for (long y = 0; y < rows; ++y) {
-            float x1 = _gridRect.origin.x + static_cast<float>(x) * _step.x;
-            float y1 = _gridRect.origin.y + static_cast<float>(y) * _step.y;
-            float x2 = x1 + _step.x;
-            float y2 = y1 + _step.y;
+            // A tile's far edges are its neighbours' near ones, worked out alike, so that whole
+            // tiles meet without a crack.
+            const float x1 = _gridRect.origin.x + static_cast<float>(x) * _step.x;
+            const float y1 = _gridRect.origin.y + static_cast<float>(y) * _step.y;
+            const float x2 = _gridRect.origin.x + static_cast<float>(x + 1) * _step.x;
+            const float y2 = _gridRect.origin.y + static_cast<float>(y + 1) * _step.y;
             tiles.push_back(Quad3{Vec3(x1, y1, 0), Vec3(x2, y1, 0), Vec3(x1, y2, 0), Vec3(x2, y2, 0)});
         }
     }

@@ -5,17 +5,18 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
+#include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/VertexRecords.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace tavik2d {
 
 class GLProgramState;
-class GridFrameBuffer;
 class Node;
+class RenderTarget;
+class Renderer;
 class Texture2D;
 
 // The four corners of one tile of a tiled grid.
@@ -60,17 +61,20 @@ public:
     long getColumns() const { return _columns; }
     long getRows() const { return _rows; }
 
-    // The drawing steps, run while a frame renders (a node grid queues them around its children):
-    // beforeDraw sends what is drawn next into the grid's frame buffer, over the grid rectangle;
-    // afterDraw goes back to the frame buffer before and blits. Without a GL context, or outside
-    // a beforeDraw, they do nothing.
+    // The drawing steps a node grid queues around its children (with the renderer and the node's
+    // global order): beforeDraw opens a capture of the grid rectangle into the grid's target;
+    // afterDraw closes it and queues the blit, the captured picture drawn over the grid's current
+    // vertices (world space). A mesh out of its plane draws with the target's depth buffer, its
+    // nearer parts over the farther ones. Called by a script, the steps queue into the render
+    // texture being drawn into (between its begin and end), and do nothing outside one.
     virtual void beforeDraw();
     virtual void afterDraw(Node* target);
     virtual void beforeBlit() {}
     virtual void afterBlit() {}
-    // Draws the captured picture over the grid's current vertices (world space); a mesh out of
-    // its plane draws with the target's depth buffer, its nearer parts over the farther ones.
     virtual void blit();
+    void beforeDraw(Renderer* renderer, float globalOrder);
+    void afterDraw(Renderer* renderer);
+    void blit(Renderer* renderer, float globalOrder);
     // The projection that maps the grid rectangle onto the whole frame buffer.
     virtual void set2DProjection();
     // How opaque the blitted picture is (255, fully, to begin with).
@@ -91,10 +95,14 @@ protected:
     // The texture coordinates of a point of the grid rectangle.
     Tex2F texCoordOf(const Vec3& original) const;
 
-    std::unique_ptr<GridFrameBuffer> _frameBuffer;
+    RenderTarget* _target = nullptr;        // retained; what the children are captured into
     GLProgramState* _depthState = nullptr;  // retained; the program of a mesh drawn with depth
-    bool _capturing = false;  // between beforeDraw and afterDraw
-    bool _scissorWasOn = false;
+    Renderer* _capturingIn = nullptr;       // between beforeDraw and afterDraw: the renderer
+    float _captureOrder = 0;
+    MeshBuffer _meshVertices;
+    MeshBuffer _meshIndices;
+    MeshCommand _depthPass;  // a mesh out of its plane: the depth under it sent to the far plane
+    MeshCommand _picturePass;
     uint8_t _blitOpacity = 255;
 
     bool _active = false;

@@ -34,25 +34,10 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     // The grid may be replaced by an action stepping inside the visit: the steps use the one begun.
     GridBase* grid = _nodeGrid && _nodeGrid->isActive() ? _nodeGrid : nullptr;
     setRetained(_drawnGrid, grid);
-    if (grid && renderer) {
-        _groupCommand.init(_globalZOrder);
-        renderer->pushGroup(&_groupCommand);
-        _gridBeginCommand.init(_globalZOrder);
-        _gridBeginCommand.func = [this] {
-            if (_drawnGrid) _drawnGrid->beforeDraw();
-        };
-        renderer->addCommand(&_gridBeginCommand);
-    }
+    if (grid && renderer) grid->beforeDraw(renderer, _globalZOrder);
     if (_gridTarget && _gridTarget != this) _gridTarget->visit(renderer, parentTransform, parentFlags);
     Node::visit(renderer, parentTransform, parentFlags);
-    if (grid && renderer) {
-        _gridEndCommand.init(_globalZOrder);
-        _gridEndCommand.func = [this] {
-            if (_drawnGrid) _drawnGrid->afterDraw(this);
-        };
-        renderer->addCommand(&_gridEndCommand);
-        renderer->popGroup();
-    }
+    if (grid && renderer) grid->afterDraw(renderer);
     _visiting = false;
 }
 

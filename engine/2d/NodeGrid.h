@@ -4,7 +4,6 @@
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Geometry.h"
-#include "engine/renderer/RenderCommand.h"
 
 namespace tavik2d {
 
@@ -37,10 +36,7 @@ protected:
     Rect _gridRect;
     bool _visiting = false;
 
-    GroupCommand _groupCommand;
-    CustomCommand _gridBeginCommand;
-    CustomCommand _gridEndCommand;
-    GridBase* _drawnGrid = nullptr;  // retained; the grid the queued steps use
+    GridBase* _drawnGrid = nullptr;  // retained; the grid whose steps were queued last
 };
 
 } // namespace tavik2d

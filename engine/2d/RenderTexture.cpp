@@ -1,6 +1,4 @@
 // Render textures: a frame-buffer object of its own size, drawn into, cleared, read back and saved.
-#include <GL/glew.h>
-
 #include "engine/2d/RenderTexture.h"
 
 #include "engine/2d/Sprite.h"
@@ -10,7 +8,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/GLContext.h"
-#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
@@ -43,29 +41,6 @@ bool contextReady() {
     return hasGLContext();
 }
 
-// The binding, viewport and scissor to go back to after drawing into a target. A scissor box
-// in force means pixels of another target: the target is drawn without it (clips inside set
-// their own boxes in the target's pixels).
-struct FrameBufferScope {
-    GLint fbo = 0;
-    GLint viewport[4] = {0, 0, 0, 0};
-    GLboolean scissored = GL_FALSE;
-    FrameBufferScope(unsigned int target, int width, int height) {
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        scissored = glIsEnabled(GL_SCISSOR_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, width, height);
-    }
-    ~FrameBufferScope() {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        if (scissored) glEnable(GL_SCISSOR_TEST);
-        GL::invalidateStateCache();
-    }
-};
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -90,7 +65,7 @@ RenderTexture* RenderTexture::create(int w, int h) {
 RenderTexture::~RenderTexture() {
     auto& targets = openTargets();
     targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
-    deleteFrameBuffer();
+    safeRelease(_target);
     safeRelease(_sprite);
     safeRelease(_texture);
 }
@@ -100,44 +75,24 @@ Renderer* RenderTexture::getVisitTarget() {
     return targets.empty() ? nullptr : targets.back()->_renderer.get();
 }
 
-void RenderTexture::deleteFrameBuffer() {
-    if (_fboContext && _fboContext == currentGLContext()) {
-        if (_fbo) glDeleteFramebuffers(1, &_fbo);
-        if (_depthStencilBuffer) glDeleteRenderbuffers(1, &_depthStencilBuffer);
-    }
-    _fbo = _depthStencilBuffer = 0;
-    _fboContext = nullptr;
-}
-
-bool RenderTexture::prepareFrameBuffer() {
+bool RenderTexture::prepareTarget() {
     if (!_texture || _pixelsWide <= 0 || !contextReady()) return false;
-    if (_fbo && _fboContext == currentGLContext()) return true;
-    _fbo = _depthStencilBuffer = 0;  // names of another context
-    unsigned int name = 0;
-    if (!_texture->prepareForDrawing(&name) || !name) return false;
-    _fboContext = currentGLContext();
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glGenFramebuffers(1, &_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-    if (_depthStencilFormat) {
-        glGenRenderbuffers(1, &_depthStencilBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, _depthStencilBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, _pixelsWide, _pixelsHigh);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthStencilBuffer);
+    if (!_target) {
+        _target = RenderTarget::create();
+        if (!_target) return false;
+        _target->retain();
+        _target->setTexture(_texture, _depthStencilFormat != 0);
     }
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        log("RenderTexture: GL cannot draw into a %d x %d target of format %d (status 0x%x)", _pixelsWide, _pixelsHigh,
-            static_cast<int>(_pixelFormat), status);
-        deleteFrameBuffer();
+    if (!_target->prepare()) {
+        log("RenderTexture: GL cannot draw into a %d x %d target of format %d", _pixelsWide, _pixelsHigh,
+            static_cast<int>(_pixelFormat));
         return false;
     }
-    // What was drawn before (by clears without a context) starts the target.
-    requestClear(CLEAR_COLOR, _fill, 1, 0);
+    if (_targetContext != currentGLContext()) {
+        _targetContext = currentGLContext();
+        // What was drawn before (by clears without a context) starts the target.
+        requestClear(CLEAR_COLOR, _fill, 1, 0);
+    }
     return true;
 }
 
@@ -152,37 +107,23 @@ void RenderTexture::requestClear(unsigned int buffers, const Color4F& color, flo
 }
 
 void RenderTexture::drawQueued() {
-    if (!prepareFrameBuffer()) {
-        if (_renderer) _renderer->clean();
+    if (!_renderer) _renderer = std::make_unique<Renderer>();
+    if (!prepareTarget()) {
+        _renderer->clean();
         _pendingClear = 0;
         return;
     }
-    FrameBufferScope scope(_fbo, _pixelsWide, _pixelsHigh);
-    if (_pendingClear) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
-        glStencilMask(0xFF);
-        glClearColor(_pendingColor.r, _pendingColor.g, _pendingColor.b, _pendingColor.a);
-        glClearDepth(_pendingDepth);
-        glClearStencil(_pendingStencil);
-        GLbitfield buffers = _pendingClear & CLEAR_COLOR;
-        if (_depthStencilBuffer) buffers |= _pendingClear & (CLEAR_DEPTH | CLEAR_STENCIL);
-        if (buffers) glClear(buffers);
-        _pendingClear = 0;
-        GL::invalidateStateCache();
-    }
+    const Renderer::Clear clear{_pendingClear, _pendingColor, _pendingDepth, _pendingStencil};
+    _pendingClear = 0;
     Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    Mat4 projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     if (!_keepMatrix) {
         // World points land on the target's pixels as they would on the window's.
         const Rect shown = shownRegion();
-        Mat4 projection;
         Mat4::createOrthographicOffCenter(shown.getMinX(), shown.getMaxX(), shown.getMinY(), shown.getMaxY(), -1024,
                                           1024, &projection);
-        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
     }
-    if (_renderer) _renderer->render();
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    _renderer->renderInto(_target, clear, projection);
 }
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2DPixelFormat format) {
@@ -336,11 +277,18 @@ Image* RenderTexture::newImage(bool flipImage) {
     if (_pixelsWide <= 0 || _pixelsHigh <= 0) return nullptr;
     const size_t row = static_cast<size_t>(_pixelsWide) * 4;
     std::vector<unsigned char> data(row * static_cast<size_t>(_pixelsHigh));
-    if (!_drawing && prepareFrameBuffer()) {
-        if (_pendingClear) drawQueued();  // clears asked for without drawing
-        FrameBufferScope scope(_fbo, _pixelsWide, _pixelsHigh);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, _pixelsWide, _pixelsHigh, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+    bool read = false;
+    if (prepareTarget()) {
+        // Clears asked for, and between begin and end the nodes visited so far, land first.
+        if (_pendingClear || _drawing) {
+            retain();  // a node drawn into it may hold the last other reference
+            drawQueued();
+            release();
+        }
+        read = _target && _target->getWidth() == _pixelsWide && _target->getHeight() == _pixelsHigh &&
+               _target->readPixels(data.data());
+    }
+    if (read) {
         if (flipImage) {
             std::vector<unsigned char> rowBuffer(row);
             for (int top = 0, bottom = _pixelsHigh - 1; top < bottom; ++top, --bottom) {

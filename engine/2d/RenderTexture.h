@@ -14,6 +14,7 @@
 
 namespace tavik2d {
 
+class RenderTarget;
 class Sprite;
 class Texture2D;
 
@@ -54,7 +55,8 @@ public:
     virtual void clearStencil(int stencilValue);
 
     // The target's pixels (RGBA8888, rows from the top when flipImage is set, else from the
-    // bottom as GL reads them), autoreleased; null when the target has no size.
+    // bottom as GL reads them), autoreleased; null when the target has no size. Between begin
+    // and end, what was drawn so far: the nodes visited since begin are drawn first.
     Image* newImage(bool flipImage = true);
     // Writes newImage() under the writable path. The extension picks PNG or JPEG (JPEG never
     // keeps alpha; isRGBA keeps it in a PNG); the callback runs after the write. False when the
@@ -123,15 +125,13 @@ private:
     Rect shownRegion() const;
     // Draws what begin..end queued, after the clears asked for since, into the target.
     void drawQueued();
-    // The frame-buffer object for the current context; false without one (or when GL refuses).
-    bool prepareFrameBuffer();
-    void deleteFrameBuffer();
+    // The target for the current context; false without one (or when GL refuses it).
+    bool prepareTarget();
     void requestClear(unsigned int buffers, const Color4F& color, float depth, int stencil);
 
     std::unique_ptr<Renderer> _renderer;  // what nodes visited between begin and end fill
-    unsigned int _fbo = 0;
-    unsigned int _depthStencilBuffer = 0;
-    const void* _fboContext = nullptr;
+    RenderTarget* _target = nullptr;       // retained; draws into _texture
+    const void* _targetContext = nullptr;  // the context the target was last prepared in
     unsigned int _pendingClear = 0;  // GL buffer bits to clear before the queued drawing
     Color4F _pendingColor;
     float _pendingDepth = 1;

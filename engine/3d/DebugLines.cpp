@@ -1,6 +1,4 @@
-// Debug lines: one GL_LINES draw of coloured segments through the camera drawing.
-#include <GL/glew.h>
-
+// Debug lines: one line draw of coloured segments through the camera drawing.
 #include "engine/3d/DebugLines.h"
 
 #include "engine/3d/Draw3D.h"
@@ -30,29 +28,19 @@ void DebugLines::addCircle(const Vec3& center, float radius, const Vec3& axisU, 
 
 void DebugLines::queue(Renderer* renderer, bool overlay) {
     if (!renderer || _lines.empty()) return;
-    _overlay = overlay;
-    _command.init(overlay ? std::numeric_limits<float>::max() : 0);
-    _command.func = [this] { execute(); };
-    renderer->addCommand(&_command);
-}
-
-void DebugLines::execute() {
     GLProgram* program = draw3d::program(draw3d::Program::LINES);
-    if (!program || _lines.empty()) return;
-    // The camera whose pass runs the command: its view-projection is the director's projection.
-    const Mat4& viewProjection = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    glUniformMatrix4fv(draw3d::uniform(program, "u_viewProjection"), 1, GL_FALSE, viewProjection.m);
-    draw3d::State state;
-    state.depthTest = !_overlay;
+    if (!program) return;
+    _buffer.set(_lines);
+    MeshCommand::State state;
+    state.depthTest = !overlay;
     state.depthWrite = false;
-    draw3d::applyState(state);
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_COLOR);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const GLsizei stride = 7 * sizeof(float);
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, _lines.data());
-    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, stride, _lines.data() + 3);
-    glDrawArrays(GL_LINES, 0, GLsizei(_lines.size() / 7));
-    draw3d::endDraw();
+    _command.init(overlay ? std::numeric_limits<float>::max() : 0, program, state, &_buffer, 7 * sizeof(float),
+                  {{VERTEX_ATTRIB_POSITION, 3, 0}, {VERTEX_ATTRIB_COLOR, 4, 3 * sizeof(float)}},
+                  MeshCommand::Primitive::LINES);
+    // The camera whose pass queues the lines: its view-projection is the director's projection.
+    _command.setUniform("u_viewProjection",
+                        Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION));
+    renderer->addCommand(&_command);
 }
 
 } // namespace tavik2d

@@ -4,7 +4,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Vec.h"
-#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/MeshCommand.h"
 
 #include <vector>
 
@@ -12,8 +12,8 @@ namespace tavik2d {
 
 class Renderer;
 
-// Collects lines in world space, then queues them through the camera whose pass runs the
-// command (its view-projection is the director's projection then). The lines last until the
+// Collects lines in world space, then queues them through the camera whose pass queues them (its
+// view-projection is the director's projection then). The lines last until the
 // next clear, so one set may be queued in several passes.
 class DebugLines {
 public:
@@ -31,11 +31,9 @@ public:
     const std::vector<float>& getLines() const { return _lines; }
 
 private:
-    void execute();
-
     std::vector<float> _lines;
-    bool _overlay = false;
-    CustomCommand _command;
+    MeshBuffer _buffer;
+    MeshCommand _command;
 };
 
 } // namespace tavik2d

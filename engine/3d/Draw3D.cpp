@@ -1,6 +1,4 @@
 // The built-in 3D programs, the drawing camera's view, scene lights and the GL state of 3D draws.
-#include <GL/glew.h>
-
 #include "engine/3d/Draw3D.h"
 
 #include "engine/2d/Camera.h"
@@ -269,12 +267,7 @@ GLProgram* program(Program which) {
         }
         cache->addGLProgram(found, source.key);
     }
-    found->use();
-    return found->isLinked() ? found : nullptr;
-}
-
-int uniform(GLProgram* program, const char* name) {
-    return program && program->isLinked() ? glGetUniformLocation(program->getProgram(), name) : -1;
+    return found;
 }
 
 namespace {
@@ -348,109 +341,49 @@ Lights gatherLights(const Node* node, unsigned int lightMask) {
     return lights;
 }
 
-void applyLights(GLProgram* program, const Lights& lights) {
-    glUniform1f(uniform(program, "u_lit"), lights.lit ? 1.f : 0.f);
-    glUniform3f(uniform(program, "u_ambient"), lights.ambient.x, lights.ambient.y, lights.ambient.z);
-    static_assert(sizeof(Vec3) == 3 * sizeof(float), "a Vec3 is three packed floats");
-    glUniform1i(uniform(program, "u_directionalCount"), lights.directionalCount);
-    glUniform3fv(uniform(program, "u_directionalDirection"), MAX_LIGHTS, &lights.directionalDirection[0].x);
-    glUniform3fv(uniform(program, "u_directionalColor"), MAX_LIGHTS, &lights.directionalColor[0].x);
-    glUniform1i(uniform(program, "u_pointCount"), lights.pointCount);
-    glUniform3fv(uniform(program, "u_pointPosition"), MAX_LIGHTS, &lights.pointPosition[0].x);
-    glUniform3fv(uniform(program, "u_pointColor"), MAX_LIGHTS, &lights.pointColor[0].x);
-    glUniform1fv(uniform(program, "u_pointRangeInverse"), MAX_LIGHTS, lights.pointRangeInverse);
-    glUniform1i(uniform(program, "u_spotCount"), lights.spotCount);
-    glUniform3fv(uniform(program, "u_spotPosition"), MAX_LIGHTS, &lights.spotPosition[0].x);
-    glUniform3fv(uniform(program, "u_spotDirection"), MAX_LIGHTS, &lights.spotDirection[0].x);
-    glUniform3fv(uniform(program, "u_spotColor"), MAX_LIGHTS, &lights.spotColor[0].x);
-    glUniform1fv(uniform(program, "u_spotRangeInverse"), MAX_LIGHTS, lights.spotRangeInverse);
-    glUniform1fv(uniform(program, "u_spotInnerCos"), MAX_LIGHTS, lights.spotInnerCos);
-    glUniform1fv(uniform(program, "u_spotOuterCos"), MAX_LIGHTS, lights.spotOuterCos);
+void applyLights(MeshCommand& command, const Lights& lights) {
+    command.setUniform("u_lit", lights.lit ? 1.f : 0.f);
+    command.setUniform("u_ambient", lights.ambient);
+    command.setUniform("u_directionalCount", lights.directionalCount);
+    command.setUniformArray("u_directionalDirection", lights.directionalDirection, MAX_LIGHTS);
+    command.setUniformArray("u_directionalColor", lights.directionalColor, MAX_LIGHTS);
+    command.setUniform("u_pointCount", lights.pointCount);
+    command.setUniformArray("u_pointPosition", lights.pointPosition, MAX_LIGHTS);
+    command.setUniformArray("u_pointColor", lights.pointColor, MAX_LIGHTS);
+    command.setUniformArray("u_pointRangeInverse", lights.pointRangeInverse, MAX_LIGHTS);
+    command.setUniform("u_spotCount", lights.spotCount);
+    command.setUniformArray("u_spotPosition", lights.spotPosition, MAX_LIGHTS);
+    command.setUniformArray("u_spotDirection", lights.spotDirection, MAX_LIGHTS);
+    command.setUniformArray("u_spotColor", lights.spotColor, MAX_LIGHTS);
+    command.setUniformArray("u_spotRangeInverse", lights.spotRangeInverse, MAX_LIGHTS);
+    command.setUniformArray("u_spotInnerCos", lights.spotInnerCos, MAX_LIGHTS);
+    command.setUniformArray("u_spotOuterCos", lights.spotOuterCos, MAX_LIGHTS);
 }
 
-void applyTransforms(GLProgram* program, const Mat4& model, const Mat4& viewProjection) {
+void applyTransforms(MeshCommand& command, const Mat4& model, const Mat4& viewProjection) {
     Mat4 normal = model.getInversed();
     normal.transpose();
     const float normal3[9] = {normal.m[0], normal.m[1], normal.m[2], normal.m[4], normal.m[5],
                               normal.m[6], normal.m[8], normal.m[9], normal.m[10]};
-    glUniformMatrix4fv(uniform(program, "u_model"), 1, GL_FALSE, model.m);
-    glUniformMatrix4fv(uniform(program, "u_viewProjection"), 1, GL_FALSE, viewProjection.m);
-    glUniformMatrix3fv(uniform(program, "u_normalMatrix"), 1, GL_FALSE, normal3);
+    command.setUniform("u_model", model);
+    command.setUniform("u_viewProjection", viewProjection);
+    command.setUniformMat3("u_normalMatrix", normal3);
 }
 
-unsigned int whiteTexture() {
-    static const void* context = nullptr;
-    static GLuint texture = 0;
-    if (!hasGLContext()) return 0;
-    if (context != currentGLContext() || !glIsTexture(texture)) {
-        context = currentGLContext();
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        const unsigned char white[4] = {255, 255, 255, 255};
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        GL::invalidateStateCache();
-    }
-    return texture;
+void initMeshLayout(MeshCommand& command, float globalOrder, GLProgram* program, const MeshCommand::State& state,
+                    MeshBuffer* vertices, MeshBuffer* indices) {
+    command.init(globalOrder, program, state, vertices, MESH_VERTEX_FLOATS * sizeof(float),
+                 {{VERTEX_ATTRIB_POSITION, 3, 0}, {VERTEX_ATTRIB_NORMAL, 3, 12}, {VERTEX_ATTRIB_TEX_COORD, 2, 24}},
+                 MeshCommand::Primitive::TRIANGLES, indices,
+                 indices ? MeshCommand::IndexType::U32 : MeshCommand::IndexType::NONE);
 }
 
-Buffers::~Buffers() {
-    if (context && context == currentGLContext()) {
-        if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
-        if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
-    }
-}
-
-bool Buffers::bind() {
-    bool made = false;
-    if (context != currentGLContext() || !vertexBuffer) {
-        context = currentGLContext();
-        glGenBuffers(1, &vertexBuffer);
-        glGenBuffers(1, &indexBuffer);
-        made = true;
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    return made;
-}
-
-void Buffers::forget() {
-    context = nullptr;
-    vertexBuffer = indexBuffer = 0;
-}
-
-void applyState(const State& state) {
-    GL::invalidateStateCache();
-    if (state.depthTest) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(state.depthFunc);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
-    if (state.cullFace) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(state.cullFaceMode);
-    } else {
-        glDisable(GL_CULL_FACE);
-    }
-    if (state.blendSrc == GL_ONE && state.blendDst == GL_ZERO) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(state.blendSrc, state.blendDst);
-    }
-}
-
-void endDraw() {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDisable(GL_CULL_FACE);
-    glDepthFunc(GL_LESS);
-    glActiveTexture(GL_TEXTURE0);
-    GL::invalidateStateCache();
+MeshCommand::State stateFor(const Vec4& color) {
+    MeshCommand::State state;
+    const bool translucent = color.w < 1.f;
+    state.depthWrite = !translucent;
+    state.blend = translucent ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc::DISABLE;
+    return state;
 }
 
 } // namespace draw3d

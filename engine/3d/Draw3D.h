@@ -1,12 +1,14 @@
 // What 3D nodes share when they draw: the built-in 3D programs, the view of the camera drawing,
-// the lights of the scene, GL buffers that follow the context, and the GL state of a 3D draw.
+// the lights of the scene and the state of a 3D draw.
 //
-// 3D nodes draw through custom commands (see Renderer.h): they capture the view and the lights
-// when they queue (during the camera's visit) and make their GL calls when the command runs.
+// 3D nodes draw through mesh commands (see MeshCommand.h): they capture the view and the lights
+// when they queue (during the camera's visit); the renderer draws them where they stand in the
+// order.
 #pragma once
 
 #include "engine/base/Mat4.h"
 #include "engine/base/Vec.h"
+#include "engine/renderer/MeshCommand.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,11 +31,9 @@ enum class Program {
     LINES,    // "3D_Lines": coloured lines (debug drawing)
 };
 
-// The program, compiled and linked on first use; null without a context or when it fails
-// (logged once by the program).
+// The program, linked when the renderer first draws with it; null without a context or when it
+// does not compile (logged once by the program).
 GLProgram* program(Program which);
-// The location of a uniform of a linked program (-1 when it has none).
-int uniform(GLProgram* program, const char* name);
 
 // Translucent 3D draws of a camera pass: queued after everything else of their global order,
 // the farthest from the eye first, so that they blend over the opaque draws and over each other
@@ -97,44 +97,21 @@ struct Lights {
 // Walks the node's scene (or the running scene) for its enabled lights; the first MAX_LIGHTS of
 // each kind count.
 Lights gatherLights(const Node* node, unsigned int lightMask);
-// Sets the light uniforms of the program in use.
-void applyLights(GLProgram* program, const Lights& lights);
+// Sets the light uniforms of the mesh program on the command.
+void applyLights(MeshCommand& command, const Lights& lights);
 
 // Sets u_model, u_viewProjection and u_normalMatrix (which turns normals with the model without
-// stretching them with its scale) of the program in use.
-void applyTransforms(GLProgram* program, const Mat4& model, const Mat4& viewProjection);
+// stretching them with its scale) on the command.
+void applyTransforms(MeshCommand& command, const Mat4& model, const Mat4& viewProjection);
 
-// A 1x1 white texture of the current context, for what draws without a texture.
-unsigned int whiteTexture();
+// The vertex layout of meshes and terrain: position, normal, texture coordinates, as floats.
+constexpr size_t MESH_VERTEX_FLOATS = 8;
+void initMeshLayout(MeshCommand& command, float globalOrder, GLProgram* program, const MeshCommand::State& state,
+                    MeshBuffer* vertices, MeshBuffer* indices = nullptr);
 
-// A vertex and an index buffer of one context: made again in a new context, deleted with the
-// holder when its context is still current.
-struct Buffers {
-    ~Buffers();
-    // Binds both, making them first (or again, for another context); true when they are new, so
-    // the caller uploads.
-    bool bind();
-    void forget();
-
-    unsigned int vertexBuffer = 0;
-    unsigned int indexBuffer = 0;
-    const void* context = nullptr;
-};
-
-// The GL state of a 3D draw. Blending is on unless the blend function is ONE, ZERO.
-struct State {
-    bool depthTest = true;
-    bool depthWrite = true;
-    bool cullFace = false;
-    unsigned int cullFaceMode = 0x0405;  // back
-    unsigned int blendSrc = 1;
-    unsigned int blendDst = 0;
-    unsigned int depthFunc = 0x0201;  // less
-};
-void applyState(const State& state);
-// What a custom command leaves for the renderer: no buffers bound, no culling, depth function
-// less (the renderer forgets its cached state after a custom command).
-void endDraw();
+// The state of a 3D draw of the given colour: opaque ones write depth and do not blend, those
+// with alpha below 1 blend over what lies behind without writing depth.
+MeshCommand::State stateFor(const Vec4& color);
 
 } // namespace draw3d
 } // namespace tavik2d

@@ -1,13 +1,10 @@
 // Meshes, bones and skeletons.
-#include <GL/glew.h>
-
 #include "engine/3d/Mesh.h"
 
 #include "engine/3d/Bundle3D.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
-#include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Material.h"
@@ -34,14 +31,11 @@ namespace {
 MeshVertexAttrib attribute(int slot, int size) {
     MeshVertexAttrib a;
     a.size = size;
-    a.type = GL_FLOAT;
+    a.type = 0x1406;  // GL's FLOAT
     a.vertexAttrib = slot;
     a.attribSizeBytes = size * static_cast<int>(sizeof(float));
     return a;
 }
-
-// Floats per vertex in the GL buffer: position, normal, texture coordinates.
-constexpr int VERTEX_FLOATS = 8;
 
 } // namespace
 
@@ -129,7 +123,7 @@ void Mesh::calculateAABB() {
 }
 
 bool Mesh::isTransparent(const Vec4& color) const {
-    const bool blends = !(_blendFunc.src == GL_ONE && _blendFunc.dst == GL_ZERO);
+    const bool blends = _blendFunc != BlendFunc::DISABLE;
     return color.w < 1.f || (blends && _translucentTexture);
 }
 
@@ -139,21 +133,32 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     if (!_visible) return;
     ++_drawCount;
     if (!renderer || _positions.empty()) return;
+    GLProgram* program = draw3d::program(draw3d::Program::MESH);
+    if (!program) return;
+    if (_verticesDirty) {
+        std::vector<float> vertices;
+        vertices.reserve(_positions.size() * draw3d::MESH_VERTEX_FLOATS);
+        for (size_t i = 0; i < _positions.size(); ++i) {
+            const Vec3& p = _positions[i];
+            const Vec3& n = _normals[i];
+            const Vec2& t = _texCoords[i];
+            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+        }
+        _vertexBuffer.set(vertices);
+        _verticesDirty = false;
+    }
     const draw3d::View view = draw3d::currentView();
-    _queued.model = transform;
-    _queued.viewProjection = view.viewProjection;
-    _queued.color = color;
-    _queued.lights = draw3d::gatherLights(nullptr, lightMask);
-    draw3d::State& state = _queued.state;
-    state.depthTest = true;
     const bool translucent = !forceDepthWrite && isTransparent(color);
+    MeshCommand::State state;
     state.depthWrite = !translucent;
     state.cullFace = _cullFaceEnabled;
     state.cullFaceMode = _cullFace;
-    state.blendSrc = _blendFunc.src;
-    state.blendDst = _blendFunc.dst;
-    _command.init(globalZ);
-    _command.func = [this] { execute(); };
+    state.blend = _blendFunc;
+    draw3d::initMeshLayout(_command, globalZ, program, state, &_vertexBuffer);
+    _command.setTexture(0, _texture, "u_texture");
+    draw3d::applyTransforms(_command, transform, view.viewProjection);
+    _command.setUniform("u_color", color);
+    draw3d::applyLights(_command, draw3d::gatherLights(nullptr, lightMask));
     // Forced into the 2D order, the mesh draws where it stands in the tree, translucent or not,
     // so that 2D nodes after it cover it.
     if (_force2DQueue) {
@@ -166,44 +171,6 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     Vec3 at;
     transform.transformPoint(centre, &at);
     draw3d::TranslucentPass::queue(renderer, &_command, this, translucent, (at - view.eye).length());
-}
-
-void Mesh::execute() {
-    if (!hasGLContext()) return;
-    GLProgram* program = draw3d::program(draw3d::Program::MESH);
-    if (!program) return;
-    const size_t count = _positions.size();
-    if (_buffers.bind() || _verticesDirty) {
-        std::vector<float> vertices;
-        vertices.reserve(count * VERTEX_FLOATS);
-        for (size_t i = 0; i < count; ++i) {
-            const Vec3& p = _positions[i];
-            const Vec3& n = _normals[i];
-            const Vec2& t = _texCoords[i];
-            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
-        }
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
-        _verticesDirty = false;
-    }
-    unsigned int texture = 0;
-    if (_texture && !_texture->prepareForDrawing(&texture)) texture = 0;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture : draw3d::whiteTexture());
-    glUniform1i(draw3d::uniform(program, "u_texture"), 0);
-
-    draw3d::applyTransforms(program, _queued.model, _queued.viewProjection);
-    glUniform4f(draw3d::uniform(program, "u_color"), _queued.color.x, _queued.color.y, _queued.color.z,
-                _queued.color.w);
-    draw3d::applyLights(program, _queued.lights);
-    draw3d::applyState(_queued.state);
-
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD);
-    const GLsizei stride = VERTEX_FLOATS * sizeof(float);
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glVertexAttribPointer(VERTEX_ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
-    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
-    draw3d::endDraw();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -117,19 +117,9 @@ protected:
 private:
     void setCorners(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals,
                     const std::vector<Vec2>& texCoords);
-    void execute();
 
-    // What the queued draw uses, captured when it was queued.
-    struct Queued {
-        Mat4 model;
-        Mat4 viewProjection;
-        Vec4 color;
-        draw3d::Lights lights;
-        draw3d::State state;
-    };
-    CustomCommand _command;
-    Queued _queued;
-    draw3d::Buffers _buffers;
+    MeshCommand _command;
+    MeshBuffer _vertexBuffer;  // position, normal, texture coordinates of each corner
     bool _verticesDirty = true;
 };
 

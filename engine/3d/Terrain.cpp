@@ -1,6 +1,4 @@
 // The height-map terrain and the skybox.
-#include <GL/glew.h>
-
 #include "engine/3d/Terrain.h"
 
 #include "engine/2d/Camera.h"
@@ -63,10 +61,10 @@ Texture2D* repeatingTexture(const std::string& path, const char* what) {
         return nullptr;
     }
     TexParams params;
-    params.minFilter = GL_LINEAR;
-    params.magFilter = GL_LINEAR;
-    params.wrapS = GL_REPEAT;
-    params.wrapT = GL_REPEAT;
+    params.minFilter = TexParams::LINEAR;
+    params.magFilter = TexParams::LINEAR;
+    params.wrapS = TexParams::REPEAT;
+    params.wrapT = TexParams::REPEAT;
     texture->setTexParameters(params);
     return texture;
 }
@@ -431,85 +429,52 @@ void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     }
     if (!any) return;
     stitchChunks();
-    _queuedModel = transform;
-    _queuedViewProjection = view.viewProjection;
-    const Color3B& c = getDisplayedColor();
-    _queuedColor = Vec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
-    _command.init(_globalZOrder);
-    _command.func = [this] { execute(); };
-    // A translucent terrain draws with the other translucent 3D draws, at the distance of the
-    // middle of the chunks it shows.
-    draw3d::TranslucentPass::queue(renderer, &_command, this, _queuedColor.w < 1.f,
-                                   shown.getCenter().distance(view.eye));
-}
-
-void Terrain::execute() {
     GLProgram* program = draw3d::program(draw3d::Program::TERRAIN);
     if (!program) return;
-    if (_buffers.bind() || _needsUpload) {
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_vertices.size() * sizeof(float)), _vertices.data(), GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_indices.size() * sizeof(uint32_t)), _indices.data(),
-                     GL_STATIC_DRAW);
+    if (_needsUpload) {
+        _vertexBuffer.set(_vertices);
         _needsUpload = false;
-        _indicesDirty = false;
-    } else if (_indicesDirty) {
-        // Only the stitched ranges changed.
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_indices.size() * sizeof(uint32_t)), _indices.data(),
-                     GL_STATIC_DRAW);
+        _indicesDirty = true;
+    }
+    if (_indicesDirty) {
+        // The stitched ranges changed (or everything did).
+        _indexBuffer.set(_indices);
         _indicesDirty = false;
     }
-    const auto bind = [&](int unit, Texture2D* texture, const char* name) {
-        unsigned int id = 0;
-        if (texture && !texture->prepareForDrawing(&id)) id = 0;
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        glBindTexture(GL_TEXTURE_2D, id ? id : draw3d::whiteTexture());
-        glUniform1i(draw3d::uniform(program, name), unit);
-        return id != 0;
-    };
+    const Color3B& c = getDisplayedColor();
+    const Vec4 color(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
+    MeshCommand::State state = draw3d::stateFor(color);
+    state.wireframe = _isDrawWire;
+    draw3d::initMeshLayout(_command, _globalZOrder, program, state, &_vertexBuffer, &_indexBuffer);
+    const auto usable = [](Texture2D* texture) { return texture && !texture->isRefused(); };
     const char* detailNames[4] = {"u_detail0", "u_detail1", "u_detail2", "u_detail3"};
     int detailCount = 0;
     float sizes[4];
     for (int i = 0; i < 4; ++i) {
-        if (bind(i, _detailTextures[i], detailNames[i])) detailCount = i + 1;
+        _command.setTexture(unsigned(i), _detailTextures[i], detailNames[i]);
+        if (usable(_detailTextures[i])) detailCount = i + 1;
         const float size = _terrainData._detailMaps[i]._detailMapSize;
         sizes[i] = size > 0 ? size : 1.f;
     }
-    const bool alpha = bind(4, _alphaMap, "u_alphaMap");
-    const bool lightMap = bind(5, _lightMapTexture, "u_lightMap");
-    glUniform1fv(draw3d::uniform(program, "u_detailSize"), 4, sizes);
-    glUniform1i(draw3d::uniform(program, "u_detailCount"), detailCount);
-    glUniform1f(draw3d::uniform(program, "u_hasAlphaMap"), alpha ? 1.f : 0.f);
-    glUniform1f(draw3d::uniform(program, "u_hasLightMap"), lightMap ? 1.f : 0.f);
-    glUniform3f(draw3d::uniform(program, "u_lightDir"), _lightDir.x, _lightDir.y, _lightDir.z);
-    glUniform4f(draw3d::uniform(program, "u_color"), _queuedColor.x, _queuedColor.y, _queuedColor.z, _queuedColor.w);
-    draw3d::applyTransforms(program, _queuedModel, _queuedViewProjection);
-    draw3d::State state;
-    state.depthWrite = _queuedColor.w >= 1.f;
-    state.blendSrc = _queuedColor.w < 1.f ? GL_SRC_ALPHA : GL_ONE;
-    state.blendDst = _queuedColor.w < 1.f ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO;
-    draw3d::applyState(state);
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_NORMAL | VERTEX_ATTRIB_FLAG_TEX_COORD);
-    const GLsizei stride = 8 * sizeof(float);
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glVertexAttribPointer(VERTEX_ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
-    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
-    if (_isDrawWire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    _command.setTexture(4, _alphaMap, "u_alphaMap");
+    _command.setTexture(5, _lightMapTexture, "u_lightMap");
+    _command.setUniformArray("u_detailSize", sizes, 4);
+    _command.setUniform("u_detailCount", detailCount);
+    _command.setUniform("u_hasAlphaMap", usable(_alphaMap) ? 1.f : 0.f);
+    _command.setUniform("u_hasLightMap", usable(_lightMapTexture) ? 1.f : 0.f);
+    _command.setUniform("u_lightDir", _lightDir);
+    _command.setUniform("u_color", color);
+    draw3d::applyTransforms(_command, transform, view.viewProjection);
     for (size_t i = 0; i < _chunks.size() && i < _chunkLODs.size(); ++i) {
         const int lod = _chunkLODs[i];
         if (lod < 0) continue;
         const bool stitched = i < _stitched.size() && _stitched[i].count > 0;
-        const uint32_t first = stitched ? _stitched[i].first : _chunks[i].first[lod];
-        const uint32_t count = stitched ? _stitched[i].count : _chunks[i].count[lod];
-        if (count == 0) continue;
-        glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(size_t(first) * sizeof(uint32_t)));
+        _command.addRange(stitched ? _stitched[i].first : _chunks[i].first[lod],
+                          stitched ? _stitched[i].count : _chunks[i].count[lod]);
     }
-    if (_isDrawWire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    for (int unit = 5; unit >= 0; --unit) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    draw3d::endDraw();
+    // A translucent terrain draws with the other translucent 3D draws, at the distance of the
+    // middle of the chunks it shows.
+    draw3d::TranslucentPass::queue(renderer, &_command, this, color.w < 1.f, shown.getCenter().distance(view.eye));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,45 +511,31 @@ void Skybox::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     const draw3d::View view = draw3d::currentView();
     if (!renderer || !_texture || !view.hasCamera) return;
+    GLProgram* program = draw3d::program(draw3d::Program::SKYBOX);
+    if (!program) return;
+    if (_vertexBuffer.size() == 0) {
+        // The cube's eight corners and its twelve triangles, facing inwards.
+        const std::vector<float> corners = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
+                                            -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
+        const std::vector<unsigned short> faces = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                                   3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
+        _vertexBuffer.set(corners);
+        _indexBuffer.set(faces);
+    }
     Mat4 turn = view.view;
     turn.m[12] = turn.m[13] = turn.m[14] = 0;
-    _queuedViewProjection = view.projection * turn;
     const Color3B& c = getDisplayedColor();
-    _queuedColor = Vec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
-    _command.init(_globalZOrder);
-    _command.func = [this] { execute(); };
-    renderer->addCommand(&_command);
-}
-
-void Skybox::execute() {
-    GLProgram* program = draw3d::program(draw3d::Program::SKYBOX);
-    const unsigned int cube = program && _texture ? _texture->textureForDrawing() : 0;
-    if (!cube) return;
-    if (_buffers.bind()) {
-        // The cube's eight corners and its twelve triangles, facing inwards.
-        const float corners[] = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
-                                 -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
-        const unsigned short faces[] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
-                                        3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
-        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof faces, faces, GL_STATIC_DRAW);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-    glUniform1i(draw3d::uniform(program, "u_cube"), 0);
-    glUniformMatrix4fv(draw3d::uniform(program, "u_viewProjection"), 1, GL_FALSE, _queuedViewProjection.m);
-    glUniform4f(draw3d::uniform(program, "u_color"), _queuedColor.x, _queuedColor.y, _queuedColor.z, _queuedColor.w);
-    draw3d::State state;
+    const Vec4 color(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
+    MeshCommand::State state = draw3d::stateFor(color);
     state.depthWrite = false;
-    state.depthFunc = GL_LEQUAL;  // at the far plane, where the background brush cleared to
-    state.blendSrc = _queuedColor.w < 1.f ? GL_SRC_ALPHA : GL_ONE;
-    state.blendDst = _queuedColor.w < 1.f ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO;
-    draw3d::applyState(state);
-    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION);
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-    glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    draw3d::endDraw();
+    state.depthFunc = 0x0203;  // LEQUAL: at the far plane, where the background brush cleared to
+    _command.init(_globalZOrder, program, state, &_vertexBuffer, 3 * sizeof(float),
+                  {{VERTEX_ATTRIB_POSITION, 3, 0}}, MeshCommand::Primitive::TRIANGLES, &_indexBuffer,
+                  MeshCommand::IndexType::U16);
+    _command.setTexture(0, _texture, "u_cube");
+    _command.setUniform("u_viewProjection", view.projection * turn);
+    _command.setUniform("u_color", color);
+    renderer->addCommand(&_command);
 }
 
 } // namespace tavik2d

@@ -144,7 +144,6 @@ private:
     void stitchChunks();
     void stitchChunk(const Chunk& chunk, int lod, const int finerStep[4]);
     void releaseTextures();
-    void execute();
 
     Texture2D* _detailTextures[4] = {};  // retained
     Texture2D* _lightMapTexture = nullptr;  // retained
@@ -161,11 +160,9 @@ private:
     bool _geometryDirty = true;
     bool _needsUpload = true;
     bool _indicesDirty = false;  // the stitched ranges changed since the last upload
-    CustomCommand _command;
-    draw3d::Buffers _buffers;
-    Mat4 _queuedModel;
-    Mat4 _queuedViewProjection;
-    Vec4 _queuedColor;
+    MeshCommand _command;
+    MeshBuffer _vertexBuffer;
+    MeshBuffer _indexBuffer;
 };
 
 // Six images on the inside of a cube around the camera: turned with the camera, never nearer
@@ -195,12 +192,9 @@ protected:
     TextureCube* _texture = nullptr;  // retained
 
 private:
-    void execute();
-
-    CustomCommand _command;
-    draw3d::Buffers _buffers;
-    Mat4 _queuedViewProjection;  // the camera's projection times its turn, without its place
-    Vec4 _queuedColor;
+    MeshCommand _command;
+    MeshBuffer _vertexBuffer;
+    MeshBuffer _indexBuffer;
 };
 
 } // namespace tavik2d

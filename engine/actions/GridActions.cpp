@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <typeinfo>
 
 namespace tavik2d {
 
@@ -667,7 +668,14 @@ void FadeOutTRTiles::transformTile(const Vec2& pos, float distance) {
 
 void FadeOutTRTiles::update(float time) {
     if (!tiledGrid()) return;
+    // Once the fade to the top right has run its course every tile is gone, however far the
+    // front's curve left the last ones (the other fades keep their own ends).
+    const bool gone = time >= 1 && typeid(*this) == typeid(FadeOutTRTiles);
     forEachTile([&](const Vec2& pos) {
+        if (gone) {
+            turnOffTile(pos);
+            return;
+        }
         float distance = testFunc(Size(pos.x, pos.y), time);
         if (distance == 0) {
             turnOffTile(pos);

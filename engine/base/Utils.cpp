@@ -1,8 +1,6 @@
 // Engine helpers that scripts reach through tv.utils.
 #include "engine/base/Utils.h"
 
-#include <GL/glew.h>
-
 #include "engine/2d/Node.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -11,7 +9,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/renderer/Renderer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,18 +36,15 @@ std::deque<Capture>& pendingCaptures() {
 EventListenerCustom* captureListener = nullptr;
 EventDispatcher* captureDispatcher = nullptr;
 
-// The window's pixels, rows from the top; empty without a view and a current context.
+// The window's pixels, rows from the top, opaque as the window shows them; empty without a view
+// and a current context.
 Image* readWindow() {
     GLView* view = Director::getInstance()->getOpenGLView();
-    if (!view || !view->makeContextCurrent() || !hasGLContext()) return nullptr;
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);  // the whole frame buffer once the view is current
-    const int width = viewport[2], height = viewport[3];
+    if (!view || !view->makeContextCurrent()) return nullptr;
+    int width = 0, height = 0;  // the whole frame buffer once the view is current
+    const std::vector<unsigned char> pixels = Renderer::readViewport(&width, &height, true);
     if (width <= 0 || height <= 0) return nullptr;
     const size_t row = static_cast<size_t>(width) * 4;
-    std::vector<unsigned char> pixels(row * static_cast<size_t>(height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(viewport[0], viewport[1], width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     std::vector<unsigned char> flipped(pixels.size());
     for (int y = 0; y < height; ++y)
         std::memcpy(&flipped[static_cast<size_t>(height - 1 - y) * row], &pixels[static_cast<size_t>(y) * row], row);

@@ -93,7 +93,11 @@ void blendFunc(unsigned int src, unsigned int dst) {
         return;
     }
     if (!known || wasOff) glEnable(GL_BLEND);
-    glBlendFunc(src, dst);
+    // A source weighed by its alpha covers what lies under it by that alpha: the alpha written
+    // is the coverage of both (as + ad (1 - as) under the usual function), not the source's
+    // alpha weighed by itself, so a target keeps the opacity of the picture it shows.
+    if (src == GL_SRC_ALPHA) glBlendFuncSeparate(src, dst, GL_ONE, dst);
+    else glBlendFunc(src, dst);
 }
 
 void depthTest(bool on) {

@@ -48,7 +48,9 @@ void useProgram(unsigned int program, bool force = false);
 // Binds a 2D texture on a texture unit (0..31), leaving unit 0 active; force as for useProgram.
 void bindTexture2D(unsigned int texture, bool force = false);
 void bindTexture2DN(unsigned int unit, unsigned int texture, bool force = false);
-// A blend function of ONE, ZERO turns blending off; any other turns it on with these factors.
+// A blend function of ONE, ZERO turns blending off; any other turns it on with these factors
+// (with a source factor of SRC_ALPHA, the alpha written takes the source alpha whole instead,
+// so that alpha adds up to the coverage of what was drawn).
 void blendFunc(unsigned int src, unsigned int dst);
 void depthTest(bool on);
 void depthMask(bool on);

@@ -21,7 +21,7 @@ class Texture2D;
 // never runs a command that is gone. See Renderer.h for how nodes use them.
 class RenderCommand {
 public:
-    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, QUAD_COMMAND, TRIANGLES_COMMAND, GROUP_COMMAND };
+    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, QUAD_COMMAND, TRIANGLES_COMMAND, GROUP_COMMAND, STATE_COMMAND, MESH_COMMAND };
 
     virtual ~RenderCommand();
 

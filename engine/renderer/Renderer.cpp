@@ -3,14 +3,19 @@
 
 #include "engine/renderer/Renderer.h"
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/MeshCommand.h"
+#include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Texture.h"
+#include "engine/renderer/TextureCube.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -51,6 +56,17 @@ void writeQuadIndices(uint32_t* out, uint32_t base) {
 
 // Frames are numbered across all renderers, so a number names one frame of one renderer for good.
 uint64_t lastFrameSerial = 0;
+
+// What the entries of the renderer's own groups and scope steps point at: they have no command of
+// a node's, and no node can take them out of the queue.
+class ScopeCommand : public RenderCommand {};
+RenderCommand* scopeCommand() {
+    static auto* command = new ScopeCommand();  // never destroyed: renderers may outlive statics
+    return command;
+}
+
+// The stencil bits clips take, at most: more than any frame buffer of ours has.
+constexpr int kMaxStencilBits = 8;
 
 // The renderers that exist: what a command that outlives its renderer checks before it goes back
 // to the renderer it was queued in.
@@ -239,6 +255,9 @@ void Renderer::resetFrame(Frame& frame) {
     frame.queues[0].clear();
     frame.vertexCount = 0;
     frame.indices.clear();
+    for (StateOp& op : frame.ops) safeRelease(op.target);
+    frame.ops.clear();
+    if (&frame == &_pending) _openScopes.clear();
     // Released last: a texture that goes with it may reach back into the renderer.
     std::vector<RenderMaterial> materials;
     materials.swap(frame.materials);
@@ -289,6 +308,7 @@ void Renderer::render() {
     drawQueue(0);
     flush();
 
+    while (!_scopes.empty()) endScope();  // a scope whose end was never queued
     if (_drawing) {
         while (_frameBuffers.size() > frameBuffers) popFrameBuffer();  // a push without its pop
         releaseBuffers();
@@ -361,6 +381,17 @@ void Renderer::drawQueue(size_t index) {
         }
         case RenderCommand::Type::TRIANGLES_COMMAND:
             appendToBatch(entry);
+            break;
+        case RenderCommand::Type::MESH_COMMAND:
+            flush();
+            if (_drawing) {
+                releaseBuffers();
+                drawMesh(static_cast<MeshCommand*>(command));
+            }
+            break;
+        case RenderCommand::Type::STATE_COMMAND:
+            flush();
+            if (entry.firstIndex < _running.ops.size()) runOp(_running.ops[entry.firstIndex]);
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             flush();
@@ -540,6 +571,28 @@ void Renderer::clear(const Color4F& color, float depth) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+void Renderer::clearViewport(const Color4F* color, float depth) {
+    if (!hasGLContext()) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glDepthMask(GL_TRUE);  // a masked depth buffer is not cleared
+    GL::invalidateStateCache();
+    glClearDepth(depth);
+    GLbitfield buffers = GL_DEPTH_BUFFER_BIT;
+    if (color) {
+        glClearColor(color->r, color->g, color->b, color->a);
+        buffers |= GL_COLOR_BUFFER_BIT;
+    }
+    glClear(buffers);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
+}
+
 void Renderer::pushFrameBuffer(unsigned int fbo, int x, int y, int width, int height) {
     if (!hasGLContext()) return;
     flush();
@@ -558,6 +611,446 @@ void Renderer::popFrameBuffer() {
     _frameBuffers.pop_back();
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous.fbo));
     glViewport(previous.viewport[0], previous.viewport[1], previous.viewport[2], previous.viewport[3]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mesh commands
+
+void Renderer::bindMeshBuffer(unsigned int target, MeshBuffer& buffer) {
+    const void* context = currentGLContext();
+    if (buffer._context != context || !buffer._name) {
+        buffer._name = 0;
+        glGenBuffers(1, &buffer._name);
+        buffer._context = context;
+        buffer._changed = true;
+    }
+    glBindBuffer(target, buffer._name);
+    if (buffer._changed) {
+        glBufferData(target, GLsizeiptr(buffer._bytes.size()), buffer._bytes.data(), GL_STATIC_DRAW);
+        buffer._changed = false;
+    }
+}
+
+void Renderer::drawMesh(MeshCommand* mesh) {
+    GLProgram* program = mesh->_programState ? mesh->_programState->getGLProgram() : mesh->_program;
+    MeshBuffer* vertices = mesh->_vertices;
+    if (!program || !vertices || vertices->size() == 0 || mesh->_stride == 0) return;
+    // The GL names of the textures, uploading them first (uploads bind on unit 0).
+    unsigned int names[MeshCommand::kUnits] = {};
+    bool cube[MeshCommand::kUnits] = {};
+    for (unsigned int unit = 0; unit < MeshCommand::kUnits; ++unit) {
+        const MeshCommand::Slot& slot = mesh->_slots[unit];
+        if (!slot.used) continue;
+        if (slot.target) {
+            // A target not captured this frame has no picture to show.
+            if (!slot.target->isCaptured() || !slot.target->getColorTexture()) return;
+            names[unit] = slot.target->getColorTexture();
+        } else if (slot.cube) {
+            names[unit] = slot.cube->textureForDrawing();
+            cube[unit] = true;
+        } else {
+            unsigned int name = 0;
+            names[unit] = slot.texture && slot.texture->prepareForDrawing(&name) && name ? name : _whiteTexture;
+        }
+    }
+    if (mesh->_programState) {
+        mesh->_programState->applyGLProgram(Mat4::IDENTITY);
+        mesh->_programState->applyUniforms();
+    } else {
+        program->use();
+    }
+    if (!program->isLinked()) return;
+    for (const MeshCommand::Uniform& uniform : mesh->_uniforms) {
+        const GLint location = program->getUniformLocation(uniform.name);
+        if (location < 0) continue;
+        const float* v = mesh->_uniformData.data() + uniform.offset;
+        switch (uniform.kind) {
+        case MeshCommand::Uniform::Kind::INT: glUniform1i(location, GLint(v[0])); break;
+        case MeshCommand::Uniform::Kind::FLOAT: glUniform1fv(location, uniform.count, v); break;
+        case MeshCommand::Uniform::Kind::VEC3: glUniform3fv(location, uniform.count, v); break;
+        case MeshCommand::Uniform::Kind::VEC4: glUniform4fv(location, uniform.count, v); break;
+        case MeshCommand::Uniform::Kind::MAT3: glUniformMatrix3fv(location, uniform.count, GL_FALSE, v); break;
+        case MeshCommand::Uniform::Kind::MAT4: glUniformMatrix4fv(location, uniform.count, GL_FALSE, v); break;
+        }
+    }
+    for (unsigned int unit = 0; unit < MeshCommand::kUnits; ++unit) {
+        if (!mesh->_slots[unit].used) continue;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(cube[unit] ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, names[unit]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    bindMeshBuffer(GL_ARRAY_BUFFER, *vertices);
+    uint32_t attributes = VERTEX_ATTRIB_FLAG_NONE;
+    for (size_t i = 0; i < mesh->_attributeCount; ++i) {
+        const MeshCommand::Attribute& a = mesh->_attributes[i];
+        attributes |= 1u << a.slot;
+        glVertexAttribPointer(a.slot, a.components, a.normalizedBytes ? GL_UNSIGNED_BYTE : GL_FLOAT,
+                              a.normalizedBytes ? GL_TRUE : GL_FALSE, GLsizei(mesh->_stride),
+                              reinterpret_cast<const void*>(a.offset));
+    }
+    GL::enableVertexAttribs(attributes);
+    const size_t indexSize = mesh->_indexType == MeshCommand::IndexType::U16 ? 2 : 4;
+    size_t count = vertices->size() / mesh->_stride;
+    if (mesh->_indices) {
+        bindMeshBuffer(GL_ELEMENT_ARRAY_BUFFER, *mesh->_indices);
+        count = mesh->_indices->size() / indexSize;
+    }
+
+    const MeshCommand::State& state = mesh->_state;
+    GL::depthTest(state.depthTest);
+    GL::depthMask(state.depthWrite);
+    glDepthFunc(state.depthFunc);
+    glDepthRange(state.depthNear, state.depthFar);
+    if (state.cullFace) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(state.cullFaceMode);
+    }
+    GL::blendFunc(state.blend.src, state.blend.dst);
+    if (!state.colorWrite) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    if (state.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+
+    const GLenum mode = mesh->_primitive == MeshCommand::Primitive::LINES ? GL_LINES : GL_TRIANGLES;
+    auto draw = [&](size_t first, size_t n) {
+        if (first >= count) return;
+        n = std::min(n, count - first);
+        if (n == 0) return;
+        ++_drawCalls;
+        if (!mesh->_indices) {
+            glDrawArrays(mode, GLint(first), GLsizei(n));
+            return;
+        }
+        glDrawElements(mode, GLsizei(n), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(first * indexSize));
+    };
+    if (mesh->_ranges.empty()) draw(0, count);
+    for (const auto& range : mesh->_ranges) draw(range.first, range.second);
+
+    // What the next draws find: the renderer's defaults.
+    if (state.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (!state.colorWrite && _shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (state.cullFace) glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LESS);
+    glDepthRange(0, 1);
+    for (unsigned int unit = 0; unit < MeshCommand::kUnits; ++unit) {
+        if (!cube[unit]) continue;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_NONE);
+    // The texture units were bound around the cache.
+    GL::invalidateStateCache();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipping scopes
+
+void Renderer::pushOwnGroup(float globalOrder) {
+    const size_t queue = _pending.queues.size();
+    _pending.queues.emplace_back();
+    // A group's entry names its queue.
+    _pending.queues[_queueStack.back()].push_back(Entry{sortKey(globalOrder, _sequence++), scopeCommand(), 0, 0,
+                                                        uint32_t(queue), 0, 0, RenderCommand::Type::GROUP_COMMAND});
+    _queueStack.push_back(queue);
+}
+
+void Renderer::queueOp(float globalOrder, const StateOp& op) {
+    _pending.ops.push_back(op);
+    _pending.queues[_queueStack.back()].push_back(Entry{sortKey(globalOrder, _sequence++), scopeCommand(), 0, 0,
+                                                        uint32_t(_pending.ops.size() - 1), 0, 0,
+                                                        RenderCommand::Type::STATE_COMMAND});
+}
+
+void Renderer::pushStencilClip(float globalOrder, bool inverted, const Vec3* fallbackCorners) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::STENCIL_BEGIN};
+    op.inverted = inverted;
+    if (fallbackCorners) {
+        op.hasCorners = true;
+        std::copy(fallbackCorners, fallbackCorners + 4, op.corners);
+    }
+    queueOp(globalOrder, op);
+}
+
+void Renderer::endStencilShape() {
+    if (_openScopes.empty()) return;
+    queueOp(_openScopes.back(), StateOp{StateOp::Kind::STENCIL_SHAPE_DONE});
+}
+
+void Renderer::pushScissorClip(float globalOrder, const Vec3* corners) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::SCISSOR_BEGIN};
+    op.hasCorners = corners != nullptr;
+    if (corners) std::copy(corners, corners + 4, op.corners);
+    queueOp(globalOrder, op);
+}
+
+void Renderer::pushCapture(float globalOrder, RenderTarget* target, const Rect& area) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::CAPTURE_BEGIN};
+    op.target = target;
+    safeRetain(target);
+    op.area = area;
+    queueOp(globalOrder, op);
+}
+
+void Renderer::popScope() {
+    if (_openScopes.empty()) return;
+    queueOp(_openScopes.back(), StateOp{StateOp::Kind::SCOPE_END});
+    _openScopes.pop_back();
+    popGroup();
+}
+
+void Renderer::beginScissor(RunningScope& scope, const Vec3* corners) {
+    scope.scissor.setCorners(corners[0], corners[1], corners[2], corners[3]);
+    scope.scissor.begin();
+    scope.scissorOn = true;
+}
+
+namespace {
+
+// Children of the stencil clips in force draw where all the bits they hold are set.
+void testStencilBits(int used) {
+    const GLuint bits = (1u << used) - 1;
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, GLint(bits), bits);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+} // namespace
+
+void Renderer::runOp(const StateOp& op) {
+    switch (op.kind) {
+    case StateOp::Kind::STENCIL_BEGIN: {
+        RunningScope scope{op.kind};
+        if (_drawing) {
+            GLint bits = 0;
+            glGetIntegerv(GL_STENCIL_BITS, &bits);
+            // Whatever happens, the shape itself never shows.
+            scope.shapeOpen = true;
+            ++_shapesOpen;
+            GLboolean depthWrite = GL_TRUE;
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+            scope.depthWrite = depthWrite == GL_TRUE;
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            GL::depthMask(false);
+            if (_stencilBitsUsed < std::min<int>(bits, kMaxStencilBits)) {
+                if (_stencilBitsUsed == 0) _stencilTestWasOn = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+                scope.stencilBit = _stencilBitsUsed++;
+                const GLuint bit = 1u << scope.stencilBit;
+                glEnable(GL_STENCIL_TEST);
+                // The bit starts clear (set when inverted: the shape clears it then), and every
+                // fragment of the shape fails the test and so writes it.
+                glStencilMask(bit);
+                glClearStencil(op.inverted ? 0xFF : 0);
+                glClear(GL_STENCIL_BUFFER_BIT);
+                glClearStencil(0);
+                glStencilFunc(GL_NEVER, GLint(bit), bit);
+                glStencilOp(op.inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+            } else {
+                static bool told = false;
+                if (!told) {
+                    told = true;
+                    if (bits <= 0) log("Renderer: the frame buffer has no stencil buffer; stencil clips %s",
+                                       op.hasCorners ? "cut to boxes" : "clip nothing");
+                    else log("Renderer: stencil clips nested deeper than %d; the deeper ones %s",
+                             std::min<int>(bits, kMaxStencilBits), op.hasCorners ? "cut to boxes" : "clip nothing");
+                }
+                // The shape marks no bit of the clips around it.
+                glStencilMask(0);
+                if (op.hasCorners) beginScissor(scope, op.corners);
+            }
+        }
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::STENCIL_SHAPE_DONE: {
+        if (_scopes.empty() || _scopes.back().kind != StateOp::Kind::STENCIL_BEGIN || !_scopes.back().shapeOpen) break;
+        RunningScope& scope = _scopes.back();
+        scope.shapeOpen = false;
+        --_shapesOpen;
+        if (!_drawing) break;
+        if (_shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        GL::depthMask(scope.depthWrite);
+        if (scope.stencilBit >= 0) testStencilBits(scope.stencilBit + 1);
+        break;
+    }
+    case StateOp::Kind::SCISSOR_BEGIN: {
+        RunningScope scope{op.kind};
+        if (_drawing && op.hasCorners) beginScissor(scope, op.corners);
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::CAPTURE_BEGIN: {
+        RunningScope scope{op.kind};
+        if (op.target) op.target->setCaptured(false);
+        if (_drawing && op.target) beginCapture(scope, op);
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::SCOPE_END:
+        endScope();
+        break;
+    }
+}
+
+void Renderer::beginCapture(RunningScope& scope, const StateOp& op) {
+    Director* director = Director::getInstance();
+    const Size& win = director->getWinSize();
+    if (!(win.width > 0 && win.height > 0)) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // As many pixels per point as the frame buffer drawn into has.
+    const float w = std::ceil(op.area.size.width * float(viewport[2]) / win.width);
+    const float h = std::ceil(op.area.size.height * float(viewport[3]) / win.height);
+    if (!(w >= 1 && h >= 1 && w < 65536 && h < 65536)) {
+        static bool told = false;
+        if (!told) log("Renderer: a captured area covers no pixel; its subtree draws without its effect");
+        told = true;
+        return;
+    }
+    if (!op.target->prepare(int(w), int(h))) return;
+    bindTarget(op.target, scope.saved);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    GL::depthMask(true);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    Mat4 projection;
+    Mat4::createOrthographicOffCenter(op.area.getMinX(), op.area.getMaxX(), op.area.getMinY(), op.area.getMaxY(),
+                                      -1024, 1024, &projection);
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    scope.capturing = true;
+    op.target->setCaptured(true);
+}
+
+void Renderer::bindTarget(RenderTarget* target, SavedTarget& saved) {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved.frameBuffer);
+    glGetIntegerv(GL_VIEWPORT, saved.viewport);
+    saved.scissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    glGetIntegerv(GL_SCISSOR_BOX, saved.scissorBox);
+    saved.stencilOn = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+    glGetIntegerv(GL_STENCIL_FUNC, &saved.stencilFunc);
+    glGetIntegerv(GL_STENCIL_REF, &saved.stencilRef);
+    glGetIntegerv(GL_STENCIL_VALUE_MASK, &saved.stencilValueMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &saved.stencilWriteMask);
+    glGetIntegerv(GL_STENCIL_FAIL, &saved.stencilFail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &saved.stencilDepthFail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &saved.stencilDepthPass);
+    GLboolean colors[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colors);
+    for (int i = 0; i < 4; ++i) saved.colorMask[i] = colors[i];
+    saved.stencilBitsUsed = _stencilBitsUsed;
+    saved.shapesOpen = _shapesOpen;
+    saved.stencilTestWasOn = _stencilTestWasOn;
+    // The target's own stencil and pixels: the clips of the frame buffer it replaces do not
+    // apply there, and a stencil shape being drawn around it does not hide it.
+    _stencilBitsUsed = 0;
+    _shapesOpen = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, target->getFrameBuffer());
+    glViewport(0, 0, target->getWidth(), target->getHeight());
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Renderer::unbindTarget(const SavedTarget& saved) {
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(saved.frameBuffer));
+    glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    glScissor(saved.scissorBox[0], saved.scissorBox[1], saved.scissorBox[2], saved.scissorBox[3]);
+    if (saved.scissorOn) glEnable(GL_SCISSOR_TEST);
+    else glDisable(GL_SCISSOR_TEST);
+    glStencilFunc(GLenum(saved.stencilFunc), saved.stencilRef, GLuint(saved.stencilValueMask));
+    glStencilOp(GLenum(saved.stencilFail), GLenum(saved.stencilDepthFail), GLenum(saved.stencilDepthPass));
+    glStencilMask(GLuint(saved.stencilWriteMask));
+    if (saved.stencilOn) glEnable(GL_STENCIL_TEST);
+    else glDisable(GL_STENCIL_TEST);
+    glColorMask(saved.colorMask[0], saved.colorMask[1], saved.colorMask[2], saved.colorMask[3]);
+    _stencilBitsUsed = saved.stencilBitsUsed;
+    _shapesOpen = saved.shapesOpen;
+    _stencilTestWasOn = saved.stencilTestWasOn;
+    GL::invalidateStateCache();
+}
+
+bool Renderer::renderInto(RenderTarget* target, const Clear& clear, const Mat4& projection) {
+    if (_rendering || !target || !hasGLContext() || !target->prepare()) {
+        if (!_rendering) clean();
+        return false;
+    }
+    SavedTarget saved;
+    bindTarget(target, saved);
+    if (clear.buffers) {
+        GL::depthMask(true);
+        glStencilMask(0xFF);
+        glClearColor(clear.color.r, clear.color.g, clear.color.b, clear.color.a);
+        glClearDepth(clear.depth);
+        glClearStencil(clear.stencil);
+        GLbitfield buffers = clear.buffers & GL_COLOR_BUFFER_BIT;
+        if (target->hasDepthStencil()) buffers |= clear.buffers & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (buffers) glClear(buffers);
+        glClearStencil(0);
+    }
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    render();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    unbindTarget(saved);
+    return true;
+}
+
+std::vector<unsigned char> Renderer::readViewport(int* width, int* height, bool opaque) {
+    std::vector<unsigned char> pixels;
+    *width = *height = 0;
+    if (!hasGLContext()) return pixels;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0) return pixels;
+    pixels.resize(size_t(viewport[2]) * size_t(viewport[3]) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (opaque)
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    *width = viewport[2];
+    *height = viewport[3];
+    return pixels;
+}
+
+void Renderer::endScope() {
+    if (_scopes.empty()) return;
+    RunningScope scope = _scopes.back();
+    _scopes.pop_back();
+    if (scope.shapeOpen) {
+        --_shapesOpen;
+        if (_drawing) {
+            if (_shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            GL::depthMask(scope.depthWrite);
+        }
+    }
+    if (scope.capturing) {
+        Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        unbindTarget(scope.saved);
+        return;
+    }
+    if (scope.scissorOn) scope.scissor.end();
+    if (scope.stencilBit < 0 || !_drawing) return;
+    _stencilBitsUsed = scope.stencilBit;
+    if (_stencilBitsUsed > 0) {
+        testStencilBits(_stencilBitsUsed);
+        return;
+    }
+    glStencilMask(0xFF);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    if (!_stencilTestWasOn) glDisable(GL_STENCIL_TEST);
 }
 
 void Renderer::resetStats() {

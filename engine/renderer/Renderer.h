@@ -23,15 +23,14 @@
 //           if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fill(out, transform);
 // - Arbitrary triangles with indices: TrianglesCommand, the same way (uint16 indices into the
 //   command's own vertices).
-// - Anything else (own GL calls, own vertex layouts, 3D meshes): CustomCommand with a function;
-//   it runs at the command's place in the order, with nothing of the renderer's bound, and may set
-//   any GL state (the renderer forgets its cached state afterwards).
-// - A subtree drawn between set-up and tear-down (into a frame-buffer object, between stencil
-//   set-up and tear-down): in visit, pushGroup(&_groupCommand), queue a custom command that sets
-//   up, visit the children, queue one that tears down, popGroup(). The group is drawn at its own
-//   place in its parent's order, its commands sorted among themselves. For a frame-buffer object
-//   the set-up calls pushFrameBuffer(fbo, viewport) and the tear-down popFrameBuffer(); load a
-//   projection for the target with the director's matrix stack around them.
+// - Anything else (own GL calls, own vertex layouts): CustomCommand with a function; it runs at
+//   the command's place in the order, with nothing of the renderer's bound, and may set any GL
+//   state (the renderer forgets its cached state afterwards). Only the script-facing GL of the
+//   hand-written bindings draws this way: engine nodes never call GL themselves.
+// - A subtree clipped by a stencil shape or a scissor box: in visit, open the clip
+//   (pushStencilClip, then queue the shape and call endStencilShape; or pushScissorClip), visit
+//   the children, popScope(). The renderer owns every stencil bit, scissor box and depth and
+//   colour mask these change, and gives back what it found when the scope ends.
 // - 3D: RenderCommand::setDepthTestEnabled / setDepthWriteEnabled on the command.
 //
 // Order and batching
@@ -54,7 +53,9 @@
 #pragma once
 
 #include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
 #include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/ScissorClip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,10 @@
 #include <vector>
 
 namespace tavik2d {
+
+class MeshBuffer;
+class MeshCommand;
+class RenderTarget;
 
 class Renderer {
 public:
@@ -99,6 +104,10 @@ public:
 
     // Clears colour, depth and stencil of the bound frame buffer (no-op without a context).
     void clear(const Color4F& color, float depth = 1.f);
+    // Clears the depth (and the colour, when color is given) of the bound frame buffer inside the
+    // viewport only: a camera drawing a part of the window leaves the rest to the others. No-op
+    // without a context.
+    static void clearViewport(const Color4F* color, float depth);
 
     // For custom commands while rendering: binds a frame-buffer object with a viewport (in its
     // pixels), remembering the binding and viewport to go back to; popFrameBuffer goes back.
@@ -112,6 +121,50 @@ public:
     bool isAlphaBlending() const { return _alphaBlending; }
     void setDepthTestForAll(bool on) { _depthTestForAll = on; }
     bool isDepthTestForAll() const { return _depthTestForAll; }
+
+    // Clipping scopes. Each opens a group (what is queued until popScope is sorted among itself
+    // and drawn at the scope's place in the order) whose start and end the renderer runs:
+    //
+    // A stencil clip: what is queued until endStencilShape is the shape, drawn into the stencil
+    // only (never shown); what is queued after it, until popScope, draws where the shape covered
+    // (where it did not, inverted) and inside every clip around it. Each open stencil clip of a
+    // target holds one bit of that target's stencil buffer, from one allocator shared by every
+    // kind of stencil clip. With no bit left, or no stencil buffer, the subtree is cut to the
+    // scissor box around fallbackCorners (four world points in order around a rectangle) when
+    // they are given, else not clipped; either is logged once.
+    void pushStencilClip(float globalOrder, bool inverted, const Vec3* fallbackCorners = nullptr);
+    void endStencilShape();
+    // A scissor clip: the subtree is cut to the upright box around the four world points (in
+    // order around a rectangle) as the camera or target drawing them shows them, inside the box
+    // of any scissor clip around it (see ScissorClip).
+    void pushScissorClip(float globalOrder, const Vec3* corners);
+    // A capture: what is queued until popScope is drawn into target instead, cleared to
+    // transparent first, over area (world points) at as many pixels per point as the frame buffer
+    // it replaces has, so the picture keeps its sharpness. Clips around the capture do not cut
+    // what is drawn into it. When the target cannot be made the subtree draws where it would,
+    // logged once, and target->isCaptured() is false until a capture succeeds.
+    void pushCapture(float globalOrder, RenderTarget* target, const Rect& area);
+    // Ends the innermost scope opened since the last render; nothing when none is open.
+    void popScope();
+
+    // Draws the queue (as render does) into target, prepared for the texture it was given: first
+    // clears what clear.buffers asks for (GL buffer bits; depth and stencil only where the target
+    // has them), then draws with the target's pixels as the viewport and projection as the
+    // director's projection. The binding, viewport, scissor and stencil state it found are given
+    // back. Without a context, or when GL cannot draw into the target, the queue is emptied and
+    // the result is false.
+    struct Clear {
+        unsigned int buffers = 0;
+        Color4F color;
+        float depth = 1;
+        int stencil = 0;
+    };
+    bool renderInto(RenderTarget* target, const Clear& clear, const Mat4& projection);
+
+    // The pixels of the bound frame buffer's viewport as they stand: RGBA, rows from the bottom,
+    // its size in width and height; empty without a current context. opaque sets every alpha to
+    // 255, as the window shows them.
+    static std::vector<unsigned char> readViewport(int* width, int* height, bool opaque);
 
     // Counted since resetStats: draw calls of the batches and the vertices they drew.
     void resetStats();
@@ -134,6 +187,42 @@ private:
     };
     using Queue = std::vector<Entry>;
 
+    // What a scope's start or end does when it runs (entries of type STATE_COMMAND name one).
+    struct StateOp {
+        enum class Kind : uint8_t { STENCIL_BEGIN, STENCIL_SHAPE_DONE, SCISSOR_BEGIN, CAPTURE_BEGIN, SCOPE_END };
+        Kind kind;
+        bool inverted = false;
+        bool hasCorners = false;
+        Vec3 corners[4];
+        RenderTarget* target = nullptr;  // retained while the op waits or runs
+        Rect area;
+    };
+    // What drawing into a target replaced, given back when it ends.
+    struct SavedTarget {
+        int frameBuffer = 0;
+        int viewport[4] = {0, 0, 0, 0};
+        bool scissorOn = false;
+        int scissorBox[4] = {0, 0, 0, 0};
+        bool stencilOn = false;
+        int stencilFunc = 0, stencilRef = 0, stencilValueMask = 0, stencilWriteMask = 0;
+        int stencilFail = 0, stencilDepthFail = 0, stencilDepthPass = 0;
+        unsigned char colorMask[4] = {1, 1, 1, 1};
+        int stencilBitsUsed = 0;
+        int shapesOpen = 0;
+        bool stencilTestWasOn = false;
+    };
+    // A scope as it runs: what its start found and changed, for its end to give back.
+    struct RunningScope {
+        StateOp::Kind kind;
+        int stencilBit = -1;        // the bit held, or -1
+        bool shapeOpen = false;     // a stencil shape is being drawn
+        bool depthWrite = true;     // the depth mask before the shape
+        bool scissorOn = false;     // the scissor clip of this scope (a fallback or its own) began
+        ScissorClip scissor;
+        bool capturing = false;     // drawing into a target: saved is what to give back
+        SavedTarget saved;
+    };
+
     struct Frame {
         uint64_t serial = 0;  // unique to the frame while it is pending or drawn; else 0
         std::vector<Queue> queues;
@@ -144,6 +233,7 @@ private:
         // consecutive commands of one material share an entry, so a batch is formed by comparing
         // numbers without going back to the commands.
         std::vector<RenderMaterial> materials;
+        std::vector<StateOp> ops;  // the scopes' starts and ends
     };
 
     // Global order in the high half, order of queueing in the low half: the float's bits mapped
@@ -172,6 +262,18 @@ private:
     void bindIndexBuffer(unsigned int buffer);
     void growQuadIndices(size_t quads);
     void releaseBuffers();
+    void queueOp(float globalOrder, const StateOp& op);
+    void pushOwnGroup(float globalOrder);
+    void runOp(const StateOp& op);
+    void endScope();
+    void drawMesh(MeshCommand* mesh);
+    void bindMeshBuffer(unsigned int target, MeshBuffer& buffer);
+    void beginScissor(RunningScope& scope, const Vec3* corners);
+    void beginCapture(RunningScope& scope, const StateOp& op);
+    // Binds the target's frame buffer over its whole pixels, without scissor or stencil test,
+    // with the stencil allocator starting afresh; unbindTarget gives back what was saved.
+    void bindTarget(RenderTarget* target, SavedTarget& saved);
+    void unbindTarget(const SavedTarget& saved);
 
     Frame _pending;                  // what visits fill
     Frame _running;                  // what render draws; removed entries are null
@@ -196,6 +298,14 @@ private:
         int viewport[4];
     };
     std::vector<FrameBufferBinding> _frameBuffers;
+
+    // Scopes opened by visits and not closed yet: their global orders.
+    std::vector<float> _openScopes;
+    // Scopes running in this render, innermost last.
+    std::vector<RunningScope> _scopes;
+    int _stencilBitsUsed = 0;     // bits of the bound target held by stencil clips
+    int _shapesOpen = 0;          // stencil shapes being drawn (colour writes off)
+    bool _stencilTestWasOn = false;  // before the first bit was taken
 
     // GL objects of the context they were made in.
     const void* _context = nullptr;

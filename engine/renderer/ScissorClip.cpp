@@ -45,9 +45,12 @@ void ScissorClip::setCorners(const Vec3& a, const Vec3& b, const Vec3& c, const 
     _corners[3] = d;
 }
 
-void ScissorClip::setRectangle(const Mat4& transform, float x, float y, float width, float height) {
-    setCorners(transform * Vec3(x, y, 0), transform * Vec3(x + width, y, 0),
-               transform * Vec3(x + width, y + height, 0), transform * Vec3(x, y + height, 0));
+void ScissorClip::rectangleCorners(const Mat4& transform, float x, float y, float width, float height,
+                                   Vec3* corners) {
+    corners[0] = transform * Vec3(x, y, 0);
+    corners[1] = transform * Vec3(x + width, y, 0);
+    corners[2] = transform * Vec3(x + width, y + height, 0);
+    corners[3] = transform * Vec3(x, y + height, 0);
 }
 
 bool ScissorClip::screenBox(const Vec3* corners, int count, const Mat4& viewProjection, const int viewport[4],

@@ -6,9 +6,9 @@
 
 namespace tavik2d {
 
-// A node that clips its subtree by the scissor keeps one of these: visit gives it the
-// rectangle's corners in world space, and the custom commands queued before and after the subtree
-// call begin and end. begin runs where the commands run, so the box follows whatever draws the
+// The renderer keeps one of these for each scissor clip it runs (Renderer::pushScissorClip): the
+// rectangle's corners in world space are given when the clip is queued, and begin and end run
+// where the clip's start and end run in the queue, so the box follows whatever draws the
 // subtree at that moment: the projection on top of the director's stack (the visiting camera's
 // view-projection, a grid's or a render texture's projection) and the viewport of the bound
 // target (the window, a camera's part of it, a grid's or a render texture's frame buffer).
@@ -27,8 +27,9 @@ class ScissorClip {
 public:
     // The rectangle's corners in world space, in order around it.
     void setCorners(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d);
-    // The corners of (0, 0) to (width, height) of a node's space taken to the world by transform.
-    void setRectangle(const Mat4& transform, float x, float y, float width, float height);
+    // The corners of (x, y) to (x + width, y + height) of a node's space taken to the world by
+    // transform, in order around it, into corners[0..3].
+    static void rectangleCorners(const Mat4& transform, float x, float y, float width, float height, Vec3* corners);
 
     void begin();
     void end();

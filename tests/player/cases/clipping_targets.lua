@@ -1,6 +1,6 @@
--- Scissor clipping wherever the clipped nodes are drawn: through a moved and zoomed camera, a
--- perspective camera, a grid's frame buffer and a render texture, and scissor clips of both
--- kinds nested in one another.
+-- Clipping wherever the clipped nodes are drawn: scissor and stencil clips through a moved and
+-- zoomed camera, scissor clips through a perspective camera, a grid's frame buffer and a render
+-- texture, and scissor clips of both kinds nested in one another.
 local T = require "playertest"
 
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
@@ -50,6 +50,17 @@ T.run(function()
       return throughCamera(camera, clipOver(120, 20, 60, 40))
     end, {{250, 50, GREEN}, {195, 15, GREEN}, {305, 85, GREEN}, {180, 50, BLACK}, {320, 50, BLACK},
           {250, 100, BLACK}, {150, 40, BLACK, "where the region stands in the world"}}},
+
+    -- The stencil is drawn by the cameras that draw the clipping node, whatever its own mask:
+    -- the stencil's region (120, 20) to (180, 60) lands on (190, 10) to (310, 90).
+    {"a clipping node drawn by a user camera clips by its stencil", function()
+      local camera = tv.Camera:createOrthographic(240, 160, -1024, 1024)
+      camera:setPosition(25, 15)
+      local clip = tv.ClippingNode:create(rect(RED, 120, 20, 60, 40))
+      clip:addChild(rect(GREEN, 0, 0, 480, 320))
+      return throughCamera(camera, clip)
+    end, {{250, 50, GREEN}, {195, 15, GREEN}, {305, 85, GREEN}, {180, 50, BLACK}, {320, 50, BLACK},
+          {250, 100, BLACK}, {150, 40, BLACK, "where the stencil stands in the world"}}},
 
     -- Looking straight down at the middle of the window from where 160 points of the plane fill
     -- its height: the region (200, 140) to (260, 180) lands on (160, 120) to (280, 200).

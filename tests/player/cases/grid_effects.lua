@@ -90,4 +90,17 @@ T.run(function()
   T.expectAt({{200, 160, RED, "over x = 280"}, {225, 160, RED, "over x = 255"}, {165, 160, GREEN, "over x = 315"},
               {250, 160, BLUE, "over x = 230, the rolled-over part alone"},
               {100, 160, BLACK, "over x = 380, rolled away"}}, 8, "the nearer part of a turning page hides the farther")
+
+  -- Tiles faded out from the bottom left to the top right: once the fade has ended, no ink is
+  -- left where they were.
+  local white = tv.NodeGrid:create()
+  white:addChild(tv.LayerColor:create({r = 255, g = 255, b = 255, a = 255}, 480, 320))
+  local faded = tv.Scene:create()
+  faded:addChild(white)
+  T.show(faded)
+  T.check(T.ink(240, 160, 480, 320) > 100000, "the white layer shows before the fade")
+  white:runAction(tv.FadeOutTRTiles:create(0.3, {width = 18, height = 12}))
+  T.waitUntil(function() return white:getNumberOfRunningActions() == 0 end, "the fade to end")
+  T.frames(2)
+  T.eq(T.ink(240, 160, 480, 320), 0, "ink left where the faded tiles were")
 end)

@@ -1,7 +1,8 @@
 -- Render textures and screen captures: what a script visits between begin and end lands in the
--- target's texture (shown through its sprite, read back by newImage, written by saveToFile), an
--- auto-drawn target redraws its children each frame, and tv.utils:captureScreen writes the frame
--- that was drawn and calls back once.
+-- target's texture (shown through its sprite, read back by newImage, written by saveToFile, also
+-- between begin and end), opaque wherever its picture is, an auto-drawn target redraws its
+-- children each frame, and tv.utils:captureScreen writes the frame that was drawn, opaque as the
+-- window shows it, and calls back once.
 local T = require "playertest"
 
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
@@ -58,6 +59,37 @@ T.run(function()
   T.frames(1)
   T.expectAt({{104, 104, WHITE}, {160, 128, WHITE}}, 4, "after clear")
 
+  -- Between begin and end, newImage and saveToFile hold what was drawn so far; what is drawn
+  -- after them still lands in the target. A red half-transparent square drawn over the blue
+  -- keeps the target opaque there: saved and shown over white, it shows no white through.
+  local partial = tv.RenderTexture:create(64, 32)
+  local half, late = rect({255, 0, 0, 128}, 0, 0, 16, 16), rect(GREEN, 48, 16, 16, 16)
+  half:retain()
+  late:retain()
+  partial:beginWithClear(0, 0, 1, 1)
+  half:visit()
+  local soFar = partial:newImage()
+  T.check(partial:saveToFile("rt-so-far.png", PNG), "saveToFile between begin and end")
+  late:visit()
+  partial:endToLua()
+  half:release()
+  late:release()
+  local soFarTexture = tv.Texture2D:new()
+  T.check(soFarTexture:initWithImage(soFar), "newImage between begin and end gives an image")
+  local PURPLE = {128, 0, 127}
+  scene = tv.Scene:create()
+  scene:addChild(rect(WHITE, 0, 0, 480, 320))
+  picture(scene, soFarTexture, 100, 100)
+  picture(scene, writable .. "rt-so-far.png", 200, 100)
+  partial:setPosition(332, 116)
+  scene:addChild(partial)
+  T.show(scene)
+  for _, at in ipairs({{100, 100, "newImage between begin and end"}, {200, 100, "saved between begin and end"}}) do
+    local x, y = at[1], at[2]
+    T.expectAt({{x + 4, y + 4, PURPLE}, {x + 60, y + 28, BLUE, "drawn after"}, {x + 30, y + 8, BLUE}}, 6, at[3])
+  end
+  T.expectAt({{304, 104, PURPLE}, {360, 128, GREEN}, {330, 108, BLUE}}, 6, "the target after end")
+
   scene = tv.Scene:create()
   local auto = tv.RenderTexture:create(40, 40)
   auto:setAutoDraw(true)
@@ -94,7 +126,9 @@ T.run(function()
   T.check(shot:initWithImageFile(path), "the capture decodes")
   local w, h = T.frameSize()
   T.eq(shot:getWidth() .. "x" .. shot:getHeight(), w .. "x" .. h, "the capture's size is the frame's")
+  -- Shown over white: the window is opaque, and so is its capture, empty areas included.
   local shown = tv.Scene:create()
+  shown:addChild(rect(WHITE, 0, 0, 480, 320))
   -- Frame pixels back to design points.
   local viewX, viewY = T.pointToPixel(0, 0)
   local perPoint = T.pointToPixel(1, 0) - viewX
