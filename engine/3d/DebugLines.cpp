@@ -2,7 +2,6 @@
 #include "engine/3d/DebugLines.h"
 
 #include "engine/3d/Draw3D.h"
-#include "engine/base/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
@@ -37,9 +36,9 @@ void DebugLines::queue(Renderer* renderer, bool overlay) {
     _command.init(overlay ? std::numeric_limits<float>::max() : 0, program, state, &_buffer, 7 * sizeof(float),
                   {{VERTEX_ATTRIB_POSITION, 3, 0}, {VERTEX_ATTRIB_COLOR, 4, 3 * sizeof(float)}},
                   MeshCommand::Primitive::LINES);
-    // The camera whose pass queues the lines: its view-projection is the director's projection.
-    _command.setUniform("u_viewProjection",
-                        Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION));
+    // Seen by the camera whose pass draws them: lines a script asks for between frames show in
+    // the next pass.
+    _command.setPassViewProjection("u_viewProjection");
     renderer->addCommand(&_command);
 }
 

@@ -12,9 +12,9 @@ namespace tavik2d {
 
 class Renderer;
 
-// Collects lines in world space, then queues them through the camera whose pass queues them (its
-// view-projection is the director's projection then). The lines last until the
-// next clear, so one set may be queued in several passes.
+// Collects lines in world space, then queues them; the camera whose pass draws them shows them
+// (lines queued between frames show in the next pass). The lines last until the next clear, so
+// one set may be queued in several passes.
 class DebugLines {
 public:
     void clear() { _lines.clear(); }

@@ -80,7 +80,7 @@ void MeshCommand::init(float globalOrder, GLProgramState* programState, const St
 void MeshCommand::addUniform(const char* name, Uniform::Kind kind, const float* values, int floats, int count) {
     if (!name || count <= 0) return;
     _uniforms.push_back(Uniform{name, kind, count, _uniformData.size()});
-    _uniformData.insert(_uniformData.end(), values, values + floats);
+    if (floats > 0) _uniformData.insert(_uniformData.end(), values, values + floats);
 }
 
 void MeshCommand::setUniform(const char* name, int value) {
@@ -104,6 +104,10 @@ void MeshCommand::setUniform(const char* name, const Vec4& value) {
 
 void MeshCommand::setUniform(const char* name, const Mat4& value) {
     addUniform(name, Uniform::Kind::MAT4, value.m, 16, 1);
+}
+
+void MeshCommand::setPassViewProjection(const char* name) {
+    addUniform(name, Uniform::Kind::PASS_VIEW_PROJECTION, nullptr, 0, 1);
 }
 
 void MeshCommand::setUniformMat3(const char* name, const float* values) {

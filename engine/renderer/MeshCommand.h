@@ -96,6 +96,10 @@ public:
     void setUniformMat3(const char* name, const float* values);  // nine, column by column
     void setUniformArray(const char* name, const float* values, int count);
     void setUniformArray(const char* name, const Vec3* values, int count);
+    // A matrix uniform given the view-projection of the camera pass that draws the command (the
+    // director's projection then), for commands queued outside the pass that shows them, such as
+    // debug lines a script asks for between frames.
+    void setPassViewProjection(const char* name);
     // Textures on units 0..7 (a sampler uniform of the name is pointed at the unit when given).
     // A null or refused 2D texture binds a white texel; a target binds the picture of its last
     // capture, and the command draws nothing when the target was not captured.
@@ -109,7 +113,7 @@ private:
     friend class Renderer;
     struct Uniform {
         std::string name;
-        enum class Kind : uint8_t { INT, FLOAT, VEC3, VEC4, MAT3, MAT4 } kind;
+        enum class Kind : uint8_t { INT, FLOAT, VEC3, VEC4, MAT3, MAT4, PASS_VIEW_PROJECTION } kind;
         int count;
         size_t offset;  // into _uniformData
     };

@@ -671,6 +671,10 @@ void Renderer::drawMesh(MeshCommand* mesh) {
         case MeshCommand::Uniform::Kind::VEC4: glUniform4fv(location, uniform.count, v); break;
         case MeshCommand::Uniform::Kind::MAT3: glUniformMatrix3fv(location, uniform.count, GL_FALSE, v); break;
         case MeshCommand::Uniform::Kind::MAT4: glUniformMatrix4fv(location, uniform.count, GL_FALSE, v); break;
+        case MeshCommand::Uniform::Kind::PASS_VIEW_PROJECTION:
+            glUniformMatrix4fv(location, 1, GL_FALSE,
+                               Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m);
+            break;
         }
     }
     for (unsigned int unit = 0; unit < MeshCommand::kUnits; ++unit) {

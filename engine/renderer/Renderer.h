@@ -193,9 +193,9 @@ private:
         Kind kind;
         bool inverted = false;
         bool hasCorners = false;
-        Vec3 corners[4];
+        Vec3 corners[4] = {};
         RenderTarget* target = nullptr;  // retained while the op waits or runs
-        Rect area;
+        Rect area = Rect();
     };
     // What drawing into a target replaced, given back when it ends.
     struct SavedTarget {
