@@ -37,6 +37,8 @@ namespace {
 // Order of arrival: one counter for every node of the process, so later additions sort later.
 int nextOrderOfArrival = 1;
 
+uint64_t treeGeneration = 0;
+
 float toRadians(float degrees) {
     return degrees * 3.14159265358979323846f / 180.f;
 }
@@ -201,6 +203,7 @@ Node::Node() {
 Node::~Node() {
     setPhysicsBody(nullptr);
     releaseScriptUpdateHandler();
+    if (!_children.empty()) ++treeGeneration;
     for (Node* child : _children) child->_parent = nullptr;
     _children.clear();
     removeAllComponents();
@@ -235,6 +238,15 @@ std::string Node::getDescription() const {
 
 // ---------------------------------------------------------------------------------------------
 // Order
+
+uint64_t Node::getTreeGeneration() {
+    return treeGeneration;
+}
+
+void Node::setOrderOfArrival(int orderOfArrival) {
+    _orderOfArrival = orderOfArrival;
+    ++treeGeneration;
+}
 
 void Node::setLocalZOrder(int localZOrder) {
     if (_localZOrder == localZOrder) return;
@@ -552,6 +564,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
 void Node::insertChild(Node* child, int z) {
     keepChildrenForVisit();
+    ++treeGeneration;
     _reorderChildDirty = true;
     _children.pushBack(child);
     child->setLocalZOrderDirect(z);
@@ -702,6 +715,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
         child->_beingRemoved = false;
     }
     keepChildrenForVisit();
+    ++treeGeneration;
     for (Node* child : children)
         if (child->_parent == nullptr) _children.eraseObject(child);
 }
@@ -721,6 +735,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     ssize_t at = _children.at(index) == child ? index : _children.getIndex(child);
     if (at >= 0) {
         keepChildrenForVisit();
+        ++treeGeneration;
         _children.erase(at);
     }
     child->_beingRemoved = false;

@@ -76,13 +76,18 @@ public:
     // "<Node | Tag = 3>", with the node's class name.
     virtual std::string getDescription() const;
 
+    // Changes whenever a node anywhere gains or loses a child, a child is reordered, an order of
+    // arrival is set, or a node with children dies: what is worked out from the shape of the
+    // tree (the draw order the event dispatcher ranks listeners by) is kept until it changes.
+    static uint64_t getTreeGeneration();
+
     // --- Order ----------------------------------------------------------------------------
     // Setting the local z-order of a child reorders it in its parent (as a new arrival).
     virtual void setLocalZOrder(int localZOrder);
     virtual int getLocalZOrder() const { return _localZOrder; }
     virtual void setGlobalZOrder(float globalZOrder) { _globalZOrder = globalZOrder; }
     virtual float getGlobalZOrder() const { return _globalZOrder; }
-    virtual void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+    virtual void setOrderOfArrival(int orderOfArrival);
     virtual int getOrderOfArrival() const { return _orderOfArrival; }
 
     // --- Geometry ---------------------------------------------------------------------------
@@ -447,6 +452,11 @@ protected:
     Mat4 _additionalTransform;
 
     int _orderOfArrival = 0;
+    // The node's place in the event dispatcher's last walk of the running tree, valid while
+    // _eventOrderWalk is that walk's number (0: never reached by a walk).
+    friend class EventDispatcher;
+    int _eventOrder = -1;
+    unsigned _eventOrderWalk = 0;
 
     Node* _parent = nullptr;
     int _tag = INVALID_TAG;

@@ -8,30 +8,25 @@
 #include "engine/events/Touch.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace tavik2d {
 
+
 namespace {
 
-// Draw position of every node under root, in the order the nodes are drawn: children of
-// negative local z-order, then the node, then its other children.
-void collectDrawOrder(Node* root, std::unordered_map<Node*, int>& order, int& next) {
-    std::vector<Node*> children(root->getChildren().begin(), root->getChildren().end());
-    std::stable_sort(children.begin(), children.end(), [](Node* a, Node* b) {
-        return a->getLocalZOrder() < b->getLocalZOrder() ||
-               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
-    });
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-        collectDrawOrder(children[i], order, next);
-    order[root] = next++;
-    for (; i < children.size(); ++i) collectDrawOrder(children[i], order, next);
+// The last numbering of the draw order, shared by every dispatcher: it depends only on the
+// running scene, the notification node and the tree under them.
+struct DrawOrderWalk {
+    uint64_t generation = 0;
+    Scene* scene = nullptr;
+    Node* notification = nullptr;
+    unsigned walk = 0;  // 0: none yet
+};
+
+DrawOrderWalk& lastDrawOrderWalk() {
+    static DrawOrderWalk last;
+    return last;
 }
-
-} // namespace
-
-namespace {
 
 std::vector<EventDispatcher*>& liveDispatchers() {
     static std::vector<EventDispatcher*> dispatchers;
@@ -322,21 +317,59 @@ void EventDispatcher::sortListeners(ListenerList& list) {
         return a->getFixedPriority() < b->getFixedPriority();
     });
     if (list.sceneGraph.size() < 2) return;
-    std::unordered_map<Node*, int> order;
-    int next = 0;
-    Director* director = Director::getInstance();
-    if (Scene* scene = director->getRunningScene()) collectDrawOrder(scene, order, next);
-    if (Node* notification = director->getNotificationNode()) collectDrawOrder(notification, order, next);
+    numberDrawOrder();
     // On top first: higher global z-order, then later in the draw order; nodes outside the
     // running scene last.
-    auto key = [&](EventListener* l) {
+    const unsigned walk = lastDrawOrderWalk().walk;
+    auto key = [walk](EventListener* l) {
         Node* node = l->getAssociatedNode();
-        auto it = order.find(node);
-        int drawn = it == order.end() ? -1 : it->second;
-        return std::make_pair(node ? node->getGlobalZOrder() : 0.f, drawn);
+        if (!node) return std::make_pair(0.f, -1);
+        return std::make_pair(node->getGlobalZOrder(), node->_eventOrderWalk == walk ? node->_eventOrder : -1);
     };
     std::stable_sort(list.sceneGraph.begin(), list.sceneGraph.end(),
                      [&](EventListener* a, EventListener* b) { return key(a) > key(b); });
+}
+
+void EventDispatcher::numberDrawOrder() {
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    Node* notification = director->getNotificationNode();
+    DrawOrderWalk& last = lastDrawOrderWalk();
+    // A root numbered by the last walk is the same object, not a new one at the same address.
+    auto numbered = [&last](Node* root) { return !root || root->_eventOrderWalk == last.walk; };
+    if (last.walk != 0 && last.generation == Node::getTreeGeneration() && last.scene == scene &&
+        last.notification == notification && numbered(scene) && numbered(notification))
+        return;
+    // A walk's numbers are told apart from those of earlier walks by the walk's own number, so
+    // nothing needs clearing in nodes that left the tree.
+    const unsigned walk = last.walk + 1 == 0 ? 1 : last.walk + 1;
+    last = DrawOrderWalk{Node::getTreeGeneration(), scene, notification, walk};
+    int next = 0;
+    static std::vector<Node*> scratch;
+    scratch.clear();
+    if (scene) numberDrawOrder(scene, next, scratch);
+    if (notification) numberDrawOrder(notification, next, scratch);
+}
+
+// Numbers the nodes under node in the order they are drawn: children of negative local z-order,
+// then the node, then its other children. Each level sorts its children at the end of scratch
+// (one buffer for the whole walk) and takes them off again when done.
+void EventDispatcher::numberDrawOrder(Node* node, int& next, std::vector<Node*>& scratch) {
+    const unsigned walk = lastDrawOrderWalk().walk;
+    const Vector<Node*>& children = node->getChildren();
+    const size_t begin = scratch.size();
+    scratch.insert(scratch.end(), children.begin(), children.end());
+    const size_t end = scratch.size();
+    std::stable_sort(scratch.begin() + begin, scratch.end(), [](Node* a, Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder() ||
+               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+    });
+    size_t i = begin;
+    for (; i < end && scratch[i]->getLocalZOrder() < 0; ++i) numberDrawOrder(scratch[i], next, scratch);
+    node->_eventOrder = next++;
+    node->_eventOrderWalk = walk;
+    for (; i < end; ++i) numberDrawOrder(scratch[i], next, scratch);
+    scratch.resize(begin);
 }
 
 void EventDispatcher::dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent) {

@@ -6,6 +6,7 @@
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/GLView.h"
+#include "engine/ui/ListView.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,55 @@ TEST_F(Events, SceneGraphOrderFollowsTheTreeAsItChangesBetweenDispatches) {
     director()->replaceScene(next);
     frame();
     EXPECT_EQ(order(), (Names{"c"})) << "the new scene's node; the old scene's nodes no longer run";
+}
+
+// A list's items are its content's children: they rank with the list as they come and go between
+// dispatches. Every dispatcher sees the same order, whichever of them ranked the tree last.
+TEST_F(Events, SceneGraphOrderFollowsAListsItemsForEveryDispatcher) {
+    auto* list = ui::ListView::create();
+    scene->addChild(list);
+    Node* over = child(1);
+    EventDispatcher* other = EventDispatcher::create();
+    other->retain();
+    auto listen = [&](const std::string& name, Node* node) {
+        dispatcher->addEventListenerWithSceneGraphPriority(logger(name), node);
+        other->addEventListenerWithSceneGraphPriority(logger(name + "'"), node);
+    };
+    listen("list", list);
+    listen("over", over);
+    auto item = [&](const std::string& name) {
+        auto* widget = ui::Widget::create();
+        list->pushBackCustomItem(widget);
+        listen(name, widget);
+        return widget;
+    };
+    using Names = std::vector<std::string>;
+    auto order = [&](EventDispatcher* by) {
+        auto heard = [&](EventDispatcher* d) {
+            journal.clear();
+            d->dispatchCustomEvent("ping");
+            Names names = journal;
+            for (std::string& name : names)
+                if (name.back() == '\'') name.pop_back();
+            return names;
+        };
+        Names names = heard(by);
+        EXPECT_EQ(heard(by == dispatcher ? other : dispatcher), names) << "the two dispatchers disagree";
+        return names;
+    };
+
+    item("first");
+    EXPECT_EQ(order(dispatcher), (Names{"over", "first", "list"}));
+    frame();
+    ui::Widget* second = item("second");
+    EXPECT_EQ(order(other), (Names{"over", "second", "first", "list"})) << "an item added since the frame";
+    list->removeItem(0);
+    EXPECT_EQ(order(dispatcher), (Names{"over", "second", "list"})) << "an item removed";
+    second->setLocalZOrder(-1);
+    EXPECT_EQ(order(other), (Names{"over", "list", "second"})) << "an item drawn below its list";
+    list->setLocalZOrder(2);
+    EXPECT_EQ(order(dispatcher), (Names{"list", "second", "over"})) << "the list with its item over the rest";
+    other->release();
 }
 
 TEST_F(Events, StoppedEventsGoNoFurther) {
