@@ -6,8 +6,9 @@
 Every engine folder is a layer that may include only the folders below it (LAYERS, read
 transitively). The check prints each arrow that runs up or sideways with the lines that draw it,
 and fails unless the arrow is one of those still left to remove (LEFT, which only shrinks). An
-entry of LEFT that no longer occurs is reported, so it can be struck. --graph prints every
-folder->folder arrow with its count of include lines.
+entry of LEFT that no longer occurs is reported, so it can be struck. It also fails on a source
+that its folder's CMakeLists.txt does not list (the folders list their sources; nothing globs
+them). --graph prints every folder->folder arrow with its count of include lines.
 """
 
 import argparse
@@ -88,6 +89,25 @@ def arrows(root):
     return found
 
 
+def unlisted_sources(root):
+    """Every engine .cpp that the CMakeLists.txt of the nearest folder above it does not name."""
+    missing = []
+    engine = os.path.join(root, "engine")
+    for directory, _, files in os.walk(engine):
+        for name in sorted(files):
+            if not name.endswith(".cpp"):
+                continue
+            path = os.path.join(directory, name)
+            owner = directory
+            while owner != engine and not os.path.exists(os.path.join(owner, "CMakeLists.txt")):
+                owner = os.path.dirname(owner)
+            with open(os.path.join(owner, "CMakeLists.txt"), encoding="utf-8") as listing:
+                names = set(re.findall(r"[^\s()]+", listing.read()))
+            if os.path.relpath(path, owner) not in names:
+                missing.append((os.path.relpath(path, root), os.path.relpath(owner, root)))
+    return missing
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -115,6 +135,9 @@ def main():
         print(f"engine/{src} may not include engine/{dst} (it is not below it):")
         for path, number in lines:
             print(f"  {path}:{number}")
+    for path, owner in unlisted_sources(args.root):
+        print(f"{path} is built by no library: list it in {owner}/CMakeLists.txt")
+        failed = True
     for src, dst in sorted(LEFT - set(found)):
         print(f"note: {src} -> {dst} no longer occurs: strike it from LEFT in tools/layers.py")
     return 1 if failed else 0

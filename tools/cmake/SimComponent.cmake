@@ -1,10 +1,18 @@
 # Helpers shared by the component folders: one static library per component, sources globbed.
 
-# sim_component(<target> [DEPS <targets...>])
-# Builds every .cpp under the calling folder into the static library <target>; the project root
-# is the include root, so headers are included by their path ("engine/base/Ref.h").
+# sim_component(<target> [DEPS <targets...>] [SOURCES <files...>])
+# Builds the listed sources, or else every .cpp under the calling folder, into the static library
+# <target>; the project root is the include root, so headers are included by their path
+# ("engine/base/Ref.h").
 function(sim_component target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    return()
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A sub-folder with a CMakeLists.txt of its own is another component (lib/platform/qt).
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
