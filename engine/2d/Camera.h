@@ -177,9 +177,6 @@ protected:
     bool _viewProjectionUpdated = false;
     Type _type = Type::PERSPECTIVE;
     CameraFlag _cameraFlag = CameraFlag::DEFAULT;
-    float _fieldOfView = 0;
-    float _zoom[2] = {0, 0};
-    float _aspectRatio = 0;
     float _nearPlane = 0;
     float _farPlane = 0;
     int8_t _depth = -1;

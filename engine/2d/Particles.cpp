@@ -25,6 +25,8 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr unsigned int kGLOne = 1;  // GL_ONE: the blend factor of premultiplied sources
+// The most quads a particle batch makes room for before it draws any (about 1 MB).
+constexpr int kMaxReservedQuads = 10000;
 
 Color4F clampColor(const Color4F& c) {
     // NaN, which no comparison holds for, becomes 0.
@@ -591,11 +593,13 @@ bool ParticleBatchNode::initWithTexture(Texture2D* tex, int capacity) {
             GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     }
     _capacity = std::max(0, capacity);
+    // Room made up front spares the first frames their growing; a script's huge capacity must
+    // not take memory before any particle exists.
+    _quads.reserve(size_t(std::min(_capacity, kMaxReservedQuads)));
     return true;
 }
 
 bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity) {
-    _imageFile = fileImage;
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache && !fileImage.empty() ? cache->addImage(fileImage) : nullptr;
     if (!initWithTexture(texture, capacity)) return false;

@@ -309,8 +309,8 @@ public:
     bool initWithTexture(Texture2D* tex, int capacity);
     // An image that cannot be loaded is logged; the batch node is made and draws nothing.
     bool initWithFile(const std::string& fileImage, int capacity);
+    // The particles the batch holds room for from the start (it grows past them as needed).
     int getCapacity() const { return _capacity; }
-    const std::string& getImageFile() const { return _imageFile; }
 
     // A particle system added as a child joins the batch: it draws with the batch node's
     // texture and blend function, its particles after those of the systems before it.
@@ -353,7 +353,6 @@ protected:
     TextureAtlas* _textureAtlas = nullptr;  // retained
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     int _capacity = 0;
-    std::string _imageFile;
 };
 
 // The ready-made emitters: init() sets up the preset with its own number of particles.
