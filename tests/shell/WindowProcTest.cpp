@@ -55,10 +55,14 @@ public:
             _exit(127);
         }
         close(pipeFds[1]);
-        char text[16] = {};
+        // The server writes the number and the newline in two writes, and ends itself when the
+        // second finds the pipe closed: read through to the newline before closing.
+        std::string text;
         pollfd entry{pipeFds[0], POLLIN, 0};
-        if (server > 0 && poll(&entry, 1, 30000) == 1 && read(pipeFds[0], text, sizeof text - 1) > 0)
-            name = ":" + std::to_string(std::atoi(text));
+        char c = 0;
+        while (server > 0 && text.size() < 16 && poll(&entry, 1, 60000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            text += c;
+        if (c == '\n' && !text.empty()) name = ":" + std::to_string(std::atoi(text.c_str()));
         close(pipeFds[0]);
         if (name.empty()) return;
         manager = fork();
