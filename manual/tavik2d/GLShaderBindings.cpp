@@ -1,6 +1,7 @@
-// The gl table: shaders, programs, active variables, uniforms and vertex attributes.
+// The hand-written functions of the gl table (gl.functions names them): shaders, programs, active
+// variables, uniform arrays and vertex attributes whose bodies do more than convert arguments.
 #include "manual/tavik2d/GLBindingSupport.h"
-#include "manual/tavik2d/GLBindings.h"
+#include "bindings/gl/GeneratedFunctions.h"
 
 #include "engine/renderer/GLStateCache.h"
 
@@ -129,22 +130,10 @@ int uniformComponents(GLenum type, bool* integer) {
 // ---------------------------------------------------------------------------------------------
 // Shaders
 
-int lua_gl_createShader(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glCreateShader'.");
-    lua_pushnumber(L, glCreateShader(toU(L, 1)));
-    return 1;
-}
-
 int lua_gl_shaderSource(lua_State* L) {
     checkArguments(L, "is", "#ferror in function 'glShaderSource'.");
     const GLchar* source = toS(L, 2);
     glShaderSource(static_cast<GLuint>(toI(L, 1)), 1, &source, nullptr);
-    return 0;
-}
-
-int lua_gl_compileShader(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glCompileShader'.");
-    glCompileShader(toU(L, 1));
     return 0;
 }
 
@@ -167,18 +156,6 @@ int lua_gl_getShaderSource(lua_State* L) {
     return pushObjectText(L, toU(L, 1), getShaderiv, GL_SHADER_SOURCE_LENGTH, getShaderSource);
 }
 
-int lua_gl_deleteShader(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteShader'.");
-    glDeleteShader(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_isShader(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glIsShader'.");
-    lua_pushboolean(L, glIsShader(toU(L, 1)) != GL_FALSE);
-    return 1;
-}
-
 int lua_gl_releaseShaderCompiler(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glReleaseShaderCompiler'.");
     // Only a hint; a context without the ES entry point has nothing to release.
@@ -188,24 +165,6 @@ int lua_gl_releaseShaderCompiler(lua_State* L) {
 
 // ---------------------------------------------------------------------------------------------
 // Programs
-
-int lua_gl_createProgram(lua_State* L) {
-    checkArguments(L, "", "#ferror in function 'glCreateProgram'.");
-    lua_pushnumber(L, glCreateProgram());
-    return 1;
-}
-
-int lua_gl_attachShader(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glAttachShader'.");
-    glAttachShader(toU(L, 1), toU(L, 2));
-    return 0;
-}
-
-int lua_gl_detachShader(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glDetachShader'.");
-    glDetachShader(toU(L, 1), toU(L, 2));
-    return 0;
-}
 
 // Always as many entries as GL counts attached shaders; slots GL leaves unfilled hold 0.
 int lua_gl_getAttachedShaders(lua_State* L) {
@@ -222,30 +181,6 @@ int lua_gl_getAttachedShaders(lua_State* L) {
     return 1;
 }
 
-int lua_gl_bindAttribLocation(lua_State* L) {
-    checkArguments(L, "uus", "#ferror in function 'glBindAttribLocation'.");
-    glBindAttribLocation(toU(L, 1), toU(L, 2), toS(L, 3));
-    return 0;
-}
-
-int lua_gl_linkProgram(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glLinkProgram'.");
-    glLinkProgram(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_validateProgram(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glValidateProgram'.");
-    glValidateProgram(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_useProgram(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glUseProgram'.");
-    glUseProgram(toU(L, 1));
-    return 0;
-}
-
 int lua_gl_getProgramParameter(lua_State* L) {
     checkArguments(L, "uu", "#ferror in function 'glGetProgramiv'.");
     GLint values[4] = {};
@@ -259,18 +194,6 @@ int lua_gl_getProgramInfoLog(lua_State* L) {
     return pushObjectText(L, toU(L, 1), getProgramiv, GL_INFO_LOG_LENGTH, getProgramInfoLog);
 }
 
-int lua_gl_deleteProgram(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteProgram'.");
-    glDeleteProgram(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_isProgram(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glIsProgram'.");
-    lua_pushboolean(L, glIsProgram(toU(L, 1)) != GL_FALSE);
-    return 1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Active variables and locations
 
@@ -282,18 +205,6 @@ int lua_gl_getActiveAttrib(lua_State* L) {
 int lua_gl_getActiveUniform(lua_State* L) {
     checkArguments(L, "uu", "#ferror in function 'glGetActiveUniform'.");
     return pushActiveVariable(L, toU(L, 1), toU(L, 2), GL_ACTIVE_UNIFORM_MAX_LENGTH, getActiveUniform);
-}
-
-int lua_gl_getAttribLocation(lua_State* L) {
-    checkArguments(L, "us", "#ferror in function 'glGetAttribLocation'.");
-    lua_pushnumber(L, glGetAttribLocation(toU(L, 1), toS(L, 2)));
-    return 1;
-}
-
-int lua_gl_getUniformLocation(lua_State* L) {
-    checkArguments(L, "us", "#ferror in function 'glGetUniformLocation'.");
-    lua_pushnumber(L, glGetUniformLocation(toU(L, 1), toS(L, 2)));
-    return 1;
 }
 
 // The components of the uniform at a location, by the type of the active uniform owning it.
@@ -319,54 +230,6 @@ int lua_gl_getUniform(lua_State* L) {
 
 // ---------------------------------------------------------------------------------------------
 // Uniforms
-
-int lua_gl_uniform1f(lua_State* L) {
-    checkArguments(L, "if", "#ferror in function 'glUniform1f'.");
-    glUniform1f(toI(L, 1), toF(L, 2));
-    return 0;
-}
-
-int lua_gl_uniform2f(lua_State* L) {
-    checkArguments(L, "iff", "#ferror in function 'glUniform2f'.");
-    glUniform2f(toI(L, 1), toF(L, 2), toF(L, 3));
-    return 0;
-}
-
-int lua_gl_uniform3f(lua_State* L) {
-    checkArguments(L, "ifff", "#ferror in function 'glUniform3f'.");
-    glUniform3f(toI(L, 1), toF(L, 2), toF(L, 3), toF(L, 4));
-    return 0;
-}
-
-int lua_gl_uniform4f(lua_State* L) {
-    checkArguments(L, "iffff", "#ferror in function 'glUniform4f'.");
-    glUniform4f(toI(L, 1), toF(L, 2), toF(L, 3), toF(L, 4), toF(L, 5));
-    return 0;
-}
-
-int lua_gl_uniform1i(lua_State* L) {
-    checkArguments(L, "ii", "#ferror in function 'glUniform1i'.");
-    glUniform1i(toI(L, 1), toI(L, 2));
-    return 0;
-}
-
-int lua_gl_uniform2i(lua_State* L) {
-    checkArguments(L, "iii", "#ferror in function 'glUniform2i'.");
-    glUniform2i(toI(L, 1), toI(L, 2), toI(L, 3));
-    return 0;
-}
-
-int lua_gl_uniform3i(lua_State* L) {
-    checkArguments(L, "iiii", "#ferror in function 'glUniform3i'.");
-    glUniform3i(toI(L, 1), toI(L, 2), toI(L, 3), toI(L, 4));
-    return 0;
-}
-
-int lua_gl_uniform4i(lua_State* L) {
-    checkArguments(L, "iiiii", "#ferror in function 'glUniform4i'.");
-    glUniform4i(toI(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5));
-    return 0;
-}
 
 namespace {
 
@@ -453,30 +316,6 @@ int lua_gl_uniformMatrix4fv(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // Vertex attributes
 
-int lua_gl_vertexAttrib1f(lua_State* L) {
-    checkArguments(L, "uf", "#ferror in function 'glVertexAttrib1f'.");
-    glVertexAttrib1f(toU(L, 1), toF(L, 2));
-    return 0;
-}
-
-int lua_gl_vertexAttrib2f(lua_State* L) {
-    checkArguments(L, "uff", "#ferror in function 'glVertexAttrib2f'.");
-    glVertexAttrib2f(toU(L, 1), toF(L, 2), toF(L, 3));
-    return 0;
-}
-
-int lua_gl_vertexAttrib3f(lua_State* L) {
-    checkArguments(L, "ufff", "#ferror in function 'glVertexAttrib3f'.");
-    glVertexAttrib3f(toU(L, 1), toF(L, 2), toF(L, 3), toF(L, 4));
-    return 0;
-}
-
-int lua_gl_vertexAttrib4f(lua_State* L) {
-    checkArguments(L, "uffff", "#ferror in function 'glVertexAttrib4f'.");
-    glVertexAttrib4f(toU(L, 1), toF(L, 2), toF(L, 3), toF(L, 4), toF(L, 5));
-    return 0;
-}
-
 namespace {
 
 // (index, n, values): GL reads `width` values.
@@ -521,18 +360,6 @@ int lua_gl_vertexAttribPointer(lua_State* L) {
     const intptr_t offset = toI(L, 6);
     glVertexAttribPointer(toU(L, 1), toI(L, 2), toU(L, 3), toB(L, 4), toI(L, 5),
                           reinterpret_cast<const void*>(offset));
-    return 0;
-}
-
-int lua_gl_enableVertexAttribArray(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glEnableVertexAttribArray'.");
-    glEnableVertexAttribArray(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_disableVertexAttribArray(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDisableVertexAttribArray'.");
-    glDisableVertexAttribArray(toU(L, 1));
     return 0;
 }
 

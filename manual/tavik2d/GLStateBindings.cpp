@@ -1,6 +1,7 @@
-// The gl table: global state, clearing, buffers, textures, framebuffers, drawing and pixel reads.
+// The hand-written functions of the gl table (gl.functions names them): global state, buffers,
+// textures, framebuffers, drawing and pixel reads whose bodies do more than convert arguments.
 #include "manual/tavik2d/GLBindingSupport.h"
-#include "manual/tavik2d/GLBindings.h"
+#include "bindings/gl/GeneratedFunctions.h"
 
 #include "bridge/LuaVariant.h"
 
@@ -21,66 +22,6 @@ int lua_gl_getSupportedExtensions(lua_State* L) {
     return 1;
 }
 
-int lua_gl_enable(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glEnable'.");
-    glEnable(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_disable(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDisable'.");
-    glDisable(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_isEnabled(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glIsEnabled'.");
-    lua_pushboolean(L, glIsEnabled(toU(L, 1)) != GL_FALSE);
-    return 1;
-}
-
-int lua_gl_blendColor(lua_State* L) {
-    checkArguments(L, "ffff", "#ferror in function 'glBlendColor'.");
-    glBlendColor(toF(L, 1), toF(L, 2), toF(L, 3), toF(L, 4));
-    return 0;
-}
-
-int lua_gl_blendEquation(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glBlendEquation'.");
-    glBlendEquation(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_blendEquationSeparate(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glBlendEquationSeparate'.");
-    glBlendEquationSeparate(toU(L, 1), toU(L, 2));
-    return 0;
-}
-
-int lua_gl_blendFunc(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glBlendFunc'.");
-    glBlendFunc(toU(L, 1), toU(L, 2));
-    return 0;
-}
-
-int lua_gl_blendFuncSeparate(lua_State* L) {
-    checkArguments(L, "uuuu", "#ferror in function 'glBlendFuncSeparate'.");
-    glBlendFuncSeparate(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4));
-    return 0;
-}
-
-int lua_gl_clear(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glClear'.");
-    glClear(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_clearColor(lua_State* L) {
-    checkArguments(L, "ffff", "#ferror in function 'glClearColor'.");
-    glClearColor(toF(L, 1), toF(L, 2), toF(L, 3), toF(L, 4));
-    return 0;
-}
-
 int lua_gl_clearDepthf(lua_State* L) {
     checkArguments(L, "f", "#ferror in function 'glClearDepthf'.");
     // The float form is the ES one; a desktop context without it takes the double form.
@@ -88,42 +29,6 @@ int lua_gl_clearDepthf(lua_State* L) {
         glClearDepthf(toF(L, 1));
     else
         glClearDepth(toF(L, 1));
-    return 0;
-}
-
-int lua_gl_clearStencil(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glClearStencil'.");
-    glClearStencil(static_cast<GLint>(toU(L, 1)));
-    return 0;
-}
-
-int lua_gl_colorMask(lua_State* L) {
-    checkArguments(L, "kkkk", "#ferror in function 'glColorMask'.");
-    glColorMask(toK(L, 1), toK(L, 2), toK(L, 3), toK(L, 4));
-    return 0;
-}
-
-int lua_gl_cullFace(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glCullFace'.");
-    glCullFace(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_frontFace(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glFrontFace'.");
-    glFrontFace(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_depthFunc(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDepthFunc'.");
-    glDepthFunc(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_depthMask(lua_State* L) {
-    checkArguments(L, "k", "#ferror in function 'glDepthMask'.");
-    glDepthMask(toK(L, 1));
     return 0;
 }
 
@@ -136,102 +41,6 @@ int lua_gl_depthRangef(lua_State* L) {
     return 0;
 }
 
-int lua_gl_hint(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glHint'.");
-    glHint(toU(L, 1), toU(L, 2));
-    return 0;
-}
-
-int lua_gl_lineWidth(lua_State* L) {
-    checkArguments(L, "f", "#ferror in function 'glLineWidth'.");
-    glLineWidth(toF(L, 1));
-    return 0;
-}
-
-int lua_gl_polygonOffset(lua_State* L) {
-    checkArguments(L, "ff", "#ferror in function 'glPolygonOffset'.");
-    glPolygonOffset(toF(L, 1), toF(L, 2));
-    return 0;
-}
-
-int lua_gl_sampleCoverage(lua_State* L) {
-    checkArguments(L, "fk", "#ferror in function 'glSampleCoverage'.");
-    glSampleCoverage(toF(L, 1), toK(L, 2));
-    return 0;
-}
-
-int lua_gl_scissor(lua_State* L) {
-    checkArguments(L, "iiii", "#ferror in function 'glScissor'.");
-    glScissor(toI(L, 1), toI(L, 2), toI(L, 3), toI(L, 4));
-    return 0;
-}
-
-int lua_gl_viewport(lua_State* L) {
-    checkArguments(L, "iiii", "#ferror in function 'glViewport'.");
-    glViewport(toI(L, 1), toI(L, 2), toI(L, 3), toI(L, 4));
-    return 0;
-}
-
-int lua_gl_pixelStorei(lua_State* L) {
-    checkArguments(L, "ui", "#ferror in function 'glPixelStorei'.");
-    glPixelStorei(toU(L, 1), toI(L, 2));
-    return 0;
-}
-
-int lua_gl_stencilFunc(lua_State* L) {
-    checkArguments(L, "uiu", "#ferror in function 'glStencilFunc'.");
-    glStencilFunc(toU(L, 1), toI(L, 2), toU(L, 3));
-    return 0;
-}
-
-int lua_gl_stencilFuncSeparate(lua_State* L) {
-    checkArguments(L, "uuiu", "#ferror in function 'glStencilFuncSeparate'.");
-    glStencilFuncSeparate(toU(L, 1), toU(L, 2), toI(L, 3), toU(L, 4));
-    return 0;
-}
-
-int lua_gl_stencilMask(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glStencilMask'.");
-    glStencilMask(toU(L, 1));
-    return 0;
-}
-
-int lua_gl_stencilMaskSeparate(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glStencilMaskSeparate'.");
-    glStencilMaskSeparate(toU(L, 1), toU(L, 2));
-    return 0;
-}
-
-int lua_gl_stencilOp(lua_State* L) {
-    checkArguments(L, "uuu", "#ferror in function 'glStencilOp'.");
-    glStencilOp(toU(L, 1), toU(L, 2), toU(L, 3));
-    return 0;
-}
-
-int lua_gl_stencilOpSeparate(lua_State* L) {
-    checkArguments(L, "uuuu", "#ferror in function 'glStencilOpSeparate'.");
-    glStencilOpSeparate(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4));
-    return 0;
-}
-
-int lua_gl_finish(lua_State* L) {
-    checkArguments(L, "", "#ferror in function 'glFinish'.");
-    glFinish();
-    return 0;
-}
-
-int lua_gl_flush(lua_State* L) {
-    checkArguments(L, "", "#ferror in function 'glFlush'.");
-    glFlush();
-    return 0;
-}
-
-int lua_gl_getError(lua_State* L) {
-    checkArguments(L, "", "#ferror in function 'glGetError'.");
-    lua_pushnumber(L, glGetError());
-    return 1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Buffers
 
@@ -241,12 +50,6 @@ int lua_gl_createBuffer(lua_State* L) {
     glGenBuffers(1, &name);
     lua_pushnumber(L, name);
     return 1;
-}
-
-int lua_gl_bindBuffer(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glBindBuffer'.");
-    glBindBuffer(toU(L, 1), toU(L, 2));
-    return 0;
 }
 
 // Uploads floats only: the byte size is four times n.
@@ -279,20 +82,8 @@ int lua_gl_deleteBuffer(lua_State* L) {
     return 0;
 }
 
-int lua_gl_isBuffer(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glIsBuffer'.");
-    lua_pushboolean(L, glIsBuffer(toU(L, 1)) != GL_FALSE);
-    return 1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Textures
-
-int lua_gl_activeTexture(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glActiveTexture'.");
-    glActiveTexture(toU(L, 1));
-    return 0;
-}
 
 int lua_gl_createTexture(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glGenTextures'.");
@@ -300,12 +91,6 @@ int lua_gl_createTexture(lua_State* L) {
     glGenTextures(1, &name);
     lua_pushnumber(L, name);
     return 1;
-}
-
-int lua_gl_bindTexture(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glBindTexture'.");
-    glBindTexture(toU(L, 1), toU(L, 2));
-    return 0;
 }
 
 // The pixel bytes come from the table, n of them; GL reads the whole image, so a shorter table
@@ -356,32 +141,6 @@ int lua_gl_compressedTexSubImage2D(lua_State* L) {
     return 0;
 }
 
-int lua_gl_copyTexImage2D(lua_State* L) {
-    checkArguments(L, "uiuiiiii", "#ferror in function 'glCopyTexImage2D'.");
-    glCopyTexImage2D(toU(L, 1), toI(L, 2), toU(L, 3), toI(L, 4), toI(L, 5), toI(L, 6), toI(L, 7),
-                     toI(L, 8));
-    return 0;
-}
-
-int lua_gl_copyTexSubImage2D(lua_State* L) {
-    checkArguments(L, "uiiiiiii", "#ferror in function 'glCopyTexSubImage2D'.");
-    glCopyTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5), toI(L, 6),
-                        toI(L, 7), toI(L, 8));
-    return 0;
-}
-
-int lua_gl_texParameterf(lua_State* L) {
-    checkArguments(L, "uuf", "#ferror in function 'glTexParameterf'.");
-    glTexParameterf(toU(L, 1), toU(L, 2), toF(L, 3));
-    return 0;
-}
-
-int lua_gl_texParameteri(lua_State* L) {
-    checkArguments(L, "uui", "#ferror in function 'glTexParameteri'.");
-    glTexParameteri(toU(L, 1), toU(L, 2), toI(L, 3));
-    return 0;
-}
-
 // The first value of the parameter (room for the four of a border colour).
 int lua_gl_getTexParameter(lua_State* L) {
     checkArguments(L, "uu", "#ferror in function 'glGetTexParameterfv'.");
@@ -391,23 +150,11 @@ int lua_gl_getTexParameter(lua_State* L) {
     return 1;
 }
 
-int lua_gl_generateMipmap(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glGenerateMipmap'.");
-    glGenerateMipmap(toU(L, 1));
-    return 0;
-}
-
 int lua_gl_deleteTexture(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glDeleteTextures'.");
     const GLuint name = toU(L, 1);
     glDeleteTextures(1, &name);
     return 0;
-}
-
-int lua_gl_isTexture(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glIsTexture'.");
-    lua_pushboolean(L, glIsTexture(toU(L, 1)) != GL_FALSE);
-    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,41 +169,11 @@ int lua_gl_createFramebuffer(lua_State* L) {
     return 1;
 }
 
-int lua_gl_bindFramebuffer(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glBindFramebuffer'.");
-    glBindFramebuffer(toU(L, 1), toU(L, 2));
-    return 0;
-}
-
-int lua_gl_checkFramebufferStatus(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glCheckFramebufferStatus'.");
-    lua_pushnumber(L, glCheckFramebufferStatus(toU(L, 1)));
-    return 1;
-}
-
-int lua_gl_framebufferRenderbuffer(lua_State* L) {
-    checkArguments(L, "uuuu", "#ferror in function 'glFramebufferRenderbuffer'.");
-    glFramebufferRenderbuffer(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4));
-    return 0;
-}
-
-int lua_gl_framebufferTexture2D(lua_State* L) {
-    checkArguments(L, "uuuui", "#ferror in function 'glFramebufferTexture2D'.");
-    glFramebufferTexture2D(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4), toI(L, 5));
-    return 0;
-}
-
 int lua_gl_deleteFramebuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glDeleteFramebuffers'.");
     const GLuint name = toU(L, 1);
     glDeleteFramebuffers(1, &name);
     return 0;
-}
-
-int lua_gl_isFramebuffer(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glIsFramebuffer'.");
-    lua_pushboolean(L, glIsFramebuffer(toU(L, 1)) != GL_FALSE);
-    return 1;
 }
 
 int lua_gl_createRenderbuffer(lua_State* L) {
@@ -467,29 +184,11 @@ int lua_gl_createRenderbuffer(lua_State* L) {
     return 1;
 }
 
-int lua_gl_bindRenderbuffer(lua_State* L) {
-    checkArguments(L, "uu", "#ferror in function 'glBindRenderbuffer'.");
-    glBindRenderbuffer(toU(L, 1), toU(L, 2));
-    return 0;
-}
-
-int lua_gl_renderbufferStorage(lua_State* L) {
-    checkArguments(L, "uuii", "#ferror in function 'glRenderbufferStorage'.");
-    glRenderbufferStorage(toU(L, 1), toU(L, 2), toI(L, 3), toI(L, 4));
-    return 0;
-}
-
 int lua_gl_deleteRenderbuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glDeleteRenderbuffers'.");
     const GLuint name = toU(L, 1);
     glDeleteRenderbuffers(1, &name);
     return 0;
-}
-
-int lua_gl_isRenderbuffer(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glIsRenderbuffer'.");
-    lua_pushboolean(L, glIsRenderbuffer(toU(L, 1)) != GL_FALSE);
-    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------

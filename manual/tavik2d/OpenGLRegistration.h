@@ -10,7 +10,7 @@ int lua_tavik_opengl_register(lua_State* L);
 // tv.GLNode is not registered. Returns 1 (0 for a null state).
 int lua_tavik_GLNode_extend(lua_State* L);
 
-// The parts, each filling the table on top of the stack (a module or class metatable).
+// The parts, each filling the table on top of the stack (a module or class metatable); the gl
+// table's, lua_gl_register_functions, is generated from gl.functions (bindings/gl/GeneratedFunctions.h).
 void lua_tavik_GLNode_register_class(lua_State* L);
 void lua_tavik_DrawPrimitives_register_functions(lua_State* L);
-void lua_gl_register_functions(lua_State* L);

@@ -342,3 +342,76 @@ class EmittedForm(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+GL = """
+functions gl (4)  include=support/Gl.h  namespace=glsupport
+f enable      (uint)
+f _isShader   (uint) -> bool
+f clearStencil (int, glbool) call=glClearStencilSeparate
+f drawArrays  hand=lua_gl_drawArraysGuarded
+"""
+
+
+def function_table(text):
+    root = make_tree({"gl.functions": text})
+    return tables.load_function_table(os.path.join(root, "gl.functions"), emit.FUNCTION_KINDS)
+
+
+class FunctionTables(unittest.TestCase):
+    """The rows of a plain Lua table's functions (the gl table): what is refused, what is written."""
+
+    REFUSED = [
+        ("an unknown argument kind", "f x (uint, table)\n", r"unknown argument kind 'table'"),
+        ("an unknown result", "f x (uint) -> str\n", r"unknown result kind 'str'"),
+        ("a row with neither arguments nor a function", "f x\n",
+         r"row 'x' needs an argument list, or hand=<function>"),
+        ("a hand-written row with arguments", "f x (uint) hand=lua_gl_x\n",
+         r"a hand-written row has no argument list"),
+        ("a name registered twice", "f enable (int)\n", r"'enable' is registered twice"),
+        ("two rows naming one function", "f isShader (uint)\n",
+         r"function 'lua_gl_isShader' is named twice"),
+        ("an unknown option", "f x () colour=red\n", r"unknown option 'colour'"),
+    ]
+
+    def test_each_fault_is_reported_with_its_line(self):
+        for title, row, pattern in self.REFUSED:
+            with self.subTest(title):
+                with self.assertRaises(tables.BindgenError) as caught:
+                    function_table(GL.replace("(4)", "") + row)
+                self.assertTrue(any(re.search(r"gl\.functions:\d+: " + pattern, p)
+                                    for p in caught.exception.problems), caught.exception.problems)
+
+    def test_a_declared_count_that_disagrees(self):
+        with self.assertRaises(tables.BindgenError) as caught:
+            function_table(GL.replace("(4)", "(5)"))
+        self.assertIn("declares 5 names but has 4", caught.exception.problems[0])
+
+    def test_generated_bodies_hand_written_names_and_the_registration_order(self):
+        table = function_table(GL)
+        files = emit.function_outputs(table)
+        source, header = files["functions.cpp"], files["GeneratedFunctions.h"]
+        self.assertIn('#include "support/Gl.h"', source)
+        self.assertIn("using namespace glsupport;", source)
+        self.assertIn("int lua_gl_enable(lua_State* L) {\n"
+                      "    checkArguments(L, \"u\", \"#ferror in function 'glEnable'.\");\n"
+                      "    glEnable(toU(L, 1));\n"
+                      "    return 0;\n}", source)
+        # The leading "_" stays out of the C++ names; a result is pushed and counted.
+        self.assertIn("lua_pushboolean(L, glIsShader(toU(L, 1)) != GL_FALSE);\n    return 1;",
+                      source)
+        # call= names the C function both in the call and in the argument errors.
+        self.assertIn("checkArguments(L, \"ik\", \"#ferror in function 'glClearStencilSeparate'.\");\n"
+                      "    glClearStencilSeparate(toI(L, 1), toK(L, 2));", source)
+        # A hand-written function gets no body, but its declaration and its registration.
+        self.assertNotIn("int lua_gl_drawArraysGuarded(lua_State* L) {", source)
+        self.assertIn("int lua_gl_drawArraysGuarded(lua_State* L);", header)
+        registered = re.findall(r'\{"(\w+)", LUA_CHECKED\((\w+)\)\}', source)
+        self.assertEqual(registered, [("enable", "lua_gl_enable"), ("_isShader", "lua_gl_isShader"),
+                                      ("clearStencil", "lua_gl_clearStencil"),
+                                      ("drawArrays", "lua_gl_drawArraysGuarded")])
+
+    def test_the_gl_table(self):
+        table = tables.load_function_table(
+            os.path.join(ROOT, "manual", "tavik2d", "gl.functions"), emit.FUNCTION_KINDS)
+        self.assertEqual(len(table.rows), 128)

@@ -9,6 +9,9 @@
         change are left untouched, so only changed parts recompile)
     bindgen.py check MODULE_FILE --kinds HEADER
         validates only
+    bindgen.py functions TABLE_FILE --out OUTDIR [--stamp FILE]
+        validates a function table (the functions of a plain Lua table such as gl) and writes
+        OUTDIR/bindings/<table>/: GeneratedFunctions.h and functions.cpp
 
 Problems are printed one per line as "file:line: message"; the exit code is then 1.
 """
@@ -48,11 +51,17 @@ def main(argv=None):
             p.add_argument("--out", required=True)
             p.add_argument("--chunks", type=int, default=4)
             p.add_argument("--stamp")
+    functions = sub.add_parser("functions")
+    functions.add_argument("table_file")
+    functions.add_argument("--out", required=True)
+    functions.add_argument("--stamp")
     args = parser.parse_args(argv)
 
     if args.command == "form":
         write_if_changed(os.path.join(args.out, "bindings", "BindingForm.h"), emit.form_header())
         return 0
+    if args.command == "functions":
+        return write_functions(args)
     try:
         kinds = tables.read_kinds(args.kinds)
         module = tables.load(args.module_file, kinds)
@@ -65,10 +74,28 @@ def main(argv=None):
     folder = os.path.join(args.out, "bindings", module.name)
     for name, text in emit.module_outputs(module, kinds, max(1, args.chunks)).items():
         write_if_changed(os.path.join(folder, name), text)
-    if args.stamp:
-        with open(args.stamp, "w", encoding="utf-8") as f:
-            f.write("")
+    touch(args.stamp)
     return 0
+
+
+def write_functions(args):
+    try:
+        table = tables.load_function_table(args.table_file, emit.FUNCTION_KINDS)
+    except tables.BindgenError as e:
+        for problem in e.problems:
+            print(problem, file=sys.stderr)
+        return 1
+    folder = os.path.join(args.out, "bindings", table.name)
+    for name, text in emit.function_outputs(table).items():
+        write_if_changed(os.path.join(folder, name), text)
+    touch(args.stamp)
+    return 0
+
+
+def touch(stamp):
+    if stamp:
+        with open(stamp, "w", encoding="utf-8") as f:
+            f.write("")
 
 
 if __name__ == "__main__":

@@ -679,3 +679,155 @@ def binding_name(module, c, row):
 def lua_name(c, row):
     """The Lua name in count errors: "<table>.<Class>:<method>" ("<Class>" for constructors)."""
     return "%s:%s" % (c.lua_type, c.name if row.kind == "new" else row.method)
+
+
+# ---------------------------------------------------------------------------------------------
+# Function tables: the functions of a plain Lua table (the global gl table), not of a class
+
+FUNCTION_ROW_KINDS = {"f"}
+FUNCTION_TABLE_OPTIONS = {"word", "include", "namespace"}
+FUNCTION_ROW_OPTIONS = {"call", "hand"}
+FUNCTION_RESULTS = {"bool", "num"}
+
+
+class FunctionRow:
+    def __init__(self, name, args, result, options, where):
+        self.name = name          # the registered Lua name
+        self.args = args          # argument kinds; None for a hand-written function
+        self.result = result      # None (nothing pushed), "bool" or "num"
+        self.options = options
+        self.where = where
+
+    @property
+    def hand(self):
+        """The hand-written function behind the name, or None when it is generated."""
+        return self.options.get("hand")
+
+
+class FunctionTable:
+    def __init__(self, path):
+        self.path = path
+        self.name = None          # the Lua table
+        self.word = None
+        self.count = None
+        self.options = {}
+        self.rows = []
+
+    @property
+    def prefix(self):
+        return "lua_%s_" % self.word
+
+    @property
+    def register_function(self):
+        return self.prefix + "register_functions"
+
+    def function_name(self, row):
+        """The C++ function of a row: a hand-written one by the name it gives, a generated one
+        lua_<word>_<Lua name without a leading underscore>."""
+        return row.hand or self.prefix + row.name.lstrip("_")
+
+
+def parse_function_table(path, problems):
+    table = FunctionTable(path)
+    seen_header = False
+    for number, line in logical_lines(path):
+        where = "%s:%d" % (path, number)
+        tokens = tokenize(line, where, problems)
+        if not tokens:
+            continue
+        head, rest = tokens[0], tokens[1:]
+        if head == "functions":
+            if seen_header:
+                problems.add(where, "a second functions line")
+                continue
+            seen_header = True
+            if not rest or not IDENT.match(rest[0]):
+                problems.add(where, "functions needs the Lua table's name")
+                continue
+            table.name, rest = rest[0], rest[1:]
+            if rest and re.match(r"\((\d+)\)$", rest[0]):
+                table.count = int(rest[0][1:-1])
+                rest = rest[1:]
+            table.options = parse_options(rest, FUNCTION_TABLE_OPTIONS, where, problems)
+            table.word = table.options.get("word", table.name)
+        elif head in FUNCTION_ROW_KINDS:
+            if not seen_header:
+                problems.add(where, "a row before the functions line")
+                continue
+            row = parse_function_row(rest, where, problems)
+            if row:
+                table.rows.append(row)
+        else:
+            problems.add(where, "unknown line '%s' (known: functions, %s)"
+                         % (head, ", ".join(sorted(FUNCTION_ROW_KINDS))))
+    if not seen_header:
+        problems.add(path, "no functions line")
+    return table
+
+
+def parse_function_row(tokens, where, problems):
+    if not tokens or not IDENT.match(tokens[0]):
+        problems.add(where, "row needs a Lua name")
+        return None
+    name, rest = tokens[0], tokens[1:]
+    args, result = None, None
+    if rest and rest[0].startswith("("):
+        args = [a for a in split_args(rest[0])]
+        rest = rest[1:]
+        if rest and rest[0] == "->":
+            if len(rest) < 2:
+                problems.add(where, "'->' needs a result kind")
+                return None
+            result, rest = rest[1], rest[2:]
+    return FunctionRow(name, args, result, parse_options(rest, FUNCTION_ROW_OPTIONS, where,
+                                                          problems), where)
+
+
+def load_function_table(path, arg_kinds):
+    """Parses and validates a function table; raises BindgenError. `arg_kinds` are the argument
+    kinds the generated form converts."""
+    problems = Problems()
+    table = parse_function_table(path, problems)
+    problems.raise_if_any()
+    validate_function_table(table, arg_kinds, problems)
+    problems.raise_if_any()
+    return table
+
+
+def validate_function_table(table, arg_kinds, problems):
+    if not IDENT.match(table.word or ""):
+        problems.add(table.path, "word= needs a C++ identifier")
+    names, functions = {}, {}
+    for row in table.rows:
+        where = row.where
+        if row.name in names:
+            problems.add(where, "'%s' is registered twice (first at %s)" % (row.name, names[row.name]))
+        else:
+            names[row.name] = where
+        fn = table.function_name(row)
+        if fn in functions:
+            problems.add(where, "function '%s' is named twice (first at %s)" % (fn, functions[fn]))
+        else:
+            functions[fn] = where
+        if row.hand is not None:
+            if not IDENT.match(row.hand):
+                problems.add(where, "hand= needs a C++ identifier")
+            if row.args is not None or "call" in row.options:
+                problems.add(where, "a hand-written row has no argument list, result or call=: "
+                             "its function converts its own arguments")
+            continue
+        if row.args is None:
+            problems.add(where, "row '%s' needs an argument list, or hand=<function>" % row.name)
+            continue
+        for kind in row.args:
+            if kind not in arg_kinds:
+                problems.add(where, "unknown argument kind '%s' (known: %s)"
+                             % (kind, ", ".join(sorted(arg_kinds))))
+        if row.result is not None and row.result not in FUNCTION_RESULTS:
+            problems.add(where, "unknown result kind '%s' (known: %s)"
+                         % (row.result, ", ".join(sorted(FUNCTION_RESULTS))))
+        if "call" in row.options and not IDENT.match(row.options["call"]):
+            problems.add(where, "call= needs a C++ function name")
+    if table.count is not None and table.count != len(table.rows):
+        problems.add(table.path, "table '%s' declares %d names but has %d rows"
+                     % (table.name, table.count, len(table.rows)))

@@ -68,3 +68,25 @@ function(sim_binding_module module)
   target_include_directories(bindings_${module} PUBLIC ${PROJECT_SOURCE_DIR} ${SIM_GENERATED_DIR})
   target_link_libraries(bindings_${module} PUBLIC ${ARG_DEPS})
 endfunction()
+
+# sim_binding_functions(<target> <table file>)
+# Validates a function table (the functions of a plain Lua table such as gl, see
+# tools/bindgen/README.md) and generates, into the build tree, the declarations of all its
+# functions (bindings/<table>/GeneratedFunctions.h), the bodies of the generated ones and the
+# registration, compiled into <target> beside the hand-written functions the table names.
+function(sim_binding_functions target table_file)
+  _sim_binding_paths()
+  get_filename_component(table_file ${table_file} ABSOLUTE)
+  get_filename_component(table ${table_file} NAME_WE)
+  set(out ${SIM_GENERATED_DIR}/bindings/${table})
+  set(stamp ${out}/functions.stamp)
+  file(GLOB generator ${PROJECT_SOURCE_DIR}/tools/bindgen/*.py)
+  add_custom_command(OUTPUT ${stamp}
+    BYPRODUCTS ${out}/GeneratedFunctions.h ${out}/functions.cpp
+    COMMAND ${Python3_EXECUTABLE} -B ${SIM_BINDGEN} functions ${table_file}
+            --out ${SIM_GENERATED_DIR} --stamp ${stamp}
+    DEPENDS ${table_file} ${generator}
+    COMMENT "Generating the ${table} functions"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out}/functions.cpp ${stamp})
+endfunction()
