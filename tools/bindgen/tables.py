@@ -251,6 +251,15 @@ def logical_lines(path):
     return entries
 
 
+def tokenized_lines(path, problems):
+    """("file:line", tokens) of each entry of a table file."""
+    for number, line in logical_lines(path):
+        where = "%s:%d" % (path, number)
+        tokens = tokenize(line, where, problems)
+        if tokens:
+            yield where, tokens
+
+
 def strip_comment(line):
     quoted = False
     for i, ch in enumerate(line):
@@ -267,11 +276,7 @@ def strip_comment(line):
 def parse_module(path, problems):
     module = Module(path)
     seen_module = False
-    for number, line in logical_lines(path):
-        where = "%s:%d" % (path, number)
-        tokens = tokenize(line, where, problems)
-        if not tokens:
-            continue
+    for where, tokens in tokenized_lines(path, problems):
         word, rest = tokens[0], tokens[1:]
         if word == "module":
             if seen_module:
@@ -364,11 +369,7 @@ def parse_options(tokens, allowed, where, problems):
 def parse_tables(path, problems):
     tables = []
     current = None
-    for number, line in logical_lines(path):
-        where = "%s:%d" % (path, number)
-        tokens = tokenize(line, where, problems)
-        if not tokens:
-            continue
+    for where, tokens in tokenized_lines(path, problems):
         head = tokens[0]
         if head == "class":
             current = parse_class_header(tokens[1:], where, problems)
@@ -730,11 +731,7 @@ class FunctionTable:
 def parse_function_table(path, problems):
     table = FunctionTable(path)
     seen_header = False
-    for number, line in logical_lines(path):
-        where = "%s:%d" % (path, number)
-        tokens = tokenize(line, where, problems)
-        if not tokens:
-            continue
+    for where, tokens in tokenized_lines(path, problems):
         head, rest = tokens[0], tokens[1:]
         if head == "functions":
             if seen_header:
