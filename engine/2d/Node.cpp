@@ -780,9 +780,26 @@ void Node::sendLifecycleEventToScript(int action) {
     engine->deliverScriptEvent(&record);
 }
 
+Node::Callbacks& Node::callbacks() {
+    if (!_callbacks) _callbacks = std::make_unique<Callbacks>();
+    return *_callbacks;
+}
+
+const Node::Callbacks& Node::callbacksOrNone() const {
+    static const Callbacks none;
+    return _callbacks ? *_callbacks : none;
+}
+
+void Node::runCallback(std::function<void()> Callbacks::*which) {
+    if (!which || !((*_callbacks).*which)) return;
+    // A copy runs: the callback may set another in its place.
+    const std::function<void()> callback = (*_callbacks).*which;
+    callback();
+}
+
 void Node::onEnter() {
     retain();  // a handler may remove the node from its parent
-    if (_onEnterCallback) _onEnterCallback();
+    runCallback(_callbacks ? &Callbacks::onEnter : nullptr);
     _isTransitionFinished = false;
     Vector<Node*> children = _children;
     for (Node* child : children)
@@ -798,7 +815,7 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     retain();
-    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    runCallback(_callbacks ? &Callbacks::onEnterTransitionDidFinish : nullptr);
     _isTransitionFinished = true;
     Vector<Node*> children = _children;
     for (Node* child : children)
@@ -809,7 +826,7 @@ void Node::onEnterTransitionDidFinish() {
 
 void Node::onExitTransitionDidStart() {
     retain();
-    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    runCallback(_callbacks ? &Callbacks::onExitTransitionDidStart : nullptr);
     Vector<Node*> children = _children;
     for (Node* child : children)
         if (child->_parent == this) child->onExitTransitionDidStart();
@@ -819,7 +836,7 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     retain();
-    if (_onExitCallback) _onExitCallback();
+    runCallback(_callbacks ? &Callbacks::onExit : nullptr);
     pause();
     _running = false;
     exitPhysicsWorld();
@@ -1226,7 +1243,7 @@ __attribute__((noinline)) void Node::computeTransform() const {
             m.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0);
         _transform = m;
     }
-    if (_useAdditionalTransform) _transform.multiply(_additionalTransform);
+    if (_useAdditionalTransform && _additionalTransform) _transform.multiply(*_additionalTransform);
     _transformDirty = false;
 }
 
@@ -1252,11 +1269,13 @@ void Node::setNodeToParentTransform(const Mat4& transform) {
 }
 
 const Mat4& Node::getParentToNodeTransform() const {
-    if (_inverseDirty || _transformDirty) {
-        _inverse = getNodeToParentTransform().getInversed();
+    if (_inverseDirty || _transformDirty || !_inverse) {
+        const Mat4 inverse = getNodeToParentTransform().getInversed();
+        if (_inverse) *_inverse = inverse;
+        else _inverse = std::make_unique<Mat4>(inverse);
         _inverseDirty = false;
     }
-    return _inverse;
+    return *_inverse;
 }
 
 AffineTransform Node::getParentToNodeAffineTransform() const {
@@ -1281,7 +1300,8 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 
 void Node::setAdditionalTransform(Mat4* additionalTransform) {
     if (additionalTransform) {
-        _additionalTransform = *additionalTransform;
+        if (_additionalTransform) *_additionalTransform = *additionalTransform;
+        else _additionalTransform = std::make_unique<Mat4>(*additionalTransform);
         _useAdditionalTransform = true;
     } else {
         _useAdditionalTransform = false;

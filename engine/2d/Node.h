@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <new>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -220,21 +221,21 @@ public:
     // Stops the node's actions and schedules, for it and its children.
     virtual void cleanup();
 
-    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
-    const std::function<void()>& getOnEnterCallback() const { return _onEnterCallback; }
-    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
-    const std::function<void()>& getOnExitCallback() const { return _onExitCallback; }
+    void setOnEnterCallback(const std::function<void()>& callback) { callbacks().onEnter = callback; }
+    const std::function<void()>& getOnEnterCallback() const { return callbacksOrNone().onEnter; }
+    void setOnExitCallback(const std::function<void()>& callback) { callbacks().onExit = callback; }
+    const std::function<void()>& getOnExitCallback() const { return callbacksOrNone().onExit; }
     void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
-        _onEnterTransitionDidFinishCallback = callback;
+        callbacks().onEnterTransitionDidFinish = callback;
     }
     const std::function<void()>& getonEnterTransitionDidFinishCallback() const {
-        return _onEnterTransitionDidFinishCallback;
+        return callbacksOrNone().onEnterTransitionDidFinish;
     }
     void setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
-        _onExitTransitionDidStartCallback = callback;
+        callbacks().onExitTransitionDidStart = callback;
     }
     const std::function<void()>& getonExitTransitionDidStartCallback() const {
-        return _onExitTransitionDidStartCallback;
+        return callbacksOrNone().onExitTransitionDidStart;
     }
 
     // --- Drawing ----------------------------------------------------------------------------
@@ -447,9 +448,11 @@ protected:
     Vec2 _anchorPoint;
     Size _contentSize;
 
-    mutable Mat4 _inverse;
+    // Few nodes are asked for their inverse or given an additional transform: each is made on
+    // first use, so that a node of a big scene stays small.
+    mutable std::unique_ptr<Mat4> _inverse;
     mutable bool _inverseDirty = true;
-    Mat4 _additionalTransform;
+    std::unique_ptr<Mat4> _additionalTransform;
 
     int _orderOfArrival = 0;
     // The node's place in the event dispatcher's last walk of the running tree, valid while
@@ -482,10 +485,17 @@ protected:
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
 
-    std::function<void()> _onEnterCallback;
-    std::function<void()> _onExitCallback;
-    std::function<void()> _onEnterTransitionDidFinishCallback;
-    std::function<void()> _onExitTransitionDidStartCallback;
+    // The enter and exit callbacks, made when the first is set.
+    struct Callbacks {
+        std::function<void()> onEnter;
+        std::function<void()> onExit;
+        std::function<void()> onEnterTransitionDidFinish;
+        std::function<void()> onExitTransitionDidStart;
+    };
+    std::unique_ptr<Callbacks> _callbacks;
+    Callbacks& callbacks();
+    const Callbacks& callbacksOrNone() const;
+    void runCallback(std::function<void()> Callbacks::*which);
 
     PhysicsBody* _physicsBody = nullptr;
 

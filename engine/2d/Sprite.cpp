@@ -175,8 +175,20 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 }
 
 void Sprite::setPolygon(const PolygonInfo& info) {
-    _polyInfo = info;
-    _drawsPolygon = _polyInfo.getTriaglesCount() > 0;
+    const bool empty = info.getVertCount() == 0 && info.getTriaglesCount() == 0 && info.filename.empty() &&
+                       info.rect.equals(Rect::ZERO);
+    if (empty) {
+        _polygon.reset();
+    } else {
+        if (!_polygon) _polygon = std::make_unique<Polygon>();
+        _polygon->info = info;
+    }
+    _drawsPolygon = _polygon && _polygon->info.getTriaglesCount() > 0;
+}
+
+const PolygonInfo& Sprite::getPolygonInfo() const {
+    static const PolygonInfo none;
+    return _polygon ? _polygon->info : none;
 }
 
 void Sprite::updateOffsetPosition() {
@@ -474,8 +486,8 @@ void Sprite::drawOutline(Renderer* renderer, const Mat4& transform, uint32_t fla
     _debugOutline->clear();
     const Color4F white(1, 1, 1, 1);
     if (_drawsPolygon) {
-        const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
-        const std::vector<unsigned short>& indices = _polyInfo.getIndices();
+        const std::vector<V3F_C4B_T2F>& vertices = _polygon->info.getVertices();
+        const std::vector<unsigned short>& indices = _polygon->info.getIndices();
         for (size_t i = 0; i + 2 < indices.size(); i += 3) {
             Vec2 corners[3];
             bool inside = true;
@@ -495,24 +507,26 @@ void Sprite::drawOutline(Renderer* renderer, const Mat4& transform, uint32_t fla
 }
 
 void Sprite::drawPolygon(Renderer* renderer, const Mat4& transform) {
-    if (setUpPolygon(transform)) renderer->addCommand(&_trianglesCommand);
+    if (setUpPolygon(transform)) renderer->addCommand(&_polygon->command);
 }
 
 bool Sprite::setUpPolygon(const Mat4& transform) {
-    const std::vector<V3F_C4B_T2F>& vertices = _polyInfo.getVertices();
-    _polyVertices.assign(vertices.begin(), vertices.end());
+    if (!_polygon) return false;
+    const std::vector<V3F_C4B_T2F>& vertices = _polygon->info.getVertices();
+    std::vector<V3F_C4B_T2F>& drawn = _polygon->vertices;
+    drawn.assign(vertices.begin(), vertices.end());
     const Color4B color = vertexColor();
-    for (V3F_C4B_T2F& vertex : _polyVertices) {
+    for (V3F_C4B_T2F& vertex : drawn) {
         vertex.colors = color;
         if (_flippedX) vertex.vertices.x = _contentSize.width - vertex.vertices.x;
         if (_flippedY) vertex.vertices.y = _contentSize.height - vertex.vertices.y;
     }
     TrianglesCommand::Triangles triangles;
-    triangles.verts = _polyVertices.data();
-    triangles.vertCount = ssize_t(_polyVertices.size());
-    triangles.indices = _polyInfo.getIndices().data();
-    triangles.indexCount = ssize_t(_polyInfo.getIndices().size());
-    return _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform);
+    triangles.verts = drawn.data();
+    triangles.vertCount = ssize_t(drawn.size());
+    triangles.indices = _polygon->info.getIndices().data();
+    triangles.indexCount = ssize_t(_polygon->info.getIndices().size());
+    return _polygon->command.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "engine/renderer/RenderCommand.h"
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -207,7 +208,7 @@ public:
     // A polygon with triangles replaces the quad when drawing (the texture rectangle then only
     // sizes the sprite); setting a texture rectangle or frame drops it.
     void setPolygonInfo(const PolygonInfo& info) { setPolygon(info); }
-    const PolygonInfo& getPolygonInfo() const { return _polyInfo; }
+    const PolygonInfo& getPolygonInfo() const;
     // Outlines what the sprite draws (its quad, or the triangles of its polygon) in white.
     void debugDraw(bool on);
     bool isDebugDraw() const { return _debugDraw; }
@@ -243,7 +244,7 @@ protected:
     Color4B vertexColor() const;
     // The polygon in place of the quad.
     void drawPolygon(Renderer* renderer, const Mat4& transform);
-    // Sets up _trianglesCommand with the polygon; false when it draws nothing.
+    // Sets up the polygon's command; false when it draws nothing.
     bool setUpPolygon(const Mat4& transform);
     // Whether _texCoords, the texture coordinates of the corners (tl, bl, tr, br), still hold:
     // they are worked out again when the rectangle, the flips, the texture or its size, or the
@@ -273,7 +274,7 @@ protected:
     bool _rectRotated = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _drawsPolygon = false;  // _polyInfo has triangles
+    bool _drawsPolygon = false;  // _polygon has triangles
     mutable bool _texCoordsStale = true;
     mutable Tex2F _texCoords[4];      // tl, bl, tr, br
     // What _texCoords were worked out for, besides the members that mark them stale.
@@ -288,13 +289,18 @@ protected:
     bool _dirty = false;
     bool _recursiveDirty = false;
     Vec2 _unflippedOffsetPositionFromCenter;
-    PolygonInfo _polyInfo;
     bool _debugDraw = false;
     class DrawNode* _debugOutline = nullptr;  // owned; made while the outline shows
     std::string _fileName;
 
-    std::vector<V3F_C4B_T2F> _polyVertices;  // the polygon as drawn: coloured, flipped
-    TrianglesCommand _trianglesCommand;
+    // A polygon in place of the quad, with what drawing it needs; few sprites have one, so it
+    // is made when one is set.
+    struct Polygon {
+        PolygonInfo info;
+        std::vector<V3F_C4B_T2F> vertices;  // the polygon as drawn: coloured, flipped
+        TrianglesCommand command;
+    };
+    std::unique_ptr<Polygon> _polygon;
 };
 
 // Draws many sprites of one texture at once: its sprite children (and theirs) are its

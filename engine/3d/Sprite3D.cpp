@@ -324,8 +324,10 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     _billboardTransform = facing;
     _quadCommand.setDepthTestEnabled(true);
     _quadCommand.setDepthWriteEnabled(false);
-    _trianglesCommand.setDepthTestEnabled(true);
-    _trianglesCommand.setDepthWriteEnabled(false);
+    if (_polygon) {
+        _polygon->command.setDepthTestEnabled(true);
+        _polygon->command.setDepthWriteEnabled(false);
+    }
     if (!renderer || _batchNode || !isTranslucent()) {
         Sprite::draw(renderer, facing, flags);
         return;
@@ -334,7 +336,7 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     // of its position. The vertices are copied when the command is queued, so they are kept.
     const float distance = (anchor - Vec3(eye.m[12], eye.m[13], eye.m[14])).length();
     if (_drawsPolygon) {
-        if (setUpPolygon(facing)) draw3d::TranslucentPass::queue(renderer, &_trianglesCommand, this, true, distance);
+        if (setUpPolygon(facing)) draw3d::TranslucentPass::queue(renderer, &_polygon->command, this, true, distance);
         return;
     }
     if (_rect.size.width == 0 || _rect.size.height == 0) return;

@@ -185,7 +185,8 @@ public:
     GLProgramCache();
     ~GLProgramCache() override;
 
-    // (Re)creates the programs of the SHADER_NAME_* keys.
+    // (Re)creates the programs of the SHADER_NAME_* keys. One not made yet is compiled when it
+    // is first asked for: a project uses few of them, and each costs start-up time.
     void loadDefaultGLPrograms();
     // Compiles the default programs again (after the context was lost).
     void reloadDefaultGLPrograms();
@@ -198,7 +199,11 @@ public:
     void addGLProgram(GLProgram* program, const std::string& key);
 
 private:
-    std::unordered_map<std::string, GLProgram*> _programs;
+    // Compiles the default program of kDefaults' index into the cache.
+    GLProgram* buildDefault(size_t index) const;
+
+    mutable std::unordered_map<std::string, GLProgram*> _programs;
+    mutable uint32_t _pendingDefaults = 0;  // bits of kDefaults' indices still to be compiled
 };
 
 // A program together with the uniform and attribute values a node draws with. Values set by

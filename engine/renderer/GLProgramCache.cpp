@@ -4,6 +4,8 @@
 #include "engine/base/Log.h"
 #include "engine/renderer/GLContext.h"
 
+#include <iterator>
+
 namespace tavik2d {
 
 const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR = "PositionTextureColor";
@@ -178,6 +180,8 @@ const DefaultProgram kDefaults[] = {
     {GLProgram::SHADER_NAME_LABEL_SHADOW, kTextureColorVertex, kLabelShadowFragment, "NO_MVP"},
 };
 
+static_assert(std::size(kDefaults) <= 32, "the pending defaults are bits of one word");
+
 } // namespace
 
 GLProgramCache* GLProgramCache::getInstance() {
@@ -202,19 +206,23 @@ GLProgramCache::~GLProgramCache() {
 }
 
 void GLProgramCache::loadDefaultGLPrograms() {
-    for (const DefaultProgram& entry : kDefaults) {
-        GLProgram* program = getGLProgram(entry.key);
-        if (program) {
-            program->reset();
-        } else {
-            program = new GLProgram();
-            _programs[entry.key] = program;
-        }
-        if (program->initWithByteArrays(entry.vertex, entry.fragment, entry.defines) && hasGLContext()) {
-            program->link();
-            program->updateUniforms();
-        }
+    for (size_t index = 0; index < std::size(kDefaults); ++index) {
+        if (_programs.count(kDefaults[index].key)) buildDefault(index);
+        else _pendingDefaults |= 1u << index;
     }
+}
+
+GLProgram* GLProgramCache::buildDefault(size_t index) const {
+    const DefaultProgram& entry = kDefaults[index];
+    _pendingDefaults &= ~(1u << index);
+    GLProgram*& program = _programs[entry.key];
+    if (program) program->reset();
+    else program = new GLProgram();
+    if (program->initWithByteArrays(entry.vertex, entry.fragment, entry.defines) && hasGLContext()) {
+        program->link();
+        program->updateUniforms();
+    }
+    return program;
 }
 
 void GLProgramCache::reloadDefaultGLPrograms() { loadDefaultGLPrograms(); }
@@ -223,10 +231,16 @@ void GLProgramCache::reloadDefaultGLProgramsRelativeToLights() { loadDefaultGLPr
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
     const auto found = _programs.find(key);
-    return found == _programs.end() ? nullptr : found->second;
+    if (found != _programs.end()) return found->second;
+    for (size_t index = 0; _pendingDefaults && index < std::size(kDefaults); ++index)
+        if ((_pendingDefaults & (1u << index)) && key == kDefaults[index].key) return buildDefault(index);
+    return nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
+    // A program set under a default's key replaces the default, and removing it removes both.
+    for (size_t index = 0; index < std::size(kDefaults); ++index)
+        if (key == kDefaults[index].key) _pendingDefaults &= ~(1u << index);
     const auto found = _programs.find(key);
     if (found != _programs.end() && found->second == program) return;
     if (program) program->retain();

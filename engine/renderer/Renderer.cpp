@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace tavik2d {
 
@@ -141,11 +142,20 @@ inline uint32_t Renderer::materialOf(const BatchCommand* command) {
     return uint32_t(materials.size() - 1);
 }
 
+void Renderer::VertexArena::grow(size_t count, size_t keep) {
+    auto* grown = static_cast<V3F_C4B_T2F*>(std::malloc(count * sizeof(V3F_C4B_T2F)));
+    if (!grown) throw std::bad_alloc();
+    if (keep) std::memcpy(static_cast<void*>(grown), _data.get(), std::min(keep, _size) * sizeof(V3F_C4B_T2F));
+    _data.reset(grown);
+    _size = count;
+}
+
 inline V3F_C4B_T2F* Renderer::vertexRoom(size_t count) {
-    std::vector<V3F_C4B_T2F>& vertices = _pending.vertices;
+    VertexArena& vertices = _pending.vertices;
     // The arena only grows (it is not cleared between frames): no per-command initialising.
     if (_pending.vertexCount + count > vertices.size())
-        vertices.resize(std::max(std::max<size_t>(1024, vertices.size() * 2), _pending.vertexCount + count));
+        vertices.grow(std::max(std::max<size_t>(1024, vertices.size() * 2), _pending.vertexCount + count),
+                      _pending.vertexCount);
     V3F_C4B_T2F* room = vertices.data() + _pending.vertexCount;
     _pending.vertexCount += count;
     return room;

@@ -59,7 +59,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tavik2d {
@@ -223,10 +225,27 @@ private:
         SavedTarget saved;
     };
 
+    // Vertices by the frame. Room that grows is not written until a command fills it: a frame
+    // of many sprites keeps in memory only what it draws, not the slack of the growth.
+    class VertexArena {
+    public:
+        V3F_C4B_T2F* data() const { return _data.get(); }
+        size_t size() const { return _size; }
+        // Room for at least `count` vertices; the first `keep` stay.
+        void grow(size_t count, size_t keep);
+
+    private:
+        struct Free {
+            void operator()(V3F_C4B_T2F* memory) const { std::free(memory); }
+        };
+        std::unique_ptr<V3F_C4B_T2F, Free> _data;
+        size_t _size = 0;
+    };
+
     struct Frame {
         uint64_t serial = 0;  // unique to the frame while it is pending or drawn; else 0
         std::vector<Queue> queues;
-        std::vector<V3F_C4B_T2F> vertices;  // the first vertexCount are this frame's
+        VertexArena vertices;  // the first vertexCount are this frame's
         size_t vertexCount = 0;
         std::vector<uint32_t> indices;  // triangles' indices, relative to their first vertex
         // The materials of the batched commands as they were queued (texture and state retained):
