@@ -108,6 +108,17 @@ TEST_F(GLPrograms, TheCacheHoldsProgramsByKey) {
     EXPECT_EQ(mine->getReferenceCount(), 2u) << "the same again changes nothing";
     cache.addGLProgram(nullptr, "mine");
     EXPECT_EQ(cache.getGLProgram("mine"), nullptr) << "null removes";
+
+    // Defaults not asked for yet: one replaced or removed before then stays as it was set.
+    GLProgramCache fresh;
+    fresh.loadDefaultGLPrograms();
+    auto* replacement = new GLProgram();
+    fresh.addGLProgram(replacement, GLProgram::SHADER_NAME_POSITION_TEXTURE);
+    replacement->release();
+    fresh.addGLProgram(nullptr, GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    EXPECT_EQ(fresh.getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE), replacement);
+    EXPECT_EQ(fresh.getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR), nullptr);
+    EXPECT_NE(fresh.getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR), nullptr) << "the others still come";
     EXPECT_EQ(mine->getReferenceCount(), 1u);
     mine->release();
 }
