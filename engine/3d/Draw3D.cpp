@@ -370,12 +370,28 @@ void applyTransforms(MeshCommand& command, const Mat4& model, const Mat4& viewPr
     command.setUniformMat3("u_normalMatrix", normal3);
 }
 
-void initMeshLayout(MeshCommand& command, float globalOrder, GLProgram* program, const MeshCommand::State& state,
-                    MeshBuffer* vertices, MeshBuffer* indices) {
+namespace {
+
+// Either a bare program or a program state, over the same layout.
+template <class Program>
+void initLayout(MeshCommand& command, float globalOrder, Program* program, const MeshCommand::State& state,
+                MeshBuffer* vertices, MeshBuffer* indices) {
     command.init(globalOrder, program, state, vertices, MESH_VERTEX_FLOATS * sizeof(float),
                  {{VERTEX_ATTRIB_POSITION, 3, 0}, {VERTEX_ATTRIB_NORMAL, 3, 12}, {VERTEX_ATTRIB_TEX_COORD, 2, 24}},
                  MeshCommand::Primitive::TRIANGLES, indices,
                  indices ? MeshCommand::IndexType::U32 : MeshCommand::IndexType::NONE);
+}
+
+} // namespace
+
+void initMeshLayout(MeshCommand& command, float globalOrder, GLProgram* program, const MeshCommand::State& state,
+                    MeshBuffer* vertices, MeshBuffer* indices) {
+    initLayout(command, globalOrder, program, state, vertices, indices);
+}
+
+void initMeshLayout(MeshCommand& command, float globalOrder, GLProgramState* programState,
+                    const MeshCommand::State& state, MeshBuffer* vertices) {
+    initLayout(command, globalOrder, programState, state, vertices, nullptr);
 }
 
 MeshCommand::State stateFor(const Vec4& color) {

@@ -16,6 +16,7 @@
 namespace tavik2d {
 
 class GLProgram;
+class GLProgramState;
 class Node;
 class Ref;
 class RenderCommand;
@@ -108,6 +109,9 @@ void applyTransforms(MeshCommand& command, const Mat4& model, const Mat4& viewPr
 constexpr size_t MESH_VERTEX_FLOATS = 8;
 void initMeshLayout(MeshCommand& command, float globalOrder, GLProgram* program, const MeshCommand::State& state,
                     MeshBuffer* vertices, MeshBuffer* indices = nullptr);
+// The same layout drawn with a program state (a script's program and the uniforms it set).
+void initMeshLayout(MeshCommand& command, float globalOrder, GLProgramState* programState,
+                    const MeshCommand::State& state, MeshBuffer* vertices);
 
 // The state of a 3D draw of the given colour: opaque ones write depth and do not blend, those
 // with alpha below 1 blend over what lies behind without writing depth.

@@ -100,8 +100,15 @@ void Mesh::setTexture(const std::string& texPath) {
     setTexture(texture);
 }
 
-void Mesh::setMaterial(Material* material) { setRetained(_material, material); }
-void Mesh::setGLProgramState(GLProgramState* glProgramState) { setRetained(_glProgramState, glProgramState); }
+void Mesh::setMaterial(Material* material) {
+    setRetained(_material, material);
+    _programStateOverMaterial = false;
+}
+
+void Mesh::setGLProgramState(GLProgramState* glProgramState) {
+    setRetained(_glProgramState, glProgramState);
+    _programStateOverMaterial = true;
+}
 void Mesh::setMeshIndexData(MeshIndexData* indexdata) { setRetained(_indexData, indexdata); }
 void Mesh::setSkin(MeshSkin* skin) { setRetained(_skin, skin); }
 
@@ -127,14 +134,46 @@ bool Mesh::isTransparent(const Vec4& color) const {
     return color.w < 1.f || (blends && _translucentTexture);
 }
 
+namespace {
+
+// A draw with a script's program: its program state and the render state it carries (a
+// material's pass; null for a bare program state).
+struct ScriptPass {
+    GLProgramState* programState;
+    const RenderState* renderState;
+};
+
+bool drawable(const GLProgramState* state) { return state && state->getGLProgram(); }
+
+std::vector<ScriptPass> scriptPasses(Material* material, GLProgramState* programState, bool programStateFirst) {
+    std::vector<ScriptPass> passes;
+    auto fromMaterial = [&] {
+        const Technique* technique = material ? material->getTechnique() : nullptr;
+        if (!technique) return;
+        for (Pass* pass : technique->getPasses())
+            if (drawable(pass->getGLProgramState())) passes.push_back({pass->getGLProgramState(), pass});
+    };
+    auto fromProgramState = [&] {
+        if (drawable(programState)) passes.push_back({programState, nullptr});
+    };
+    if (programStateFirst) fromProgramState(); else fromMaterial();
+    if (passes.empty()) {
+        if (programStateFirst) fromMaterial(); else fromProgramState();
+    }
+    return passes;
+}
+
+} // namespace
+
 void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags,
                 unsigned int lightMask, const Vec4& color, bool forceDepthWrite) {
     (void)flags;
     if (!_visible) return;
     ++_drawCount;
     if (!renderer || _positions.empty()) return;
-    GLProgram* program = draw3d::program(draw3d::Program::MESH);
-    if (!program) return;
+    const std::vector<ScriptPass> passes = scriptPasses(_material, _glProgramState, _programStateOverMaterial);
+    GLProgram* program = passes.empty() ? draw3d::program(draw3d::Program::MESH) : nullptr;
+    if (passes.empty() && !program) return;
     if (_verticesDirty) {
         std::vector<float> vertices;
         vertices.reserve(_positions.size() * draw3d::MESH_VERTEX_FLOATS);
@@ -154,23 +193,56 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     state.cullFace = _cullFaceEnabled;
     state.cullFaceMode = _cullFace;
     state.blend = _blendFunc;
-    draw3d::initMeshLayout(_command, globalZ, program, state, &_vertexBuffer);
-    _command.setTexture(0, _texture, "u_texture");
-    draw3d::applyTransforms(_command, transform, view.viewProjection);
-    _command.setUniform("u_color", color);
-    draw3d::applyLights(_command, draw3d::gatherLights(nullptr, lightMask));
-    // Forced into the 2D order, the mesh draws where it stands in the tree, translucent or not,
-    // so that 2D nodes after it cover it.
-    if (_force2DQueue) {
-        renderer->addCommand(&_command);
-        return;
-    }
+    const draw3d::Lights lights = draw3d::gatherLights(nullptr, lightMask);
     // Translucent meshes go after the opaque ones, the farthest first: their distance is that of
     // their box's centre.
     const Vec3 centre = _aabb.isEmpty() ? Vec3::ZERO : _aabb.getCenter();
     Vec3 at;
     transform.transformPoint(centre, &at);
-    draw3d::TranslucentPass::queue(renderer, &_command, this, translucent, (at - view.eye).length());
+    const float distance = (at - view.eye).length();
+    auto queue = [&](MeshCommand& command, bool commandTranslucent) {
+        // Forced into the 2D order, the mesh draws where it stands in the tree, translucent or
+        // not, so that 2D nodes after it cover it.
+        if (_force2DQueue) {
+            renderer->addCommand(&command);
+            return;
+        }
+        draw3d::TranslucentPass::queue(renderer, &command, this, commandTranslucent, distance);
+    };
+    auto fill = [&](MeshCommand& command, Texture2D* texture) {
+        draw3d::applyTransforms(command, transform, view.viewProjection);
+        command.setUniform("u_color", color);
+        draw3d::applyLights(command, lights);
+        command.setTexture(0, texture, "u_texture");
+    };
+    if (passes.empty()) {
+        draw3d::initMeshLayout(_command, globalZ, program, state, &_vertexBuffer);
+        fill(_command, _texture);
+        queue(_command, translucent);
+        return;
+    }
+
+    // A script's program: each pass in turn, over the mesh's own draw state.
+    while (_passCommands.size() < passes.size()) _passCommands.push_back(std::make_unique<MeshCommand>());
+    Mat4 modelViewProjection;
+    Mat4::multiply(view.viewProjection, transform, &modelViewProjection);
+    for (size_t i = 0; i < passes.size(); ++i) {
+        MeshCommand& command = *_passCommands[i];
+        MeshCommand::State passState = state;
+        // The mesh's own texture, or else the nearest one of the pass's tree.
+        Texture2D* texture = _texture;
+        if (passes[i].renderState) {
+            passes[i].renderState->applyTo(passState);
+            for (const RenderState* s = passes[i].renderState; s && !texture; s = s->getParent())
+                texture = s->getTexture();
+        }
+        draw3d::initMeshLayout(command, globalZ, passes[i].programState, passState, &_vertexBuffer);
+        fill(command, texture);
+        command.setUniform(GLProgram::UNIFORM_NAME_SAMPLER0, 0);
+        command.setUniform(GLProgram::UNIFORM_NAME_MV_MATRIX, transform);
+        command.setUniform(GLProgram::UNIFORM_NAME_MVP_MATRIX, modelViewProjection);
+        queue(command, translucent && !passState.depthWrite);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine/renderer/VertexRecords.h"
 
 #include <cstdint>
+#include <memory>
 #include <sys/types.h>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ public:
     // Through the texture cache; a path that does not load leaves no texture.
     void setTexture(const std::string& texPath);
     Texture2D* getTexture() const { return _texture; }
+    // What the mesh draws with instead of the built-in program: a material (each pass of its
+    // current technique, with the pass's program, uniforms, texture and render states) or one
+    // program state. The one set last wins; with neither (or one without a program) the mesh
+    // draws as built in. Either program gets the built-in matrices (TV_MVPMatrix takes the
+    // mesh's corners to the screen), the mesh's texture on unit 0 (TV_Texture0, u_texture) and
+    // what the built-in program takes (u_model, u_viewProjection, u_normalMatrix, u_color, the
+    // lights); uniforms set on the program state win over these.
     void setMaterial(Material* material);
     Material* getMaterial() const { return _material; }
     void setGLProgramState(GLProgramState* glProgramState);
@@ -119,6 +127,9 @@ private:
                     const std::vector<Vec2>& texCoords);
 
     MeshCommand _command;
+    // One per pass drawn with a script's program, grown to the most passes drawn at once.
+    std::vector<std::unique_ptr<MeshCommand>> _passCommands;
+    bool _programStateOverMaterial = false;  // which of the two was set last
     MeshBuffer _vertexBuffer;  // position, normal, texture coordinates of each corner
     bool _verticesDirty = true;
 };

@@ -146,6 +146,16 @@ void RenderStateBlock::bind() {
     if (_bits & DEPTH_FUNC) glDepthFunc(_depthFunction);
 }
 
+void RenderStateBlock::applyTo(MeshCommand::State& state) const {
+    if (_bits & BLEND_FUNC) state.blend = _blendFunc;
+    if ((_bits & BLEND) && !_blendEnabled) state.blend = BlendFunc::DISABLE;
+    if (_bits & CULL_FACE) state.cullFace = _cullFaceEnabled;
+    if (_bits & CULL_FACE_SIDE) state.cullFaceMode = _cullFaceSide;
+    if (_bits & DEPTH_TEST) state.depthTest = _depthTestEnabled;
+    if (_bits & DEPTH_WRITE) state.depthWrite = _depthWriteEnabled;
+    if (_bits & DEPTH_FUNC) state.depthFunc = _depthFunction;
+}
+
 void RenderStateBlock::setBlend(bool enabled) {
     _blendEnabled = enabled;
     _bits |= BLEND;
@@ -255,6 +265,13 @@ void RenderState::bind(Pass* pass) {
     StateBlock::getDefault()->bind();
     for (auto at = chain.rbegin(); at != chain.rend(); ++at)
         if ((*at)->_state) (*at)->_state->bind();
+}
+
+void RenderState::applyTo(MeshCommand::State& state) const {
+    std::vector<const RenderState*> chain;
+    for (const RenderState* at = this; at; at = at->_parent) chain.push_back(at);
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at)
+        if ((*at)->_state) (*at)->_state->applyTo(state);
 }
 
 RenderState* RenderState::getTopmost(RenderState* below) {

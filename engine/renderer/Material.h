@@ -6,6 +6,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Color.h"
 #include "engine/base/Vector.h"
+#include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/VertexAttribBinding.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
 
     // Applies the settings that were set (to GL, when a context exists).
     void bind();
+    // Puts the settings that were set over a mesh draw's state (which has no winding: meshes
+    // are counter-clockwise).
+    void applyTo(MeshCommand::State& state) const;
     // What bind applies when GL is asked: the set settings over the default block's.
     bool isBlendEnabled() const { return _blendEnabled; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
@@ -101,6 +105,9 @@ public:
     void setTexture(Texture2D* texture);
     // Applies the state blocks from the top of pass's tree down to pass (pass null: nothing).
     void bind(Pass* pass);
+    // The blocks of this state's tree, from the top down to this state, over a mesh draw's state:
+    // what was set wins, the rest stays as the draw has it.
+    void applyTo(MeshCommand::State& state) const;
     // The state directly below `below` on the way up from this one (the root when below is null
     // or not above this state); this state itself when it has no parent.
     RenderState* getTopmost(RenderState* below);

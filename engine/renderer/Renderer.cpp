@@ -665,7 +665,6 @@ void Renderer::drawMesh(MeshCommand* mesh) {
     }
     if (mesh->_programState) {
         mesh->_programState->applyGLProgram(Mat4::IDENTITY);
-        mesh->_programState->applyUniforms();
     } else {
         program->use();
     }
@@ -674,19 +673,24 @@ void Renderer::drawMesh(MeshCommand* mesh) {
         const GLint location = program->getUniformLocation(uniform.name);
         if (location < 0) continue;
         const float* v = mesh->_uniformData.data() + uniform.offset;
+        // Through the program's record of its uniforms, so that a program state setting the
+        // same uniform later (or another draw of the program) is not skipped as already sent.
+        const auto n = unsigned(uniform.count);
         switch (uniform.kind) {
-        case MeshCommand::Uniform::Kind::INT: glUniform1i(location, GLint(v[0])); break;
-        case MeshCommand::Uniform::Kind::FLOAT: glUniform1fv(location, uniform.count, v); break;
-        case MeshCommand::Uniform::Kind::VEC3: glUniform3fv(location, uniform.count, v); break;
-        case MeshCommand::Uniform::Kind::VEC4: glUniform4fv(location, uniform.count, v); break;
-        case MeshCommand::Uniform::Kind::MAT3: glUniformMatrix3fv(location, uniform.count, GL_FALSE, v); break;
-        case MeshCommand::Uniform::Kind::MAT4: glUniformMatrix4fv(location, uniform.count, GL_FALSE, v); break;
+        case MeshCommand::Uniform::Kind::INT: program->setUniformLocationWith1i(location, GLint(v[0])); break;
+        case MeshCommand::Uniform::Kind::FLOAT: program->setUniformLocationWith1fv(location, v, n); break;
+        case MeshCommand::Uniform::Kind::VEC3: program->setUniformLocationWith3fv(location, v, n); break;
+        case MeshCommand::Uniform::Kind::VEC4: program->setUniformLocationWith4fv(location, v, n); break;
+        case MeshCommand::Uniform::Kind::MAT3: program->setUniformLocationWithMatrix3fv(location, v, n); break;
+        case MeshCommand::Uniform::Kind::MAT4: program->setUniformLocationWithMatrix4fv(location, v, n); break;
         case MeshCommand::Uniform::Kind::PASS_VIEW_PROJECTION:
-            glUniformMatrix4fv(location, 1, GL_FALSE,
-                               Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m);
+            program->setUniformLocationWithMatrix4fv(
+                location, Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m, 1);
             break;
         }
     }
+    // What a script set on the program state wins over what the command fills in for it.
+    if (mesh->_programState) mesh->_programState->applyUniforms();
     for (unsigned int unit = 0; unit < MeshCommand::kUnits; ++unit) {
         if (!mesh->_slots[unit].used) continue;
         glActiveTexture(GL_TEXTURE0 + unit);

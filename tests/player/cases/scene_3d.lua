@@ -8,22 +8,7 @@ local T = require "playertest"
 local USER1 = 2
 local BLACK = {0, 0, 0}
 
--- A scene whose nodes only a perspective camera (60 degrees, the window's aspect) sees.
-local function scene3d(nodes, eye, target)
-  local scene = tv.Scene:create()
-  local size = tv.Director:getInstance():getWinSize()
-  local camera = tv.Camera:createPerspective(60, size.width / size.height, 0.1, 500)
-  camera:setCameraFlag(USER1)
-  camera:setDepth(1)
-  camera:setPosition3D(eye or {x = 0, y = 0, z = 3})
-  camera:lookAt(target or {x = 0, y = 0, z = 0})
-  scene:addChild(camera)
-  for _, node in ipairs(nodes) do
-    node:setCameraMask(USER1)
-    scene:addChild(node)
-  end
-  return scene, camera
-end
+local scene3d = T.scene3d
 
 local function brightness(pixel) return pixel[1] + pixel[2] + pixel[3] end
 

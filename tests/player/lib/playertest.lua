@@ -105,6 +105,24 @@ function playertest.show(scene)
   playertest.frames(2)
 end
 
+-- A new scene whose nodes only its perspective camera (60 degrees, the window's aspect, flag
+-- USER1 = 2) sees, from eye (default z = 3) towards target (default the origin); and the camera.
+function playertest.scene3d(nodes, eye, target)
+  local scene = tv.Scene:create()
+  local size = director:getWinSize()
+  local camera = tv.Camera:createPerspective(60, size.width / size.height, 0.1, 500)
+  camera:setCameraFlag(2)
+  camera:setDepth(1)
+  camera:setPosition3D(eye or {x = 0, y = 0, z = 3})
+  camera:lookAt(target or {x = 0, y = 0, z = 0})
+  scene:addChild(camera)
+  for _, node in ipairs(nodes) do
+    node:setCameraMask(2)
+    scene:addChild(node)
+  end
+  return scene, camera
+end
+
 -- A new scene holding node at the design point (x, y).
 function playertest.sceneWith(node, x, y)
   local scene = tv.Scene:create()

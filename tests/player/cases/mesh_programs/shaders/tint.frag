@@ -1,0 +1,4 @@
+uniform vec4 u_tint;
+void main() {
+    gl_FragColor = u_tint;
+}
