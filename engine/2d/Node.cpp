@@ -5,6 +5,7 @@
 #include "engine/2d/Component.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/SceneSimulation.h"
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/ActionTargets.h"
@@ -832,6 +833,42 @@ void Node::onExitTransitionDidStart() {
         if (child->_parent == this) child->onExitTransitionDidStart();
     sendLifecycleEventToScript(kNodeOnExitTransitionDidStart);
     release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Physics
+
+void Node::setPhysicsBody(NodeBody* body) {
+    if (body == _physicsBody) return;
+    if (body && body->getNode()) body->getNode()->setPhysicsBody(nullptr);
+    if (NodeBody* old = _physicsBody) {
+        _physicsBody = nullptr;
+        old->removeFromWorld();
+        old->setNode(nullptr);
+        old->release();
+    }
+    if (!body) return;
+    body->retain();
+    _physicsBody = body;
+    body->setNode(this);
+    if (_running) enterPhysicsWorld();
+}
+
+PhysicsBody* Node::getPhysicsBody() const {
+    return _physicsBody ? _physicsBody->asPhysicsBody() : nullptr;
+}
+
+void Node::removeFromPhysicsWorld() {
+    if (_physicsBody) _physicsBody->removeFromWorld();
+    for (Node* child : _children) child->removeFromPhysicsWorld();
+}
+
+void Node::enterPhysicsWorld() {
+    if (_physicsBody) _physicsBody->joinWorldOf(getScene());
+}
+
+void Node::exitPhysicsWorld() {
+    if (_physicsBody) _physicsBody->removeFromWorld();
 }
 
 void Node::onExit() {

@@ -26,6 +26,7 @@ class Component;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class NodeBody;
 class PhysicsBody;
 class Renderer;
 class Scene;
@@ -366,8 +367,8 @@ public:
     // --- Physics ----------------------------------------------------------------------------
     // The body (retained) moves with the node; it takes part in the physics world of the
     // node's scene while the node runs. A body of another node is taken from it; null detaches.
-    void setPhysicsBody(PhysicsBody* body);
-    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    void setPhysicsBody(NodeBody* body);
+    PhysicsBody* getPhysicsBody() const;
     // Takes the bodies of the node and its descendants out of their world; the nodes keep them.
     void removeFromPhysicsWorld();
 
@@ -497,7 +498,7 @@ protected:
     const Callbacks& callbacksOrNone() const;
     void runCallback(std::function<void()> Callbacks::*which);
 
-    PhysicsBody* _physicsBody = nullptr;
+    NodeBody* _physicsBody = nullptr;
 
 private:
     // The children as they were when a visit of them started, kept only once they change during

@@ -4,6 +4,7 @@
 #include "engine/2d/Camera.h"
 #include "engine/3d/Draw3D.h"
 #include "engine/base/Director.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
@@ -25,6 +26,66 @@ Scene::Scene() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
     if (Camera* camera = _defaultCamera.camera) camera->setScene(this);
     _projectionSeen = Director::getInstance()->getProjectionGeneration();
+}
+
+Scene::~Scene() {
+    // No camera may keep naming a dead scene.
+    std::vector<Camera*> cameras;
+    cameras.swap(_namingCameras);
+    for (Camera* camera : cameras) camera->_scene = nullptr;
+    delete _physicsWorld;
+    safeRelease(_physics3DWorld);
+    safeRelease(_navMesh);
+    safeRelease(_physics3DDebugCamera);
+    safeRelease(_navMeshDebugCamera);
+}
+
+void Scene::setPhysicsWorld(SceneWorld* world) {
+    if (world != _physicsWorld) {
+        delete _physicsWorld;
+        _physicsWorld = world;
+    }
+    _withPhysics = true;
+}
+
+void Scene::setPhysics3DSimulation(SceneSimulation* world) {
+    setRetained(_physics3DWorld, world);
+}
+
+void Scene::setNavMeshSimulation(SceneSimulation* navMesh) {
+    setRetained(_navMesh, navMesh);
+}
+
+void Scene::setPhysics3DDebugCamera(Camera* camera) {
+    setRetained(_physics3DDebugCamera, camera);
+}
+
+void Scene::setNavMeshDebugCamera(Camera* camera) {
+    setRetained(_navMeshDebugCamera, camera);
+}
+
+void Scene::stepPhysics() {
+    Director* director = Director::getInstance();
+    if (director->isPaused()) return;
+    const float dt = director->getDeltaTime();
+    if (_physicsWorld) _physicsWorld->update(dt);
+    // A script called from a step may take the 3D world's or the mesh's place: each steps held.
+    for (SceneSimulation* simulation : {_physics3DWorld, _navMesh}) {
+        if (!simulation) continue;
+        simulation->retain();
+        simulation->stepWithScene(dt);
+        simulation->release();
+    }
+}
+
+void Scene::drawSimulationDebug(Renderer* renderer, Camera* camera) {
+    // The 2D world's picture is part of the 2D scene: the cameras that draw its nodes draw it.
+    if (_physicsWorld && renderer && camera && (static_cast<int>(camera->getCameraFlag()) & static_cast<int>(CameraFlag::DEFAULT)))
+        _physicsWorld->debugDraw(renderer);
+    const std::pair<SceneSimulation*, Camera*> pictures[] = {{_physics3DWorld, _physics3DDebugCamera},
+                                                             {_navMesh, _navMeshDebugCamera}};
+    for (const auto& [simulation, debugCamera] : pictures)
+        if (simulation && debugCamera == camera) simulation->drawDebugWithScene(renderer);
 }
 
 Scene* Scene::createWithSize(const Size& size) {

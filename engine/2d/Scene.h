@@ -2,16 +2,13 @@
 #pragma once
 
 #include "engine/2d/Node.h"
+#include "engine/2d/SceneSimulation.h"
 #include "engine/base/CreateFunc.h"
 
 namespace tavik2d {
 
 class Camera;
 class EventCustom;
-class NavMesh;
-class Physics3DWorld;
-class PhysicsWorld;
-class SceneSimulation;
 
 // A scene fills the view: its content size is the director's win size, and its position is
 // its origin (the anchor point is ignored for positioning).
@@ -24,25 +21,28 @@ public:
     bool init() override;
     bool initWithSize(const Size& size);
 
-    // A scene with a physics world, which it owns and steps with the director's frames.
-    static Scene* createWithPhysics();
-    bool initWithPhysics();
-    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
+    // A scene with physics owns its 2D world and steps it with the director's frames; the 2D
+    // physics library makes such scenes (createSceneWithPhysics) and their worlds.
+    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld ? _physicsWorld->asPhysicsWorld() : nullptr; }
+    // Takes the world (owned; a world the scene had is deleted) and makes this a scene with physics.
+    void setPhysicsWorld(SceneWorld* world);
+    bool isWithPhysics() const { return _withPhysics; }
     ~Scene() override;
 
-    // The 3D physics world of a scene made with physics (null for other scenes), made when first
-    // asked for by a script or by a physics component entering the scene; it steps with the
-    // director's frames. Defined by the 3D physics library.
-    Physics3DWorld* getPhysics3DWorld();
+    // The 3D physics world (retained) of a scene made with physics, which the 3D physics library
+    // makes when first asked for by a script or by a physics component entering the scene; it
+    // steps with the director's frames.
+    SceneSimulation* getPhysics3DSimulation() const { return _physics3DWorld; }
+    void setPhysics3DSimulation(SceneSimulation* world);
     // The camera the 3D world's debug picture is drawn for (retained); null draws none.
     void setPhysics3DDebugCamera(Camera* camera);
     Camera* getPhysics3DDebugCamera() const { return _physics3DDebugCamera; }
 
-    // The navigation mesh (retained) that the scene updates with the director's frames; agents
-    // and obstacles of nodes in the scene join it, now and as they enter. Defined by the
-    // navigation library.
-    void setNavMesh(NavMesh* navMesh);
-    NavMesh* getNavMesh() const;
+    // The navigation mesh (retained) that the scene updates with the director's frames; the
+    // navigation library sets it (setSceneNavMesh) and lets agents and obstacles of nodes in the
+    // scene join it.
+    SceneSimulation* getNavMeshSimulation() const { return _navMesh; }
+    void setNavMeshSimulation(SceneSimulation* navMesh);
     // The camera the mesh's debug picture is drawn for (retained); null draws none.
     void setNavMeshDebugCamera(Camera* camera);
     Camera* getNavMeshDebugCamera() const { return _navMeshDebugCamera; }
@@ -88,7 +88,7 @@ protected:
     DefaultCamera _defaultCamera;
     unsigned int _projectionSeen = 0;  // the director's projection the default camera was set for
     bool _cameraOrderDirty = true;
-    PhysicsWorld* _physicsWorld = nullptr;
+    SceneWorld* _physicsWorld = nullptr;  // owned
     bool _withPhysics = false;
     SceneSimulation* _physics3DWorld = nullptr;  // retained
     SceneSimulation* _navMesh = nullptr;         // retained

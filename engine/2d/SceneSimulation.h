@@ -1,14 +1,44 @@
-// What a scene runs with its frames besides its 2D physics: a 3D physics world, a navigation mesh.
+// What nodes and scenes run with besides their own tree: a node's 2D body; a scene's 2D and 3D
+// physics worlds and its navigation mesh.
 #pragma once
 
 #include "engine/base/Ref.h"
 
 namespace tavik2d {
 
+class Node;
+class PhysicsBody;
+class PhysicsWorld;
 class Renderer;
+class Scene;
 
-// The 3D physics and the navigation live in libraries above the engine; a scene reaches them
-// only through this face, and retains what it holds of them.
+// The physics and the navigation live in libraries above the scene graph; nodes and scenes reach
+// them only through these faces, which those libraries' classes implement.
+
+// A 2D physics body as its node holds it (retained).
+class NodeBody : public Ref {
+public:
+    virtual PhysicsBody* asPhysicsBody() = 0;
+    virtual Node* getNode() const = 0;
+    virtual void setNode(Node* node) = 0;
+    // Joins the 2D world of the scene, when the scene has one.
+    virtual void joinWorldOf(const Scene* scene) = 0;
+    // Leaves its world (the node keeps the body).
+    virtual void removeFromWorld() = 0;
+};
+
+// A scene's 2D physics world, owned by the scene.
+class SceneWorld {
+public:
+    virtual ~SceneWorld() = default;
+    virtual PhysicsWorld* asPhysicsWorld() = 0;
+    // One frame of dt seconds of the running scene (not called while the director is paused).
+    virtual void update(float dt) = 0;
+    // Queues the debug picture of what debug drawing is on for.
+    virtual void debugDraw(Renderer* renderer) = 0;
+};
+
+// A 3D physics world or a navigation mesh that a scene steps with its frames (retained).
 class SceneSimulation : public Ref {
 public:
     // One frame of dt seconds of the running scene (not called while the director is paused).

@@ -20,6 +20,7 @@ namespace tavik2d {
 class NavMesh;
 class Node;
 class Renderer;
+class Scene;
 
 // Which way positions flow between a component and its node on each mesh update.
 enum class NavMeshAgentSyncFlag { NONE = 0, NODE_TO_AGENT = 1, AGENT_TO_NODE = 2, NODE_AND_NODE = 3 };
@@ -221,5 +222,10 @@ protected:
     bool _isDebugDrawEnabled = false;
     DebugLines _debugLines;
 };
+
+// The navigation mesh (retained) that the scene updates with the director's frames (null for
+// none); agents and obstacles of nodes in the scene join it, now and as they enter.
+NavMesh* getSceneNavMesh(const Scene* scene);
+void setSceneNavMesh(Scene* scene, NavMesh* navMesh);
 
 } // namespace tavik2d

@@ -9,23 +9,19 @@ namespace tavik2d {
 namespace {
 
 NavMesh* sceneMeshOf(const Node* node) {
-    const Scene* scene = node ? node->getScene() : nullptr;
-    return scene ? scene->getNavMesh() : nullptr;
+    return getSceneNavMesh(node ? node->getScene() : nullptr);
 }
 
 } // namespace
 
-NavMesh* Scene::getNavMesh() const {
-    return static_cast<NavMesh*>(_navMesh);
+NavMesh* getSceneNavMesh(const Scene* scene) {
+    return scene ? static_cast<NavMesh*>(scene->getNavMeshSimulation()) : nullptr;
 }
 
-void Scene::setNavMesh(NavMesh* navMesh) {
-    if (navMesh == getNavMesh()) return;
-    safeRetain(navMesh);
-    SceneSimulation* old = _navMesh;
-    _navMesh = navMesh;
-    safeRelease(old);
-    if (navMesh) navMesh->adoptTree(this);
+void setSceneNavMesh(Scene* scene, NavMesh* navMesh) {
+    if (!scene || navMesh == getSceneNavMesh(scene)) return;
+    scene->setNavMeshSimulation(navMesh);
+    if (navMesh) navMesh->adoptTree(scene);
 }
 
 void NavMesh::adoptTree(Node* node) {

@@ -1,6 +1,7 @@
 // Physics bodies: the rigid bodies of the 2D physics, made of shapes and attached to nodes.
 #pragma once
 
+#include "engine/2d/SceneSimulation.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
@@ -28,7 +29,7 @@ constexpr float PHYSICS_INFINITY = FLT_MAX;
 // A dynamic body responds to gravity, forces and collisions; a static one stays where it is put.
 // Its mass and moment are the sums of its shapes' (each counted when added with
 // addMassAndMoment) until set; a body without either has the defaults below.
-class PhysicsBody : public Ref {
+class PhysicsBody : public NodeBody {
 public:
     static constexpr float MASS_DEFAULT = 1.0f;
     static constexpr float MOMENT_DEFAULT = 200.0f;
@@ -157,16 +158,19 @@ public:
     // The body's angle there, in radians counter-clockwise (the library's measure).
     double placeAngle() const;
 
-    Node* getNode() const { return _node; }
+    Node* getNode() const override { return _node; }
     PhysicsWorld* getWorld() const { return _world; }
     const std::vector<PhysicsJoint*>& getJoints() const { return _joints; }
     cpBody* getCPBody() const { return _cpBody; }
     // Leaves the world (the node keeps the body).
-    void removeFromWorld();
+    void removeFromWorld() override;
 
     // --- Engine side --------------------------------------------------------------------------
     // Set by Node::setPhysicsBody.
-    void setNode(Node* node);
+    void setNode(Node* node) override;
+    PhysicsBody* asPhysicsBody() override { return this; }
+    // As its node enters a scene.
+    void joinWorldOf(const Scene* scene) override;
     // Set by the world that takes the body in or lets it go.
     void setWorld(PhysicsWorld* world) { _world = world; }
     void addJoint(PhysicsJoint* joint);

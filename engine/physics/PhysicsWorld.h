@@ -1,6 +1,7 @@
 // The physics world: the simulation of one scene's bodies and joints, its queries and contacts.
 #pragma once
 
+#include "engine/2d/SceneSimulation.h"
 #include "engine/3d/DebugLines.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Vec.h"
@@ -61,7 +62,7 @@ private:
 // carry them when those enter the scene; the world retains them. Changes that the simulation
 // cannot take while it steps or queries (bodies, shapes and joints coming and going, a body's
 // kind) wait until it has finished.
-class PhysicsWorld {
+class PhysicsWorld : public SceneWorld {
 public:
     static constexpr int DEBUGDRAW_NONE = 0x00;
     static constexpr int DEBUGDRAW_SHAPE = 0x01;
@@ -77,7 +78,8 @@ public:
 
     // The world of a scene (made by the scene).
     explicit PhysicsWorld(Scene* scene);
-    ~PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld* asPhysicsWorld() override { return this; }
 
     // --- Bodies -------------------------------------------------------------------------------
     // A body in another world leaves it first.
@@ -127,14 +129,14 @@ public:
     // kMostTicks, each in substeps); ignored while the world is already stepping.
     void step(float delta);
     // The frame's update: a step when auto step is on, every updateRate frames.
-    void update(float delta);
+    void update(float delta) override;
 
     // What the scene's passes of cameras that draw default-mask nodes show of the world (see
     // PhysicsDebugDraw).
     int getDebugDrawMask() const { return _debugDrawMask; }
     void setDebugDrawMask(int mask) { _debugDrawMask = mask; }
     // Queues the debug picture of the mask into the renderer (the director's when null).
-    void debugDraw(Renderer* renderer);
+    void debugDraw(Renderer* renderer) override;
     Scene* getScene() const { return _scene; }
 
     // --- Engine side --------------------------------------------------------------------------
@@ -198,6 +200,11 @@ private:
     int _debugDrawMask = DEBUGDRAW_NONE;
     std::unique_ptr<PhysicsDebugDraw> _debugDraw;
 };
+
+// A scene with a physics world, which it owns and steps with the director's frames.
+Scene* createSceneWithPhysics();
+// Initialises the scene (Scene::init) and gives it a world when it has none.
+bool initSceneWithPhysics(Scene* scene);
 
 // Scripts hold worlds, joints and the solver records without reference counting; the engine
 // tells the script side when one of them ends, so that what the scripts hold can be emptied.

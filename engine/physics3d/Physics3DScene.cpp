@@ -7,17 +7,22 @@
 
 namespace tavik2d {
 
-Physics3DWorld* Scene::getPhysics3DWorld() {
-    // Only scenes made with physics have one; the scene holds the first reference.
-    if (!_physics3DWorld && _withPhysics) _physics3DWorld = new Physics3DWorld();
-    return static_cast<Physics3DWorld*>(_physics3DWorld);
+Physics3DWorld* getPhysics3DWorld(Scene* scene) {
+    if (!scene) return nullptr;
+    // Only scenes made with physics have one; the scene holds the only reference.
+    if (!scene->getPhysics3DSimulation() && scene->isWithPhysics()) {
+        auto* world = new Physics3DWorld();
+        scene->setPhysics3DSimulation(world);
+        world->release();
+    }
+    return static_cast<Physics3DWorld*>(scene->getPhysics3DSimulation());
 }
 
 namespace {
 
 Physics3DWorld* sceneWorldOf(const Node* node) {
     Scene* scene = node ? node->getScene() : nullptr;
-    return scene ? scene->getPhysics3DWorld() : nullptr;
+    return getPhysics3DWorld(scene);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ class Physics3DConstraint;
 class Physics3DDebugDrawer;
 class Physics3DObject;
 class Renderer;
+class Scene;
 
 // The world retains the objects and constraints added to it. Collision callbacks and component
 // synchronisation run after the library's step, never inside it, so a callback may add and remove
@@ -115,5 +116,10 @@ private:
     bool _stepping = false;
     std::unique_ptr<Physics3DDebugDrawer> _debugDrawer;
 };
+
+// The 3D physics world of a scene made with physics (null for other scenes), made when first
+// asked for by a script or by a physics component entering the scene; it steps with the
+// director's frames.
+Physics3DWorld* getPhysics3DWorld(Scene* scene);
 
 } // namespace tavik2d

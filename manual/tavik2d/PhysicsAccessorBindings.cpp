@@ -76,7 +76,7 @@ int lua_tavik_Scene_createWithPhysics(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 0)
         return countError(L, "tv.Scene:createWithPhysics", argc, 0, "%s has wrong number of arguments: %d, was expecting %d\n ");
-    return pushObject(L, Scene::createWithPhysics(), "tv.Scene");
+    return pushObject(L, createSceneWithPhysics(), "tv.Scene");
 }
 
 int lua_tavik_Scene_getPhysicsWorld(lua_State* L) {
@@ -87,12 +87,12 @@ int lua_tavik_Scene_getPhysicsWorld(lua_State* L) {
 int lua_tavik_Scene_getPhysics3DWorld(lua_State* L) {
     return pushGot<Scene, Physics3DWorld>(L, "tv.Scene", "tv.Scene:getPhysics3DWorld",
                                           "lua_tavik_Scene_getPhysics3DWorld",
-                                          [](Scene* scene) { return scene->getPhysics3DWorld(); }, "tv.Physics3DWorld");
+                                          [](Scene* scene) { return getPhysics3DWorld(scene); }, "tv.Physics3DWorld");
 }
 
 int lua_tavik_Scene_getNavMesh(lua_State* L) {
     return pushGot<Scene, NavMesh>(L, "tv.Scene", "tv.Scene:getNavMesh", "lua_tavik_Scene_getNavMesh",
-                                   [](Scene* scene) { return scene->getNavMesh(); }, "tv.NavMesh");
+                                   [](Scene* scene) { return getSceneNavMesh(scene); }, "tv.NavMesh");
 }
 
 int lua_tavik_Scene_setNavMesh(lua_State* L) {
@@ -100,7 +100,7 @@ int lua_tavik_Scene_setNavMesh(lua_State* L) {
     Scene* scene = self<Scene>(L, "tv.Scene", binding);
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, "tv.Scene:setNavMesh", argc, 1, kMemberCountError);
-    scene->setNavMesh(objectArgument<NavMesh>(L, 2, "tv.NavMesh", binding));
+    setSceneNavMesh(scene, objectArgument<NavMesh>(L, 2, "tv.NavMesh", binding));
     return returnSelf(L);
 }
 

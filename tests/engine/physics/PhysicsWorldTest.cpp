@@ -25,7 +25,7 @@ namespace {
 class Physics : public nodetest::EngineTest {
 protected:
     void SetUp() override {
-        scene = Scene::createWithPhysics();
+        scene = createSceneWithPhysics();
         world = scene->getPhysicsWorld();
         director()->runWithScene(scene);
         frame();  // the scene enters
@@ -338,7 +338,7 @@ void remember(PhysicsPlainObject kind, void* object) {
 TEST_F(Physics, JointsAndWorldsTellTheScriptSideWhenTheyEnd) {
     forgotten().clear();
     setPhysicsForgetHook(remember);
-    Scene* other = Scene::createWithPhysics();
+    Scene* other = createSceneWithPhysics();
     other->retain();
     PhysicsWorld* otherWorld = other->getPhysicsWorld();
     PhysicsBody* a = PhysicsBody::create();
