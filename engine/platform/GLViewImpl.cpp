@@ -9,8 +9,8 @@
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/GLContext.h"
 #include "engine/platform/GLSurfaceFormat.h"
-#include "engine/renderer/GLContext.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -6,7 +6,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "engine/renderer/GLProgram.h"
 
 #include "engine/base/Log.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 
 #include <iterator>
 

@@ -7,7 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Properties.h"
 #include "engine/base/RetainedSlot.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/VertexAttribBinding.h"

@@ -4,7 +4,7 @@
 #include "engine/renderer/MeshCommand.h"
 
 #include "engine/base/RetainedSlot.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Texture.h"

@@ -5,7 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
 

@@ -6,7 +6,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"

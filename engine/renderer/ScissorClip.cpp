@@ -4,7 +4,7 @@
 #include "engine/renderer/ScissorClip.h"
 
 #include "engine/base/Director.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 
 #include <algorithm>
 #include <cmath>

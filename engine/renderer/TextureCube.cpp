@@ -5,8 +5,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLContext.h"
 #include "engine/platform/Image.h"
-#include "engine/renderer/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 
 namespace tavik2d {

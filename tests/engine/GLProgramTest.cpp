@@ -5,7 +5,7 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 
 #include <gtest/gtest.h>

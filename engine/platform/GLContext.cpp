@@ -1,5 +1,5 @@
 // The context check: GLX's current context and GLEW's loaded entry points.
-#include "engine/renderer/GLContext.h"
+#include "engine/platform/GLContext.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
