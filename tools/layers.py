@@ -38,6 +38,7 @@ LAYERS = {
     "navmesh": ["3d"],
     "studio": ["ui", "spine", "audio"],
     "extension": ["ui", "network"],
+    "app": ["2d"],
 }
 
 # Arrows against the layering that are still to be removed: (from, to).

@@ -6,8 +6,8 @@
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/2d/Node.h"
+#include "engine/app/Utils.h"
 #include "engine/base/Mat4.h"
-#include "engine/base/Utils.h"
 
 namespace tavik2d::manual {
 

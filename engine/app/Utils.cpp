@@ -1,5 +1,5 @@
 // Engine helpers that scripts reach through tv.utils.
-#include "engine/base/Utils.h"
+#include "engine/app/Utils.h"
 
 #include "engine/2d/Node.h"
 #include "engine/base/Director.h"
