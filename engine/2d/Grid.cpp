@@ -192,8 +192,8 @@ void GridBase::blit(Renderer* renderer, float globalOrder) {
     // A mesh out of its plane (a page turning, a flip, waves in depth, tiles lifted) draws with
     // the depth buffer of the target, so its nearer parts hide the farther ones whatever order
     // its triangles come in. A flat mesh draws in its triangles' order, as 2D nodes draw (its
-    // tiles may overlap in the plane, where the later one shows).
-    if (!leavesPlane(vertices)) {
+    // tiles may overlap in the plane, where the later one shows), unless the grid asks for depth.
+    if (!leavesPlane(vertices) && !blitsWithDepth()) {
         drawState.depthTest = drawState.depthWrite = false;
         queue(_picturePass, state, drawState);
         return;

@@ -94,6 +94,8 @@ protected:
     }
     // The texture coordinates of a point of the grid rectangle.
     Tex2F texCoordOf(const Vec3& original) const;
+    // Whether the blit draws with the depth buffer even when the mesh lies flat.
+    virtual bool blitsWithDepth() const { return false; }
 
     RenderTarget* _target = nullptr;        // retained; what the children are captured into
     GLProgramState* _depthState = nullptr;  // retained; the program of a mesh drawn with depth
@@ -131,8 +133,9 @@ public:
     // Ignored outside the grid.
     void setVertex(const Vec2& pos, const Vec3& vertex);
 
-    // Stored for scripts: whether the mesh draws with the depth buffer follows from the mesh
-    // itself (see GridBase::blit).
+    // Whether the blit draws with the depth buffer when the mesh lies flat: its picture then
+    // writes depth, so what lies behind it and draws later stays hidden (a mesh out of its
+    // plane always draws with depth).
     bool getNeedDepthTestForBlit() const { return _needDepthTestForBlit; }
     void setNeedDepthTestForBlit(bool value) { _needDepthTestForBlit = value; }
 
@@ -141,6 +144,7 @@ public:
 
 protected:
     void fillMesh(std::vector<V3F_C4B_T2F>& vertices, std::vector<uint32_t>& indices) const override;
+    bool blitsWithDepth() const override { return _needDepthTestForBlit; }
 
 private:
     // -1 outside the grid.

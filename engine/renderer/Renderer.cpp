@@ -748,7 +748,8 @@ void Renderer::drawMesh(MeshCommand* mesh) {
     if (state.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (!state.colorWrite && _shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (state.cullFace) glDisable(GL_CULL_FACE);
-    glDepthFunc(GL_LESS);
+    // With the depth test on for all, what is drawn later at the same depth still covers.
+    glDepthFunc(_depthTestForAll ? GL_LEQUAL : GL_LESS);
     glDepthRange(0, 1);
     for (unsigned int unit = 0; unit < MeshCommand::kUnits; ++unit) {
         if (!cube[unit]) continue;

@@ -103,4 +103,37 @@ T.run(function()
   T.waitUntil(function() return white:getNumberOfRunningActions() == 0 end, "the fade to end")
   T.frames(2)
   T.eq(T.ink(240, 160, 480, 320), 0, "ink left where the faded tiles were")
+
+  -- A flat grid whose blit is asked to use the depth test writes the depth of its picture, so a
+  -- layer drawn after it but lying behind it stays hidden under it; without the flag the later
+  -- layer covers the grid's picture, as 2D nodes cover what came before. Either way, of two
+  -- layers drawn after the grid at the same depth, the later covers the earlier, as it would
+  -- without the grid.
+  local director = tv.Director:getInstance()
+  director:setDepthTest(true)
+  for _, case in ipairs({{false, BLUE, "without the flag the later layer covers the grid"},
+                         {true, RED, "with the flag the grid hides the layer behind it"}}) do
+    local flat = tv.Grid3D:create({width = 4, height = 4})
+    flat:setNeedDepthTestForBlit(case[1])
+    local holder = tv.NodeGrid:create()
+    holder:setGrid(flat)
+    flat:setActive(true)
+    local front = tv.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 80, 80)
+    front:setPosition(200, 120)
+    holder:addChild(front)
+    local back = tv.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 80, 80)
+    back:setPosition(200, 120)
+    back:setPositionZ(-20)
+    local s = tv.Scene:create()
+    s:addChild(holder)
+    s:addChild(back)
+    for _, colour in ipairs({{r = 255, g = 255, b = 0, a = 255}, {r = 0, g = 255, b = 0, a = 255}}) do
+      local layer = tv.LayerColor:create(colour, 40, 40)
+      layer:setPosition(20, 20)
+      s:addChild(layer)
+    end
+    T.show(s)
+    T.expectAt({{240, 160, case[2]}, {40, 40, GREEN, "the later of two layers at the same depth"}}, 8, case[3])
+  end
+  director:setDepthTest(false)
 end)
