@@ -1,5 +1,5 @@
-// The hand-written node, scene, sprite, tile-map and service accessors, which AccessorEntries.cpp
-// hands to the core registration.
+// The hand-written node, scene, sprite, tile-map and service accessors; the hand= rows of their
+// classes' tables name them for the core registration.
 #pragma once
 
 #include "bridge/conversions/ObjectConversions.h"

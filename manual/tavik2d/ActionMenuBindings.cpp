@@ -1,7 +1,5 @@
 // Hand-written action, sequence and menu bindings: factories whose arguments are point lists,
 // Bezier configurations, lists of actions, layers or menu items, and variadic alignments.
-#include "manual/tavik2d/ManualRegistration.h"
-#include "bridge/StackCheck.h"
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
@@ -90,6 +88,8 @@ int createSpline(lua_State* L, const char* luaName, const char* luaType) {
     return pushObject(L, action, luaType);
 }
 
+} // namespace
+
 int lua_tavik_CardinalSplineBy_create(lua_State* L) {
     return createSpline<CardinalSplineBy, true>(L, "tv.CardinalSplineBy:create", "tv.CardinalSplineBy");
 }
@@ -99,6 +99,8 @@ int lua_tavik_CatmullRomBy_create(lua_State* L) {
 int lua_tavik_CatmullRomTo_create(lua_State* L) {
     return createSpline<CatmullRomTo, false>(L, "tv.CatmullRomTo:create", "tv.CatmullRomTo");
 }
+
+namespace {
 
 template <class T>
 int createBezier(lua_State* L, const char* luaName, const char* luaType) {
@@ -117,11 +119,15 @@ int createBezier(lua_State* L, const char* luaName, const char* luaType) {
     return pushObject(L, action, luaType);
 }
 
+} // namespace
+
 int lua_tavik_BezierBy_create(lua_State* L) { return createBezier<BezierBy>(L, "tv.BezierBy:create", "tv.BezierBy"); }
 int lua_tavik_BezierTo_create(lua_State* L) { return createBezier<BezierTo>(L, "tv.BezierTo:create", "tv.BezierTo"); }
 
 // ---------------------------------------------------------------------------------------------
 // Action lists
+
+namespace {
 
 template <class T>
 int createFromActions(lua_State* L, const char* luaName, const char* luaType) {
@@ -134,6 +140,8 @@ int createFromActions(lua_State* L, const char* luaName, const char* luaType) {
         actions = objectsFromArguments<FiniteTimeAction>(L, "tv.FiniteTimeAction");
     return pushObject(L, T::create(actions), luaType);
 }
+
+} // namespace
 
 int lua_tavik_Sequence_create(lua_State* L) { return createFromActions<Sequence>(L, "tv.Sequence:create", "tv.Sequence"); }
 int lua_tavik_Spawn_create(lua_State* L) { return createFromActions<Spawn>(L, "tv.Spawn:create", "tv.Spawn"); }
@@ -157,6 +165,8 @@ int lua_tavik_LayerMultiplex_create(lua_State* L) {
     return pushObject(L, LayerMultiplex::createWithArray(layers), "tv.LayerMultiplex");
 }
 
+namespace {
+
 int alignItems(lua_State* L, const char* binding, const char* countFormat, bool columns) {
     Menu* menu = self<Menu>(L, "tv.Menu", binding);
     const int argc = argumentCount(L);
@@ -169,6 +179,8 @@ int alignItems(lua_State* L, const char* binding, const char* countFormat, bool 
         menu->alignItemsInRowsWithArray(counts);
     return 0;
 }
+
+} // namespace
 
 int lua_tavik_Menu_alignItemsInColumns(lua_State* L) {
     return alignItems(L, "lua_tavik_Menu_alignItemsInColumns",
@@ -241,6 +253,8 @@ int lua_tavik_MenuItemToggle_create(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // reverse of the camera and grid actions
 
+namespace {
+
 template <class T>
 int reverseAction(lua_State* L, const char* luaType, const char* binding, const char* luaName) {
     T* action = self<T>(L, luaType, binding);
@@ -250,39 +264,14 @@ int reverseAction(lua_State* L, const char* luaType, const char* binding, const 
     return pushObject(L, reversed, luaType);
 }
 
+} // namespace
+
 int lua_tavik_ActionCamera_reverse(lua_State* L) {
     return reverseAction<ActionCamera>(L, "tv.ActionCamera", "lua_tavik_ActionCamera_reverse", "tv.ActionCamera:reverse");
 }
 
 int lua_tavik_GridAction_reverse(lua_State* L) {
     return reverseAction<GridAction>(L, "tv.GridAction", "lua_tavik_GridAction_reverse", "tv.GridAction:reverse");
-}
-
-} // namespace
-
-const ClassEntry* actionMenuEntries() {
-    static const ClassEntry entries[] = {
-        {"tv.MenuItemImage", "create", LUA_CHECKED(lua_tavik_MenuItemImage_create)},
-        {"tv.MenuItemLabel", "create", LUA_CHECKED(lua_tavik_MenuItemLabel_create)},
-        {"tv.MenuItemFont", "create", LUA_CHECKED(lua_tavik_MenuItemFont_create)},
-        {"tv.MenuItemSprite", "create", LUA_CHECKED(lua_tavik_MenuItemSprite_create)},
-        {"tv.MenuItemToggle", "create", LUA_CHECKED(lua_tavik_MenuItemToggle_create)},
-        {"tv.Menu", "create", LUA_CHECKED(lua_tavik_Menu_create)},
-        {"tv.Menu", "alignItemsInRows", LUA_CHECKED(lua_tavik_Menu_alignItemsInRows)},
-        {"tv.Menu", "alignItemsInColumns", LUA_CHECKED(lua_tavik_Menu_alignItemsInColumns)},
-        {"tv.Sequence", "create", LUA_CHECKED(lua_tavik_Sequence_create)},
-        {"tv.Spawn", "create", LUA_CHECKED(lua_tavik_Spawn_create)},
-        {"tv.CardinalSplineBy", "create", LUA_CHECKED(lua_tavik_CardinalSplineBy_create)},
-        {"tv.CatmullRomBy", "create", LUA_CHECKED(lua_tavik_CatmullRomBy_create)},
-        {"tv.CatmullRomTo", "create", LUA_CHECKED(lua_tavik_CatmullRomTo_create)},
-        {"tv.BezierBy", "create", LUA_CHECKED(lua_tavik_BezierBy_create)},
-        {"tv.BezierTo", "create", LUA_CHECKED(lua_tavik_BezierTo_create)},
-        {"tv.LayerMultiplex", "create", LUA_CHECKED(lua_tavik_LayerMultiplex_create)},
-        {"tv.ActionCamera", "reverse", LUA_CHECKED(lua_tavik_ActionCamera_reverse)},
-        {"tv.GridAction", "reverse", LUA_CHECKED(lua_tavik_GridAction_reverse)},
-        {nullptr, nullptr, nullptr},
-    };
-    return entries;
 }
 
 } // namespace tavik2d::manual

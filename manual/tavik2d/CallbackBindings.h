@@ -1,18 +1,12 @@
-// The callback bindings of the core classes, by file: their entry tables and shared helpers.
+// What the callback bindings of the core classes (handlers, layer input, listeners, one-shot
+// callbacks) share.
 #pragma once
 
 #include "bridge/LuaStack.h"
-#include "manual/tavik2d/ManualRegistration.h"
 
 #include <cstdint>
 
 namespace tavik2d::manual {
-
-// Each ends with a null entry; callbackEntries() hands them to the registration as one table.
-extern const ClassEntry kHandlerEntries[];   // node, menu-item, call-func and schedule handlers
-extern const ClassEntry kLayerEntries[];     // layer script input
-extern const ClassEntry kListenerEntries[];  // event listeners
-extern const ClassEntry kOneShotEntries[];   // one-shot and console-command callbacks
 
 // The Lua stack of the current script engine when it owns L; null once the engine is gone, so
 // callbacks and destructors that run late never touch a closed state.

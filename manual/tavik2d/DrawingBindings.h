@@ -1,5 +1,5 @@
-// The hand-written drawing, shader-program, blend-function and texture bindings, which
-// DrawingEntries.cpp hands to the core registration.
+// The hand-written drawing, shader-program, blend-function and texture bindings; the hand= rows of
+// their classes' tables name them for the core registration.
 #pragma once
 
 #include "bridge/conversions/ScalarConversions.h"

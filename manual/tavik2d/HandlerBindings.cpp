@@ -1,7 +1,6 @@
 // Node life-cycle and menu-item handlers, the call-func action with a Lua function, scheduled
 // script functions and a node's Lua update.
 #include "manual/tavik2d/CallbackBindings.h"
-#include "bridge/StackCheck.h"
 
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
@@ -30,8 +29,6 @@ uint32_t toUint32(lua_Number number) {
     if (truncated <= -9.2e18 || truncated >= 9.2e18) return 0;
     return static_cast<uint32_t>(static_cast<int64_t>(truncated));
 }
-
-namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Node and menu-item handlers
@@ -71,6 +68,8 @@ int lua_tavik_MenuItem_unregisterScriptTapHandler(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // tv.CallFunc:create(f [, extra])
 
+namespace {
+
 // What every action cloned from one tv.CallFunc:create shares: the extra value, held by one
 // registry reference until the last of those actions is gone, so a repeated or cloned action
 // keeps passing it and never reads a reference that was given back.
@@ -101,6 +100,8 @@ void runCallFunc(const std::shared_ptr<CallFuncExtra>& extra, void* action, Node
         if (withExtra) lua_rawgeti(extra->L, LUA_REGISTRYINDEX, extra->reference);  // [-1] extra
     }, extra->L);
 }
+
+} // namespace
 
 int lua_tavik_CallFunc_create(lua_State* L) {
     const int argc = argumentCount(L);
@@ -162,20 +163,5 @@ int lua_tavik_Node_unscheduleUpdate(lua_State* L) {
     node->unscheduleUpdate();
     return 0;
 }
-
-} // namespace
-
-const ClassEntry kHandlerEntries[] = {
-    {"tv.Node", "registerScriptHandler", LUA_CHECKED(lua_tavik_Node_registerScriptHandler)},
-    {"tv.Node", "unregisterScriptHandler", LUA_CHECKED(lua_tavik_Node_unregisterScriptHandler)},
-    {"tv.Node", "scheduleUpdateWithPriorityLua", LUA_CHECKED(lua_tavik_Node_scheduleUpdateWithPriorityLua)},
-    {"tv.Node", "unscheduleUpdate", LUA_CHECKED(lua_tavik_Node_unscheduleUpdate)},
-    {"tv.MenuItem", "registerScriptTapHandler", LUA_CHECKED(lua_tavik_MenuItem_registerScriptTapHandler)},
-    {"tv.MenuItem", "unregisterScriptTapHandler", LUA_CHECKED(lua_tavik_MenuItem_unregisterScriptTapHandler)},
-    {"tv.Scheduler", "scheduleScriptFunc", LUA_CHECKED(lua_tavik_Scheduler_scheduleScriptFunc)},
-    {"tv.Scheduler", "unscheduleScriptEntry", LUA_CHECKED(lua_tavik_Scheduler_unscheduleScriptEntry)},
-    {"tv.CallFunc", "create", LUA_CHECKED(lua_tavik_CallFunc_create)},
-    {nullptr, nullptr, nullptr},
-};
 
 } // namespace tavik2d::manual

@@ -1,7 +1,6 @@
 // Layer script input: a layer's touch, keypad and accelerometer handlers and the listeners that
 // feed them, with the input settings kept in the layer's user-object dictionary.
 #include "manual/tavik2d/CallbackBindings.h"
-#include "bridge/StackCheck.h"
 
 #include "engine/2d/Layer.h"
 #include "engine/base/RefBoxes.h"
@@ -194,6 +193,8 @@ void checkCount(lua_State* L, const char* luaName, int expected) {
     if (argc != expected) countError(L, luaName, argc, expected);
 }
 
+} // namespace
+
 int lua_tavik_Layer_registerScriptTouchHandler(lua_State* L) {
     Layer* layer = layerSelf(L, "lua_tavik_Layer_registerScriptTouchHandler");
     const int argc = argumentCount(L);
@@ -328,6 +329,8 @@ int lua_tavik_Layer_setAccelerometerInterval(lua_State* L) {
     return 0;
 }
 
+namespace {
+
 // Getters: one value when the layer has its input state, none at all when it has not.
 template <bool (*read)(const Dictionary*)>
 int pushFlag(lua_State* L, const char* binding, const char* luaName) {
@@ -343,6 +346,8 @@ bool touchEnabled(const Dictionary* s) { return boolValue(s, kTouchEnabled); }
 bool swallowsTouches(const Dictionary* s) { return intValue(s, kSwallowTouches, 0) != 0; }
 bool keyboardEnabled(const Dictionary* s) { return boolValue(s, kKeyboardEnabled); }
 bool accelerometerEnabled(const Dictionary* s) { return boolValue(s, kAccelerometerEnabled); }
+
+} // namespace
 
 int lua_tavik_Layer_isTouchEnabled(lua_State* L) {
     return pushFlag<touchEnabled>(L, "lua_tavik_Layer_isTouchEnabled", "tv.Layer:isTouchEnabled");
@@ -366,28 +371,5 @@ int lua_tavik_Layer_getTouchMode(lua_State* L) {
     lua_pushnumber(L, intValue(state, kTouchMode, 0));
     return 1;
 }
-
-} // namespace
-
-const ClassEntry kLayerEntries[] = {
-    {"tv.Layer", "registerScriptTouchHandler", LUA_CHECKED(lua_tavik_Layer_registerScriptTouchHandler)},
-    {"tv.Layer", "unregisterScriptTouchHandler", LUA_CHECKED(lua_tavik_Layer_unregisterScriptTouchHandler)},
-    {"tv.Layer", "registerScriptKeypadHandler", LUA_CHECKED(lua_tavik_Layer_registerScriptKeypadHandler)},
-    {"tv.Layer", "unregisterScriptKeypadHandler", LUA_CHECKED(lua_tavik_Layer_unregisterScriptKeypadHandler)},
-    {"tv.Layer", "registerScriptAccelerateHandler", LUA_CHECKED(lua_tavik_Layer_registerScriptAccelerateHandler)},
-    {"tv.Layer", "unregisterScriptAccelerateHandler", LUA_CHECKED(lua_tavik_Layer_unregisterScriptAccelerateHandler)},
-    {"tv.Layer", "setTouchEnabled", LUA_CHECKED(lua_tavik_Layer_setTouchEnabled)},
-    {"tv.Layer", "isTouchEnabled", LUA_CHECKED(lua_tavik_Layer_isTouchEnabled)},
-    {"tv.Layer", "setTouchMode", LUA_CHECKED(lua_tavik_Layer_setTouchMode)},
-    {"tv.Layer", "getTouchMode", LUA_CHECKED(lua_tavik_Layer_getTouchMode)},
-    {"tv.Layer", "setSwallowsTouches", LUA_CHECKED(lua_tavik_Layer_setSwallowsTouches)},
-    {"tv.Layer", "isSwallowsTouches", LUA_CHECKED(lua_tavik_Layer_isSwallowsTouches)},
-    {"tv.Layer", "setKeyboardEnabled", LUA_CHECKED(lua_tavik_Layer_setKeyboardEnabled)},
-    {"tv.Layer", "isKeyboardEnabled", LUA_CHECKED(lua_tavik_Layer_isKeyboardEnabled)},
-    {"tv.Layer", "setAccelerometerEnabled", LUA_CHECKED(lua_tavik_Layer_setAccelerometerEnabled)},
-    {"tv.Layer", "isAccelerometerEnabled", LUA_CHECKED(lua_tavik_Layer_isAccelerometerEnabled)},
-    {"tv.Layer", "setAccelerometerInterval", LUA_CHECKED(lua_tavik_Layer_setAccelerometerInterval)},
-    {nullptr, nullptr, nullptr},
-};
 
 } // namespace tavik2d::manual

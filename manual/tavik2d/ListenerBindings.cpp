@@ -1,7 +1,6 @@
 // Event-listener bindings: listeners whose engine callbacks forward to the Lua handlers kept
 // under the listener, by handler kind, through the script engine.
 #include "manual/tavik2d/CallbackBindings.h"
-#include "bridge/StackCheck.h"
 
 #include "bridge/LuaEngine.h"
 #include "engine/events/EventListener.h"
@@ -192,6 +191,24 @@ int cloneListener(lua_State* L) {
     return pushObject(L, clone, ListenerClass<T>::luaType);
 }
 
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard, mouse and touch listeners
+
+int lua_tavik_EventListenerKeyboard_create(lua_State* L) { return createListener<EventListenerKeyboard>(L); }
+int lua_tavik_EventListenerKeyboard_registerScriptHandler(lua_State* L) { return registerListenerHandler<EventListenerKeyboard>(L); }
+int lua_tavik_EventListenerKeyboard_clone(lua_State* L) { return cloneListener<EventListenerKeyboard>(L); }
+int lua_tavik_EventListenerTouchOneByOne_create(lua_State* L) { return createListener<EventListenerTouchOneByOne>(L); }
+int lua_tavik_EventListenerTouchOneByOne_registerScriptHandler(lua_State* L) { return registerListenerHandler<EventListenerTouchOneByOne>(L); }
+int lua_tavik_EventListenerTouchOneByOne_clone(lua_State* L) { return cloneListener<EventListenerTouchOneByOne>(L); }
+int lua_tavik_EventListenerTouchAllAtOnce_create(lua_State* L) { return createListener<EventListenerTouchAllAtOnce>(L); }
+int lua_tavik_EventListenerTouchAllAtOnce_registerScriptHandler(lua_State* L) { return registerListenerHandler<EventListenerTouchAllAtOnce>(L); }
+int lua_tavik_EventListenerTouchAllAtOnce_clone(lua_State* L) { return cloneListener<EventListenerTouchAllAtOnce>(L); }
+int lua_tavik_EventListenerMouse_create(lua_State* L) { return createListener<EventListenerMouse>(L); }
+int lua_tavik_EventListenerMouse_registerScriptHandler(lua_State* L) { return registerListenerHandler<EventListenerMouse>(L); }
+int lua_tavik_EventListenerMouse_clone(lua_State* L) { return cloneListener<EventListenerMouse>(L); }
+
 // ---------------------------------------------------------------------------------------------
 // Custom and acceleration listeners: the handler comes with create
 
@@ -211,25 +228,5 @@ int lua_tavik_EventListenerAcceleration_create(lua_State* L) {
     if (listener) registerHandler(L, 2, listener, Kind::AccelerationListener);
     return pushObject(L, listener, "tv.EventListenerAcceleration");
 }
-
-} // namespace
-
-const ClassEntry kListenerEntries[] = {
-    {"tv.EventListenerKeyboard", "create", LUA_CHECKED(createListener<EventListenerKeyboard>)},
-    {"tv.EventListenerKeyboard", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerKeyboard>)},
-    {"tv.EventListenerKeyboard", "clone", LUA_CHECKED(cloneListener<EventListenerKeyboard>)},
-    {"tv.EventListenerTouchOneByOne", "create", LUA_CHECKED(createListener<EventListenerTouchOneByOne>)},
-    {"tv.EventListenerTouchOneByOne", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerTouchOneByOne>)},
-    {"tv.EventListenerTouchOneByOne", "clone", LUA_CHECKED(cloneListener<EventListenerTouchOneByOne>)},
-    {"tv.EventListenerTouchAllAtOnce", "create", LUA_CHECKED(createListener<EventListenerTouchAllAtOnce>)},
-    {"tv.EventListenerTouchAllAtOnce", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerTouchAllAtOnce>)},
-    {"tv.EventListenerTouchAllAtOnce", "clone", LUA_CHECKED(cloneListener<EventListenerTouchAllAtOnce>)},
-    {"tv.EventListenerMouse", "create", LUA_CHECKED(createListener<EventListenerMouse>)},
-    {"tv.EventListenerMouse", "registerScriptHandler", LUA_CHECKED(registerListenerHandler<EventListenerMouse>)},
-    {"tv.EventListenerMouse", "clone", LUA_CHECKED(cloneListener<EventListenerMouse>)},
-    {"tv.EventListenerCustom", "create", LUA_CHECKED(lua_tavik_EventListenerCustom_create)},
-    {"tv.EventListenerAcceleration", "create", LUA_CHECKED(lua_tavik_EventListenerAcceleration_create)},
-    {nullptr, nullptr, nullptr},
-};
 
 } // namespace tavik2d::manual

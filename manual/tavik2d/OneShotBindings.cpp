@@ -1,7 +1,6 @@
 // One-shot and command callbacks: asynchronous texture loading, the screen capture, a node's
 // child enumeration with a Lua predicate, and the console commands run by a Lua function.
 #include "manual/tavik2d/CallbackBindings.h"
-#include "bridge/StackCheck.h"
 
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
@@ -58,7 +57,7 @@ std::shared_ptr<OneShotHandler> storeOneShot(lua_State* L, int index) {
 // ---------------------------------------------------------------------------------------------
 // texture_cache:addImageAsync(path, f)
 
-// Texture caches without asynchronous loading leave the slot empty.
+// A texture cache without asynchronous loading takes the call and loads nothing.
 template <class Cache, class = void>
 struct LoadsAsynchronously : std::false_type {};
 template <class Cache>
@@ -86,8 +85,9 @@ int addImageAsync(lua_State* L) {
     return 0;
 }
 
-constexpr lua_CFunction kAddImageAsync =
-    LoadsAsynchronously<TextureCache>::value ? addImageAsync<TextureCache> : nullptr;
+} // namespace
+
+int lua_tavik_TextureCache_addImageAsync(lua_State* L) { return addImageAsync<TextureCache>(L); }
 
 // ---------------------------------------------------------------------------------------------
 // node:enumerateChildren(name, f) -> node. The handler lives for the enumeration only.
@@ -135,15 +135,6 @@ int lua_tavik_Console_addCommand(lua_State* L) {
     lua_settop(L, 1);  // [-1] self
     return 1;
 }
-
-} // namespace
-
-const ClassEntry kOneShotEntries[] = {
-    {"tv.TextureCache", "addImageAsync", LUA_CHECKED(kAddImageAsync)},
-    {"tv.Node", "enumerateChildren", LUA_CHECKED(lua_tavik_Node_enumerateChildren)},
-    {"tv.Console", "addCommand", LUA_CHECKED(lua_tavik_Console_addCommand)},
-    {nullptr, nullptr, nullptr},
-};
 
 } // namespace tavik2d::manual
 

@@ -88,8 +88,8 @@ int lua_tavik_Sprite_setPolygonInfo(lua_State* L) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// tv.Label:createWithTTF. The registration stores the config form first and the string form
-// second; the string form stays and hands every call it does not take to the config form.
+// tv.Label:createWithTTF. The registration stores the string form, which hands every call it
+// does not take to the config form.
 
 int lua_tavik_Label_createWithTTF_config(lua_State* L) {
     constexpr const char* name = "tv.Label:createWithTTF";

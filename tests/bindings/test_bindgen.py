@@ -164,7 +164,7 @@ class ValidatorAccepts(unittest.TestCase):
     def test_the_core_module(self):
         module = tables.load(os.path.join(ROOT, "bindings", "core", "core.module"), KINDS)
         self.assertEqual(len(module.classes), 262)
-        self.assertEqual(len(module.find_class("Node").table.rows), 135)
+        self.assertEqual(len(emit.generated_rows(module.find_class("Node"))), 135)
 
     def test_a_module_whose_bases_are_in_a_required_module(self):
         module = load({"core/core.module": MODULE, "core/Node.bind": NODE,
@@ -415,3 +415,69 @@ class FunctionTables(unittest.TestCase):
         table = tables.load_function_table(
             os.path.join(ROOT, "manual", "tavik2d", "gl.functions"), emit.FUNCTION_KINDS)
         self.assertEqual(len(table.rows), 128)
+
+
+HAND_MODULE = MODULE.replace("module core table=tv word=none",
+                             "module core table=tv word=none hand=lua_tavik_manual_register "
+                             "hand_namespace=tavik2d::manual")
+HAND_NODE = NODE + """m addChild          hand=lua_tavik_Node_addChild_manual
+m registerHandler   hand=lua_tavik_Node_registerHandler
+m tag               hand=lua_tavik_Node_getTag set=lua_tavik_Node_setTag
+m .collector        hand=lua_tavik_Node_collect
+s createWithTrace   hand=lua_tavik_Node_createWithTrace
+"""
+
+
+class HandWrittenRows(unittest.TestCase):
+    """hand= rows name a class's hand-written methods, stored after the module registered."""
+
+    REFUSED = [
+        ("two hand-written rows of one name", "m registerHandler hand=lua_other\n",
+         r"'registerHandler' has two hand-written rows in class 'Node'"),
+        ("a generated row after the hand-written ones", "m late () -> self\n",
+         r"'late' is out of place"),
+        ("an option of generated rows", "m x hand=lua_x method=y\n",
+         r"option 'method' does not apply to a hand-written row"),
+        ("a setter on a static", "s y hand=lua_y set=lua_set_y\n",
+         r"set= makes a member row a field"),
+        ("a row with neither a signature nor a function", "m z\n",
+         r"row 'z' needs an argument list, or hand=<function>"),
+    ]
+
+    def test_each_fault_is_reported(self):
+        for title, row, pattern in self.REFUSED:
+            with self.subTest(title):
+                found = problems({"core/core.module": HAND_MODULE, "core/Node.bind": HAND_NODE + row})
+                self.assertTrue(any(re.search(pattern, p) for p in found), found)
+
+    def test_a_module_without_a_function_to_store_them(self):
+        found = problems({"core/core.module": MODULE, "core/Node.bind": HAND_NODE})
+        self.assertTrue(any("need the module line's hand=" in p for p in found), found)
+
+    def test_stored_apart_from_the_generated_bindings_in_their_order(self):
+        module = load({"core/core.module": HAND_MODULE, "core/Node.bind": HAND_NODE})
+        files = emit.module_outputs(module, KINDS, 1)
+        # The count (4) holds the generated rows; the generated binding of addChild stays.
+        self.assertIn("int lua_tavik_Node_addChild(lua_State* L)", files["bindings_1.cpp"])
+        self.assertNotIn("registerHandler", files["bindings_1.cpp"] + files["GeneratedBindings.h"]
+                         + files["functions.lua"])
+        hand = files["hand.cpp"]
+        self.assertIn("namespace tavik2d::manual {\nint lua_tavik_Node_addChild_manual(lua_State* L);",
+                      hand)
+        rows = re.findall(r'\{"([^"]+)", LUA_CHECKED\(tavik2d::manual::(\w+)\), (.*?), Store::(\w+)\}',
+                          hand)
+        self.assertEqual(rows, [
+            ("addChild", "lua_tavik_Node_addChild_manual", "nullptr", "Method"),
+            ("registerHandler", "lua_tavik_Node_registerHandler", "nullptr", "Method"),
+            ("tag", "lua_tavik_Node_getTag", "LUA_CHECKED(tavik2d::manual::lua_tavik_Node_setTag)",
+             "Field"),
+            (".collector", "lua_tavik_Node_collect", "nullptr", "Collector"),
+            ("createWithTrace", "lua_tavik_Node_createWithTrace", "nullptr", "Method"),
+        ])
+        self.assertIn('int lua_tavik_manual_register(lua_State* L) {\n    if (!L) return 0;\n'
+                      '    extendClass(L, "tv.Node", kNode, 5);\n    return 0;\n}', hand)
+
+    def test_the_core_module_names_its_hand_written_methods(self):
+        module = tables.load(os.path.join(ROOT, "bindings", "core", "core.module"), KINDS)
+        hand = [row for c in module.classes if c.table for row in c.table.rows if row.hand]
+        self.assertEqual(len(hand), 127)

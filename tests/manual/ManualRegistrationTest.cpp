@@ -1,5 +1,4 @@
-// lua_tavik_manual_register on bare Lua states: which class metatables receive what, and that the
-// entry tables and the registration list agree.
+// lua_tavik_manual_register on bare Lua states: which class metatables receive what.
 #include "manual/tavik2d/ManualRegistration.h"
 
 #include "bridge/tolua/Tolua.h"
@@ -48,23 +47,11 @@ std::string entryType(lua_State* L, const char* luaType, const char* name) {
     return type;
 }
 
-bool partBTablesEmpty() {
-    return !tavik2d::manual::drawingEntries()[0].luaType && !tavik2d::manual::accessorEntries()[0].luaType;
-}
 
 } // namespace
 
 TEST(ManualRegistration, NullStateReturnsZero) {
     EXPECT_EQ(lua_tavik_manual_register(nullptr), 0);
-}
-
-TEST(ManualRegistration, EveryEntryIsClaimedByTheList) {
-    EXPECT_EQ(tavik2d::manual::unclaimedEntries(), std::vector<std::string>{});
-}
-
-TEST(ManualRegistration, EverySlotHasAnEntry) {
-    if (partBTablesEmpty()) GTEST_SKIP() << "the drawing and accessor bindings have not landed";
-    EXPECT_EQ(tavik2d::manual::slotsWithoutEntry(), std::vector<std::string>{});
 }
 
 TEST(ManualRegistration, SkipsClassesTheStateDoesNotKnowAndKeepsTheStackBalanced) {
@@ -98,20 +85,20 @@ TEST(ManualRegistration, ASecondRunStoresTheSameFunctions) {
     lua_pop(L, 2);
 }
 
-TEST(ManualRegistration, TheCallbackActionAndMenuSlotsAreFilled) {
-    const std::vector<std::string> missing = tavik2d::manual::slotsWithoutEntry();
-    const char* const classes[] = {
-        "tv.Layer", "tv.MenuItem", "tv.MenuItemImage", "tv.MenuItemLabel", "tv.MenuItemFont",
-        "tv.MenuItemSprite", "tv.MenuItemToggle", "tv.Menu", "tv.Scheduler", "tv.Sequence", "tv.CallFunc",
-        "tv.Spawn", "tv.CardinalSplineBy", "tv.CatmullRomBy", "tv.CatmullRomTo", "tv.BezierBy", "tv.BezierTo",
-        "tv.LayerMultiplex", "tv.EventListenerKeyboard", "tv.EventListenerTouchOneByOne",
-        "tv.EventListenerTouchAllAtOnce", "tv.EventListenerMouse", "tv.EventListenerCustom",
-        "tv.EventListenerAcceleration", "tv.ActionCamera", "tv.GridAction"};
-    const char* const names[] = {
-        "tv.Node:registerScriptHandler", "tv.Node:unregisterScriptHandler", "tv.Node:scheduleUpdateWithPriorityLua",
-        "tv.Node:unscheduleUpdate", "tv.Node:enumerateChildren", "tv.Console:addCommand"};
-    for (const std::string& slot : missing) {
-        for (const char* name : names) EXPECT_NE(slot, name);
-        for (const char* luaType : classes) EXPECT_NE(slot.substr(0, slot.find(':')), luaType) << slot;
+
+TEST(ManualRegistration, FieldsGoToTheAccessorTablesAndTheCollectorUnderItsOwnName) {
+    State state = newState();
+    lua_State* L = state.get();
+    declareClasses(L, {"PolygonInfo"});
+    lua_tavik_manual_register(L);
+    EXPECT_EQ(entryType(L, "tv.PolygonInfo", ".collector"), "function");
+    EXPECT_EQ(entryType(L, "tv.PolygonInfo", "rect"), "nil") << "a field is no method";
+    for (const char* accessors : {".get", ".set"}) {
+        lua_getfield(L, LUA_REGISTRYINDEX, "tv.PolygonInfo");
+        lua_getfield(L, -1, accessors);
+        ASSERT_TRUE(lua_istable(L, -1)) << accessors;
+        lua_getfield(L, -1, "filename");
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << accessors;
+        lua_pop(L, 3);
     }
 }

@@ -6,10 +6,14 @@ import re
 
 # Row kinds of a class table and what they bind.
 ROW_KINDS = {"new": "constructor", "m": "member", "s": "static"}
-ROW_OPTIONS = {"method", "binding", "expect", "form"}
+ROW_OPTIONS = {"method", "binding", "expect", "form", "hand", "set"}
+# The options of a hand-written row: its function, and a field's setter.
+HAND_OPTIONS = {"hand", "set"}
+# The one name a hand-written row may give that is no identifier: the class's collector.
+COLLECTOR_NAME = ".collector"
 SIG_OPTIONS = {"call", "ret"}
 FORMS = {"single", "overloaded"}
-MODULE_OPTIONS = {"table", "word", "namespace"}
+MODULE_OPTIONS = {"table", "word", "namespace", "hand", "hand_namespace"}
 CLASS_OPTIONS = {"engine", "collector", "shared"}
 COLLECTORS = {"delete"}
 EXTERN_OPTIONS = {"lua", "engine"}
@@ -77,6 +81,11 @@ class Row:
         """The engine method whose name the texts and the binding carry."""
         return self.options.get("method", self.name)
 
+    @property
+    def hand(self):
+        """The hand-written function the row names (hand=), or None for a generated binding."""
+        return self.options.get("hand")
+
 
 class ClassTable:
     def __init__(self, name, count, where):
@@ -136,6 +145,8 @@ class Module:
         self.classes = []
         self.externs = []
         self.table_files = []
+        self.hand = None          # the function that stores the hand-written rows (hand=)
+        self.hand_namespace = ""  # the namespace of the hand-written functions
 
     @property
     def prefix(self):
@@ -294,6 +305,8 @@ def parse_module(path, problems):
             word_option = options.get("word", module.name)
             module.word = "" if word_option == "none" else word_option
             module.namespace = options.get("namespace", module.namespace)
+            module.hand = options.get("hand")
+            module.hand_namespace = options.get("hand_namespace", "")
         elif word == "include":
             if len(rest) != 1:
                 problems.add(where, "include takes one header path")
@@ -410,10 +423,20 @@ def parse_row(tokens, where, problems):
     if kind == "new":
         name = "new"
     else:
-        if not rest or not IDENT.match(rest[0]):
+        if not rest or not (IDENT.match(rest[0]) or rest[0] == COLLECTOR_NAME):
             problems.add(where, "row needs a Lua name")
             return None
         name, rest = rest[0], rest[1:]
+        if not any(t.startswith("(") for t in rest):
+            # A hand-written row: options only, the function converts its own arguments.
+            options = parse_options(rest, ROW_OPTIONS, where, problems)
+            if "hand" not in options:
+                problems.add(where, "row '%s' needs an argument list, or hand=<function>" % name)
+                return None
+            return Row(kind, name, [], None, options, where)
+    if name == COLLECTOR_NAME:
+        problems.add(where, "row needs a Lua name")
+        return None
     sigs = []
     result = None
     row_options = {}
@@ -588,8 +611,11 @@ def validate(module, kinds, problems):
 
 def validate_table(module, c, kinds, problems, binding_names):
     table = c.table
-    names = {}
+    names, hand_names = {}, {}
     for row in table.rows:
+        if row.hand is not None:
+            validate_hand_row(module, c, row, hand_names, problems)
+            continue
         if row.name in names:
             problems.add(row.where, "'%s' is registered twice in class '%s' (first at %s)"
                          % (row.name, c.name, names[row.name]))
@@ -602,16 +628,40 @@ def validate_table(module, c, kinds, problems, binding_names):
         else:
             binding_names[fn] = row.where
         validate_row(module, c, row, kinds, problems)
-    if table.count is not None and table.count != len(table.rows):
+    generated = [row for row in table.rows if row.hand is None]
+    if table.count is not None and table.count != len(generated):
         problems.add(table.where, "class '%s' declares %d names but its table has %d"
-                     % (c.name, table.count, len(table.rows)))
+                     % (c.name, table.count, len(generated)))
     order = {"new": 0, "m": 1, "s": 2}
     last = 0
     for row in table.rows:
-        if order[row.kind] < last:
+        rank = 3 if row.hand is not None else order[row.kind]
+        if rank < last:
             problems.add(row.where, "'%s' is out of place: \"new\" first, then members, then "
-                         "statics" % row.name)
-        last = max(last, order[row.kind])
+                         "statics, then the hand-written rows" % row.name)
+        last = max(last, rank)
+
+
+def validate_hand_row(module, c, row, hand_names, problems):
+    """A hand-written row: stored by the module's hand= function after the module registered,
+    so it may replace a generated binding of its name; one row per name."""
+    where = row.where
+    if row.name in hand_names:
+        problems.add(where, "'%s' has two hand-written rows in class '%s' (first at %s)"
+                     % (row.name, c.name, hand_names[row.name]))
+    else:
+        hand_names[row.name] = where
+    if not module.hand:
+        problems.add(where, "hand-written rows need the module line's hand=<function>")
+    for key in sorted(set(row.options) - HAND_OPTIONS):
+        problems.add(where, "option '%s' does not apply to a hand-written row" % key)
+    for key in HAND_OPTIONS & set(row.options):
+        if not IDENT.match(row.options[key]):
+            problems.add(where, "%s= needs a C++ function name" % key)
+    if "set" in row.options and (row.kind != "m" or row.name == COLLECTOR_NAME):
+        problems.add(where, "set= makes a member row a field; it applies to no other row")
+    if row.name == COLLECTOR_NAME and row.kind != "m":
+        problems.add(where, "the collector is a member row")
 
 
 def validate_row(module, c, row, kinds, problems):

@@ -31,8 +31,12 @@ endfunction()
 # library bindings_<module>. Hand-written code includes "bindings/<module>/GeneratedBindings.h".
 # The tests' hostile sweep reads the functions and their argument kinds from
 # generated/bindings/<module>/functions.lua (require "bindings.<module>.functions").
+#
+# With HAND, the module line names (hand=) the function that stores the hand-written rows of its
+# tables; it is generated into generated/bindings/<module>/hand.cpp, which the library holding
+# those functions compiles (target_sources), not bindings_<module>.
 function(sim_binding_module module)
-  cmake_parse_arguments(ARG "" "CHUNKS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "HAND" "CHUNKS" "DEPS" ${ARGN})
   if(NOT ARG_CHUNKS)
     set(ARG_CHUNKS 4)
   endif()
@@ -45,6 +49,10 @@ function(sim_binding_module module)
   file(GLOB tables CONFIGURE_DEPENDS ${folder}/*.bind)
   file(GLOB generator ${PROJECT_SOURCE_DIR}/tools/bindgen/*.py)
   set(sources ${out}/register.cpp)
+  set(hand_source)
+  if(ARG_HAND)
+    set(hand_source ${out}/hand.cpp)
+  endif()
   # Adding or removing a table changes this list, which makes the generator run again.
   set(table_list ${out}/tables.list)
   file(CONFIGURE OUTPUT ${table_list} CONTENT "${tables}")
@@ -55,6 +63,7 @@ function(sim_binding_module module)
   # Unchanged outputs keep their time stamps, so a table edit recompiles only its part.
   add_custom_command(OUTPUT ${stamp}
     BYPRODUCTS ${sources} ${out}/GeneratedBindings.h ${out}/Internal.h ${out}/functions.lua
+               ${hand_source}
     COMMAND ${Python3_EXECUTABLE} -B ${SIM_BINDGEN} module ${folder}/${module}.module
             --kinds ${SIM_BINDING_KINDS} --out ${SIM_GENERATED_DIR} --chunks ${ARG_CHUNKS}
             --stamp ${stamp}
