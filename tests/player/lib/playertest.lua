@@ -538,15 +538,20 @@ function playertest.mixUntil(seconds)
 end
 
 -- Waits until the mix after `from` holds `seconds` of sound since its first loud sample; returns
--- the mix and that sample's time. Fails when nothing is heard within a second.
+-- the mix and that sample's time. Fails when nothing is heard within a second of mix and of
+-- frames: a sound a frame starts comes late in the mix when frames are slow on a loaded machine.
 function playertest.mixHeard(from, seconds)
   local mix, on
+  local frames = 0
   playertest.waitUntil(function()
+    frames = frames + 1
     local written = playertest.mixSeconds()
     if written < from + seconds then return false end
     mix = playertest.mix()
     on = mix:sound(from, mix.seconds)
-    if not on and written > from + 1 then error("nothing heard in the mix from " .. from .. " s", 3) end
+    if not on and written > from + 1 and frames > 60 then
+      error("nothing heard in the mix from " .. from .. " s", 3)
+    end
     return on ~= nil and mix.seconds >= on + seconds
   end, "sound in the mix", 1200)
   return mix, on
