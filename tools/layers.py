@@ -48,7 +48,6 @@ LEFT = {
     ("base", "renderer"),
     ("base", "actions"),
     ("base", "2d"),
-    ("events", "2d"),
     ("platform", "renderer"),
     ("renderer", "2d"),
     ("actions", "2d"),

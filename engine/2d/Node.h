@@ -456,9 +456,9 @@ protected:
     std::unique_ptr<Mat4> _additionalTransform;
 
     int _orderOfArrival = 0;
-    // The node's place in the event dispatcher's last walk of the running tree, valid while
-    // _eventOrderWalk is that walk's number (0: never reached by a walk).
-    friend class EventDispatcher;
+    // The node's place in the last walk of the running tree that ranks event listeners, valid
+    // while _eventOrderWalk is that walk's number (0: never reached by a walk).
+    friend class NodeEventOrder;
     int _eventOrder = -1;
     unsigned _eventOrderWalk = 0;
 

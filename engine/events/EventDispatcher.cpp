@@ -1,10 +1,8 @@
 // The event dispatcher.
 #include "engine/events/EventDispatcher.h"
 
-#include "engine/2d/Node.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/events/SceneGraphOrder.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
@@ -13,20 +11,6 @@ namespace tavik2d {
 
 
 namespace {
-
-// The last numbering of the draw order, shared by every dispatcher: it depends only on the
-// running scene, the notification node and the tree under them.
-struct DrawOrderWalk {
-    uint64_t generation = 0;
-    Scene* scene = nullptr;
-    Node* notification = nullptr;
-    unsigned walk = 0;  // 0: none yet
-};
-
-DrawOrderWalk& lastDrawOrderWalk() {
-    static DrawOrderWalk last;
-    return last;
-}
 
 std::vector<EventDispatcher*>& liveDispatchers() {
     static std::vector<EventDispatcher*> dispatchers;
@@ -160,8 +144,9 @@ void EventDispatcher::forceAddListener(EventListener* listener) {
     ListenerList& list = _listeners[listener->getListenerID()];
     if (listener->getFixedPriority() == 0) {
         list.sceneGraph.push_back(listener);
-        Node* node = listener->getAssociatedNode();
-        listener->setPaused(!node || !node->isRunning());
+        const Node* node = listener->getAssociatedNode();
+        const SceneGraphOrder* graph = SceneGraphOrder::get();
+        listener->setPaused(!node || !graph || !graph->isRunning(node));
     } else {
         list.fixed.push_back(listener);
         listener->setPaused(false);
@@ -224,8 +209,11 @@ void EventDispatcher::removeEventListenersForType(EventListener::Type listenerTy
 void EventDispatcher::collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const {
     if (!target || _sceneGraphListenerCounts.empty()) return;
     if (_sceneGraphListenerCounts.count(target)) out.push_back(target);
-    if (!recursive) return;
-    for (Node* child : target->getChildren()) collectTargets(child, true, out);
+    const SceneGraphOrder* graph = SceneGraphOrder::get();
+    if (!recursive || !graph) return;
+    std::vector<Node*> children;
+    graph->appendChildren(target, children);
+    for (Node* child : children) collectTargets(child, true, out);
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
@@ -316,60 +304,17 @@ void EventDispatcher::sortListeners(ListenerList& list) {
     std::stable_sort(list.fixed.begin(), list.fixed.end(), [](EventListener* a, EventListener* b) {
         return a->getFixedPriority() < b->getFixedPriority();
     });
-    if (list.sceneGraph.size() < 2) return;
-    numberDrawOrder();
+    SceneGraphOrder* graph = SceneGraphOrder::get();
+    if (list.sceneGraph.size() < 2 || !graph) return;
+    graph->updateDrawOrder();
     // On top first: higher global z-order, then later in the draw order; nodes outside the
     // running scene last.
-    const unsigned walk = lastDrawOrderWalk().walk;
-    auto key = [walk](EventListener* l) {
-        Node* node = l->getAssociatedNode();
-        if (!node) return std::make_pair(0.f, -1);
-        return std::make_pair(node->getGlobalZOrder(), node->_eventOrderWalk == walk ? node->_eventOrder : -1);
+    auto key = [graph](EventListener* l) {
+        const Node* node = l->getAssociatedNode();
+        return node ? graph->drawRank(node) : std::make_pair(0.f, -1);
     };
     std::stable_sort(list.sceneGraph.begin(), list.sceneGraph.end(),
                      [&](EventListener* a, EventListener* b) { return key(a) > key(b); });
-}
-
-void EventDispatcher::numberDrawOrder() {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    Node* notification = director->getNotificationNode();
-    DrawOrderWalk& last = lastDrawOrderWalk();
-    // A root numbered by the last walk is the same object, not a new one at the same address.
-    auto numbered = [&last](Node* root) { return !root || root->_eventOrderWalk == last.walk; };
-    if (last.walk != 0 && last.generation == Node::getTreeGeneration() && last.scene == scene &&
-        last.notification == notification && numbered(scene) && numbered(notification))
-        return;
-    // A walk's numbers are told apart from those of earlier walks by the walk's own number, so
-    // nothing needs clearing in nodes that left the tree.
-    const unsigned walk = last.walk + 1 == 0 ? 1 : last.walk + 1;
-    last = DrawOrderWalk{Node::getTreeGeneration(), scene, notification, walk};
-    int next = 0;
-    static std::vector<Node*> scratch;
-    scratch.clear();
-    if (scene) numberDrawOrder(scene, next, scratch);
-    if (notification) numberDrawOrder(notification, next, scratch);
-}
-
-// Numbers the nodes under node in the order they are drawn: children of negative local z-order,
-// then the node, then its other children. Each level sorts its children at the end of scratch
-// (one buffer for the whole walk) and takes them off again when done.
-void EventDispatcher::numberDrawOrder(Node* node, int& next, std::vector<Node*>& scratch) {
-    const unsigned walk = lastDrawOrderWalk().walk;
-    const Vector<Node*>& children = node->getChildren();
-    const size_t begin = scratch.size();
-    scratch.insert(scratch.end(), children.begin(), children.end());
-    const size_t end = scratch.size();
-    std::stable_sort(scratch.begin() + begin, scratch.end(), [](Node* a, Node* b) {
-        return a->getLocalZOrder() < b->getLocalZOrder() ||
-               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
-    });
-    size_t i = begin;
-    for (; i < end && scratch[i]->getLocalZOrder() < 0; ++i) numberDrawOrder(scratch[i], next, scratch);
-    node->_eventOrder = next++;
-    node->_eventOrderWalk = walk;
-    for (; i < end; ++i) numberDrawOrder(scratch[i], next, scratch);
-    scratch.resize(begin);
 }
 
 void EventDispatcher::dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent) {

@@ -82,11 +82,6 @@ private:
     void forceAddListener(EventListener* listener);
     void removeFromList(EventListener* listener);
     void sortListeners(ListenerList& list);
-    // Numbers the nodes of the running scene and then the notification node in draw order
-    // (children of negative local z-order, the node, its other children), walking the tree only
-    // when it changed since the last walk.
-    static void numberDrawOrder();
-    static void numberDrawOrder(Node* node, int& next, std::vector<Node*>& scratch);
     // Calls onEvent for each listener in order until it returns true.
     void dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent);
     void dispatchTouchEvent(EventTouch* event);
