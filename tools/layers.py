@@ -48,7 +48,6 @@ LEFT = {
     ("base", "renderer"),
     ("base", "actions"),
     ("base", "2d"),
-    ("platform", "renderer"),
     ("renderer", "2d"),
     ("actions", "2d"),
     ("2d", "3d"),

@@ -5,7 +5,7 @@
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/platform/Image.h"
-#include "engine/renderer/PixelFormat.h"
+#include "engine/platform/PixelFormat.h"
 #include "engine/renderer/Renderer.h"
 
 #include <functional>

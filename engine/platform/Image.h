@@ -3,7 +3,7 @@
 
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
-#include "engine/renderer/PixelFormat.h"
+#include "engine/platform/PixelFormat.h"
 
 #include <string>
 #include <sys/types.h>

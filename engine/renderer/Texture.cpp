@@ -25,46 +25,7 @@
 
 namespace tavik2d {
 
-// ---------------------------------------------------------------------------------------------
-// Pixel formats
-
 namespace {
-
-struct FormatInfo {
-    Texture2DPixelFormat format;
-    const char* name;
-    unsigned int bits;
-    bool alpha;
-};
-
-const FormatInfo kFormats[] = {
-    {Texture2DPixelFormat::BGRA8888, "BGRA8888", 32, true},
-    {Texture2DPixelFormat::RGBA8888, "RGBA8888", 32, true},
-    {Texture2DPixelFormat::RGB888, "RGB888", 24, false},
-    {Texture2DPixelFormat::RGB565, "RGB565", 16, false},
-    {Texture2DPixelFormat::A8, "A8", 8, true},
-    {Texture2DPixelFormat::I8, "I8", 8, false},
-    {Texture2DPixelFormat::AI88, "AI88", 16, true},
-    {Texture2DPixelFormat::RGBA4444, "RGBA4444", 16, true},
-    {Texture2DPixelFormat::RGB5A1, "RGB5A1", 16, true},
-    {Texture2DPixelFormat::PVRTC4, "PVRTC4", 4, false},
-    {Texture2DPixelFormat::PVRTC4A, "PVRTC4A", 4, true},
-    {Texture2DPixelFormat::PVRTC2, "PVRTC2", 2, false},
-    {Texture2DPixelFormat::PVRTC2A, "PVRTC2A", 2, true},
-    {Texture2DPixelFormat::ETC, "ETC", 4, false},
-    {Texture2DPixelFormat::S3TC_DXT1, "S3TC_DXT1", 4, false},
-    {Texture2DPixelFormat::S3TC_DXT3, "S3TC_DXT3", 8, false},
-    {Texture2DPixelFormat::S3TC_DXT5, "S3TC_DXT5", 8, false},
-    {Texture2DPixelFormat::ATC_RGB, "ATC_RGB", 4, false},
-    {Texture2DPixelFormat::ATC_EXPLICIT_ALPHA, "ATC_EXPLICIT_ALPHA", 8, false},
-    {Texture2DPixelFormat::ATC_INTERPOLATED_ALPHA, "ATC_INTERPOLATED_ALPHA", 8, false},
-};
-
-const FormatInfo* infoOf(Texture2DPixelFormat format) {
-    for (const FormatInfo& info : kFormats)
-        if (info.format == format) return &info;
-    return nullptr;
-}
 
 Texture2DPixelFormat defaultAlphaPixelFormat = Texture2DPixelFormat::RGBA8888;
 
@@ -76,21 +37,6 @@ float contentScaleFactor() {
 }
 
 } // namespace
-
-unsigned int bitsPerPixelOf(Texture2DPixelFormat format) {
-    const FormatInfo* info = infoOf(format);
-    return info ? info->bits : 0;
-}
-
-const char* nameOfPixelFormat(Texture2DPixelFormat format) {
-    const FormatInfo* info = infoOf(format);
-    return info ? info->name : nullptr;
-}
-
-bool pixelFormatHasAlpha(Texture2DPixelFormat format) {
-    const FormatInfo* info = infoOf(format);
-    return info && info->alpha;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Texture2D
@@ -185,7 +131,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     }
     // The pixels stay as decoded; a requested format is recorded as the texture's.
     const PixelFormat chosen = format == PixelFormat::AUTO ? image->getRenderFormat() : format;
-    if (!infoOf(chosen)) {
+    if (!nameOfPixelFormat(chosen)) {
         log("Texture2D: unknown pixel format %d", static_cast<int>(chosen));
         return false;
     }
@@ -201,7 +147,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
 
 bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                              int pixelsHigh, const Size& contentSize) {
-    if (pixelsWide <= 0 || pixelsHigh <= 0 || !infoOf(pixelFormat)) return false;
+    if (pixelsWide <= 0 || pixelsHigh <= 0 || !nameOfPixelFormat(pixelFormat)) return false;
     _pixels.clear();
     const size_t needed = static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) *
                           bitsPerPixelOf(pixelFormat) / 8;

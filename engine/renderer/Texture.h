@@ -5,8 +5,8 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
+#include "engine/platform/PixelFormat.h"
 #include "engine/renderer/FontRecords.h"
-#include "engine/renderer/PixelFormat.h"
 #include "engine/renderer/TexParams.h"
 #include "engine/renderer/TextureAtlas.h"
 
