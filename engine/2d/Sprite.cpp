@@ -72,7 +72,6 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
     if (!Node::init()) return false;
     setBatchNode(nullptr);
-    _recursiveDirty = false;
     _dirty = false;
     _flippedX = _flippedY = false;
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
@@ -111,7 +110,6 @@ bool Sprite::initWithFile(const std::string& filename) {
         log("Sprite: cannot init with an empty file name");
         return false;
     }
-    _fileName = filename;
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
     if (!texture) return false;
     Rect rect;
@@ -124,7 +122,6 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
         log("Sprite: cannot init with an empty file name");
         return false;
     }
-    _fileName = filename;
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
     return texture && initWithTexture(texture, rect, false);
 }
@@ -149,6 +146,13 @@ void Sprite::setTexture(Texture2D* texture) {
     // Straight-alpha pixels blend differently from premultiplied ones.
     _opacityModifyRGB = !texture || texture->hasPremultipliedAlpha();
     _blendFunc = _opacityModifyRGB ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
+
+std::string Sprite::getFileName() const {
+    // The cache knows each file's texture; a sprite keeps no copy of the name of its own.
+    if (!_texture) return std::string();
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    return cache ? cache->getTextureFilePath(_texture) : std::string();
 }
 
 void Sprite::setTexture(const std::string& filename) {
@@ -276,7 +280,6 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
     if (!_batchNode) {
         _atlasIndex = INDEX_NOT_INITIALIZED;
         _textureAtlas = nullptr;
-        _recursiveDirty = false;
         _dirty = false;
     } else {
         _textureAtlas = _batchNode->getTextureAtlas();
@@ -284,7 +287,6 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
 }
 
 void Sprite::setDirtyRecursively(bool value) {
-    _recursiveDirty = value;
     _dirty = value;
     for (Node* child : _children)
         if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->setDirtyRecursively(value);

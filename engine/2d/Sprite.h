@@ -165,7 +165,9 @@ public:
     // The file's texture, with the rectangle of the whole texture.
     virtual void setTexture(const std::string& filename);
     virtual Texture2D* getTexture() const { return _texture; }
-    const std::string& getFileName() const { return _fileName; }
+    // The file the sprite's texture was loaded from (its texture cache key); empty for a texture
+    // that no file gave.
+    std::string getFileName() const;
 
     virtual void setTextureRect(const Rect& rect);
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
@@ -287,11 +289,9 @@ protected:
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     bool _dirty = false;
-    bool _recursiveDirty = false;
     Vec2 _unflippedOffsetPositionFromCenter;
     bool _debugDraw = false;
     class DrawNode* _debugOutline = nullptr;  // owned; made while the outline shows
-    std::string _fileName;
 
     // A polygon in place of the quad, with what drawing it needs; few sprites have one, so it
     // is made when one is set.

@@ -1,6 +1,7 @@
 // Sprite frames from sprite sheets, sprites from files, frames and textures, and batch nodes.
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture.h"
 #include "tests/engine/NodeTestSupport.h"
 
@@ -129,13 +130,19 @@ TEST_F(Sprites, SpritesTakeTheirRectangleFromTheFileTheTextureOrTheFrame) {
     EXPECT_EQ(whole->getTextureRect(), Rect(0, 0, 64, 32));
     EXPECT_EQ(whole->getContentSize(), Size(64, 32));
     EXPECT_EQ(whole->getAnchorPoint(), Vec2(0.5f, 0.5f));
-    EXPECT_EQ(whole->getFileName(), fixture("sheet.png"));
+    const std::string sheet = FileUtils::getInstance()->fullPathForFilename(fixture("sheet.png"));
+    EXPECT_EQ(whole->getFileName(), sheet);
     EXPECT_EQ(whole->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED) << "decoded alpha is straight";
 
     Sprite* part = Sprite::create(fixture("sheet.png"), Rect(8, 0, 16, 8));
     EXPECT_EQ(part->getContentSize(), Size(16, 8));
     Sprite* rotated = Sprite::createWithTexture(whole->getTexture(), Rect(0, 0, 4, 8), true);
     EXPECT_TRUE(rotated->isTextureRectRotated());
+    // The file name follows the texture shown, whichever way the sprite got it.
+    EXPECT_EQ(rotated->getFileName(), sheet);
+    Sprite* plain = Sprite::createWithTexture(Texture2D::create());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getFileName(), "");
 
     {
         LogCapture log;
