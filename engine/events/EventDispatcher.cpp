@@ -309,12 +309,15 @@ void EventDispatcher::sortListeners(ListenerList& list) {
     graph->updateDrawOrder();
     // On top first: higher global z-order, then later in the draw order; nodes outside the
     // running scene last.
-    auto key = [graph](EventListener* l) {
+    // Each listener's rank is asked once, not once per comparison.
+    static std::vector<std::pair<std::pair<float, int>, EventListener*>> ranked;
+    ranked.clear();
+    for (EventListener* l : list.sceneGraph) {
         const Node* node = l->getAssociatedNode();
-        return node ? graph->drawRank(node) : std::make_pair(0.f, -1);
-    };
-    std::stable_sort(list.sceneGraph.begin(), list.sceneGraph.end(),
-                     [&](EventListener* a, EventListener* b) { return key(a) > key(b); });
+        ranked.emplace_back(node ? graph->drawRank(node) : std::make_pair(0.f, -1), l);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < ranked.size(); ++i) list.sceneGraph[i] = ranked[i].second;
 }
 
 void EventDispatcher::dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent) {
