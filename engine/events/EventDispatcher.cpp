@@ -12,6 +12,20 @@ namespace tavik2d {
 
 namespace {
 
+// The sorted lists in the order they hear an event: fixed priorities below zero, the scene
+// graph's listeners, then fixed priorities above zero.
+std::vector<EventListener*> inDispatchOrder(const std::vector<EventListener*>& fixed,
+                                            const std::vector<EventListener*>& sceneGraph) {
+    std::vector<EventListener*> ordered;
+    ordered.reserve(fixed.size() + sceneGraph.size());
+    for (EventListener* l : fixed)
+        if (l->getFixedPriority() < 0) ordered.push_back(l);
+    ordered.insert(ordered.end(), sceneGraph.begin(), sceneGraph.end());
+    for (EventListener* l : fixed)
+        if (l->getFixedPriority() > 0) ordered.push_back(l);
+    return ordered;
+}
+
 std::vector<EventDispatcher*>& liveDispatchers() {
     static std::vector<EventDispatcher*> dispatchers;
     return dispatchers;
@@ -323,12 +337,7 @@ void EventDispatcher::sortListeners(ListenerList& list) {
 void EventDispatcher::dispatchToListeners(ListenerList& list, const std::function<bool(EventListener*)>& onEvent) {
     sortListeners(list);
     // A snapshot: callbacks may add and remove listeners (released only after the dispatch).
-    std::vector<EventListener*> ordered;
-    for (EventListener* l : list.fixed)
-        if (l->getFixedPriority() < 0) ordered.push_back(l);
-    ordered.insert(ordered.end(), list.sceneGraph.begin(), list.sceneGraph.end());
-    for (EventListener* l : list.fixed)
-        if (l->getFixedPriority() > 0) ordered.push_back(l);
+    const std::vector<EventListener*> ordered = inDispatchOrder(list.fixed, list.sceneGraph);
     for (EventListener* l : ordered) {
         if (!isListening(l)) continue;
         if (onEvent(l)) break;
@@ -336,16 +345,10 @@ void EventDispatcher::dispatchToListeners(ListenerList& list, const std::functio
 }
 
 std::vector<EventListener*> EventDispatcher::getListenersInDispatchOrder(const EventListener::ListenerID& listenerID) {
-    std::vector<EventListener*> ordered;
     auto it = _listeners.find(listenerID);
-    if (it == _listeners.end()) return ordered;
+    if (it == _listeners.end()) return {};
     sortListeners(it->second);
-    for (EventListener* l : it->second.fixed)
-        if (l->getFixedPriority() < 0) ordered.push_back(l);
-    ordered.insert(ordered.end(), it->second.sceneGraph.begin(), it->second.sceneGraph.end());
-    for (EventListener* l : it->second.fixed)
-        if (l->getFixedPriority() > 0) ordered.push_back(l);
-    return ordered;
+    return inDispatchOrder(it->second.fixed, it->second.sceneGraph);
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {
