@@ -69,16 +69,28 @@ void NodeEventOrder::updateDrawOrder() {
 // Numbers the nodes under node in the order they are drawn: children of negative local z-order,
 // then the node, then its other children.
 void NodeEventOrder::number(Node* node, int& next) {
+    // The draw keeps each children list sorted, so between frames a list is nearly always in
+    // order already and is walked where it is; only a list changed since the last frame is copied
+    // and sorted.
+    auto before = [](const Node* a, const Node* b) {
+        return a->_localZOrder < b->_localZOrder ||
+               (a->_localZOrder == b->_localZOrder && a->_orderOfArrival < b->_orderOfArrival);
+    };
     const Vector<Node*>& children = node->getChildren();
+    if (std::is_sorted(children.begin(), children.end(), before)) {
+        auto i = children.begin();
+        for (; i != children.end() && (*i)->_localZOrder < 0; ++i) number(*i, next);
+        node->_eventOrder = next++;
+        node->_eventOrderWalk = _last.walk;
+        for (; i != children.end(); ++i) number(*i, next);
+        return;
+    }
     const size_t begin = _scratch.size();
     _scratch.insert(_scratch.end(), children.begin(), children.end());
     const size_t end = _scratch.size();
-    std::stable_sort(_scratch.begin() + begin, _scratch.end(), [](Node* a, Node* b) {
-        return a->getLocalZOrder() < b->getLocalZOrder() ||
-               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
-    });
+    std::stable_sort(_scratch.begin() + begin, _scratch.end(), before);
     size_t i = begin;
-    for (; i < end && _scratch[i]->getLocalZOrder() < 0; ++i) number(_scratch[i], next);
+    for (; i < end && _scratch[i]->_localZOrder < 0; ++i) number(_scratch[i], next);
     node->_eventOrder = next++;
     node->_eventOrderWalk = _last.walk;
     for (; i < end; ++i) number(_scratch[i], next);
