@@ -50,7 +50,6 @@ LEFT = {
     ("base", "2d"),
     ("renderer", "2d"),
     ("actions", "2d"),
-    ("2d", "3d"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]engine/([A-Za-z0-9_]+)/')

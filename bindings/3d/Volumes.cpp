@@ -7,9 +7,9 @@
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/conversions/TypeNames.h"
 #include "bridge/tolua/Tolua.h"
-#include "engine/3d/AABB.h"
 #include "engine/3d/OBB.h"
 #include "engine/3d/Ray.h"
+#include "engine/base/AABB.h"
 
 #include <lua.hpp>
 

@@ -3,7 +3,7 @@
 #include "engine/2d/Camera.h"
 
 #include "engine/2d/Scene.h"
-#include "engine/3d/Terrain.h"
+#include "engine/2d/Skybox.h"
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLView.h"

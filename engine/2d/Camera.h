@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/2d/Node.h"
-#include "engine/3d/AABB.h"
+#include "engine/base/AABB.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/renderer/FrameBuffer.h"

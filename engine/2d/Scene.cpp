@@ -2,10 +2,10 @@
 #include "engine/2d/Scene.h"
 
 #include "engine/2d/Camera.h"
-#include "engine/3d/Draw3D.h"
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/TranslucentPass.h"
 
 #include <algorithm>
 
@@ -157,7 +157,7 @@ void Scene::render(Renderer* renderer) {
         }
         {
             // Translucent 3D draws of the pass go last of their global order, sorted by distance.
-            draw3d::TranslucentPass translucent(renderer);
+            TranslucentPass translucent(renderer);
             visit(renderer, Mat4::IDENTITY, 0);
             translucent.finish();
         }

@@ -1,7 +1,7 @@
 // Debug lines: one line draw of coloured segments through the camera drawing.
 #include "engine/3d/DebugLines.h"
 
-#include "engine/3d/Draw3D.h"
+#include "engine/2d/Draw3D.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"

@@ -10,6 +10,7 @@
 #include "engine/renderer/Material.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
+#include "engine/renderer/TranslucentPass.h"
 
 #include <algorithm>
 
@@ -207,7 +208,7 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
             renderer->addCommand(&command);
             return;
         }
-        draw3d::TranslucentPass::queue(renderer, &command, this, commandTranslucent, distance);
+        TranslucentPass::queue(renderer, &command, this, commandTranslucent, distance);
     };
     auto fill = [&](MeshCommand& command, Texture2D* texture) {
         draw3d::applyTransforms(command, transform, view.viewProjection);

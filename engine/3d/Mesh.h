@@ -1,8 +1,8 @@
 // A mesh of a 3D sprite and the skeleton its bones hang in.
 #pragma once
 
-#include "engine/3d/AABB.h"
-#include "engine/3d/Draw3D.h"
+#include "engine/base/AABB.h"
+#include "engine/2d/Draw3D.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/CreateFunc.h"

@@ -1,7 +1,7 @@
 // The oriented bounding box: a centre, three unit axes and the half-extent along each.
 #pragma once
 
-#include "engine/3d/AABB.h"
+#include "engine/base/AABB.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Vec.h"
 

@@ -1,8 +1,8 @@
 // A ray from an origin along a unit direction, for picking 3D content.
 #pragma once
 
-#include "engine/3d/AABB.h"
 #include "engine/3d/OBB.h"
+#include "engine/base/AABB.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Vec.h"
 

@@ -3,12 +3,13 @@
 
 #include "engine/2d/Camera.h"
 #include "engine/3d/Bundle3D.h"
-#include "engine/3d/Draw3D.h"
+#include "engine/2d/Draw3D.h"
 #include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/renderer/Material.h"
+#include "engine/renderer/TranslucentPass.h"
 
 #include <algorithm>
 
@@ -336,13 +337,13 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     // of its position. The vertices are copied when the command is queued, so they are kept.
     const float distance = (anchor - Vec3(eye.m[12], eye.m[13], eye.m[14])).length();
     if (_drawsPolygon) {
-        if (setUpPolygon(facing)) draw3d::TranslucentPass::queue(renderer, &_polygon->command, this, true, distance);
+        if (setUpPolygon(facing)) TranslucentPass::queue(renderer, &_polygon->command, this, true, distance);
         return;
     }
     if (_rect.size.width == 0 || _rect.size.height == 0) return;
     fillQuad(&_heldQuad, &facing);
     if (_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, &_heldQuad, 1, Mat4::IDENTITY))
-        draw3d::TranslucentPass::queue(renderer, &_quadCommand, this, true, distance);
+        TranslucentPass::queue(renderer, &_quadCommand, this, true, distance);
 }
 
 bool BillBoard::isTranslucent() const {

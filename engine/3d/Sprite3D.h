@@ -4,7 +4,7 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
-#include "engine/3d/AABB.h"
+#include "engine/base/AABB.h"
 #include "engine/3d/Mesh.h"
 #include "engine/base/Color.h"
 

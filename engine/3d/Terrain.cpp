@@ -1,4 +1,4 @@
-// The height-map terrain and the skybox.
+// The height-map terrain.
 #include "engine/3d/Terrain.h"
 
 #include "engine/2d/Camera.h"
@@ -13,6 +13,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCube.h"
+#include "engine/renderer/TranslucentPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -474,68 +475,7 @@ void Terrain::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     }
     // A translucent terrain draws with the other translucent 3D draws, at the distance of the
     // middle of the chunks it shows.
-    draw3d::TranslucentPass::queue(renderer, &_command, this, color.w < 1.f, shown.getCenter().distance(view.eye));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Skybox
-
-Skybox* Skybox::create(const std::string& positive_x, const std::string& negative_x,
-                       const std::string& positive_y, const std::string& negative_y,
-                       const std::string& positive_z, const std::string& negative_z) {
-    return createWith<Skybox>([&](Skybox* box) {
-        return box->init(positive_x, negative_x, positive_y, negative_y, positive_z, negative_z);
-    });
-}
-
-Skybox::~Skybox() { safeRelease(_texture); }
-
-bool Skybox::init(const std::string& positive_x, const std::string& negative_x,
-                  const std::string& positive_y, const std::string& negative_y,
-                  const std::string& positive_z, const std::string& negative_z) {
-    TextureCube* cube = TextureCube::create(positive_x, negative_x, positive_y, negative_y,
-                                            positive_z, negative_z);
-    if (!cube) return false;
-    setTexture(cube);
-    return true;
-}
-
-void Skybox::setTexture(TextureCube* texture) { setRetained(_texture, texture); }
-
-void Skybox::reload() {
-    if (_texture) _texture->reloadTexture();
-}
-
-void Skybox::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    (void)transform;
-    (void)flags;
-    const draw3d::View view = draw3d::currentView();
-    if (!renderer || !_texture || !view.hasCamera) return;
-    GLProgram* program = draw3d::program(draw3d::Program::SKYBOX);
-    if (!program) return;
-    if (_vertexBuffer.size() == 0) {
-        // The cube's eight corners and its twelve triangles, facing inwards.
-        const std::vector<float> corners = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
-                                            -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
-        const std::vector<unsigned short> faces = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
-                                                   3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
-        _vertexBuffer.set(corners);
-        _indexBuffer.set(faces);
-    }
-    Mat4 turn = view.view;
-    turn.m[12] = turn.m[13] = turn.m[14] = 0;
-    const Color3B& c = getDisplayedColor();
-    const Vec4 color(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
-    MeshCommand::State state = draw3d::stateFor(color);
-    state.depthWrite = false;
-    state.depthFunc = 0x0203;  // LEQUAL: at the far plane, where the background brush cleared to
-    _command.init(_globalZOrder, program, state, &_vertexBuffer, 3 * sizeof(float),
-                  {{VERTEX_ATTRIB_POSITION, 3, 0}}, MeshCommand::Primitive::TRIANGLES, &_indexBuffer,
-                  MeshCommand::IndexType::U16);
-    _command.setTexture(0, _texture, "u_cube");
-    _command.setUniform("u_viewProjection", view.projection * turn);
-    _command.setUniform("u_color", color);
-    renderer->addCommand(&_command);
+    TranslucentPass::queue(renderer, &_command, this, color.w < 1.f, shown.getCenter().distance(view.eye));
 }
 
 } // namespace tavik2d

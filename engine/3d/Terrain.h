@@ -1,10 +1,10 @@
-// The height-map terrain and the skybox: the scenery of a 3D scene.
+// The height-map terrain: with the skybox (2d/Skybox.h), the scenery of a 3D scene.
 #pragma once
 
 #include "engine/base/CreateFunc.h"
 #include "engine/2d/Node.h"
-#include "engine/3d/AABB.h"
-#include "engine/3d/Draw3D.h"
+#include "engine/base/AABB.h"
+#include "engine/2d/Draw3D.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Vec.h"
@@ -160,38 +160,6 @@ private:
     bool _geometryDirty = true;
     bool _needsUpload = true;
     bool _indicesDirty = false;  // the stitched ranges changed since the last upload
-    MeshCommand _command;
-    MeshBuffer _vertexBuffer;
-    MeshBuffer _indexBuffer;
-};
-
-// Six images on the inside of a cube around the camera: turned with the camera, never nearer
-// than the far plane, so whatever else is drawn stands in front of it.
-class Skybox : public Node {
-public:
-    TV_CREATE_FUNC(Skybox)
-    // Null when a face image cannot be read.
-    static Skybox* create(const std::string& positive_x, const std::string& negative_x,
-                          const std::string& positive_y, const std::string& negative_y,
-                          const std::string& positive_z, const std::string& negative_z);
-    ~Skybox() override;
-
-    bool init() override { return true; }
-    // Makes and sets the cube texture of the six faces; false when one cannot be read.
-    bool init(const std::string& positive_x, const std::string& negative_x,
-              const std::string& positive_y, const std::string& negative_y,
-              const std::string& positive_z, const std::string& negative_z);
-    void setTexture(TextureCube* texture);
-    TextureCube* getTexture() const { return _texture; }
-    // Reloads the cube texture's faces (after a lost GL context).
-    void reload();
-
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-
-protected:
-    TextureCube* _texture = nullptr;  // retained
-
-private:
     MeshCommand _command;
     MeshBuffer _vertexBuffer;
     MeshBuffer _indexBuffer;

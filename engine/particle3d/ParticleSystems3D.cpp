@@ -2,11 +2,12 @@
 #include "engine/particle3d/ParticleSystems3D.h"
 
 #include "engine/2d/Camera.h"
-#include "engine/3d/AABB.h"
-#include "engine/3d/Draw3D.h"
+#include "engine/2d/Draw3D.h"
+#include "engine/base/AABB.h"
 #include "engine/base/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
+#include "engine/renderer/TranslucentPass.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -239,7 +240,7 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     // Blended particles draw with the other translucent 3D draws, at the distance of the middle
     // of their cloud; the quads are copied when the command is queued.
     const Vec3 eyeAt(eye.m[12], eye.m[13], eye.m[14]);
-    draw3d::TranslucentPass::queue(renderer, &_quadCommand, this, _blend != BlendFunc::DISABLE,
+    TranslucentPass::queue(renderer, &_quadCommand, this, _blend != BlendFunc::DISABLE,
                                    bounds.getCenter().distance(eyeAt));
 }
 

@@ -1,7 +1,7 @@
 // Bounding boxes and rays: containment, corners, separating axes, transforms and ray hits.
-#include "engine/3d/AABB.h"
 #include "engine/3d/OBB.h"
 #include "engine/3d/Ray.h"
+#include "engine/base/AABB.h"
 
 #include <gtest/gtest.h>
 

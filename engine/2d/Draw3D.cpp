@@ -1,5 +1,5 @@
 // The built-in 3D programs, the drawing camera's view, scene lights and the GL state of 3D draws.
-#include "engine/3d/Draw3D.h"
+#include "engine/2d/Draw3D.h"
 
 #include "engine/2d/Camera.h"
 #include "engine/2d/Light.h"
@@ -268,49 +268,6 @@ GLProgram* program(Program which) {
         cache->addGLProgram(found, source.key);
     }
     return found;
-}
-
-namespace {
-TranslucentPass* openPass = nullptr;
-} // namespace
-
-TranslucentPass::TranslucentPass(Renderer* renderer) : _renderer(renderer), _outer(openPass) {
-    openPass = this;
-}
-
-TranslucentPass::~TranslucentPass() {
-    openPass = _outer;
-    for (Held& held : _held) held.owner->release();
-}
-
-void TranslucentPass::finish() {
-    if (openPass == this) openPass = _outer;
-    std::vector<Held> held = std::move(_held);
-    _held.clear();
-    // Ties keep the tree order.
-    std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
-        const float za = a.command->getGlobalOrder(), zb = b.command->getGlobalOrder();
-        return za != zb ? za < zb : a.distance > b.distance;
-    });
-    for (Held& entry : held) {
-        if (_renderer) _renderer->addCommand(entry.command);
-        entry.owner->release();
-    }
-}
-
-void TranslucentPass::queue(Renderer* renderer, RenderCommand* command, Ref* owner, bool translucent,
-                            float distance) {
-    if (!renderer || !command) return;
-    TranslucentPass* pass = openPass;
-    if (!translucent || !pass || pass->_renderer != renderer || renderer->isInGroup() || !owner) {
-        renderer->addCommand(command);
-        return;
-    }
-    // A command held already (drawn twice in the pass) keeps its first place.
-    for (const Held& held : pass->_held)
-        if (held.command == command) return;
-    owner->retain();
-    pass->_held.push_back({command, owner, std::isfinite(distance) ? distance : 0.f});
 }
 
 View currentView() {
