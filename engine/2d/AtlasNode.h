@@ -1,4 +1,4 @@
-// Nodes drawn from a texture atlas: the atlas node, tile map atlas and atlas label.
+// Nodes drawn from a texture atlas, and the character-map definitions atlas labels read.
 #pragma once
 
 #include "engine/2d/Node.h"
@@ -77,34 +77,6 @@ struct CharMapDefinition {
 };
 // False (logged) when the file is missing or no definition of version 1.
 bool readCharMapDefinition(const std::string& file, CharMapDefinition* out);
-
-// A label whose characters are tiles of a character-map image: byte c of the text is tile
-// c - startCharMap, counted row by row; a byte without a tile shows nothing. Its size is one tile
-// per byte of the text.
-class LabelAtlas : public AtlasNode {
-public:
-    TV_CREATE_FUNC(LabelAtlas)
-    static LabelAtlas* create(const std::string& string, const std::string& charMapFile, int itemWidth,
-                              int itemHeight, int startCharMap);
-    // The font-definition file: a property list with "textureFilename", "itemWidth",
-    // "itemHeight" and "firstChar" (version 1).
-    static LabelAtlas* create(const std::string& string, const std::string& fntFile);
-
-    bool initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
-                        int itemHeight, int startCharMap);
-    bool initWithString(const std::string& string, const std::string& fntFile);
-    bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
-                        int startCharMap);
-
-    virtual void setString(const std::string& label);
-    virtual const std::string& getString() const { return _string; }
-    int getMapStartChar() const { return _mapStartChar; }
-    void updateAtlasValues() override;
-
-protected:
-    std::string _string;
-    int _mapStartChar = 0;
-};
 
 } // namespace tavik2d
 

@@ -4,6 +4,7 @@
 #include "engine/2d/Camera.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
 #include "engine/actions/NodeActions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"

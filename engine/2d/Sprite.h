@@ -1,8 +1,8 @@
-// Sprites, sprite batches, sprite frames and the sprite-frame cache.
+// Sprites: textured quads drawn on their own or through a sprite batch node.
 #pragma once
 
-#include "engine/2d/AutoPolygon.h"
 #include "engine/2d/Node.h"
+#include "engine/2d/PolygonInfo.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Map.h"
@@ -19,117 +19,9 @@
 namespace tavik2d {
 
 class SpriteBatchNode;
+class SpriteFrame;
 class Texture2D;
 class TextureAtlas;
-
-// A rectangle of a texture with how it was packed: rotated, trimmed (offset of the trimmed
-// rectangle's centre from the original's) and the original size. Rect, offset and original size
-// are kept in pixels and in points (pixels divided by the content scale factor).
-class SpriteFrame : public Ref, public Clonable {
-public:
-    TV_CREATE_PLAIN(SpriteFrame)
-    // The texture comes from the texture cache when the frame is first asked for it.
-    static SpriteFrame* create(const std::string& filename, const Rect& rect);
-    static SpriteFrame* create(const std::string& filename, const Rect& rect, bool rotated,
-                               const Vec2& offset, const Size& originalSize);
-    static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect);
-    static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
-                                          const Vec2& offset, const Size& originalSize);
-    SpriteFrame() = default;
-    ~SpriteFrame() override;
-
-    // The rect is in points; the five-value forms take pixels.
-    bool initWithTexture(Texture2D* texture, const Rect& rect);
-    bool initWithTextureFilename(const std::string& filename, const Rect& rect);
-    bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-                         const Size& originalSize);
-    bool initWithTextureFilename(const std::string& filename, const Rect& rect, bool rotated,
-                                 const Vec2& offset, const Size& originalSize);
-
-    SpriteFrame* clone() const override;
-
-    const Rect& getRectInPixels() const { return _rectInPixels; }
-    void setRectInPixels(const Rect& rectInPixels);
-    const Rect& getRect() const { return _rect; }
-    void setRect(const Rect& rect);
-    bool isRotated() const { return _rotated; }
-    void setRotated(bool rotated) { _rotated = rotated; }
-    const Vec2& getOffsetInPixels() const { return _offsetInPixels; }
-    void setOffsetInPixels(const Vec2& offsetInPixels);
-    const Vec2& getOffset() const { return _offset; }
-    void setOffset(const Vec2& offset);
-    const Size& getOriginalSizeInPixels() const { return _originalSizeInPixels; }
-    void setOriginalSizeInPixels(const Size& sizeInPixels) { _originalSizeInPixels = sizeInPixels; }
-    const Size& getOriginalSize() const { return _originalSize; }
-    void setOriginalSize(const Size& size) { _originalSize = size; }
-    const Vec2& getAnchorPoint() const { return _anchorPoint; }
-    void setAnchorPoint(const Vec2& anchorPoint) { _anchorPoint = anchorPoint; }
-    bool hasAnchorPoint() const { return _anchorPoint.x == _anchorPoint.x; }
-
-    // The texture given, else the cached texture of the file name (loaded on first use).
-    Texture2D* getTexture();
-    // Retained.
-    void setTexture(Texture2D* texture);
-    const std::string& getTextureFilename() const { return _textureFilename; }
-
-protected:
-    Vec2 _offset;
-    Vec2 _anchorPoint{NAN, NAN};
-    Size _originalSize;
-    Rect _rectInPixels;
-    bool _rotated = false;
-    Rect _rect;
-    Vec2 _offsetInPixels;
-    Size _originalSizeInPixels;
-    Texture2D* _texture = nullptr;
-    std::string _textureFilename;
-};
-
-// Frames by name, loaded from sprite-sheet property lists. The cache holds one reference to
-// each frame; a frame nobody else holds is "unused".
-class SpriteFrameCache : public Ref {
-public:
-    static SpriteFrameCache* getInstance();
-    static void destroyInstance();
-    ~SpriteFrameCache() override;
-
-    bool init();
-
-    // The sheet's texture is the one its metadata names (relative to the sheet), else the sheet's
-    // name with ".png". A sheet already loaded is not read again. Missing or malformed sheets are
-    // logged and add nothing.
-    void addSpriteFramesWithFile(const std::string& plist);
-    void addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName);
-    void addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
-    void addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture);
-    void addSpriteFrame(SpriteFrame* frame, const std::string& frameName);
-    bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
-
-    // Null (logged) when there is no frame of that name (nor an alias of one).
-    SpriteFrame* getSpriteFrameByName(const std::string& name);
-
-    void removeSpriteFrames();
-    void removeUnusedSpriteFrames();
-    void removeSpriteFrameByName(const std::string& name);
-    void removeSpriteFramesFromFile(const std::string& plist);
-    void removeSpriteFramesFromFileContent(const std::string& plistContent);
-    void removeSpriteFramesFromTexture(Texture2D* texture);
-
-    size_t getSpriteFrameCount() const { return static_cast<size_t>(_spriteFrames.size()); }
-
-protected:
-    SpriteFrameCache() = default;
-    // The dictionary of a sheet file not loaded yet; false (logged when the file is the fault)
-    // when there is nothing to add.
-    bool readSheet(const std::string& plist, std::string* fullPath, ValueMap* dictionary) const;
-    void addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture,
-                                       const std::string& texturePath);
-    void removeSpriteFramesFromDictionary(const ValueMap& dictionary);
-
-    Map<std::string, SpriteFrame*> _spriteFrames;
-    std::unordered_map<std::string, std::string> _aliases;  // alias -> frame name
-    std::set<std::string> _loadedFileNames;                 // full paths
-};
 
 // A textured quad: a rectangle of a texture (or a sprite frame), flipped or not, drawn on its
 // own or through a batch node that shares its texture.
@@ -301,79 +193,6 @@ protected:
         TrianglesCommand command;
     };
     std::unique_ptr<Polygon> _polygon;
-};
-
-// Draws many sprites of one texture at once: its sprite children (and theirs) are its
-// descendants, each with an index in its texture atlas in drawing order.
-class SpriteBatchNode : public Node {
-public:
-    static constexpr int DEFAULT_CAPACITY = 29;
-    static constexpr ssize_t MAX_RESERVED_DESCENDANTS = 4096;
-
-    static SpriteBatchNode* create(const std::string& fileImage, ssize_t capacity = DEFAULT_CAPACITY);
-    static SpriteBatchNode* createWithTexture(Texture2D* tex, ssize_t capacity = DEFAULT_CAPACITY);
-    SpriteBatchNode() = default;
-    ~SpriteBatchNode() override;
-
-    bool init() override;
-    bool initWithFile(const std::string& fileImage, ssize_t capacity = DEFAULT_CAPACITY);
-    bool initWithTexture(Texture2D* tex, ssize_t capacity = DEFAULT_CAPACITY);
-
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
-    // Retained; a null atlas is refused (logged).
-    void setTextureAtlas(TextureAtlas* textureAtlas);
-    Texture2D* getTexture() const;
-    void setTexture(Texture2D* texture);
-    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
-    const BlendFunc& getBlendFunc() const { return _blendFunc; }
-
-    // The batched sprites in atlas order.
-    const std::vector<Sprite*>& getDescendants() const { return _descendants; }
-
-    void increaseAtlasCapacity();
-    void removeChildAtIndex(ssize_t index, bool doCleanup);
-    void appendChild(Sprite* sprite);
-    void removeSpriteFromAtlas(Sprite* sprite);
-    ssize_t rebuildIndexInOrder(Sprite* parent, ssize_t index);
-    ssize_t highestAtlasIndexInChild(Sprite* sprite);
-    ssize_t lowestAtlasIndexInChild(Sprite* sprite);
-    ssize_t atlasIndexForChild(Sprite* sprite, int z);
-    void reorderBatch(bool reorder) { _reorderChildDirty = reorder; }
-    void insertQuadFromSprite(Sprite* sprite, ssize_t index);
-    SpriteBatchNode* addSpriteWithoutQuad(Sprite* child, int z, int aTag);
-
-    // Only sprites of the batch's texture are taken (logged otherwise).
-    void addChild(Node* child) override { Node::addChild(child); }
-    void addChild(Node* child, int localZOrder) override { Node::addChild(child, localZOrder); }
-    void addChild(Node* child, int localZOrder, int tag) override;
-    void addChild(Node* child, int localZOrder, const std::string& name) override;
-    void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
-    void reorderChild(Node* child, int localZOrder) override;
-    void sortAllChildren() override;
-
-    // Draws every batched sprite in atlas order as one command; the sprites are not visited.
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
-    using Node::visit;
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-
-protected:
-    friend class Sprite;
-
-    bool acceptsChild(Node* child) const;
-    // The list and the sprites' batch node change together (Sprite::setBatchNode): a sprite is
-    // on the list of the batch it names, so neither outlives the other's pointer to it.
-    void keepDescendant(Sprite* sprite);                          // appended unless listed
-    void placeDescendant(Sprite* sprite, ssize_t atlasIndex);     // before the first of a higher index
-    void forgetDescendant(Sprite* sprite);                        // its quad too
-    void releaseDescendants();
-    void renumberFrom(ssize_t index);
-
-    TextureAtlas* _textureAtlas = nullptr;  // retained
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    std::vector<Sprite*> _descendants;      // weak: the children hold them
-    std::vector<V3F_C4B_T2F_Quad> _quads;   // what the last draw queued
-    QuadCommand _quadCommand;
 };
 
 } // namespace tavik2d

@@ -1,6 +1,7 @@
 // The sprite-frame cache: frames by name, read from sprite-sheet property lists.
-#include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrameCache.h"
 
+#include "engine/2d/SpriteFrame.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"

@@ -2,6 +2,7 @@
 // the map records, layers with their GIDs and the map node.
 #include "engine/2d/TileMap.h"
 
+#include "engine/2d/SpriteBatchNode.h"
 #include "engine/base/Codec.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteBatchNode.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Value.h"
 #include "engine/base/Vector.h"

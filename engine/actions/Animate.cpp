@@ -2,7 +2,9 @@
 #include "engine/actions/Animate.h"
 
 #include "engine/2d/Animation.h"
+#include "engine/2d/AnimationFrame.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
 #include "engine/base/RetainedSlot.h"
 
 #include <algorithm>

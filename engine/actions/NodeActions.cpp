@@ -1,7 +1,6 @@
 // Interval actions that animate one property of their target node.
 #include "engine/actions/NodeActions.h"
 
-#include "engine/2d/Animation.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/ProgressTimer.h"
 #include "engine/base/RetainedSlot.h"

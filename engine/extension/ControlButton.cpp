@@ -2,7 +2,7 @@
 #include "engine/extension/ControlButton.h"
 
 #include "engine/2d/Label.h"
-#include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
 #include "engine/ui/Scale9Sprite.h"
 
 #include <algorithm>

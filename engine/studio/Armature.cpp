@@ -2,11 +2,12 @@
 #include "engine/studio/Armature.h"
 
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDataManager.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/studio/ArmatureDatas.h"
 #include "engine/studio/Bone.h"
 #include "engine/studio/DisplayManager.h"

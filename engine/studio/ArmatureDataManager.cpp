@@ -2,10 +2,10 @@
 // frames.
 #include "engine/studio/ArmatureDataManager.h"
 
-#include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Director.h"
-#include "engine/base/Scheduler.h"
 #include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/ArmatureDatas.h"
 #include "engine/studio/ArmatureFile.h"

@@ -2,7 +2,6 @@
 #include "engine/ui/Buttons.h"
 
 #include "engine/2d/Label.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/RendererImages.h"

@@ -2,7 +2,6 @@
 #include "engine/ui/Layout.h"
 
 #include "engine/2d/Layer.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/ui/RendererImages.h"
 #include "engine/ui/Scale9Sprite.h"

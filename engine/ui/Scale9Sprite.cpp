@@ -2,6 +2,8 @@
 #include "engine/ui/Scale9Sprite.h"
 
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"

@@ -1,8 +1,9 @@
 // The nine-slice sprite: a sprite whose corners keep their size while its middle stretches.
 #pragma once
 
-#include "engine/2d/Sprite.h"
 #include "engine/2d/Node.h"
+#include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Geometry.h"

@@ -9,6 +9,7 @@
 #include "engine/2d/AutoPolygon.h"
 #include "engine/2d/Camera.h"
 #include "engine/2d/Node.h"
+#include "engine/2d/PolygonInfo.h"
 #include "engine/2d/TileMap.h"
 #include "engine/actions/CameraActions.h"
 #include "engine/base/RefBoxes.h"

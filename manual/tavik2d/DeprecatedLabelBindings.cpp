@@ -13,6 +13,7 @@
 #include "engine/2d/Animation.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
 #include "engine/base/RefContainers.h"
 #include "manual/tavik2d/DeprecatedSupport.h"
 #include "manual/tavik2d/ManualSupport.h"

@@ -8,6 +8,7 @@
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/MotionStreak.h"
+#include "engine/2d/ParticleBatchNode.h"
 #include "engine/2d/Particles.h"
 #include "engine/renderer/PointArray.h"
 #include "manual/tavik2d/CallbackBindings.h"

@@ -8,6 +8,7 @@
 #include "bridge/conversions/ScalarConversions.h"
 #include "engine/2d/AtlasNode.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteBatchNode.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Texture.h"
 #include "manual/tavik2d/CallbackBindings.h"

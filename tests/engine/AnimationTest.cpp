@@ -1,7 +1,11 @@
 // Animations from property lists and the Animate action stepping a sprite through its frames.
 #include "engine/2d/Animation.h"
+#include "engine/2d/AnimationCache.h"
+#include "engine/2d/AnimationFrame.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/actions/Animate.h"
 #include "engine/base/Log.h"
 #include "engine/platform/PropertyList.h"

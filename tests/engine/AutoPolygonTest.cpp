@@ -1,5 +1,6 @@
 // Polygon records and the outlines traced from images.
 #include "engine/2d/AutoPolygon.h"
+#include "engine/2d/PolygonInfo.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Image.h"
 #include "tests/engine/NodeTestSupport.h"

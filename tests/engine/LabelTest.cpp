@@ -1,6 +1,7 @@
 // Labels and their layout, atlas labels, text textures, and render textures read back and saved.
 #include "engine/2d/AtlasNode.h"
 #include "engine/2d/Label.h"
+#include "engine/2d/LabelAtlas.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"

@@ -1,5 +1,6 @@
 // Particle systems: emission over time up to the total, ageing, stopping, removal when done,
 // the property-list form and the presets.
+#include "engine/2d/ParticleBatchNode.h"
 #include "engine/2d/Particles.h"
 #include "engine/2d/Scene.h"
 #include "tests/engine/NodeTestSupport.h"

@@ -1,5 +1,10 @@
 // Sprite frames from sprite sheets, sprites from files, frames and textures, and batch nodes.
+#include "engine/2d/AutoPolygon.h"
+#include "engine/2d/PolygonInfo.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteBatchNode.h"
+#include "engine/2d/SpriteFrame.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture.h"

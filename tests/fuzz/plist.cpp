@@ -3,6 +3,8 @@
 // sprites are shown.
 #include "engine/2d/Particles.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrame.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/renderer/Texture.h"

@@ -7,9 +7,9 @@
 
 #include "bridge/LuaEngine.h"
 #include "bridge/ScriptHandlerMgr.h"
-#include "engine/2d/AutoPolygon.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Menu.h"
+#include "engine/2d/PolygonInfo.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/Application.h"
 #include "engine/renderer/Texture.h"

@@ -1,8 +1,8 @@
 // Text fields and edit boxes: maximum lengths, password masks, input-method reports, and the
 // edit box's reports to its script handler.
-#include "engine/base/AutoreleasePool.h"
 #include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
+#include "engine/2d/SpriteFrameCache.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/IMEDispatcher.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Scale9Sprite.h"
