@@ -10,8 +10,20 @@
 
 #include <clocale>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 std::unique_ptr<QApplication> createSimulatorApplication() {
+#ifdef __GLIBC__
+    // The GL driver builds each frame's commands in blocks it allocates and frees again once
+    // the frame is drawn (a software rasterizer: tens of megabytes a frame when the texture
+    // changes from draw to draw). With nothing else allocated above them, the C library would
+    // give the top of the heap back to the system after every frame and take it again for the
+    // next, every page faulted in anew: that doubled the cost of such frames. The freed top is
+    // kept up to this much instead.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
 
