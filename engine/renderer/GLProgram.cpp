@@ -9,6 +9,7 @@
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -47,6 +48,9 @@ const Builtin kBuiltins[] = {
     {"TV_Random01", "vec4"},       {"TV_Texture0", "sampler2D"}, {"TV_Texture1", "sampler2D"},
     {"TV_Texture2", "sampler2D"},  {"TV_Texture3", "sampler2D"},
 };
+// The first seven are what setUniformsForBuiltins sets, in this order.
+constexpr size_t kPerDrawBuiltins = 7;
+enum BuiltinIndex { kPMatrix, kMVMatrix, kMVPMatrix, kTime, kSinTime, kCosTime, kRandom01 };
 
 const char* const kAttributeSlots[] = {
     GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::ATTRIBUTE_NAME_COLOR,
@@ -182,6 +186,7 @@ bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fSh
     deleteGLObjects();
     _userUniforms.clear();
     _builtinUniforms.clear();
+    findBuiltinLocations();
     _vertexAttribs.clear();
     _uniformValues.clear();
     _vertexSource = vShaderByteArray ? vShaderByteArray : "";
@@ -340,6 +345,16 @@ void GLProgram::parseUniforms() {
         uniform.location = glGetUniformLocation(_program, text.c_str());
         (text.compare(0, 3, "TV_") == 0 ? _builtinUniforms : _userUniforms)[text] = uniform;
     }
+    findBuiltinLocations();
+}
+
+void GLProgram::findBuiltinLocations() {
+    static_assert(sizeof _builtinLocations / sizeof _builtinLocations[0] == kPerDrawBuiltins,
+                  "one location for each uniform set every draw");
+    for (size_t i = 0; i < kPerDrawBuiltins; ++i) {
+        const auto found = _builtinUniforms.find(kBuiltins[i].name);
+        _builtinLocations[i] = found == _builtinUniforms.end() ? -1 : found->second.location;
+    }
 }
 
 int GLProgram::getAttribLocation(const std::string& attributeName) const {
@@ -404,6 +419,7 @@ void GLProgram::reset() {
     _attribBindings.clear();
     _userUniforms.clear();
     _builtinUniforms.clear();
+    findBuiltinLocations();
     _vertexAttribs.clear();
     _uniformValues.clear();
 }
@@ -413,18 +429,25 @@ void GLProgram::reset() {
 
 bool GLProgram::updateUniformValues(int location, const float* values, size_t count) {
     if (location < 0 || (!values && count > 0)) return false;
-    std::vector<float> next(values, values + count);
-    auto& slot = _uniformValues[location];
-    if (slot == next) return false;
-    slot = std::move(next);
+    // Compared in place: most calls send what the program holds already (every draw sets the
+    // projection again), and those should cost no allocation.
+    std::vector<float>& slot = _uniformValues[location];
+    if (slot.size() == count && std::equal(values, values + count, slot.begin())) return false;
+    slot.assign(values, values + count);
     return _linked && _program && hasGLContext();
 }
 
 bool GLProgram::updateUniformValues(int location, const int* values, size_t count) {
     if (location < 0 || (!values && count > 0)) return false;
-    std::vector<float> asFloats(count);
+    float small[16];
+    std::vector<float> large;
+    float* asFloats = small;
+    if (count > sizeof small / sizeof small[0]) {
+        large.resize(count);
+        asFloats = large.data();
+    }
     for (size_t i = 0; i < count; ++i) asFloats[i] = float(values[i]);
-    return updateUniformValues(location, asFloats.data(), count);
+    return updateUniformValues(location, asFloats, count);
 }
 
 std::vector<float> GLProgram::getUniformValues(int location) const {
@@ -545,24 +568,30 @@ void GLProgram::setUniformsForBuiltins() {
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
+    // Each value is worked out only for a program that has its uniform.
+    const int* at = _builtinLocations;
     Director* director = Director::getInstance();
     const Mat4& projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    setUniformLocationWithMatrix4fv(getUniformLocation(UNIFORM_NAME_P_MATRIX), projection.m, 1);
-    setUniformLocationWithMatrix4fv(getUniformLocation(UNIFORM_NAME_MV_MATRIX), modelView.m, 1);
-    Mat4 mvp;
-    Mat4::multiply(projection, modelView, &mvp);
-    setUniformLocationWithMatrix4fv(getUniformLocation(UNIFORM_NAME_MVP_MATRIX), mvp.m, 1);
+    if (at[kPMatrix] >= 0) setUniformLocationWithMatrix4fv(at[kPMatrix], projection.m, 1);
+    if (at[kMVMatrix] >= 0) setUniformLocationWithMatrix4fv(at[kMVMatrix], modelView.m, 1);
+    if (at[kMVPMatrix] >= 0) {
+        Mat4 mvp;
+        Mat4::multiply(projection, modelView, &mvp);
+        setUniformLocationWithMatrix4fv(at[kMVPMatrix], mvp.m, 1);
+    }
 
+    if (at[kTime] < 0 && at[kSinTime] < 0 && at[kCosTime] < 0 && at[kRandom01] < 0) return;
     // Time comes from the frames the director ran, so it is the same in every run.
     const float time = float(director->getTotalFrames()) * director->getAnimationInterval();
-    setUniformLocationWith4f(getUniformLocation(UNIFORM_NAME_TIME), time / 10.0f, time, time * 2, time * 4);
-    setUniformLocationWith4f(getUniformLocation(UNIFORM_NAME_SIN_TIME), std::sin(time / 8.0f),
-                             std::sin(time / 4.0f), std::sin(time / 2.0f), std::sin(time));
-    setUniformLocationWith4f(getUniformLocation(UNIFORM_NAME_COS_TIME), std::cos(time / 8.0f),
-                             std::cos(time / 4.0f), std::cos(time / 2.0f), std::cos(time));
-    const int random = getUniformLocation(UNIFORM_NAME_RANDOM01);
-    if (random >= 0)
-        setUniformLocationWith4f(random, nextRandom01(), nextRandom01(), nextRandom01(), nextRandom01());
+    if (at[kTime] >= 0) setUniformLocationWith4f(at[kTime], time / 10.0f, time, time * 2, time * 4);
+    if (at[kSinTime] >= 0)
+        setUniformLocationWith4f(at[kSinTime], std::sin(time / 8.0f), std::sin(time / 4.0f), std::sin(time / 2.0f),
+                                 std::sin(time));
+    if (at[kCosTime] >= 0)
+        setUniformLocationWith4f(at[kCosTime], std::cos(time / 8.0f), std::cos(time / 4.0f), std::cos(time / 2.0f),
+                                 std::cos(time));
+    if (at[kRandom01] >= 0)
+        setUniformLocationWith4f(at[kRandom01], nextRandom01(), nextRandom01(), nextRandom01(), nextRandom01());
 }
 
 } // namespace tavik2d

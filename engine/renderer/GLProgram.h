@@ -157,6 +157,8 @@ private:
     // Remembers the values; true when they differ from the last ones (so GL must hear them).
     bool updateUniformValues(int location, const float* values, size_t count);
     bool updateUniformValues(int location, const int* values, size_t count);
+    // Fills _builtinLocations from _builtinUniforms (which it mirrors).
+    void findBuiltinLocations();
 
     std::string _vertexSource;
     std::string _fragmentSource;
@@ -172,6 +174,9 @@ private:
     std::map<std::string, unsigned int> _attribBindings;
     std::unordered_map<std::string, Uniform> _userUniforms;
     std::unordered_map<std::string, Uniform> _builtinUniforms;
+    // The locations of the uniforms setUniformsForBuiltins sets (-1: not in the program), in the
+    // order of kBuiltins: asked every draw, so not looked up by name each time.
+    int _builtinLocations[7] = {-1, -1, -1, -1, -1, -1, -1};
     std::unordered_map<std::string, VertexAttrib> _vertexAttribs;
     std::map<int, std::vector<float>> _uniformValues;
 };
