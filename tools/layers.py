@@ -48,7 +48,6 @@ LEFT = {
     ("base", "renderer"),
     ("base", "actions"),
     ("base", "2d"),
-    ("renderer", "2d"),
     ("actions", "2d"),
 }
 

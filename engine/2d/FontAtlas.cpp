@@ -25,14 +25,6 @@ float pointsPerPixel() {
     return scale > 0.001f ? 1.f / scale : 1.f;
 }
 
-bool hasFontExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == "ttf" || ext == "otf" || ext == "ttc";
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -156,12 +148,7 @@ std::unordered_map<std::string, FontAtlas*>& FontAtlasCache::atlases() {
 }
 
 std::string FontAtlasCache::systemFontFile(const std::string& fontName) {
-    if (hasFontExtension(fontName)) {
-        FileUtils* files = FileUtils::getInstance();
-        const std::string path = files->fullPathForFilename(fontName);
-        if (!path.empty() && files->isFileExist(path)) return path;
-    }
-    return findSystemFontFile(fontName);
+    return fontFileFor(fontName);
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasSystem(const std::string& fontName, float fontSize, Effect effect,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/2d/BMFontConfiguration.h"
-#include "engine/2d/FontFreeType.h"
+#include "engine/renderer/FontFreeType.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/2d/FontAtlas.h"
 #include "engine/2d/Node.h"
-#include "engine/2d/TextLayout.h"
+#include "engine/renderer/TextLayout.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/renderer/FontRecords.h"

@@ -3,6 +3,7 @@
 
 #include "engine/2d/Camera.h"
 #include "engine/2d/Component.h"
+#include "engine/2d/NodeBinding.h"
 #include "engine/2d/NodeEventOrder.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Scene.h"
@@ -193,8 +194,9 @@ void Node::operator delete(void* memory, std::size_t size) noexcept {
 // Construction
 
 Node::Node() {
-    // The event dispatchers learn about nodes from the scene graph once the first node exists.
-    static const bool answering = (installNodeEventOrder(), true);
+    // The event dispatchers and the program states learn about nodes from the scene graph once
+    // the first node exists.
+    static const bool answering = (installNodeEventOrder(), installNodeBinding(), true);
     (void)answering;
     Director* director = Director::getInstance();
     _scheduler = director->getScheduler();

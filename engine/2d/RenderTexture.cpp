@@ -11,6 +11,7 @@
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
+#include "engine/renderer/VisitTarget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,12 +27,6 @@ const int kMaxSide = 16384;
 unsigned char toByte(float component) {
     const float clamped = std::min(1.f, std::max(0.f, component));
     return static_cast<unsigned char>(std::lround(clamped * 255.f));
-}
-
-// The render textures between begin and end, innermost last.
-std::vector<RenderTexture*>& openTargets() {
-    static std::vector<RenderTexture*> targets;
-    return targets;
 }
 
 // GL needs a current context; between frames the view's is made current again.
@@ -63,16 +58,14 @@ RenderTexture* RenderTexture::create(int w, int h) {
 }
 
 RenderTexture::~RenderTexture() {
-    auto& targets = openTargets();
-    targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
+    if (_drawing) closeVisitTarget(_renderer.get());
     safeRelease(_target);
     safeRelease(_sprite);
     safeRelease(_texture);
 }
 
 Renderer* RenderTexture::getVisitTarget() {
-    const auto& targets = openTargets();
-    return targets.empty() ? nullptr : targets.back()->_renderer.get();
+    return currentVisitTarget();
 }
 
 bool RenderTexture::prepareTarget() {
@@ -168,7 +161,7 @@ void RenderTexture::begin() {
     if (_drawing) return;
     _drawing = true;
     if (!_renderer) _renderer = std::make_unique<Renderer>();
-    openTargets().push_back(this);
+    openVisitTarget(_renderer.get());
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -192,9 +185,7 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
 void RenderTexture::end() {
     if (!_drawing) return;
     _drawing = false;
-    auto& targets = openTargets();
-    const auto at = std::find(targets.rbegin(), targets.rend(), this);
-    if (at != targets.rend()) targets.erase(std::next(at).base());
+    closeVisitTarget(_renderer.get());
     retain();  // a node drawn into it may hold the last other reference
     drawQueued();
     release();

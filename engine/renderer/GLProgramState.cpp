@@ -3,10 +3,10 @@
 
 #include "engine/renderer/GLProgram.h"
 
-#include "engine/2d/Node.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLContext.h"
+#include "engine/renderer/BoundNode.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
 
@@ -84,7 +84,7 @@ GLProgramState::GLProgramState() = default;
 
 GLProgramState::~GLProgramState() {
     for (UniformValue& uniform : _uniforms) safeRelease(uniform.texture);
-    safeRelease(_nodeBinding);
+    setNodeBinding(nullptr);
     safeRelease(_glprogram);
 }
 
@@ -96,7 +96,7 @@ GLProgramState* GLProgramState::clone() const {
         if (uniform.texture) uniform.texture->retain();
     copy->_attributes = _attributes;
     copy->_autoBindings = _autoBindings;
-    setRetained(copy->_nodeBinding, _nodeBinding);
+    copy->setNodeBinding(_nodeBinding);
     copy->_textureUnitIndex = _textureUnitIndex;
     copy->autorelease();
     return copy;
@@ -198,9 +198,7 @@ void GLProgramState::setParameterAutoBinding(const std::string& uniformName, con
 void GLProgramState::applyAutoBinding(const std::string& uniformName, const std::string& autoBinding) {
     if (autoBinding == "NODE_COLOR") {
         if (!_nodeBinding) return;
-        const Color3B& color = _nodeBinding->getDisplayedColor();
-        setUniformVec4(uniformName, Vec4(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f,
-                                         _nodeBinding->getDisplayedOpacity() / 255.0f));
+        setUniformVec4(uniformName, BoundNode::get()->displayedColor(_nodeBinding));
         return;
     }
     log("GLProgramState: no auto binding \"%s\" (for the uniform \"%s\")", autoBinding.c_str(), uniformName.c_str());
@@ -210,7 +208,15 @@ void GLProgramState::applyAutoBindings() {
     for (const auto& [uniform, binding] : _autoBindings) applyAutoBinding(uniform, binding);
 }
 
-void GLProgramState::setNodeBinding(Node* node) { setRetained(_nodeBinding, node); }
+void GLProgramState::setNodeBinding(Node* node) {
+    if (node == _nodeBinding) return;
+    // A node exists, so the scene graph has installed the face (the new node is held first).
+    const BoundNode* nodes = BoundNode::get();
+    if (node) nodes->retain(node);
+    Node* old = _nodeBinding;
+    _nodeBinding = node;
+    if (old) nodes->release(old);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Attributes

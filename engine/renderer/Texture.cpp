@@ -3,8 +3,6 @@
 
 #include "engine/renderer/Texture.h"
 
-#include "engine/2d/RenderTexture.h"
-#include "engine/2d/TextImage.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -16,6 +14,8 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/TextImage.h"
+#include "engine/renderer/VisitTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +56,7 @@ void Texture2D::drawAtPoint(const Vec2& point) {
 }
 
 void Texture2D::drawInRect(const Rect& rect) {
-    Renderer* target = RenderTexture::getVisitTarget();
+    Renderer* target = currentVisitTarget();
     if (!target) return;
     if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) || !std::isfinite(rect.size.width) ||
         !std::isfinite(rect.size.height))

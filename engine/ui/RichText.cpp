@@ -3,7 +3,7 @@
 
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
-#include "engine/2d/TextLayout.h"
+#include "engine/renderer/TextLayout.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/ui/Utf8.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/2d/Label.h"
-#include "engine/2d/TextLayout.h"
+#include "engine/renderer/TextLayout.h"
 
 namespace tavik2d {
 namespace ui {

@@ -1,5 +1,5 @@
 // Line breaking and letter placement of label text, and the UTF-8 decoding it starts from.
-#include "engine/2d/TextLayout.h"
+#include "engine/renderer/TextLayout.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 // FreeType faces and their glyph bitmaps; fontconfig look-ups of installed fonts.
-#include "engine/2d/FontFreeType.h"
+#include "engine/renderer/FontFreeType.h"
+
+#include "engine/platform/FileUtils.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -8,6 +10,7 @@
 #include FT_STROKER_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 
@@ -252,6 +255,27 @@ std::string findSystemFontFile(const std::string& familyName) {
     }
     found[familyName] = file;
     return file;
+}
+
+namespace {
+
+bool hasFontExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == "ttf" || ext == "otf" || ext == "ttc";
+}
+
+} // namespace
+
+std::string fontFileFor(const std::string& fontName) {
+    if (hasFontExtension(fontName)) {
+        FileUtils* files = FileUtils::getInstance();
+        const std::string path = files->fullPathForFilename(fontName);
+        if (!path.empty() && files->isFileExist(path)) return path;
+    }
+    return findSystemFontFile(fontName);
 }
 
 } // namespace tavik2d

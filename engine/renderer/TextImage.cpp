@@ -1,11 +1,10 @@
 // Text rendered on the CPU into RGBA pixels, for text textures.
-#include "engine/2d/TextImage.h"
+#include "engine/renderer/TextImage.h"
 
-#include "engine/2d/FontAtlas.h"
-#include "engine/2d/FontFreeType.h"
-#include "engine/2d/TextLayout.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/FontFreeType.h"
+#include "engine/renderer/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +34,7 @@ bool renderTextToImage(const std::string& text, const FontDefinition& definition
         log("Texture2D: the text is no valid UTF-8");
         return false;
     }
-    const std::string file = FontAtlasCache::systemFontFile(definition.fontName);
+    const std::string file = fontFileFor(definition.fontName);
     if (file.empty()) {
         log("Texture2D: no installed font matches '%s'", definition.fontName.c_str());
         return false;

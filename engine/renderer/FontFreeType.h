@@ -67,4 +67,8 @@ private:
 // or visual substitute); empty when nothing matches. Answers are remembered.
 std::string findSystemFontFile(const std::string& familyName);
 
+// The file of a font name: the name itself where it names a font file (.ttf, .otf or .ttc) that
+// exists, else the installed font matched to the name (findSystemFontFile).
+std::string fontFileFor(const std::string& fontName);
+
 } // namespace tavik2d
