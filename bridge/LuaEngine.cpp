@@ -2,8 +2,8 @@
 // handler calls (find the handler id, push the arguments, call by id, empty the stack).
 #include "bridge/LuaEngine.h"
 
-#include "engine/2d/Menu.h"
 #include "engine/2d/Node.h"
+#include "engine/actions/Menu.h"
 #include "engine/base/Director.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/events/Touch.h"

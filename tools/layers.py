@@ -25,20 +25,20 @@ LAYERS = {
     "renderer": ["platform"],
     "audio": ["platform"],
     "network": ["base"],
-    "actions": ["renderer"],
-    "2d": ["actions"],
-    "3d": ["2d"],
+    "2d": ["renderer"],
+    "actions": ["2d"],
+    "3d": ["actions"],
     "physics": ["3d"],
     "ui": ["2d"],
     "spine": ["2d"],
-    "builder": ["2d"],
+    "builder": ["actions"],
     "experimental": ["2d"],
     "particle3d": ["3d"],
     "physics3d": ["3d"],
     "navmesh": ["3d"],
-    "studio": ["ui", "spine", "audio"],
-    "extension": ["ui", "network"],
-    "app": ["2d"],
+    "studio": ["ui", "spine", "audio", "actions"],
+    "extension": ["ui", "network", "actions"],
+    "app": ["actions"],
 }
 
 # Arrows against the layering that are still to be removed: (from, to).
@@ -48,7 +48,6 @@ LEFT = {
     ("base", "renderer"),
     ("base", "actions"),
     ("base", "2d"),
-    ("actions", "2d"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]engine/([A-Za-z0-9_]+)/')

@@ -1,6 +1,9 @@
 // The node: tree, life cycle, geometry, transforms, colour and the node's share of the managers.
 #include "engine/2d/Node.h"
 
+#include "engine/2d/Action.h"
+#include "engine/2d/ActionManager.h"
+#include "engine/2d/ActionTargets.h"
 #include "engine/2d/Camera.h"
 #include "engine/2d/Component.h"
 #include "engine/2d/NodeBinding.h"
@@ -8,9 +11,6 @@
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/SceneSimulation.h"
-#include "engine/actions/Action.h"
-#include "engine/actions/ActionManager.h"
-#include "engine/actions/ActionTargets.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"

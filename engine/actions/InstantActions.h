@@ -1,7 +1,7 @@
 // Instant actions: actions that do their work in one step.
 #pragma once
 
-#include "engine/actions/Action.h"
+#include "engine/2d/Action.h"
 #include "engine/base/CreateFunc.h"
 
 #include <functional>

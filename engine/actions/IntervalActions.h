@@ -1,7 +1,7 @@
 // Interval actions: actions with a duration, and the composites that combine them.
 #pragma once
 
-#include "engine/actions/Action.h"
+#include "engine/2d/Action.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Vector.h"
 

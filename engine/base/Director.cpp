@@ -1,11 +1,11 @@
 // The director: the scene stack, the frame loop and the engine's managers.
 #include "engine/base/Director.h"
 
+#include "engine/2d/ActionManager.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
-#include "engine/2d/Transitions.h"
-#include "engine/actions/ActionManager.h"
+#include "engine/actions/Transitions.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Console.h"
 #include "engine/base/Log.h"

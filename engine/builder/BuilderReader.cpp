@@ -3,9 +3,9 @@
 
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
-#include "engine/2d/Menu.h"
 #include "engine/2d/Particles.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/Menu.h"
 #include "engine/base/Director.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"

@@ -5,8 +5,8 @@
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
 #include "bridge/conversions/ScalarConversions.h"
-#include "engine/2d/Menu.h"
 #include "engine/2d/Node.h"
+#include "engine/actions/Menu.h"
 #include "engine/base/Scheduler.h"
 #include "manual/tavik2d/ManualSupport.h"
 

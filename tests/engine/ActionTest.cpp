@@ -1,7 +1,8 @@
 // Action stepping: interval progress, the composites, instant actions and the action manager.
+#include "engine/2d/ActionManager.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
-#include "engine/actions/ActionManager.h"
+#include "engine/actions/ControlActions.h"
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "tests/engine/NodeTestSupport.h"

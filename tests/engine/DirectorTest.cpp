@@ -1,6 +1,6 @@
 // The director: the scene stack across frames, the frame step, sizes, matrix stacks and ending.
 #include "engine/2d/Scene.h"
-#include "engine/2d/Transitions.h"
+#include "engine/actions/Transitions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"

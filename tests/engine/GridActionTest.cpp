@@ -1,7 +1,7 @@
 // Grids and grid effects: the laid-out positions and what each effect does to them over time.
+#include "engine/2d/ActionManager.h"
 #include "engine/2d/Grid.h"
 #include "engine/2d/NodeGrid.h"
-#include "engine/actions/ActionManager.h"
 #include "engine/actions/GridActions.h"
 #include "tests/engine/NodeTestSupport.h"
 

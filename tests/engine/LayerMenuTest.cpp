@@ -1,7 +1,7 @@
 // Layer input sent to scripts, and menus that activate their items from touches.
 #include "engine/2d/Layer.h"
-#include "engine/2d/Menu.h"
 #include "engine/2d/Scene.h"
+#include "engine/actions/Menu.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"

@@ -2,8 +2,8 @@
 #include "engine/2d/ParallaxNode.h"
 #include "engine/2d/ProtectedNode.h"
 #include "engine/2d/Scene.h"
-#include "engine/2d/Transitions.h"
 #include "engine/actions/IntervalActions.h"
+#include "engine/actions/Transitions.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -14,10 +14,10 @@
 #include "bridge/tolua/Tolua.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
-#include "engine/2d/Menu.h"
 #include "engine/2d/Particles.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/InstantActions.h"
+#include "engine/actions/Menu.h"
 #include "engine/base/Director.h"
 #include "engine/ui/Scale9Sprite.h"
 

@@ -23,7 +23,7 @@
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
-#include "engine/actions/Action.h"
+#include "engine/2d/Action.h"
 #include "engine/actions/CameraActions.h"
 #include "engine/actions/GridActions.h"
 #include "engine/base/Console.h"

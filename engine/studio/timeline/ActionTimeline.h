@@ -2,8 +2,8 @@
 // its tag and the node that owns a root and a timeline.
 #pragma once
 
+#include "engine/2d/Action.h"
 #include "engine/2d/Node.h"
-#include "engine/actions/Action.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Map.h"
 #include "engine/base/Ref.h"

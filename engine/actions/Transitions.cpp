@@ -1,5 +1,5 @@
 // Scene transitions: the timed hand-over from the running scene to the next one.
-#include "engine/2d/Transitions.h"
+#include "engine/actions/Transitions.h"
 
 #include "engine/2d/ClippingNode.h"
 #include "engine/2d/Grid.h"

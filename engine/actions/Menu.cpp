@@ -1,5 +1,5 @@
 // Menus and their items.
-#include "engine/2d/Menu.h"
+#include "engine/actions/Menu.h"
 
 #include "engine/2d/Camera.h"
 #include "engine/2d/Label.h"

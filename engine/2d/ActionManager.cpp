@@ -1,8 +1,8 @@
 // The action manager.
-#include "engine/actions/ActionManager.h"
+#include "engine/2d/ActionManager.h"
 
+#include "engine/2d/Action.h"
 #include "engine/2d/Node.h"
-#include "engine/actions/Action.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
