@@ -4,7 +4,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "lib/PlayerProtocol.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
 #include "shell/SimulatorWin.h"

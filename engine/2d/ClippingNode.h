@@ -3,6 +3,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/GLProgramState.h"
 
 namespace tavik2d {
 

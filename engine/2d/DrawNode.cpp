@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/PointArray.h"
 #include "engine/renderer/Renderer.h"
 

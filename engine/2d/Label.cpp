@@ -8,6 +8,8 @@
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 

@@ -8,6 +8,7 @@
 #include "engine/events/EventListener.h"
 #include "engine/platform/Device.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 #include "engine/platform/Image.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 

@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureAtlas.h"

@@ -9,6 +9,7 @@
 #include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 

@@ -6,6 +6,7 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Value.h"
 #include "engine/base/Vector.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/VertexRecords.h"
 

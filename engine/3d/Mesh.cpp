@@ -6,9 +6,13 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Material.h"
+#include "engine/renderer/Pass.h"
+#include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Technique.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TranslucentPass.h"
 

@@ -1,4 +1,4 @@
-// The scheduler and its timers: per-frame updates and timed callbacks.
+// The scheduler: per-frame updates and timed callbacks.
 #pragma once
 
 #include "engine/base/Ref.h"
@@ -14,76 +14,14 @@
 namespace tavik2d {
 
 class Scheduler;
+class TimerScriptHandler;
+class TimerTargetCallback;
 
 // A repeat count that never runs out.
 constexpr unsigned int TV_REPEAT_FOREVER = UINT_MAX - 1;
 
 // A callback the scheduler calls with the seconds since its previous call.
 using SchedulerFunc = std::function<void(float)>;
-
-// One scheduled callback: fires after an optional delay, then every interval, repeat + 1 times in
-// all (or forever). Only the time that passes after the timer was set up counts.
-class Timer : public Ref {
-public:
-    Timer() = default;
-
-    // interval 0 fires on every update with the update's time.
-    void setupTimerWithInterval(float seconds, unsigned int repeat, float delay);
-    float getInterval() const { return _interval; }
-    void setInterval(float interval) { _interval = interval; }
-    bool isExhausted() const { return _exhausted; }
-
-    // Advances the timer by dt and fires it as often as the elapsed time allows.
-    void update(float dt);
-    // Runs the timer's work once; elapsed is the time the firing stands for.
-    virtual void trigger(float elapsed) { (void)elapsed; }
-    // Stops the timer for good; subclasses also remove it from its scheduler.
-    virtual void cancel() { _exhausted = true; }
-
-protected:
-    friend class Scheduler;
-
-    Scheduler* _scheduler = nullptr;
-    // Set up while its scheduler was updating: it starts with the next update.
-    bool _fresh = false;
-    float _elapsed = 0;
-    float _interval = 0;
-    float _delay = 0;
-    unsigned int _repeat = 0;
-    unsigned int _timesExecuted = 0;
-    bool _runForever = false;
-    bool _useDelay = false;
-    bool _exhausted = false;
-};
-
-// A timer that calls a std::function for a (target, key) pair.
-class TimerTargetCallback : public Timer {
-public:
-    bool initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback, void* target,
-                          const std::string& key, float seconds, unsigned int repeat, float delay);
-    void trigger(float elapsed) override;
-    void cancel() override;
-
-    void* getTarget() const { return _target; }
-    const std::string& getKey() const { return _key; }
-    const SchedulerFunc& getCallback() const { return _callback; }
-
-private:
-    void* _target = nullptr;
-    SchedulerFunc _callback;
-    std::string _key;
-};
-
-// A timer that sends the script schedule event for a handler id.
-class TimerScriptHandler : public Timer {
-public:
-    bool initWithScriptHandler(int handler, float seconds);
-    int getScriptHandler() const { return _scriptHandler; }
-    void trigger(float elapsed) override;
-
-private:
-    int _scriptHandler = 0;
-};
 
 // The engine's scheduler. Targets are opaque pointers (normally nodes); the scheduler neither
 // retains nor calls them except through the callbacks given. Per-frame updates run in priority

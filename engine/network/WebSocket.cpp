@@ -6,6 +6,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Timer.h"
 #include "engine/network/WebSocketUrl.h"
 
 #include <libwebsockets.h>

@@ -4,6 +4,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/platform/UrlOpener.h"
 
 #include <QCoreApplication>

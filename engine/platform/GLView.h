@@ -1,8 +1,8 @@
 // The GL view: the surface the engine draws into, with its design resolution.
 #pragma once
 
-#include "engine/base/Geometry.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
 #include <cstdint>
@@ -144,72 +144,6 @@ protected:
     double _touchEventTime = 0;
 
     static GLContextAttrs s_glContextAttrs;
-};
-
-// The desktop view. While a Qt application object exists it is a window: a top-level window
-// whose central widget holds a native OpenGL window of the frame size times the zoom factor,
-// with a real GL context (compatibility profile, the context attributes of GLView) and GLEW
-// initialised on it; the GL window's mouse and keys reach the director's event dispatcher as touches, mouse and
-// keyboard events, and its typed text the text field that holds the keyboard (IMEDispatcher). Without an application object it is a plain frame of the given size
-// (headless).
-class GLViewImpl : public GLView {
-public:
-    // Null when the size is not positive.
-    static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor = 1.0f);
-    static GLViewImpl* create(const std::string& viewName);
-    static GLViewImpl* createWithFullScreen(const std::string& viewName);
-
-    GLViewImpl();
-    ~GLViewImpl() override;
-    virtual bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor);
-    virtual bool initWithFullScreen(const std::string& viewName);
-
-    // The window, the widget that shows the game in it (the parent of what is shown over the
-    // game) and the native GL window inside that widget, which takes the game's input; null when
-    // headless or once the window is gone.
-    QWidget* getWindow() const;
-    QWidget* getGLWidget() const;
-    QWindow* getSurfaceWindow() const;
-
-    bool isOpenGLReady() override;
-    bool makeContextCurrent() override;
-    // Shows the frame drawn since makeContextCurrent.
-    void swapBuffers() override;
-    void pollEvents() override;
-    // Closes the window (when there is one); windowShouldClose() is true afterwards.
-    void end() override;
-    void setCursorVisible(bool visible) override;
-    // The game's area takes the new size in place; the window keeps its top-left corner.
-    void setFrameZoomFactor(float zoomFactor) override;
-    void setFrameSize(float width, float height) override;
-    // Also set in GL (scaled by the zoom factor and the screen's pixel ratio) when the view's
-    // context is current.
-    void setViewPortInPoints(float x, float y, float w, float h) override;
-    void setScissorInPoints(float x, float y, float w, float h) override;
-
-    // What the window calls on the view (its input and its lifetime).
-    void onWindowClosed();
-    void onContextReady(bool glewReady);
-    // time: when the window system saw the event, in seconds (0 for none).
-    void onMouse(int kind, int button, float x, float y, float scrollX, float scrollY, double time = 0);
-    void onKey(int qtKey, bool pressed);
-    // A key press (repeats included) with the text it types (UTF-8), for the text field that
-    // holds the keyboard: Backspace deletes, Return ends the line, other text is inserted.
-    void onTypedKey(int qtKey, const std::string& text);
-    // Typed text (UTF-8) for the text field that holds the keyboard; control characters dropped.
-    void onText(const std::string& text);
-    // While a text field holds the keyboard, the GL window takes the platform's composed text.
-    void setIMEKeyboardState(bool open) override;
-
-private:
-    void applyWidgetSize();
-    // Frame pixels to frame-buffer pixels; 0 when the view's context is not current.
-    float frameBufferScale() const;
-
-    struct Surface;
-    std::unique_ptr<Surface> _surface;
-    bool _openGLReady = false;
-    bool _leftButtonDown = false;
 };
 
 } // namespace tavik2d

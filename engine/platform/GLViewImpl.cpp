@@ -1,8 +1,9 @@
 // The desktop GL view on Qt: a top-level window around an OpenGL window, its context and input.
 #include <GL/glew.h>  // before any Qt OpenGL header
 
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 
+#include "engine/platform/GLView.h"
 #include "engine/base/Director.h"
 #include "engine/base/IMEDispatcher.h"
 #include "engine/base/Log.h"

@@ -1,6 +1,7 @@
 // The program cache and the engine's default programs.
-#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 
+#include "engine/renderer/GLProgram.h"
 #include "engine/base/Log.h"
 #include "engine/platform/GLContext.h"
 

@@ -1,12 +1,14 @@
 // Program states: uniform and attribute values applied with a program when a node draws.
 #include <GL/glew.h>
 
-#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/BoundNode.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
 

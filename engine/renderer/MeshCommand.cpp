@@ -6,6 +6,7 @@
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCube.h"

@@ -3,6 +3,7 @@
 
 #include "engine/base/RetainedSlot.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 

@@ -8,6 +8,7 @@
 #include "engine/base/Ref.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderTarget.h"

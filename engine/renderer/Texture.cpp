@@ -11,6 +11,7 @@
 #include "engine/platform/GLContext.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/Renderer.h"

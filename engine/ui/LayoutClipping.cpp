@@ -2,6 +2,7 @@
 #include "engine/ui/LayoutClipping.h"
 
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/ScissorClip.h"
 

@@ -1,5 +1,6 @@
 // Cameras: projections, view, projecting points both ways, depth, frustum, and background brushes.
 #include "engine/2d/Camera.h"
+#include "engine/2d/CameraBackgroundBrush.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"

@@ -6,6 +6,7 @@
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/ui/ListView.h"
 #include "tests/engine/NodeTestSupport.h"
 

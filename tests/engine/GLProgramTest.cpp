@@ -7,6 +7,8 @@
 #include "engine/base/Log.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>

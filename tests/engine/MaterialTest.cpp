@@ -8,7 +8,11 @@
 #include "engine/base/Properties.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Material.h"
+#include "engine/renderer/Pass.h"
+#include "engine/renderer/RenderState.h"
+#include "engine/renderer/Technique.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/ui/UI.h"
 
 #include <QtCore/qnamespace.h>

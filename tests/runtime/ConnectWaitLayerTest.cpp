@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/renderer/Texture.h"
 #include "lib/ConfigJsonReader.h"
 #include "lib/runtime/FileServer.h"

@@ -11,7 +11,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "tests/lib/TempFolder.h"
 #include "tests/shell/ShellFixture.h"
 

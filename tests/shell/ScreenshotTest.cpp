@@ -9,7 +9,7 @@
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
 #include "shell/AboutDialog.h"
 

@@ -7,7 +7,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

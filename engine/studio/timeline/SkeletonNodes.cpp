@@ -3,6 +3,7 @@
 
 #include "engine/2d/Sprite.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // scroll positions over frames, list stacking, page turning and layout components.
 #include "engine/2d/Scene.h"
 #include "engine/events/Touch.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/ui/UI.h"
 #include "tests/engine/NodeTestSupport.h"
 

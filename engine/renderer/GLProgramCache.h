@@ -1,0 +1,44 @@
+// The program cache: programs by key, with the engine's default programs.
+#pragma once
+
+#include "engine/base/Ref.h"
+#include "engine/renderer/GLProgram.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace tavik2d {
+
+// Programs by key. The shared cache loads the default programs when it is made.
+class GLProgramCache : public Ref {
+public:
+    static GLProgramCache* getInstance();
+    static void destroyInstance();
+
+    GLProgramCache();
+    ~GLProgramCache() override;
+
+    // (Re)creates the programs of the SHADER_NAME_* keys. One not made yet is compiled when it
+    // is first asked for: a project uses few of them, and each costs start-up time.
+    void loadDefaultGLPrograms();
+    // Compiles the default programs again (after the context was lost).
+    void reloadDefaultGLPrograms();
+    // The default programs with lighting; this engine's defaults have none, so it reloads them.
+    void reloadDefaultGLProgramsRelativeToLights();
+    // Null when the cache has no program of that key.
+    GLProgram* getGLProgram(const std::string& key) const;
+    // Retains the program under the key, replacing (and releasing) an earlier one; a null
+    // program removes the key.
+    void addGLProgram(GLProgram* program, const std::string& key);
+
+private:
+    // Compiles the default program of kDefaults' index into the cache.
+    GLProgram* buildDefault(size_t index) const;
+
+    mutable std::unordered_map<std::string, GLProgram*> _programs;
+    mutable uint32_t _pendingDefaults = 0;  // bits of kDefaults' indices still to be compiled
+};
+
+} // namespace tavik2d
