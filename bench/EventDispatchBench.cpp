@@ -6,8 +6,8 @@
 //
 //   build-bench/bench/event_dispatch_bench
 #include "engine/2d/Scene.h"
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"

@@ -6,8 +6,8 @@
 //
 // Frames are drawn into an offscreen GL context on the X display.
 #include "engine/2d/Scene.h"
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/ui/UI.h"
 #include "tests/manual/support/OffscreenGLContext.h"

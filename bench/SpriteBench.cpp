@@ -14,8 +14,8 @@
 // frame with a context and draws it, for the draw calls GL really receives.
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 #include "tests/manual/support/OffscreenGLContext.h"

@@ -4,7 +4,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/actions/Menu.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/events/Touch.h"
 

@@ -3,9 +3,9 @@
 
 #include "bridge/LuaEngine.h"
 #include "bridge/cipher/ChunkCipherSettings.h"
+#include "engine/app/Director.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/SimpleAudioEngine.h"
-#include "engine/base/Director.h"
 #include "engine/platform/GLView.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "bridge/ModuleSetUps.h"

@@ -1,7 +1,7 @@
 // The shell's menus, what each menu command does, and opening a chosen file or project folder.
 #include "shell/SimulatorWin.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"

@@ -1,8 +1,8 @@
 // The simulator's start-up, its path and window helpers, relaunching and quitting.
 #include "shell/SimulatorWin.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/app/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/GLViewImpl.h"

@@ -1,7 +1,7 @@
 // The shell's window procedure on Qt: an event filter that looks at a few events first.
 #include "shell/SimulatorWindowProc.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "lib/AppEvent.h"
 #include "lib/PlayerProtocol.h"

@@ -1,7 +1,7 @@
 // The test suite's actions on a running simulator and its reports.
 #include "shell/TestHooks.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLViewImpl.h"

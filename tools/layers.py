@@ -42,13 +42,7 @@ LAYERS = {
 }
 
 # Arrows against the layering that are still to be removed: (from, to).
-LEFT = {
-    ("base", "platform"),
-    ("base", "events"),
-    ("base", "renderer"),
-    ("base", "actions"),
-    ("base", "2d"),
-}
+LEFT = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]engine/([A-Za-z0-9_]+)/')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")

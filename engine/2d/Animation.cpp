@@ -4,9 +4,9 @@
 #include "engine/2d/SpriteFrame.h"
 
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/renderer/Texture.h"
@@ -78,7 +78,7 @@ void Animation::addSpriteFrame(SpriteFrame* frame) {
 }
 
 void Animation::addSpriteFrameWithFile(const std::string& filename) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(filename);
     if (!texture) {
         log("Animation: no frame from the file '%s'", filename.c_str());
         return;

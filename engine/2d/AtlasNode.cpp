@@ -1,9 +1,9 @@
 // Atlas nodes and the character-map definitions atlas labels read.
 #include "engine/2d/AtlasNode.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/renderer/Renderer.h"
@@ -32,7 +32,7 @@ bool AtlasNode::initWithTileFile(const std::string& tile, int tileWidth, int til
         log("AtlasNode: no tile file named");
         return false;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tile);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(tile);
     return texture && initWithTexture(texture, tileWidth, tileHeight, itemsToRender);
 }
 
@@ -88,7 +88,7 @@ bool AtlasNode::setTileQuad(V3F_C4B_T2F_Quad* quad, int cell, float x, float y) 
     if (!texture || cell < 0 || cell >= int64_t{_itemsPerRow} * _itemsPerColumn || texture->getPixelsWide() <= 0 ||
         texture->getPixelsHigh() <= 0)
         return false;
-    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
     const float itemW = static_cast<float>(_itemWidth) * scale / static_cast<float>(texture->getPixelsWide());
     const float itemH = static_cast<float>(_itemHeight) * scale / static_cast<float>(texture->getPixelsHigh());
     const float left = static_cast<float>(cell % _itemsPerRow) * itemW;
@@ -144,7 +144,7 @@ bool readCharMapDefinition(const std::string& file, CharMapDefinition* out) {
         log("Character map: '%s' is no definition of version 1", file.c_str());
         return false;
     }
-    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
     out->textureFile = files->fullPathFromRelativeFile(field("textureFilename").asString(), path);
     out->itemWidth = static_cast<int>(static_cast<float>(field("itemWidth").asInt()) / scale);
     out->itemHeight = static_cast<int>(static_cast<float>(field("itemHeight").asInt()) / scale);

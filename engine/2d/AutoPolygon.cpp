@@ -2,8 +2,8 @@
 #include "engine/2d/AutoPolygon.h"
 #include "engine/2d/PolygonInfo.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 
@@ -45,7 +45,7 @@ AutoPolygon::AutoPolygon(const std::string& filename) : _filename(filename) {
         _width = _height = 0;
         log("AutoPolygon: cannot read the image '%s'", filename.c_str());
     }
-    float scale = Director::getInstance()->getContentScaleFactor();
+    float scale = Stage::get()->getContentScaleFactor();
     _scaleFactor = scale > 0 ? scale : 1.f;
 }
 

@@ -4,8 +4,8 @@
 #include "engine/2d/CameraBackgroundBrush.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Skybox.h"
-#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
@@ -52,7 +52,7 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
 }
 
 Camera* Camera::getDefaultCamera() {
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = Stage::get()->getRunningScene();
     return scene ? scene->getDefaultCamera() : nullptr;
 }
 
@@ -70,15 +70,15 @@ Camera::~Camera() {
 }
 
 bool Camera::initDefault() {
-    Director* director = Director::getInstance();
-    Size size = director->getWinSize();
-    if (director->getProjection() == Director::Projection::_2D) {
+    Stage* stage = Stage::get();
+    Size size = stage->getWinSize();
+    if (stage->getProjection() == Stage::Projection::_2D) {
         initOrthographic(size.width, size.height, -1024, 1024);
         setPosition3D(Vec3(0, 0, 0));
         setRotation3D(Vec3(0, 0, 0));
         return true;
     }
-    float zeye = director->getZEye();
+    float zeye = stage->getZEye();
     float aspect = size.height > 0 ? size.width / size.height : 1.f;
     initPerspective(60, aspect, 10, zeye + size.height / 2);
     Vec3 eye(size.width / 2, size.height / 2, zeye);
@@ -173,26 +173,26 @@ Vec3 toDeviceCoordinates(const Mat4& viewProjection, const Vec3& point) {
 } // namespace
 
 Vec2 Camera::project(const Vec3& src) const {
-    Size size = Director::getInstance()->getWinSize();
+    Size size = Stage::get()->getWinSize();
     Vec3 ndc = toDeviceCoordinates(getViewProjectionMatrix(), src);
     return Vec2((ndc.x + 1.f) * 0.5f * size.width, (1.f - (ndc.y + 1.f) * 0.5f) * size.height);
 }
 
 Vec2 Camera::projectGL(const Vec3& src) const {
-    Size size = Director::getInstance()->getWinSize();
+    Size size = Stage::get()->getWinSize();
     Vec3 ndc = toDeviceCoordinates(getViewProjectionMatrix(), src);
     return Vec2((ndc.x + 1.f) * 0.5f * size.width, (ndc.y + 1.f) * 0.5f * size.height);
 }
 
 Vec3 Camera::unproject(const Vec3& src) const {
     Vec3 dst;
-    unproject(Director::getInstance()->getWinSize(), &src, &dst);
+    unproject(Stage::get()->getWinSize(), &src, &dst);
     return dst;
 }
 
 Vec3 Camera::unprojectGL(const Vec3& src) const {
     Vec3 dst;
-    unprojectGL(Director::getInstance()->getWinSize(), &src, &dst);
+    unprojectGL(Stage::get()->getWinSize(), &src, &dst);
     return dst;
 }
 
@@ -316,10 +316,10 @@ void Camera::applyFrameBufferObject() {}
 
 void Camera::applyViewport() {
     // The camera's share of the design area, through the view's resolution policy.
-    Director* director = Director::getInstance();
-    GLView* view = director->getOpenGLView();
+    Stage* stage = Stage::get();
+    GLView* view = stage->getOpenGLView();
     if (!view) return;
-    const Size win = director->getWinSize();
+    const Size win = stage->getWinSize();
     view->setViewPortInPoints(win.width * _viewport._left, win.height * _viewport._bottom,
                               win.width * _viewport._width, win.height * _viewport._height);
 }

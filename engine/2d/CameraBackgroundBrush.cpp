@@ -3,8 +3,8 @@
 
 #include "engine/2d/Camera.h"
 #include "engine/2d/Skybox.h"
-#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
 
@@ -101,7 +101,7 @@ void CameraBackgroundSkyBoxBrush::drawBackground(Camera* camera) {
     }
     if (_depthClear) _depthClear->drawBackground(camera);
     auto* sky = static_cast<Skybox*>(_sky);
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = Stage::get()->getRenderer();
     if (!sky || !renderer) return;
     sky->setTexture(_texture);
     sky->visit(renderer, Mat4::IDENTITY, 0);

@@ -4,8 +4,8 @@
 #include "engine/2d/Camera.h"
 #include "engine/2d/Light.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -274,8 +274,8 @@ GLProgram* program(Program which) {
 
 View currentView() {
     View view;
-    Director* director = Director::getInstance();
-    view.viewProjection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    Stage* stage = Stage::get();
+    view.viewProjection = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     if (Camera* camera = Camera::getVisitingCamera()) {
         view.hasCamera = true;
         view.view = camera->getViewMatrix();
@@ -295,7 +295,7 @@ View currentView() {
 Lights gatherLights(const Node* node, unsigned int lightMask) {
     Lights lights;
     const Node* scene = node ? node->getScene() : nullptr;
-    if (!scene) scene = Director::getInstance()->getRunningScene();
+    if (!scene) scene = Stage::get()->getRunningScene();
     if (scene) collectLights(scene, lightMask, &lights);
     return lights;
 }

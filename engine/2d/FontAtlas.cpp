@@ -2,8 +2,8 @@
 // character-map grids.
 #include "engine/2d/FontAtlas.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture.h"
 
@@ -21,7 +21,7 @@ constexpr int kGlyphPadding = 2;
 constexpr int kMaxPageSize = 2048;
 
 float pointsPerPixel() {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = Stage::get()->getContentScaleFactor();
     return scale > 0.001f ? 1.f / scale : 1.f;
 }
 
@@ -236,7 +236,7 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile, const Vec
     for (const std::string& file : config->pages) {
         FontAtlas::Page page;
         if (!file.empty()) {
-            page.texture = Director::getInstance()->getTextureCache()->addImage(files->fullPathFromRelativeFile(file, path));
+            page.texture = Stage::get()->getTextureCache()->addImage(files->fullPathFromRelativeFile(file, path));
             if (!page.texture) log("Label: the bitmap font '%s' misses its page '%s'", fntFile.c_str(), file.c_str());
         }
         safeRetain(page.texture);

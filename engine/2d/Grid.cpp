@@ -2,9 +2,9 @@
 #include "engine/2d/Grid.h"
 
 #include "engine/2d/RenderTexture.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -88,7 +88,7 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
     _gridSize = Size(std::floor(gridSize.width), std::floor(gridSize.height));
     _gridRect = rect;
     if (_gridRect.equals(Rect::ZERO)) {
-        const Size& view = Director::getInstance()->getWinSize();
+        const Size& view = Stage::get()->getWinSize();
         _gridRect = Rect(0, 0, view.width, view.height);
     }
     setRetained(_texture, texture);
@@ -115,7 +115,7 @@ void GridBase::set2DProjection() {
     Mat4 projection;
     Mat4::createOrthographicOffCenter(_gridRect.getMinX(), _gridRect.getMaxX(), _gridRect.getMinY(),
                                       _gridRect.getMaxY(), -1024, 1024, &projection);
-    Director::getInstance()->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    Stage::get()->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
 }
 
 void GridBase::beforeDraw() {

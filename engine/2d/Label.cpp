@@ -3,9 +3,9 @@
 
 #include "engine/2d/AtlasNode.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -409,7 +409,7 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 }
 
 bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(charMapFile);
     return texture && setCharMap(texture, itemWidth, itemHeight, startCharMap);
 }
 
@@ -584,7 +584,7 @@ void Label::updateContent() {
     settings.additionalKerning = _additionalKerning;
     settings.breakWithoutSpaces = _lineBreakWithoutSpaces;
     FontAtlas* atlas = _fontAtlas;
-    const float scale = 1.f / std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    const float scale = 1.f / std::max(0.001f, Stage::get()->getContentScaleFactor());
     auto glyphs = [atlas, scale](char32_t c) {
         GlyphMetrics m;
         FontLetterDefinition def;
@@ -676,7 +676,7 @@ void Label::placeLetterSprite(Sprite* sprite, int letterIndex) const {
     if (!placed) return;
     // The glyph of the current atlas: the atlas is made again when the font or effect changes.
     FontLetterDefinition def;
-    const float scale = 1.f / std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    const float scale = 1.f / std::max(0.001f, Stage::get()->getContentScaleFactor());
     if (_fontAtlas && _fontAtlas->getLetterDefinition(placed->code, &def) && def.width > 0 && def.height > 0 &&
         _fontAtlas->getTexture(def.textureID)) {
         letter->setGlyph(_fontAtlas->getTexture(def.textureID),

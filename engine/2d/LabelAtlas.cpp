@@ -2,7 +2,7 @@
 #include "engine/2d/LabelAtlas.h"
 
 #include "engine/2d/AtlasNode.h"
-#include "engine/base/Director.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Texture.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& fnt
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(charMapFile);
     return texture && initWithString(string, texture, itemWidth, itemHeight, startCharMap);
 }
 

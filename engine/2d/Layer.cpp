@@ -1,9 +1,9 @@
 // Layers, their input and the colour and gradient rectangles they draw.
 #include "engine/2d/Layer.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/ScriptSupport.h"
+#include "engine/base/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/platform/Device.h"
@@ -33,7 +33,7 @@ Layer::~Layer() {
 }
 
 bool Layer::init() {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(Stage::get()->getWinSize());
     return true;
 }
 
@@ -263,7 +263,7 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
 }
 
 bool LayerColor::initWithColor(const Color4B& color) {
-    Size size = Director::getInstance()->getWinSize();
+    Size size = Stage::get()->getWinSize();
     return initWithColor(color, size.width, size.height);
 }
 

@@ -1,9 +1,9 @@
 // The motion streak: the ribbon's points age each frame and the moving head leaves new ones.
 #include "engine/2d/MotionStreak.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 
@@ -38,7 +38,7 @@ MotionStreak::~MotionStreak() {
 
 bool MotionStreak::initWithFade(float timeToFade, float minSeg, float strokeWidth,
                                 const Color3B& strokeColor, const std::string& path) {
-    Texture2D* texture = path.empty() ? nullptr : Director::getInstance()->getTextureCache()->addImage(path);
+    Texture2D* texture = path.empty() ? nullptr : Stage::get()->getTextureCache()->addImage(path);
     if (!texture && !path.empty()) log("MotionStreak: cannot load the image \"%s\"; the streak is untextured", path.c_str());
     return initWithFade(timeToFade, minSeg, strokeWidth, strokeColor, texture);
 }

@@ -11,11 +11,11 @@
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/SceneSimulation.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptSupport.h"
+#include "engine/base/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/renderer/GLProgram.h"
@@ -199,12 +199,12 @@ Node::Node() {
     // the first node exists.
     static const bool answering = (installNodeEventOrder(), installNodeBinding(), true);
     (void)answering;
-    Director* director = Director::getInstance();
-    _scheduler = director->getScheduler();
+    Stage* stage = Stage::get();
+    _scheduler = stage->getScheduler();
     safeRetain(_scheduler);
-    _actionManager = director->getActionManager();
+    _actionManager = stage->getActionManager();
     safeRetain(_actionManager);
-    _eventDispatcher = director->getEventDispatcher();
+    _eventDispatcher = stage->getEventDispatcher();
     safeRetain(_eventDispatcher);
 }
 

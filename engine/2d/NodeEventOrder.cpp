@@ -4,7 +4,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/base/Stage.h"
 #include "engine/events/SceneGraphOrder.h"
 
 #include <algorithm>
@@ -48,9 +48,9 @@ private:
 };
 
 void NodeEventOrder::updateDrawOrder() {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    Node* notification = director->getNotificationNode();
+    Stage* stage = Stage::get();
+    Scene* scene = stage->getRunningScene();
+    Node* notification = stage->getNotificationNode();
     // A root numbered by the last walk is the same object, not a new one at the same address.
     auto numbered = [this](Node* root) { return !root || root->_eventOrderWalk == _last.walk; };
     if (_last.walk != 0 && _last.generation == Node::getTreeGeneration() && _last.scene == scene &&

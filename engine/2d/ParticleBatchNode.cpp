@@ -2,9 +2,9 @@
 #include "engine/2d/ParticleBatchNode.h"
 
 #include "engine/2d/Particles.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -52,7 +52,7 @@ bool ParticleBatchNode::initWithTexture(Texture2D* tex, int capacity) {
 }
 
 bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     Texture2D* texture = cache && !fileImage.empty() ? cache->addImage(fileImage) : nullptr;
     if (!initWithTexture(texture, capacity)) return false;
     _textureMissing = texture == nullptr;

@@ -6,10 +6,10 @@
 
 #include "engine/2d/Sprite.h"
 #include "engine/base/Codec.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/PropertyList.h"
@@ -38,7 +38,7 @@ Color4F clampColor(const Color4F& c) {
 // The texture the ready-made emitters start with: a soft white disc, made once.
 Texture2D* defaultParticleTexture() {
     static const char* const kKey = "/tavik2d/particle-default";
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     if (!cache) return nullptr;
     if (Texture2D* cached = cache->getTextureForKey(kKey)) return cached;
     constexpr int kSide = 32;
@@ -204,7 +204,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
 }
 
 Texture2D* ParticleSystem::loadTexture(const ValueMap& dict) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     if (!cache) return nullptr;
     FileUtils* files = FileUtils::getInstance();
     auto texture = dict.find("textureFileName");
@@ -493,7 +493,7 @@ void ParticleSystemQuad::updateQuads() {
         const bool ownRect = texture == _texture && _textureRect.size.width > 0 && _textureRect.size.height > 0;
         const Rect rect = ownRect ? _textureRect : Rect(Vec2::ZERO, texture->getContentSize());
         rotated = ownRect && _textureRectRotated;
-        const float scale = Director::getInstance()->getContentScaleFactor();
+        const float scale = Stage::get()->getContentScaleFactor();
         const float wide = static_cast<float>(texture->getPixelsWide());
         const float high = static_cast<float>(texture->getPixelsHigh());
         // A rotated frame is packed a quarter turn clockwise: its width runs down the sheet.
@@ -619,7 +619,7 @@ void applyPreset(ParticleSystem* s, const Preset& p) {
     s->setEndColor(p.endColor);
     s->setEndColorVar(p.endColorVar);
     s->setBlendAdditive(p.additive);
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = Stage::get()->getWinSize();
     s->setPosition(win.width * p.place.x + p.placeOffset.x, win.height * p.place.y + p.placeOffset.y);
     s->setPosVar(Vec2(win.width * p.posVar.x, win.height * p.posVar.y));
     const float rate = p.emissionRate > 0 ? p.emissionRate

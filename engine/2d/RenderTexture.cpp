@@ -2,9 +2,9 @@
 #include "engine/2d/RenderTexture.h"
 
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLContext.h"
 #include "engine/platform/GLView.h"
@@ -32,7 +32,7 @@ unsigned char toByte(float component) {
 // GL needs a current context; between frames the view's is made current again.
 bool contextReady() {
     if (hasGLContext()) return true;
-    if (GLView* view = Director::getInstance()->getOpenGLView()) view->makeContextCurrent();
+    if (GLView* view = Stage::get()->getOpenGLView()) view->makeContextCurrent();
     return hasGLContext();
 }
 
@@ -108,8 +108,8 @@ void RenderTexture::drawQueued() {
     }
     const Renderer::Clear clear{_pendingClear, _pendingColor, _pendingDepth, _pendingStencil};
     _pendingClear = 0;
-    Director* director = Director::getInstance();
-    Mat4 projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    Stage* stage = Stage::get();
+    Mat4 projection = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     if (!_keepMatrix) {
         // World points land on the target's pixels as they would on the window's.
         const Rect shown = shownRegion();
@@ -124,7 +124,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2DPixelFormat fo
 }
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2DPixelFormat format, unsigned int depthStencilFormat) {
-    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
     const long wide = std::lround(static_cast<float>(w) * scale);
     const long high = std::lround(static_cast<float>(h) * scale);
     if (wide <= 0 || high <= 0 || wide > kMaxSide || high > kMaxSide) {
@@ -236,7 +236,7 @@ Rect RenderTexture::shownRegion() const {
         return Rect(_rtTextureRect.x, _rtTextureRect.y, static_cast<float>(_pixelsWide) / perPointX,
                     static_cast<float>(_pixelsHigh) / perPointY);
     }
-    const float scale = std::max(0.001f, Director::getInstance()->getContentScaleFactor());
+    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
     return Rect(0, 0, static_cast<float>(_pixelsWide) / scale, static_cast<float>(_pixelsHigh) / scale);
 }
 

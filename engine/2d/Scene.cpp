@@ -2,8 +2,8 @@
 #include "engine/2d/Scene.h"
 
 #include "engine/2d/Camera.h"
-#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TranslucentPass.h"
 
@@ -25,7 +25,7 @@ Scene::Scene() {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     if (Camera* camera = _defaultCamera.camera) camera->setScene(this);
-    _projectionSeen = Director::getInstance()->getProjectionGeneration();
+    _projectionSeen = Stage::get()->getProjectionGeneration();
 }
 
 Scene::~Scene() {
@@ -65,9 +65,9 @@ void Scene::setNavMeshDebugCamera(Camera* camera) {
 }
 
 void Scene::stepPhysics() {
-    Director* director = Director::getInstance();
-    if (director->isPaused()) return;
-    const float dt = director->getDeltaTime();
+    Stage* stage = Stage::get();
+    if (stage->isPaused()) return;
+    const float dt = stage->getDeltaTime();
     if (_physicsWorld) _physicsWorld->update(dt);
     // A script called from a step may take the 3D world's or the mesh's place: each steps held.
     for (SceneSimulation* simulation : {_physics3DWorld, _navMesh}) {
@@ -93,7 +93,7 @@ Scene* Scene::createWithSize(const Size& size) {
 }
 
 bool Scene::init() {
-    return initWithSize(Director::getInstance()->getWinSize());
+    return initWithSize(Stage::get()->getWinSize());
 }
 
 bool Scene::initWithSize(const Size& size) {
@@ -128,18 +128,18 @@ Vector<Camera*> Scene::getCameras() const {
 
 void Scene::onProjectionChanged(EventCustom* event) {
     (void)event;
-    _projectionSeen = Director::getInstance()->getProjectionGeneration();
+    _projectionSeen = Stage::get()->getProjectionGeneration();
     if (Camera* camera = _defaultCamera.camera) camera->initDefault();
 }
 
 void Scene::render(Renderer* renderer) {
     stepPhysics();
-    Director* director = Director::getInstance();
-    if (_projectionSeen != director->getProjectionGeneration()) onProjectionChanged(nullptr);
+    Stage* stage = Stage::get();
+    if (_projectionSeen != stage->getProjectionGeneration()) onProjectionChanged(nullptr);
     // Held for the frame: a node's draw may take a camera out of the tree.
     const Vector<Camera*> cameras = getCameras();
     _cameraOrderDirty = false;
-    const bool draws = renderer && director->getOpenGLView();
+    const bool draws = renderer && stage->getOpenGLView();
     // Whatever a pass does, no camera is left visiting once the frame is drawn.
     struct EndOfPasses {
         ~EndOfPasses() { Camera::_visitingCamera = nullptr; }
@@ -147,10 +147,10 @@ void Scene::render(Renderer* renderer) {
     for (Camera* camera : cameras) {
         if (!camera->isVisible()) continue;
         Camera::_visitingCamera = camera;
-        director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         // A custom projection of the director is what the default camera shows.
-        if (camera != _defaultCamera.camera || director->getProjection() != Director::Projection::CUSTOM)
-            director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+        if (camera != _defaultCamera.camera || stage->getProjection() != Stage::Projection::CUSTOM)
+            stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
         if (draws) {
             camera->apply();
             camera->clearBackground();
@@ -166,7 +166,7 @@ void Scene::render(Renderer* renderer) {
             if (draws) renderer->render();
             else renderer->clean();
         }
-        director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     }
 }
 

@@ -9,9 +9,9 @@
 
 #include "engine/2d/Animation.h"
 #include "engine/2d/DrawNode.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -117,7 +117,7 @@ bool Sprite::initWithFile(const std::string& filename) {
         log("Sprite: cannot init with an empty file name");
         return false;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(filename);
     if (!texture) return false;
     Rect rect;
     rect.size = texture->getContentSize();
@@ -129,14 +129,14 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
         log("Sprite: cannot init with an empty file name");
         return false;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(filename);
     return texture && initWithTexture(texture, rect, false);
 }
 
 bool Sprite::initWithPolygon(const PolygonInfo& info) {
     // A polygon traced from an image the cache cannot decode still gives its shape and size.
     Texture2D* texture = info.filename.empty() ? nullptr
-                                               : Director::getInstance()->getTextureCache()->addImage(info.filename);
+                                               : Stage::get()->getTextureCache()->addImage(info.filename);
     if (!initWithTexture(texture)) return false;
     setPolygon(info);
     setContentSize(info.rect.size);
@@ -158,12 +158,12 @@ void Sprite::setTexture(Texture2D* texture) {
 std::string Sprite::getFileName() const {
     // The cache knows each file's texture; a sprite keeps no copy of the name of its own.
     if (!_texture) return std::string();
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     return cache ? cache->getTextureFilePath(_texture) : std::string();
 }
 
 void Sprite::setTexture(const std::string& filename) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(filename);
     setTexture(texture);
     _unflippedOffsetPositionFromCenter = Vec2::ZERO;
     Rect rect;
@@ -231,7 +231,7 @@ void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
 
 SpriteFrame* Sprite::getSpriteFrame() {
     if (_spriteFrame) return _spriteFrame;
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = Stage::get()->getContentScaleFactor();
     const Rect& r = _rect;
     return SpriteFrame::createWithTexture(
         _texture, Rect(r.origin.x * scale, r.origin.y * scale, r.size.width * scale, r.size.height * scale),
@@ -377,13 +377,13 @@ Color4B Sprite::vertexColor() const {
 inline bool Sprite::texCoordsCurrent() const {
     // Kept from frame to frame: a sprite that moves draws the same part of its texture.
     const int wide = _texture ? _texture->getPixelsWide() : 0, high = _texture ? _texture->getPixelsHigh() : 0;
-    const Director* director = Director::getInstanceIfAny();
-    return !_texCoordsStale && wide == _texCoordsWide && high == _texCoordsHigh && director &&
-           director->getContentScaleFactor() == _texCoordsScale;
+    const Stage* stage = Stage::getIfAny();
+    return !_texCoordsStale && wide == _texCoordsWide && high == _texCoordsHigh && stage &&
+           stage->getContentScaleFactor() == _texCoordsScale;
 }
 
 void Sprite::updateTexCoords() const {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = Stage::get()->getContentScaleFactor();
     _texCoordsWide = _texture ? _texture->getPixelsWide() : 0;
     _texCoordsHigh = _texture ? _texture->getPixelsHigh() : 0;
     _texCoordsScale = scale;

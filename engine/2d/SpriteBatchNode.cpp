@@ -2,9 +2,9 @@
 #include "engine/2d/SpriteBatchNode.h"
 
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -34,7 +34,7 @@ bool SpriteBatchNode::init() {
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(fileImage);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(fileImage);
     return texture && initWithTexture(texture, capacity);
 }
 

@@ -1,8 +1,8 @@
 // Sprite frames: a texture's rectangle in pixels and points, rotated, trimmed and offset.
 #include "engine/2d/SpriteFrame.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Texture.h"
 
 namespace tavik2d {
@@ -10,7 +10,7 @@ namespace tavik2d {
 namespace {
 
 float scaleFactor() {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = Stage::get()->getContentScaleFactor();
     return scale > 0 ? scale : 1.f;
 }
 
@@ -112,7 +112,7 @@ void SpriteFrame::setOffset(const Vec2& offset) {
 
 Texture2D* SpriteFrame::getTexture() {
     if (_texture) return _texture;
-    if (!_textureFilename.empty()) return Director::getInstance()->getTextureCache()->addImage(_textureFilename);
+    if (!_textureFilename.empty()) return Stage::get()->getTextureCache()->addImage(_textureFilename);
     return nullptr;
 }
 

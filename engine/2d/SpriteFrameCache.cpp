@@ -2,8 +2,8 @@
 #include "engine/2d/SpriteFrameCache.h"
 
 #include "engine/2d/SpriteFrame.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/renderer/Texture.h"
@@ -170,7 +170,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         const size_t dot = fullPath.find_last_of('.');
         texturePath = (dot == std::string::npos ? fullPath : fullPath.substr(0, dot)) + ".png";
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texturePath);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(texturePath);
     if (!texture) {
         log("SpriteFrameCache: cannot load the texture '%s' of '%s'", texturePath.c_str(), plist.c_str());
         return;
@@ -180,7 +180,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(textureFileName);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(textureFileName);
     if (!texture) {
         log("SpriteFrameCache: cannot load the texture '%s'", textureFileName.c_str());
         return;

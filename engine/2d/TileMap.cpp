@@ -4,10 +4,10 @@
 
 #include "engine/2d/SpriteBatchNode.h"
 #include "engine/base/Codec.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -816,7 +816,7 @@ Texture2D* TMXLayer::textureFor(TMXTilesetInfo* tileset) const {
     if (known != _textureOf.end()) return known->second;
     Texture2D* texture = nullptr;
     const std::string& image = tileset->_sourceImage;
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     if (!image.empty() && cache && FileUtils::getInstance()->isFileExist(image)) texture = cache->addImage(image);
     if (texture) {
         // Tiles meet edge to edge: sampling across the edge would blend in the neighbour tile.
@@ -856,7 +856,7 @@ TMXCellRange TMXLayer::allCells() const {
 TMXCellRange TMXLayer::cellsInView(const Mat4& transform) const {
     const TMXCellRange all = allCells();
     if (all.cells() == 0) return all;
-    Mat4 toLayer = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) * transform;
+    Mat4 toLayer = Stage::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) * transform;
     if (!toLayer.inverse()) return all;
 
     // The view's corners on the layer's plane (z = 0 in layer space).

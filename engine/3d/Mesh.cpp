@@ -2,9 +2,9 @@
 #include "engine/3d/Mesh.h"
 
 #include "engine/3d/Bundle3D.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -99,7 +99,7 @@ void Mesh::setTexture(Texture2D* texture) {
 }
 
 void Mesh::setTexture(const std::string& texPath) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     Texture2D* texture = cache && !texPath.empty() ? cache->addImage(texPath) : nullptr;
     if (!texture && !texPath.empty()) log("Mesh: the texture '%s' cannot be read; the mesh draws without one", texPath.c_str());
     setTexture(texture);

@@ -4,10 +4,10 @@
 #include "engine/2d/Camera.h"
 #include "engine/3d/Bundle3D.h"
 #include "engine/2d/Draw3D.h"
-#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Material.h"
 #include "engine/renderer/TranslucentPass.h"
 
@@ -64,7 +64,7 @@ void Sprite3D::createAsync(const std::string& modelPath, const AsyncCallback& ca
 
 void Sprite3D::createAsync(const std::string& modelPath, const std::string& texturePath,
                            const AsyncCallback& callback, void* callbackparam) {
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = Stage::get()->getScheduler();
     if (!scheduler) return;
     scheduler->performFunctionInTavikThread([modelPath, texturePath, callback, callbackparam] {
         Sprite3D* sprite = texturePath.empty() ? create(modelPath) : create(modelPath, texturePath);

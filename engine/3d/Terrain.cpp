@@ -3,9 +3,9 @@
 
 #include "engine/2d/Camera.h"
 #include "engine/base/CreateFunc.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLContext.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
@@ -55,7 +55,7 @@ namespace {
 // A texture through the cache, repeating across what it covers; null (logged) when unreadable.
 Texture2D* repeatingTexture(const std::string& path, const char* what) {
     if (path.empty()) return nullptr;
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(path) : nullptr;
     if (!texture) {
         log("Terrain: the %s '%s' cannot be read", what, path.c_str());
@@ -79,7 +79,7 @@ bool Terrain::initTextures() {
         setRetained(_detailTextures[i], repeatingTexture(_terrainData._detailMaps[i]._detailMapSrc, "detail map"));
     }
     if (_terrainData._alphaMapSrc && *_terrainData._alphaMapSrc) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        TextureCache* cache = Stage::get()->getTextureCache();
         Texture2D* alpha = cache ? cache->addImage(_terrainData._alphaMapSrc) : nullptr;
         if (!alpha) log("Terrain: the alpha map '%s' cannot be read", _terrainData._alphaMapSrc);
         setAlphaMap(alpha);

@@ -2,8 +2,8 @@
 #include "engine/actions/CameraActions.h"
 
 #include "engine/2d/Node.h"
-#include "engine/base/Director.h"
 #include "engine/base/Mat4.h"
+#include "engine/base/Stage.h"
 
 #include <cfloat>
 #include <cmath>
@@ -19,7 +19,7 @@ float radians(float degrees) {
 }
 
 float zEye() {
-    float z = Director::getInstance()->getZEye();
+    float z = Stage::get()->getZEye();
     return z > 0 ? z : 1;
 }
 

@@ -3,8 +3,8 @@
 
 #include "engine/2d/Node.h"
 #include "engine/actions/IntervalActions.h"
-#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 
 #include <algorithm>
 
@@ -85,7 +85,7 @@ bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     _boundarySet = !rect.equals(Rect::ZERO);
     _boundaryFullyCovered = false;
 
-    Size winSize = Director::getInstance()->getWinSize();
+    Size winSize = Stage::get()->getWinSize();
     _fullScreenSize = Vec2(winSize.width, winSize.height);
     _halfScreenSize = _fullScreenSize * 0.5f;
 

@@ -2,8 +2,8 @@
 #include "engine/actions/GridActions.h"
 
 #include "engine/2d/NodeGrid.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 
 #include <algorithm>
 #include <climits>
@@ -53,7 +53,7 @@ const float kPageTurnSlant = 0.3f;
 // The rectangle an effect turns the picture within: the node grid's, or the view.
 Rect pictureRect(const Rect& gridRect) {
     if (!gridRect.equals(Rect::ZERO)) return gridRect;
-    const Size& view = Director::getInstance()->getWinSize();
+    const Size& view = Stage::get()->getWinSize();
     return Rect(0, 0, view.width, view.height);
 }
 
@@ -873,7 +873,7 @@ SplitRows* SplitRows::clone() const {
 
 void SplitRows::startWithTarget(Node* target) {
     TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSize();
+    _winSize = Stage::get()->getWinSize();
 }
 
 void SplitRows::update(float time) {
@@ -901,7 +901,7 @@ SplitCols* SplitCols::clone() const {
 
 void SplitCols::startWithTarget(Node* target) {
     TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSize();
+    _winSize = Stage::get()->getWinSize();
 }
 
 void SplitCols::update(float time) {

@@ -6,9 +6,9 @@
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/actions/NodeActions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/ScriptSupport.h"
+#include "engine/base/Stage.h"
 
 #include <algorithm>
 
@@ -458,7 +458,7 @@ bool Menu::init() {
 bool Menu::initWithArray(const Vector<MenuItem*>& arrayOfItems) {
     if (!Layer::init()) return false;
     _enabled = true;
-    Size winSize = Director::getInstance()->getWinSize();
+    Size winSize = Stage::get()->getWinSize();
     ignoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setContentSize(winSize);

@@ -12,9 +12,9 @@
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/actions/NodeActions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/renderer/Texture.h"
 
@@ -45,7 +45,7 @@ void restore(Scene* scene) {
 
 // The grid size of the tile transitions: square tiles, twelve rows.
 Size tileGridSize() {
-    const Size& win = Director::getInstance()->getWinSize();
+    const Size& win = Stage::get()->getWinSize();
     const float aspect = win.height > 0 ? win.width / win.height : 1.f;
     return Size(std::max(1.f, std::round(12 * aspect)), 12);
 }
@@ -111,7 +111,7 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         return false;
     }
     if (!Scene::init()) return false;
-    Scene* outScene = Director::getInstance()->getRunningScene();
+    Scene* outScene = Stage::get()->getRunningScene();
     if (outScene == scene) {
         log("TransitionScene: the incoming scene is the running scene");
         return false;
@@ -140,7 +140,7 @@ void TransitionScene::onEnter() {
     Scene::onEnter();
     // Input waits until the new scene is in place; custom events keep flowing.
     if (_eventDispatcher) _eventDispatcher->setInputEnabled(false);
-    _isSendCleanupToScene = Director::getInstance()->isSendCleanupToScene();
+    _isSendCleanupToScene = Stage::get()->isSendCleanupToScene();
     if (_outScene) _outScene->onExitTransitionDidStart();
     if (_inScene) _inScene->onEnter();
     scheduleOnce([this](float) { finish(); }, _duration, kFinishKey);
@@ -162,7 +162,7 @@ void TransitionScene::finish() {
     restore(_inScene);
     restore(_outScene);
     hideOutShowIn();
-    Director::getInstance()->replaceScene(_inScene);
+    Stage::get()->replaceScene(_inScene);
     if (_eventDispatcher) _eventDispatcher->setInputEnabled(true);
     if (_outScene) _outScene->setVisible(true);
     release();
@@ -245,7 +245,7 @@ ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector) {
 
 void TransitionPageTurn::onEnter() {
     TransitionScene::onEnter();
-    const Size& win = Director::getInstance()->getWinSize();
+    const Size& win = Stage::get()->getWinSize();
     const float aspect = win.height > 0 ? win.width / win.height : 1.f;
     const Size size = Size(std::max(1.f, std::round(16 * aspect)), 16);
     // Forwards the outgoing scene turns away; backwards the incoming one turns in over it.
@@ -273,23 +273,23 @@ void TransitionMoveInL::onEnter() {
 }
 
 void TransitionMoveInL::initScenes() {
-    _inScene->setPosition(-Director::getInstance()->getWinSize().width, 0);
+    _inScene->setPosition(-Stage::get()->getWinSize().width, 0);
 }
 
 void TransitionMoveInR::initScenes() {
-    _inScene->setPosition(Director::getInstance()->getWinSize().width, 0);
+    _inScene->setPosition(Stage::get()->getWinSize().width, 0);
 }
 
 void TransitionMoveInT::initScenes() {
-    _inScene->setPosition(0, Director::getInstance()->getWinSize().height);
+    _inScene->setPosition(0, Stage::get()->getWinSize().height);
 }
 
 void TransitionMoveInB::initScenes() {
-    _inScene->setPosition(0, -Director::getInstance()->getWinSize().height);
+    _inScene->setPosition(0, -Stage::get()->getWinSize().height);
 }
 
 ActionInterval* TransitionSlideInL::action() {
-    return MoveBy::create(_duration, Vec2(Director::getInstance()->getWinSize().width, 0));
+    return MoveBy::create(_duration, Vec2(Stage::get()->getWinSize().width, 0));
 }
 
 ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action) {
@@ -304,31 +304,31 @@ void TransitionSlideInL::onEnter() {
 }
 
 void TransitionSlideInL::initScenes() {
-    _inScene->setPosition(-Director::getInstance()->getWinSize().width, 0);
+    _inScene->setPosition(-Stage::get()->getWinSize().width, 0);
 }
 
 ActionInterval* TransitionSlideInR::action() {
-    return MoveBy::create(_duration, Vec2(-Director::getInstance()->getWinSize().width, 0));
+    return MoveBy::create(_duration, Vec2(-Stage::get()->getWinSize().width, 0));
 }
 
 void TransitionSlideInR::initScenes() {
-    _inScene->setPosition(Director::getInstance()->getWinSize().width, 0);
+    _inScene->setPosition(Stage::get()->getWinSize().width, 0);
 }
 
 ActionInterval* TransitionSlideInT::action() {
-    return MoveBy::create(_duration, Vec2(0, -Director::getInstance()->getWinSize().height));
+    return MoveBy::create(_duration, Vec2(0, -Stage::get()->getWinSize().height));
 }
 
 void TransitionSlideInT::initScenes() {
-    _inScene->setPosition(0, Director::getInstance()->getWinSize().height);
+    _inScene->setPosition(0, Stage::get()->getWinSize().height);
 }
 
 ActionInterval* TransitionSlideInB::action() {
-    return MoveBy::create(_duration, Vec2(0, Director::getInstance()->getWinSize().height));
+    return MoveBy::create(_duration, Vec2(0, Stage::get()->getWinSize().height));
 }
 
 void TransitionSlideInB::initScenes() {
-    _inScene->setPosition(0, -Director::getInstance()->getWinSize().height);
+    _inScene->setPosition(0, -Stage::get()->getWinSize().height);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,7 +370,7 @@ void TransitionJumpZoom::onEnter() {
 }
 
 void TransitionJumpZoom::step(float progress) {
-    const Size& win = Director::getInstance()->getWinSize();
+    const Size& win = Stage::get()->getWinSize();
     const float third = 1 / 3.0f;
     auto hop = [&](float t) { return std::sin(float(M_PI) * t) * win.height / 4; };
     if (progress < third) {
@@ -522,7 +522,7 @@ TransitionProgress::~TransitionProgress() {
 
 void TransitionProgress::onEnter() {
     TransitionScene::onEnter();
-    const Size& win = Director::getInstance()->getWinSize();
+    const Size& win = Stage::get()->getWinSize();
     // A white texel stretched over the view: the timer's shape is all the stencil needs.
     Texture2D* white = new (std::nothrow) Texture2D();
     const unsigned char texel[4] = {255, 255, 255, 255};

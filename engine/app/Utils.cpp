@@ -2,7 +2,7 @@
 #include "engine/app/Utils.h"
 
 #include "engine/2d/Node.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"

@@ -2,9 +2,9 @@
 #include "engine/audio/AudioEngine.h"
 
 #include "engine/audio/AudioOutput.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 
 #include <cmath>
 #include <map>
@@ -82,7 +82,7 @@ float clampVolume(float volume) {
 
 bool AudioEngine::lazyInit() {
     State& s = state();
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = Stage::get()->getScheduler();
     if (!scheduler) return false;
     // Asked every time: a new director comes with a new scheduler that knows nothing of us.
     if (!scheduler->isScheduled(kUpdateKey, &s)) {
@@ -98,7 +98,7 @@ void AudioEngine::end() {
     s.loaded.clear();
     s.lastStart.clear();
     if (s.running) {
-        if (Scheduler* scheduler = Director::getInstance()->getScheduler()) scheduler->unschedule(kUpdateKey, &s);
+        if (Scheduler* scheduler = Stage::get()->getScheduler()) scheduler->unschedule(kUpdateKey, &s);
         s.running = false;
     }
 }

@@ -1,9 +1,9 @@
 // Pools of background task queues: one worker per task type, callbacks through the scheduler.
 #include "engine/base/AsyncTaskPool.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 
 #include <exception>
 
@@ -38,7 +38,7 @@ void AsyncTaskPool::enqueue(TaskType type, const TaskCallBack& callback, void* c
         return;
     }
     if (!task && !callback) return;
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = Stage::get()->getScheduler();
     if (scheduler) scheduler->retain();
     ThreadTasks& threads = _threads[index];
     threads.push({task, callback, callbackParam, scheduler, threads.generation()});

@@ -2,7 +2,6 @@
 #include "engine/base/RefBoxes.h"
 
 #include "engine/base/Value.h"
-#include "engine/platform/FileUtils.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -44,18 +43,6 @@ String* String::createWithFormat(const char* format, ...) {
         std::vsnprintf(&text[0], text.size() + 1, format, args);
     }
     va_end(args);
-    return makeAutoreleased<String>(std::move(text));
-}
-
-String* String::createWithContentsOfFile(const std::string& path) {
-    // Through the file utilities, which read regular files only (a folder is no text).
-    FileUtils* files = FileUtils::getInstance();
-    if (path.empty() || !files->isFileExist(path)) return nullptr;
-    ssize_t size = 0;
-    unsigned char* bytes = files->getFileData(path, "rb", &size);
-    if (!bytes) return nullptr;
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    std::free(bytes);
     return makeAutoreleased<String>(std::move(text));
 }
 

@@ -57,8 +57,6 @@ public:
     // Exactly length bytes (zero bytes included); a null pointer or length 0 gives "".
     static String* createWithData(const unsigned char* bytes, size_t length);
     static String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    // The whole file as text; null when the file cannot be read.
-    static String* createWithContentsOfFile(const std::string& path);
 
     const char* getCString() const { return _string.c_str(); }
     const std::string& getString() const { return _string; }

@@ -2,7 +2,7 @@
 #include "engine/base/RefContainers.h"
 
 #include "engine/base/RefBoxes.h"
-#include "engine/platform/PropertyList.h"
+#include "engine/base/Value.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,8 +69,8 @@ Dictionary* dictionaryOfValues(const ValueMap& values) {
 
 } // namespace
 
-Array* Array::createWithContentsOfFile(const std::string& filename) {
-    return arrayOfValues(readPropertyListArray(filename));
+Array* Array::createWithValues(const ValueVector& values) {
+    return arrayOfValues(values);
 }
 
 Array* Array::clone() const {

@@ -12,6 +12,7 @@
 namespace tavik2d {
 
 class String;
+class Value;
 
 // An ordered array of retained objects; indices are from 0. Null objects are never stored,
 // and indices outside the array are ignored (reads give null).
@@ -25,10 +26,9 @@ public:
     static Array* createWithObject(Ref* object);
     static Array* createWithArray(Array* other);
     static Array* createWithCapacity(ssize_t capacity);
-    // The top-level array of a property-list file: strings, numbers and booleans as String
-    // (their text), arrays as Array, dictionaries as Dictionary. Empty when the file cannot be
-    // read or holds no array.
-    static Array* createWithContentsOfFile(const std::string& filename);
+    // Property-list values as the older containers hold them: strings, numbers and booleans as
+    // String (their text), arrays as Array, dictionaries as Dictionary; null values are left out.
+    static Array* createWithValues(const std::vector<Value>& values);
 
     ssize_t count() const { return static_cast<ssize_t>(_data.size()); }
     ssize_t capacity() const { return static_cast<ssize_t>(_data.capacity()); }

@@ -6,11 +6,11 @@
 #include "engine/2d/Particles.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Menu.h"
-#include "engine/base/Director.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 
 #include <rapidjson/document.h>
@@ -47,7 +47,7 @@ TVBAnimationManager::TVBAnimationManager() { init(); }
 TVBAnimationManager::~TVBAnimationManager() {
     // Only a manager that runs a sequence is scheduled; the others never touch the director.
     if (_running) {
-        if (auto* scheduler = tavik2d::Director::getInstance()->getScheduler()) scheduler->unscheduleAllForTarget(this);
+        if (auto* scheduler = tavik2d::Stage::get()->getScheduler()) scheduler->unscheduleAllForTarget(this);
     }
     tavik2d::safeRelease(_running);
     for (auto& entry : _callFuncs) entry.second->release();
@@ -94,7 +94,7 @@ void TVBAnimationManager::start(TVBSequence* sequence) {
     }
     tavik2d::setRetained(_running, sequence);
     _elapsed = 0;
-    if (auto* scheduler = tavik2d::Director::getInstance()->getScheduler()) {
+    if (auto* scheduler = tavik2d::Stage::get()->getScheduler()) {
         scheduler->schedule([this](float dt) { update(dt); }, this, 0.0f, false, "TVBAnimationManager");
     }
 }
@@ -132,7 +132,7 @@ void TVBAnimationManager::update(float dt) {
     if (_running == sequence && _elapsed >= sequence->duration) {
         _lastCompletedSequenceName = sequence->name;
         tavik2d::safeRelease(_running);
-        if (auto* scheduler = tavik2d::Director::getInstance()->getScheduler())
+        if (auto* scheduler = tavik2d::Stage::get()->getScheduler())
             scheduler->unschedule("TVBAnimationManager", this);
     }
     sequence->release();
@@ -329,7 +329,7 @@ Node* TVBReader::readNode(Reading& reading, const void* source) {
 }
 
 Node* TVBReader::readNodeGraphFromFile(const char* fileName, Ref* owner) {
-    return readNodeGraphFromFile(fileName, owner, tavik2d::Director::getInstance()->getWinSize());
+    return readNodeGraphFromFile(fileName, owner, tavik2d::Stage::get()->getWinSize());
 }
 
 Node* TVBReader::readNodeGraphFromFile(const char* fileName, Ref* owner, const Size& parentSize) {

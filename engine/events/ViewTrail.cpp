@@ -1,7 +1,7 @@
 // A point moving over the view, and its GL locations.
 #include "engine/events/ViewTrail.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Stage.h"
 
 namespace tavik2d {
 
@@ -15,15 +15,15 @@ void ViewTrail::moveTo(const Vec2& point) {
 }
 
 Vec2 ViewTrail::location() const {
-    return Director::getInstance()->convertToGL(_current);
+    return Stage::get()->convertToGL(_current);
 }
 
 Vec2 ViewTrail::previousLocation() const {
-    return Director::getInstance()->convertToGL(_previous);
+    return Stage::get()->convertToGL(_previous);
 }
 
 Vec2 ViewTrail::startLocation() const {
-    return Director::getInstance()->convertToGL(_start);
+    return Stage::get()->convertToGL(_start);
 }
 
 Vec2 ViewTrail::delta() const {

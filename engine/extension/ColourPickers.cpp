@@ -2,9 +2,9 @@
 #include "engine/extension/ColourPickers.h"
 
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture.h"
@@ -34,7 +34,7 @@ Color3B colorFromHSV(float h, float s, float v);
 
 // A picture of w x h pixels from a function of the pixel's centre (bottom-left origin).
 Texture2D* picture(const std::string& key, int w, int h, const std::function<Color4B(float x, float y)>& at) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = Stage::get()->getTextureCache();
     if (!cache) return nullptr;
     if (Texture2D* made = cache->getTextureForKey(key)) return made;
     std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);

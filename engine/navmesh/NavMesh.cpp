@@ -4,9 +4,9 @@
 
 #include "engine/2d/Node.h"
 #include "engine/3d/Bundle3D.h"
-#include "engine/base/Director.h"
 #include "engine/base/Finite.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 
 #include <DetourCrowd.h>
@@ -265,7 +265,7 @@ bool NavMesh::initWithFilePath(const std::string& navFilePath, const std::string
 }
 
 void NavMesh::debugDraw(Renderer* renderer) {
-    if (!renderer) renderer = Director::getInstance()->getRenderer();
+    if (!renderer) renderer = Stage::get()->getRenderer();
     if (!renderer) return;
     const Color4F meshColor(0.4f, 0.8f, 1, 1), linkColor(1, 0, 1, 1), agentColor(1, 0.85f, 0, 1),
         obstacleColor(1, 0.45f, 0, 1);

@@ -2,9 +2,9 @@
 // and handed to their callbacks on the main thread.
 #include "engine/network/HttpClient.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 
 #include <curl/curl.h>
 
@@ -273,7 +273,7 @@ void HttpClient::start(HttpRequest* request, bool immediate) {
     transfer->timeout = _shared->readTimeout;
     transfer->timeoutMilliseconds = request->getTimeoutMilliseconds();
 
-    Job job{transfer, request, Director::getInstance()->getScheduler(), 0};
+    Job job{transfer, request, Stage::get()->getScheduler(), 0};
     request->retain();
     job.scheduler->retain();
     ++_shared->pending;

@@ -3,9 +3,9 @@
 // main-thread side that hands its notifications to the delegate.
 #include "engine/network/WebSocket.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 #include "engine/base/Timer.h"
 #include "engine/network/WebSocketUrl.h"
 
@@ -460,7 +460,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     _started = true;
     _delegate = &delegate;
     _url = url;
-    _scheduler = Director::getInstance()->getScheduler();
+    _scheduler = Stage::get()->getScheduler();
     _scheduler->retain();
 
     auto failNow = [&](const char* reason) {

@@ -4,7 +4,7 @@
 #include "engine/2d/Camera.h"
 #include "engine/2d/Draw3D.h"
 #include "engine/base/AABB.h"
-#include "engine/base/Director.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TranslucentPass.h"
@@ -483,7 +483,7 @@ bool PUParticleSystem3D::readScript(const std::string& fullPath, const std::stri
     }
     const std::string texture = materialTexture(material, _materialName);
     if (!texture.empty()) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        TextureCache* cache = Stage::get()->getTextureCache();
         Texture2D* loaded = cache ? cache->addImage(texture) : nullptr;
         if (!loaded) log("PUParticleSystem3D: the texture '%s' cannot be read", texture.c_str());
         setRetained(_texture, loaded);

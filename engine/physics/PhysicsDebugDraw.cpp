@@ -1,5 +1,5 @@
 // The debug picture of a 2D physics world, read from the physics library's own state.
-#include "engine/base/Director.h"
+#include "engine/base/Stage.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsJoint.h"
 #include "engine/physics/PhysicsShape.h"
@@ -29,7 +29,7 @@ Vec3 worldAt(const cpBody* body, const cpVect& local) { return at(cpBodyLocalToW
 
 void PhysicsWorld::debugDraw(Renderer* renderer) {
     if (_debugDrawMask == DEBUGDRAW_NONE) return;
-    if (!renderer) renderer = Director::getInstance()->getRenderer();
+    if (!renderer) renderer = Stage::get()->getRenderer();
     if (!_debugDraw) _debugDraw = std::make_unique<PhysicsDebugDraw>(*this);
     _debugDraw->draw(renderer);
 }

@@ -2,8 +2,8 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsContact.h"
@@ -490,7 +490,7 @@ PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const {
 void PhysicsWorld::dispatchContact(PhysicsContact& contact) {
     if (_destroying) return;
     EventDispatcher* dispatcher = _scene ? _scene->getEventDispatcher() : nullptr;
-    if (!dispatcher) dispatcher = Director::getInstance()->getEventDispatcher();
+    if (!dispatcher) dispatcher = Stage::get()->getEventDispatcher();
     if (!dispatcher) return;
     // After the library's solver a velocity may not be a number until the next step settles it;
     // a listener that touches such a body would have the library abort.

@@ -1,8 +1,8 @@
 // The 3D physics world over the library's discrete dynamics world.
 #include "engine/physics3d/Physics3DWorld.h"
 
+#include "engine/base/Stage.h"
 #include "engine/physics3d/Physics3DComponent.h"
-#include "engine/base/Director.h"
 #include "engine/physics3d/Physics3DConstraint.h"
 #include "engine/physics3d/Physics3DDebugDraw.h"
 #include "engine/physics3d/Physics3DObject.h"
@@ -309,7 +309,7 @@ bool Physics3DWorld::rayCast(const Vec3& start, const Vec3& end, HitResult* resu
 }
 
 void Physics3DWorld::debugDraw(Renderer* renderer) {
-    if (!renderer) renderer = Director::getInstance()->getRenderer();
+    if (!renderer) renderer = Stage::get()->getRenderer();
     if (!_debugDrawer) _debugDrawer = std::make_unique<Physics3DDebugDrawer>();
     _debugDrawer->draw(_world.get(), renderer);
 }

@@ -1,8 +1,8 @@
 // The application object and the engine's headless loop.
 #include "engine/platform/Application.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/UrlOpener.h"
@@ -88,8 +88,8 @@ bool waitForContext(GLView* view, std::chrono::seconds timeout) {
     return view->isOpenGLReady();
 }
 
-bool viewClosed(Director* director) {
-    GLView* view = director->getOpenGLView();
+bool viewClosed(Stage* stage) {
+    GLView* view = stage->getOpenGLView();
     return view && view->windowShouldClose();
 }
 
@@ -97,15 +97,15 @@ bool viewClosed(Director* director) {
 
 int Application::run() {
     setupGLContextAttributes();
-    Director* director = Director::getInstance();
+    Stage* stage = Stage::get();
     if (!QCoreApplication::instance()) {
         if (!onLaunchFinished()) return 1;
-        while (!director->hasEnded()) director->mainLoop();
+        while (!stage->hasEnded()) stage->mainLoop();
         return 0;
     }
 
     // Scripts may make GL objects while they launch.
-    if (GLView* view = director->getOpenGLView()) {
+    if (GLView* view = stage->getOpenGLView()) {
         auto* window = dynamic_cast<GLViewImpl*>(view);
         if (window && window->getWindow() && !waitForContext(view, std::chrono::seconds(30)))
             log("Application: the view's window has no GL context");
@@ -115,30 +115,30 @@ int Application::run() {
 
     Clock::time_point previous = Clock::now();
     bool first = true;
-    while (!director->hasEnded()) {
+    while (!stage->hasEnded()) {
         const Clock::time_point start = Clock::now();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (viewClosed(director) && !director->isEndRequested()) {
+        if (viewClosed(stage) && !stage->isEndRequested()) {
             // A closed window ends the director like File > Exit does.
-            director->end();
+            stage->end();
         }
-        float dt = first ? director->getAnimationInterval()
+        float dt = first ? stage->getAnimationInterval()
                          : std::chrono::duration<float>(start - previous).count();
         first = false;
         previous = start;
-        if (director->isAnimationRunning() || director->isEndRequested()) {
-            if (GLView* view = director->getOpenGLView()) view->makeContextCurrent();
-            director->stepFrame(dt);
+        if (stage->isAnimationRunning() || stage->isEndRequested()) {
+            if (GLView* view = stage->getOpenGLView()) view->makeContextCurrent();
+            stage->stepFrame(dt);
         }
-        if (director->hasEnded()) break;
-        const float interval = std::max(0.f, director->getAnimationInterval());
+        if (stage->hasEnded()) break;
+        const float interval = std::max(0.f, stage->getAnimationInterval());
         processEventsUntil(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(interval)));
     }
     return 0;
 }
 
 void Application::setAnimationInterval(float interval) {
-    Director::getInstance()->setAnimationInterval(interval);
+    Stage::get()->setAnimationInterval(interval);
 }
 
 bool Application::openURL(const std::string& url) { return openUrlWithDesktop(url); }

@@ -1,8 +1,8 @@
 // The GL view's geometry and touch input.
 #include "engine/platform/GLView.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
@@ -86,8 +86,8 @@ void GLView::updateDesignResolutionSize() {
     float viewPortH = _designResolutionSize.height * _scaleY;
     _viewPortRect = Rect((_screenSize.width - viewPortW) / 2, (_screenSize.height - viewPortH) / 2, viewPortW, viewPortH);
 
-    Director* director = Director::getInstance();
-    if (director->getOpenGLView() == this) director->setWinSize(_designResolutionSize);
+    Stage* stage = Stage::get();
+    if (stage->getOpenGLView() == this) stage->setWinSize(_designResolutionSize);
 }
 
 Size GLView::getVisibleSize() const {
@@ -134,7 +134,7 @@ void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touc
     EventTouch event;
     event.setEventCode(code);
     event.setTouches(touches);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    Stage::get()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 } // namespace

@@ -4,14 +4,14 @@
 #include "engine/platform/GLViewImpl.h"
 
 #include "engine/platform/GLView.h"
-#include "engine/base/Director.h"
-#include "engine/base/IMEDispatcher.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLContext.h"
 #include "engine/platform/GLSurfaceFormat.h"
+#include "engine/platform/IMEDispatcher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -445,7 +445,7 @@ void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, 
     event.setCursorPosition(toDesignX(x), toDesignY(y));
     event.setMouseButton(button);
     if (kind == kMouseScroll) event.setScrollData(scrollX, scrollY);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    Stage::get()->getEventDispatcher()->dispatchEvent(&event);
     setTouchEventTime(0);
     release();
 }
@@ -487,7 +487,7 @@ void GLViewImpl::onKey(int qtKey, bool pressed) {
     const Key code = engineKey(qtKey);
     if (code == Key::KEY_NONE) return;
     EventKeyboard event(code, pressed);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    Stage::get()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 } // namespace tavik2d

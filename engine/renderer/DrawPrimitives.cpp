@@ -3,8 +3,8 @@
 
 #include "engine/renderer/DrawPrimitives.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/PointArray.h"
 
@@ -96,9 +96,9 @@ bool begin(const Color4F& color) {
     if (program.name && !glIsProgram(program.name)) program = Program();
     if (!program.name && !build()) return false;
     glUseProgram(program.name);
-    Director* director = Director::getInstance();
-    const Mat4 mvp = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) *
-                     director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    Stage* stage = Stage::get();
+    const Mat4 mvp = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) *
+                     stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     glUniformMatrix4fv(program.mvp, 1, GL_FALSE, mvp.m);
     glUniform4f(program.color, color.r, color.g, color.b, color.a);
     glUniform1f(program.pointSize, pointSize);

@@ -3,8 +3,8 @@
 
 #include "engine/renderer/GLProgram.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
@@ -564,14 +564,14 @@ void GLProgram::updateUniforms() {
 }
 
 void GLProgram::setUniformsForBuiltins() {
-    setUniformsForBuiltins(Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
+    setUniformsForBuiltins(Stage::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
     // Each value is worked out only for a program that has its uniform.
     const int* at = _builtinLocations;
-    Director* director = Director::getInstance();
-    const Mat4& projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    Stage* stage = Stage::get();
+    const Mat4& projection = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     if (at[kPMatrix] >= 0) setUniformLocationWithMatrix4fv(at[kPMatrix], projection.m, 1);
     if (at[kMVMatrix] >= 0) setUniformLocationWithMatrix4fv(at[kMVMatrix], modelView.m, 1);
     if (at[kMVPMatrix] >= 0) {
@@ -582,7 +582,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
 
     if (at[kTime] < 0 && at[kSinTime] < 0 && at[kCosTime] < 0 && at[kRandom01] < 0) return;
     // Time comes from the frames the director ran, so it is the same in every run.
-    const float time = float(director->getTotalFrames()) * director->getAnimationInterval();
+    const float time = float(stage->getTotalFrames()) * stage->getAnimationInterval();
     if (at[kTime] >= 0) setUniformLocationWith4f(at[kTime], time / 10.0f, time, time * 2, time * 4);
     if (at[kSinTime] >= 0)
         setUniformLocationWith4f(at[kSinTime], std::sin(time / 8.0f), std::sin(time / 4.0f), std::sin(time / 2.0f),

@@ -3,11 +3,12 @@
 
 #include "engine/renderer/Material.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/base/Properties.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLContext.h"
+#include "engine/platform/Properties.h"
+#include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Pass.h"
 #include "engine/renderer/RenderState.h"

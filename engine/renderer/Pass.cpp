@@ -3,10 +3,10 @@
 
 #include "engine/renderer/Pass.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/base/Properties.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
+#include "engine/platform/Properties.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -191,7 +191,7 @@ unsigned int textureMode(const char* name, unsigned int fallback) {
 void Pass::readSampler(GLProgramState* state, Properties* sampler) {
     std::string path;
     if (!sampler->getPath("path", &path)) path = sampler->getString("path", "");
-    Texture2D* texture = path.empty() ? nullptr : Director::getInstance()->getTextureCache()->addImage(path);
+    Texture2D* texture = path.empty() ? nullptr : Stage::get()->getTextureCache()->addImage(path);
     if (!texture) {
         log("Material: the sampler \"%s\" of the pass \"%s\" has no image \"%s\"", sampler->getId(),
             _name.c_str(), path.c_str());

@@ -5,9 +5,9 @@
 #include "engine/renderer/RenderState.h"
 
 #include "engine/base/Log.h"
-#include "engine/base/Properties.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLContext.h"
+#include "engine/platform/Properties.h"
 #include "engine/renderer/Pass.h"
 #include "engine/renderer/Texture.h"
 

@@ -3,9 +3,9 @@
 
 #include "engine/renderer/Renderer.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
@@ -686,7 +686,7 @@ void Renderer::drawMesh(MeshCommand* mesh) {
         case MeshCommand::Uniform::Kind::MAT4: program->setUniformLocationWithMatrix4fv(location, v, n); break;
         case MeshCommand::Uniform::Kind::PASS_VIEW_PROJECTION:
             program->setUniformLocationWithMatrix4fv(
-                location, Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m, 1);
+                location, Stage::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m, 1);
             break;
         }
     }
@@ -921,8 +921,8 @@ void Renderer::runOp(const StateOp& op) {
 }
 
 void Renderer::beginCapture(RunningScope& scope, const StateOp& op) {
-    Director* director = Director::getInstance();
-    const Size& win = director->getWinSize();
+    Stage* stage = Stage::get();
+    const Size& win = stage->getWinSize();
     if (!(win.width > 0 && win.height > 0)) return;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -946,8 +946,8 @@ void Renderer::beginCapture(RunningScope& scope, const StateOp& op) {
     Mat4 projection;
     Mat4::createOrthographicOffCenter(op.area.getMinX(), op.area.getMaxX(), op.area.getMinY(), op.area.getMaxY(),
                                       -1024, 1024, &projection);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
     scope.capturing = true;
     op.target->setCaptured(true);
 }
@@ -1018,11 +1018,11 @@ bool Renderer::renderInto(RenderTarget* target, const Clear& clear, const Mat4& 
         if (buffers) glClear(buffers);
         glClearStencil(0);
     }
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    Stage* stage = Stage::get();
+    stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
     render();
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     unbindTarget(saved);
     return true;
 }
@@ -1056,7 +1056,7 @@ void Renderer::endScope() {
         }
     }
     if (scope.capturing) {
-        Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        Stage::get()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         unbindTarget(scope.saved);
         return;
     }

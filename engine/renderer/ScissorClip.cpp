@@ -3,7 +3,7 @@
 
 #include "engine/renderer/ScissorClip.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLContext.h"
 
 #include <algorithm>
@@ -102,7 +102,7 @@ void ScissorClip::begin() {
     if (!hasGLContext()) return;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const Mat4& projection = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    const Mat4& projection = Stage::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     const int port[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
     int box[4];
     // A rectangle that is no place on the screen (infinite, not a number) clips nothing.

@@ -2,7 +2,7 @@
 #include "engine/renderer/Technique.h"
 
 #include "engine/base/Log.h"
-#include "engine/base/Properties.h"
+#include "engine/platform/Properties.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Material.h"
 #include "engine/renderer/Pass.h"

@@ -3,10 +3,10 @@
 
 #include "engine/renderer/Texture.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLContext.h"
 #include "engine/platform/Image.h"
@@ -33,7 +33,7 @@ Texture2DPixelFormat defaultAlphaPixelFormat = Texture2DPixelFormat::RGBA8888;
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 float contentScaleFactor() {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = Stage::get()->getContentScaleFactor();
     return scale > 0 ? scale : 1.f;
 }
 
@@ -513,7 +513,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
 
 void TextureCache::schedulePendingDelivery() {
     if (_deliveryScheduled) return;
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = Stage::get()->getScheduler();
     if (!scheduler) return;
     _deliveryScheduled = true;
     RetainedRef keep(this);

@@ -1,8 +1,8 @@
 // Texture atlases: a texture and how many quads it holds.
 #include "engine/renderer/TextureAtlas.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/renderer/Texture.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ TextureAtlas::~TextureAtlas() {
 }
 
 bool TextureAtlas::initWithFile(const std::string& file, ssize_t capacity) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(file);
+    Texture2D* texture = Stage::get()->getTextureCache()->addImage(file);
     return texture && initWithTexture(texture, capacity);
 }
 

@@ -1,9 +1,9 @@
 // Reading the atlas text and loading its page images.
 #include "engine/spine/SkeletonData.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture.h"
 
@@ -207,7 +207,7 @@ std::shared_ptr<Atlas> Atlas::load(const std::string& file) {
     std::shared_ptr<Atlas> atlas = read(text, file);
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    tavik2d::TextureCache* cache = tavik2d::Director::getInstance()->getTextureCache();
+    tavik2d::TextureCache* cache = tavik2d::Stage::get()->getTextureCache();
     for (AtlasPage& page : atlas->_pages) {
         const std::string image = folder + page.name;
         tavik2d::Texture2D* texture = cache && files->isFileExist(image) ? cache->addImage(image) : nullptr;

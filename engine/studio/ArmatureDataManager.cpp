@@ -3,9 +3,9 @@
 #include "engine/studio/ArmatureDataManager.h"
 
 #include "engine/2d/SpriteFrameCache.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/ArmatureDatas.h"
 #include "engine/studio/ArmatureFile.h"
@@ -166,7 +166,7 @@ void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& imagePath,
 
 void ArmatureDataManager::loadAsync(std::vector<std::string> files, const std::string& configFilePath,
                                     tavik2d::Ref* target, SEL_ProgressFunc selector) {
-    tavik2d::Scheduler* scheduler = tavik2d::Director::getInstance()->getScheduler();
+    tavik2d::Scheduler* scheduler = tavik2d::Stage::get()->getScheduler();
     if (!scheduler) return;
     tavik2d::safeRetain(target);
     auto job = std::make_shared<LoadJob>();

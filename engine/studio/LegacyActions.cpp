@@ -8,11 +8,11 @@
 #include "engine/actions/Easing.h"
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/NodeActions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Stage.h"
 #include "engine/studio/NodeReader.h"
 #include "engine/ui/Widget.h"
 
@@ -215,7 +215,7 @@ void ActionObject::removeActionNode(ActionNode* node) {
 }
 
 void ActionObject::schedule(bool on) {
-    tavik2d::Scheduler* scheduler = tavik2d::Director::getInstance()->getScheduler();
+    tavik2d::Scheduler* scheduler = tavik2d::Stage::get()->getScheduler();
     if (!scheduler) return;
     if (on) {
         scheduler->schedule([this](float dt) { simulationActionUpdate(dt); }, this, 0, false, "legacyAction");

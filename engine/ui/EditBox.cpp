@@ -3,9 +3,9 @@
 
 #include "engine/2d/ClippingRectangleNode.h"
 #include "engine/2d/Label.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLView.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Utf8.h"
@@ -323,12 +323,12 @@ Rect EditBox::getViewRect() const {
     const Vec2 b = convertToWorldSpace(Vec2(_contentSize.width, _contentSize.height));
     const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     const float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
-    Director* director = Director::getInstance();
-    GLView* view = director->getOpenGLView();
-    if (!view) return Rect(left, director->getWinSize().height - top, right - left, top - bottom);
+    Stage* stage = Stage::get();
+    GLView* view = stage->getOpenGLView();
+    if (!view) return Rect(left, stage->getWinSize().height - top, right - left, top - bottom);
     const Rect& port = view->getViewPortRect();
     const float zoom = view->getFrameZoomFactor();
-    const float designHeight = director->getWinSize().height;
+    const float designHeight = stage->getWinSize().height;
     const float x = (port.origin.x + left * view->getScaleX()) * zoom;
     const float y = (port.origin.y + (designHeight - top) * view->getScaleY()) * zoom;
     return Rect(x, y, (right - left) * view->getScaleX() * zoom, (top - bottom) * view->getScaleY() * zoom);

@@ -1,8 +1,8 @@
 // Helper: searches over widget trees, UTF-8 substrings, cap insets and layout passes.
 #include "engine/ui/Helper.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLView.h"
 #include "engine/ui/LayoutComponent.h"
 #include "engine/ui/Utf8.h"
@@ -90,9 +90,9 @@ Rect Helper::restrictCapInsetRect(const Rect& capInsets, const Size& textureSize
 
 Rect Helper::convertBoundingBoxToScreen(Node* node) {
     if (!node) return Rect();
-    Director* director = Director::getInstance();
-    const Size winSize = director->getWinSize();
-    GLView* view = director->getOpenGLView();
+    Stage* stage = Stage::get();
+    const Size winSize = stage->getWinSize();
+    GLView* view = stage->getOpenGLView();
     const Size frameSize = view ? view->getFrameSize() : winSize;
     const float scaleX = view ? view->getScaleX() : 1.0f;
     const float scaleY = view ? view->getScaleY() : 1.0f;

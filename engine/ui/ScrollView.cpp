@@ -2,9 +2,9 @@
 #include "engine/ui/ScrollView.h"
 
 #include "engine/2d/Layer.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/base/Stage.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
@@ -318,7 +318,7 @@ void ScrollView::updateScrollBars() {
         _scrollBarsShownFor = position;
         _scrollBarsIdle = 0;
     } else {
-        _scrollBarsIdle += Director::getInstance()->getDeltaTime();
+        _scrollBarsIdle += Stage::get()->getDeltaTime();
     }
     const bool awake = !_scrollBarAutoHideEnabled || _scrollBarsIdle < _scrollBarAutoHideTime;
     const Size inner = _innerContainer->getContentSize();

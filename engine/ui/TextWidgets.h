@@ -5,7 +5,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
 #include "engine/base/Color.h"
-#include "engine/base/IMEDispatcher.h"
+#include "engine/platform/IMEDispatcher.h"
 #include "engine/ui/TextTypes.h"
 #include "engine/ui/Widget.h"
 

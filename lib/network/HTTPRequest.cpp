@@ -2,7 +2,7 @@
 // its own, completion reported from the per-frame update.
 #include "lib/network/HTTPRequest.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptSupport.h"

@@ -6,7 +6,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/actions/NodeActions.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"

@@ -2,8 +2,8 @@
 // main thread and are answered with a framed JSON reply on the same connection.
 #include "lib/runtime/ConsoleCommand.h"
 
+#include "engine/app/Director.h"
 #include "engine/base/Console.h"
-#include "engine/base/Director.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"

@@ -2,7 +2,7 @@
 // directory, answering one result per file.
 #include "lib/runtime/FileServer.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"

@@ -3,7 +3,7 @@
 #include "lib/runtime/RuntimeEngine.h"
 
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"

@@ -8,7 +8,7 @@
 #include "bridge/cipher/ChunkCipherSettings.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/tolua/Tolua.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "lib/ConfigJsonReader.h"

@@ -2,7 +2,7 @@
 // window.
 #include "lib/runtime/ShellServices.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 
 #include <climits>
 #include <unistd.h>

@@ -16,6 +16,7 @@
 #include "engine/base/UserDefault.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/ContainerFiles.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "manual/tavik2d/CallbackBindings.h"
@@ -351,7 +352,7 @@ int lua_tavik_FileUtils_getStringFromFile(lua_State* L) {
     std::string file;
     if (argc != 1 || !lua_read_std_string(L, 2, &file, name)) return countError(L, name, argc, 1);
     FileUtils* files = FileUtils::getInstance();
-    String* text = files ? String::createWithContentsOfFile(files->fullPathForFilename(file)) : nullptr;
+    String* text = files ? createStringWithContentsOfFile(files->fullPathForFilename(file)) : nullptr;
     if (!text) {
         lua_pushnil(L);
         return 1;

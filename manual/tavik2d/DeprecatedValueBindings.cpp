@@ -6,10 +6,11 @@
 
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/RefBoxes.h"
 #include "engine/base/RefContainers.h"
+#include "engine/platform/ContainerFiles.h"
 #include "manual/tavik2d/DeprecatedSupport.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ int array_createWithCapacity(lua_State* L) {
 int array_createWithContentsOfFile(lua_State* L) {
     require(L, "createWithContentsOfFile", {kArrayClass, kString});
     const char* file = tolua_tostring(L, 2, nullptr);
-    return pushArray(L, Array::createWithContentsOfFile(file ? file : ""));
+    return pushArray(L, createArrayWithContentsOfFile(file ? file : ""));
 }
 
 // The member bindings share their shape: test, take self, call.
@@ -358,7 +359,7 @@ int string_createWithData(lua_State* L) {
 int string_createWithContentsOfFile(lua_State* L) {
     require(L, "createWithContentsOfFile", {kStringClass, kString});
     const char* file = tolua_tostring(L, 2, nullptr);
-    return pushString(L, String::createWithContentsOfFile(file ? file : ""));
+    return pushString(L, createStringWithContentsOfFile(file ? file : ""));
 }
 
 template <class Call>

@@ -8,7 +8,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/PolygonInfo.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Properties.h"
+#include "engine/platform/Properties.h"
 #include "manual/tavik2d/ManualSupport.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The task pool: work on a worker thread, callbacks on the main thread through the scheduler.
+#include "engine/app/Director.h"
 #include "engine/base/AsyncTaskPool.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 
 #include <gtest/gtest.h>

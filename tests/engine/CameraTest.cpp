@@ -2,7 +2,7 @@
 #include "engine/2d/Camera.h"
 #include "engine/2d/CameraBackgroundBrush.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/TextureCube.h"

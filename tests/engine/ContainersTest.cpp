@@ -5,6 +5,7 @@
 #include "engine/base/RefBoxes.h"
 #include "engine/base/RefContainers.h"
 #include "engine/base/Vector.h"
+#include "engine/platform/ContainerFiles.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -269,7 +270,7 @@ TEST(RefBoxes, StringReadsNumbersAndFlagsFromItsText) {
     EXPECT_STREQ(String::createWithFormat("%d-%s", 4, "x")->getCString(), "4-x");
     EXPECT_LT(String::create("a")->compare("b"), 0);
     EXPECT_FALSE(String::create("1")->isEqual(Integer::create(1)));
-    EXPECT_EQ(String::createWithContentsOfFile("/nonexistent/file"), nullptr);
+    EXPECT_EQ(createStringWithContentsOfFile("/nonexistent/file"), nullptr);
 }
 
 TEST(DataBuffer, CopiesOwnAndHandOverTheirBytes) {

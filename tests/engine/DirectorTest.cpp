@@ -1,7 +1,8 @@
 // The director: the scene stack across frames, the frame step, sizes, matrix stacks and ending.
 #include "engine/2d/Scene.h"
+#include "engine/actions/NodeActions.h"
 #include "engine/actions/Transitions.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLView.h"
@@ -184,6 +185,23 @@ TEST_F(DirectorScenes, PausedDirectorStopsTimeButStillRunsHandedOverWork) {
     director()->resume();
     frame();
     EXPECT_EQ(ticks, 1);
+}
+
+// Nodes reach the director through the stage: the first node made starts the director, and its
+// actions are the ones that director's frames move, also after a director was destroyed.
+TEST_F(DirectorState, TheFirstNodeStartsTheDirectorThatMovesIt) {
+    for (int round = 0; round < 2; ++round) {
+        Director::destroyInstance();
+        ASSERT_EQ(Director::getInstanceIfAny(), nullptr);
+        Scene* scene = Scene::create();
+        ASSERT_NE(Director::getInstanceIfAny(), nullptr);
+        Node* node = Node::create();
+        scene->addChild(node);
+        director()->runWithScene(scene);
+        node->runAction(MoveBy::create(1, Vec2(60, 0)));
+        for (int i = 0; i < 3; ++i) frame(0.25f);
+        EXPECT_GT(node->getPositionX(), 0.f) << "round " << round;
+    }
 }
 
 TEST_F(DirectorState, MatrixStacksKeepTheirBase) {

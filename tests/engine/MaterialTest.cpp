@@ -5,8 +5,8 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
-#include "engine/base/Properties.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Properties.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Material.h"

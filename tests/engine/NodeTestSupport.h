@@ -2,8 +2,8 @@
 // that gives each test a fresh director and autorelease pool.
 #pragma once
 
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/ScriptSupport.h"
 
 #include <gtest/gtest.h>

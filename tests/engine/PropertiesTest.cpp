@@ -1,7 +1,7 @@
 // Property files: the text form, namespace lookup, iteration and typed getters.
 #include "engine/base/Log.h"
-#include "engine/base/Properties.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Properties.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // custom commands find, and textures GL cannot hold.
 #include <GL/glew.h>
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"

@@ -3,8 +3,8 @@
 // those whose checksum does not match.
 #include "engine/extension/assets/AssetsManagers.h"
 
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/UserDefault.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/network/HttpClient.h"

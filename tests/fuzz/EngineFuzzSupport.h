@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/2d/Node.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/renderer/Renderer.h"
 
 namespace fuzz {

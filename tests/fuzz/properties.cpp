@@ -1,6 +1,6 @@
 // Fuzz target: properties files (materials and the like): parsed, walked namespace by namespace
 // with every value read in each form, and made into a material.
-#include "engine/base/Properties.h"
+#include "engine/platform/Properties.h"
 #include "engine/renderer/Material.h"
 #include "tests/fuzz/FuzzSupport.h"
 

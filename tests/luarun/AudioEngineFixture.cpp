@@ -5,8 +5,8 @@
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/audioengine/AudioEngineModule.h"
+#include "engine/app/Director.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
 
 namespace luarun {
 

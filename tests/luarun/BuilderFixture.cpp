@@ -18,7 +18,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/Menu.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/ui/Scale9Sprite.h"
 
 #include <functional>

@@ -10,8 +10,8 @@
 #include "bindings/core/GeneratedBindings.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "engine/2d/Node.h"
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 

@@ -15,7 +15,7 @@
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/events/Touch.h"
 #include "engine/extension/ScrollViews.h"
 #include "engine/extension/assets/AssetsManagers.h"

@@ -13,7 +13,7 @@
 
 #include "bridge/tolua/Tolua.h"
 #include "engine/2d/Node.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/Renderer.h"
 #include "tests/manual/support/OffscreenGLContext.h"

@@ -22,7 +22,7 @@
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/RefBoxes.h"
 #include "engine/base/RefContainers.h"
 #include "engine/network/HttpClient.h"

@@ -5,7 +5,7 @@
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/physics/GeneratedBindings.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "manual/tavik2d/PhysicsManualBindings.h"
 
 namespace luarun {

@@ -10,7 +10,7 @@
 #include "bridge/conversions/ObjectConversions.h"
 #include "engine/3d/Mesh.h"
 #include "engine/3d/Terrain.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/platform/Image.h"
 
 #include <vector>

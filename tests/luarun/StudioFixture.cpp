@@ -10,7 +10,7 @@
 #include "bindings/studio/StudioSetup.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/studio/Studio.h"
 
 #include <fstream>

@@ -19,7 +19,7 @@
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/platform/GLView.h"

@@ -2,7 +2,7 @@
 // cancellation and the precondition texts.
 #include "lib/network/HTTPRequest.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "tests/network/LoopbackSupport.h"
 

@@ -2,8 +2,8 @@
 // failures, and callbacks on the main thread.
 #include "engine/network/HttpClient.h"
 
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "tests/network/LoopbackSupport.h"
 

@@ -1,7 +1,7 @@
 // The engine's web socket against an echo server on 127.0.0.1: what the delegate hears, and when.
 #include "engine/network/WebSocket.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "tests/network/TlsEchoServer.h"
 #include "tests/network/WebSocketTestServer.h"
 

@@ -2,8 +2,8 @@
 // when the test drives the main-thread queue, framed JSON replies read back from the socket.
 #include "lib/runtime/ConsoleCommand.h"
 
+#include "engine/app/Director.h"
 #include "engine/base/Console.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"

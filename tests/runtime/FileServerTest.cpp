@@ -2,7 +2,7 @@
 // directory, per-file results, refused names and sizes, and the file-info list.
 #include "lib/runtime/FileServer.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "lib/ConfigJsonReader.h"
 #include "tests/lib/TempFolder.h"
 #include "tests/network/LoopbackSupport.h"

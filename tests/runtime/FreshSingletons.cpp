@@ -1,7 +1,7 @@
 // Every runtime test starts from fresh process-wide objects, whichever tests ran before it in the
 // same process: the runtime engine (and with it the console commands and the configuration
 // reader), the file server, the director and the file utilities.
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "lib/ConfigJsonReader.h"
 #include "lib/runtime/FileServer.h"

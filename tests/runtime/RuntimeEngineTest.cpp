@@ -3,8 +3,8 @@
 #include "lib/runtime/RuntimeEngine.h"
 
 #include "engine/2d/Scene.h"
+#include "engine/app/Director.h"
 #include "engine/base/Console.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"

@@ -2,7 +2,7 @@
 #include "lib/runtime/RuntimeTVSImpl.h"
 
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "lib/ConfigJsonReader.h"
 #include "tests/lib/TempFolder.h"

@@ -1,7 +1,7 @@
 // The menu tree, the menu events a click makes and what each menu command does.
 #include "tests/shell/ShellFixture.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "lib/AppEvent.h"

@@ -3,8 +3,8 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/shell/SimulatorProcess.h"
 
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"

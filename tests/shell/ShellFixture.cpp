@@ -1,7 +1,7 @@
 // The in-process shell of the menu and window tests.
 #include "tests/shell/ShellFixture.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "shell/SimulatorApplication.h"
 
 #include <QAction>

@@ -5,8 +5,8 @@
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/2d/Scene.h"
+#include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/platform/GLViewImpl.h"
 
 #include <gtest/gtest.h>

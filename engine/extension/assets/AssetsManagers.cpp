@@ -1,9 +1,9 @@
 // The assets managers: version checks, package and asset downloads, manifests and their events.
 #include "engine/extension/assets/AssetsManagers.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
+#include "engine/base/Stage.h"
 #include "engine/base/UserDefault.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/network/HttpClient.h"
@@ -403,7 +403,7 @@ void AssetsManagerEx::dispatch(EventAssetsManagerEx::EventCode code, const std::
                                                           message);
     if (!event) return;
     event->autorelease();
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) dispatcher->dispatchEvent(event);
+    if (EventDispatcher* dispatcher = Stage::get()->getEventDispatcher()) dispatcher->dispatchEvent(event);
 }
 
 void AssetsManagerEx::checkUpdate() {

@@ -1,7 +1,7 @@
 // Tasks as child processes: spawning, the shared output pipe, locale decoding and end events.
 #include "lib/platform/qt/PlayerTaskServicePosix.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/events/EventDispatcher.h"

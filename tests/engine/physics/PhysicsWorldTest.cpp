@@ -2,7 +2,7 @@
 // queries, joints, and the lifetimes of what scripts hold without reference counts.
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsContact.h"

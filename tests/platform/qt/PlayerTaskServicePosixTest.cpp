@@ -1,7 +1,7 @@
 // Tasks with real child processes: output, exit codes, failures, stop, end events and the cap.
 #include "lib/platform/qt/PlayerTaskServicePosix.h"
 
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"

@@ -1,5 +1,5 @@
 // Property files: the text parser, namespace lookup and typed getters.
-#include "engine/base/Properties.h"
+#include "engine/platform/Properties.h"
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"

@@ -1,5 +1,5 @@
 // The director: the scene stack, the frame loop and the engine's managers.
-#include "engine/base/Director.h"
+#include "engine/app/Director.h"
 
 #include "engine/2d/ActionManager.h"
 #include "engine/2d/Label.h"
@@ -30,25 +30,37 @@ const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* Director::EVENT_BEFORE_SET_NEXT_SCENE = "director_before_set_next_scene";
 const char* Director::EVENT_AFTER_SET_NEXT_SCENE = "director_after_set_next_scene";
 
-Director* Director::_shared = nullptr;
+namespace {
+
+// Asking the stage for anything before a director exists starts the director.
+[[maybe_unused]] const bool starterSet = (Stage::setStarter([]() -> Stage* { return Director::getInstance(); }), true);
+
+} // namespace
+
+// The libraries' users link this object, and with it the starter above, through this symbol (see
+// engine/app/CMakeLists.txt) even when nothing they call names the director.
+extern "C" void tavik2d_director_linked() {}
 
 Director* Director::createInstance() {
     if (!_shared) {
-        _shared = new Director();
-        _shared->init();
+        Director* director = new Director();
+        _shared = director;
+        director->init();
     }
-    return _shared;
+    return static_cast<Director*>(_shared);
 }
 
 void Director::destroyInstance() {
     if (!_shared) return;
-    Director* director = _shared;
+    Director* director = static_cast<Director*>(_shared);
     director->reset();
     _shared = nullptr;
     director->release();
 }
 
-Director::Director() : _renderer(std::make_unique<Renderer>()) {}
+Director::Director() {
+    _renderer = new Renderer();
+}
 
 Director::~Director() {
     safeRelease(_pendingScene);
@@ -64,6 +76,7 @@ Director::~Director() {
     safeRelease(_actionManager);
     safeRelease(_scheduler);
     safeRelease(_eventDispatcher);
+    delete _renderer;
 }
 
 bool Director::init() {
@@ -111,11 +124,6 @@ void Director::stepFrame(float dt) {
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
-void Director::mainLoop() {
-    if (_invalid && !_purgeDirectorInNextLoop && !_restartDirectorInNextLoop) return;
-    stepFrame(_animationInterval);
-}
-
 void Director::drawScene() {
     if (!_paused) {
         dispatchDirectorEvent(_eventBeforeUpdate);
@@ -134,11 +142,11 @@ void Director::drawScene() {
         _renderer->clear(_clearColor);
     }
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    if (_runningScene) _runningScene->render(_renderer.get());
+    if (_runningScene) _runningScene->render(_renderer);
     dispatchDirectorEvent(_eventAfterVisit);
     if (_notificationNode) {
         if (_openGLView) setViewport();  // a camera may have drawn to a part of the window
-        _notificationNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     }
     if (_displayStats) showStats();
     // Queued commands draw with GL: only a frame with a GL view (and so a context) runs them.
@@ -155,11 +163,6 @@ void Director::drawScene() {
     _secondsPerFrame = _deltaTime;
     _frameRate = _deltaTime > 0 ? 1.f / _deltaTime : 0.f;
     if (_openGLView) _openGLView->swapBuffers();
-}
-
-void Director::setAnimationInterval(float interval) {
-    _animationInterval = interval;
-    _oldAnimationInterval = interval;
 }
 
 void Director::startAnimation() {
@@ -184,10 +187,6 @@ void Director::resume() {
     _paused = false;
     _deltaTime = 0;
     _nextDeltaTimeZero = true;
-}
-
-void Director::end() {
-    _purgeDirectorInNextLoop = true;
 }
 
 void Director::restart() {
@@ -461,19 +460,6 @@ Vec2 Director::getVisibleOrigin() const {
     return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
 }
 
-Vec2 Director::convertToGL(const Vec2& point) const {
-    return Vec2(point.x, _winSizeInPoints.height - point.y);
-}
-
-Vec2 Director::convertToUI(const Vec2& point) const {
-    return Vec2(point.x, _winSizeInPoints.height - point.y);
-}
-
-float Director::getZEye() const {
-    // The eye distance at which a 60 degree field of view shows the whole win height.
-    return _winSizeInPoints.height / 1.154700538379252f;
-}
-
 void Director::setContentScaleFactor(float scaleFactor) {
     if (scaleFactor == _contentScaleFactor || scaleFactor <= 0) return;
     _contentScaleFactor = scaleFactor;
@@ -564,7 +550,7 @@ void Director::showStats() {
         }
     }
     if (_openGLView) setViewport();
-    _statsNode->visit(_renderer.get(), Mat4::IDENTITY, 0);
+    _statsNode->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 void Director::setGLDefaultValues() {
@@ -575,58 +561,6 @@ void Director::setGLDefaultValues() {
 
 void Director::purgeCachedData() {
     // The stand-in caches nothing that could be rebuilt.
-}
-
-// ---------------------------------------------------------------------------------------------
-// Matrix stacks
-
-std::vector<Mat4>& Director::stackFor(MATRIX_STACK_TYPE type) {
-    switch (type) {
-    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
-        return _projectionStack;
-    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
-        return _textureStack;
-    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
-        break;
-    }
-    return _modelViewStack;
-}
-
-void Director::pushMatrix(MATRIX_STACK_TYPE type) {
-    std::vector<Mat4>& stack = stackFor(type);
-    stack.push_back(stack.back());
-}
-
-void Director::popMatrix(MATRIX_STACK_TYPE type) {
-    std::vector<Mat4>& stack = stackFor(type);
-    if (stack.size() <= 1) {
-        log("Director::popMatrix: the matrix stack holds only its base matrix");
-        return;
-    }
-    stack.pop_back();
-}
-
-void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
-    stackFor(type).back().setIdentity();
-}
-
-void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
-    stackFor(type).back() = mat;
-}
-
-void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
-    stackFor(type).back() *= mat;
-}
-
-const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const {
-    return const_cast<Director*>(this)->stackFor(type).back();
-}
-
-void Director::resetMatrixStack() {
-    for (std::vector<Mat4>* stack : {&_modelViewStack, &_projectionStack, &_textureStack}) {
-        stack->clear();
-        stack->push_back(Mat4::IDENTITY);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -657,7 +591,7 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher) {
     _eventDispatcher = dispatcher;
 }
 
-TextureCache* Director::getTextureCache() {
+TextureCache* Director::makeTextureCache() {
     if (!_textureCache) _textureCache = new TextureCache();
     return _textureCache;
 }

@@ -1,7 +1,7 @@
 // The input method dispatcher.
-#include "engine/base/IMEDispatcher.h"
+#include "engine/platform/IMEDispatcher.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Stage.h"
 #include "engine/platform/GLView.h"
 
 namespace tavik2d {
@@ -16,7 +16,7 @@ IMEDispatcher* IMEDispatcher::getInstance() {
 }
 
 void IMEDispatcher::setKeyboardOpen(bool open) {
-    if (GLView* view = Director::getInstance()->getOpenGLView()) view->setIMEKeyboardState(open);
+    if (GLView* view = Stage::get()->getOpenGLView()) view->setIMEKeyboardState(open);
 }
 
 void IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate) {
