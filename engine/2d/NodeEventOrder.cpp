@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace tavik2d {
 
@@ -41,11 +42,7 @@ private:
 
     void number(Node* node, int& next);
 
-    Walk _last;
-    // One buffer for the whole walk: each level sorts its children at the end and takes them
-    // off again when done.
-    std::vector<Node*> _scratch;
-};
+    Walk _last;};
 
 void NodeEventOrder::updateDrawOrder() {
     Stage* stage = Stage::get();
@@ -61,7 +58,6 @@ void NodeEventOrder::updateDrawOrder() {
     const unsigned walk = _last.walk + 1 == 0 ? 1 : _last.walk + 1;
     _last = Walk{Node::getTreeGeneration(), scene, notification, walk};
     int next = 0;
-    _scratch.clear();
     if (scene) number(scene, next);
     if (notification) number(notification, next);
 }
@@ -76,25 +72,20 @@ void NodeEventOrder::number(Node* node, int& next) {
         return a->_localZOrder < b->_localZOrder ||
                (a->_localZOrder == b->_localZOrder && a->_orderOfArrival < b->_orderOfArrival);
     };
-    const Vector<Node*>& children = node->getChildren();
-    if (std::is_sorted(children.begin(), children.end(), before)) {
-        auto i = children.begin();
-        for (; i != children.end() && (*i)->_localZOrder < 0; ++i) number(*i, next);
+    auto walk = [&](auto first, auto last) {
+        for (; first != last && (*first)->_localZOrder < 0; ++first) number(*first, next);
         node->_eventOrder = next++;
         node->_eventOrderWalk = _last.walk;
-        for (; i != children.end(); ++i) number(*i, next);
+        for (; first != last; ++first) number(*first, next);
+    };
+    const Vector<Node*>& children = node->getChildren();
+    if (std::is_sorted(children.begin(), children.end(), before)) {
+        walk(children.begin(), children.end());
         return;
     }
-    const size_t begin = _scratch.size();
-    _scratch.insert(_scratch.end(), children.begin(), children.end());
-    const size_t end = _scratch.size();
-    std::stable_sort(_scratch.begin() + begin, _scratch.end(), before);
-    size_t i = begin;
-    for (; i < end && _scratch[i]->_localZOrder < 0; ++i) number(_scratch[i], next);
-    node->_eventOrder = next++;
-    node->_eventOrderWalk = _last.walk;
-    for (; i < end; ++i) number(_scratch[i], next);
-    _scratch.resize(begin);
+    std::vector<Node*> sorted(children.begin(), children.end());
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    walk(sorted.begin(), sorted.end());
 }
 
 void installNodeEventOrder() {
