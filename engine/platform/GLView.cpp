@@ -107,6 +107,11 @@ Rect GLView::getVisibleRect() const {
     return Rect(getVisibleOrigin(), getVisibleSize());
 }
 
+ViewGLCalls& viewGLCalls() {
+    static ViewGLCalls calls;
+    return calls;
+}
+
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
     _currentViewport = Rect(x * _scaleX + _viewPortRect.origin.x, y * _scaleY + _viewPortRect.origin.y,
                             w * _scaleX, h * _scaleY);

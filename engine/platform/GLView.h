@@ -43,6 +43,16 @@ struct GLContextAttrs {
     int stencilBits = 8;
 };
 
+// The GL calls a view makes on the window's own frame buffer. GL state belongs to the renderer,
+// which installs these when it is made; without one, a view only records its rects.
+struct ViewGLCalls {
+    void (*viewport)(int x, int y, int width, int height) = nullptr;
+    void (*scissor)(int x, int y, int width, int height) = nullptr;
+    // Binds the window's frame buffer and sets the viewport over all of it.
+    void (*bindWindow)(int width, int height) = nullptr;
+};
+ViewGLCalls& viewGLCalls();
+
 // The view's geometry and input, without a window: the frame size (in window pixels, before the
 // zoom factor), the design resolution with its policy, and the touches in flight. Window
 // systems derive from it and feed it input through the handle* operations.

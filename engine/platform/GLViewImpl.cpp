@@ -359,9 +359,9 @@ void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h) {
     const float scale = frameBufferScale();
     if (scale <= 0) return;
     const Rect& r = _currentViewport;
-    glViewport(static_cast<GLint>(std::lround(r.origin.x * scale)), static_cast<GLint>(std::lround(r.origin.y * scale)),
-               static_cast<GLsizei>(std::lround(r.size.width * scale)),
-               static_cast<GLsizei>(std::lround(r.size.height * scale)));
+    if (auto viewport = viewGLCalls().viewport)
+        viewport(static_cast<int>(std::lround(r.origin.x * scale)), static_cast<int>(std::lround(r.origin.y * scale)),
+                 static_cast<int>(std::lround(r.size.width * scale)), static_cast<int>(std::lround(r.size.height * scale)));
 }
 
 void GLViewImpl::setScissorInPoints(float x, float y, float w, float h) {
@@ -370,8 +370,9 @@ void GLViewImpl::setScissorInPoints(float x, float y, float w, float h) {
     if (scale <= 0) return;
     const float left = (x * _scaleX + _viewPortRect.origin.x) * scale;
     const float bottom = (y * _scaleY + _viewPortRect.origin.y) * scale;
-    glScissor(static_cast<GLint>(std::lround(left)), static_cast<GLint>(std::lround(bottom)),
-              static_cast<GLsizei>(std::lround(w * _scaleX * scale)), static_cast<GLsizei>(std::lround(h * _scaleY * scale)));
+    if (auto scissor = viewGLCalls().scissor)
+        scissor(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(bottom)),
+                static_cast<int>(std::lround(w * _scaleX * scale)), static_cast<int>(std::lround(h * _scaleY * scale)));
 }
 
 void GLViewImpl::onContextReady(bool glewReady) { _openGLReady = glewReady; }
@@ -382,9 +383,9 @@ bool GLViewImpl::makeContextCurrent() {
     SurfaceWindow* surface = _surface->surface;
     if (!surface || !surface->context || !surface->context->makeCurrent(surface)) return false;
     // A target a script began and never ended is not where the window's frame goes.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const qreal ratio = surface->devicePixelRatio();
-    glViewport(0, 0, static_cast<GLsizei>(surface->width() * ratio), static_cast<GLsizei>(surface->height() * ratio));
+    if (auto bindWindow = viewGLCalls().bindWindow)
+        bindWindow(static_cast<int>(surface->width() * ratio), static_cast<int>(surface->height() * ratio));
     return true;
 }
 

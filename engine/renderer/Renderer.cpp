@@ -7,6 +7,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Stage.h"
 #include "engine/platform/GLContext.h"
+#include "engine/platform/GLView.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -78,9 +79,27 @@ std::vector<Renderer*>& liveRenderers() {
     return *renderers;
 }
 
+// The window view's own GL calls (see ViewGLCalls), made here so GL state has one owner.
+void setWindowViewport(int x, int y, int width, int height) {
+    glViewport(x, y, width, height);
+}
+
+void setWindowScissor(int x, int y, int width, int height) {
+    glScissor(x, y, width, height);
+}
+
+void bindWindowFrameBuffer(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    setWindowViewport(0, 0, width, height);
+}
+
 } // namespace
 
 Renderer::Renderer() {
+    ViewGLCalls& calls = viewGLCalls();
+    calls.viewport = &setWindowViewport;
+    calls.scissor = &setWindowScissor;
+    calls.bindWindow = &bindWindowFrameBuffer;
     _pending.queues.emplace_back();
     _pending.serial = ++lastFrameSerial;
     _queueStack.push_back(0);
