@@ -138,9 +138,6 @@ class ScheduleHandlerDelegate : public Ref {
 public:
     static ScheduleHandlerDelegate* create();
     virtual void scheduleFunc(float elapsed);
-
-private:
-    int32_t _handler = 0;
 };
 
 } // namespace tavik2d

@@ -28,10 +28,14 @@
 #include <cstdlib>
 #include <cstring>
 // GCC 12 reports false uninitialised reads inside <regex> in optimised sanitizer builds.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <typeinfo>
 
 namespace tavik2d {

@@ -24,6 +24,14 @@ bool hasGLContext() {
     return askedContext() != nullptr && glCreateShader != nullptr && glUseProgram != nullptr;
 }
 
+bool loadGLFunctions(const char** error) {
+    glewExperimental = GL_TRUE;
+    const GLenum status = glewInit();
+    if (status == GLEW_OK) return true;
+    if (error) *error = reinterpret_cast<const char*>(glewGetErrorString(status));
+    return false;
+}
+
 const void* currentGLContext() {
     return askedContext();
 }

@@ -8,6 +8,10 @@ namespace tavik2d {
 // engine keeps its state and makes the calls once a context exists.
 bool hasGLContext();
 
+// Loads GL's entry points for the context current on this thread; false (with the reason in
+// `error`) when they cannot be loaded.
+bool loadGLFunctions(const char** error);
+
 // The current context as an opaque identity (null without one): GL names made in one context
 // mean nothing in another, so holders of names compare it before reusing them.
 const void* currentGLContext();

@@ -1,6 +1,4 @@
 // The desktop GL view on Qt: a top-level window around an OpenGL window, its context and input.
-#include <GL/glew.h>  // before any Qt OpenGL header
-
 #include "engine/platform/GLViewImpl.h"
 
 #include "engine/platform/GLView.h"
@@ -148,11 +146,9 @@ public:
         context->setFormat(requestedFormat());
         bool ready = context->create() && context->makeCurrent(this);
         if (ready) {
-            glewExperimental = GL_TRUE;
-            const GLenum status = glewInit();
-            if (status != GLEW_OK) {
-                log("GLViewImpl: cannot initialise GLEW: %s",
-                    reinterpret_cast<const char*>(glewGetErrorString(status)));
+            const char* error = "";
+            if (!loadGLFunctions(&error)) {
+                log("GLViewImpl: cannot initialise GLEW: %s", error);
                 ready = false;
             }
         } else {

@@ -215,6 +215,7 @@ private:
     };
     // A scope as it runs: what its start found and changed, for its end to give back.
     struct RunningScope {
+        explicit RunningScope(StateOp::Kind kind) : kind(kind) {}
         StateOp::Kind kind;
         int stencilBit = -1;        // the bit held, or -1
         bool shapeOpen = false;     // a stencil shape is being drawn

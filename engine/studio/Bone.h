@@ -70,7 +70,7 @@ public:
     ColliderDetector* getColliderDetector() const { return nullptr; }
     tavik2d::Mat4 getNodeToArmatureTransform() const;
 
-    void updateColor();
+    void updateColor() override;
     void updateZOrder();
     // The bone's own blend function for its picture, which wins over the armature's (the bone is
     // then blend-dirty).

@@ -141,7 +141,8 @@ class KindMap:
             return "K::" + self.kinds[kind][0]
         target, vector = object_kind(self.module, kind)
         name = descriptor_name(target)
-        self.descriptors[name] = (target.engine, target.lua_type, isinstance(target, Extern))
+        # The third field is the tag of an extern's forward declaration (None for a class row).
+        self.descriptors[name] = (target.engine, target.lua_type, target.tag if isinstance(target, Extern) else None)
         return "K::%s<O::%s>" % ("ObjectVector" if vector else "Object", name)
 
 
@@ -373,13 +374,13 @@ def internal_header(module, kinds_map):
     for inc in module.includes:
         lines.append('#include "%s"' % inc)
     lines.append("")
-    forward = sorted({engine for engine, _, ext in kinds_map.descriptors.values() if ext})
-    for engine in forward:
+    forward = sorted({(engine, tag) for engine, _, tag in kinds_map.descriptors.values() if tag})
+    for engine, tag in forward:
         ns, _, name = engine.rpartition("::")
         if ns:
-            lines.append("namespace %s { class %s; }" % (ns, name))
+            lines.append("namespace %s { %s %s; }" % (ns, tag, name))
         else:
-            lines.append("class %s;" % name)
+            lines.append("%s %s;" % (tag, name))
     if forward:
         lines.append("")
     lines.append("// Object kinds: the engine class and the Lua type name of each class a table names.")

@@ -16,7 +16,7 @@ FORMS = {"single", "overloaded"}
 MODULE_OPTIONS = {"table", "word", "namespace", "hand", "hand_namespace"}
 CLASS_OPTIONS = {"engine", "collector", "shared"}
 COLLECTORS = {"delete"}
-EXTERN_OPTIONS = {"lua", "engine"}
+EXTERN_OPTIONS = {"lua", "engine", "tag"}
 
 # Kinds the generator itself handles; every other kind comes from the traits header.
 RESULT_SELF = "self"        # no result: the first argument is returned
@@ -129,6 +129,11 @@ class Extern:
     @property
     def engine(self):
         return self.options.get("engine") or "%s::%s" % (self.module.namespace, self.name)
+
+    @property
+    def tag(self):
+        """How the engine declares the type, for its forward declaration: class or struct."""
+        return self.options.get("tag", "class")
 
 
 class Module:
@@ -321,6 +326,8 @@ def parse_module(path, problems):
                 problems.add(where, "extern needs a type name")
                 continue
             options = parse_options(rest[1:], EXTERN_OPTIONS, where, problems)
+            if options.get("tag", "class") not in ("class", "struct"):
+                problems.add(where, "tag is class or struct")
             module.externs.append(Extern(rest[0], options, module, where))
         elif word == "class":
             parse_module_class(module, rest, where, problems)
