@@ -85,8 +85,9 @@ T.run(function()
   T.eq(mix:sound(stopped + 0.15, stopped + 0.3), nil, "stopped")
 
   -- A sound longer than what is decoded whole streams from its file: sought near its end it plays
-  -- what is left and finishes; sought to its very end it finishes at once.
-  local eleven = T.toneFile("eleven.wav", {{freq = 440, seconds = 11, amplitude = 0.4}}, 8000)
+  -- what is left and finishes; sought to its very end it finishes at once. Only its last half
+  -- second sounds, so what a slow frame lets play before the seek is silence.
+  local eleven = T.toneFile("eleven.wav", {{seconds = 10.5}, {freq = 440, seconds = 0.5, amplitude = 0.4}}, 8000)
   local ended = {}
   local function untilEnded(at)
     local stream = Audio:play2d(eleven)
