@@ -12,6 +12,7 @@
 #include "engine/studio/Bone.h"
 #include "engine/studio/DisplayManager.h"
 #include "engine/studio/Skin.h"
+#include "engine/studio/Tween.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-// The armature node with its bone tree, and the batch node that draws armatures together.
+// The armature node with its bone tree.
 #pragma once
 
 #include "engine/2d/Node.h"
@@ -87,11 +87,6 @@ protected:
     float _version = 0;
     bool _armatureTransformDirty = true;
     OwnerAnchor<Armature> _anchor{this};
-};
-
-class BatchNode : public tavik2d::Node {
-public:
-    TV_CREATE_FUNC(BatchNode)
 };
 
 } // namespace tavikstudio

@@ -4,7 +4,7 @@
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/studio/LegacyActions.h"
+#include "engine/studio/ActionManagerEx.h"
 #include "engine/studio/NodeReader.h"
 #include "engine/studio/ObjectFactory.h"
 #include "engine/ui/Widget.h"

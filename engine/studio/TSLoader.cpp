@@ -6,6 +6,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/NodeReader.h"
 #include "engine/studio/timeline/ActionTimeline.h"
+#include "engine/studio/timeline/ActionTimelineCache.h"
 #include "engine/ui/Widget.h"
 
 #include <new>

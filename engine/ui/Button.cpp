@@ -1,5 +1,5 @@
 // The push button: its images, pressed looks, scale-9 sizing and title.
-#include "engine/ui/Buttons.h"
+#include "engine/ui/Button.h"
 
 #include "engine/2d/Label.h"
 #include "engine/base/RetainedSlot.h"

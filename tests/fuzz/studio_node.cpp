@@ -6,6 +6,7 @@
 #include "engine/studio/NodeReader.h"
 #include "engine/studio/TSLoader.h"
 #include "engine/studio/timeline/ActionTimeline.h"
+#include "engine/studio/timeline/ActionTimelineCache.h"
 #include "engine/ui/Widget.h"
 #include "tests/fuzz/EngineFuzzSupport.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -3,6 +3,7 @@
 // an event listener, and is paused, sped up and moved about.
 #include "engine/studio/TSLoader.h"
 #include "engine/studio/timeline/ActionTimeline.h"
+#include "engine/studio/timeline/ActionTimelineCache.h"
 #include "tests/fuzz/EngineFuzzSupport.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -1,8 +1,9 @@
 // Fuzz target: scene-editor UI files. The bytes are read as a UI file; the widget tree is shown,
 // and each of its actions (named by the file) is played frame by frame, moved to times and stopped.
 #include "engine/base/JsonText.h"
+#include "engine/studio/ActionManagerEx.h"
+#include "engine/studio/ActionObject.h"
 #include "engine/studio/GUIReader.h"
-#include "engine/studio/LegacyActions.h"
 #include "engine/ui/Widget.h"
 #include "tests/fuzz/EngineFuzzSupport.h"
 #include "tests/fuzz/FuzzSupport.h"

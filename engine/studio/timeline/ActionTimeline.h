@@ -1,5 +1,4 @@
-// Timeline animations of the scene editor: the action that plays them, its tracks, its cache,
-// its tag and the node that owns a root and a timeline.
+// The timeline action: plays a scene editor's timelines over a node tree.
 #pragma once
 
 #include "engine/2d/Action.h"
@@ -10,6 +9,7 @@
 #include "engine/base/Vector.h"
 #include "engine/studio/AnimationInfo.h"
 #include "engine/studio/timeline/Frames.h"
+#include "engine/studio/timeline/Timeline.h"
 
 #include <functional>
 #include <map>
@@ -18,48 +18,6 @@
 
 namespace tavikstudio {
 namespace timeline {
-
-class ActionTimeline;
-
-// One node's track of key frames, ordered by frame index.
-class Timeline : public tavik2d::Ref {
-public:
-    TV_CREATE_PLAIN(Timeline)
-    ~Timeline() override;
-
-    void addFrame(Frame* frame);
-    void insertFrame(Frame* frame, int index);
-    void removeFrame(Frame* frame);
-    const tavik2d::Vector<Frame*>& getFrames() const { return _frames; }
-
-    void setActionTag(int tag) { _actionTag = tag; }
-    int getActionTag() const { return _actionTag; }
-    // The node every frame acts on (retained).
-    void setNode(tavik2d::Node* node);
-    tavik2d::Node* getNode() const { return _node; }
-    // The action that holds the timeline, or none: another is refused (logged), since only the
-    // action that holds a timeline tells it when it dies.
-    void setActionTimeline(ActionTimeline* action);
-    ActionTimeline* getActionTimeline() const { return _actionTimeline; }
-
-    // Shows the state at the frame index without sending events.
-    void gotoFrame(int frameIndex);
-    // Advances playback to the frame index: frames reached are entered (events sent), a tween
-    // in between is applied.
-    void stepToFrame(int frameIndex);
-    Timeline* clone();
-
-protected:
-    // The last key frame at or before the index; null before the first.
-    Frame* keyFrameAt(int frameIndex, Frame** next) const;
-    void reach(int frameIndex, bool sendEvents);
-
-    tavik2d::Vector<Frame*> _frames;
-    Frame* _currentKeyFrame = nullptr;  // one of _frames
-    int _actionTag = 0;
-    tavik2d::Node* _node = nullptr;
-    ActionTimeline* _actionTimeline = nullptr;
-};
 
 class ActionTimeline : public tavik2d::Action {
 public:
@@ -137,73 +95,6 @@ protected:
     bool _loop = false;
     FrameEventCallFunc _frameEventListener;
     std::function<void()> _lastFrameListener;
-};
-
-// An action tag that the scene editor stores on nodes, linking them to timelines.
-class ActionTimelineData : public tavik2d::Ref {
-public:
-    static ActionTimelineData* create(int actionTag) {
-        return tavik2d::createWith<ActionTimelineData>([actionTag](ActionTimelineData* data) {
-            return data->init(actionTag);
-        });
-    }
-    virtual bool init(int actionTag) { _actionTag = actionTag; return true; }
-    void setActionTag(int actionTag) { _actionTag = actionTag; }
-    int getActionTag() const { return _actionTag; }
-
-protected:
-    int _actionTag = 0;
-};
-
-// A node that owns a root node and the timeline that animates it; the timeline runs on the root
-// once the node enters the scene.
-class ActionTimelineNode : public tavik2d::Node {
-public:
-    static ActionTimelineNode* create(tavik2d::Node* root, ActionTimeline* action);
-    ActionTimelineNode() = default;
-    ~ActionTimelineNode() override;
-
-    using tavik2d::Node::init;
-    virtual bool init(tavik2d::Node* root, ActionTimeline* action);
-    void setRoot(tavik2d::Node* root);
-    tavik2d::Node* getRoot() const { return _root; }
-    void setActionTimeline(ActionTimeline* action);
-    ActionTimeline* getActionTimeline() const { return _action; }
-    void onEnter() override;
-
-protected:
-    void runOnRoot();
-
-    tavik2d::Node* _root = nullptr;       // retained
-    ActionTimeline* _action = nullptr;    // retained
-};
-
-// The engine's one cache of loaded timelines, by file name; not reference counted.
-class ActionTimelineCache {
-public:
-    static ActionTimelineCache* getInstance();
-    // Empties the cache.
-    static void destroyInstance();
-    // A fresh timeline of the file, through the cache.
-    static ActionTimeline* createAction(const std::string& fileName);
-    virtual ~ActionTimelineCache();
-
-    void init();
-    void purge();
-    void removeAction(const std::string& fileName);
-    // A clone of the cached timeline of the file (loading it first); null when it cannot be read.
-    ActionTimeline* createActionFromJson(const std::string& fileName);
-    ActionTimeline* createActionWithFlatBuffersFile(const std::string& fileName);
-    ActionTimeline* createActionWithFlatBuffersForSimulator(const std::string& fileName);
-    // Loads the file's timeline into the cache (once) and returns the cached one.
-    ActionTimeline* loadAnimationActionWithFile(const std::string& fileName);
-    // The timeline described by JSON content, cached under the file name.
-    ActionTimeline* loadAnimationActionWithContent(const std::string& fileName, const std::string& content);
-    ActionTimeline* loadAnimationActionWithFlatBuffersFile(const std::string& fileName);
-
-private:
-    ActionTimelineCache() = default;
-    tavik2d::Map<std::string, ActionTimeline*> _animationActions;
 };
 
 } // namespace timeline

@@ -3,9 +3,10 @@
 
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
-#include "engine/studio/timeline/ActionTimeline.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/studio/timeline/ActionTimeline.h"
+#include "engine/studio/timeline/Timeline.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Sliders and loading bars: the percentage a touch gives a slider, and the limits both keep.
-#include "engine/ui/ImageWidgets.h"
+#include "engine/ui/LoadingBar.h"
 #include "engine/ui/Slider.h"
 #include "tests/engine/ui/WidgetTestSupport.h"
 

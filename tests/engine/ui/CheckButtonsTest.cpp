@@ -1,6 +1,9 @@
 // Check boxes, radio buttons and radio groups: what clicks and group calls do to the selection,
 // and what they report.
-#include "engine/ui/Buttons.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CheckBox.h"
+#include "engine/ui/RadioButton.h"
+#include "engine/ui/RadioButtonGroup.h"
 #include "tests/engine/ui/WidgetTestSupport.h"
 
 #include <string>

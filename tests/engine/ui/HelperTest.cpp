@@ -1,5 +1,5 @@
 // Helper: searches over widget trees, UTF-8 substrings and cap insets.
-#include "engine/ui/Buttons.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Layout.h"
 #include "tests/engine/ui/WidgetTestSupport.h"

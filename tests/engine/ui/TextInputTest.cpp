@@ -6,7 +6,7 @@
 #include "engine/platform/IMEDispatcher.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Scale9Sprite.h"
-#include "engine/ui/TextWidgets.h"
+#include "engine/ui/TextField.h"
 #include "tests/engine/ui/WidgetTestSupport.h"
 
 #include <cstdlib>

@@ -1,10 +1,11 @@
-// Bone nodes and skeletons: the bone tree, skins shown and hidden, skin groups.
-#include "engine/studio/timeline/SkeletonNodes.h"
+// Bone nodes: the bone tree, drawing the bone, and skins shown and hidden.
+#include "engine/studio/timeline/BoneNode.h"
 
 #include "engine/2d/Sprite.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/studio/timeline/SkeletonNode.h"
 
 #include <cmath>
 #include <functional>
@@ -165,36 +166,6 @@ void BoneNode::displaySkin(const std::string& skinName, bool hideOthers) {
         } else if (hideOthers) {
             each->setVisible(false);
         }
-    }
-}
-
-BoneNode* SkeletonNode::getBoneNode(const std::string& boneName) {
-    for (BoneNode* bone : getAllSubBones()) {
-        if (bone->getName() == boneName) return bone;
-    }
-    return nullptr;
-}
-
-tavik2d::Map<std::string, BoneNode*> SkeletonNode::getAllSubBonesMap() const {
-    tavik2d::Map<std::string, BoneNode*> bones;
-    for (BoneNode* bone : getAllSubBones()) bones.insert(bone->getName(), bone);
-    return bones;
-}
-
-void SkeletonNode::addSkinGroup(std::string groupName, std::map<std::string, std::string> boneSkinNameMap) {
-    _skinGroupMap[std::move(groupName)] = std::move(boneSkinNameMap);
-}
-
-void SkeletonNode::changeSkins(const std::string& skinGroupName) {
-    auto it = _skinGroupMap.find(skinGroupName);
-    if (it == _skinGroupMap.end()) return;
-    const std::map<std::string, std::string> group = it->second;  // a skin change may add groups
-    changeSkins(group);
-}
-
-void SkeletonNode::changeSkins(const std::map<std::string, std::string>& boneSkinNameMap) {
-    for (const auto& entry : boneSkinNameMap) {
-        if (BoneNode* bone = getBoneNode(entry.first)) bone->displaySkin(entry.second, true);
     }
 }
 

@@ -1,16 +1,16 @@
-// Bone hierarchies of the scene editor's timelines: bone nodes with skins and their skeleton.
+// The bone node: a bone of a timeline's bone tree, with its child bones and skins.
 #pragma once
 
 #include "engine/2d/Node.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Geometry.h"
-#include "engine/base/Map.h"
+#include "engine/base/Mat4.h"
 #include "engine/base/Vector.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/VertexRecords.h"
 
-#include <map>
+#include <cstdint>
 #include <string>
 
 namespace tavikstudio {
@@ -79,23 +79,6 @@ protected:
     bool _blendSet = false;
     tavik2d::TrianglesCommand _rackCommand;
     tavik2d::V3F_C4B_T2F _rack[4];
-};
-
-// The root of a bone tree: finds bones by name and switches skins in groups.
-class SkeletonNode : public BoneNode {
-public:
-    TV_CREATE_FUNC(SkeletonNode)
-
-    // The bone of that name anywhere below; null when there is none.
-    BoneNode* getBoneNode(const std::string& boneName);
-    tavik2d::Map<std::string, BoneNode*> getAllSubBonesMap() const;
-    // A group maps bone names to skin names; changing to it shows those skins.
-    void addSkinGroup(std::string groupName, std::map<std::string, std::string> boneSkinNameMap);
-    void changeSkins(const std::string& skinGroupName);
-    void changeSkins(const std::map<std::string, std::string>& boneSkinNameMap);
-
-protected:
-    std::map<std::string, std::map<std::string, std::string>> _skinGroupMap;
 };
 
 } // namespace timeline

@@ -1,0 +1,11 @@
+// Extension-data components.
+#include "engine/studio/ComExtensionData.h"
+
+namespace tavikstudio {
+
+bool ComExtensionData::init() {
+    setName("ComExtensionData");
+    return true;
+}
+
+} // namespace tavikstudio
