@@ -17,7 +17,7 @@
 #include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "tests/manual/support/OffscreenGLContext.h"
 
 #include <benchmark/benchmark.h>

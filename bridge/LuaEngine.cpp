@@ -3,7 +3,7 @@
 #include "bridge/LuaEngine.h"
 
 #include "engine/2d/Node.h"
-#include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/app/Director.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/events/Touch.h"

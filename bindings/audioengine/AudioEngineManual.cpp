@@ -13,6 +13,7 @@
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioProfile.h"
 #include "engine/base/ScriptSupport.h"
 
 #include <lua.hpp>

@@ -7,7 +7,8 @@
 #include "bridge/ClassExtension.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
-#include "engine/experimental/ExperimentalTileMap.h"
+#include "engine/2d/TMXMapInfo.h"
+#include "engine/experimental/TMXLayer.h"
 
 #include <lua.hpp>
 

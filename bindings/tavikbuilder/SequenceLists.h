@@ -3,7 +3,7 @@
 // only the sequences among what a script hands in are kept.
 #pragma once
 
-#include "engine/builder/BuilderReader.h"
+#include "engine/builder/TVBAnimationManager.h"
 
 namespace tavikbuilder {
 

@@ -15,8 +15,10 @@
 #include "engine/2d/Particles.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/RefBoxes.h"
+#include "engine/builder/TVBAnimationManager.h"
 #include "engine/ui/Scale9Sprite.h"
 
 #include <lua.hpp>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/2d/Layer.h"
-#include "engine/builder/BuilderReader.h"
+#include "engine/builder/TVBReader.h"
 
 struct lua_State;
 

@@ -7,7 +7,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <algorithm>
 #include <cstdint>

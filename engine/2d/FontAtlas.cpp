@@ -5,7 +5,8 @@
 #include "engine/base/Log.h"
 #include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <algorithm>
 

@@ -3,7 +3,9 @@
 
 #include "engine/2d/AtlasNode.h"
 #include "engine/base/Stage.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <cstdint>
 #include <limits>

@@ -10,7 +10,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/VisitTarget.h"
 
 #include <algorithm>

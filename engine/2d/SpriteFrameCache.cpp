@@ -6,7 +6,8 @@
 #include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <cstdlib>
 #include <vector>

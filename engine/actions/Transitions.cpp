@@ -16,7 +16,7 @@
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
 #include "engine/events/EventDispatcher.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <algorithm>
 #include <climits>

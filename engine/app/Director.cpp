@@ -15,7 +15,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <cmath>
 #include <cstdio>

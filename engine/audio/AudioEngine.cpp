@@ -2,6 +2,7 @@
 #include "engine/audio/AudioEngine.h"
 
 #include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioProfile.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/Stage.h"

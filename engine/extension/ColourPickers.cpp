@@ -7,7 +7,8 @@
 #include "engine/base/Stage.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/Image.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,8 @@
 #include "engine/base/AABB.h"
 #include "engine/base/Stage.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/renderer/TranslucentPass.h"
 
 #include <algorithm>

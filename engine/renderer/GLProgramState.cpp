@@ -10,7 +10,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <cstring>
 

@@ -13,7 +13,6 @@
 #include "engine/renderer/Pass.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Technique.h"
-#include "engine/renderer/Texture.h"
 #include "engine/renderer/VertexAttribBinding.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/RenderTarget.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCube.h"
 
 #include <algorithm>

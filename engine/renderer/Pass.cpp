@@ -12,7 +12,8 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Technique.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/renderer/VertexAttribBinding.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Mat4.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/VertexRecords.h"
 
 #include <cstdint>

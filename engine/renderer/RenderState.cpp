@@ -9,7 +9,7 @@
 #include "engine/platform/GLContext.h"
 #include "engine/platform/Properties.h"
 #include "engine/renderer/Pass.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <cctype>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <new>
 

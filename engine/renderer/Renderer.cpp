@@ -13,7 +13,6 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderTarget.h"
-#include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCube.h"
 
 #include <algorithm>

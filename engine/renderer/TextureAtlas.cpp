@@ -3,7 +3,8 @@
 
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The cube-map texture: six images, one per face, as sky boxes draw them.
 #pragma once
 
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "engine/2d/Particles.h"
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrameCache.h"
-#include "engine/2d/TileMap.h"
+#include "engine/2d/TMXTiledMap.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/NumberCast.h"

@@ -9,6 +9,7 @@
 #include "engine/actions/GridActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/actions/NodeActions.h"
 #include "engine/actions/SplineActions.h"
 #include "engine/renderer/PointArray.h"

@@ -8,6 +8,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/base/RefBoxes.h"
 #include "engine/base/RefContainers.h"
 #include "manual/tavik2d/DeprecatedSupport.h"

@@ -6,7 +6,7 @@
 #include "bridge/LuaEngine.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "engine/2d/Node.h"
-#include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/base/Scheduler.h"
 #include "manual/tavik2d/ManualSupport.h"
 

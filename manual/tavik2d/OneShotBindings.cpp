@@ -10,7 +10,8 @@
 #include "engine/app/Utils.h"
 #include "engine/base/Console.h"
 #include "engine/base/Scheduler.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "manual/tavik2d/ManualSupport.h"
 #include "manual/tavik2d/MathBindings.h"
 

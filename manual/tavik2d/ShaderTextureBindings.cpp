@@ -11,7 +11,7 @@
 #include "engine/2d/SpriteBatchNode.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "manual/tavik2d/CallbackBindings.h"
 #include "manual/tavik2d/ManualSupport.h"
 

@@ -6,7 +6,7 @@
 #include "bridge/tolua/Tolua.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/Node.h"
-#include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"

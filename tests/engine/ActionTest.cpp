@@ -2,9 +2,9 @@
 #include "engine/2d/ActionManager.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
-#include "engine/actions/ControlActions.h"
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/IntervalActions.h"
+#include "engine/actions/Speed.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>

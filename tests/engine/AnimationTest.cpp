@@ -9,7 +9,8 @@
 #include "engine/actions/Animate.h"
 #include "engine/base/Log.h"
 #include "engine/platform/PropertyList.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>

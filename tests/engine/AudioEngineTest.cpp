@@ -2,6 +2,7 @@
 // through time (lengths read from the files, finish callbacks, loops and profiles), and what
 // either engine does with a file that is no sound.
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioProfile.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/Log.h"
 #include "tests/engine/NodeTestSupport.h"

@@ -8,7 +8,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/actions/NodeActions.h"
 #include "engine/base/Log.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>

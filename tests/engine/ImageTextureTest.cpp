@@ -1,7 +1,8 @@
 // Images decoded from and written to real files, textures made from them and the texture cache.
 #include "engine/base/Log.h"
 #include "engine/platform/Image.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "tests/engine/NodeTestSupport.h"
 #include "tests/lib/TempFolder.h"
 

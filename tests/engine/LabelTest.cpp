@@ -6,7 +6,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "tests/engine/NodeTestSupport.h"
 #include "tests/lib/TempFolder.h"
 

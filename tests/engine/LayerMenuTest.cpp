@@ -2,6 +2,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"

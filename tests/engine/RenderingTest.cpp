@@ -8,7 +8,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "tests/engine/GLTestContext.h"
 #include "tests/engine/NodeTestSupport.h"
 

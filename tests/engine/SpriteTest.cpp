@@ -7,7 +7,9 @@
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/TextureCache.h"
 #include "tests/engine/NodeTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Text layout, UTF-8 decoding, the .fnt reader and font atlases of TTF fonts.
 #include "engine/2d/BMFontConfiguration.h"
 #include "engine/2d/FontAtlas.h"
-#include "engine/renderer/TextLayout.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/TextLayout.h"
+#include "engine/renderer/Texture2D.h"
 #include "tests/engine/NodeTestSupport.h"
 #include "tests/lib/TempFolder.h"
 

@@ -1,6 +1,9 @@
 // Map files: every tile encoding, external tilesets, typed properties, objects, and the layer's
 // GIDs as scripts read and change them.
-#include "engine/2d/TileMap.h"
+#include "engine/2d/TMXLayer.h"
+#include "engine/2d/TMXMapInfo.h"
+#include "engine/2d/TMXObjectGroup.h"
+#include "engine/2d/TMXTiledMap.h"
 #include "engine/2d/TileMapAtlas.h"
 #include "engine/platform/Image.h"
 #include "tests/engine/NodeTestSupport.h"

@@ -1,6 +1,7 @@
 // Fuzz target: builder files (node graphs with sequences), read into a node graph whose sequences
 // are then run and shown.
-#include "engine/builder/BuilderReader.h"
+#include "engine/builder/TVBAnimationManager.h"
+#include "engine/builder/TVBReader.h"
 #include "tests/fuzz/EngineFuzzSupport.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target: image files (PNG, JPEG), decoded into a texture that a sprite shows.
 #include "engine/2d/Sprite.h"
 #include "engine/platform/Image.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "tests/fuzz/EngineFuzzSupport.h"
 #include "tests/fuzz/FuzzSupport.h"
 

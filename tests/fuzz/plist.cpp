@@ -7,7 +7,7 @@
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/PropertyList.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "tests/fuzz/EngineFuzzSupport.h"
 #include "tests/fuzz/FuzzSupport.h"
 

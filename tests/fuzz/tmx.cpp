@@ -1,6 +1,9 @@
 // Fuzz target: tile maps (TMX), every tile encoding and property, read into a map node whose
 // layers and objects are then asked for and shown.
-#include "engine/2d/TileMap.h"
+#include "engine/2d/TMXLayer.h"
+#include "engine/2d/TMXMapInfo.h"
+#include "engine/2d/TMXObjectGroup.h"
+#include "engine/2d/TMXTiledMap.h"
 #include "tests/fuzz/EngineFuzzSupport.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -18,6 +18,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/Menu.h"
+#include "engine/actions/MenuItem.h"
 #include "engine/app/Director.h"
 #include "engine/ui/Scale9Sprite.h"
 

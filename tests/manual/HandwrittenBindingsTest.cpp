@@ -12,7 +12,7 @@
 #include "engine/actions/Menu.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/Application.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/GLViewImpl.h"
-#include "engine/renderer/Texture.h"
+#include "engine/renderer/Texture2D.h"
 #include "lib/ConfigJsonReader.h"
 #include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"

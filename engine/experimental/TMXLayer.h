@@ -1,13 +1,12 @@
-// The experimental tile map: a map node and its layers, read from the same map files as the core
-// tile map and holding the same data, under classes of their own.
+// The experimental tile map layer: its tiles kept and laid out by a core layer outside the node tree.
 #pragma once
 
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
-#include "engine/2d/TileMap.h"
+#include "engine/2d/TMXLayer.h"
+#include "engine/2d/TMXMapInfo.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Value.h"
-#include "engine/base/Vector.h"
 
 #include <cstdint>
 #include <string>
@@ -74,20 +73,6 @@ private:
     Color3B _laidOutColor;
     uint8_t _laidOutOpacity = 0;
     TMXCellRange _laidOutCells;
-};
-
-// A map node: one experimental layer child per visible layer of the map (tagged by its place in
-// the file), the map's object groups and its properties.
-class TMXTiledMap : public Node, public TMXMapData {
-public:
-    // Null (logged) when the file cannot be read.
-    static TMXTiledMap* create(const std::string& tmxFile);
-    static TMXTiledMap* createWithXML(const std::string& tmxString, const std::string& resourcePath);
-
-    TMXLayer* getLayer(const std::string& layerName) const;
-
-protected:
-    bool buildWithMapInfo(TMXMapInfo* mapInfo);
 };
 
 } // namespace experimental

@@ -1,15 +1,11 @@
-// The experimental tile map's layers and map node.
-#include "engine/experimental/ExperimentalTileMap.h"
-
-#include "engine/base/Log.h"
+// Experimental tile map layers: the core layer that keeps their tiles, and the tile sprites they
+// show instead of tile quads.
+#include "engine/experimental/TMXLayer.h"
 
 #include <set>
 
 namespace tavik2d {
 namespace experimental {
-
-// ---------------------------------------------------------------------------------------------
-// Layer
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     return createWith<TMXLayer>(
@@ -142,37 +138,6 @@ int TMXLayer::getLayerOrientation() const { return _grid->getLayerOrientation();
 void TMXLayer::setLayerOrientation(int orientation) { _grid->setLayerOrientation(orientation); }
 TMXTilesetInfo* TMXLayer::getTileSet() const { return _grid->getTileSet(); }
 void TMXLayer::setTileSet(TMXTilesetInfo* info) { _grid->setTileSet(info); }
-
-// ---------------------------------------------------------------------------------------------
-// Map
-
-TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile) {
-    if (tmxFile.empty()) {
-        log("TMXTiledMap: no map file named");
-        return nullptr;
-    }
-    return createWith<TMXTiledMap>([&](TMXTiledMap* m) {
-        TMXMapInfo* info = TMXMapInfo::create(tmxFile);
-        return info && m->buildWithMapInfo(info);
-    });
-}
-
-TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
-    return createWith<TMXTiledMap>([&](TMXTiledMap* m) {
-        TMXMapInfo* info = TMXMapInfo::createWithXML(tmxString, resourcePath);
-        return info && m->buildWithMapInfo(info);
-    });
-}
-
-bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
-    if (!Node::init()) return false;
-    buildFromMapInfo<TMXLayer>(this, mapInfo);
-    return true;
-}
-
-TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
-    return layerNamed<TMXLayer>(this, layerName);
-}
 
 } // namespace experimental
 } // namespace tavik2d

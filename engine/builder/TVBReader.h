@@ -1,0 +1,114 @@
+// The builder reader: node graphs read from builder files, each with its animation manager.
+//
+// The stand-in reads its graphs from JSON:
+//   {"root": node, "sequences": [{"name", "id", "duration", "callbacks": [{"time", "name"}]}],
+//    "autoPlaySequenceId": id, "documentControllerName": text}
+//   node: {"class": one of Node Layer LayerColor LayerGradient Sprite Label Menu MenuItem
+//          MenuItemImage MenuItemFont MenuItemLabel MenuItemSprite MenuItemToggle
+//          MenuItemAtlasFont ParticleSystemQuad, "name", "size": [w, h], "outlet": name,
+//          "callback": name, "controlEvents": mask, "children": [node...]}
+// Outlets and callbacks go to the owner's lists when the graph is read for an owner, else to the
+// document's lists of the graph's animation manager.
+#pragma once
+
+#include "engine/2d/Node.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Value.h"
+#include "engine/base/Vector.h"
+#include "engine/builder/TVBAnimationManager.h"
+
+#include <string>
+
+namespace tavikbuilder {
+
+using tavik2d::Node;
+using tavik2d::Ref;
+using tavik2d::Size;
+using tavik2d::Value;
+using tavik2d::ValueVector;
+using tavik2d::Vector;
+
+// The library of node loaders; the stand-in makes its nodes itself, so it only has to exist.
+class NodeLoaderLibrary : public Ref {
+public:
+    static NodeLoaderLibrary* getInstance();
+    static void destroyInstance();
+};
+
+class TVBMemberVariableAssigner {
+public:
+    virtual ~TVBMemberVariableAssigner() = default;
+    // True when the target took the node under the outlet name.
+    virtual bool onAssignTVBMemberVariable(Ref* target, const char* memberVariableName, Node* node) = 0;
+};
+
+class TVBSelectorResolver {
+public:
+    virtual ~TVBSelectorResolver() = default;
+};
+
+class NodeLoaderListener {
+public:
+    virtual ~NodeLoaderListener() = default;
+    virtual void onNodeLoaded(Node* node) = 0;
+};
+
+class TVBReader : public Ref {
+public:
+    TVBReader();
+    explicit TVBReader(TVBReader* other);
+    TVBReader(NodeLoaderLibrary* library, TVBMemberVariableAssigner* assigner = nullptr,
+              TVBSelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
+    ~TVBReader() override;
+
+    // The graph's root, or null (logged) for a file that cannot be read. Every read makes a new
+    // animation manager, which becomes the reader's.
+    Node* readNodeGraphFromFile(const char* fileName, Ref* owner = nullptr);
+    Node* readNodeGraphFromFile(const char* fileName, Ref* owner, const Size& parentSize);
+
+    TVBAnimationManager* getAnimationManager() const { return _animationManager; }
+    void setAnimationManager(TVBAnimationManager* manager);
+    Vector<TVBAnimationManager*> getAnimationManagersForNodes() const;
+    Vector<Node*> getNodesWithAnimationManagers() const;
+
+    static void setResolutionScale(float scale);
+    static float getResolutionScale();
+    const std::string& getTVBRootPath() const { return _rootPath; }
+    void setTVBRootPath(const char* rootPath) { _rootPath = rootPath ? rootPath : ""; }
+
+    void addOwnerOutletName(const std::string& name) { _ownerOutletNames.push_back(Value(name)); }
+    void addOwnerOutletNode(Node* node) { if (node) _ownerOutletNodes.pushBack(node); }
+    void addOwnerCallbackControlEvents(int eventType) { _ownerCallbackControlEvents.push_back(Value(eventType)); }
+    void addDocumentCallbackControlEvents(int eventType);
+    ValueVector getOwnerCallbackNames() const { return _ownerCallbackNames; }
+    Vector<Node*>& getOwnerCallbackNodes() { return _ownerCallbackNodes; }
+    ValueVector getOwnerCallbackControlEvents() const { return _ownerCallbackControlEvents; }
+    ValueVector getOwnerOutletNames() const { return _ownerOutletNames; }
+    Vector<Node*>& getOwnerOutletNodes() { return _ownerOutletNodes; }
+
+    // A sequence's keyframe channels: true when the sequence has them to read.
+    bool readCallbackKeyframesForSeq(TVBSequence* sequence);
+    bool readSoundKeyframesForSeq(TVBSequence* sequence);
+    // The next text of the file being read; "" outside a read.
+    std::string readUTF8();
+
+private:
+    struct Reading;
+    Node* readNode(Reading& reading, const void* json);
+
+    TVBMemberVariableAssigner* _assigner = nullptr;
+    TVBSelectorResolver* _resolver = nullptr;
+    NodeLoaderListener* _listener = nullptr;
+    TVBAnimationManager* _animationManager = nullptr;  // retained
+    // Graph roots and their managers, in reading order.
+    Vector<Node*> _nodesWithManagers;
+    Vector<TVBAnimationManager*> _managersForNodes;
+    std::string _rootPath;
+    ValueVector _ownerCallbackNames;
+    Vector<Node*> _ownerCallbackNodes;
+    ValueVector _ownerCallbackControlEvents;
+    ValueVector _ownerOutletNames;
+    Vector<Node*> _ownerOutletNodes;
+};
+
+} // namespace tavikbuilder
