@@ -18,4 +18,10 @@ bool openGLAvailable();
 
 // Whether the window's display can be reached; without one Qt would abort the process. False
 // with the reason in `why` ("cannot open display ..."). Ask before the application object exists.
+// The connection that answers stays open until closeDisplayCheck(): an X server left without
+// clients resets itself (Xvfb does unless told not to), and a reset between this check and Qt's
+// own connection held that connection up for as long as the reset took (half a second and more).
 bool displayAvailable(std::string* why);
+
+// Closes the connection displayAvailable() kept; call it once the application object exists.
+void closeDisplayCheck();

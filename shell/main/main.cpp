@@ -14,6 +14,7 @@ int main() {
     // Like the shell, the application object lives until the process ends: closing its display
     // connection at exit would unload the GL driver under whatever still refers to it.
     createSimulatorApplication().release();
+    closeDisplayCheck();
     // Without OpenGL the window's GL widget would crash inside Qt.
     if (!openGLAvailable()) {
         std::fprintf(stderr, "OpenGL is not available: the simulator cannot draw its window.\n");
