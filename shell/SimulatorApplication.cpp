@@ -2,11 +2,11 @@
 #include "shell/SimulatorApplication.h"
 
 #include "engine/platform/GLSurfaceFormat.h"
+#include "engine/platform/GLViewImpl.h"
 #include "shell/AppDelegate.h"
 #include "shell/SimulatorIcon.h"
 
 #include <QGuiApplication>
-#include <QOpenGLContext>
 
 #include <clocale>
 #include <cstdlib>
@@ -47,6 +47,6 @@ bool openGLAvailable() {
     const QString platform = QGuiApplication::platformName();
     for (const char* name : rasterOnly)
         if (platform == QLatin1String(name)) return false;
-    QOpenGLContext context;
-    return context.create();
+    // The context that answers is the one the window will draw with.
+    return tavik2d::GLViewImpl::prepareContext();
 }

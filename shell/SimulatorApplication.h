@@ -13,7 +13,8 @@
 std::unique_ptr<QApplication> createSimulatorApplication();
 
 // Whether the platform can give the window an OpenGL context (it cannot under Qt's offscreen
-// platform or with QT_XCB_GL_INTEGRATION=none); ask after the application object exists.
+// platform or with QT_XCB_GL_INTEGRATION=none); ask after the application object exists. The
+// context made to answer is kept for the window (GLViewImpl::prepareContext).
 bool openGLAvailable();
 
 // Whether the window's display can be reached; without one Qt would abort the process. False

@@ -22,11 +22,13 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 namespace tavik2d {
@@ -119,6 +121,38 @@ private:
     bool wasMinimized = false;
 };
 
+// The format of the windows' surfaces and contexts.
+QSurfaceFormat windowFormat() {
+    QSurfaceFormat format = glSurfaceFormat();
+    // The director paces the frames; a swap never waits for the display.
+    format.setSwapInterval(0);
+    return format;
+}
+
+// The context prepareContext() made, until a window takes it, with the format it was asked
+// for (its format() answers what it got).
+struct PreparedContext {
+    QPointer<QOpenGLContext> context;
+    QSurfaceFormat format;
+};
+
+PreparedContext& prepared() {
+    static PreparedContext prepared;
+    return prepared;
+}
+
+// The prepared context when it was made for this format and screen (another one is dropped),
+// else null.
+QOpenGLContext* takePreparedContext(const QSurfaceFormat& format, QScreen* screen) {
+    QOpenGLContext* context = prepared().context.data();
+    prepared().context = nullptr;
+    if (context && context->isValid() && context->thread() == QThread::currentThread() &&
+        prepared().format == format && context->screen() == screen)
+        return context;
+    delete context;
+    return nullptr;
+}
+
 // The window the engine draws into: a native window with an OpenGL surface of its own, shown
 // inside the main window. Frames go straight to its back buffer and swap; nothing composes them
 // again (a GL widget would draw into a framebuffer object, then the window system would clear
@@ -132,19 +166,23 @@ public:
 
     SurfaceWindow() {
         setSurfaceType(QSurface::OpenGLSurface);
-        QSurfaceFormat format = glSurfaceFormat();
-        // The director paces the frames; a swap never waits for the display.
-        format.setSwapInterval(0);
-        setFormat(format);
+        setFormat(windowFormat());
     }
 
-    // The context comes with the native window, GLEW with the context.
+    // The context comes with the native window (or was prepared before it), GLEW with the
+    // context.
     bool ensureContext() {
         if (context) return context->isValid();
         if (!handle()) create();
-        context = new QOpenGLContext(this);
-        context->setFormat(requestedFormat());
-        bool ready = context->create() && context->makeCurrent(this);
+        bool ready = false;
+        if ((context = takePreparedContext(requestedFormat(), screen()))) {
+            context->setParent(this);
+            ready = context->makeCurrent(this);
+        } else {
+            context = new QOpenGLContext(this);
+            context->setFormat(requestedFormat());
+            ready = context->create() && context->makeCurrent(this);
+        }
         if (ready) {
             const char* error = "";
             if (!loadGLFunctions(&error)) {
@@ -274,6 +312,18 @@ GLViewImpl::~GLViewImpl() {
         _surface->window->view = nullptr;
         delete _surface->window.data();
     }
+}
+
+bool GLViewImpl::prepareContext() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    if (prepared().context) return true;
+    const QSurfaceFormat format = windowFormat();
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(format);
+    if (!context->create()) return false;
+    prepared().context = context.release();
+    prepared().format = format;
+    return true;
 }
 
 GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {

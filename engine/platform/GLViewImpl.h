@@ -29,6 +29,13 @@ public:
     virtual bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor);
     virtual bool initWithFullScreen(const std::string& viewName);
 
+    // Makes the GL context for the next view's window ahead of the window; false when the
+    // platform cannot make one (the window could not draw). That window takes this context
+    // instead of making its own: a context costs the driver's set-up and a trial window to ask
+    // GL for its version, so asking whether GL works and then making another is twice that.
+    // Needs the application object.
+    static bool prepareContext();
+
     // The window, the widget that shows the game in it (the parent of what is shown over the
     // game) and the native GL window inside that widget, which takes the game's input; null when
     // headless or once the window is gone.
