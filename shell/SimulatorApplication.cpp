@@ -10,9 +10,43 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+
+// Set while the start-up runs with the stand-in bus address, with the value it replaced (an
+// empty one or none) for restoreSessionBusAddress().
+bool busAddressStandIn = false;
+bool busAddressWasSet = false;
+
+// Whether the bus library could find a session bus: an address in the environment, the user
+// bus socket in the runtime folder, or dbus-launch to find or start one for the display.
+bool sessionBusReachable() {
+    const char* address = std::getenv(kBusVariable);
+    if (address && *address) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat info {};
+        if (::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+    }
+    if (::access("/usr/bin/dbus-launch", X_OK) == 0) return true;
+    const char* path = std::getenv("PATH");
+    for (std::string dirs = path ? path : ""; !dirs.empty();) {
+        const size_t colon = dirs.find(':');
+        const std::string dir = dirs.substr(0, colon);
+        dirs = colon == std::string::npos ? std::string() : dirs.substr(colon + 1);
+        if (!dir.empty() && ::access((dir + "/dbus-launch").c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 std::unique_ptr<QApplication> createSimulatorApplication() {
 #ifdef __GLIBC__
@@ -24,6 +58,16 @@ std::unique_ptr<QApplication> createSimulatorApplication() {
     // kept up to this much instead.
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
+    // Qt asks the session bus for a global menu when the first menu bar is made and for the
+    // accessibility bus when the first window shows. With no bus to be found, the first ask
+    // forks a helper that only fails, and the start waits for it. The start-up then runs with an
+    // address the bus library refuses at once (the same answer, no helper);
+    // restoreSessionBusAddress() takes it out again for whatever the player starts later.
+    if (!busAddressStandIn && !sessionBusReachable()) {
+        busAddressWasSet = std::getenv(kBusVariable) != nullptr;
+        setenv(kBusVariable, "disabled:", 1);
+        busAddressStandIn = true;
+    }
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
 
@@ -49,4 +93,11 @@ bool openGLAvailable() {
         if (platform == QLatin1String(name)) return false;
     // The context that answers is the one the window will draw with.
     return tavik2d::GLViewImpl::prepareContext();
+}
+
+void restoreSessionBusAddress() {
+    if (!busAddressStandIn) return;
+    if (busAddressWasSet) setenv(kBusVariable, "", 1);
+    else unsetenv(kBusVariable);
+    busAddressStandIn = false;
 }

@@ -8,9 +8,16 @@
 
 // Sets up before the object exists what Qt reads only then -- its own DPI scaling off (the
 // shell scales the frame itself), GLX for the GL context (GLEW needs it), the default surface
-// format (compatibility profile 2.1 with the window's context attributes) -- and makes it. Qt
-// gets no command-line arguments: none of the player's arguments can become a Qt option.
+// format (compatibility profile 2.1 with the window's context attributes), and with no session
+// bus to be found an address that ends Qt's bus probes at once (until
+// restoreSessionBusAddress()) -- and makes it. Qt gets no command-line arguments: none of the
+// player's arguments can become a Qt option.
 std::unique_ptr<QApplication> createSimulatorApplication();
+
+// Takes the stand-in bus address createSimulatorApplication() set out of the environment again,
+// so that processes the player starts get the environment it was started with; call once the
+// window is shown (Qt has asked for the bus by then).
+void restoreSessionBusAddress();
 
 // Whether the platform can give the window an OpenGL context (it cannot under Qt's offscreen
 // platform or with QT_XCB_GL_INTEGRATION=none); ask after the application object exists. The

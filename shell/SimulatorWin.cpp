@@ -17,6 +17,7 @@
 #include "shell/AboutDialog.h"
 #include "shell/AppDelegate.h"
 #include "shell/CopyDataChannel.h"
+#include "shell/SimulatorApplication.h"
 #include "shell/SimulatorWindowProc.h"
 #include "shell/StartupMetrics.h"
 #include "shell/TestHooks.h"
@@ -391,6 +392,7 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     installWindowProcedure();
     updateWindowTitle();
     installTestHooks(this);
+    restoreSessionBusAddress();
     return true;
 }
 

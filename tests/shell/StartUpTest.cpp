@@ -257,6 +257,22 @@ TEST(StartUp, AFrameNoScreenCanShowIsCutToTheScreenWithItsMenuAndWayOut) {
     EXPECT_EQ(gl[0], gl[1]) << "the frame keeps its shape";
 }
 
+TEST(StartUp, WithoutASessionBusTheGameSeesTheBusAddressAsItWasAndTheMenusStay) {
+    // An empty address and no user bus in the runtime folder: no session bus to be found.
+    TestProject project(480, 320,
+                        "local address = os.getenv('DBUS_SESSION_BUS_ADDRESS')\n"
+                        "release_print('bus address: ' .. (address and '[' .. address .. ']' or 'none'))");
+    const std::string runtime = project.scratchFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    // Leaves through the File menu's exit.
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, "5:report;1:menu=EXIT_MENU",
+                               {{"DBUS_SESSION_BUS_ADDRESS", ""}, {"XDG_RUNTIME_DIR", runtime}});
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const std::string output = simulator.output();
+    EXPECT_TRUE(hasLine(output, "[LUA-print] bus address: []")) << output;
+    EXPECT_EQ(simulator.reports().size(), 1u) << output;
+}
+
 TEST(StartUp, ALanguageFileBesideTheExecutableTranslatesTheShell) {
     TestProject project(480, 320, "");
     // The simulator as installed in a folder of its own, with its language file beside it.
