@@ -72,6 +72,9 @@ T.run(function()
   local drummer = tvs.Armature:create("drummer")
   scene:addChild(drummer)
   drummer:getAnimation():setSpeedScale(0.25)  -- frame 10 comes two thirds of a second in
+  -- The next frame's time step counts from this frame's start: let the slow set-up above pass
+  -- in a frame of its own, so the movement is not credited with it.
+  T.frames(1)
   local mark = T.mixSeconds()
   drummer:getAnimation():play("hit")
   mix, on = T.mixHeard(mark, 0.2)
