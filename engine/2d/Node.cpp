@@ -134,9 +134,11 @@ Vec2 apply(const Mat4& m, const Vec2& p) {
 namespace {
 
 // Blocks of freed nodes, by size in steps of kNodeStep bytes up to kNodeLargest; larger nodes
-// come from the general heap. Each thread keeps its own lists. With the address sanitizer every
+// come from the general heap. The step is the C library's own granularity: a node takes no more
+// than malloc would give it (a scene of thousands of sprites pays any rounding thousands of
+// times). Each thread keeps its own lists. With the address sanitizer every
 // node has memory of its own, so that a use after destruction is still caught.
-constexpr std::size_t kNodeStep = 64;
+constexpr std::size_t kNodeStep = 16;
 constexpr std::size_t kNodeLargest = 4096;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -224,7 +226,7 @@ Node::~Node() {
     forgetActionOriginalTarget(this);
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
     EventDispatcher::removeEventListenersForDeadTarget(this);
-    safeRelease(_userObject);
+    if (_extras) safeRelease(_extras->userObject);
     safeRelease(_glProgramState);
     safeRelease(_glProgram);
     safeRelease(_actionManager);
@@ -318,7 +320,7 @@ Vec3 Node::getPosition3D() const {
 }
 
 void Node::setNormalizedPosition(const Vec2& position) {
-    _normalizedPosition = position;
+    extras().normalizedPosition = position;
     _usingNormalizedPosition = true;
     _normalizedPositionDirty = true;
     markTransformDirty();
@@ -328,7 +330,8 @@ void Node::placeAtNormalizedPosition() const {
     if (!_usingNormalizedPosition || !_normalizedPositionDirty || !_parent) return;
     const Size& size = _parent->getContentSize();
     auto* self = const_cast<Node*>(this);
-    self->_position.set(_normalizedPosition.x * size.width, _normalizedPosition.y * size.height);
+    const Vec2& normalized = getNormalizedPosition();
+    self->_position.set(normalized.x * size.width, normalized.y * size.height);
     _normalizedPositionDirty = false;
     _transformDirty = true;
     _inverseDirty = true;
@@ -515,7 +518,7 @@ void Node::addChild(Node* child) {
         log("Node::addChild: the child is null");
         return;
     }
-    addChild(child, child->_localZOrder, child->_name);
+    addChild(child, child->_localZOrder, storedName(child));
 }
 
 void Node::addChild(Node* child, int localZOrder) {
@@ -523,11 +526,11 @@ void Node::addChild(Node* child, int localZOrder) {
         log("Node::addChild: the child is null");
         return;
     }
-    addChild(child, localZOrder, child->_name);
+    addChild(child, localZOrder, storedName(child));
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
-    addChildHelper(child, localZOrder, tag, child ? child->_name : std::string(), true);
+    addChildHelper(child, localZOrder, tag, child ? storedName(child) : std::string(), true);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
@@ -592,7 +595,7 @@ Node* Node::getChildByTag(int tag) const {
 Node* Node::getChildByName(const std::string& name) const {
     if (name.empty()) return nullptr;
     for (Node* child : _children)
-        if (child->_name == name) return child;
+        if (storedName(child) == name) return child;
     return nullptr;
 }
 
@@ -772,7 +775,17 @@ void Node::sortAllChildren() {
 }
 
 void Node::setUserObject(Ref* userObject) {
-    setRetained(_userObject, userObject);
+    if (_extras || userObject) setRetained(extras().userObject, userObject);
+}
+
+Node::Extras& Node::extras() {
+    if (!_extras) _extras = std::make_unique<Extras>();
+    return *_extras;
+}
+
+const std::string& Node::noName() {
+    static const std::string none;
+    return none;
 }
 
 Scene* Node::getScene() const {
@@ -793,25 +806,26 @@ void Node::sendLifecycleEventToScript(int action) {
 }
 
 Node::Callbacks& Node::callbacks() {
-    if (!_callbacks) _callbacks = std::make_unique<Callbacks>();
-    return *_callbacks;
+    std::unique_ptr<Callbacks>& callbacks = extras().callbacks;
+    if (!callbacks) callbacks = std::make_unique<Callbacks>();
+    return *callbacks;
 }
 
 const Node::Callbacks& Node::callbacksOrNone() const {
     static const Callbacks none;
-    return _callbacks ? *_callbacks : none;
+    return _extras && _extras->callbacks ? *_extras->callbacks : none;
 }
 
 void Node::runCallback(std::function<void()> Callbacks::*which) {
-    if (!which || !((*_callbacks).*which)) return;
+    if (!_extras || !_extras->callbacks || !((*_extras->callbacks).*which)) return;
     // A copy runs: the callback may set another in its place.
-    const std::function<void()> callback = (*_callbacks).*which;
+    const std::function<void()> callback = (*_extras->callbacks).*which;
     callback();
 }
 
 void Node::onEnter() {
     retain();  // a handler may remove the node from its parent
-    runCallback(_callbacks ? &Callbacks::onEnter : nullptr);
+    runCallback(&Callbacks::onEnter);
     _isTransitionFinished = false;
     Vector<Node*> children = _children;
     for (Node* child : children)
@@ -819,15 +833,17 @@ void Node::onEnter() {
     resume();
     _running = true;
     enterPhysicsWorld();
-    Vector<Component*> components = _components;
-    for (Component* component : components) component->onEnter();
+    if (_extras && !_extras->components.empty()) {
+        Vector<Component*> components = _extras->components;
+        for (Component* component : components) component->onEnter();
+    }
     sendLifecycleEventToScript(kNodeOnEnter);
     release();
 }
 
 void Node::onEnterTransitionDidFinish() {
     retain();
-    runCallback(_callbacks ? &Callbacks::onEnterTransitionDidFinish : nullptr);
+    runCallback(&Callbacks::onEnterTransitionDidFinish);
     _isTransitionFinished = true;
     Vector<Node*> children = _children;
     for (Node* child : children)
@@ -838,7 +854,7 @@ void Node::onEnterTransitionDidFinish() {
 
 void Node::onExitTransitionDidStart() {
     retain();
-    runCallback(_callbacks ? &Callbacks::onExitTransitionDidStart : nullptr);
+    runCallback(&Callbacks::onExitTransitionDidStart);
     Vector<Node*> children = _children;
     for (Node* child : children)
         if (child->_parent == this) child->onExitTransitionDidStart();
@@ -850,49 +866,52 @@ void Node::onExitTransitionDidStart() {
 // Physics
 
 void Node::setPhysicsBody(NodeBody* body) {
-    if (body == _physicsBody) return;
+    if (body == physicsBody()) return;
     if (body && body->getNode()) body->getNode()->setPhysicsBody(nullptr);
-    if (NodeBody* old = _physicsBody) {
-        _physicsBody = nullptr;
+    if (NodeBody* old = physicsBody()) {
+        _extras->physicsBody = nullptr;
         old->removeFromWorld();
         old->setNode(nullptr);
         old->release();
     }
     if (!body) return;
     body->retain();
-    _physicsBody = body;
+    extras().physicsBody = body;
     body->setNode(this);
     if (_running) enterPhysicsWorld();
 }
 
 PhysicsBody* Node::getPhysicsBody() const {
-    return _physicsBody ? _physicsBody->asPhysicsBody() : nullptr;
+    NodeBody* body = physicsBody();
+    return body ? body->asPhysicsBody() : nullptr;
 }
 
 void Node::removeFromPhysicsWorld() {
-    if (_physicsBody) _physicsBody->removeFromWorld();
+    if (NodeBody* body = physicsBody()) body->removeFromWorld();
     for (Node* child : _children) child->removeFromPhysicsWorld();
 }
 
 void Node::enterPhysicsWorld() {
-    if (_physicsBody) _physicsBody->joinWorldOf(getScene());
+    if (NodeBody* body = physicsBody()) body->joinWorldOf(getScene());
 }
 
 void Node::exitPhysicsWorld() {
-    if (_physicsBody) _physicsBody->removeFromWorld();
+    if (NodeBody* body = physicsBody()) body->removeFromWorld();
 }
 
 void Node::onExit() {
     retain();
-    runCallback(_callbacks ? &Callbacks::onExit : nullptr);
+    runCallback(&Callbacks::onExit);
     pause();
     _running = false;
     exitPhysicsWorld();
     Vector<Node*> children = _children;
     for (Node* child : children)
         if (child->_parent == this) child->onExit();
-    Vector<Component*> components = _components;
-    for (Component* component : components) component->onExit();
+    if (_extras && !_extras->components.empty()) {
+        Vector<Component*> components = _extras->components;
+        for (Component* component : components) component->onExit();
+    }
     sendLifecycleEventToScript(kNodeOnExit);
     release();
 }
@@ -1089,9 +1108,9 @@ void Node::scheduleUpdateWithPriority(int priority) {
 }
 
 void Node::releaseScriptUpdateHandler() {
-    if (_updateScriptHandler == 0) return;
-    int handler = _updateScriptHandler;
-    _updateScriptHandler = 0;
+    if (!_extras || _extras->updateScriptHandler == 0) return;
+    int handler = _extras->updateScriptHandler;
+    _extras->updateScriptHandler = 0;
     if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine())
         engine->releaseHandler(handler);
 }
@@ -1103,7 +1122,7 @@ void Node::unscheduleUpdate() {
 
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
-    _updateScriptHandler = handler;
+    if (_extras || handler != 0) extras().updateScriptHandler = handler;
     if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
 }
 
@@ -1154,14 +1173,15 @@ void Node::pause() {
 }
 
 void Node::update(float delta) {
-    if (!_components.empty()) {
-        Vector<Component*> components = _components;
+    if (!_extras) return;
+    if (!_extras->components.empty()) {
+        Vector<Component*> components = _extras->components;
         for (Component* component : components)
             if (component->isEnabled()) component->update(delta);
     }
-    if (_updateScriptHandler != 0) {
+    if (_extras->updateScriptHandler != 0) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine()) {
-            SchedulePayload payload{_updateScriptHandler, delta, this};
+            SchedulePayload payload{_extras->updateScriptHandler, delta, this};
             ScriptEventRecord record{ScriptEventKind::ScheduleTick, &payload};
             engine->deliverScriptEvent(&record);
         }
@@ -1291,7 +1311,8 @@ __attribute__((noinline)) void Node::computeTransform() const {
             m.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0);
         _transform = m;
     }
-    if (_useAdditionalTransform && _additionalTransform) _transform.multiply(*_additionalTransform);
+    if (_useAdditionalTransform && _extras && _extras->additionalTransform)
+        _transform.multiply(*_extras->additionalTransform);
     _transformDirty = false;
 }
 
@@ -1317,13 +1338,14 @@ void Node::setNodeToParentTransform(const Mat4& transform) {
 }
 
 const Mat4& Node::getParentToNodeTransform() const {
-    if (_inverseDirty || _transformDirty || !_inverse) {
+    std::unique_ptr<Mat4>& kept = const_cast<Node*>(this)->extras().inverse;
+    if (_inverseDirty || _transformDirty || !kept) {
         const Mat4 inverse = getNodeToParentTransform().getInversed();
-        if (_inverse) *_inverse = inverse;
-        else _inverse = std::make_unique<Mat4>(inverse);
+        if (kept) *kept = inverse;
+        else kept = std::make_unique<Mat4>(inverse);
         _inverseDirty = false;
     }
-    return *_inverse;
+    return *kept;
 }
 
 AffineTransform Node::getParentToNodeAffineTransform() const {
@@ -1348,8 +1370,9 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 
 void Node::setAdditionalTransform(Mat4* additionalTransform) {
     if (additionalTransform) {
-        if (_additionalTransform) *_additionalTransform = *additionalTransform;
-        else _additionalTransform = std::make_unique<Mat4>(*additionalTransform);
+        std::unique_ptr<Mat4>& kept = extras().additionalTransform;
+        if (kept) *kept = *additionalTransform;
+        else kept = std::make_unique<Mat4>(*additionalTransform);
         _useAdditionalTransform = true;
     } else {
         _useAdditionalTransform = false;
@@ -1392,7 +1415,8 @@ Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const {
 // Components
 
 Component* Node::getComponent(const std::string& name) {
-    for (Component* component : _components)
+    if (!_extras) return nullptr;
+    for (Component* component : _extras->components)
         if (component->getName() == name) return component;
     return nullptr;
 }
@@ -1409,7 +1433,7 @@ bool Node::addComponent(Component* component) {
     }
     // Components are updated from the node's update.
     scheduleUpdate();
-    _components.pushBack(component);
+    extras().components.pushBack(component);
     component->setOwner(this);
     component->onAdd();
     if (_running) component->onEnter();
@@ -1421,9 +1445,9 @@ bool Node::removeComponent(const std::string& name) {
 }
 
 bool Node::removeComponent(Component* component) {
-    if (!component || !_components.contains(component)) return false;
+    if (!component || !_extras || !_extras->components.contains(component)) return false;
     component->retain();
-    _components.eraseObject(component);
+    _extras->components.eraseObject(component);
     if (_running) component->onExit();
     component->onRemove();
     component->setOwner(nullptr);
@@ -1432,7 +1456,7 @@ bool Node::removeComponent(Component* component) {
 }
 
 void Node::removeAllComponents() {
-    while (!_components.empty()) removeComponent(_components.back());
+    while (_extras && !_extras->components.empty()) removeComponent(_extras->components.back());
 }
 
 // ---------------------------------------------------------------------------------------------

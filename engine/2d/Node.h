@@ -108,7 +108,7 @@ public:
     // A position relative to the parent's content size (0..1 per axis); it takes effect on the
     // next visit and from then on replaces the plain position.
     virtual void setNormalizedPosition(const Vec2& position);
-    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+    virtual const Vec2& getNormalizedPosition() const { return _extras ? _extras->normalizedPosition : Vec2::ZERO; }
 
     virtual void setScaleX(float scaleX);
     virtual float getScaleX() const { return _scaleX; }
@@ -201,12 +201,16 @@ public:
 
     virtual int getTag() const { return _tag; }
     virtual void setTag(int tag) { _tag = tag; }
-    virtual const std::string& getName() const { return _name; }
-    virtual void setName(const std::string& name) { _name = name; }
+    virtual const std::string& getName() const { return _extras ? _extras->name : noName(); }
+    virtual void setName(const std::string& name) {
+        if (_extras || !name.empty()) extras().name = name;
+    }
 
-    virtual void* getUserData() const { return _userData; }
-    virtual void setUserData(void* userData) { _userData = userData; }
-    virtual Ref* getUserObject() const { return _userObject; }
+    virtual void* getUserData() const { return _extras ? _extras->userData : nullptr; }
+    virtual void setUserData(void* userData) {
+        if (_extras || userData) extras().userData = userData;
+    }
+    virtual Ref* getUserObject() const { return _extras ? _extras->userObject : nullptr; }
     // Retained.
     virtual void setUserObject(Ref* userObject);
 
@@ -290,7 +294,7 @@ public:
     // Calls the script handler through the script engine's schedule event every frame; the node
     // owns the handler from now on and gives it back when the update ends.
     void scheduleUpdateWithPriorityLua(int handler, int priority);
-    int getScriptUpdateHandler() const { return _updateScriptHandler; }
+    int getScriptUpdateHandler() const { return _extras ? _extras->updateScriptHandler : 0; }
 
     // Resumes or pauses the node's schedules, actions and scene-graph listeners.
     virtual void resume();
@@ -444,16 +448,8 @@ protected:
     GLProgramState* _glProgramState = nullptr;
     mutable Mat4 _transform;
 
-    Quaternion _rotationQuat;
-    Vec2 _normalizedPosition;
     Vec2 _anchorPoint;
     Size _contentSize;
-
-    // Few nodes are asked for their inverse or given an additional transform: each is made on
-    // first use, so that a node of a big scene stays small.
-    mutable std::unique_ptr<Mat4> _inverse;
-    mutable bool _inverseDirty = true;
-    std::unique_ptr<Mat4> _additionalTransform;
 
     int _orderOfArrival = 0;
     // The node's place in the last walk of the running tree that ranks event listeners, valid
@@ -461,12 +457,9 @@ protected:
     friend class NodeEventOrder;
     int _eventOrder = -1;
     unsigned _eventOrderWalk = 0;
+    int _tag = INVALID_TAG;
 
     Node* _parent = nullptr;
-    int _tag = INVALID_TAG;
-    std::string _name;
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
@@ -477,15 +470,17 @@ protected:
     bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
     bool _beingRemoved = false;
-    int _updateScriptHandler = 0;
-
-    Vector<Component*> _components;
 
     uint8_t _realOpacity = 255;
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
+    mutable bool _inverseDirty = true;
 
+private:
+    bool _visitingChildren = false;  // see _visitedChildren
+
+protected:
     // The enter and exit callbacks, made when the first is set.
     struct Callbacks {
         std::function<void()> onEnter;
@@ -493,18 +488,38 @@ protected:
         std::function<void()> onEnterTransitionDidFinish;
         std::function<void()> onExitTransitionDidStart;
     };
-    std::unique_ptr<Callbacks> _callbacks;
     Callbacks& callbacks();
     const Callbacks& callbacksOrNone() const;
     void runCallback(std::function<void()> Callbacks::*which);
 
-    NodeBody* _physicsBody = nullptr;
+    // What most nodes never use, made on first use so that a node of a big scene stays small.
+    // A node without it has the defaults: no name, user data, user object, components,
+    // callbacks, physics body, script update or additional transform.
+    struct Extras {
+        std::string name;
+        void* userData = nullptr;
+        Ref* userObject = nullptr;  // retained
+        Vector<Component*> components;
+        std::unique_ptr<Callbacks> callbacks;
+        NodeBody* physicsBody = nullptr;  // retained
+        Vec2 normalizedPosition;
+        int updateScriptHandler = 0;
+        mutable std::unique_ptr<Mat4> inverse;  // the parent-to-node transform, once asked for
+        std::unique_ptr<Mat4> additionalTransform;
+    };
+    std::unique_ptr<Extras> _extras;
+    Extras& extras();
+    static const std::string& noName();
+    NodeBody* physicsBody() const { return _extras ? _extras->physicsBody : nullptr; }
+    // The name as stored, whatever getName does in a derived class.
+    static const std::string& storedName(const Node* node) {
+        return node->_extras ? node->_extras->name : noName();
+    }
 
 private:
     // The children as they were when a visit of them started, kept only once they change during
     // it (the visit copies nothing otherwise).
     Vector<Node*>* _visitedChildren = nullptr;
-    bool _visitingChildren = false;
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

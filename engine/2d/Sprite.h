@@ -170,6 +170,8 @@ protected:
     bool _flippedY = false;
     bool _drawsPolygon = false;  // _polygon has triangles
     mutable bool _texCoordsStale = true;
+    bool _dirty = false;
+    bool _debugDraw = false;
     mutable Tex2F _texCoords[4];      // tl, bl, tr, br
     // What _texCoords were worked out for, besides the members that mark them stale.
     mutable int _texCoordsWide = 0;
@@ -180,9 +182,7 @@ protected:
     SpriteFrame* _spriteFrame = nullptr;      // retained
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    bool _dirty = false;
     Vec2 _unflippedOffsetPositionFromCenter;
-    bool _debugDraw = false;
     class DrawNode* _debugOutline = nullptr;  // owned; made while the outline shows
 
     // A polygon in place of the quad, with what drawing it needs; few sprites have one, so it

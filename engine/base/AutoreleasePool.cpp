@@ -25,6 +25,11 @@ void AutoreleasePool::addObject(Ref* object) {
     ++object->_autoreleasePending;
 }
 
+namespace {
+// Entries whose room a drained pool keeps whatever it held (32 KB).
+constexpr size_t kKeptRoom = 4096;
+} // namespace
+
 void AutoreleasePool::clear() {
     if (_clearing) return;  // a release inside the drain asked for another drain
     _clearing = true;
@@ -37,7 +42,14 @@ void AutoreleasePool::clear() {
         --object->_autoreleasePending;
         object->release();
     }
-    _draining.clear();
+    // The room of a burst (a scene of thousands of nodes made in one frame) goes once the
+    // frames after it autorelease far fewer objects; a pool that drains as many every frame
+    // keeps it.
+    if (_draining.capacity() > kKeptRoom && _draining.size() < _draining.capacity() / 4) {
+        std::vector<Ref*>().swap(_draining);
+    } else {
+        _draining.clear();
+    }
     _clearing = false;
 }
 

@@ -41,8 +41,11 @@ void BatchCommand::setMaterial(float globalOrder, Texture2D* texture, unsigned i
 }
 
 void BatchCommand::setModelView(const Mat4& modelView) {
-    _modelView = modelView;
     _identity = modelView == Mat4::IDENTITY;
+    if (!_identity) {
+        if (_modelView) *_modelView = modelView;
+        else _modelView = std::make_unique<Mat4>(modelView);
+    }
     _hasVertices = true;
 }
 

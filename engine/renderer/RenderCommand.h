@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 
 namespace tavik2d {
@@ -43,8 +44,6 @@ protected:
 
     Type _type = Type::UNKNOWN_COMMAND;
     float _globalOrder = 0;
-    bool _depthTest = false;
-    bool _depthWrite = false;
 
 private:
     friend class Renderer;
@@ -55,6 +54,11 @@ private:
     // there while that frame is pending or being drawn.
     Renderer* _queuedIn = nullptr;
     uint64_t _queuedFrame = 0;
+
+protected:
+    // Last: a derived command's first small members take the room after them.
+    bool _depthTest = false;
+    bool _depthWrite = false;
 };
 
 // A command that runs a function: how a node draws with its own GL calls. The renderer draws
@@ -75,9 +79,9 @@ public:
 // sorted queue become one draw call.
 struct RenderMaterial {
     Texture2D* texture = nullptr;      // on unit 0, uploaded when drawn; else textureName
-    unsigned int textureName = 0;      // a GL name of the caller's; 0 draws with a white texel
     GLProgramState* state = nullptr;   // program and uniforms
     BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
+    unsigned int textureName = 0;      // a GL name of the caller's; 0 draws with a white texel
     bool depthTest = false;
     bool depthWrite = false;
 
@@ -97,7 +101,7 @@ public:
     ~BatchCommand() override;
 
     const RenderMaterial& getMaterial() const { return _material; }
-    const Mat4& getModelView() const { return _modelView; }
+    const Mat4& getModelView() const { return _identity ? Mat4::IDENTITY : *_modelView; }
     // The vertices are in world space already: copied as they are.
     bool hasIdentityModelView() const { return _identity; }
     // False when set up with the material alone (the node writes the vertices where
@@ -122,10 +126,12 @@ protected:
     }
     void setModelView(const Mat4& modelView);
 
-    RenderMaterial _material;  // texture and state retained
     bool _identity = true;  // the model-view is the identity: vertices are copied untransformed
     bool _hasVertices = true;
-    Mat4 _modelView;
+    RenderMaterial _material;  // texture and state retained
+    // Made when a model-view other than the identity is first set: most commands (a sprite's,
+    // which gives the renderer world-space quads itself) never have one.
+    std::unique_ptr<Mat4> _modelView;
 };
 
 // Textured quads (corners tl, bl, tr, br; two triangles each).

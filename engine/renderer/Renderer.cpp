@@ -298,6 +298,25 @@ void Renderer::resetFrame(Frame& frame) {
     if (frame.materials.empty()) frame.materials.swap(materials);  // keep the capacity
 }
 
+void Renderer::handStorageToPending() {
+    Frame& pending = _pending;
+    Frame& drawn = _running;
+    // Only when nothing was queued during the render (the usual case): then the next visits fill,
+    // and the next render draws, the same vertices and entries, and no second frame's worth of
+    // them stays allocated between renders.
+    if (pending.vertexCount != 0 || pending.queues.size() != 1 || !pending.queues[0].empty() ||
+        !pending.indices.empty() || !pending.materials.empty() || !pending.ops.empty())
+        return;
+    if (drawn.vertices.size() > pending.vertices.size()) std::swap(pending.vertices, drawn.vertices);
+    drawn.vertices = VertexArena();
+    if (!drawn.queues.empty()) {
+        if (drawn.queues[0].capacity() > pending.queues[0].capacity()) std::swap(pending.queues[0], drawn.queues[0]);
+        drawn.queues.assign(1, Queue());
+    }
+    if (drawn.indices.capacity() > pending.indices.capacity()) std::swap(pending.indices, drawn.indices);
+    std::vector<uint32_t>().swap(drawn.indices);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
@@ -317,6 +336,7 @@ void Renderer::render() {
             r->_quadRunFirst = r->_quadRunEnd = 0;
             // The commands of the drawn frame that were not queued again wait nowhere now.
             r->resetFrame(r->_running);
+            r->handStorageToPending();
             r->_rendering = false;
             GL::vouchForStateCache(false);
         }
@@ -523,8 +543,12 @@ void Renderer::flush() {
             GL::depthMask(_batchMaterial.depthWrite || (_depthTestForAll && !_batchMaterial.depthTest));
             if (oneRun && size_t(runEnd / 4) <= _quadIndexQuads) {
                 bindIndexBuffer(_quadIndexBuffer);
-                glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(size_t(runFirst / 4) * 6 * sizeof(uint32_t)));
+                static const size_t chunk = getenv("PERF_CHUNK") ? size_t(atoi(getenv("PERF_CHUNK"))) * 6 : indexCount;
+                for (size_t done = 0; done < indexCount; done += chunk) {
+                if (done) glFlush();
+                glDrawElements(GL_TRIANGLES, GLsizei(std::min(chunk, indexCount - done)), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>((size_t(runFirst / 4) * 6 + done) * sizeof(uint32_t)));
+                }
             } else {
                 if (oneRun) {
                     // Past the quads' buffer (it could not grow): the run's indices go as usual.

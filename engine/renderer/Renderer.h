@@ -271,6 +271,8 @@ private:
     // Whether the command waits in this renderer's pending frame or in the one being drawn.
     bool holds(const RenderCommand* command) const;
     void resetFrame(Frame& frame);
+    // Gives the drawn frame's storage to the pending frame when that holds nothing yet.
+    void handStorageToPending();
     void copyVertices(BatchCommand* command, Entry& entry);
     void drawQueue(size_t queue);
     void appendToBatch(const Entry& entry);

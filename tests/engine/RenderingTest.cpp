@@ -305,6 +305,74 @@ TEST_F(Rendering, AGroupDrawsItsQueueAtItsPlaceIntoAFrameBufferOfItsOwn) {
     glDeleteTextures(1, &target);
 }
 
+// One command set up frame after frame with a model-view, the identity and another model-view
+// lands where each says; quads queued while a render runs are drawn by the next one, and the
+// frames after it, bigger and smaller, still draw every quad where it was placed.
+TEST_F(Rendering, ModelViewsAndFramesOfChangingSizeDrawWhereEachFrameSays) {
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255);
+    const std::array<int, 4> redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255}, blackPixel{0, 0, 0, 255};
+    const V3F_C4B_T2F_Quad q = square(0, 0, red);
+    Mat4 up, right;
+    Mat4::createTranslation(0, 16, 0, &up);
+    Mat4::createTranslation(16, 0, 0, &right);
+    QuadCommand quad;
+    struct Step {
+        const Mat4* modelView;
+        int x, y;  // a pixel inside the square it should draw
+    };
+    for (const Step& step : {Step{&up, 4, 20}, Step{&Mat4::IDENTITY, 4, 4}, Step{&right, 20, 4}}) {
+        renderer->clear(Color4F(0, 0, 0, 1));
+        quad.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &q, 1, *step.modelView);
+        renderer->addCommand(&quad);
+        renderer->render();
+        EXPECT_EQ(pixel(step.x, step.y), redPixel) << step.x << "," << step.y;
+        for (const std::array<int, 2>& other : {std::array<int, 2>{4, 20}, {4, 4}, {20, 4}})
+            if (other[0] != step.x || other[1] != step.y) EXPECT_EQ(pixel(other[0], other[1]), blackPixel);
+    }
+
+    // A custom command that queues quads while the render draws: they wait for the next render.
+    std::vector<V3F_C4B_T2F_Quad> late;
+    for (int i = 0; i < 4; ++i) late.push_back(square(float(i * 8), 24, green));
+    std::vector<std::unique_ptr<QuadCommand>> lateCommands;
+    CustomCommand queuing;
+    queuing.init(0);
+    queuing.func = [&] {
+        for (const V3F_C4B_T2F_Quad& l : late) {
+            lateCommands.push_back(std::make_unique<QuadCommand>());
+            lateCommands.back()->init(0, 0u, colourProgram(), BlendFunc::DISABLE, &l, 1, Mat4::IDENTITY);
+            renderer->addCommand(lateCommands.back().get());
+        }
+    };
+    renderer->clear(Color4F(0, 0, 0, 1));
+    renderer->addCommand(&queuing);
+    renderer->render();
+    EXPECT_EQ(pixel(4, 28), blackPixel) << "queued during the render: not drawn by it";
+    EXPECT_EQ(renderer->getQueuedCount(), late.size());
+    renderer->render();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel(i * 8 + 4, 28), greenPixel) << i;
+
+    // Frames of many quads, then few, then many again.
+    std::vector<V3F_C4B_T2F_Quad> grid;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) grid.push_back(square(float(x * 8), float(y * 8), (x + y) % 2 ? green : red));
+    std::vector<QuadCommand> gridCommands(grid.size());
+    for (size_t count : {grid.size(), size_t(1), grid.size()}) {
+        renderer->clear(Color4F(0, 0, 0, 1));
+        for (size_t i = 0; i < count; ++i) {
+            gridCommands[i].init(0, 0u, colourProgram(), BlendFunc::DISABLE, &grid[i], 1, Mat4::IDENTITY);
+            renderer->addCommand(&gridCommands[i]);
+        }
+        renderer->render();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const bool drawn = size_t(y * 4 + x) < count;
+                EXPECT_EQ(pixel(x * 8 + 4, y * 8 + 4), !drawn ? blackPixel : (x + y) % 2 ? greenPixel : redPixel)
+                    << count << " quads, square " << x << "," << y;
+            }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(Rendering, CustomCommandsFindNoBufferBoundAndNoArrayEnabled) {
     const V3F_C4B_T2F_Quad q = square(0, 0, Color4B(255, 0, 0, 255));
     QuadCommand quad;
