@@ -17,7 +17,14 @@
 #include "engine/base/Log.h"
 #include "engine/base/RefContainers.h"
 #include "engine/extension/Control.h"
-#include "engine/particle3d/ParticleSystems3D.h"
+#include "engine/extension/ScrollView.h"
+#include "engine/extension/TableView.h"
+#include "engine/extension/TableViewCell.h"
+#include "engine/extension/assets/AssetsManager.h"
+#include "engine/extension/assets/AssetsManagerEx.h"
+#include "engine/extension/assets/EventAssetsManagerEx.h"
+#include "engine/extension/assets/EventListenerAssetsManagerEx.h"
+#include "engine/particle3d/ParticleSystem3D.h"
 
 #include <lua.hpp>
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/base/Ref.h"
-#include "engine/extension/ScrollViews.h"
-#include "engine/extension/assets/AssetsManagers.h"
+#include "engine/extension/ScrollView.h"
+#include "engine/extension/TableView.h"
+#include "engine/extension/TableViewCell.h"
+#include "engine/extension/assets/AssetsManager.h"
 
 struct lua_State;
 

@@ -12,7 +12,7 @@
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/refid/ReferenceIds.h"
-#include "engine/navmesh/NavMesh.h"
+#include "engine/navmesh/NavMeshAgent.h"
 
 #include <lua.hpp>
 

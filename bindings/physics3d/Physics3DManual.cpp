@@ -17,7 +17,9 @@
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/physics3d/Physics3DComponent.h"
+#include "engine/physics3d/Physics3DRigidBody.h"
 #include "engine/physics3d/Physics3DShape.h"
+#include "engine/physics3d/PhysicsSprite3D.h"
 
 #include <string>
 #include <utility>

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "engine/physics3d/Physics3DObject.h"
+#include "engine/physics3d/Physics3DRigidBody.h"
 #include "engine/physics3d/Physics3DWorld.h"
 
 // The module set-up the application's list runs (tenth): with the globals table "_G" on top, the

@@ -1,4 +1,4 @@
-// Reading the text model format, and the cache of models by path.
+// Reading the text model format.
 #include "engine/3d/Bundle3D.h"
 
 #include "engine/base/Log.h"
@@ -323,37 +323,5 @@ bool Bundle3D::loadSkinData(const std::string&, SkinData*) { return false; }
 bool Bundle3D::loadMaterials(MaterialDatas&) { return false; }
 bool Bundle3D::loadNodes(NodeDatas&) { return false; }
 bool Bundle3D::loadAnimationData(const std::string&, Animation3DData*) { return false; }
-
-// ---------------------------------------------------------------------------------------------
-// The cache
-
-namespace {
-Sprite3DCache* cacheInstance = nullptr;
-}
-
-Sprite3DCache* Sprite3DCache::getInstance() {
-    if (!cacheInstance) cacheInstance = new Sprite3DCache();
-    return cacheInstance;
-}
-
-void Sprite3DCache::destroyInstance() {
-    // Scripts keep plain pointers to the shared cache: it is emptied, never deleted.
-    if (cacheInstance) cacheInstance->removeAllSprite3DData();
-}
-
-std::shared_ptr<ModelData> Sprite3DCache::getSprite3DData(const std::string& key) {
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(key);
-    auto found = _models.find(fullPath);
-    if (found != _models.end()) return found->second;
-    auto model = Bundle3D::loadModel(key);
-    if (model) _models[fullPath] = model;
-    return model;
-}
-
-void Sprite3DCache::removeSprite3DData(const std::string& key) {
-    _models.erase(FileUtils::getInstance()->fullPathForFilename(key));
-}
-
-void Sprite3DCache::removeAllSprite3DData() { _models.clear(); }
 
 } // namespace tavik2d

@@ -1,14 +1,14 @@
-// A mesh of a 3D sprite and the skeleton its bones hang in.
+// A mesh of a 3D sprite: triangles drawn through the built-in 3D program or a material.
 #pragma once
 
-#include "engine/base/AABB.h"
 #include "engine/2d/Draw3D.h"
-#include "engine/renderer/RenderCommand.h"
-#include "engine/base/Mat4.h"
-#include "engine/base/CreateFunc.h"
-#include "engine/base/Ref.h"
+#include "engine/base/AABB.h"
 #include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Mat4.h"
+#include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
+#include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/VertexRecords.h"
 
 #include <cstdint>
@@ -132,47 +132,6 @@ private:
     bool _programStateOverMaterial = false;  // which of the two was set last
     MeshBuffer _vertexBuffer;  // position, normal, texture coordinates of each corner
     bool _verticesDirty = true;
-};
-
-// A bone: a name, and the bones that hang from it.
-class Bone3D : public Ref {
-public:
-    static Bone3D* create(const std::string& name);
-    ~Bone3D() override;
-
-    const std::string& getName() const { return _name; }
-    Bone3D* getParentBone() const { return _parent; }
-    void addChildBone(Bone3D* bone);
-    const std::vector<Bone3D*>& getChildBones() const { return _children; }
-
-protected:
-    std::string _name;
-    Bone3D* _parent = nullptr;          // not retained: the parent keeps its children
-    std::vector<Bone3D*> _children;     // retained
-};
-
-// The bones of a sprite; a bone without a parent is a root.
-class Skeleton3D : public Ref {
-public:
-    TV_CREATE_PLAIN(Skeleton3D)
-    ~Skeleton3D() override;
-
-    ssize_t getBoneCount() const { return static_cast<ssize_t>(_bones.size()); }
-    Bone3D* getBoneByIndex(unsigned int index) const;
-    Bone3D* getBoneByName(const std::string& id) const;
-    ssize_t getRootCount() const { return static_cast<ssize_t>(_roots.size()); }
-    Bone3D* getRootBone(int index) const;
-    // -1 for a bone that is not in the skeleton (null included).
-    int getBoneIndex(Bone3D* bone) const;
-    // A null bone or one already in the skeleton is not added.
-    void addBone(Bone3D* bone);
-    void removeAllBones();
-    // Bone matrices follow from animation data, which the supported format has none of.
-    void updateBoneMatrix() {}
-
-protected:
-    std::vector<Bone3D*> _bones;  // retained
-    std::vector<Bone3D*> _roots;
 };
 
 } // namespace tavik2d

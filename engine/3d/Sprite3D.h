@@ -1,12 +1,11 @@
-// The 3D sprite, the node that hangs children on one of its bones, and the camera-facing sprite.
+// The 3D sprite: a node that shows the meshes of a model file.
 #pragma once
 
-#include "engine/base/CreateFunc.h"
 #include "engine/2d/Node.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/AABB.h"
 #include "engine/3d/Mesh.h"
+#include "engine/base/AABB.h"
 #include "engine/base/Color.h"
+#include "engine/base/CreateFunc.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,23 +16,12 @@
 
 namespace tavik2d {
 
+class AttachNode;
 class Material;
+class Skeleton3D;
 class Texture2D;
 struct ModelAnimation;
 struct ModelData;
-
-// Children that follow a bone of a 3D sprite.
-class AttachNode : public Node {
-public:
-    TV_CREATE_PLAIN(AttachNode)
-    static AttachNode* create(Bone3D* attachBone);
-    ~AttachNode() override;
-
-    Bone3D* getAttachBone() const { return _attachBone; }
-
-protected:
-    Bone3D* _attachBone = nullptr;  // retained
-};
 
 // A node that shows the meshes of a model file. Its box (getAABB) is the box around every mesh
 // in the sprite's own space, set when the model loads; it is the sprite's own record.
@@ -124,37 +112,6 @@ protected:
     bool _cullFaceEnabled = true;
     unsigned int _lightMask = 0xffffffffu;
     bool _forceDepthWrite = false;
-};
-
-// A sprite that turns to face the camera drawing it: towards the eye (VIEW_POINT_ORIENTED) or
-// parallel to the camera's view plane (VIEW_PLANE_ORIENTED), turning about its anchor point and
-// keeping its scale. Tested against the depth buffer, which it does not write. A translucent one
-// (blending, and less than opaque or with a texture that lets the background through) draws
-// with the camera's translucent 3D draws, at the distance of its position from the eye.
-class BillBoard : public Sprite {
-public:
-    enum class Mode { VIEW_POINT_ORIENTED = 0, VIEW_PLANE_ORIENTED = 1 };
-
-    static BillBoard* create(Mode mode = Mode::VIEW_POINT_ORIENTED);
-    // Null when the image cannot be read.
-    static BillBoard* create(const std::string& filename, Mode mode = Mode::VIEW_POINT_ORIENTED);
-    static BillBoard* create(const std::string& filename, const Rect& rect,
-                             Mode mode = Mode::VIEW_POINT_ORIENTED);
-    static BillBoard* createWithTexture(Texture2D* texture, Mode mode = Mode::VIEW_POINT_ORIENTED);
-
-    Mode getMode() const { return _mode; }
-    void setMode(Mode mode) { _mode = mode; }
-
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    // The transform it was last drawn with (node space to world).
-    const Mat4& getBillBoardTransform() const { return _billboardTransform; }
-
-protected:
-    bool isTranslucent() const;
-
-    Mat4 _billboardTransform;
-    Mode _mode = Mode::VIEW_POINT_ORIENTED;
-    V3F_C4B_T2F_Quad _heldQuad;  // in world space: what a held translucent draw queues
 };
 
 } // namespace tavik2d

@@ -7,6 +7,8 @@
 #include "engine/base/Finite.h"
 #include "engine/base/Log.h"
 #include "engine/base/Stage.h"
+#include "engine/navmesh/NavMeshAgent.h"
+#include "engine/navmesh/NavMeshObstacle.h"
 #include "engine/platform/FileUtils.h"
 
 #include <DetourCrowd.h>

@@ -1,9 +1,7 @@
-// What ties a 3D physics object to a node: the physics component and the sprite that carries its
-// own body.
+// The physics component: what ties a 3D physics object to a node.
 #pragma once
 
 #include "engine/2d/Component.h"
-#include "engine/3d/Sprite3D.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Quaternion.h"
 #include "engine/base/Vec.h"
@@ -64,27 +62,6 @@ private:
     PhysicsSyncFlag _syncFlag = PhysicsSyncFlag::PHYSICS_TO_NODE;
     Mat4 _transformInPhysics;
     Mat4 _invTransformInPhysics;
-};
-
-// A 3D sprite with a rigid body of its own, made from a description, through a physics component
-// that the sprite holds.
-class PhysicsSprite3D : public Sprite3D {
-public:
-    PhysicsSprite3D() = default;
-    ~PhysicsSprite3D() override;
-
-    // Null when the model cannot be loaded or the description is null.
-    static PhysicsSprite3D* create(const std::string& modelPath, Physics3DRigidBodyDes* rigidDes,
-                                   const Vec3& translateInPhysics = Vec3::ZERO,
-                                   const Quaternion& rotInPhsyics = Quaternion::ZERO);
-
-    Physics3DObject* getPhysicsObj() const;
-    void setSyncFlag(Physics3DComponent::PhysicsSyncFlag syncFlag);
-    void syncNodeToPhysics();
-    void syncPhysicsToNode();
-
-private:
-    Physics3DComponent* _physicsComponent = nullptr;
 };
 
 } // namespace tavik2d

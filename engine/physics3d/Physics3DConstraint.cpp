@@ -1,7 +1,7 @@
 // The 3D constraints over the library's constraints.
 #include "engine/physics3d/Physics3DConstraint.h"
 
-#include "engine/physics3d/Physics3DObject.h"
+#include "engine/physics3d/Physics3DRigidBody.h"
 #include "engine/physics3d/Physics3DSupport.h"
 
 #include <algorithm>

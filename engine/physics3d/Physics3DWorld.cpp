@@ -6,6 +6,7 @@
 #include "engine/physics3d/Physics3DConstraint.h"
 #include "engine/physics3d/Physics3DDebugDraw.h"
 #include "engine/physics3d/Physics3DObject.h"
+#include "engine/physics3d/Physics3DRigidBody.h"
 #include "engine/physics3d/Physics3DSupport.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>

@@ -15,6 +15,7 @@
 #include "engine/base/NumberCast.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/spine/SkeletonAnimation.h"
+#include "engine/spine/SkeletonRenderer.h"
 #include "engine/studio/Armature.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDataManager.h"

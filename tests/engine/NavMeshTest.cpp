@@ -3,6 +3,8 @@
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/navmesh/NavMesh.h"
+#include "engine/navmesh/NavMeshAgent.h"
+#include "engine/navmesh/NavMeshObstacle.h"
 
 #include <gtest/gtest.h>
 

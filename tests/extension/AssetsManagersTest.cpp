@@ -1,7 +1,11 @@
 // The assets managers against tiny HTTP servers on 127.0.0.1: version checks, the package stored
 // under a safe name, and manifest updates that keep assets inside the storage folder and refuse
 // those whose checksum does not match.
-#include "engine/extension/assets/AssetsManagers.h"
+#include "engine/extension/assets/AssetsManager.h"
+#include "engine/extension/assets/AssetsManagerEx.h"
+#include "engine/extension/assets/EventAssetsManagerEx.h"
+#include "engine/extension/assets/EventListenerAssetsManagerEx.h"
+#include "engine/extension/assets/Manifest.h"
 
 #include "engine/app/Director.h"
 #include "engine/base/AutoreleasePool.h"

@@ -17,8 +17,9 @@
 #include "bridge/tolua/Tolua.h"
 #include "engine/app/Director.h"
 #include "engine/events/Touch.h"
-#include "engine/extension/ScrollViews.h"
-#include "engine/extension/assets/AssetsManagers.h"
+#include "engine/extension/ScrollView.h"
+#include "engine/extension/TableView.h"
+#include "engine/extension/assets/AssetsManager.h"
 
 #include <cstring>
 

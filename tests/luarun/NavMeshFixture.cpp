@@ -8,7 +8,7 @@
 #include "bridge/ScriptHandlerMgr.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/SceneRecordConversions.h"
-#include "engine/navmesh/NavMesh.h"
+#include "engine/navmesh/NavMeshAgent.h"
 
 namespace luarun {
 

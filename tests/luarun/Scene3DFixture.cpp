@@ -8,7 +8,7 @@
 
 #include "bindings/3d/Module3D.h"
 #include "bridge/conversions/ObjectConversions.h"
-#include "engine/3d/Mesh.h"
+#include "engine/3d/Skeleton3D.h"
 #include "engine/3d/Terrain.h"
 #include "engine/app/Director.h"
 #include "engine/platform/Image.h"

@@ -1,5 +1,9 @@
-// The assets managers: version checks, package and asset downloads, manifests and their events.
-#include "engine/extension/assets/AssetsManagers.h"
+// The assets managers and manifests: version checks, package and asset downloads, and the manifests
+// they compare.
+#include "engine/extension/assets/AssetsManager.h"
+#include "engine/extension/assets/AssetsManagerEx.h"
+#include "engine/extension/assets/EventAssetsManagerEx.h"
+#include "engine/extension/assets/Manifest.h"
 
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
@@ -325,53 +329,6 @@ bool Manifest::parseText(const std::string& text) {
     _versionLoaded = !_version.empty();
     _loaded = true;
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Events and listeners
-
-EventAssetsManagerEx::EventAssetsManagerEx(const std::string& eventName, AssetsManagerEx* manager,
-                                           const EventCode& code, float percent, float percentByFile,
-                                           const std::string& assetId, const std::string& message, int curle_code,
-                                           int curlm_code)
-    : EventCustom(eventName), _code(code), _manager(manager), _message(message), _assetId(assetId),
-      _curle_code(curle_code), _curlm_code(curlm_code), _percent(percent), _percentByFile(percentByFile) {
-    if (_manager) _manager->retain();
-}
-
-EventAssetsManagerEx::~EventAssetsManagerEx() {
-    if (_manager) _manager->release();
-}
-
-EventListenerAssetsManagerEx::~EventListenerAssetsManagerEx() {
-    safeRelease(_assetsManager);
-}
-
-EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(
-    AssetsManagerEx* assetsManager, const std::function<void(EventAssetsManagerEx*)>& callback) {
-    return createWith<EventListenerAssetsManagerEx>(
-        [&](EventListenerAssetsManagerEx* l) { return l->init(assetsManager, callback); });
-}
-
-bool EventListenerAssetsManagerEx::init(const AssetsManagerEx* assetsManager,
-                                        const std::function<void(EventAssetsManagerEx*)>& callback) {
-    if (!assetsManager) return false;
-    auto* manager = const_cast<AssetsManagerEx*>(assetsManager);
-    manager->retain();
-    safeRelease(_assetsManager);
-    _assetsManager = manager;
-    _onAssetsManagerExEvent = callback;
-    return EventListenerCustom::init(manager->getEventName(), [this](EventCustom* event) {
-        if (_onAssetsManagerExEvent) _onAssetsManagerExEvent(dynamic_cast<EventAssetsManagerEx*>(event));
-    });
-}
-
-bool EventListenerAssetsManagerEx::checkAvailable() {
-    return EventListenerCustom::checkAvailable() && _assetsManager && _onAssetsManagerExEvent;
-}
-
-EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::clone() {
-    return create(_assetsManager, _onAssetsManagerExEvent);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "engine/physics3d/Physics3DComponent.h"
 #include "engine/physics3d/Physics3DConstraint.h"
 #include "engine/physics3d/Physics3DObject.h"
+#include "engine/physics3d/Physics3DRigidBody.h"
 #include "engine/physics3d/Physics3DShape.h"
 #include "engine/physics3d/Physics3DWorld.h"
 

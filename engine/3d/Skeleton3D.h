@@ -1,0 +1,54 @@
+// The 3D skeleton: the bones of a sprite, and the bones themselves.
+#pragma once
+
+#include "engine/base/CreateFunc.h"
+#include "engine/base/Ref.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tavik2d {
+
+// A bone: a name, and the bones that hang from it.
+class Bone3D : public Ref {
+public:
+    static Bone3D* create(const std::string& name);
+    ~Bone3D() override;
+
+    const std::string& getName() const { return _name; }
+    Bone3D* getParentBone() const { return _parent; }
+    void addChildBone(Bone3D* bone);
+    const std::vector<Bone3D*>& getChildBones() const { return _children; }
+
+protected:
+    std::string _name;
+    Bone3D* _parent = nullptr;          // not retained: the parent keeps its children
+    std::vector<Bone3D*> _children;     // retained
+};
+
+// The bones of a sprite; a bone without a parent is a root.
+class Skeleton3D : public Ref {
+public:
+    TV_CREATE_PLAIN(Skeleton3D)
+    ~Skeleton3D() override;
+
+    ssize_t getBoneCount() const { return static_cast<ssize_t>(_bones.size()); }
+    Bone3D* getBoneByIndex(unsigned int index) const;
+    Bone3D* getBoneByName(const std::string& id) const;
+    ssize_t getRootCount() const { return static_cast<ssize_t>(_roots.size()); }
+    Bone3D* getRootBone(int index) const;
+    // -1 for a bone that is not in the skeleton (null included).
+    int getBoneIndex(Bone3D* bone) const;
+    // A null bone or one already in the skeleton is not added.
+    void addBone(Bone3D* bone);
+    void removeAllBones();
+    // Bone matrices follow from animation data, which the supported format has none of.
+    void updateBoneMatrix() {}
+
+protected:
+    std::vector<Bone3D*> _bones;  // retained
+    std::vector<Bone3D*> _roots;
+};
+
+} // namespace tavik2d
