@@ -51,7 +51,8 @@ public:
     // NO_NEW_VERSION otherwise.
     virtual bool checkUpdate();
     // Checks, then downloads the package in the background; the package's arrival stores the new
-    // version and reports progress 100 and success.
+    // version and reports progress 100 and success. The node's frame update stays as it is.
+    using Node::update;
     virtual void update();
     // Forgets the stored version, so that the next check finds the remote one new.
     void deleteVersion();
