@@ -9,8 +9,6 @@
 
 namespace tavik2d {
 
-class Surface;
-
 // The desktop view. While a Qt application object exists it is a window: a top-level window
 // whose central widget holds a native OpenGL window of the frame size times the zoom factor,
 // with a real GL context (compatibility profile, the context attributes of GLView) and GLEW

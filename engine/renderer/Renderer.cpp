@@ -543,12 +543,8 @@ void Renderer::flush() {
             GL::depthMask(_batchMaterial.depthWrite || (_depthTestForAll && !_batchMaterial.depthTest));
             if (oneRun && size_t(runEnd / 4) <= _quadIndexQuads) {
                 bindIndexBuffer(_quadIndexBuffer);
-                static const size_t chunk = getenv("PERF_CHUNK") ? size_t(atoi(getenv("PERF_CHUNK"))) * 6 : indexCount;
-                for (size_t done = 0; done < indexCount; done += chunk) {
-                if (done) glFlush();
-                glDrawElements(GL_TRIANGLES, GLsizei(std::min(chunk, indexCount - done)), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>((size_t(runFirst / 4) * 6 + done) * sizeof(uint32_t)));
-                }
+                glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(size_t(runFirst / 4) * 6 * sizeof(uint32_t)));
             } else {
                 if (oneRun) {
                     // Past the quads' buffer (it could not grow): the run's indices go as usual.
