@@ -27,7 +27,8 @@ bool busAddressStandIn = false;
 bool busAddressWasSet = false;
 
 // Whether the bus library could find a session bus: an address in the environment, the user
-// bus socket in the runtime folder, or dbus-launch to find or start one for the display.
+// bus socket in the runtime folder, or dbus-launch to find or start one for the display (the
+// library runs it from its own folder, not through PATH).
 bool sessionBusReachable() {
     const char* address = std::getenv(kBusVariable);
     if (address && *address) return true;
@@ -35,15 +36,7 @@ bool sessionBusReachable() {
         struct stat info {};
         if (::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
     }
-    if (::access("/usr/bin/dbus-launch", X_OK) == 0) return true;
-    const char* path = std::getenv("PATH");
-    for (std::string dirs = path ? path : ""; !dirs.empty();) {
-        const size_t colon = dirs.find(':');
-        const std::string dir = dirs.substr(0, colon);
-        dirs = colon == std::string::npos ? std::string() : dirs.substr(colon + 1);
-        if (!dir.empty() && ::access((dir + "/dbus-launch").c_str(), X_OK) == 0) return true;
-    }
-    return false;
+    return ::access("/usr/bin/dbus-launch", X_OK) == 0;
 }
 
 } // namespace
