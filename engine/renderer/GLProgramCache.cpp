@@ -127,7 +127,11 @@ attribute vec4 a_position;
 attribute vec2 a_texCoord;
 varying vec2 v_texCoord;
 void main() {
+#ifdef NO_MVP
+    gl_Position = TV_PMatrix * a_position;
+#else
     gl_Position = TV_MVPMatrix * a_position;
+#endif
     v_texCoord = a_texCoord;
 }
 )";
@@ -183,6 +187,13 @@ const DefaultProgram kDefaults[] = {
 
 static_assert(std::size(kDefaults) <= 32, "the pending defaults are bits of one word");
 
+bool compile(GLProgram* program, const char* vertex, const char* fragment, const char* defines) {
+    if (!program->initWithByteArrays(vertex, fragment, defines) || !hasGLContext()) return false;
+    program->link();
+    program->updateUniforms();
+    return true;
+}
+
 } // namespace
 
 GLProgramCache* GLProgramCache::getInstance() {
@@ -204,12 +215,17 @@ GLProgramCache::GLProgramCache() = default;
 GLProgramCache::~GLProgramCache() {
     if (sharedCache == this) sharedCache = nullptr;
     for (auto& entry : _programs) entry.second->release();
+    safeRelease(_untinted);
 }
 
 void GLProgramCache::loadDefaultGLPrograms() {
     for (size_t index = 0; index < std::size(kDefaults); ++index) {
         if (_programs.count(kDefaults[index].key)) buildDefault(index);
         else _pendingDefaults |= 1u << index;
+    }
+    if (_untinted) {
+        _untinted->reset();
+        compile(_untinted, kTextureVertex, kTextureFragment, "NO_MVP");
     }
 }
 
@@ -219,11 +235,18 @@ GLProgram* GLProgramCache::buildDefault(size_t index) const {
     GLProgram*& program = _programs[entry.key];
     if (program) program->reset();
     else program = new GLProgram();
-    if (program->initWithByteArrays(entry.vertex, entry.fragment, entry.defines) && hasGLContext()) {
-        program->link();
-        program->updateUniforms();
-    }
+    compile(program, entry.vertex, entry.fragment, entry.defines);
+    if (entry.key == GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP) _tinted = program;
     return program;
+}
+
+GLProgram* GLProgramCache::getUntintedVariant(const GLProgram* program) const {
+    if (!program || program != _tinted) return nullptr;
+    if (!_untinted) {
+        _untinted = new GLProgram();
+        compile(_untinted, kTextureVertex, kTextureFragment, "NO_MVP");
+    }
+    return _untinted->isLinked() ? _untinted : nullptr;
 }
 
 void GLProgramCache::reloadDefaultGLPrograms() { loadDefaultGLPrograms(); }
@@ -244,6 +267,7 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
         if (key == kDefaults[index].key) _pendingDefaults &= ~(1u << index);
     const auto found = _programs.find(key);
     if (found != _programs.end() && found->second == program) return;
+    if (found != _programs.end() && found->second == _tinted) _tinted = nullptr;
     if (program) program->retain();
     if (found != _programs.end()) {
         found->second->release();

@@ -33,12 +33,20 @@ public:
     // program removes the key.
     void addGLProgram(GLProgram* program, const std::string& key);
 
+    // What the default sprite program (SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP: the texture
+    // times the vertex colour) draws when every vertex colour is opaque white, drawn without the
+    // colour: the texture alone, one interpolated value less per pixel and per triangle. Null for
+    // any other program, a script's program under that key included, and without a context.
+    GLProgram* getUntintedVariant(const GLProgram* program) const;
+
 private:
     // Compiles the default program of kDefaults' index into the cache.
     GLProgram* buildDefault(size_t index) const;
 
     mutable std::unordered_map<std::string, GLProgram*> _programs;
     mutable uint32_t _pendingDefaults = 0;  // bits of kDefaults' indices still to be compiled
+    mutable const GLProgram* _tinted = nullptr;  // the sprites' default while it is in the cache
+    mutable GLProgram* _untinted = nullptr;      // its variant without the colour, made on first use
 };
 
 } // namespace tavik2d

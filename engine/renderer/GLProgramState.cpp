@@ -151,6 +151,13 @@ void GLProgramState::applyAttributes(bool applyAttribFlags) {
     }
 }
 
+bool GLProgramState::hasOwnInputs() const {
+    if (!_attributes.empty() || !_autoBindings.empty()) return true;
+    for (const UniformValue& uniform : _uniforms)
+        if (uniform.hasValue) return true;
+    return false;
+}
+
 void GLProgramState::applyUniforms() {
     if (!_glprogram) return;
     applyAutoBindings();

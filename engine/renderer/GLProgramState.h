@@ -96,6 +96,10 @@ public:
     void applyAutoBinding(const std::string& uniformName, const std::string& autoBinding);
     const std::unordered_map<std::string, std::string>& getAutoBindings() const { return _autoBindings; }
 
+    // True when the state gives its program anything of its own (a uniform value, an attribute
+    // or an auto binding); a state without is the program with its defaults.
+    bool hasOwnInputs() const;
+
     // The node the auto bindings read (retained: a state outliving its node stays safe).
     Node* getNodeBinding() const { return _nodeBinding; }
     void setNodeBinding(Node* node);

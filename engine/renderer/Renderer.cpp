@@ -9,6 +9,7 @@
 #include "engine/platform/GLContext.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
@@ -111,7 +112,6 @@ Renderer::~Renderer() {
     resetFrame(_pending);
     resetFrame(_running);
     if (_context && _context == currentGLContext()) {
-        if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
         if (_indexBuffer) glDeleteBuffers(1, &_indexBuffer);
         if (_quadIndexBuffer) glDeleteBuffers(1, &_quadIndexBuffer);
         if (_whiteTexture) {
@@ -346,7 +346,7 @@ void Renderer::render() {
 
     _drawing = hasGLContext() && prepareGL();
     _buffersBound = false;
-    _verticesUploaded = false;
+    _quadIndicesChecked = false;
     // Scripts and the window may have changed GL state since the last render.
     if (_drawing) GL::invalidateStateCache();
     GL::vouchForStateCache(_drawing);
@@ -530,9 +530,16 @@ void Renderer::flush() {
         _drawnVertices -= _batchVertices;
     } else if (_drawing && state && state->getGLProgram()) {
         bindBuffers();
-        state->applyGLProgram(Mat4::IDENTITY);
-        state->applyUniforms();
-        if (state->getGLProgram()->isLinked()) {
+        GLProgram* program = oneRun ? untintedProgram(state, runFirst, runEnd) : nullptr;
+        if (program) {
+            program->use();
+            program->setUniformsForBuiltins(Mat4::IDENTITY);
+        } else {
+            program = state->getGLProgram();
+            state->applyGLProgram(Mat4::IDENTITY);
+            state->applyUniforms();
+        }
+        if (program->isLinked()) {
             GL::bindTexture2D(texture);
             if (_alphaBlending) {
                 GL::blendFunc(_batchMaterial.blend.src, _batchMaterial.blend.dst);
@@ -563,16 +570,30 @@ void Renderer::flush() {
     _batchVertices = 0;
 }
 
+GLProgram* Renderer::untintedProgram(const GLProgramState* state, uint32_t first, uint32_t end) const {
+    // Most sprites leave their vertex colour opaque white, and the texture times white is the
+    // texture: the default sprite program's variant without the colour draws the same pixels,
+    // and the rasterizer keeps and interpolates one value less per triangle.
+    if (state->hasOwnInputs()) return nullptr;
+    GLProgram* untinted = GLProgramCache::getInstance()->getUntintedVariant(state->getGLProgram());
+    if (!untinted) return nullptr;
+    const V3F_C4B_T2F* vertices = _running.vertices.data();
+    for (uint32_t i = first; i < end; ++i) {
+        const Color4B& c = vertices[i].colors;
+        if ((c.r & c.g & c.b & c.a) != 255) return nullptr;
+    }
+    return untinted;
+}
+
 bool Renderer::prepareGL() {
     const void* context = currentGLContext();
     if (context != _context) {
         // Names of another context mean nothing here (that context may be gone).
         _context = context;
-        _vertexBuffer = _indexBuffer = _quadIndexBuffer = _whiteTexture = 0;
+        _indexBuffer = _quadIndexBuffer = _whiteTexture = 0;
         _quadIndexQuads = 0;
         GL::invalidateStateCache();
     }
-    if (!_vertexBuffer) glGenBuffers(1, &_vertexBuffer);
     if (!_indexBuffer) glGenBuffers(1, &_indexBuffer);
     if (!_quadIndexBuffer) glGenBuffers(1, &_quadIndexBuffer);
     if (!_whiteTexture) {
@@ -585,25 +606,26 @@ bool Renderer::prepareGL() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
-    return _vertexBuffer && _indexBuffer && _quadIndexBuffer && _whiteTexture;
+    return _indexBuffer && _quadIndexBuffer && _whiteTexture;
 }
 
 void Renderer::bindBuffers() {
     if (_buffersBound) return;
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    // The vertices are read where the frame wrote them (client-side arrays): a buffer object
+    // would hold a second copy of every vertex, made anew each frame.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     _boundIndexBuffer = 0;  // whatever runs between renders may bind buffers of its own
-    if (!_verticesUploaded) {
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_running.vertexCount * sizeof(V3F_C4B_T2F)),
-                     _running.vertices.data(), GL_STREAM_DRAW);
-        _verticesUploaded = true;
+    if (!_quadIndicesChecked) {
+        _quadIndicesChecked = true;
         growQuadIndices(_running.vertexCount / 4);
     }
     bindIndexBuffer(_indexBuffer);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     const GLsizei stride = sizeof(V3F_C4B_T2F);
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
-    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+    const char* vertices = reinterpret_cast<const char*>(_running.vertices.data());
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, vertices);
+    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, vertices + 12);
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, vertices + 16);
     _buffersBound = true;
 }
 

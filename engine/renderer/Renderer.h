@@ -66,6 +66,8 @@
 
 namespace tavik2d {
 
+class GLProgram;
+class GLProgramState;
 class MeshBuffer;
 class MeshCommand;
 class RenderTarget;
@@ -281,6 +283,9 @@ private:
     void flush();
     bool prepareGL();
     void bindBuffers();
+    // The program that draws the running frame's vertices [first, end) as `state` would, without
+    // their colour, when every one is opaque white and the state is the plain default; else null.
+    GLProgram* untintedProgram(const GLProgramState* state, uint32_t first, uint32_t end) const;
     void bindIndexBuffer(unsigned int buffer);
     void growQuadIndices(size_t quads);
     void releaseBuffers();
@@ -331,14 +336,13 @@ private:
 
     // GL objects of the context they were made in.
     const void* _context = nullptr;
-    unsigned int _vertexBuffer = 0;
     unsigned int _indexBuffer = 0;      // a batch's own indices, uploaded with each draw
     unsigned int _quadIndexBuffer = 0;  // quads' indices, written once: 4q+0,1,2,3,2,1 for quad q
     size_t _quadIndexQuads = 0;         // how many quads it holds
     unsigned int _boundIndexBuffer = 0;
     unsigned int _whiteTexture = 0;
     bool _buffersBound = false;
-    bool _verticesUploaded = false;
+    bool _quadIndicesChecked = false;   // this render made sure the quads' indices suffice
 
     unsigned int _drawCalls = 0;
     bool _alphaBlending = true;

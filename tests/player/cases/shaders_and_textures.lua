@@ -87,6 +87,44 @@ T.run(function()
   T.frames(1)
   T.expectAt({{238, 200, RED}}, 3, "alias parameters")
 
+  -- Sprites of one texture drawn together, untinted, tinted and faded: each as its colour says,
+  -- whichever comes first in the batch.
+  for _, order in ipairs({{1, 2, 3}, {2, 3, 1}}) do
+    scene = tv.Scene:create()
+    local made = {}
+    for i = 1, 3 do made[i] = sprite("res/quad.png", 50 + 100 * (i - 1), 50) end
+    made[2]:setColor({r = 0, g = 0, b = 255})
+    made[3]:setOpacity(128)
+    for _, i in ipairs(order) do scene:addChild(made[i]) end
+    T.show(scene)
+    T.expectAt({{58, 42, WHITE, "untinted"}, {42, 58, RED}, {158, 42, BLUE, "tinted"}, {142, 58, BLACK},
+                {258, 42, {128, 128, 128}, "faded"}, {242, 58, {128, 0, 0}}}, 3,
+               "sprites of one texture in one batch, added in the order " .. table.concat(order, ", "))
+  end
+
+  -- The sprites' default program replaced under its name: the sprites made after draw with the
+  -- replacement, untinted ones too; put back, the default draws again.
+  local cache = tv.GLProgramCache:getInstance()
+  local default = cache:getGLProgram("PositionTextureColor_noMVP")
+  local swapped = tv.GLProgram:createWithByteArrays(tintVertex, [[
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    gl_FragColor = texture2D(TV_Texture0, v_texCoord).gbra * v_color;
+}
+]])
+  T.check(swapped ~= nil, "the replacement compiles")
+  cache:addGLProgram(swapped, "PositionTextureColor_noMVP")
+  scene = tv.Scene:create()
+  scene:addChild(sprite("res/quad.png", 50, 50))
+  T.show(scene)
+  T.expectAt({{42, 58, BLUE, "red through the replacement"}, {58, 42, WHITE}}, 3, "the default program replaced")
+  cache:addGLProgram(default, "PositionTextureColor_noMVP")
+  scene = tv.Scene:create()
+  scene:addChild(sprite("res/quad.png", 50, 50))
+  T.show(scene)
+  T.expectAt({{42, 58, RED}, {58, 42, WHITE}}, 3, "the default program put back")
+
   -- Pixel formats: the decoded picture converted to what GL takes for each.
   local image = tv.Image:new()
   T.check(image:initWithImageFile("res/quad.png"), "the picture decodes")
