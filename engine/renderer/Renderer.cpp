@@ -48,14 +48,19 @@ namespace {
 
 // The two triangles of the quad whose four corners start at base, in the order every quad
 // batch draws them (the static quad index buffer and the per-batch runs must agree).
-void writeQuadIndices(uint32_t* out, uint32_t base) {
+template <typename Index>
+void writeQuadIndices(Index* out, Index base) {
     out[0] = base;
-    out[1] = base + 1;
-    out[2] = base + 2;
-    out[3] = base + 3;
-    out[4] = base + 2;
-    out[5] = base + 1;
+    out[1] = Index(base + 1);
+    out[2] = Index(base + 2);
+    out[3] = Index(base + 3);
+    out[4] = Index(base + 2);
+    out[5] = Index(base + 1);
 }
+
+// Runs of quads draw through 16-bit indices, in windows of this many quads (65,536 vertices):
+// the vertices are pointed at from each window's first quad.
+constexpr size_t kQuadWindow = 16384;
 
 // Frames are numbered across all renderers, so a number names one frame of one renderer for good.
 uint64_t lastFrameSerial = 0;
@@ -371,18 +376,43 @@ void Renderer::bindIndexBuffer(unsigned int buffer) {
 }
 
 void Renderer::growQuadIndices(size_t quads) {
+    quads = std::min(quads, kQuadWindow);
     if (quads <= _quadIndexQuads) return;
     // Doubling keeps the rewrites few while a scene grows.
-    const size_t room = std::max<size_t>({quads, _quadIndexQuads * 2, 1024});
-    if (room > std::numeric_limits<uint32_t>::max() / 4) return;
-    std::vector<uint32_t> indices(room * 6);
-    for (uint32_t q = 0, base = 0; q < room; ++q, base += 4) {
-        writeQuadIndices(indices.data() + size_t(q) * 6, base);
-    }
+    const size_t room = std::min(std::max<size_t>({quads, _quadIndexQuads * 2, 1024}), kQuadWindow);
+    std::vector<uint16_t> indices(room * 6);
+    for (size_t q = 0; q < room; ++q) writeQuadIndices(indices.data() + q * 6, uint16_t(q * 4));
     bindIndexBuffer(_quadIndexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                  GL_STATIC_DRAW);
     _quadIndexQuads = room;
+}
+
+void Renderer::pointVertices(size_t first) {
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    const char* vertices = reinterpret_cast<const char*>(_running.vertices.data() + first);
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, vertices);
+    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, vertices + 12);
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, vertices + 16);
+    _pointedVertex = first;
+}
+
+bool Renderer::drawQuadRun(size_t first, size_t end) {
+    if (first >= end) return true;
+    const size_t firstWindow = first - first % kQuadWindow;
+    const size_t needed = end - firstWindow <= kQuadWindow ? end - firstWindow : kQuadWindow;
+    if (needed > _quadIndexQuads) return false;
+    for (size_t q = first; q < end;) {
+        const size_t window = q - q % kQuadWindow;
+        const size_t local = q - window;
+        const size_t count = std::min(end - q, kQuadWindow - local);
+        if (_pointedVertex != window * 4) pointVertices(window * 4);
+        bindIndexBuffer(_quadIndexBuffer);
+        glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(local * 6 * sizeof(uint16_t)));
+        q += count;
+    }
+    return true;
 }
 
 void Renderer::releaseBuffers() {
@@ -548,17 +578,14 @@ void Renderer::flush() {
             }
             GL::depthTest(_batchMaterial.depthTest || _depthTestForAll);
             GL::depthMask(_batchMaterial.depthWrite || (_depthTestForAll && !_batchMaterial.depthTest));
-            if (oneRun && size_t(runEnd / 4) <= _quadIndexQuads) {
-                bindIndexBuffer(_quadIndexBuffer);
-                glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(size_t(runFirst / 4) * 6 * sizeof(uint32_t)));
-            } else {
+            if (!oneRun || !drawQuadRun(runFirst / 4, runEnd / 4)) {
                 if (oneRun) {
-                    // Past the quads' buffer (it could not grow): the run's indices go as usual.
+                    // The quads' buffer is short (it could not grow): the run's indices go as usual.
                     _quadRunFirst = runFirst;
                     _batchVertices -= runEnd - runFirst;
                     closeQuadRun();
                 }
+                if (_pointedVertex != 0) pointVertices(0);
                 bindIndexBuffer(_indexBuffer);
                 glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_batchIndexCount * sizeof(uint32_t)),
                              _batchIndices.data(), GL_STREAM_DRAW);
@@ -621,11 +648,7 @@ void Renderer::bindBuffers() {
     }
     bindIndexBuffer(_indexBuffer);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    const char* vertices = reinterpret_cast<const char*>(_running.vertices.data());
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, vertices);
-    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, vertices + 12);
-    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, vertices + 16);
+    pointVertices(0);
     _buffersBound = true;
 }
 

@@ -283,6 +283,11 @@ private:
     void flush();
     bool prepareGL();
     void bindBuffers();
+    // Points the vertex attributes at the running frame's vertices from `first` on.
+    void pointVertices(size_t first);
+    // Draws the run of whole quads [first, end) (quad numbers) through the quads' index buffer;
+    // false, having drawn nothing, when that buffer is too short for it.
+    bool drawQuadRun(size_t first, size_t end);
     // The program that draws the running frame's vertices [first, end) as `state` would, without
     // their colour, when every one is opaque white and the state is the plain default; else null.
     GLProgram* untintedProgram(const GLProgramState* state, uint32_t first, uint32_t end) const;
@@ -337,8 +342,9 @@ private:
     // GL objects of the context they were made in.
     const void* _context = nullptr;
     unsigned int _indexBuffer = 0;      // a batch's own indices, uploaded with each draw
-    unsigned int _quadIndexBuffer = 0;  // quads' indices, written once: 4q+0,1,2,3,2,1 for quad q
-    size_t _quadIndexQuads = 0;         // how many quads it holds
+    unsigned int _quadIndexBuffer = 0;  // quads' 16-bit indices, written once: 4q+0,1,2,3,2,1 for quad q
+    size_t _quadIndexQuads = 0;         // how many quads it holds (at most one window's)
+    size_t _pointedVertex = 0;          // the vertex the attributes point at while bound
     unsigned int _boundIndexBuffer = 0;
     unsigned int _whiteTexture = 0;
     bool _buffersBound = false;

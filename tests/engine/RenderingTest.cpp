@@ -211,6 +211,33 @@ TEST_F(Rendering, QuadsLandWhereQueuedWhereverTheirCornersStartInTheFrame) {
     EXPECT_EQ(renderer->getDrawCalls(), 1u);
     EXPECT_EQ(pixel(12, 20), greenPixel) << "the last of the run";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // A run past 65,536 vertices (quads are drawn through 16-bit indices, 16,384 quads at a
+    // time): the quads on either side of each such edge and the run's last land where queued,
+    // and so does a triangle queued after the run (its indices count from the frame's start).
+    renderer->clear(Color4F(0, 0, 0, 1));
+    constexpr int kLong = 40000;
+    many.assign(kLong, square(-16, -16, red));
+    const struct {
+        int quad;
+        float x, y;
+        Color4B color;
+        std::array<int, 4> expected;
+    } marks[] = {{16383, 0, 24, blue, bluePixel},   {16384, 8, 24, green, greenPixel},
+                 {32767, 16, 24, blue, bluePixel},  {32768, 0, 16, green, greenPixel},
+                 {kLong - 1, 8, 16, red, redPixel}};
+    for (const auto& mark : marks) many[size_t(mark.quad)] = square(mark.x, mark.y, mark.color);
+    commands = std::vector<QuadCommand>(kLong);
+    for (int i = 0; i < kLong; ++i) {
+        commands[size_t(i)].init(0, 0u, colourProgram(), BlendFunc::DISABLE, &many[size_t(i)], 1, Mat4::IDENTITY);
+        renderer->addCommand(&commands[size_t(i)]);
+    }
+    renderer->addCommand(&triangle);
+    renderer->render();
+    for (const auto& mark : marks)
+        EXPECT_EQ(pixel(int(mark.x) + 4, int(mark.y) + 4), mark.expected) << "quad " << mark.quad;
+    EXPECT_EQ(pixel(25, 25), bluePixel) << "the triangle after the run";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // A custom command's own GL (another program made current) leaves the next batch to bind its
