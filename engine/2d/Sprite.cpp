@@ -57,10 +57,17 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
 }
 
 Sprite::~Sprite() {
-    if (_debugOutline) _debugOutline->release();
-    if (_batchNode) _batchNode->forgetDescendant(this);
-    safeRelease(_spriteFrame);
+    if (_more) {
+        if (_more->debugOutline) _more->debugOutline->release();
+        if (_more->batchNode) _more->batchNode->forgetDescendant(this);
+        safeRelease(_more->spriteFrame);
+    }
     safeRelease(_texture);
+}
+
+Sprite::More& Sprite::more() {
+    if (!_more) _more = std::make_unique<More>();
+    return *_more;
 }
 
 bool Sprite::init() {
@@ -85,7 +92,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _offsetPosition = Vec2::ZERO;
-    _unflippedOffsetPositionFromCenter = Vec2::ZERO;
+    setUnflippedOffset(Vec2::ZERO);
     setGLProgramState(
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     setTexture(texture);
@@ -145,12 +152,11 @@ bool Sprite::initWithPolygon(const PolygonInfo& info) {
 }
 
 void Sprite::setTexture(Texture2D* texture) {
-    if (_batchNode && texture != _batchNode->getTexture()) {
+    if (SpriteBatchNode* batch = batchNode(); batch && texture != batch->getTexture()) {
         log("Sprite: a batched sprite keeps the texture of its batch node");
         return;
     }
     setRetained(_texture, texture);
-    _texCoordsStale = true;
     // Straight-alpha pixels blend differently from premultiplied ones.
     _opacityModifyRGB = !texture || texture->hasPremultipliedAlpha();
     _blendFunc = _opacityModifyRGB ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
@@ -166,7 +172,7 @@ std::string Sprite::getFileName() const {
 void Sprite::setTexture(const std::string& filename) {
     Texture2D* texture = Stage::get()->getTextureCache()->addImage(filename);
     setTexture(texture);
-    _unflippedOffsetPositionFromCenter = Vec2::ZERO;
+    setUnflippedOffset(Vec2::ZERO);
     Rect rect;
     if (texture) rect.size = texture->getContentSize();
     setTextureRect(rect);
@@ -179,33 +185,36 @@ void Sprite::setTextureRect(const Rect& rect) {
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     if (_drawsPolygon) setPolygon(PolygonInfo());
     _rectRotated = rotated;
-    _texCoordsStale = true;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     updateOffsetPosition();
-    if (_batchNode) setDirty(true);
+    if (batchNode()) setDirty(true);
 }
 
 void Sprite::setPolygon(const PolygonInfo& info) {
     const bool empty = info.getVertCount() == 0 && info.getTriaglesCount() == 0 && info.filename.empty() &&
                        info.rect.equals(Rect::ZERO);
     if (empty) {
-        _polygon.reset();
+        if (_more) _more->polygon.reset();
     } else {
-        if (!_polygon) _polygon = std::make_unique<Polygon>();
-        _polygon->info = info;
+        std::unique_ptr<Polygon>& polygon = more().polygon;
+        if (!polygon) polygon = std::make_unique<Polygon>();
+        polygon->info = info;
     }
-    _drawsPolygon = _polygon && _polygon->info.getTriaglesCount() > 0;
+    const Polygon* polygon = this->polygon();
+    _drawsPolygon = polygon && polygon->info.getTriaglesCount() > 0;
 }
 
 const PolygonInfo& Sprite::getPolygonInfo() const {
     static const PolygonInfo none;
-    return _polygon ? _polygon->info : none;
+    const Polygon* polygon = this->polygon();
+    return polygon ? polygon->info : none;
 }
 
 void Sprite::updateOffsetPosition() {
-    float x = _unflippedOffsetPositionFromCenter.x;
-    float y = _unflippedOffsetPositionFromCenter.y;
+    const Vec2 offset = unflippedOffset();
+    float x = offset.x;
+    float y = offset.y;
     if (_flippedX) x = -x;
     if (_flippedY) y = -y;
     _offsetPosition.x = x + (_contentSize.width - _rect.size.width) / 2;
@@ -217,8 +226,8 @@ void Sprite::setSpriteFrame(SpriteFrame* newFrame) {
         log("Sprite: cannot show a null sprite frame");
         return;
     }
-    setRetained(_spriteFrame, newFrame);
-    _unflippedOffsetPositionFromCenter = newFrame->getOffset();
+    setRetained(more().spriteFrame, newFrame);
+    setUnflippedOffset(newFrame->getOffset());
     Texture2D* texture = newFrame->getTexture();
     if (texture != _texture) setTexture(texture);
     setTextureRect(newFrame->getRect(), newFrame->isRotated(), newFrame->getOriginalSize());
@@ -231,19 +240,20 @@ void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
 }
 
 SpriteFrame* Sprite::getSpriteFrame() {
-    if (_spriteFrame) return _spriteFrame;
+    if (_more && _more->spriteFrame) return _more->spriteFrame;
     const float scale = Stage::get()->getContentScaleFactor();
     const Rect& r = _rect;
+    const Vec2 offset = unflippedOffset();
     return SpriteFrame::createWithTexture(
         _texture, Rect(r.origin.x * scale, r.origin.y * scale, r.size.width * scale, r.size.height * scale),
-        _rectRotated, Vec2(_unflippedOffsetPositionFromCenter.x * scale, _unflippedOffsetPositionFromCenter.y * scale),
+        _rectRotated, Vec2(offset.x * scale, offset.y * scale),
         Size(_contentSize.width * scale, _contentSize.height * scale));
 }
 
 bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
     if (!frame) return false;
     return frame->getRect().equals(_rect) && frame->getTexture() == _texture &&
-           frame->getOffset() == _unflippedOffsetPositionFromCenter;
+           frame->getOffset() == unflippedOffset();
 }
 
 void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex) {
@@ -263,34 +273,33 @@ void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, 
 void Sprite::setFlippedX(bool flippedX) {
     if (_flippedX == flippedX) return;
     _flippedX = flippedX;
-    _texCoordsStale = true;
     updateOffsetPosition();
-    if (_batchNode) setDirty(true);
+    if (batchNode()) setDirty(true);
 }
 
 void Sprite::setFlippedY(bool flippedY) {
     if (_flippedY == flippedY) return;
     _flippedY = flippedY;
-    _texCoordsStale = true;
     updateOffsetPosition();
-    if (_batchNode) setDirty(true);
+    if (batchNode()) setDirty(true);
 }
 
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
     // A sprite is on the list of the batch it names and of no other, so that whichever of the two
     // goes first leaves the other no dangling pointer.
-    if (_batchNode != spriteBatchNode) {
-        SpriteBatchNode* previous = _batchNode;
-        _batchNode = spriteBatchNode;
+    if (SpriteBatchNode* previous = batchNode(); previous != spriteBatchNode) {
+        more().batchNode = spriteBatchNode;
         if (previous) previous->forgetDescendant(this);
-        if (_batchNode) _batchNode->keepDescendant(this);
+        if (spriteBatchNode) spriteBatchNode->keepDescendant(this);
     }
-    if (!_batchNode) {
-        _atlasIndex = INDEX_NOT_INITIALIZED;
-        _textureAtlas = nullptr;
-        _dirty = false;
+    if (SpriteBatchNode* batch = batchNode()) {
+        _more->textureAtlas = batch->getTextureAtlas();
     } else {
-        _textureAtlas = _batchNode->getTextureAtlas();
+        if (_more) {
+            _more->atlasIndex = INDEX_NOT_INITIALIZED;
+            _more->textureAtlas = nullptr;
+        }
+        _dirty = false;
     }
 }
 
@@ -301,7 +310,7 @@ void Sprite::setDirtyRecursively(bool value) {
 }
 
 bool Sprite::acceptsBatchedChild(Node* child) const {
-    if (!_batchNode || !child) return true;
+    if (!batchNode() || !child) return true;
     auto* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite) {
         log("Sprite: a batched sprite takes only sprites as children");
@@ -317,33 +326,35 @@ bool Sprite::acceptsBatchedChild(Node* child) const {
 void Sprite::addChild(Node* child, int localZOrder, int tag) {
     if (!acceptsBatchedChild(child)) return;
     Node::addChild(child, localZOrder, tag);
-    if (_batchNode && child && child->getParent() == this) _batchNode->appendChild(static_cast<Sprite*>(child));
+    if (SpriteBatchNode* batch = batchNode(); batch && child && child->getParent() == this)
+        batch->appendChild(static_cast<Sprite*>(child));
 }
 
 void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
     if (!acceptsBatchedChild(child)) return;
     Node::addChild(child, localZOrder, name);
-    if (_batchNode && child && child->getParent() == this) _batchNode->appendChild(static_cast<Sprite*>(child));
+    if (SpriteBatchNode* batch = batchNode(); batch && child && child->getParent() == this)
+        batch->appendChild(static_cast<Sprite*>(child));
 }
 
 void Sprite::removeChild(Node* child, bool cleanup) {
-    if (_batchNode && child && child->getParent() == this)
-        if (auto* sprite = dynamic_cast<Sprite*>(child)) _batchNode->removeSpriteFromAtlas(sprite);
+    if (SpriteBatchNode* batch = batchNode(); batch && child && child->getParent() == this)
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) batch->removeSpriteFromAtlas(sprite);
     Node::removeChild(child, cleanup);
 }
 
 void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
-    if (_batchNode)
+    if (SpriteBatchNode* batch = batchNode())
         for (Node* child : Vector<Node*>(_children))
-            if (auto* sprite = dynamic_cast<Sprite*>(child)) _batchNode->removeSpriteFromAtlas(sprite);
+            if (auto* sprite = dynamic_cast<Sprite*>(child)) batch->removeSpriteFromAtlas(sprite);
     Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 void Sprite::reorderChild(Node* child, int localZOrder) {
     if (!child || child->getParent() != this) return;
-    if (_batchNode && localZOrder == child->getLocalZOrder()) return;
+    if (batchNode() && localZOrder == child->getLocalZOrder()) return;
     Node::reorderChild(child, localZOrder);
-    if (_batchNode) _batchNode->reorderBatch(true);
+    if (SpriteBatchNode* batch = batchNode()) batch->reorderBatch(true);
 }
 
 void Sprite::sortAllChildren() {
@@ -352,10 +363,13 @@ void Sprite::sortAllChildren() {
 
 void Sprite::setVisible(bool visible) {
     Node::setVisible(visible);
-    if (_batchNode) setDirtyRecursively(true);
+    if (batchNode()) setDirtyRecursively(true);
 }
 
 namespace {
+
+// Four floats worked on at once.
+typedef float Lanes __attribute__((vector_size(16)));
 
 // The colour of a sprite's vertices. Premultiplied pixels need the colour premultiplied too, for
 // opacity to fade them (full opacity leaves it as it is).
@@ -375,65 +389,60 @@ Color4B Sprite::vertexColor() const {
     return spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
 }
 
-inline bool Sprite::texCoordsCurrent() const {
-    // Kept from frame to frame: a sprite that moves draws the same part of its texture.
-    const int wide = _texture ? _texture->getPixelsWide() : 0, high = _texture ? _texture->getPixelsHigh() : 0;
-    const Stage* stage = Stage::getIfAny();
-    return !_texCoordsStale && wide == _texCoordsWide && high == _texCoordsHigh && stage &&
-           stage->getContentScaleFactor() == _texCoordsScale;
-}
-
-void Sprite::updateTexCoords() const {
-    const float scale = Stage::get()->getContentScaleFactor();
-    _texCoordsWide = _texture ? _texture->getPixelsWide() : 0;
-    _texCoordsHigh = _texture ? _texture->getPixelsHigh() : 0;
-    _texCoordsScale = scale;
-    _texCoordsStale = false;
-    // Texture rectangles count rows from the image's top, as texture coordinates do.
-    const float wide = _texCoordsWide > 0 ? float(_texCoordsWide) : 1.f;
-    const float high = _texCoordsHigh > 0 ? float(_texCoordsHigh) : 1.f;
-    const float x = _rect.origin.x * scale, y = _rect.origin.y * scale;
-    const float w = _rect.size.width * scale, h = _rect.size.height * scale;
-    Tex2F& tl = _texCoords[0];
-    Tex2F& bl = _texCoords[1];
-    Tex2F& tr = _texCoords[2];
-    Tex2F& br = _texCoords[3];
+inline void Sprite::writeTexCoords(V3F_C4B_T2F_Quad* quad, float scale) const {
+    // Texture rectangles count rows from the image's top, as texture coordinates do. A frame
+    // packed a quarter turn clockwise has the sprite's x running down the sheet, its y to the
+    // right.
+    const int pixelsWide = _texture ? _texture->getPixelsWide() : 0;
+    const int pixelsHigh = _texture ? _texture->getPixelsHigh() : 0;
+    const float wide = pixelsWide > 0 ? float(pixelsWide) : 1.f;
+    const float high = pixelsHigh > 0 ? float(pixelsHigh) : 1.f;
+    // x, y, w, h in pixels; the rectangle's left, right, top and bottom on the sheet over the
+    // sheet's size; then the flips, which swap the sheet's left and right or its top and bottom
+    // depending on how the frame lies.
+    static_assert(sizeof(Rect) == sizeof(Lanes), "origin and size: four floats");
+    Lanes rect;
+    std::memcpy(&rect, &_rect, sizeof rect);
+    rect *= scale;
+    const Lanes sizes = _rectRotated ? __builtin_shufflevector(rect, rect, 3, 2, 3, 2)
+                                     : __builtin_shufflevector(rect, rect, 2, 3, 2, 3);
+    const Lanes ends = rect + sizes;
+    Lanes edges = __builtin_shufflevector(rect, ends, 0, 4, 1, 5) / Lanes{wide, wide, high, high};
+    if (_rectRotated ? _flippedY : _flippedX) edges = __builtin_shufflevector(edges, edges, 1, 0, 2, 3);
+    if (_rectRotated ? _flippedX : _flippedY) edges = __builtin_shufflevector(edges, edges, 0, 1, 3, 2);
+    // The corners tl, bl (first) and tr, br (second).
+    Lanes first, second;
     if (_rectRotated) {
-        // Packed a quarter turn clockwise: the sprite's x runs down the sheet, its y to the right.
-        float left = x / wide, right = (x + h) / wide, top = y / high, bottom = (y + w) / high;
-        if (_flippedX) std::swap(top, bottom);
-        if (_flippedY) std::swap(left, right);
-        bl = {left, top};
-        br = {left, bottom};
-        tl = {right, top};
-        tr = {right, bottom};
+        first = __builtin_shufflevector(edges, edges, 1, 2, 0, 2);
+        second = __builtin_shufflevector(edges, edges, 1, 3, 0, 3);
     } else {
-        float left = x / wide, right = (x + w) / wide, top = y / high, bottom = (y + h) / high;
-        if (_flippedX) std::swap(left, right);
-        if (_flippedY) std::swap(top, bottom);
-        bl = {left, bottom};
-        br = {right, bottom};
-        tl = {left, top};
-        tr = {right, top};
+        first = __builtin_shufflevector(edges, edges, 0, 2, 0, 3);
+        second = __builtin_shufflevector(edges, edges, 1, 2, 1, 3);
     }
+    static_assert(sizeof(Tex2F) == 2 * sizeof(float), "two floats");
+    std::memcpy(static_cast<void*>(&quad->tl.texCoords), &first, sizeof(Tex2F));
+    std::memcpy(static_cast<void*>(&quad->bl.texCoords), reinterpret_cast<const float*>(&first) + 2, sizeof(Tex2F));
+    std::memcpy(static_cast<void*>(&quad->tr.texCoords), &second, sizeof(Tex2F));
+    std::memcpy(static_cast<void*>(&quad->br.texCoords), reinterpret_cast<const float*>(&second) + 2, sizeof(Tex2F));
 }
 
 void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
-    // Most sprites draw with their kept texture coordinates and a colour as it stands.
+    // Most sprites draw with their colour as it stands, the director running.
     const Color4B color(_displayedColor, _displayedOpacity);
-    if (!texCoordsCurrent() || (_opacityModifyRGB && color.a != 255)) {
+    const Stage* stage = Stage::getIfAny();
+    if (!stage || (_opacityModifyRGB && color.a != 255)) {
         fillQuadAfresh(quad, transform);
         return;
     }
-    writeQuad(quad, transform, color);
+    writeQuad(quad, transform, color, stage->getContentScaleFactor());
 }
 
 void Sprite::fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
-    if (!texCoordsCurrent()) updateTexCoords();
-    writeQuad(quad, transform, vertexColor());
+    const float scale = Stage::get()->getContentScaleFactor();
+    writeQuad(quad, transform, vertexColor(), scale);
 }
 
-inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color) const {
+inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color, float scale) const {
     const float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
     const float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
     V3F_C4B_T2F* v = &quad->tl;  // tl, bl, tr, br
@@ -441,11 +450,12 @@ inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Col
         // The corners lie in the node's z = 0 plane: each is the transform's x column times its
         // x plus the y column times its y plus the translation, four lanes at a time (the
         // fourth, meaningless, lands where the colour goes and is written over).
-        typedef float Lanes __attribute__((vector_size(16)));
-        Lanes column[4];
-        std::memcpy(column, transform->m, sizeof column);
-        const Lanes left = column[0] * x1, right = column[0] * x2;
-        const Lanes bottom = column[1] * y1 + column[3], top = column[1] * y2 + column[3];
+        Lanes xColumn, yColumn, translation;
+        std::memcpy(&xColumn, transform->m, sizeof xColumn);
+        std::memcpy(&yColumn, transform->m + 4, sizeof yColumn);
+        std::memcpy(&translation, transform->m + 12, sizeof translation);
+        const Lanes left = xColumn * x1, right = xColumn * x2;
+        const Lanes bottom = yColumn * y1 + translation, top = yColumn * y2 + translation;
         const Lanes corners[4] = {left + top, left + bottom, right + top, right + bottom};
         static_assert(sizeof(Lanes) == offsetof(V3F_C4B_T2F, texCoords), "position and colour: 16 bytes");
         std::memcpy(static_cast<void*>(&v[0]), &corners[0], sizeof(Lanes));
@@ -459,17 +469,14 @@ inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Col
         v[3].vertices = Vec3(x2, y1, 0);
     }
     v[0].colors = color;
-    v[0].texCoords = _texCoords[0];
     v[1].colors = color;
-    v[1].texCoords = _texCoords[1];
     v[2].colors = color;
-    v[2].texCoords = _texCoords[2];
     v[3].colors = color;
-    v[3].texCoords = _texCoords[3];
+    writeTexCoords(quad, scale);
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (!renderer || _batchNode) return;
+    if (!renderer || batchNode()) return;
     if (_drawsPolygon) {
         drawPolygon(renderer, transform);
     } else if (_rect.size.width != 0 && _rect.size.height != 0) {
@@ -482,22 +489,23 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 
 void Sprite::debugDraw(bool on) {
     _debugDraw = on;
-    if (!on && _debugOutline) {
-        _debugOutline->release();
-        _debugOutline = nullptr;
+    if (!on && _more && _more->debugOutline) {
+        _more->debugOutline->release();
+        _more->debugOutline = nullptr;
     }
 }
 
 void Sprite::drawOutline(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (!_debugOutline) {
-        _debugOutline = new DrawNode(1);
-        _debugOutline->init();
+    DrawNode*& outline = more().debugOutline;
+    if (!outline) {
+        outline = new DrawNode(1);
+        outline->init();
     }
-    _debugOutline->clear();
+    outline->clear();
     const Color4F white(1, 1, 1, 1);
     if (_drawsPolygon) {
-        const std::vector<V3F_C4B_T2F>& vertices = _polygon->info.getVertices();
-        const std::vector<unsigned short>& indices = _polygon->info.getIndices();
+        const std::vector<V3F_C4B_T2F>& vertices = _more->polygon->info.getVertices();
+        const std::vector<unsigned short>& indices = _more->polygon->info.getIndices();
         for (size_t i = 0; i + 2 < indices.size(); i += 3) {
             Vec2 corners[3];
             bool inside = true;
@@ -505,25 +513,26 @@ void Sprite::drawOutline(Renderer* renderer, const Mat4& transform, uint32_t fla
                 if (indices[i + k] >= vertices.size()) inside = false;
                 else corners[k] = Vec2(vertices[indices[i + k]].vertices.x, vertices[indices[i + k]].vertices.y);
             }
-            if (inside) _debugOutline->drawPoly(corners, 3, true, white);
+            if (inside) outline->drawPoly(corners, 3, true, white);
         }
     } else {
         const Vec2 from = _offsetPosition;
         const Vec2 to = from + Vec2(_rect.size.width, _rect.size.height);
-        _debugOutline->drawRect(from, to, white);
+        outline->drawRect(from, to, white);
     }
-    _debugOutline->setGlobalZOrder(_globalZOrder);
-    _debugOutline->draw(renderer, transform, flags);
+    outline->setGlobalZOrder(_globalZOrder);
+    outline->draw(renderer, transform, flags);
 }
 
 void Sprite::drawPolygon(Renderer* renderer, const Mat4& transform) {
-    if (setUpPolygon(transform)) renderer->addCommand(&_polygon->command);
+    if (setUpPolygon(transform)) renderer->addCommand(&_more->polygon->command);
 }
 
 bool Sprite::setUpPolygon(const Mat4& transform) {
-    if (!_polygon) return false;
-    const std::vector<V3F_C4B_T2F>& vertices = _polygon->info.getVertices();
-    std::vector<V3F_C4B_T2F>& drawn = _polygon->vertices;
+    Polygon* polygon = this->polygon();
+    if (!polygon) return false;
+    const std::vector<V3F_C4B_T2F>& vertices = polygon->info.getVertices();
+    std::vector<V3F_C4B_T2F>& drawn = polygon->vertices;
     drawn.assign(vertices.begin(), vertices.end());
     const Color4B color = vertexColor();
     for (V3F_C4B_T2F& vertex : drawn) {
@@ -534,9 +543,9 @@ bool Sprite::setUpPolygon(const Mat4& transform) {
     TrianglesCommand::Triangles triangles;
     triangles.verts = drawn.data();
     triangles.vertCount = ssize_t(drawn.size());
-    triangles.indices = _polygon->info.getIndices().data();
-    triangles.indexCount = ssize_t(_polygon->info.getIndices().size());
-    return _polygon->command.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform);
+    triangles.indices = polygon->info.getIndices().data();
+    triangles.indexCount = ssize_t(polygon->info.getIndices().size());
+    return polygon->command.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform);
 }
 
 } // namespace tavik2d

@@ -65,7 +65,6 @@ public:
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
     virtual void setVertexRect(const Rect& rect) {
         _rect = rect;
-        _texCoordsStale = true;
         updateOffsetPosition();
     }
     const Rect& getTextureRect() const { return _rect; }
@@ -88,11 +87,15 @@ public:
 
     // The batch node the sprite is drawn through (not retained), its atlas and place in it.
     virtual void setBatchNode(SpriteBatchNode* spriteBatchNode);
-    virtual SpriteBatchNode* getBatchNode() const { return _batchNode; }
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
-    void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
-    ssize_t getAtlasIndex() const { return _atlasIndex; }
-    void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = atlasIndex; }
+    virtual SpriteBatchNode* getBatchNode() const { return batchNode(); }
+    TextureAtlas* getTextureAtlas() const { return _more ? _more->textureAtlas : nullptr; }
+    void setTextureAtlas(TextureAtlas* textureAtlas) {
+        if (_more || textureAtlas) more().textureAtlas = textureAtlas;
+    }
+    ssize_t getAtlasIndex() const { return _more ? _more->atlasIndex : INDEX_NOT_INITIALIZED; }
+    void setAtlasIndex(ssize_t atlasIndex) {
+        if (_more || atlasIndex != INDEX_NOT_INITIALIZED) more().atlasIndex = atlasIndex;
+    }
     virtual bool isDirty() const { return _dirty; }
     virtual void setDirty(bool dirty) { _dirty = dirty; }
 
@@ -140,14 +143,13 @@ protected:
     void drawPolygon(Renderer* renderer, const Mat4& transform);
     // Sets up the polygon's command; false when it draws nothing.
     bool setUpPolygon(const Mat4& transform);
-    // Whether _texCoords, the texture coordinates of the corners (tl, bl, tr, br), still hold:
-    // they are worked out again when the rectangle, the flips, the texture or its size, or the
-    // content scale changed.
-    bool texCoordsCurrent() const;
-    void updateTexCoords() const;
-    // fillQuad with the texture coordinates worked out again, or the colour premultiplied.
+    // fillQuad with the colour premultiplied, or with the director started first.
     __attribute__((noinline)) void fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const;
-    void writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color) const;
+    void writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color, float contentScale) const;
+    // The texture coordinates of the corners from the rectangle, the flips, the texture's size
+    // and the content scale. Worked out on every draw: a few divisions cost less than the room a
+    // kept copy would take in every sprite.
+    void writeTexCoords(V3F_C4B_T2F_Quad* quad, float contentScale) const;
 
     bool acceptsBatchedChild(Node* child) const;
     // The offset of the drawn rectangle from the content's origin, flips applied.
@@ -157,10 +159,36 @@ protected:
     // Assigns the polygon drawn in place of the quad.
     void setPolygon(const PolygonInfo& info);
 
+    // A polygon in place of the quad, with what drawing it needs.
+    struct Polygon {
+        PolygonInfo info;
+        std::vector<V3F_C4B_T2F> vertices;  // the polygon as drawn: coloured, flipped
+        TrianglesCommand command;
+    };
+    // What few sprites use, made on first use: without it a sprite has no batch node, atlas,
+    // frame, frame offset, outline or polygon.
+    struct More {
+        SpriteBatchNode* batchNode = nullptr;  // not retained
+        TextureAtlas* textureAtlas = nullptr;
+        ssize_t atlasIndex = INDEX_NOT_INITIALIZED;
+        SpriteFrame* spriteFrame = nullptr;      // retained
+        Vec2 unflippedOffsetPositionFromCenter;
+        class DrawNode* debugOutline = nullptr;  // owned; made while the outline shows
+        std::unique_ptr<Polygon> polygon;
+    };
+    More& more();
+    SpriteBatchNode* batchNode() const { return _more ? _more->batchNode : nullptr; }
+    Polygon* polygon() const { return _more ? _more->polygon.get() : nullptr; }
+    Vec2 unflippedOffset() const { return _more ? _more->unflippedOffsetPositionFromCenter : Vec2::ZERO; }
+    // Kept without a record only when it is exactly +0 (a -0 flips to +0 in the offset).
+    void setUnflippedOffset(const Vec2& offset) {
+        if (_more || offset.x != 0 || offset.y != 0 || std::signbit(offset.x) || std::signbit(offset.y))
+            more().unflippedOffsetPositionFromCenter = offset;
+    }
+
     // What a draw reads comes first, together, with the quad command right after it (a draw of
     // many sprites is bound by memory).
     Texture2D* _texture = nullptr;            // retained
-    SpriteBatchNode* _batchNode = nullptr;
     Rect _rect;
     Vec2 _offsetPosition;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
@@ -168,31 +196,11 @@ protected:
     bool _rectRotated = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _drawsPolygon = false;  // _polygon has triangles
-    mutable bool _texCoordsStale = true;
+    bool _drawsPolygon = false;  // the polygon has triangles
     bool _dirty = false;
     bool _debugDraw = false;
-    mutable Tex2F _texCoords[4];      // tl, bl, tr, br
-    // What _texCoords were worked out for, besides the members that mark them stale.
-    mutable int _texCoordsWide = 0;
-    mutable int _texCoordsHigh = 0;
-    mutable float _texCoordsScale = 0;
     QuadCommand _quadCommand;
-
-    SpriteFrame* _spriteFrame = nullptr;      // retained
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    class DrawNode* _debugOutline = nullptr;  // owned; made while the outline shows
-
-    // A polygon in place of the quad, with what drawing it needs; few sprites have one, so it
-    // is made when one is set.
-    struct Polygon {
-        PolygonInfo info;
-        std::vector<V3F_C4B_T2F> vertices;  // the polygon as drawn: coloured, flipped
-        TrianglesCommand command;
-    };
-    std::unique_ptr<Polygon> _polygon;
+    std::unique_ptr<More> _more;
 };
 
 } // namespace tavik2d

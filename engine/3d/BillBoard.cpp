@@ -75,11 +75,12 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     _billboardTransform = facing;
     _quadCommand.setDepthTestEnabled(true);
     _quadCommand.setDepthWriteEnabled(false);
-    if (_polygon) {
-        _polygon->command.setDepthTestEnabled(true);
-        _polygon->command.setDepthWriteEnabled(false);
+    Polygon* polygon = this->polygon();
+    if (polygon) {
+        polygon->command.setDepthTestEnabled(true);
+        polygon->command.setDepthWriteEnabled(false);
     }
-    if (!renderer || _batchNode || !isTranslucent()) {
+    if (!renderer || batchNode() || !isTranslucent()) {
         Sprite::draw(renderer, facing, flags);
         return;
     }
@@ -87,7 +88,7 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     // of its position. The vertices are copied when the command is queued, so they are kept.
     const float distance = (anchor - Vec3(eye.m[12], eye.m[13], eye.m[14])).length();
     if (_drawsPolygon) {
-        if (setUpPolygon(facing)) TranslucentPass::queue(renderer, &_polygon->command, this, true, distance);
+        if (setUpPolygon(facing)) TranslucentPass::queue(renderer, &polygon->command, this, true, distance);
         return;
     }
     if (_rect.size.width == 0 || _rect.size.height == 0) return;

@@ -56,6 +56,12 @@ T.run(function()
       {92, 104, RED}, {108, 104, GREEN}, {92, 96, BLUE}, {108, 96, WHITE}, {100, 111, BLACK}}},
     {"a frame packed turned, flipped", frame(function(s) s:setFlippedX(true) end), {
       {92, 104, GREEN}, {108, 104, RED}, {92, 96, WHITE}}},
+    {"a frame packed turned, upside down", frame(function(s) s:setFlippedY(true) end), {
+      {92, 104, BLUE}, {108, 104, WHITE}, {92, 96, RED}, {108, 96, GREEN}}},
+    {"a frame packed turned, flipped both ways", frame(function(s)
+      s:setFlippedX(true)
+      s:setFlippedY(true)
+    end), {{92, 104, WHITE}, {108, 104, BLUE}, {92, 96, GREEN}, {108, 96, RED}}},
     {"a polygon of the top right quarter", oneSprite(function()
       return tv.Sprite:create(tv.AutoPolygon:generatePolygon("res/quad.png", {x = 16, y = 0, width = 16, height = 16}))
     end), {{94, 94, GREEN}, {106, 106, GREEN}, {89, 100, BLACK}}},
@@ -68,9 +74,8 @@ T.run(function()
     T.expectAt(case[3], 8, case[1])
   end
 
-  -- A sprite changed after it was drawn draws the change in the next frame: what it keeps from
-  -- frame to frame (texture coordinates, colour) follows flips, rectangles, frames, textures,
-  -- colour and opacity.
+  -- A sprite changed after it was drawn draws the change in the next frame: flips, rectangles,
+  -- frames, textures, colour and opacity.
   local changing = tv.Sprite:create("res/quad.png")
   T.show(T.sceneWith(changing, 100, 100))
   local changes = {
