@@ -187,11 +187,11 @@ const DefaultProgram kDefaults[] = {
 
 static_assert(std::size(kDefaults) <= 32, "the pending defaults are bits of one word");
 
-bool compile(GLProgram* program, const char* vertex, const char* fragment, const char* defines) {
-    if (!program->initWithByteArrays(vertex, fragment, defines) || !hasGLContext()) return false;
+// Links the program only with a context to link it in.
+void compile(GLProgram* program, const char* vertex, const char* fragment, const char* defines) {
+    if (!program->initWithByteArrays(vertex, fragment, defines) || !hasGLContext()) return;
     program->link();
     program->updateUniforms();
-    return true;
 }
 
 } // namespace

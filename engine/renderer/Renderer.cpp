@@ -351,7 +351,6 @@ void Renderer::render() {
 
     _drawing = hasGLContext() && prepareGL();
     _buffersBound = false;
-    _quadIndicesChecked = false;
     // Scripts and the window may have changed GL state since the last render.
     if (_drawing) GL::invalidateStateCache();
     GL::vouchForStateCache(_drawing);
@@ -642,10 +641,7 @@ void Renderer::bindBuffers() {
     // would hold a second copy of every vertex, made anew each frame.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     _boundIndexBuffer = 0;  // whatever runs between renders may bind buffers of its own
-    if (!_quadIndicesChecked) {
-        _quadIndicesChecked = true;
-        growQuadIndices(_running.vertexCount / 4);
-    }
+    growQuadIndices(_running.vertexCount / 4);
     bindIndexBuffer(_indexBuffer);
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     pointVertices(0);

@@ -348,7 +348,6 @@ private:
     unsigned int _boundIndexBuffer = 0;
     unsigned int _whiteTexture = 0;
     bool _buffersBound = false;
-    bool _quadIndicesChecked = false;   // this render made sure the quads' indices suffice
 
     unsigned int _drawCalls = 0;
     bool _alphaBlending = true;
