@@ -1,6 +1,6 @@
 -- Sprites in the window: a picture of four coloured quarters placed, scaled, turned and flipped;
 -- a frame packed turned in a sheet; a polygon sprite; a batch node drawing the same pixels as
--- plain sprites.
+-- plain sprites; a scene of 40,000 sprites.
 -- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
 -- res/sheet.plist's frame "wide.png" is 32 x 16 with the same quarters, packed turned in sheet.png.
 local T = require "playertest"
@@ -137,4 +137,21 @@ T.run(function()
   end
   T.check(inked > 1000, "the sprites drew something")
   T.eq(differing, 0, "bytes differing between plain and batched sprites")
+
+  -- A scene of 40,000 sprites of one picture is one run of quads past 65,536 vertices: the
+  -- sprites on either side of each 16,384th and the last land where placed, the rest off the
+  -- window.
+  local crowd = tv.Scene:create()
+  local marks = {[16384] = {40, 40}, [16385] = {100, 40}, [32768] = {160, 40}, [32769] = {220, 40},
+                 [40000] = {280, 40}}
+  for i = 1, 40000 do
+    local sprite = tv.Sprite:create("res/quad.png")
+    local at = marks[i] or {-100, -100}
+    sprite:setPosition(at[1], at[2])
+    crowd:addChild(sprite)
+  end
+  T.show(crowd)
+  for i, at in pairs(marks) do
+    T.expectAt({{at[1] - 8, at[2] + 8, RED}, {at[1] + 8, at[2] - 8, WHITE}}, 8, "sprite " .. i .. " of 40,000")
+  end
 end)
