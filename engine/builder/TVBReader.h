@@ -21,12 +21,7 @@
 
 namespace tavikbuilder {
 
-using tavik2d::Node;
-using tavik2d::Ref;
-using tavik2d::Size;
-using tavik2d::Value;
-using tavik2d::ValueVector;
-using tavik2d::Vector;
+// The engine's names used here come into this namespace with TVBAnimationManager.h.
 
 // The library of node loaders; the stand-in makes its nodes itself, so it only has to exist.
 class NodeLoaderLibrary : public Ref {
