@@ -3,6 +3,13 @@
 simulator, then reads the result the script wrote (see lib/playertest.lua).
 
     run_case.py <simulator> <case.lua> [--size WxH] [--timeout seconds]
+
+A script error logged while the case runs ("[LUA ERROR] ...", such as a check that failed in a
+listener or a call-func, where an error cannot reach the case's body) fails the case even when
+the body passes. A case that provokes errors on purpose names each one it expects, as a line
+    -- player: expects error: <text>
+where <text> is part of the logged line; an error that no such line names still fails the case,
+and so does an expected error that never came.
 """
 import argparse
 import os
@@ -12,6 +19,25 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT_ERROR = "[LUA ERROR]"
+EXPECTS = "-- player: expects error: "
+
+
+def expected_errors(case):
+    """The texts of the errors the case declares it provokes."""
+    with open(case, encoding="utf-8") as f:
+        return [line[len(EXPECTS):].rstrip("\n") for line in f if line.startswith(EXPECTS)]
+
+
+def error_problems(output, expected):
+    """What is wrong with the script errors in the output: each one the case did not declare,
+    and each declared one that was not logged."""
+    errors = [line for line in output.splitlines() if line.startswith(SCRIPT_ERROR)]
+    problems = ["unexpected script error: " + line for line in errors
+                if not any(text in line for text in expected)]
+    problems += ["expected script error not logged: " + text for text in expected
+                 if not any(text in line for line in errors)]
+    return problems
 
 
 def main():
@@ -60,9 +86,12 @@ def main():
             output = (timeout.stdout or b"").decode("utf-8", "replace")
             code = "timeout after %gs" % args.timeout
         text = open(result).read() if os.path.exists(result) else "no result written"
-        if text != "PASS" or code != 0:
+        problems = error_problems(output, expected_errors(args.case))
+        if text != "PASS" or code != 0 or problems:
             sys.stdout.write(output)
-            print("player test failed: %s (exit %s)" % (text, code))
+            for problem in problems:
+                print(problem)
+            print("player test failed: %s (exit %s%s)" % (text, code, ", script errors" if problems else ""))
             return 1
         return 0
 

@@ -11,6 +11,10 @@
 -- The body runs as a coroutine resumed right after a frame was drawn (before it is shown), so
 -- pixels read there are what that frame drew; whatever the body changes shows from the next
 -- frame on. A body that returns passes, an error fails the test; either ends the player.
+-- A script error logged while the case runs fails it as well (run_case.py reads the log), so a
+-- check inside a listener, a call-func or any other callback fails the case although its error
+-- never reaches the body. A case that provokes script errors on purpose names each one with a
+-- line "-- player: expects error: <part of the logged line>".
 local playertest = {}
 
 local director = tv.Director:getInstance()
