@@ -1,6 +1,7 @@
 // The simulator's Qt application object and the process settings it depends on.
 #include "shell/SimulatorApplication.h"
 
+#include "engine/base/Log.h"
 #include "engine/platform/GLSurfaceFormat.h"
 #include "engine/platform/GLViewImpl.h"
 #include "shell/AppDelegate.h"
@@ -39,9 +40,16 @@ bool sessionBusReachable() {
     return ::access("/usr/bin/dbus-launch", X_OK) == 0;
 }
 
+// Qt's warnings go where the engine's lines go: to the terminal only when the console is on.
+void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    tavik2d::log("%s", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg) std::abort();
+}
+
 } // namespace
 
 std::unique_ptr<QApplication> createSimulatorApplication() {
+    qInstallMessageHandler(logQtMessage);
 #ifdef __GLIBC__
     // The GL driver builds each frame's commands in blocks it allocates and frees again once
     // the frame is drawn (a software rasterizer: tens of megabytes a frame when the texture

@@ -249,6 +249,18 @@ void SimulatorWin::readConfigJson(ProjectConfig& target) {
     target.setEntry(reader->getEntry());
 }
 
+void SimulatorWin::holdLogUntilConsole() {
+    // Whether the log may reach the terminal is known only once the configuration is read:
+    // until then lines wait (openConsole shows or drops them), Qt's own warnings included.
+    tavik2d::setLogSink([this](const std::string& line) { earlyLog.push_back(line); });
+}
+
+void SimulatorWin::releaseHeldLog() {
+    tavik2d::setLogSink(nullptr);
+    for (const std::string& line : earlyLog) std::fprintf(stderr, "%s\n", line.c_str());
+    earlyLog.clear();
+}
+
 void SimulatorWin::openConsole() {
     // The process's terminal is the console: with the console off, the log stays out of it,
     // the lines held back since start-up included.
@@ -274,8 +286,11 @@ void SimulatorWin::openDebugLog() {
 void SimulatorWin::prepareFileSearch() {
     const std::string workdir = project.getWorkdir();
     FileUtils* files = FileUtils::getInstance();
-    if (!workdir.empty() && ::chdir(workdir.c_str()) != 0)
-        tavik2d::log("SimulatorWin: cannot enter the project folder %s: %s", workdir.c_str(), std::strerror(errno));
+    missingProject.clear();
+    if (!workdir.empty() && ::chdir(workdir.c_str()) != 0) {
+        missingProject = std::strerror(errno);
+        tavik2d::log("SimulatorWin: cannot enter the project folder %s: %s", workdir.c_str(), missingProject.c_str());
+    }
     files->setDefaultResourceRootPath(workdir);
     files->setWritablePath(project.getResolvedWritablePath());
 }
@@ -322,13 +337,11 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
         tavik2d::log("SimulatorWin: no Qt application object to open the window with");
         return false;
     }
-    // Whether the log may reach the terminal is known only once the configuration is read:
-    // until then lines wait (openConsole shows or drops them).
-    earlyLog.clear();
-    tavik2d::setLogSink([this](const std::string& line) { earlyLog.push_back(line); });
+    holdLogUntilConsole();
     arguments = args;
     std::string why;
     if (!withAbsoluteProjectFolders(arguments, why)) {
+        releaseHeldLog();
         std::fprintf(stderr, "%s\n", why.c_str());
         return false;
     }
@@ -389,6 +402,12 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     buildMenus();
     FileUtils::getInstance()->setPopupNotify(false);
     project.dump();
+    // A misspelled project folder gives an empty window: the reason is the last line before it
+    // shows, not one among the start-up lines, and the title says it too.
+    if (!missingProject.empty())
+        tavik2d::log("SimulatorWin: cannot open the project folder %s (%s); the window stays empty (File > Open "
+                     "Project opens another)",
+                     project.getWorkdir().c_str(), missingProject.c_str());
     installWindowProcedure();
     updateWindowTitle();
     installTestHooks(this);
@@ -405,7 +424,10 @@ void SimulatorWin::applyWindowZoom(float scale) {
 }
 
 void SimulatorWin::updateWindowTitle() {
-    if (window) window->setWindowTitle(QString::fromStdString(windowTitle(translated("Simulator"), project.getScale())));
+    if (!window) return;
+    std::string title = windowTitle(translated("Simulator"), project.getScale());
+    if (!missingProject.empty()) title += " - " + translated("no project folder") + " " + project.getWorkdir();
+    window->setWindowTitle(QString::fromStdString(title));
 }
 
 void SimulatorWin::showAboutDialog() {

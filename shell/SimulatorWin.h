@@ -80,6 +80,10 @@ public:
     void handleDroppedPath(const std::string& path);
     // The modal About dialog over the window.
     void showAboutDialog();
+    // Keeps log lines back until start-up knows whether the console is on.
+    void holdLogUntilConsole();
+    // Shows what was kept back on the standard error stream, for a start that ends early.
+    void releaseHeldLog();
 
     // --- Window procedure -------------------------------------------------------------------
     // Puts the shell's handler in front of the window's own and opens the copy-data channel.
@@ -123,6 +127,8 @@ private:
     QPointer<QWidget> window;
     AppDelegate* appDelegate = nullptr;
     FILE* debugLog = nullptr;
+    // Why the project folder could not be entered ("" when it was): the window says so.
+    std::string missingProject;
 
     std::vector<std::string> arguments;
     std::vector<std::string> earlyLog;  // lines logged before the console was set up

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The simulator starts in the caller's folder: relative project folders mean what was typed.
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" run
 cmake -S "$root" -B "$root/build-run" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_SANITIZE=OFF -DSIM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build-run" -j "${JOBS:-$(nproc)}" --target simulator
 exec "$root/build-run/shell/main/simulator" "$@"

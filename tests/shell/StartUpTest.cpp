@@ -117,6 +117,26 @@ TEST(StartUp, AProjectWithoutAMainScriptIsReportedAndKeepsRunning) {
     EXPECT_EQ(simulator.reports().size(), 1u) << output;
 }
 
+TEST(StartUp, AMissingProjectFolderIsSaidLastBeforeTheWindowAndInItsTitle) {
+    TestProject scratch(480, 320, "");
+    const std::string missing = scratch.dir() + "/misspelled";
+    SimulatorProcess simulator(scratch, {"-workdir", missing}, kReportThenExit);
+    const Exit exit = simulator.wait();
+    const std::string output = simulator.output();
+    EXPECT_EQ(exit.code, 0) << output;
+    const std::string said = "SimulatorWin: cannot open the project folder " + missing +
+                             "/ (No such file or directory); the window stays empty (File > Open Project opens another)";
+    // After the configuration's dump: the last of the start-up lines, before the game's own.
+    const size_t dump = output.find("    add searching path:");
+    const size_t line = output.find(said);
+    ASSERT_NE(line, std::string::npos) << output;
+    EXPECT_GT(line, dump) << output;
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 1u) << output;
+    EXPECT_EQ(reports[0]["title"].toString().toStdString(),
+              "Tavik Simulator (100%) - no project folder " + missing + "/");
+}
+
 TEST(StartUp, WithoutAProjectOpensTheBundledSample) {
     TestProject scratch(480, 320, "");
     SimulatorProcess simulator(scratch, {}, kReportThenExit);
@@ -162,19 +182,24 @@ TEST(StartUp, AnAbsoluteProjectFolderFollowedByOptionsRunsThatProject) {
 }
 
 TEST(StartUp, TheConsoleSettingHoldsForLinesLoggedBeforeItIsKnown) {
-    // A malformed config.json is reported while it is read, before the console is set up.
+    // A malformed config.json is reported while it is read, before the console is set up; Qt
+    // warns about a runtime folder others may read while the application object is made.
     TestProject project(480, 320, "release_print('script line')");
     project.write("config.json", "{ not json");
+    const std::string runtime = project.scratchFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms(0755));
     const struct {
         const char* console;
         bool shown;
     } cases[] = {{"enable", true}, {"disable", false}};
     for (const auto& c : cases) {
-        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-console", c.console}, kReportThenExit);
+        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-console", c.console}, kReportThenExit,
+                                   {{"XDG_RUNTIME_DIR", runtime}});
         ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
         const std::string output = simulator.output();
         EXPECT_EQ(output.find("read json file " + project.dir() + "/config.json failed") != std::string::npos, c.shown)
             << c.console << ":\n" << output;
+        EXPECT_EQ(output.find("QStandardPaths:") != std::string::npos, c.shown) << c.console << ":\n" << output;
         EXPECT_EQ(hasLine(output, "[LUA-print] script line"), c.shown) << c.console << ":\n" << output;
         EXPECT_EQ(simulator.reports().size(), 1u) << output;
     }

@@ -3,17 +3,21 @@
 
 #include "engine/base/Log.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QSpacerItem>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -70,6 +74,14 @@ int PlayerMessageBoxServiceQt::showMessageBox(const std::string& title, const st
         box.setIcon(QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok);
         break;
+    }
+    // A message box sizes itself by its text, and the window manager elides a longer title
+    // ("Open …Error"): the box is made wide enough for its title, its frame's buttons included.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font("QWorkspaceTitleBar")).horizontalAdvance(box.windowTitle());
+        const int wanted = titleWidth + 160;
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
+                      1, grid->columnCount());
     }
     box.exec();
 
