@@ -157,16 +157,25 @@ QOpenGLContext* takePreparedContext(const QSurfaceFormat& format, QScreen* scree
 // inside the main window. Frames go straight to its back buffer and swap; nothing composes them
 // again (a GL widget would draw into a framebuffer object, then the window system would clear
 // the window and draw that texture again, waiting for GL to finish, every frame).
+//
+// The keyboard stays with the main window: a click on the GL window does not ask the window
+// system to hand the keyboard to it. Asked (as an embedded window otherwise is on each click), the
+// window system would take the keyboard from a text field shown over the game after the click
+// that opened it, and a window manager that gives the keyboard back to the main window on the
+// next click would leave it there, where no key reached the game. The main window hands the keys
+// it holds for the game on to this window instead (SurfaceHost).
 class SurfaceWindow : public QWindow {
 public:
     GLViewImpl* view = nullptr;
     QOpenGLContext* context = nullptr;
+    QPointer<QWidget> host;  // the game's area, which holds the keyboard for it
     bool imeOpen = false;
     bool shown = false;  // a frame was swapped in: the back buffer holds it
 
     SurfaceWindow() {
         setSurfaceType(QSurface::OpenGLSurface);
         setFormat(windowFormat());
+        setFlag(Qt::WindowDoesNotAcceptFocus);
     }
 
     // The context comes with the native window (or was prepared before it), GLEW with the
@@ -224,7 +233,16 @@ protected:
         }
     }
 
-    void mousePressEvent(QMouseEvent* event) override { mouse(kMouseDown, event); }
+    void mousePressEvent(QMouseEvent* event) override {
+        // A click on the game gives it the keyboard (a text field shown over it has closed on
+        // the press already).
+        if (host) {
+            if (!host->isActiveWindow()) host->activateWindow();
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !host->isAncestorOf(focus)) host->setFocus(Qt::MouseFocusReason);
+        }
+        mouse(kMouseDown, event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override { mouse(kMouseUp, event); }
     void mouseMoveEvent(QMouseEvent* event) override { mouse(kMouseMove, event); }
     void wheelEvent(QWheelEvent* event) override {
@@ -262,7 +280,8 @@ private:
 // the parent of what the player shows over the game (its text fields).
 class SurfaceHost : public QWidget {
 public:
-    explicit SurfaceHost(SurfaceWindow* surface) {
+    explicit SurfaceHost(SurfaceWindow* surface) : surface(surface) {
+        surface->host = this;
         // Native from the start, so that the GL window is a child of this area's own window and
         // the text fields shown over it (native too) stack above it, in one parent.
         setAttribute(Qt::WA_NativeWindow);
@@ -271,13 +290,34 @@ public:
         container->setFocusPolicy(Qt::StrongFocus);
         setFocusProxy(container);
         setMouseTracking(true);
+        container->installEventFilter(this);
     }
     QWidget* container = nullptr;
+    QPointer<SurfaceWindow> surface;
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         container->setGeometry(rect());
+    }
+
+    // The container holds the keyboard for the game whenever no text field over it does, and
+    // hands its keys and composed text on to the GL window. Focused, it would ask the GL window
+    // to take the keyboard, which that window does not.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != container || !surface) return QWidget::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::InputMethodQuery:
+            QCoreApplication::sendEvent(surface, event);
+            return true;
+        case QEvent::FocusIn:
+            return true;
+        default:
+            return QWidget::eventFilter(watched, event);
+        }
     }
 };
 
@@ -502,8 +542,8 @@ void GLViewImpl::setIMEKeyboardState(bool open) {
     SurfaceWindow* surface = _surface->surface;
     if (!surface) return;
     surface->imeOpen = open;
-    // The input method asks the window again.
-    if (QGuiApplication::focusWindow() == surface) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    // The input method asks again, of the main window that holds the keyboard for the game.
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }
 
 void GLViewImpl::onTypedKey(int qtKey, const std::string& text) {

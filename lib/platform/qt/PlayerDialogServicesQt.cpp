@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QSpacerItem>
@@ -197,6 +198,7 @@ PlayerEditBoxServiceQt::PlayerEditBoxServiceQt(QWidget* parent)
 }
 
 PlayerEditBoxServiceQt::~PlayerEditBoxServiceQt() {
+    if (_editing) qApp->removeEventFilter(this);
     _editing = nullptr;
     delete _singleLine;
     delete _multiLine;
@@ -208,8 +210,17 @@ void PlayerEditBoxServiceQt::setEditHandlers(TextChangedHandler changed, Editing
 }
 
 bool PlayerEditBoxServiceQt::eventFilter(QObject* watched, QEvent* event) {
-    // The user clicked or tabbed elsewhere in the window; another window coming to the front
-    // leaves the editing as it is.
+    // A press of the mouse anywhere but on the field (the game's view included, which does not
+    // take the keyboard from it) ends the editing; the press goes on to where it was made. A
+    // popup of the field's own (its context menu) leaves it open.
+    if (event->type() == QEvent::MouseButtonPress && _editing && !QApplication::activePopupWidget()) {
+        const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+        const QRect field(_editing->mapToGlobal(QPoint(0, 0)), _editing->size());
+        if (!field.contains(at.toPoint())) finish(false);
+        return false;
+    }
+    // The user tabbed elsewhere in the window; another window coming to the front leaves the
+    // editing as it is.
     if (event->type() == QEvent::FocusOut && _editing && watched == _editing) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) finish(false);
@@ -243,13 +254,18 @@ void PlayerEditBoxServiceQt::show(QWidget* edit, const tavik2d::Rect& rect) {
     _editing = edit;
     edit->show();
     edit->raise();
-    edit->setFocus();
+    // The keyboard comes to the field from wherever it is in the window.
+    if (QWidget* window = edit->window(); window && !window->isActiveWindow()) window->activateWindow();
+    edit->setFocus(Qt::OtherFocusReason);
+    // Presses anywhere are watched while the field is edited.
+    qApp->installEventFilter(this);
 }
 
 void PlayerEditBoxServiceQt::finish(bool returned) {
     QWidget* edit = _editing;
     if (!edit) return;
     _editing = nullptr;
+    qApp->removeEventFilter(this);
     const std::string text =
         edit == _singleLine ? toUtf8(_singleLine->text()) : toUtf8(_multiLine->toPlainText());
     edit->hide();

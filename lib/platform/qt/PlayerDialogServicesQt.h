@@ -56,8 +56,8 @@ QStringList toQtNameFilters(const std::vector<FileDialogFilter>& filters);
 
 // A single-line and a multi-line text field, children of the view they are shown over, hidden
 // until shown. A shown field is edited until Return (single line; reported as confirmed),
-// Escape, until it loses the keyboard or until hide; then it hides and the keyboard goes back to
-// the view.
+// Escape, a press of the mouse anywhere else, until it loses the keyboard or until hide; then it
+// hides and the keyboard goes back to the view.
 class PlayerEditBoxServiceQt : public QObject, public PlayerEditBoxServiceProtocol {
 public:
     explicit PlayerEditBoxServiceQt(QWidget* parent);
@@ -83,7 +83,8 @@ public:
     QPlainTextEdit* getMultiLineEdit() const { return _multiLine; }
 
 protected:
-    // A shown field ends its editing when it loses the keyboard or hears Escape.
+    // A shown field ends its editing when it loses the keyboard, hears Escape or a press of the
+    // mouse lands elsewhere.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

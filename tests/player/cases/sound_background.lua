@@ -4,28 +4,9 @@
 -- effects and the experimental engine's sounds that the game had paused itself stay paused.
 local T = require "playertest"
 
-local function run(command)
-  local pipe = assert(io.popen(command .. " 2>/dev/null"))
-  local output = pipe:read("*a")
-  pipe:close()
-  return output
-end
-
--- A window manager on the display (unless one runs already), for as long as this player runs.
-local function startWindowManager()
-  if run("xprop -root _NET_SUPPORTING_WM_CHECK"):find("window id") then return end
-  local stat = assert(io.open("/proc/self/stat"))
-  local pid = stat:read("*l"):match("^(%d+)")
-  stat:close()
-  os.execute("(openbox --sm-disable >/dev/null 2>&1 & wm=$!; while kill -0 " .. pid ..
-             " 2>/dev/null; do sleep 0.5; done; kill $wm) >/dev/null 2>&1 &")
-  T.waitUntil(function() return run("xprop -root _NET_SUPPORTING_WM_CHECK"):find("window id") end,
-              "the window manager", 600)
-end
-
 T.run(function()
   T.show(tv.Scene:create())
-  startWindowManager()
+  T.windowManager()
   local audio = tv.SimpleAudioEngine:getInstance()
   local Audio = tvexp.AudioEngine
   local tones = {music = 440, effect = 660, pausedEffect = 880, sound = 1100, pausedSound = 1320}

@@ -303,18 +303,28 @@ function playertest.window()
   local listener = tv.EventListenerMouse:create()
   listener:registerScriptHandler(function(event) seen = event:getLocation() end, 50 --[[mouse moved]])
   director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
-  local sx, sy = playertest.screenPoint(cx, cy)
-  -- Two moves: a move to where the pointer already is would report nothing.
-  shell(string.format("xdotool mousemove %d %d mousemove %d %d", sx + 3, sy + 3, sx, sy))
   -- Within the design points that one screen pixel covers.
   local view = director:getOpenGLView()
-  local tolerance = math.max(1, 1 / (math.min(view:getScaleX(), view:getScaleY()) * view:getFrameZoomFactor()))
+  local scale = math.min(view:getScaleX(), view:getScaleY()) * view:getFrameZoomFactor()
+  local tolerance = math.max(1, 1 / scale)
   local function arrived()
     return seen and math.abs(seen.x - cx) <= tolerance and math.abs(seen.y - cy) <= tolerance
   end
-  for _ = 1, 120 do
-    if arrived() then break end
-    playertest.frames(1)
+  local sx, sy
+  -- A window manager's frame can put the window's pixels off where the geometry tells: the
+  -- first move finds out by how much, the second checks the correction.
+  for attempt = 1, 2 do
+    seen = nil
+    sx, sy = playertest.screenPoint(cx, cy)
+    -- Two moves: a move to where the pointer already is would report nothing.
+    shell(string.format("xdotool mousemove %d %d mousemove %d %d", sx + 3, sy + 3, sx, sy))
+    for _ = 1, 120 do
+      if arrived() then break end
+      playertest.frames(1)
+    end
+    if arrived() or not seen or attempt == 2 then break end
+    window.left = window.left - math.floor((seen.x - cx) * scale + 0.5)
+    window.top = window.top + math.floor((seen.y - cy) * scale + 0.5)
   end
   director:getEventDispatcher():removeEventListener(listener)
   if not arrived() then
@@ -322,6 +332,21 @@ function playertest.window()
                         sx, sy, cx, cy, seen and string.format("(%g, %g)", seen.x, seen.y) or "no move"), 2)
   end
   return window
+end
+
+-- Starts a window manager (openbox) on the display unless one runs already, for as long as this
+-- player runs, and waits until it manages windows.
+function playertest.windowManager()
+  local function managed()
+    return shell("xprop -root _NET_SUPPORTING_WM_CHECK || true"):find("window id") ~= nil
+  end
+  if managed() then return end
+  local stat = assert(io.open("/proc/self/stat"))
+  local pid = stat:read("*l"):match("^(%d+)")
+  stat:close()
+  os.execute("(openbox --sm-disable >/dev/null 2>&1 & wm=$!; while kill -0 " .. pid ..
+             " 2>/dev/null; do sleep 0.5; done; kill $wm) >/dev/null 2>&1 &")
+  playertest.waitUntil(managed, "the window manager", 600)
 end
 
 -- The screen point that shows the design point (x, y).
@@ -338,6 +363,9 @@ end
 
 -- A left click at the design point.
 function playertest.click(x, y) pointer("click 1", x, y) end
+-- A left click at the design point whose press and release follow each other with no pause
+-- (a click pauses between them).
+function playertest.quickClick(x, y) pointer("mousedown 1 mouseup 1", x, y) end
 -- The left button goes down at, moves to, or comes up at the design point.
 function playertest.press(x, y) pointer("mousedown 1", x, y) end
 function playertest.moveTo(x, y) pointer("", x, y) end
