@@ -24,6 +24,12 @@ rapidjson::Document& parseJson(rapidjson::Document& document, const std::string&
 // The same for a text that ends at its first zero byte.
 rapidjson::Document& parseJson(rapidjson::Document& document, const char* text);
 
+// Parses the text into the document, every array or object nested deeper than the limit read as
+// null, so a file whose readers stop at a depth of their own loads whole up to there. A text that
+// is not JSON fails with its parse error, as parseJson does.
+rapidjson::Document& parseJsonCutDeep(rapidjson::Document& document, const std::string& text,
+                                      size_t limit = kMaxJsonDepth);
+
 // The member of that name when the value is an object that has one; else null.
 inline const rapidjson::Value* jsonMember(const rapidjson::Value& object, const char* name) {
     if (!object.IsObject()) return nullptr;

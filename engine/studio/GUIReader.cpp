@@ -129,7 +129,7 @@ tavik2d::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
         return nullptr;
     }
     rapidjson::Document document;
-    tavik2d::parseJson(document, text.c_str());
+    tavik2d::parseJsonCutDeep(document, text);
     if (document.HasParseError() || !document.IsObject()) {
         tavik2d::log("GUIReader: %s is not a UI file", fileName);
         return nullptr;

@@ -827,7 +827,7 @@ Node* NodeReader::readNodeFile(const std::string& path) {
 
 Node* NodeReader::readNodeContent(const std::string& content, const std::string& path) {
     rapidjson::Document json;
-    parseJson(json, content);
+    parseJsonCutDeep(json, content);
     if (json.HasParseError() || !json.IsObject()) {
         log("NodeReader: %s is not a node file", path.empty() ? "the content" : path.c_str());
         return nullptr;
@@ -869,7 +869,7 @@ Node* NodeReader::makeNested(const Json& props, int depth) {
     ++_nestedReads;
     const std::string content = FileUtils::getInstance()->getStringFromFile(file);
     rapidjson::Document json;
-    parseJson(json, content);
+    parseJsonCutDeep(json, content);
     if (content.empty() || json.HasParseError() || !json.IsObject()) {
         log("NodeReader: cannot read the node file %s", file.c_str());
         return Node::create();

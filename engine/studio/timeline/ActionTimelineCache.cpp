@@ -205,7 +205,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
                                                                     const std::string& content) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     rapidjson::Document json;
-    tavik2d::parseJson(json, content.c_str());
+    tavik2d::parseJsonCutDeep(json, content);
     if (json.HasParseError() || !json.IsObject()) {
         tavik2d::log("ActionTimelineCache: %s is not a timeline file", fileName.c_str());
         return nullptr;

@@ -6,6 +6,7 @@
 #include "engine/studio/timeline/ActionTimeline.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace tavikstudio {
 namespace timeline {
@@ -37,7 +38,8 @@ void Timeline::insertFrame(Frame* frame, int index) {
 
 void Timeline::removeFrame(Frame* frame) {
     if (!frame || !_frames.contains(frame)) return;
-    if (_currentKeyFrame == frame) _currentKeyFrame = nullptr;
+    _currentKeyFrames.erase(std::remove(_currentKeyFrames.begin(), _currentKeyFrames.end(), frame),
+                            _currentKeyFrames.end());
     frame->setTimeline(nullptr);
     _frames.eraseObject(frame);
 }
@@ -47,10 +49,11 @@ void Timeline::setNode(tavik2d::Node* node) {
     for (Frame* frame : _frames) frame->setNode(node);
 }
 
-Frame* Timeline::keyFrameAt(int frameIndex, Frame** next) const {
+Frame* Timeline::keyFrameAt(int frameIndex, const std::type_info& kind, Frame** next) const {
     Frame* found = nullptr;
     *next = nullptr;
     for (Frame* frame : _frames) {
+        if (typeid(*frame) != kind) continue;
         if (static_cast<long long>(frame->getFrameIndex()) <= frameIndex) {
             if (!found || frame->getFrameIndex() >= found->getFrameIndex()) found = frame;
         } else if (!*next || frame->getFrameIndex() < (*next)->getFrameIndex()) {
@@ -62,31 +65,50 @@ Frame* Timeline::keyFrameAt(int frameIndex, Frame** next) const {
 
 void Timeline::reach(int frameIndex, bool sendEvents) {
     if (_frames.empty()) return;
-    Frame* next = nullptr;
-    Frame* key = keyFrameAt(frameIndex, &next);
-    if (!key) return;
     // Kept alive: an event listener may change the track.
     retain();
+    // A track may hold frames of several kinds (a position, an event, an alpha...): each kind
+    // tweens between its own key frames, so an event between two positions does not stop the move.
+    std::vector<const std::type_info*> kinds;
+    for (Frame* frame : _frames) {
+        const std::type_info* kind = &typeid(*frame);
+        if (std::find_if(kinds.begin(), kinds.end(), [&](const std::type_info* k) { return *k == *kind; }) ==
+            kinds.end()) {
+            kinds.push_back(kind);
+        }
+    }
+    for (const std::type_info* kind : kinds) reachKind(frameIndex, *kind, sendEvents);
+    release();
+}
+
+void Timeline::reachKind(int frameIndex, const std::type_info& kind, bool sendEvents) {
+    Frame* next = nullptr;
+    Frame* key = keyFrameAt(frameIndex, kind, &next);
+    if (!key) return;
     key->retain();
     if (next) next->retain();
-    if (key != _currentKeyFrame) {
-        _currentKeyFrame = key;
+    auto current = std::find_if(_currentKeyFrames.begin(), _currentKeyFrames.end(),
+                                [&](Frame* frame) { return typeid(*frame) == kind; });
+    if (current == _currentKeyFrames.end() || *current != key) {
+        if (current == _currentKeyFrames.end()) _currentKeyFrames.push_back(key);
+        else *current = key;
         if (sendEvents || !dynamic_cast<EventFrame*>(key)) key->onEnter(next, frameIndex);
     } else {
         // Frames added or taken out since the key was reached change what it tweens toward.
         key->setNextFrame(next);
     }
-    if (next && _currentKeyFrame == key) {
+    // Entering the key may have changed the track (an event listener): tween only a key that is
+    // still current.
+    if (next && std::find(_currentKeyFrames.begin(), _currentKeyFrames.end(), key) != _currentKeyFrames.end()) {
         const float span = static_cast<float>(next->getFrameIndex() - key->getFrameIndex());
         key->apply(span > 0 ? static_cast<float>(frameIndex - static_cast<int>(key->getFrameIndex())) / span : 0);
     }
     if (next) next->release();
     key->release();
-    release();
 }
 
 void Timeline::gotoFrame(int frameIndex) {
-    _currentKeyFrame = nullptr;
+    _currentKeyFrames.clear();
     reach(frameIndex, false);
 }
 

@@ -7,6 +7,9 @@
 #include "engine/base/Vector.h"
 #include "engine/studio/timeline/Frames.h"
 
+#include <typeinfo>
+#include <vector>
+
 namespace tavikstudio {
 namespace timeline {
 
@@ -41,12 +44,14 @@ public:
     Timeline* clone();
 
 protected:
-    // The last key frame at or before the index; null before the first.
-    Frame* keyFrameAt(int frameIndex, Frame** next) const;
+    // The last key frame of the kind at or before the index (null before the first) and the
+    // next of that kind after it.
+    Frame* keyFrameAt(int frameIndex, const std::type_info& kind, Frame** next) const;
     void reach(int frameIndex, bool sendEvents);
+    void reachKind(int frameIndex, const std::type_info& kind, bool sendEvents);
 
     tavik2d::Vector<Frame*> _frames;
-    Frame* _currentKeyFrame = nullptr;  // one of _frames
+    std::vector<Frame*> _currentKeyFrames;  // the key reached of each kind: members of _frames
     int _actionTag = 0;
     tavik2d::Node* _node = nullptr;
     ActionTimeline* _actionTimeline = nullptr;

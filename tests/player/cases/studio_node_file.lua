@@ -2,7 +2,8 @@
 -- class with its own properties (pictures and sprite frames, labels of each kind, a tile map,
 -- particles, an armature, a skeleton with its skins and skin groups, a nested node file, widgets),
 -- the common properties, and the file's timeline from createTimeline playing over frames (tweens,
--- colours, visibility, an event, and inner-action frames driving the nested file's timeline).
+-- colours, visibility, an event, and inner-action frames driving the nested file's timeline), a
+-- track of frames of several kinds, and a file nested deeper than entries are made.
 -- res/studio/red.png, blue.png, white.png: 16 x 16 plain; res/quad.png 32 x 32 quarters (red top left,
 -- green top right, blue bottom left, white bottom right); res/inner.json: a blue square (tag 7)
 -- that its own timeline moves from x 0 to 40 over frames 0 to 20.
@@ -108,4 +109,63 @@ T.run(function()
   T.near(inkFrom(150, 0, 479), 420 - 8, 1.01, "the tween's end")
   T.expectColor(T.pixelAt(300, 100), BLUE, 12, "the colour's end")
   T.eq(table.concat(events, ","), "boom", "the event frame was heard once")
+
+  -- One track with frames of several kinds (res/mixed.json): each kind tweens between its own
+  -- key frames, so the event at frame 30 stops neither the move from x 100 to 300 nor the fade
+  -- beside the colour frame.
+  local mixed = tv.TSLoader:createNode("res/mixed.json")
+  scene = tv.Scene:create()
+  scene:addChild(mixed)
+  T.show(scene)
+  local mixedTimeline = tv.TSLoader:createTimeline("res/mixed.json")
+  local heard = {}
+  mixedTimeline:setFrameEventCallFunc(function(frame) heard[#heard + 1] = frame:getEvent() end)
+  mixed:runAction(mixedTimeline)
+  mixedTimeline:gotoFrameAndPause(45)
+  T.frames(2)
+  T.near(inkFrom(208, 0, 479), 250, 1.01, "three quarters of the way at frame 45")
+  T.expectColor(T.pixelAt(258, 208), {64, 0, 0}, 8, "red from frame 10, a quarter opaque at frame 45")
+  mixedTimeline:gotoFrameAndPlay(0, false)
+  local between
+  T.waitUntil(function()
+    local frame = mixedTimeline:getCurrentFrame()
+    if frame >= 36 and frame <= 50 then between = inkFrom(208, 0, 479) end
+    return between ~= nil
+  end, "a frame between the event and the end")
+  T.check(between > 200 and between < 300, "moving on past the event: " .. between)
+  T.waitUntil(function() return not mixedTimeline:isPlaying() end, "the end of the mixed track", 200)
+  T.eq(table.concat(heard, ","), "half", "the event heard once")
+
+  -- A file nested 300 entries deep: the entries down to depth 200 are made (the blue picture
+  -- there draws), the deeper ones are left out (the white one below it), and the rest of the
+  -- file loads, its timeline too.
+  local opening = {}
+  for depth = 1, 300 do
+    if depth == 1 then
+      opening[depth] = '{"x": 100, "y": 100, "children": ['
+    elseif depth == 200 then
+      opening[depth] = '{"classname": "Sprite", "texture": "res/studio/blue.png", "children": ['
+    elseif depth == 201 then
+      opening[depth] = '{"classname": "Sprite", "texture": "res/studio/white.png", "x": 40, "y": 8, "children": ['
+    else
+      opening[depth] = '{"children": ['
+    end
+  end
+  local deepPath = T.writeProjectFile("deep.json", '{"name": "deep", "children": [' .. table.concat(opening) ..
+    string.rep("]}", 300) .. ', {"classname": "Sprite", "texture": "res/studio/red.png", "actionTag": 80, ' ..
+    '"x": 300, "y": 150}], "duration": 10, "timelines": [{"actionTag": 80, "frames": [' ..
+    '{"type": "Position", "frameIndex": 0, "x": 300, "y": 150}, {"type": "Position", "frameIndex": 10, "x": 400, "y": 150}]}]}')
+  local deep = tv.TSLoader:createNode(deepPath)
+  T.check(deep ~= nil, "the deep file loads")
+  scene = tv.Scene:create()
+  scene:addChild(deep)
+  T.show(scene)
+  T.expectAt({{100, 100, BLUE, "the picture at depth 200"}, {132, 100, BLACK, "nothing from depth 201"},
+              {300, 150, RED, "the entry after the deep one"}}, 12, "deep file")
+  local deepTimeline = tv.TSLoader:createTimeline(deepPath)
+  T.check(deepTimeline ~= nil, "the deep file's timeline loads")
+  deep:runAction(deepTimeline)
+  deepTimeline:gotoFrameAndPause(5)
+  T.frames(2)
+  T.expectAt({{350, 150, RED, "half way at frame 5"}, {300, 150, BLACK, "gone from its start"}}, 12, "deep timeline")
 end)
