@@ -46,9 +46,11 @@ Armature::~Armature() {
 bool Armature::init() { return init(""); }
 
 bool Armature::init(const std::string& name, Bone* parentBone) {
-    _parentBone = parentBone;
+    setParentBone(parentBone);
     return init(name);
 }
+
+void Armature::setParentBone(Bone* parentBone) { _parentBone.reset(parentBone ? parentBone->anchor() : nullptr); }
 
 bool Armature::init(const std::string& name) {
     if (!Node::init()) return false;
@@ -590,6 +592,18 @@ void DisplayManager::changeDisplayWithName(const std::string& name, bool force) 
 void DisplayManager::setDisplayRenderNode(tavik2d::Node* node) {
     if (_displayRenderNode == node) return;
     Bone* owner = bone();
+    // The armature a bone shows is its child armature, which the movements' frames drive; one
+    // that goes off screen stops being it.
+    if (owner) {
+        auto* shown = dynamic_cast<Armature*>(node);
+        auto* hidden = dynamic_cast<Armature*>(_displayRenderNode);
+        if (shown) {
+            owner->setChildArmature(shown);
+        } else if (hidden && owner->getChildArmature() == hidden) {
+            owner->setChildArmature(nullptr);
+        }
+        if (hidden && hidden != shown) hidden->setParentBone(owner);  // still one of its displays
+    }
     if (_displayRenderNode && owner && _displayRenderNode->getParent() == owner) {
         owner->removeChild(_displayRenderNode, true);
     }

@@ -55,8 +55,9 @@ public:
     ArmatureData* getArmatureData() const { return _armatureData; }
     void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
     BatchNode* getBatchNode() const { return _batchNode; }
-    void setParentBone(Bone* parentBone) { _parentBone = parentBone; }
-    Bone* getParentBone() const { return _parentBone; }
+    // The bone that shows the armature, or none; it reads as none once the bone is gone.
+    void setParentBone(Bone* parentBone);
+    Bone* getParentBone() const { return _parentBone.get(); }
     void setVersion(float version) { _version = version; }
     float getVersion() const { return _version; }
     // How the pictures of the bones that have no blend function of their own blend; until one is
@@ -78,7 +79,7 @@ protected:
     ArmatureData* _armatureData = nullptr;      // retained
     ArmatureAnimation* _animation = nullptr;    // retained
     BatchNode* _batchNode = nullptr;            // not retained
-    Bone* _parentBone = nullptr;                // not retained
+    OwnerLink<Bone> _parentBone;
     tavik2d::Map<std::string, Bone*> _boneDic;
     tavik2d::Vector<Bone*> _topBoneList;
     tavik2d::BlendFunc _blendFunc = tavik2d::BlendFunc::ALPHA_PREMULTIPLIED;

@@ -6,7 +6,8 @@
 -- res/hero.ExportJson: bones body (part-red.png of the file's sheet, 16 x 16 red) and arm (a
 -- child of body, 60 to the right: part-blue.png, 16 x 16 blue; display 1 res/quad.png, 32 x 32:
 -- red top left, white bottom right). Movements: walk (20 frames, body up 100, event "step" at
--- frame 10), swap (arm shows display 1 from frame 5), idle (loops).
+-- frame 10), swap (arm shows display 1 from frame 5), idle (loops). Armature rider: one bone
+-- mount showing the armature hero (display 0) or res/quad.png (display 1).
 local T = require "playertest"
 
 local RED, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
@@ -98,6 +99,31 @@ T.run(function()
   T.expectAt({{100, 100, {255, 128, 0}, "body still added"}, {160, 100, BLUE, "the arm by its own"}}, 8,
              "the bone's blend")
   T.eq(arm:isBlendDirty(), true, "the bone has a blend function of its own")
+
+  -- A bone that shows an armature (display type 1) gives it as its child armature: the one
+  -- that draws, and plays what the script asks of it. Once the bone shows a picture it has none.
+  local rider = tvs.Armature:create("rider")
+  rider:setPosition(240, 100)
+  local riding = tv.Scene:create()
+  riding:addChild(rider)
+  T.show(riding)
+  local mount = rider:getBone("mount")
+  local child = mount:getChildArmature()
+  T.eq(tolua.type(child), "tvs.Armature", "the bone's child armature")
+  T.expectAt({{240, 100, RED, "the shown armature's body"}, {300, 100, BLUE, "its arm"}}, 8, "shown armature")
+  local childEnded = false
+  child:getAnimation():setMovementEventCallFunc(function(_, kind, id)
+    if id == "walk" and kind == 1 then childEnded = true end
+  end)
+  child:getAnimation():play("walk")
+  T.waitUntil(function() return childEnded end, "the child's walk")
+  T.frames(1)
+  T.expectAt({{240, 200, RED, "the child's body walked up"}, {240, 100, BLACK, "from where it stood"}}, 8,
+             "the child armature plays")
+  mount:changeDisplayWithIndex(1, true)
+  T.frames(2)
+  T.eq(mount:getChildArmature(), nil, "a bone showing a picture has no child armature")
+  T.expectAt({{232, 108, RED, "the picture's top left"}, {240, 200, BLACK, "the armature gone"}}, 8, "picture shown")
 
   manager:removeArmatureFileInfo("res/hero.ExportJson")
   T.eq(manager:getArmatureData("hero"), nil, "the file's armature is gone")
