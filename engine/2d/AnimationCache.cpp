@@ -58,6 +58,13 @@ void AnimationCache::removeAnimation(const std::string& name) {
     _animations.erase(name);
 }
 
+void AnimationCache::removeUnusedAnimations() {
+    std::vector<std::string> unused;
+    for (const auto& entry : _animations)
+        if (entry.second->getReferenceCount() == 1) unused.push_back(entry.first);
+    _animations.erase(unused);
+}
+
 Animation* AnimationCache::getAnimation(const std::string& name) {
     return _animations.at(name);
 }

@@ -22,6 +22,8 @@ public:
     bool init();
     void addAnimation(Animation* animation, const std::string& name);
     void removeAnimation(const std::string& name);
+    // Drops the animations nothing but the cache holds.
+    void removeUnusedAnimations();
     // Null when there is none of that name.
     Animation* getAnimation(const std::string& name);
     // A dictionary with "animations" (and, from format 2 on, "properties" naming the sprite

@@ -100,6 +100,13 @@ public:
         setOpacityModifyRGB(!_texture || _texture->hasPremultipliedAlpha());
     }
 
+    // The letter fades with its label as the label's other letters do (a label that passes its
+    // opacity down to its children has put it in the letter's already).
+    uint8_t getDisplayedOpacity() const override {
+        if (!_owner || _owner->isCascadeOpacityEnabled()) return _displayedOpacity;
+        return scaled(_owner->getDisplayedOpacity(), _displayedOpacity);
+    }
+
     void setGLProgramState(GLProgramState* state) override {
         if (!_settingOwn) _scriptProgram = true;
         Sprite::setGLProgramState(state);
@@ -121,14 +128,12 @@ public:
             Sprite::draw(renderer, transform, flags);
             return;
         }
-        // The letter fades with the label as the label's other letters do (a label that passes
-        // its opacity down to its children has put it in the letter's already): shadow, effect
-        // ring and fill alike. The sprite writes its quad with the colour right away; the
-        // letter's own colour and opacity are set back after it.
+        // The letter's shadow, effect ring and fill fade alike with its displayed opacity. The
+        // sprite writes its quad with the colour right away; the letter's own colour and
+        // opacity are set back after it.
         const Color3B ownColor = _displayedColor;
         const uint8_t ownOpacity = _displayedOpacity;
-        const uint8_t labelOpacity = _owner->isCascadeOpacityEnabled() ? 255 : _owner->getDisplayedOpacity();
-        _displayedOpacity = scaled(labelOpacity, ownOpacity);
+        _displayedOpacity = getDisplayedOpacity();
         if (_owner->_shadowEnabled && _owner->_shadowColor.a > 0) queueShadow(renderer, transform);
         if (!_scriptProgram) useProgram(_effectChannel ? effectState() : _plainState);
 

@@ -280,6 +280,14 @@ Image* RenderTexture::newImage(bool flipImage) {
                _target->readPixels(data.data());
     }
     if (read) {
+        // What was drawn blends into the target with its colour multiplied by its opacity; an
+        // image holds the colour itself, as a file of the picture would.
+        for (size_t i = 0; i < data.size(); i += 4) {
+            const unsigned alpha = data[i + 3];
+            if (alpha == 0 || alpha == 255) continue;
+            for (size_t c = 0; c < 3; ++c)
+                data[i + c] = static_cast<unsigned char>(std::min(255u, (data[i + c] * 255u + alpha / 2) / alpha));
+        }
         if (flipImage) {
             std::vector<unsigned char> rowBuffer(row);
             for (int top = 0, bottom = _pixelsHigh - 1; top < bottom; ++top, --bottom) {
@@ -319,7 +327,9 @@ bool RenderTexture::saveToFile(const std::string& filename, Image::Format format
         log("RenderTexture: an image is saved as PNG or JPG only");
         return false;
     }
-    const std::string fullPath = FileUtils::getInstance()->getWritablePath() + filename;
+    // A name goes under the writable path; an absolute path is taken as it stands.
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename;
     Image* image = newImage(true);
     const bool ok = image && image->saveToFile(fullPath, !isRGBA);
     if (callback) callback(this, fullPath);

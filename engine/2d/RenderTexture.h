@@ -55,10 +55,12 @@ public:
     virtual void clearStencil(int stencilValue);
 
     // The target's pixels (RGBA8888, rows from the top when flipImage is set, else from the
-    // bottom as GL reads them), autoreleased; null when the target has no size. Between begin
-    // and end, what was drawn so far: the nodes visited since begin are drawn first.
+    // bottom as GL reads them), autoreleased; null when the target has no size. Colours are
+    // as drawn, not multiplied by their opacity. Between begin and end, what was drawn so far:
+    // the nodes visited since begin are drawn first.
     Image* newImage(bool flipImage = true);
-    // Writes newImage() under the writable path. The extension picks PNG or JPEG (JPEG never
+    // Writes newImage() under the writable path, or at an absolute path as it stands. The
+    // extension picks PNG or JPEG (JPEG never
     // keeps alpha; isRGBA keeps it in a PNG); the callback runs after the write. False when the
     // file cannot be written or the extension is neither.
     bool saveToFile(const std::string& filename, bool isRGBA = true,

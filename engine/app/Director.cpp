@@ -2,9 +2,11 @@
 #include "engine/app/Director.h"
 
 #include "engine/2d/ActionManager.h"
+#include "engine/2d/AnimationCache.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/actions/Transitions.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Console.h"
@@ -560,7 +562,11 @@ void Director::setGLDefaultValues() {
 }
 
 void Director::purgeCachedData() {
-    // The stand-in caches nothing that could be rebuilt.
+    // Holders first: an animation holds its sprite frames, a sprite frame its texture. Font
+    // atlases are held by their labels alone, so none stays unused.
+    AnimationCache::getInstance()->removeUnusedAnimations();
+    SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+    if (_textureCache) _textureCache->removeUnusedTextures();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -267,7 +267,8 @@ T.run(function()
 
   -- A taken letter fades with its label as the label's own letters do: the label's opacity,
   -- whether or not the label passes it down, and the opacity a parent passes down to the label.
-  -- Each case fades both labels; the taken letter's ink follows the whole label's.
+  -- Each case fades both labels; the taken letter's ink follows the whole label's, and it reports
+  -- the opacity it draws with.
   for _, case in ipairs({
     {"the label half faded", function(l) l:setOpacity(128) end},
     {"the label faded out", function(l) l:setOpacity(0) end},
@@ -278,7 +279,7 @@ T.run(function()
      end},
   }) do
     local name, fade = case[1], case[2]
-    local whole, taken
+    local whole, taken, letter
     show(function(scene)
       for i, x in ipairs({40, 260}) do
         local holder = tv.Node:create()
@@ -286,7 +287,7 @@ T.run(function()
         local label = place(holder, tv.Label:createWithTTF("Hi", DEJAVU, 60), x, 100)
         if i == 1 then whole = label else taken = label end
       end
-      taken:getLetter(0)
+      letter = taken:getLetter(0)
     end)
     local full = ink(20, 80, 200, 120)
     fade(whole)
@@ -296,6 +297,11 @@ T.run(function()
     T.check(math.abs(takenInk.count - wholeInk.count) <= full.count / 20,
             string.format("%s: the taken letter's label shows %d inked pixels, the whole label %d (of %d unfaded)",
                           name, takenInk.count, wholeInk.count, full.count))
+    -- The opacity the letter reports is the one it draws with: its white glyph's fullest pixel.
+    local px, py = T.pointToPixel(240, 80)
+    local bytes, fullest = T.region(px, py, 200, 120), 0
+    for i = 1, #bytes, 4 do fullest = math.max(fullest, bytes[i]) end
+    T.near(letter:getDisplayedOpacity(), fullest, 12, name .. ": the letter's displayed opacity")
     if name == "the label half faded" then
       local function light(x)
         local px, py = T.pointToPixel(x, 80)

@@ -1,6 +1,7 @@
 -- Render textures and screen captures: what a script visits between begin and end lands in the
 -- target's texture (shown through its sprite, read back by newImage, written by saveToFile, also
--- between begin and end), opaque wherever its picture is, an auto-drawn target redraws its
+-- between begin and end, by a name under the writable path or an absolute path), opaque wherever
+-- its picture is and in its colours where it is half transparent, an auto-drawn target redraws its
 -- children each frame, and tv.utils:captureScreen writes the frame that was drawn, opaque as the
 -- window shows it, and calls back once.
 local T = require "playertest"
@@ -89,6 +90,33 @@ T.run(function()
     T.expectAt({{x + 4, y + 4, PURPLE}, {x + 60, y + 28, BLUE, "drawn after"}, {x + 30, y + 8, BLUE}}, 6, at[3])
   end
   T.expectAt({{304, 104, PURPLE}, {360, 128, GREEN}, {330, 108, BLUE}}, 6, "the target after end")
+
+  -- A half-transparent red square drawn into a clear target keeps its colour: saved by a name
+  -- (under the writable path) or by an absolute path, and made into a texture by newImage, it
+  -- shows over white as the target itself does, not dulled by its alpha twice.
+  local clear = tv.RenderTexture:create(32, 32)
+  local halfRed = rect({255, 0, 0, 128}, 0, 0, 32, 32)
+  halfRed:retain()
+  clear:beginWithClear(0, 0, 0, 0)
+  halfRed:visit()
+  clear:endToLua()
+  halfRed:release()
+  local absolute = T.projectFile("rt-half-absolute.png")
+  T.check(clear:saveToFile("rt-half.png", PNG), "saved by a name")
+  T.check(clear:saveToFile(absolute, PNG), "saved by an absolute path")
+  local halfTexture = tv.Texture2D:new()
+  T.check(halfTexture:initWithImage(clear:newImage()), "newImage of the half-transparent target")
+  scene = tv.Scene:create()
+  scene:addChild(rect(WHITE, 0, 0, 480, 320))
+  clear:setPosition(116, 116)  -- its texture spans (100, 100) to (132, 132)
+  scene:addChild(clear)
+  picture(scene, writable .. "rt-half.png", 200, 100)
+  picture(scene, absolute, 300, 100)
+  picture(scene, halfTexture, 400, 100)
+  T.show(scene)
+  local PINK = {255, 127, 127}
+  T.expectAt({{116, 116, PINK, "the target"}, {216, 116, PINK, "saved by a name"},
+              {316, 116, PINK, "saved by an absolute path"}, {416, 116, PINK, "newImage"}}, 6, "half-transparent red")
 
   scene = tv.Scene:create()
   local auto = tv.RenderTexture:create(40, 40)
