@@ -10,9 +10,11 @@
 #include "engine/renderer/GLStateCache.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace tavik2d {
 
@@ -58,11 +60,71 @@ const char* const kAttributeSlots[] = {
     GLProgram::ATTRIBUTE_NAME_BLEND_WEIGHT, GLProgram::ATTRIBUTE_NAME_BLEND_INDEX,
 };
 
-bool declares(const std::string& source, const char* name) {
-    std::istringstream lines(source);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.find("uniform") != std::string::npos && line.find(name) != std::string::npos) return true;
+// The source's words and marks, without comments and preprocessor lines.
+std::vector<std::string> tokensOf(const std::string& source) {
+    std::vector<std::string> tokens;
+    const size_t n = source.size();
+    bool lineStart = true;
+    for (size_t i = 0; i < n;) {
+        const char c = source[i];
+        if (c == '\n') {
+            lineStart = true;
+            ++i;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '/' && i + 1 < n && source[i + 1] == '/') {
+            while (i < n && source[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && source[i + 1] == '*') {
+            const size_t end = source.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (c == '#' && lineStart) {
+            // A directive runs to its line's end, continued lines included.
+            while (i < n && source[i] != '\n') i += source[i] == '\\' && i + 1 < n ? 2 : 1;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            const size_t start = i;
+            while (i < n && (std::isalnum(static_cast<unsigned char>(source[i])) || source[i] == '_')) ++i;
+            tokens.emplace_back(source, start, i - start);
+            lineStart = false;
+        } else {
+            tokens.emplace_back(1, c);
+            lineStart = false;
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+// Whether a uniform declaration ("uniform [precision] type a[, b[2], ...];") names it; a line
+// that merely mentions the word uniform beside the name does not.
+bool declaresUniform(const std::vector<std::string>& tokens, const char* name) {
+    size_t statement = 0;
+    for (size_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size() && tokens[i] != ";" && tokens[i] != "{" && tokens[i] != "}") continue;
+        // [statement, i) is one statement.
+        size_t at = statement;
+        bool isUniform = false;
+        while (at < i && (tokens[at] == "uniform" || tokens[at] == "lowp" || tokens[at] == "mediump" ||
+                          tokens[at] == "highp")) {
+            isUniform = isUniform || tokens[at] == "uniform";
+            ++at;
+        }
+        if (isUniform && at < i) {
+            // After the type: the first name, then one after each comma outside brackets.
+            int depth = 0;
+            bool expectName = true;
+            for (size_t k = at + 1; k < i; ++k) {
+                const std::string& token = tokens[k];
+                if (token == "[" || token == "(") ++depth;
+                else if (token == "]" || token == ")") --depth;
+                else if (token == "," && depth == 0) expectName = true;
+                else if (expectName) {
+                    if (token == name) return true;
+                    expectName = false;
+                }
+            }
+        }
+        statement = i + 1;
+    }
     return false;
 }
 
@@ -96,8 +158,9 @@ std::string composeSource(const std::string& source, const std::string& defines)
         out += "#define " + (equals == std::string::npos ? define
                                                          : define.substr(0, equals) + " " + define.substr(equals + 1)) + "\n";
     }
+    const std::vector<std::string> tokens = tokensOf(source);
     for (const Builtin& builtin : kBuiltins)
-        if (source.find(builtin.name) != std::string::npos && !declares(source, builtin.name))
+        if (source.find(builtin.name) != std::string::npos && !declaresUniform(tokens, builtin.name))
             out += std::string("uniform ") + builtin.type + " " + builtin.name + ";\n";
     out += "#line 1\n" + body;
     return out;

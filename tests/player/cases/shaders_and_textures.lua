@@ -1,5 +1,6 @@
--- Programs and textures as nodes draw with them: a uniform set through a program state, a
--- built-in program set by name, texture parameters, and pixel formats converted on upload.
+-- Programs and textures as nodes draw with them: a uniform set through a program state, the
+-- built-in uniforms a source uses declared for it where it does not declare them, a built-in
+-- program set by name, texture parameters, and pixel formats converted on upload.
 local T = require "playertest"
 
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
@@ -57,6 +58,34 @@ T.run(function()
   greenState:setUniformVec4("u_tint", {x = 0, y = 1, z = 0, w = 1})
   T.frames(1)
   T.expectAt({{258, 42, GREEN}, {158, 42, {128, 128, 255}}}, 3, "a uniform changed between frames")
+
+  -- A built-in uniform counts as declared only where a declaration names it: the program adds
+  -- the declaration of one that a source merely uses (beside a declaration of its own, or named
+  -- in a comment), and none where the source declares it itself, among others too.
+  local varyings = "varying vec2 v_texCoord;\nvarying vec4 v_color;\n"
+  local sources = {
+    {"its own uniform and the texture on one line", varyings .. "uniform vec4 u_tint; void main() " ..
+       "{ gl_FragColor = texture2D(TV_Texture0, v_texCoord) * v_color * u_tint; }\n"},
+    {"the texture's declaration in comments only", varyings .. "uniform vec4 u_tint; // uniform sampler2D TV_Texture0;\n" ..
+       "/* uniform sampler2D TV_Texture0; */\nvoid main() {\n" ..
+       "    gl_FragColor = texture2D(TV_Texture0, v_texCoord) * v_color * u_tint;\n}\n"},
+    {"the texture declared by the source, second of a list", varyings ..
+       "uniform lowp vec4 u_tint;\nuniform sampler2D TV_Texture1, TV_Texture0;\nvoid main() {\n" ..
+       "    gl_FragColor = texture2D(TV_Texture0, v_texCoord) * v_color * u_tint;\n}\n"},
+  }
+  for _, case in ipairs(sources) do
+    local made = tv.GLProgram:createWithByteArrays(tintVertex, case[2])
+    T.check(made ~= nil, case[1] .. ": the program compiles")
+    scene = tv.Scene:create()
+    local tinted = sprite("res/quad.png", 50, 50)
+    local state = tv.GLProgramState:create(made)
+    state:setUniformVec4("u_tint", {x = 1, y = 0, z = 1, w = 1})
+    tinted:setGLProgramState(state)
+    scene:addChild(tinted)
+    T.show(scene)
+    T.expectAt({{58, 42, {255, 0, 255}, "white tinted"}, {42, 58, RED, "red kept"}, {58, 58, BLACK, "green gone"}}, 3,
+               case[1])
+  end
 
   -- A built-in program set on a node by its name.
   scene = tv.Scene:create()
