@@ -61,7 +61,8 @@ int deliver(spine::SkeletonAnimation* node, int handler, int type, int trackInde
     if (!node || handler == 0) return 0;
     if (!currentLuaStack()) return 0;
     std::string animation;
-    if (const spine::TrackEntry* entry = node->getCurrent(trackIndex)) {
+    // The entry the event is about: an entry that ended is named though it is no longer current.
+    if (const spine::TrackEntry* entry = node->getReportedEntry(trackIndex)) {
         if (entry->animation) animation = entry->animation->name;
     }
     LuaVariantDict table;

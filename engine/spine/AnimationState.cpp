@@ -129,6 +129,23 @@ TrackEntry* AnimationState::getCurrent(int trackIndex) const {
     return it == _tracks.end() ? nullptr : it->second.current.get();
 }
 
+struct AnimationState::Reporting {
+    Reporting(AnimationState& state, int trackIndex, std::shared_ptr<const TrackEntry> entry) : _state(state) {
+        _state._reporting.emplace_back(trackIndex, std::move(entry));
+    }
+    ~Reporting() { _state._reporting.pop_back(); }
+    Reporting(const Reporting&) = delete;
+    Reporting& operator=(const Reporting&) = delete;
+
+private:
+    AnimationState& _state;
+};
+
+const TrackEntry* AnimationState::getReportedEntry(int trackIndex) const {
+    if (!_reporting.empty() && _reporting.back().first == trackIndex) return _reporting.back().second.get();
+    return getCurrent(trackIndex);
+}
+
 bool AnimationState::isCurrent(int trackIndex, const std::shared_ptr<TrackEntry>& entry) const {
     auto it = _tracks.find(trackIndex);
     return it != _tracks.end() && it->second.current == entry;
@@ -138,6 +155,7 @@ bool AnimationState::isCurrent(int trackIndex, const std::shared_ptr<TrackEntry>
 template <class Listener, class Own, class... Args>
 bool AnimationState::tell(int trackIndex, const std::shared_ptr<TrackEntry>& entry, const Listener& listener, Own own,
                           Args... args) {
+    const Reporting reporting(*this, trackIndex, entry);
     // Copies: a listener may replace itself.
     if (listener) {
         const Listener call = listener;
@@ -153,6 +171,7 @@ bool AnimationState::tell(int trackIndex, const std::shared_ptr<TrackEntry>& ent
 
 void AnimationState::reportEnd(int trackIndex, const std::shared_ptr<TrackEntry>& entry) {
     if (!entry || !entry->started) return;
+    const Reporting reporting(*this, trackIndex, entry);
     if (_endListener) {
         const EndListener call = _endListener;
         call(trackIndex);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace spine {
 
@@ -60,6 +61,9 @@ public:
     TrackEntry* setAnimation(int trackIndex, const std::string& name, bool loop);
     TrackEntry* addAnimation(int trackIndex, const std::string& name, bool loop, float delay);
     TrackEntry* getCurrent(int trackIndex) const;
+    // The entry a listener of the track is being told about (one that ended is no longer
+    // current); else the track's current entry.
+    const TrackEntry* getReportedEntry(int trackIndex) const;
     void clearTrack(int trackIndex);
     void clearTracks();
     // The mix time from one animation to another (the default mix when unset).
@@ -99,9 +103,13 @@ private:
     bool tell(int trackIndex, const std::shared_ptr<TrackEntry>& entry, const Listener& listener, Own own,
               Args... args);
     void reportEnd(int trackIndex, const std::shared_ptr<TrackEntry>& entry);
+    // Marks the entry being told about for the time of a report (reports nest: a listener may
+    // start another).
+    struct Reporting;
 
     std::shared_ptr<const SkeletonData> _data;
     std::map<int, Track> _tracks;
+    std::vector<std::pair<int, std::shared_ptr<const TrackEntry>>> _reporting;  // kept while told
     std::map<std::pair<std::string, std::string>, float> _mixes;
     float _defaultMix = 0;
     StartListener _startListener;

@@ -36,6 +36,8 @@ public:
         return _state.addAnimation(trackIndex, name, loop, delay);
     }
     TrackEntry* getCurrent(int trackIndex = 0) { return _state.getCurrent(trackIndex); }
+    // The entry a listener of the track is being told about, else the current one.
+    const TrackEntry* getReportedEntry(int trackIndex = 0) const { return _state.getReportedEntry(trackIndex); }
     void clearTracks() { _state.clearTracks(); }
     void clearTrack(int trackIndex = 0) { _state.clearTrack(trackIndex); }
     void setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration) {

@@ -73,7 +73,7 @@ T.run(function()
   node:addAnimation(0, "idle", true)
   T.waitUntil(function() return #seen >= 7 end, "the first loop of the queued animation")
   T.eq(table.concat(seen, ", ", 1, 7),
-       "start wave 0, event wave 0 ping/7/2.5/hi, event wave 0 bare/0/0/, complete wave 1, end  0, " ..
+       "start wave 0, event wave 0 ping/7/2.5/hi, event wave 0 bare/0/0/, complete wave 1, end wave 0, " ..
        "start idle 0, complete idle 1", "reports")
   node:removeFromParent()
 
@@ -107,7 +107,11 @@ T.run(function()
   node:removeFromParent()
 
   -- A mix of 2 s from low (0 degrees) to high (90): halfway through, the arm stands between.
+  -- Each end names the animation that ended: the one mixed out, at the mix's end, and one
+  -- replaced without a mix, at once.
   node = freshNode(scene)
+  local ends = {}
+  node:registerSpineEventHandler(function(event) ends[#ends + 1] = event.animation end, 1)
   node:setMix("low", "high", 2)
   node:setAnimation(0, "low", true)
   T.frames(2)
@@ -118,6 +122,9 @@ T.run(function()
   T.check(mid > 20 and mid < 70, "mid-mix: between the two keys")
   T.waitUntil(function() return clock.elapsed >= 2.1 end, "the end of the mix")
   expectAngle(90, "mix done")
+  T.eq(table.concat(ends, ","), "low", "the end of the mixed-out animation")
+  node:setAnimation(0, "wave", false)
+  T.eq(table.concat(ends, ","), "low,high", "the end of the animation replaced without a mix")
   node:removeFromParent()
 
   -- Queued with a delay of 0.5 s after low starts: high takes over then.
