@@ -90,29 +90,16 @@ const std::string* LuaMinXmlHttpRequest::getResponseHeader(const std::string& na
     return found == _responseHeaders.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-// The blanks around a header value or a reason phrase, and the carriage return that ends an HTTP
-// line, belong to the message's framing, not to the text.
-std::string trimmed(const std::string& text) {
-    const char* const blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-} // namespace
-
-void LuaMinXmlHttpRequest::readHeaderLine(const std::string& rawLine) {
-    const std::string line = trimmed(rawLine);
-    if (line.empty()) return;
+void LuaMinXmlHttpRequest::readHeaderLine(const std::string& line) {
+    // Values are kept as the peer sent them: the blank after the colon and the carriage return
+    // that ends the line stay, as scripts written against this interface expect.
     const size_t colon = line.find(':');
     if (colon != std::string::npos) {
-        _responseHeaders[trimmed(line.substr(0, colon))] = trimmed(line.substr(colon + 1));
+        _responseHeaders[line.substr(0, colon)] = line.substr(colon + 1);
         return;
     }
     // A status line: the word after the first word holding "HTTP" is the code, the rest of the
-    // line the reason.
+    // line (its carriage return included) the reason.
     size_t at = 0;
     bool afterHttp = false;
     while (at < line.size()) {
@@ -122,8 +109,7 @@ void LuaMinXmlHttpRequest::readHeaderLine(const std::string& rawLine) {
         if (end == std::string::npos) end = line.size();
         const std::string word = line.substr(start, end - start);
         if (afterHttp) {
-            const size_t reason = line.find_first_not_of(' ', end);
-            _statusText = reason == std::string::npos ? word : word + " " + line.substr(reason);
+            _statusText = end < line.size() ? word + " " + line.substr(end + 1) : word;
             return;
         }
         afterHttp = word.find("HTTP") != std::string::npos;

@@ -36,19 +36,6 @@ int requireAlias(lua_State* L) {
     return 1;
 }
 
-// Preload of an embedded Lua module: compiles its text (the opener, upvalue 1) only when the
-// module is required, since most games never require most of them, then runs the chunk with
-// require's arguments. A text that does not compile raises the compiler's message.
-int compileAndRun(lua_State* L) {
-    const int args = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_call(L, 0, 1);                      // [-1] chunk or message
-    if (!lua_isfunction(L, -1)) lua_error(L);
-    lua_insert(L, 1);
-    lua_call(L, args, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
 struct Alias {
     const char* name;
     const char* target;
@@ -110,9 +97,10 @@ void register_socket_modules(lua_State* L) {
 
 void register_socket_lua_modules(lua_State* L) {
     if (!pushPreload(L)) return;
+    // Every text is compiled now: the preload holds the chunk itself (or the compiler's
+    // message), which require runs.
     for (const luaL_Reg* entry = socket_lua_module_table; entry->name; ++entry) {
-        lua_pushcfunction(L, entry->func);
-        lua_pushcclosure(L, compileAndRun, 1);   // [-1] loader, [-2] preload
+        entry->func(L);                          // [-1] chunk or message, [-2] preload
         lua_setfield(L, -2, entry->name);
     }
     for (const Alias& alias : kAliases) {

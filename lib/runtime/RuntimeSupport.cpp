@@ -2,6 +2,7 @@
 // local address.
 #include "lib/runtime/RuntimeSupport.h"
 
+#include "engine/base/Version.h"
 #include "lib/ConfigJsonReader.h"
 
 #include <arpa/inet.h>
@@ -115,12 +116,4 @@ std::string getLocalIPAddress() {
     return address;
 }
 
-namespace tavik2d {
-// The engine states its version here once it has one.
-const char* tavik2dVersion() __attribute__((weak));
-} // namespace tavik2d
-
-std::string engineVersionText() {
-    if (tavik2d::tavik2dVersion) return tavik2d::tavik2dVersion();
-    return "Tavik2d";
-}
+std::string engineVersionText() { return tavik2d::tavik2dVersion(); }

@@ -24,5 +24,5 @@ const char* getRuntimeVersion();
 // machine that is not a loopback address; "" when there is none.
 std::string getLocalIPAddress();
 
-// The engine's version text (the engine's tavik2dVersion when it has one).
+// The engine's version text (tavik2dVersion).
 std::string engineVersionText();

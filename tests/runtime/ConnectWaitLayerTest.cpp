@@ -69,7 +69,7 @@ TEST(WaitingScreenTexts, ShowTheAddressOrZerosAndBothVersions) {
     EXPECT_EQ(waitScreenIPText(""), "IP: 0.0.0.0");
     EXPECT_EQ(waitScreenIPText("192.168.1.20"), "IP: 192.168.1.20");
     EXPECT_EQ(waitScreenIPText(std::string(100, '9')).size(), 63u);
-    EXPECT_EQ(waitScreenVersionText(), "runtimeVersion:2.0 \nengineVersion:" + engineVersionText());
+    EXPECT_EQ(waitScreenVersionText(), "runtimeVersion:2.0 \nengineVersion:Tavik2d-1.0");  // the engine's own, not a stand-in
 }
 
 TEST(WaitingScreen, LandscapeLayout) {

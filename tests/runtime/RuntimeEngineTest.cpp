@@ -228,7 +228,7 @@ TEST(UsageReports, AStartPostsTheEventWithTheEightFieldsWhenSwitchedOn) {
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.target, "/collect");
     const std::string clientId = usageClientId(DeviceInfo::getInstance()->getUserId());
-    EXPECT_EQ(seen.body, "an=simulator&av=" + engineVersionText() + "&cid=" + clientId +
+    EXPECT_EQ(seen.body, "an=simulator&av=Tavik2d-1.0&cid=" + clientId +
                              "&ea=lua&ec=win&t=event&tid=TID-123&v=1&");
     EXPECT_FALSE(log.contains("TID-123"));  // the account id is never logged
     engine->setTrackingEnabled(false);

@@ -11,13 +11,15 @@ t.case("the set-up leaves the stack as it found it", function()
   t.eq(luarun.network.setupGrowth, 0, "stack growth")
 end)
 
-t.case("package.preload holds the two native and ten Lua modules", function()
+t.case("package.preload holds the two native openers and the ten Lua modules compiled", function()
   local names = {"socket.core", "mime.core", "ltn12", "mime", "socket.ftp", "socket.headers",
                  "socket.http", "socket.mbox", "socket.smtp", "socket.tp", "socket.url", "socket"}
-  for _, name in ipairs(names) do
+  for i, name in ipairs(names) do
     t.eq(type(package.preload[name]), "function", name)
+    -- The ten texts were compiled during the set-up: each preload is the module's own chunk.
+    t.eq(debug.getinfo(package.preload[name], "S").what, i <= 2 and "C" or "main", name .. " compiled")
   end
-  t.falsy(package.loaded["socket.http"], "compiled and run only when required")
+  t.falsy(package.loaded["socket.http"], "run only when required")
 end)
 
 t.case("socket and mime load from the preloads alone", function()

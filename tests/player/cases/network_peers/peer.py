@@ -7,6 +7,8 @@ Writes the port it listens on to the port file, then serves until the port file'
 gone (the case's project removed) or ten minutes passed.
   GET /redirect      302 to /ok, with a header of its own
   GET /ok            200 "final body", with headers whose values carry blanks around them
+  GET /hop?to=URL    302 to URL
+  GET /auth          200 with the Authorization header it received ("none" without one)
   GET /silent        accepts and never answers
   GET /ws?bytes=N    a web socket that sends one binary message of N bytes (byte i is i % 251)
                      and then waits for the client's close
@@ -79,6 +81,10 @@ class Handler(socketserver.BaseRequestHandler):
             respond(conn, "302 Found", [("Location", " /ok"), ("X-Hop", " first")], b"moved")
         elif url.path == "/ok":
             respond(conn, "200 OK", [("X-Final", " yes"), ("X-Padded", "   padded value  \t")], b"final body")
+        elif url.path == "/hop":
+            respond(conn, "302 Found", [("Location", " " + query["to"][0])], b"moved")
+        elif url.path == "/auth":
+            respond(conn, "200 OK", [], headers.get("authorization", "none").encode("latin-1"))
         elif url.path == "/silent":
             time.sleep(600)
         elif url.path == "/ws":
