@@ -38,6 +38,16 @@ public:
     virtual void debugDraw(Renderer* renderer) = 0;
 };
 
+// How the physics worlds (2D and 3D) keep time with the frames: they step in ticks of a
+// sixtieth of a second, as many as cover the time, carrying what is left of a tick to the next
+// frame. A frame longer than kMostFrameTicks ticks is a stall: only that much of it is stepped
+// (and the cut reported once per world), or the frames after it would be longer still.
+namespace physicstime {
+constexpr double kTick = 1.0 / 60;
+constexpr int kMostFrameTicks = 15;
+constexpr double kMostFrameTime = kMostFrameTicks * kTick;
+} // namespace physicstime
+
 // A 3D physics world or a navigation mesh that a scene steps with its frames (retained).
 class SceneSimulation : public Ref {
 public:

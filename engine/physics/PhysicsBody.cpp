@@ -296,8 +296,10 @@ void PhysicsBody::setVelocity(const Vec2& velocity) {
     cpBodySetVelocity(_cpBody, toCp(velocity));
 }
 
+// A resting body does not move, whatever velocity it had when it fell asleep (and takes up
+// again when woken).
 Vec2 PhysicsBody::getVelocity() const {
-    return fromCp(cpBodyGetVelocity(_cpBody));
+    return isResting() ? Vec2::ZERO : fromCp(cpBodyGetVelocity(_cpBody));
 }
 
 void PhysicsBody::setAngularVelocity(float velocity) {
@@ -306,15 +308,15 @@ void PhysicsBody::setAngularVelocity(float velocity) {
 }
 
 float PhysicsBody::getAngularVelocity() const {
-    return static_cast<float>(cpBodyGetAngularVelocity(_cpBody));
+    return isResting() ? 0.0f : static_cast<float>(cpBodyGetAngularVelocity(_cpBody));
 }
 
 Vec2 PhysicsBody::getVelocityAtLocalPoint(const Vec2& point) const {
-    return fromCp(cpBodyGetVelocityAtLocalPoint(_cpBody, toCp(point)));
+    return isResting() ? Vec2::ZERO : fromCp(cpBodyGetVelocityAtLocalPoint(_cpBody, toCp(point)));
 }
 
 Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) const {
-    return fromCp(cpBodyGetVelocityAtWorldPoint(_cpBody, toCp(point)));
+    return isResting() ? Vec2::ZERO : fromCp(cpBodyGetVelocityAtWorldPoint(_cpBody, toCp(point)));
 }
 
 // A limit or damping that is not a number would make every velocity one at the next step.

@@ -22,6 +22,15 @@ namespace {
 
 PhysicsForgetHook s_forgetHook = nullptr;
 
+// Below this speed a body is still (with its angular speed, as the library weighs them): a
+// sixteenth of what gravity gives in a tick, 1 unit a second under a gravity of 980. Bodies that
+// rest on each other tremble below it (a stack of six crates at under half of it); a platform or
+// an enemy that a game moves along at a few units a second is well above it. Without gravity
+// nothing trembles, and only a body that has wholly stopped is still.
+cpFloat idleSpeedFor(const Vec2& gravity) {
+    return cpvlength(toCp(gravity)) * PhysicsWorld::kTick / 16;
+}
+
 PhysicsShape* ownerOf(const cpShape* shape) {
     return shape ? static_cast<PhysicsShape*>(cpShapeGetUserData(shape)) : nullptr;
 }
@@ -49,10 +58,9 @@ PhysicsWorld::PhysicsWorld(Scene* scene) : _scene(scene), _space(cpSpaceNew()) {
     cpSpaceSetUserData(_space, this);
     cpSpaceSetGravity(_space, toCp(_gravity));
     // Bodies that stay still for half a second fall asleep (the steps are short enough that no
-    // single one lasts as long as that); still means slower than gravity makes a body in a tick,
-    // however many substeps the tick takes.
+    // single one lasts as long as that), those that touch together.
     cpSpaceSetSleepTimeThreshold(_space, 0.5);
-    cpSpaceSetIdleSpeedThreshold(_space, cpvlength(toCp(_gravity)) * kTick);
+    cpSpaceSetIdleSpeedThreshold(_space, idleSpeedFor(_gravity));
     cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_space);
     handler->beginFunc = onBegin;
     handler->preSolveFunc = onPreSolve;
@@ -305,7 +313,7 @@ void PhysicsWorld::setGravity(const Vec2& gravity) {
     // What rested under the old gravity may not under the new one.
     defer([this] {
         cpSpaceSetGravity(_space, toCp(_gravity));
-        cpSpaceSetIdleSpeedThreshold(_space, cpvlength(toCp(_gravity)) * kTick);
+        cpSpaceSetIdleSpeedThreshold(_space, idleSpeedFor(_gravity));
         for (PhysicsBody* body : _bodies) cpBodyActivate(body->getCPBody());
     });
 }
@@ -336,36 +344,53 @@ void PhysicsWorld::setUpdateRate(int rate) {
 
 void PhysicsWorld::update(float delta) {
     if (!_autoStep || !(delta >= 0)) return;
-    _updateTime += delta;
+    // A node the script moved takes its body along (and wakes it) with this frame, whether or
+    // not the frame holds a whole tick to step.
+    if (!_stepping && !isLocked()) {
+        const Vector<PhysicsBody*> bodies = _bodies;
+        for (PhysicsBody* body : bodies) body->syncFromNode();
+    }
+    // Only a stalled frame is cut; the frames gathered for an update rate are all stepped.
+    double frame = delta;
+    if (frame > physicstime::kMostFrameTime) {
+        reportDroppedTime(frame, physicstime::kMostFrameTime);
+        frame = physicstime::kMostFrameTime;
+    }
+    _updateTime += frame;
     if (++_updateRateCounter < _updateRate) return;
-    const float time = _updateTime;
+    const double time = _updateTime;
     _updateRateCounter = 0;
     _updateTime = 0;
-    step(time);
+    advance(time, kMostSteps);
 }
 
 void PhysicsWorld::step(float delta) {
+    advance(delta, physicstime::kMostFrameTicks);
+}
+
+void PhysicsWorld::reportDroppedTime(double asked, double kept) {
+    if (_droppedTimeReported) return;
+    _droppedTimeReported = true;
+    log("PhysicsWorld: a step of %g s is cut to %g s; the rest is dropped (reported once)", asked, kept);
+}
+
+void PhysicsWorld::advance(double seconds, double mostTicks) {
     if (_stepping || isLocked()) {
         log("PhysicsWorld::step: the world is stepping already");
         return;
     }
-    if (!(delta > 0) || !std::isfinite(delta) || _speed == 0) return;
+    if (!(seconds > 0) || !std::isfinite(seconds) || _speed == 0) return;
     // The library steps in ticks of a sixtieth of a second (each in the substeps the script asks
     // for), so that nothing crosses a thin edge between two of them; what is left of the time
     // waits for the next step. The ticks all last as long: the library's solver starts each step
     // from the impulses of the one before, scaled by their lengths, and a step much longer than
-    // the last one throws bodies that rest on each other apart. A stall takes no more than
-    // kMostTicks: the rest is dropped, or the frames after it would be longer still.
-    _pendingTime += static_cast<double>(delta) * _speed;
+    // the last one throws bodies that rest on each other apart.
+    _pendingTime += seconds * _speed;
     // Times a hair short of a whole tick (a sixtieth in floats) count as one.
     double ticks = std::floor(_pendingTime / kTick + 1e-3);
-    if (ticks > kMostTicks) {
-        if (!_droppedTimeReported) {
-            _droppedTimeReported = true;
-            log("PhysicsWorld: a step of %g s is cut to %g s; the rest is dropped (reported once)", _pendingTime,
-                kMostTicks * kTick);
-        }
-        ticks = kMostTicks;
+    if (ticks > mostTicks) {
+        reportDroppedTime(_pendingTime, mostTicks * kTick);
+        ticks = mostTicks;
         _pendingTime = ticks * kTick;
     }
     _pendingTime -= ticks * kTick;

@@ -55,10 +55,11 @@ private:
 };
 
 // Owned by its scene. The world steps with the director's frames while its scene runs (auto
-// step), or when step is called. Each update advances the bodies by the frame's time times the
-// speed, once every updateRate frames: in whole ticks of a sixtieth of a second (the rest of the
-// time goes with the next update), each of them in substeps equal parts, and never more than a
-// quarter of a second at once. Bodies join with the nodes that
+// step), or when step is called. Each update advances the bodies by the frames' time times the
+// speed, once every updateRate frames (all the time of those frames at once): in whole ticks of
+// a sixtieth of a second (the rest of the time goes with the next update), each of them in
+// substeps equal parts. Only a stalled frame is cut, to a quarter of a second (see physicstime);
+// a step the script asks for is never more than that either. Bodies join with the nodes that
 // carry them when those enter the scene; the world retains them. Changes that the simulation
 // cannot take while it steps or queries (bodies, shapes and joints coming and going, a body's
 // kind) wait until it has finished.
@@ -70,10 +71,9 @@ public:
     static constexpr int DEBUGDRAW_CONTACT = 0x04;
     static constexpr int DEBUGDRAW_ALL = DEBUGDRAW_SHAPE | DEBUGDRAW_JOINT | DEBUGDRAW_CONTACT;
 
-    // The tick the library steps by (before substeps), the most ticks a world takes at once, and
-    // the most steps of the library they make.
-    static constexpr double kTick = 1.0 / 60;
-    static constexpr double kMostTicks = 15;
+    // The tick the library steps by (before substeps), and the most steps of the library an
+    // update makes (a huge speed or update rate bounds the frame's work, not the ticks' length).
+    static constexpr double kTick = physicstime::kTick;
     static constexpr int kMostSteps = 1200;
 
     // The world of a scene (made by the scene).
@@ -125,10 +125,11 @@ public:
     void setUpdateRate(int rate);
     bool isAutoStep() const { return _autoStep; }
     void setAutoStep(bool autoStep) { _autoStep = autoStep; }
-    // Advances the simulation by delta seconds times the speed, in whole ticks (at most
-    // kMostTicks, each in substeps); ignored while the world is already stepping.
+    // Advances the simulation by delta seconds times the speed, in whole ticks (at most a
+    // stalled frame's, each in substeps); ignored while the world is already stepping.
     void step(float delta);
-    // The frame's update: a step when auto step is on, every updateRate frames.
+    // The frame's update: when auto step is on, every updateRate frames a step by the time of
+    // those frames, each cut to a stalled frame's.
     void update(float delta) override;
 
     // What the scene's passes of cameras that draw default-mask nodes show of the world (see
@@ -169,6 +170,10 @@ private:
     // The shapes containing the point, each once.
     Vector<PhysicsShape*> shapesAt(const Vec2& point) const;
     void dispatchContact(PhysicsContact& contact);
+    // Adds seconds of simulated time and steps the whole ticks pending, at most mostTicks of them.
+    void advance(double seconds, double mostTicks);
+    // Reports, once, that a stall's time beyond what is stepped is dropped.
+    void reportDroppedTime(double asked, double kept);
     // The library's contact callbacks.
     static unsigned char onBegin(cpArbiter* arbiter, cpSpace* space, void* data);
     static unsigned char onPreSolve(cpArbiter* arbiter, cpSpace* space, void* data);
@@ -195,7 +200,7 @@ private:
     int _substeps = 1;
     int _updateRate = 1;
     int _updateRateCounter = 0;
-    float _updateTime = 0;
+    double _updateTime = 0;  // real seconds of the frames since the last update's step
     bool _autoStep = true;
     int _debugDrawMask = DEBUGDRAW_NONE;
     std::unique_ptr<PhysicsDebugDraw> _debugDraw;

@@ -65,6 +65,7 @@ private:
     void* _userData = nullptr;
     // What holds the library's constraint: the world it is in and the bodies whose lists have it.
     bool _inWorld = false;
+    bool _disableCollisions = true;  // between its bodies, as the world it was last added to says
     std::vector<Physics3DRigidBody*> _listedBy;
 };
 

@@ -101,6 +101,7 @@ public:
 
 private:
     friend class Physics3DConstraint;
+    friend class Physics3DWorld;
     void build(const Physics3DRigidBodyDes& info);
 
     Physics3DShape* _shape = nullptr;

@@ -1,6 +1,7 @@
 // The 3D physics world over the library's discrete dynamics world.
 #include "engine/physics3d/Physics3DWorld.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/Stage.h"
 #include "engine/physics3d/Physics3DComponent.h"
 #include "engine/physics3d/Physics3DConstraint.h"
@@ -114,6 +115,20 @@ void Physics3DWorld::joinWaitingConstraints() {
     }
 }
 
+void Physics3DWorld::dropAbandonedConstraints() {
+    // A body that left is held by its constraints: once nothing else holds it (its node is gone)
+    // it cannot come back, and the constraint, which keeps it, would keep both for good.
+    const auto abandoned = [this](const Physics3DRigidBody* body) {
+        return body && !contains<Physics3DObject>(_objects, const_cast<Physics3DRigidBody*>(body)) &&
+               body->getReferenceCount() <= static_cast<unsigned int>(body->_joinedBy);
+    };
+    std::vector<Waiting> waiting = _waitingConstraints;
+    for (const Waiting& entry : waiting) {
+        if (entry.bodyLeft && (abandoned(entry.constraint->getBodyA()) || abandoned(entry.constraint->getBodyB())))
+            dropWaiting(entry.constraint);
+    }
+}
+
 bool Physics3DWorld::dropWaiting(Physics3DConstraint* constraint) {
     const auto at = std::find_if(_waitingConstraints.begin(), _waitingConstraints.end(),
                                  [constraint](const Waiting& waiting) { return waiting.constraint == constraint; });
@@ -135,12 +150,18 @@ void Physics3DWorld::detach(Physics3DObject* object) {
 
 void Physics3DWorld::removePhysics3DObject(Physics3DObject* object) {
     if (!object || !contains(_objects, object)) return;
-    // The library's constraints on the body point at it: they leave the simulation with it.
+    // The library's constraints on the body point at it: they leave the simulation with it, and
+    // wait for it to come back (its node moved to another parent), as a 2D joint does.
     std::vector<Physics3DConstraint*> joined;
     for (Physics3DConstraint* constraint : _constraints) {
         if (constraint->getBodyA() == object || constraint->getBodyB() == object) joined.push_back(constraint);
     }
-    for (Physics3DConstraint* constraint : joined) removePhysics3DConstraint(constraint);
+    for (Physics3DConstraint* constraint : joined) {
+        eraseOne(_constraints, constraint);
+        detach(constraint);
+        // The world's hold on the constraint passes to the waiting list.
+        _waitingConstraints.push_back({constraint, constraint->_disableCollisions, true});
+    }
     eraseOne(_objects, object);
     detach(object);
     object->release();
@@ -172,12 +193,13 @@ void Physics3DWorld::addPhysics3DConstraint(Physics3DConstraint* constraint, boo
         for (const Waiting& waiting : _waitingConstraints)
             if (waiting.constraint == constraint) return;
         constraint->retain();
-        _waitingConstraints.push_back({constraint, disableCollisionsBetweenLinkedObjs});
+        _waitingConstraints.push_back({constraint, disableCollisionsBetweenLinkedObjs, false});
         return;
     }
     constraint->retain();
     dropWaiting(constraint);
     constraint->_inWorld = true;
+    constraint->_disableCollisions = disableCollisionsBetweenLinkedObjs;
     _constraints.push_back(constraint);
     _world->addConstraint(constraint->getbtContraint(), disableCollisionsBetweenLinkedObjs);
     if (Physics3DRigidBody* body = constraint->getBodyA()) body->addConstraint(constraint);
@@ -220,11 +242,20 @@ void Physics3DWorld::stepSimulate(float dt) {
     if (_stepping) return;
     // The library keeps the time it has not stepped yet and counts its fixed steps in an int: a
     // time that is not finite would stay in it for good, an enormous one overflows the count.
-    // It steps at most three sixtieths of a second a call and drops the rest, as a second does.
     if (!takesValue("Physics3DWorld::stepSimulate", std::isfinite(dt) && dt >= 0)) return;
-    dt = std::min(dt, 1.0f);
+    // As the 2D world: ticks of a sixtieth of a second, as many as cover the time (the library
+    // carries what is left of a tick), and a stall cut to the most a frame steps.
+    if (dt > physicstime::kMostFrameTime) {
+        if (!_droppedTimeReported) {
+            _droppedTimeReported = true;
+            log("Physics3DWorld: a step of %g s is cut to %g s; the rest is dropped (reported once)", dt,
+                physicstime::kMostFrameTime);
+        }
+        dt = static_cast<float>(physicstime::kMostFrameTime);
+    }
     _stepping = true;
     retain();  // a callback may drop the world's last owner
+    dropAbandonedConstraints();
     using Flag = Physics3DComponent::PhysicsSyncFlag;
     const auto syncing = [this](Flag flag, void (Physics3DComponent::*sync)()) {
         std::vector<Physics3DComponent*> components = _components;
@@ -237,7 +268,8 @@ void Physics3DWorld::stepSimulate(float dt) {
         for (Physics3DComponent* component : components) component->release();
     };
     syncing(Flag::NODE_TO_PHYSICS, &Physics3DComponent::syncNodeToPhysics);
-    if (dt > 0) _world->stepSimulation(dt, 3);
+    // One tick more than a cut frame holds, for the part of a tick the library carries.
+    if (dt > 0) _world->stepSimulation(dt, physicstime::kMostFrameTicks + 1, static_cast<btScalar>(physicstime::kTick));
     if (needCollisionChecking()) collisionChecking();
     syncing(Flag::PHYSICS_TO_NODE, &Physics3DComponent::syncPhysicsToNode);
     _stepping = false;

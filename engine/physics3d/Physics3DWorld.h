@@ -50,12 +50,16 @@ public:
     void removeAllPhysics3DObjects();
     // A constraint already in a world, or without the library's constraint, is refused. One
     // whose bodies are not all in the world yet is held and joins when the last of them does.
+    // So is one whose body leaves the world (removed, or its node left the scene): it joins again
+    // when the body comes back, and is dropped at a step once nothing but constraints holds the
+    // body.
     void addPhysics3DConstraint(Physics3DConstraint* constraint, bool disableCollisionsBetweenLinkedObjs = true);
     void removePhysics3DConstraint(Physics3DConstraint* constraint);
     void removeAllPhysics3DConstraints();
     const std::vector<Physics3DObject*>& getPhysicsObjects() const { return _objects; }
 
-    // Advances the simulation by dt seconds: components push their nodes' transforms into their
+    // Advances the simulation by dt seconds (ticks of a sixtieth of a second, as many as cover
+    // it; a stall is cut, see physicstime): components push their nodes' transforms into their
     // objects, the library steps, collisions are reported, and components pull the results back.
     void stepSimulate(float dt);
     // Whether some object in the world has a collision callback.
@@ -91,12 +95,14 @@ private:
     void detach(Physics3DConstraint* constraint);
     bool holdsBodiesOf(const Physics3DConstraint* constraint) const;
     void joinWaitingConstraints();
+    void dropAbandonedConstraints();
     // Lets go of a constraint that waits for its bodies; false when it does not wait.
     bool dropWaiting(Physics3DConstraint* constraint);
 
     struct Waiting {
         Physics3DConstraint* constraint;  // retained
         bool disableCollisions;
+        bool bodyLeft;  // was in the world until a body of it left
     };
 
     std::unique_ptr<btCollisionConfiguration> _configuration;
@@ -114,6 +120,7 @@ private:
     std::vector<Physics3DComponent*> _components;
     bool _debugDrawEnabled = false;
     bool _stepping = false;
+    bool _droppedTimeReported = false;
     std::unique_ptr<Physics3DDebugDrawer> _debugDrawer;
 };
 

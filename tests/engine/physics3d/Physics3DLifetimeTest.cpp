@@ -143,6 +143,29 @@ TEST(Physics3DLifetime, AShapeInUseKeepsItsGeometryAndAHeightFieldKeepsItsSample
     field->release();
 }
 
+TEST(Physics3DLifetime, AConstraintWaitsForABodyThatLeftAndGoesOnceNothingElseHoldsIt) {
+    auto* world = new Physics3DWorld();
+    Physics3DRigidBody* anchor = kept(ball(0, 0));
+    Physics3DRigidBody* bob = kept(ball(1, -2));
+    auto* joint = kept(Physics3DPointToPointConstraint::create(anchor, bob, Vec3(), Vec3(0, 2, 0)));
+    drain();
+    world->addPhysics3DObject(anchor);
+    world->addPhysics3DObject(bob);
+    world->addPhysics3DConstraint(joint);
+    world->removePhysics3DObject(bob);
+    world->stepSimulate(1.0f / 60);  // the bob is still held (its node lives elsewhere)
+    world->addPhysics3DObject(bob);
+    EXPECT_EQ(anchor->getConstraintCount(), 1u) << "the joint came back with its body";
+    world->removePhysics3DObject(bob);
+    EXPECT_EQ(joint->getReferenceCount(), 2u) << "held by the world while it waits";
+    bob->release();  // only the joint holds the bob now: it can never come back
+    world->stepSimulate(1.0f / 60);
+    EXPECT_EQ(joint->getReferenceCount(), 1u) << "the world let go of the joint";
+    joint->release();  // and with it the bob
+    world->release();
+    anchor->release();
+}
+
 TEST(Physics3DLifetime, ReshapingAJoinedOrSimulatedBodyIsRefused) {
     Physics3DRigidBody* a = kept(ball(1, 0));
     auto* joint = kept(Physics3DPointToPointConstraint::create(a, Vec3()));

@@ -1,6 +1,7 @@
 -- Bodies at rest in a physics scene: crates that stop moving fall asleep and stay drawn where
--- they lie; a contact, a force, an impulse or a move wakes one; a script rests a body in mid-air,
--- also before its scene runs, and lets it go again.
+-- they lie, while bodies that move slowly (weightless, or on frictionless ground) keep moving
+-- until they are stopped; a contact, a force, an impulse or a move wakes one; a script rests a
+-- body in mid-air, also before its scene runs, and lets it go again.
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -32,6 +33,27 @@ T.run(function()
   hangingBody:setResting(true)
   T.check(hangingBody:isResting(), "resting before the world takes it")
 
+  -- Slow movers up on the left: small boxes gliding right, weightless above, or on a shelf
+  -- without friction at y = 230; the faster ones start ahead.
+  local shelf = tv.Node:create()
+  shelf:setPhysicsBody(tv.PhysicsBody:createEdgeSegment({x = 0, y = 230}, {x = 300, y = 230},
+                                                         {density = 0, restitution = 0, friction = 0}))
+  scene:addChild(shelf)
+  local movers = {}
+  for i, speed in ipairs({5, 10, 15}) do
+    for _, weightless in ipairs({true, false}) do
+      local body = tv.PhysicsBody:createBox({width = 10, height = 10}, {density = 1, restitution = 0, friction = 0})
+      body:setGravityEnable(not weightless)
+      body:setVelocity({x = speed, y = 0})
+      local node = tv.Node:create()
+      node:setPhysicsBody(body)
+      node:setPosition(i * 30 - 20, weightless and 250 + i * 15 or 235)
+      scene:addChild(node)
+      movers[#movers + 1] = {node = node, body = body, speed = speed,
+                             what = (weightless and "a weightless box" or "a box on frictionless ground") .. " at " .. speed}
+    end
+  end
+
   tv.Director:getInstance():runWithScene(scene)
   T.frames(2)
   T.check(hangingBody:isResting(), "resting in the world")
@@ -47,6 +69,39 @@ T.run(function()
   T.eq(top:getPositionY(), places[3], "so does the top of the stack")
   T.expectAt({{50, 55, RED, "the low crate"}, {200, 55, RED, "the bottom one"}, {200, 85, RED, "the top one"},
               {400, 200, RED, "the hanging one"}, {400, 100, BLACK, "nothing under it"}}, 8, "at rest")
+
+  -- Well past the time still bodies take to fall asleep, the slow movers go on at their speed,
+  -- and report it.
+  local from = {}
+  for i, mover in ipairs(movers) do from[i] = mover.node:getPositionX() end
+  local time = 0
+  for _ = 1, 60 do
+    T.frames(1)
+    time = time + math.min(tv.Director:getInstance():getDeltaTime(), 0.25)
+  end
+  for i, mover in ipairs(movers) do
+    local moved = mover.node:getPositionX() - from[i]
+    T.check(not mover.body:isResting(), mover.what .. " is awake")
+    T.check(math.abs(moved - mover.speed * time) < mover.speed * 2 / 60 + 0.05,
+            mover.what .. " keeps moving: " .. moved .. " in " .. time .. " s")
+    T.check(math.abs(mover.body:getVelocity().x - mover.speed) < 0.05,
+            mover.what .. " reports its speed: " .. mover.body:getVelocity().x)
+  end
+  -- Stopped, they fall asleep where they stand, and report no speed.
+  for _, mover in ipairs(movers) do mover.body:setVelocity({x = 0, y = 0}) end
+  T.waitUntil(function()
+    for _, mover in ipairs(movers) do
+      if not mover.body:isResting() then return false end
+    end
+    return true
+  end, "the stopped movers falling asleep", 300)
+  for i, mover in ipairs(movers) do
+    from[i] = mover.node:getPositionX()
+    local v = mover.body:getVelocity()
+    T.check(v.x == 0 and v.y == 0, mover.what .. " at rest reports no speed: " .. v.x .. ", " .. v.y)
+  end
+  T.frames(10)
+  for i, mover in ipairs(movers) do T.eq(mover.node:getPositionX(), from[i], mover.what .. " stays put") end
 
   -- An impulse wakes a crate and throws it up; it comes down and rests again.
   lowBody:applyImpulse({x = 0, y = 900 * 400})

@@ -1,7 +1,8 @@
 -- A physics scene on a slow machine: with frames of a quarter second, a crate dropped on a thin
--- edge lands on it instead of passing through between two frames; a frame held up for a second
--- moves the bodies by no more than a quarter second; the script's own steps with automatic
--- stepping off take short steps too.
+-- edge lands on it instead of passing through between two frames, and the 2D and 3D worlds both
+-- keep real time; a frame held up for a second moves the bodies by no more than a quarter second;
+-- a world stepped every few frames keeps real time too; the script's own steps with automatic
+-- stepping off take short steps as well.
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -28,6 +29,17 @@ local function busy(seconds)
   while os.clock() < stop do end
 end
 
+-- Runs n frames; the physics time they hold: each frame's time, a stalled one cut to a quarter
+-- second.
+local function framesTime(n)
+  local director, time = tv.Director:getInstance(), 0
+  for _ = 1, n do
+    T.frames(1)
+    time = time + math.min(director:getDeltaTime(), 0.25)
+  end
+  return time
+end
+
 T.run(function()
   local director = tv.Director:getInstance()
   local scene = tv.Scene:createWithPhysics()
@@ -42,6 +54,24 @@ T.run(function()
   sliderBody:setVelocity({x = 100, y = 0})
   local drawn = {dropped, slider}
   T.redSquares(scene, 30, drawn)
+  -- A ball of the scene's 3D world drifts along x at 2 units a second, weightless.
+  local world3d = scene:getPhysics3DWorld()
+  world3d:setGravity({x = 0, y = 0, z = 0})
+  local ball = tv.Physics3DRigidBody:create({mass = 1, shape = tv.Physics3DShape:createSphere(0.5), disableSleep = true})
+  ball:setLinearVelocity({x = 2, y = 0, z = 0})
+  local ballNode = tv.Node:create()
+  ballNode:addComponent(tv.Physics3DComponent:create(ball))
+  scene:addChild(ballNode)
+  -- What keeps time, read from where it goes: {what, its place, its speed}.
+  local movers = {
+    {"the 2D slider", function() return slider:getPositionX() end, 100},
+    {"the 3D ball", function() return ballNode:getPosition3D().x end, 2},
+  }
+  local function places()
+    local at = {}
+    for i, mover in ipairs(movers) do at[i] = mover[2]() end
+    return at
+  end
 
   director:setAnimationInterval(0.25)
   director:runWithScene(scene)
@@ -52,21 +82,46 @@ T.run(function()
   T.check(math.abs(dropped:getPositionY() - 75) < 2, "the crate stands on the edge: y = " .. dropped:getPositionY())
   T.expectColor(T.pixelAt(120, 75), RED, 8, "drawn on the edge")
   T.expectColor(T.pixelAt(120, 30), BLACK, 8, "nothing under the edge")
+  -- Both worlds step the whole of each long frame, in ticks of a sixtieth: what is left of a
+  -- tick waits for the next frame.
+  local from = places()
+  local time = framesTime(6)
+  for i, mover in ipairs(movers) do
+    local moved = mover[2]() - from[i]
+    T.check(math.abs(moved - mover[3] * time) <= mover[3] * 2 / 60,
+            mover[1] .. " kept real time in quarter-second frames: " .. moved .. " in " .. time .. " s")
+  end
 
   -- A frame held up for a second: the bodies move by a quarter second at most, not the whole
   -- second, and the frames after it are as before.
-  local before = slider:getPositionX()
+  local before = places()
   busy(1)
   T.frames(1)
-  local moved = slider:getPositionX() - before
   T.check(director:getDeltaTime() > 0.9, "the held frame lasted: " .. director:getDeltaTime())
-  T.check(moved > 20 and moved < 26, "a quarter second's way in the held frame: " .. moved)
-  T.expectColor(T.pixelAt(before + moved, 250), RED, 8, "the slider drawn where it went")
+  for i, mover in ipairs(movers) do
+    local moved = (mover[2]() - before[i]) / mover[3]
+    T.check(moved > 0.2 and moved < 0.26, mover[1] .. " went a quarter second's way in the held frame: " .. moved)
+  end
+  T.expectColor(T.pixelAt(slider:getPositionX(), 250), RED, 8, "the slider drawn where it went")
   T.check(math.abs(dropped:getPositionY() - 75) < 2, "the crate still on the edge")
+
+  -- Frames at the usual pace, the world stepped once every n of them: it steps the time of all n
+  -- (n frames of a sixtieth are no stall), so the slider keeps its speed.
+  director:setAnimationInterval(1 / 60)
+  slider:setPosition(20, 250)
+  T.frames(1)
+  for _, rate in ipairs({1, 5, 20, 30}) do
+    world:setUpdateRate(rate)
+    local x = slider:getPositionX()
+    local time = framesTime(60)
+    local moved = slider:getPositionX() - x
+    T.check(math.abs(moved - 100 * time) <= 100 * 2 / 60,
+            "stepped every " .. rate .. " frames, the slider kept real time: " .. moved .. " in " .. time .. " s")
+  end
+  world:setUpdateRate(1)
 
   -- Steps the script makes itself, with automatic stepping off, are short ones as well: a second
   -- at once drops a crate onto the edge, not through it.
-  director:setAnimationInterval(1 / 60)
   world:setAutoStep(false)
   local second = crate(scene, 60, 300)
   drawn[#drawn + 1] = second

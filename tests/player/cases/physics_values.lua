@@ -2,7 +2,8 @@
 -- outline and the moment of points on a line; damping and speed limits that are not numbers
 -- refused, so a body keeps falling as its twin does; 3D bodies refusing negative friction and
 -- restitution, so they slide and bounce as their twins; a 3D pendulum built before its scene
--- runs swings on its constraint; and navigation meshes from models holding nan or inf refused.
+-- runs swings on its constraint, and it and a 2D one keep their joints when their bobs' nodes
+-- move to another layer; and navigation meshes from models holding nan or inf refused.
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -63,6 +64,21 @@ T.run(function()
   local bob, bobNode = body3d(1, 2, 0, 0)
   world3d:addPhysics3DConstraint(tv.Physics3DPointToPointConstraint:create(anchor, bob, {x = 0, y = 0, z = 0},
                                                                           {x = -2, y = 0, z = 0}))
+  -- A 2D pendulum: a fixed hook at (400, 250) and a bob 40 to its side on a rod.
+  local function body2d(body, x, y)
+    local node = tv.Node:create()
+    node:setPhysicsBody(body)
+    node:setPosition(x, y)
+    scene:addChild(node)
+    return body, node
+  end
+  local hook = body2d(tv.PhysicsBody:createCircle(3), 400, 250)
+  hook:setDynamic(false)
+  local bob2d, bob2dNode = body2d(tv.PhysicsBody:createCircle(5), 440, 250)
+  -- Another layer, elsewhere, that the bobs' nodes move to.
+  local layer = tv.Node:create()
+  layer:setPosition(30, -20)
+  scene:addChild(layer)
 
   -- Twin 3D boxes slide on a floor far below, with the same friction; the one given a negative
   -- friction and restitution afterwards keeps its own.
@@ -81,6 +97,7 @@ T.run(function()
   sliders[1].body:setRestitution(-1)
 
   tv.Director:getInstance():runWithScene(scene)
+  scene:getPhysicsWorld():addJoint(tv.PhysicsJointDistance:construct(hook, bob2d, {x = 0, y = 0}, {x = 0, y = 0}))
   T.waitUntil(function() return twins[2].node:getPositionY() < 150 end, "the twins falling", 240)
   T.eq(twins[1].node:getPositionY(), twins[2].node:getPositionY(), "the box refused its values and falls as its twin")
   local y = twins[1].node:getPositionY()
@@ -98,6 +115,42 @@ T.run(function()
     lowest = math.min(lowest, p.y)
   end
   T.check(lowest < -1.8, "the bob swung down to " .. lowest)
+
+  -- Each bob's node moves to the other layer within one frame, as a game moves a node between
+  -- layers: the bob stays on its joint.
+  local pendulums = {
+    {what = "the 2D bob", node = bob2dNode, length = 40,
+     joints = function() return #hook:getJoints() + #bob2d:getJoints() end,
+     distance = function()
+       local a, b = hook:getPosition(), bob2d:getPosition()
+       return math.sqrt((a.x - b.x) ^ 2 + (a.y - b.y) ^ 2)
+     end},
+    {what = "the 3D bob", node = bobNode, length = 2,
+     joints = function() return anchor:getConstraintCount() + bob:getConstraintCount() end,
+     distance = function()
+       local m = bob:getWorldTransform()
+       return math.sqrt(m[13] ^ 2 + m[14] ^ 2 + m[15] ^ 2)
+     end},
+  }
+  for _, p in ipairs(pendulums) do
+    T.eq(p.joints(), 2, p.what .. ": one joint, listed by both bodies")
+    p.node:retain()
+    p.node:removeFromParent()
+    layer:addChild(p.node)
+    p.node:release()
+    T.eq(p.joints(), 2, p.what .. ": the joint kept through the move")
+  end
+  for _ = 1, 60 do
+    T.frames(1)
+    for _, p in ipairs(pendulums) do
+      T.check(math.abs(p.distance() - p.length) < p.length * 0.05, p.what .. " on its joint at " .. p.distance())
+    end
+  end
+  -- Taken out for good, a bob lets go of the hook.
+  for _, p in ipairs(pendulums) do p.node:removeFromParent() end
+  T.frames(2)
+  T.eq(#hook:getJoints(), 0, "the 2D hook holds no joint")
+  T.eq(anchor:getConstraintCount(), 0, "the 3D anchor holds no constraint")
 
   local a, b = sliders[1].node:getPosition3D(), sliders[2].node:getPosition3D()
   T.check(b.x > 0.5 and b.x < 7, "the slider slowed by its friction: x = " .. b.x)
