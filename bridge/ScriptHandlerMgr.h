@@ -80,9 +80,11 @@ enum class ScriptHandlerKind : int32_t {
     CustomBase = 10000,
 };
 
-// The kind `offset` places after `kind` (ControlEventBit0 + 6 is ControlEventBit6).
+// The kind `offset` places after `kind` (ControlEventBit0 + 6 is ControlEventBit6). A sum beyond
+// the kinds' 32 bits stops at their end: a kind that nothing fires.
 constexpr ScriptHandlerKind operator+(ScriptHandlerKind kind, int offset) {
-    return static_cast<ScriptHandlerKind>(static_cast<int32_t>(kind) + offset);
+    const int64_t sum = int64_t(static_cast<int32_t>(kind)) + offset;
+    return static_cast<ScriptHandlerKind>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum));
 }
 
 class ScriptHandlerMgr {

@@ -10,6 +10,7 @@
 #include "bridge/ClassExtension.h"
 #include "bridge/HandlerCalls.h"
 #include "bridge/LuaEngine.h"
+#include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
@@ -109,7 +110,7 @@ bool lua_read_terrain_data(lua_State* L, int index, Terrain::TerrainData* outVal
 
     outValue->_mapHeight = numberField(L, table, "_mapHeight", 2.0f);
     outValue->_mapScale = numberField(L, table, "_mapScale", 0.1f);
-    outValue->_detailMapAmount = static_cast<int>(numberField(L, table, "_detailMapAmount", 0));
+    outValue->_detailMapAmount = luaconv::toInt32(numberField(L, table, "_detailMapAmount", 0));
     outValue->_skirtHeightRatio = numberField(L, table, "_skirtHeightRatio", 1.0f);
     return true;
 }

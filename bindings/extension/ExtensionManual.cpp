@@ -11,6 +11,7 @@
 #include "bridge/LuaEngine.h"
 #include "bridge/LuaStack.h"
 #include "bridge/ScriptHandlerMgr.h"
+#include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
@@ -28,8 +29,6 @@
 
 #include <lua.hpp>
 
-#include <climits>
-#include <cmath>
 #include <memory>
 #include <new>
 
@@ -68,15 +67,8 @@ void checkCount(lua_State* L, int expected, const char* text, const char* luaNam
     if (argc != expected) luaL_error(L, text, luaName, argc, expected);
 }
 
-// A Lua number truncated toward zero into an int; values outside the int range (and NaN) give 0,
-// so that adding a kind base can never overflow.
-int truncated(lua_Number number) {
-    if (!(number > INT_MIN / 2 && number < INT_MAX / 2)) return 0;
-    return static_cast<int>(number);
-}
-
 ScriptHandlerKind kindFrom(lua_State* L, int index, int base) {
-    return static_cast<ScriptHandlerKind>(truncated(tolua_tonumber(L, index, 0)) + base);
+    return static_cast<ScriptHandlerKind>(luaconv::toSmallInt(tolua_tonumber(L, index, 0)) + base);
 }
 
 // Handlers are kept under the object's Ref address: the one the bridge looks them up by.
@@ -128,7 +120,7 @@ int lua_tavik_extension_Control_registerControlEventHandler(lua_State* L) {
     checkCount(L, 2, "%s function of Control has wrong number of arguments: %d, was expecting %d\n",
                "tv.Control:registerControlEventHandler");
     const int handler = toluafix_store_function(L, 2);
-    const int mask = truncated(tolua_tonumber(L, 3, 0));
+    const int mask = luaconv::toSmallInt(tolua_tonumber(L, 3, 0));
     for (int bit = 0; bit < kControlEventBits; ++bit) {
         if (mask & (1 << bit)) {
             ScriptHandlerMgr::getInstance()->registerScriptHandler(
@@ -143,7 +135,7 @@ int lua_tavik_extension_Control_unregisterControlEventHandler(lua_State* L) {
     if (!self) return 0;
     checkCount(L, 1, "%s function of Control  has wrong number of arguments: %d, was expecting %d\n",
                "tv.Control:unregisterControlEventHandler");
-    const int mask = truncated(tolua_tonumber(L, 2, 0));
+    const int mask = luaconv::toSmallInt(tolua_tonumber(L, 2, 0));
     for (int bit = 0; bit < kControlEventBits; ++bit) {
         if (mask & (1 << bit)) {
             ScriptHandlerMgr::getInstance()->unregisterScriptHandler(
@@ -390,7 +382,7 @@ ssize_t LUA_TableViewDataSource::numberOfCells(TableView* table) {
     ObjectEventPayload payload{keyOf(table), &zero};
     engine->dispatchHandlerKindWithResults(static_cast<int>(ScriptHandlerKind::CellCountQuery), &payload, 1,
                                            [&](lua_State* L, int) {
-                                               count = truncated(tolua_tonumber(L, -1, 0));  // [-1] the count
+                                               count = luaconv::toSmallInt(tolua_tonumber(L, -1, 0));  // [-1] the count
                                                lua_pop(L, 1);
                                            });
     return count;

@@ -6,6 +6,7 @@
 #include "bindings/network/NetworkSupport.h"
 #include "bridge/ClassExtension.h"
 #include "bridge/ScriptHandlerMgr.h"
+#include "bridge/conversions/ConversionSupport.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/RefBoxes.h"
@@ -164,7 +165,7 @@ int registerScriptHandler(lua_State* L) {
     LuaWebSocket* socket = socketAt(L);
     if (!socket) return 0;
     const int handler = toluafix_store_function(L, 2);
-    const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int kind = luaconv::toSmallInt(tolua_tonumber(L, 3, 0));
     tavik2d::ScriptHandlerMgr::getInstance()->registerScriptHandler(
         static_cast<void*>(socket), handler, tavik2d::ScriptHandlerKind::SocketConnected + kind);
     return 0;
@@ -175,7 +176,7 @@ int unregisterScriptHandler(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
-    const int kind = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int kind = luaconv::toSmallInt(tolua_tonumber(L, 2, 0));
     tavik2d::ScriptHandlerMgr::getInstance()->unregisterScriptHandler(
         static_cast<void*>(socketAt(L)), tavik2d::ScriptHandlerKind::SocketConnected + kind);
     return 0;

@@ -12,6 +12,7 @@
 #include "bridge/LuaStack.h"
 #include "bridge/LuaVariant.h"
 #include "bridge/ScriptHandlerMgr.h"
+#include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/conversions/TypeNames.h"
@@ -134,7 +135,7 @@ int registerSpineEventHandler(lua_State* L) {
     auto* node = static_cast<spine::SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
     if (!node) return 0;
     const int handler = toluafix_store_function(L, 2);
-    const int type = static_cast<int>(tolua_tonumber(L, 3, 0));
+    const int type = luaconv::toSmallInt(tolua_tonumber(L, 3, 0));
     if (!installListener(node, type, handler)) {
         // No listener will ever call it.
         toluafix_drop_function(L, handler);
@@ -153,7 +154,7 @@ int unregisterSpineEventHandler(lua_State* L) {
     }
     auto* node = static_cast<spine::SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
     if (!node) return 0;
-    const int type = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int type = luaconv::toSmallInt(tolua_tonumber(L, 2, 0));
     const int kind = static_cast<int>(ScriptHandlerKind::SpineStart) + (type >= 1 && type <= 3 ? type : 0);
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(static_cast<void*>(node), static_cast<ScriptHandlerKind>(kind));
     return 0;

@@ -44,6 +44,12 @@ uint8_t toByte(double n) {
     return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(n)));
 }
 
+int32_t toSmallInt(double n) {
+    const double t = std::trunc(n);
+    constexpr double kLimit = 1073741824.0;  // 2^30
+    return t > -kLimit && t < kLimit ? static_cast<int32_t>(t) : 0;  // NaN fails both tests
+}
+
 std::string toText(lua_State* L, int index) {
     switch (lua_type(L, index)) {
     case LUA_TSTRING:

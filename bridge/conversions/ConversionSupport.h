@@ -55,6 +55,10 @@ uint16_t toUint16(double n);
 uint16_t toUint16From32(double n);
 // toInt32 taken modulo 256 (so NaN and out-of-range numbers give 0).
 uint8_t toByte(double n);
+// Truncated toward zero when the result lies strictly within +-2^30; NaN, infinities and larger
+// numbers give 0. For the small numbers a binding adds to a base of its own (handler kinds and
+// their offsets, bit masks), so that neither the conversion nor the sum can overflow.
+int32_t toSmallInt(double n);
 
 // ---------------------------------------------------------------------------------------------
 // Values

@@ -166,8 +166,10 @@ float Terrain::getHeight(float x, float z, Vec3* normal) const {
         return 0;
     }
     const Vec2 pixel = convertToTerrainSpace(Vec2(x, z));
-    const float px = std::clamp(pixel.x, 0.0f, static_cast<float>(_imageWidth - 1));
-    const float pz = std::clamp(pixel.y, 0.0f, static_cast<float>(_imageHeight - 1));
+    // Inside the map; a coordinate that is not a number reads the first row or column.
+    auto inside = [](float v, int size) { return v >= 0 ? std::min(v, static_cast<float>(size - 1)) : 0.0f; };
+    const float px = inside(pixel.x, _imageWidth);
+    const float pz = inside(pixel.y, _imageHeight);
     const int i = static_cast<int>(std::floor(px));
     const int j = static_cast<int>(std::floor(pz));
     const float u = px - i;

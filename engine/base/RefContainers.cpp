@@ -1,6 +1,7 @@
 // The older reference-counted containers Array and Dictionary.
 #include "engine/base/RefContainers.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/RefBoxes.h"
 #include "engine/base/Value.h"
 
@@ -35,6 +36,13 @@ Array* Array::createWithArray(Array* other) {
 
 Array* Array::createWithCapacity(ssize_t capacity) {
     Array* array = create();
+    // The capacity is a hint: room beyond this is made as objects arrive, never for a number alone.
+    constexpr ssize_t kMaxReserved = ssize_t(1) << 20;
+    if (capacity > kMaxReserved) {
+        log("Array: a capacity of %lld is reserved as %lld; the array grows past it as objects are added",
+            static_cast<long long>(capacity), static_cast<long long>(kMaxReserved));
+        capacity = kMaxReserved;
+    }
     if (capacity > 0) array->_data.reserve(static_cast<size_t>(capacity));
     return array;
 }

@@ -332,11 +332,14 @@ bool AnimationState::reportKeys(int trackIndex, const std::shared_ptr<TrackEntry
         return !ends || complete();
     }
     // Each pass through the loop that the step touches: its keys in the step, then its end.
+    // The passes are counted from the first, so that neither end nor the count runs past the type's
+    // range when a huge time scale carries the track to the end of it.
     const long long firstPass = tavik2d::saturatingCast<long long>(std::floor(double(from) / duration));
-    const long long lastPass = std::min(tavik2d::saturatingCast<long long>(std::floor(double(to) / duration)),
-                                        firstPass + kMaxPassesPerStep);
-    for (long long pass = firstPass; pass <= lastPass; ++pass) {
-        const double start = double(pass) * duration;
+    const long long lastPass = tavik2d::saturatingCast<long long>(std::floor(double(to) / duration));
+    const unsigned long long span = static_cast<unsigned long long>(lastPass) - static_cast<unsigned long long>(firstPass);
+    const long long passes = lastPass < firstPass ? 0 : static_cast<long long>(std::min<unsigned long long>(span, kMaxPassesPerStep)) + 1;
+    for (long long k = 0; k < passes; ++k) {
+        const double start = double(firstPass + k) * duration;
         for (const EventKey& key : animation.events) {
             if (key.time >= 0 && key.time <= duration && inStep(start + key.time) && !event(key)) return false;
         }

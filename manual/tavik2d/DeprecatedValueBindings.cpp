@@ -4,6 +4,7 @@
 #include "manual/tavik2d/DeprecatedBindings.h"
 #include "bridge/StackCheck.h"
 
+#include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
 #include "engine/app/Director.h"
@@ -96,7 +97,9 @@ const Arg kArrayArg = object(kArray);
 
 Array* arrayAt(lua_State* L, int index) { return static_cast<Array*>(tolua_tousertype(L, index, nullptr)); }
 Ref* objectAt(lua_State* L, int index) { return static_cast<Ref*>(tolua_tousertype(L, index, nullptr)); }
-ssize_t indexAt(lua_State* L, int index) { return static_cast<ssize_t>(tolua_tonumber(L, index, 0)); }
+// Indices are 32-bit, as scripts were written for a 32-bit player: one that is not a number or
+// lies beyond that range becomes a negative index, outside every array, which the calls refuse.
+ssize_t indexAt(lua_State* L, int index) { return luaconv::toInt32(tolua_tonumber(L, index, 0)); }
 bool releaseFlagAt(lua_State* L, int index) { return tolua_toboolean(L, index, 1) != 0; }
 
 int pushArray(lua_State* L, Array* array) {
@@ -127,7 +130,7 @@ int array_createWithArray(lua_State* L) {
 
 int array_createWithCapacity(lua_State* L) {
     require(L, "createWithCapacity", {kArrayClass, kNumber});
-    return pushArray(L, Array::createWithCapacity(indexAt(L, 2)));
+    return pushArray(L, Array::createWithCapacity(luaconv::toInt64(tolua_tonumber(L, 2, 0))));
 }
 
 int array_createWithContentsOfFile(lua_State* L) {
@@ -346,13 +349,14 @@ int string_create(lua_State* L) {
     return pushString(L, String::create(text ? text : ""));
 }
 
-// The length is cut to the bytes the string has: the engine copies that many bytes from it.
+// The length is cut to the bytes the string has: the engine copies that many bytes from it. One
+// that is not a number gives none.
 int string_createWithData(lua_State* L) {
     require(L, "createWithData", {kStringClass, kString, kNumber});
     size_t available = 0;
     const char* data = lua_tolstring(L, 2, &available);
     const lua_Number wanted = tolua_tonumber(L, 3, 0);
-    const size_t length = wanted > 0 ? std::min(available, static_cast<size_t>(wanted)) : 0;
+    const size_t length = !(wanted > 0) ? 0 : wanted >= double(available) ? available : static_cast<size_t>(wanted);
     return pushString(L, String::createWithData(reinterpret_cast<const unsigned char*>(data), length));
 }
 

@@ -4,6 +4,7 @@
 #include "manual/tavik2d/DrawingBindings.h"
 
 #include "bindings/core/GeneratedBindings.h"
+#include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/RenderRecordConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "engine/2d/AtlasNode.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace tavik2d::manual {
 
@@ -104,7 +106,7 @@ int lua_tavik_GLProgram_setUniformLocationF32(lua_State* L) {
     if (argc < 2 || argc > 5)
         return countError(L, "tv.GLProgram:setUniformLocationF32", argc, 2,
                           " %s has wrong number of arguments: %d, was expecting %d\n");
-    const int location = static_cast<int>(tolua_tonumber(L, 2, 0));
+    const int location = luaconv::toInt32(tolua_tonumber(L, 2, 0));
     float v[4] = {};
     for (int i = 0; i < argc - 1; ++i) v[i] = static_cast<float>(tolua_tonumber(L, 3 + i, 0));
     switch (argc) {
@@ -121,6 +123,14 @@ namespace {
 // More values than any GL implementation takes in one uniform array: refused like a failed
 // allocation rather than attempted.
 constexpr uint64_t kMaxUniformValues = uint64_t(1) << 20;
+
+// An element of an array setter's table: integers through the checked conversion (NaN or out of
+// range gives INT32_MIN), floats as they are.
+template <class Value>
+Value uniformValue(lua_Number n) {
+    if constexpr (std::is_integral_v<Value>) return luaconv::toInt32(n);
+    else return static_cast<Value>(n);
+}
 
 // The six array setters: (location, values table, count) with `perItem` values per vector or
 // matrix, read from the table (a nil element is 0) and handed to the setter with the count.
@@ -139,7 +149,7 @@ int setUniformArray(lua_State* L, const char* method, unsigned int perItem, cons
     std::unique_ptr<Value[]> values(total <= kMaxUniformValues ? new (std::nothrow) Value[total] : nullptr);
     if (!values) return luaL_error(L, "Allocate %s in the %s failed!", arrayWord, binding.c_str());
     for (uint64_t i = 0; i < total; ++i)
-        values[i] = static_cast<Value>(tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0));
+        values[i] = uniformValue<Value>(tolua_tofieldnumber(L, 3, static_cast<int>(i + 1), 0));
     set(program, location, values.get(), count);
     return returnSelf(L);
 }

@@ -2,6 +2,7 @@
 // polygon record, the two createWithTTF forms of tv.Label, and property files owned by Lua.
 #include "manual/tavik2d/AccessorBindings.h"
 
+#include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/RenderRecordConversions.h"
 #include "bridge/conversions/ScalarConversions.h"
@@ -98,8 +99,8 @@ int lua_tavik_Label_createWithTTF_config(lua_State* L) {
     TTFConfig config;
     std::string text;
     if (!lua_read_ttf_config(L, 2, &config, name) || !lua_read_std_string(L, 3, &text, name)) return 0;
-    const int alignment = argc >= 3 ? static_cast<int>(tolua_tonumber(L, 4, 0)) : 1;
-    const int maxLineWidth = argc >= 4 ? static_cast<int>(tolua_tonumber(L, 5, 0)) : 0;
+    const int alignment = argc >= 3 ? luaconv::toInt32(tolua_tonumber(L, 4, 0)) : 1;
+    const int maxLineWidth = argc >= 4 ? luaconv::toInt32(tolua_tonumber(L, 5, 0)) : 0;
     Label* label = Label::createWithTTF(config, text, static_cast<TextHAlignment>(alignment), maxLineWidth);
     return pushObject(L, label, "tv.Label");
 }
@@ -117,8 +118,8 @@ int lua_tavik_Label_createWithTTF(lua_State* L) {
     const float size = static_cast<float>(lua_tonumber(L, 4));
     Size dimensions = Size::ZERO;
     if (argc >= 4) lua_read_size(L, 5, &dimensions, "tv.Label:createWithTTF");
-    const int hAlignment = argc >= 5 ? static_cast<int>(lua_tonumber(L, 6)) : 0;
-    const int vAlignment = argc >= 6 ? static_cast<int>(lua_tonumber(L, 7)) : 0;
+    const int hAlignment = argc >= 5 ? luaconv::toInt32(lua_tonumber(L, 6)) : 0;
+    const int vAlignment = argc >= 6 ? luaconv::toInt32(lua_tonumber(L, 7)) : 0;
     Label* label = Label::createWithTTF(text, font, size, dimensions, static_cast<TextHAlignment>(hAlignment),
                                         static_cast<TextVAlignment>(vAlignment));
     return pushObject(L, label, "tv.Label");
