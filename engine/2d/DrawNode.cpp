@@ -3,7 +3,6 @@
 
 #include "engine/2d/RenderTexture.h"
 
-#include "engine/base/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/PointArray.h"
@@ -57,21 +56,10 @@ DrawNode::Primitive& DrawNode::add(Shape shape, const Color4F& color) {
     return _primitives.back();
 }
 
-unsigned int DrawNode::cappedSegments(unsigned int segments) {
-    if (segments <= MAX_SEGMENTS) return segments;
-    // A negative count from a script arrives wrapped round, in the upper half of the range.
-    if (segments > static_cast<unsigned int>(INT_MAX)) {
-        log("DrawNode: a negative number of segments draws nothing");
-        return 0;
-    }
-    log("DrawNode: %u segments are too many; drawing %u", segments, MAX_SEGMENTS);
-    return MAX_SEGMENTS;
-}
-
 std::vector<Vec2> DrawNode::ellipse(const Vec2& center, float radius, float angle,
                                     unsigned int segments, float scaleX, float scaleY) {
     std::vector<Vec2> outline;
-    segments = cappedSegments(segments);
+    segments = DrawPrimitives::cappedSegments("DrawNode", segments);
     if (segments == 0) return outline;
     const float step = 2.f * kPi / static_cast<float>(segments);
     outline.reserve(segments);
@@ -129,7 +117,7 @@ void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool clos
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                           bool drawLineToCenter, float scaleX, float scaleY, const Color4F& color) {
-    segments = cappedSegments(segments);
+    segments = DrawPrimitives::cappedSegments("DrawNode", segments);
     if (segments == 0) return;
     Primitive& p = add(Shape::Circle, color);
     p.vertices = ellipse(center, radius, angle, segments, scaleX, scaleY);
@@ -148,7 +136,7 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 template <class PointAt>
 void DrawNode::addCurve(Shape shape, const Vec2& destination, unsigned int segments,
                         const Color4F& color, PointAt pointAt) {
-    segments = cappedSegments(segments);
+    segments = DrawPrimitives::cappedSegments("DrawNode", segments);
     if (segments == 0) return;
     Primitive& p = add(shape, color);
     p.vertices.reserve(segments + 1);
@@ -168,7 +156,7 @@ void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec
 void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments,
                                   const Color4F& color) {
     if (!config || config->count() == 0) return;
-    segments = cappedSegments(segments);
+    segments = DrawPrimitives::cappedSegments("DrawNode", segments);
     if (segments == 0) return;
     const ssize_t last = config->count() - 1;
     std::vector<Vec2> vertices;
@@ -239,7 +227,7 @@ void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, cons
 
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                                float scaleX, float scaleY, const Color4F& color) {
-    segments = cappedSegments(segments);
+    segments = DrawPrimitives::cappedSegments("DrawNode", segments);
     if (segments == 0) return;
     Primitive& p = add(Shape::SolidCircle, color);
     p.vertices = ellipse(center, radius, angle, segments, scaleX, scaleY);

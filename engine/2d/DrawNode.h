@@ -4,6 +4,7 @@
 #include "engine/2d/Node.h"
 #include "engine/base/Color.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/RenderCommand.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class DrawNode : public Node {
 public:
     static constexpr int DEFAULT_LINE_WIDTH = 2;
     // Circles and curves are split into at most this many segments (more are logged and capped).
-    static constexpr unsigned int MAX_SEGMENTS = 1u << 16;
+    static constexpr unsigned int MAX_SEGMENTS = DrawPrimitives::kMaxSegments;
 
     enum class Shape {
         Point,        // vertices: the points; size: the point size
@@ -115,7 +116,6 @@ public:
 
 protected:
     Primitive& add(Shape shape, const Color4F& color);
-    static unsigned int cappedSegments(unsigned int segments);
     // segments points of the curve at t = 0, 1/segments, ..., then the destination.
     template <class PointAt>
     void addCurve(Shape shape, const Vec2& destination, unsigned int segments, const Color4F& color,

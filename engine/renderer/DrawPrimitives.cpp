@@ -145,6 +145,20 @@ void circlePoints(Vec2* out, size_t count, const Vec2& center, float radius, flo
 
 } // namespace
 
+unsigned int cappedSegments(const char* who, unsigned int segments) {
+    if (segments <= kMaxSegments) return segments;
+    // A draw handler asks again every frame: one line says it.
+    static unsigned int lastLogged = 0;
+    const bool logs = segments != lastLogged;
+    lastLogged = segments;
+    if (segments > static_cast<unsigned int>(INT32_MAX)) {
+        if (logs) log("%s: a negative number of segments draws nothing", who);
+        return 0;
+    }
+    if (logs) log("%s: %u segments are too many; drawing %u", who, segments, kMaxSegments);
+    return kMaxSegments;
+}
+
 bool init() {
     if (program.name && glIsProgram(program.name)) return true;
     program = Program();
@@ -195,6 +209,7 @@ void drawSolidPoly(const Vec2* vertices, unsigned int numberOfPoints, const Colo
 
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                 bool drawLineToCenter, float scaleX, float scaleY) {
+    segments = cappedSegments("DrawPrimitives", segments);
     const size_t rim = curveVertices(segments);
     auto vertices = allocate(rim + (drawLineToCenter ? 1 : 0));
     if (!vertices) return;
@@ -211,6 +226,7 @@ void drawCircle(const Vec2& center, float radius, float angle, unsigned int segm
 
 void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
                      float scaleX, float scaleY) {
+    segments = cappedSegments("DrawPrimitives", segments);
     auto vertices = allocate(segments);
     if (!vertices) return;
     circlePoints(vertices.get(), segments, center, radius, angle, segments, scaleX, scaleY);
@@ -223,6 +239,7 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination,
                     unsigned int segments) {
+    segments = cappedSegments("DrawPrimitives", segments);
     const size_t count = curveVertices(segments);
     auto vertices = allocate(count);
     if (!vertices) return;
@@ -237,6 +254,7 @@ void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destina
 
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                      const Vec2& destination, unsigned int segments) {
+    segments = cappedSegments("DrawPrimitives", segments);
     const size_t count = curveVertices(segments);
     auto vertices = allocate(count);
     if (!vertices) return;
@@ -256,6 +274,7 @@ void drawCatmullRom(PointArray* points, unsigned int segments) {
 
 void drawCardinalSpline(PointArray* config, float tension, unsigned int segments) {
     if (!config || config->count() == 0) return;
+    segments = cappedSegments("DrawPrimitives", segments);
     const size_t count = curveVertices(segments);
     auto vertices = allocate(count);
     if (!vertices) return;

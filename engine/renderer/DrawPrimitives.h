@@ -17,6 +17,13 @@ class PointArray;
 // built or the vertices cannot be allocated.
 namespace DrawPrimitives {
 
+// Circles and curves are split into at most this many segments, here and in DrawNode.
+constexpr unsigned int kMaxSegments = 1u << 16;
+// The segments to draw for a count: as it is up to kMaxSegments, else kMaxSegments; a count in
+// the upper half of the range is one that was negative before it was read, and gives 0. Both
+// are logged, naming `who`, once for each count in a row of the same.
+unsigned int cappedSegments(const char* who, unsigned int segments);
+
 // Makes the program now (drawing does it when needed); false when it cannot be built.
 bool init();
 // Deletes the program; the next drawing makes it again (after a context change, say).

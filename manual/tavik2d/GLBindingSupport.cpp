@@ -1,8 +1,12 @@
 // Shared parts of the gl table bindings.
 #include "manual/tavik2d/GLBindingSupport.h"
 
+#include "engine/base/Log.h"
+#include "engine/platform/GLContext.h"
+
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace glbinding {
@@ -40,8 +44,22 @@ void checkArguments(lua_State* L, const char* kinds, const char* message) {
     if (!tolua_isnoobj(L, index, &err)) tolua_error(L, message, &err);
 }
 
-std::unique_ptr<GLubyte[]> zeroBytes(int64_t n, int64_t atLeast) {
-    if (n < 0) n = 0;
+bool countAccepted(const char* function, int64_t n, int64_t given, int64_t atLeast) {
+    if (n < 0) {
+        tavik2d::log("gl: %s is given a count below 0 (or one that is no number); the call is not made", function);
+        return false;
+    }
+    const int64_t data = given > atLeast ? given : atLeast;
+    if (n - data > kMaxCountBeyondData) {
+        tavik2d::log("gl: %s is given a count of %lld for %lld elements; the call is not made", function,
+                     static_cast<long long>(n), static_cast<long long>(data));
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<GLubyte[]> zeroBytes(int64_t n, int64_t atLeast, const char* function) {
+    if (!countAccepted(function, n, 0, atLeast)) return nullptr;
     if (atLeast > kMaxPaddedElements) return nullptr;
     const int64_t size = n > atLeast ? n : atLeast;
     if (static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
@@ -125,8 +143,44 @@ int64_t imageBytes(GLint width, GLint height, GLenum format, GLenum type, bool u
     const int64_t pixelsPerRow = rowLength > 0 ? rowLength : width;
     int64_t stride = pixelsPerRow * pixel;
     if (alignment > 1) stride = (stride + alignment - 1) / alignment * alignment;
-    // Full rows up to the last one, which GL reads only as far as its last pixel.
-    return (skipRows + height - 1) * stride + (skipPixels + width) * pixel;
+    // Full rows up to the last one, which GL reads only as far as its last pixel. No image of
+    // 64-bit size is drawn: a larger one counts as the largest size, which no buffer takes.
+    const int64_t rows = skipRows + height - 1, last = (skipPixels + width) * pixel;
+    if (rows > 0 && stride > (INT64_MAX - last) / rows) return INT64_MAX;
+    return rows * stride + last;
+}
+
+namespace {
+
+constexpr size_t kScriptObjectKinds = 6;
+
+struct ScriptObjects {
+    const void* context = nullptr;
+    std::unordered_set<GLuint> names[kScriptObjectKinds];
+};
+
+// The names of the current context; those of another mean nothing in it (and that one may be gone).
+std::unordered_set<GLuint>& scriptNames(ScriptObject kind) {
+    static ScriptObjects objects;
+    const void* context = tavik2d::currentGLContext();
+    if (context != objects.context) {
+        objects = ScriptObjects();
+        objects.context = context;
+    }
+    return objects.names[static_cast<size_t>(kind)];
+}
+
+} // namespace
+
+void madeForScript(ScriptObject kind, GLuint name) {
+    if (name) scriptNames(kind).insert(name);
+}
+
+bool deletableByScript(ScriptObject kind, GLuint name, const char* function) {
+    if (!name) return false;
+    if (scriptNames(kind).erase(name)) return true;
+    tavik2d::log("gl: %s refuses %u: the gl table did not make it, and what the engine holds stays", function, name);
+    return false;
 }
 
 std::vector<std::string> splitExtensionNames(const char* text) {

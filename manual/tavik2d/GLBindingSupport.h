@@ -51,15 +51,31 @@ struct AsInt { using Type = GLint; static Type from(double n) { return luaconv::
 // The most elements a binding pads a buffer to for what GL will read or write beyond the
 // script's count; a call that needs more is not made.
 constexpr int64_t kMaxPaddedElements = int64_t(1) << 26;
+// How far a script's count may reach past the elements it gives (its table's, or what GL reads
+// anyway): absent elements read as 0, but a count far beyond the data is a wrong number, and
+// nothing is allocated or read for it.
+constexpr int64_t kMaxCountBeyondData = int64_t(1) << 20;
 
-// A zero-filled buffer of max(n, atLeast) elements (negative counts as 0) whose elements 1 to n
-// come from the table at `table` (absent or non-numeric elements read as 0). Null when it cannot
-// be allocated, or when atLeast exceeds kMaxPaddedElements; then the binding returns without a
-// GL call. GL receives the buffer, so it never reads past it even when the script's n is short.
+// A script's count of elements (of a table it gives, or of a result it asks for): true when it can
+// be taken; false, with a log line naming the GL function, when it is negative or reaches more
+// than kMaxCountBeyondData past both `given` (the elements the script gave) and `atLeast` (what GL
+// reads). The binding then returns without a GL call.
+bool countAccepted(const char* function, int64_t n, int64_t given, int64_t atLeast);
+
+// A count argument: the number truncated toward zero, so that a negative one stays negative
+// (NaN and numbers beyond 64 bits give INT64_MIN, which no count accepts).
+inline int64_t toCount(lua_State* L, int index) { return luaconv::toInt64(tolua_tonumber(L, index, 0)); }
+
+// A zero-filled buffer of max(n, atLeast) elements whose elements 1 to n come from the table at
+// `table` (absent or non-numeric elements read as 0). Null when the count is refused (see
+// countAccepted), when atLeast exceeds kMaxPaddedElements, or when it cannot be allocated; then
+// the binding returns without a GL call. GL receives the buffer, so it never reads past it even
+// when the script's n is short.
 template <class As>
-std::unique_ptr<typename As::Type[]> readBuffer(lua_State* L, int table, int64_t n, int64_t atLeast = 0) {
+std::unique_ptr<typename As::Type[]> readBuffer(lua_State* L, int table, int64_t n, int64_t atLeast,
+                                                const char* function) {
     using T = typename As::Type;
-    if (n < 0) n = 0;
+    if (!countAccepted(function, n, static_cast<int64_t>(lua_objlen(L, table)), atLeast)) return nullptr;
     if (atLeast > kMaxPaddedElements) return nullptr;
     const int64_t size = n > atLeast ? n : atLeast;
     if (static_cast<uint64_t>(size) > SIZE_MAX / sizeof(T)) return nullptr;
@@ -71,8 +87,9 @@ std::unique_ptr<typename As::Type[]> readBuffer(lua_State* L, int table, int64_t
     return buffer;
 }
 
-// A zero-filled buffer of max(n, atLeast) bytes (same limits as readBuffer).
-std::unique_ptr<GLubyte[]> zeroBytes(int64_t n, int64_t atLeast);
+// A zero-filled buffer of max(n, atLeast) bytes (same limits as readBuffer; the script gives no
+// elements).
+std::unique_ptr<GLubyte[]> zeroBytes(int64_t n, int64_t atLeast, const char* function);
 
 // The bytes GL moves between client memory and an image of width x height pixels of the format
 // and type, under the current pixel-store settings (unpack: GL_UNPACK_*, else GL_PACK_*). An
@@ -88,6 +105,15 @@ void pushArray(lua_State* L, const T* values, int64_t n) {
         lua_rawseti(L, -2, static_cast<int>(k + 1));
     }
 }
+
+// The GL objects the gl table made for scripts, per kind, in the current context. Its deletes reach
+// only these: any other name may be one the engine holds (the renderer's index buffers, textures,
+// programs, frame buffers), and the engine would go on using a name GL no longer knows.
+enum class ScriptObject { Buffer, Texture, Framebuffer, Renderbuffer, Program, Shader };
+void madeForScript(ScriptObject kind, GLuint name);
+// True, and the name forgotten, when the gl table made it for a script; otherwise the delete is
+// refused with a log line naming the GL function (a quiet no for 0, which GL ignores anyway).
+bool deletableByScript(ScriptObject kind, GLuint name, const char* function);
 
 // The extension names of a GL extension text, split as the gl table returns them: a name ends
 // at a space, a comma or the end; the character right after a separator always starts or joins

@@ -130,6 +130,21 @@ int uniformComponents(GLenum type, bool* integer) {
 // ---------------------------------------------------------------------------------------------
 // Shaders
 
+int lua_gl_createShader(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glCreateShader'.");
+    const GLuint shader = glCreateShader(toU(L, 1));
+    madeForScript(ScriptObject::Shader, shader);
+    lua_pushnumber(L, shader);
+    return 1;
+}
+
+int lua_gl_deleteShader(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDeleteShader'.");
+    const GLuint shader = toU(L, 1);
+    if (deletableByScript(ScriptObject::Shader, shader, "glDeleteShader")) glDeleteShader(shader);
+    return 0;
+}
+
 int lua_gl_shaderSource(lua_State* L) {
     checkArguments(L, "is", "#ferror in function 'glShaderSource'.");
     const GLchar* source = toS(L, 2);
@@ -165,6 +180,21 @@ int lua_gl_releaseShaderCompiler(lua_State* L) {
 
 // ---------------------------------------------------------------------------------------------
 // Programs
+
+int lua_gl_createProgram(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glCreateProgram'.");
+    const GLuint program = glCreateProgram();
+    madeForScript(ScriptObject::Program, program);
+    lua_pushnumber(L, program);
+    return 1;
+}
+
+int lua_gl_deleteProgram(lua_State* L) {
+    checkArguments(L, "u", "#ferror in function 'glDeleteProgram'.");
+    const GLuint program = toU(L, 1);
+    if (deletableByScript(ScriptObject::Program, program, "glDeleteProgram")) glDeleteProgram(program);
+    return 0;
+}
 
 // Always as many entries as GL counts attached shaders; slots GL leaves unfilled hold 0.
 int lua_gl_getAttachedShaders(lua_State* L) {
@@ -236,10 +266,10 @@ namespace {
 // (location, count, n, values): GL reads count vectors of `width` values, so the buffer holds
 // at least that many.
 template <class As, class Upload>
-int uniformVector(lua_State* L, int width, const char* message, Upload upload) {
+int uniformVector(lua_State* L, int width, const char* function, const char* message, Upload upload) {
     checkArguments(L, "iiit", message);
     const GLint count = toI(L, 2);
-    auto values = readBuffer<As>(L, 4, toI(L, 3), count > 0 ? int64_t(count) * width : 0);
+    auto values = readBuffer<As>(L, 4, toCount(L, 3), count > 0 ? int64_t(count) * width : 0, function);
     if (!values) return 0;
     upload(toI(L, 1), count, values.get());
     return 0;
@@ -247,10 +277,11 @@ int uniformVector(lua_State* L, int width, const char* message, Upload upload) {
 
 // (location, transpose, n, values): one matrix of width x width.
 template <class Upload>
-int uniformMatrix(lua_State* L, const char* kinds, int width, const char* message, Upload upload) {
+int uniformMatrix(lua_State* L, const char* kinds, int width, const char* function, const char* message,
+                  Upload upload) {
     checkArguments(L, kinds, message);
     const GLboolean transpose = kinds[1] == 'B' ? toB(L, 2) : toK(L, 2);
-    auto values = readBuffer<AsFloat>(L, 4, toI(L, 3), width * width);
+    auto values = readBuffer<AsFloat>(L, 4, toCount(L, 3), width * width, function);
     if (!values) return 0;
     upload(toI(L, 1), 1, transpose, values.get());
     return 0;
@@ -259,57 +290,57 @@ int uniformMatrix(lua_State* L, const char* kinds, int width, const char* messag
 } // namespace
 
 int lua_gl_uniform1fv(lua_State* L) {
-    return uniformVector<AsFloat>(L, 1, "#ferror in function 'glUniform1fv'.",
+    return uniformVector<AsFloat>(L, 1, "glUniform1fv", "#ferror in function 'glUniform1fv'.",
                                   [](GLint l, GLsizei c, const GLfloat* v) { glUniform1fv(l, c, v); });
 }
 
 int lua_gl_uniform2fv(lua_State* L) {
-    return uniformVector<AsFloat>(L, 2, "#ferror in function 'glUniform2fv'.",
+    return uniformVector<AsFloat>(L, 2, "glUniform2fv", "#ferror in function 'glUniform2fv'.",
                                   [](GLint l, GLsizei c, const GLfloat* v) { glUniform2fv(l, c, v); });
 }
 
 int lua_gl_uniform3fv(lua_State* L) {
-    return uniformVector<AsFloat>(L, 3, "#ferror in function 'glUniform3fv'.",
+    return uniformVector<AsFloat>(L, 3, "glUniform3fv", "#ferror in function 'glUniform3fv'.",
                                   [](GLint l, GLsizei c, const GLfloat* v) { glUniform3fv(l, c, v); });
 }
 
 int lua_gl_uniform4fv(lua_State* L) {
-    return uniformVector<AsFloat>(L, 4, "#ferror in function 'glUniform4fv'.",
+    return uniformVector<AsFloat>(L, 4, "glUniform4fv", "#ferror in function 'glUniform4fv'.",
                                   [](GLint l, GLsizei c, const GLfloat* v) { glUniform4fv(l, c, v); });
 }
 
 int lua_gl_uniform1iv(lua_State* L) {
-    return uniformVector<AsInt>(L, 1, "#ferror in function 'glUniform1iv'.",
+    return uniformVector<AsInt>(L, 1, "glUniform1iv", "#ferror in function 'glUniform1iv'.",
                                 [](GLint l, GLsizei c, const GLint* v) { glUniform1iv(l, c, v); });
 }
 
 int lua_gl_uniform2iv(lua_State* L) {
-    return uniformVector<AsInt>(L, 2, "#ferror in function 'glUniform2iv'.",
+    return uniformVector<AsInt>(L, 2, "glUniform2iv", "#ferror in function 'glUniform2iv'.",
                                 [](GLint l, GLsizei c, const GLint* v) { glUniform2iv(l, c, v); });
 }
 
 int lua_gl_uniform3iv(lua_State* L) {
-    return uniformVector<AsInt>(L, 3, "#ferror in function 'glUniform3iv'.",
+    return uniformVector<AsInt>(L, 3, "glUniform3iv", "#ferror in function 'glUniform3iv'.",
                                 [](GLint l, GLsizei c, const GLint* v) { glUniform3iv(l, c, v); });
 }
 
 int lua_gl_uniform4iv(lua_State* L) {
-    return uniformVector<AsInt>(L, 4, "#ferror in function 'glUniform4iv'.",
+    return uniformVector<AsInt>(L, 4, "glUniform4iv", "#ferror in function 'glUniform4iv'.",
                                 [](GLint l, GLsizei c, const GLint* v) { glUniform4iv(l, c, v); });
 }
 
 int lua_gl_uniformMatrix2fv(lua_State* L) {
-    return uniformMatrix(L, "ikit", 2, "#ferror in function 'glUniformMatrix2fv'.",
+    return uniformMatrix(L, "ikit", 2, "glUniformMatrix2fv", "#ferror in function 'glUniformMatrix2fv'.",
                          [](GLint l, GLsizei c, GLboolean t, const GLfloat* v) { glUniformMatrix2fv(l, c, t, v); });
 }
 
 int lua_gl_uniformMatrix3fv(lua_State* L) {
-    return uniformMatrix(L, "ikit", 3, "#ferror in function 'glUniformMatrix3fv'.",
+    return uniformMatrix(L, "ikit", 3, "glUniformMatrix3fv", "#ferror in function 'glUniformMatrix3fv'.",
                          [](GLint l, GLsizei c, GLboolean t, const GLfloat* v) { glUniformMatrix3fv(l, c, t, v); });
 }
 
 int lua_gl_uniformMatrix4fv(lua_State* L) {
-    return uniformMatrix(L, "iBit", 4, "#ferror in function 'glUniformMatrix4fv'.",
+    return uniformMatrix(L, "iBit", 4, "glUniformMatrix4fv", "#ferror in function 'glUniformMatrix4fv'.",
                          [](GLint l, GLsizei c, GLboolean t, const GLfloat* v) { glUniformMatrix4fv(l, c, t, v); });
 }
 
@@ -320,9 +351,9 @@ namespace {
 
 // (index, n, values): GL reads `width` values.
 template <class Upload>
-int vertexAttribVector(lua_State* L, int width, const char* message, Upload upload) {
+int vertexAttribVector(lua_State* L, int width, const char* function, const char* message, Upload upload) {
     checkArguments(L, "iit", message);
-    auto values = readBuffer<AsFloat>(L, 3, toI(L, 2), width);
+    auto values = readBuffer<AsFloat>(L, 3, toCount(L, 2), width, function);
     if (!values) return 0;
     upload(static_cast<GLuint>(toI(L, 1)), values.get());
     return 0;
@@ -331,22 +362,22 @@ int vertexAttribVector(lua_State* L, int width, const char* message, Upload uplo
 } // namespace
 
 int lua_gl_vertexAttrib1fv(lua_State* L) {
-    return vertexAttribVector(L, 1, "#ferror in function 'glVertexAttrib1fv'.",
+    return vertexAttribVector(L, 1, "glVertexAttrib1fv", "#ferror in function 'glVertexAttrib1fv'.",
                               [](GLuint i, const GLfloat* v) { glVertexAttrib1fv(i, v); });
 }
 
 int lua_gl_vertexAttrib2fv(lua_State* L) {
-    return vertexAttribVector(L, 2, "#ferror in function 'glVertexAttrib2fv'.",
+    return vertexAttribVector(L, 2, "glVertexAttrib2fv", "#ferror in function 'glVertexAttrib2fv'.",
                               [](GLuint i, const GLfloat* v) { glVertexAttrib2fv(i, v); });
 }
 
 int lua_gl_vertexAttrib3fv(lua_State* L) {
-    return vertexAttribVector(L, 3, "#ferror in function 'glVertexAttrib3fv'.",
+    return vertexAttribVector(L, 3, "glVertexAttrib3fv", "#ferror in function 'glVertexAttrib3fv'.",
                               [](GLuint i, const GLfloat* v) { glVertexAttrib3fv(i, v); });
 }
 
 int lua_gl_vertexAttrib4fv(lua_State* L) {
-    return vertexAttribVector(L, 4, "#ferror in function 'glVertexAttrib4fv'.",
+    return vertexAttribVector(L, 4, "glVertexAttrib4fv", "#ferror in function 'glVertexAttrib4fv'.",
                               [](GLuint i, const GLfloat* v) { glVertexAttrib4fv(i, v); });
 }
 

@@ -48,6 +48,7 @@ int lua_gl_createBuffer(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glGenBuffers'.");
     GLuint name = 0;
     glGenBuffers(1, &name);
+    madeForScript(ScriptObject::Buffer, name);
     lua_pushnumber(L, name);
     return 1;
 }
@@ -56,8 +57,8 @@ int lua_gl_createBuffer(lua_State* L) {
 int lua_gl_bufferData(lua_State* L) {
     checkArguments(L, "uitu", "#ferror in function 'glBufferData'.");
     const GLenum target = toU(L, 1);
-    const GLint n = toI(L, 2);
-    auto data = readBuffer<AsFloat>(L, 3, n);
+    const int64_t n = toCount(L, 2);
+    auto data = readBuffer<AsFloat>(L, 3, n, 0, "glBufferData");
     if (!data) return 0;
     glBufferData(target, GLsizeiptr(4) * n, data.get(), toU(L, 4));
     return 0;
@@ -68,8 +69,8 @@ int lua_gl_bufferSubData(lua_State* L) {
     checkArguments(L, "uiit", "#ferror in function 'glBufferSubData'.");
     const GLenum target = toU(L, 1);
     const GLint offset = toI(L, 2);
-    const GLint n = toI(L, 3);
-    auto data = readBuffer<AsFloat>(L, 4, n);
+    const int64_t n = toCount(L, 3);
+    auto data = readBuffer<AsFloat>(L, 4, n, 0, "glBufferSubData");
     if (!data) return 0;
     glBufferSubData(target, GLintptr(4) * offset, GLsizeiptr(4) * n, data.get());
     return 0;
@@ -78,7 +79,7 @@ int lua_gl_bufferSubData(lua_State* L) {
 int lua_gl_deleteBuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glDeleteBuffers'.");
     const GLuint name = toU(L, 1);
-    glDeleteBuffers(1, &name);
+    if (deletableByScript(ScriptObject::Buffer, name, "glDeleteBuffers")) glDeleteBuffers(1, &name);
     return 0;
 }
 
@@ -89,6 +90,7 @@ int lua_gl_createTexture(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glGenTextures'.");
     GLuint name = 0;
     glGenTextures(1, &name);
+    madeForScript(ScriptObject::Texture, name);
     lua_pushnumber(L, name);
     return 1;
 }
@@ -99,7 +101,8 @@ int lua_gl_texImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuuut", "#ferror in function 'glTexImage2D'.");
     const GLint width = toI(L, 4), height = toI(L, 5);
     const GLenum format = toU(L, 7), type = toU(L, 8);
-    auto pixels = readBuffer<AsByte>(L, 10, toU(L, 9), imageBytes(width, height, format, type, true));
+    auto pixels = readBuffer<AsByte>(L, 10, toCount(L, 9), imageBytes(width, height, format, type, true),
+                                     "glTexImage2D");
     if (!pixels) return 0;
     glTexImage2D(toU(L, 1), toI(L, 2), toI(L, 3), width, height, toI(L, 6), format, type,
                  pixels.get());
@@ -112,8 +115,8 @@ int lua_gl_texSubImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuuu", "#ferror in function 'glTexSubImage2D'.");
     const GLint width = toI(L, 5), height = toI(L, 6);
     const GLenum format = toU(L, 7), type = toU(L, 8);
-    const GLuint n = toU(L, 9);
-    auto pixels = zeroBytes(n, imageBytes(width, height, format, type, true));
+    const int64_t n = toCount(L, 9);
+    auto pixels = zeroBytes(n, imageBytes(width, height, format, type, true), "glTexSubImage2D");
     if (!pixels) return 0;
     glTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), width, height, format, type,
                     pixels.get());
@@ -124,7 +127,7 @@ int lua_gl_texSubImage2D(lua_State* L) {
 int lua_gl_compressedTexImage2D(lua_State* L) {
     checkArguments(L, "uiuiiiiit", "#ferror in function 'glCompressedTexImage2D'.");
     const GLint imageSize = toI(L, 7);
-    auto data = readBuffer<AsByte>(L, 9, toI(L, 8), imageSize);
+    auto data = readBuffer<AsByte>(L, 9, toCount(L, 8), imageSize, "glCompressedTexImage2D");
     if (!data) return 0;
     glCompressedTexImage2D(toU(L, 1), toI(L, 2), toU(L, 3), toI(L, 4), toI(L, 5), toI(L, 6),
                            imageSize, data.get());
@@ -134,7 +137,7 @@ int lua_gl_compressedTexImage2D(lua_State* L) {
 int lua_gl_compressedTexSubImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuiit", "#ferror in function 'glCompressedTexSubImage2D'.");
     const GLint imageSize = toI(L, 8);
-    auto data = readBuffer<AsByte>(L, 10, toI(L, 9), imageSize);
+    auto data = readBuffer<AsByte>(L, 10, toCount(L, 9), imageSize, "glCompressedTexSubImage2D");
     if (!data) return 0;
     glCompressedTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5), toI(L, 6),
                               toU(L, 7), imageSize, data.get());
@@ -153,7 +156,7 @@ int lua_gl_getTexParameter(lua_State* L) {
 int lua_gl_deleteTexture(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glDeleteTextures'.");
     const GLuint name = toU(L, 1);
-    glDeleteTextures(1, &name);
+    if (deletableByScript(ScriptObject::Texture, name, "glDeleteTextures")) glDeleteTextures(1, &name);
     return 0;
 }
 
@@ -165,6 +168,7 @@ int lua_gl_createFramebuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glGenFramebuffers'.");
     GLuint name = toU(L, 1);
     glGenFramebuffers(1, &name);
+    madeForScript(ScriptObject::Framebuffer, name);
     lua_pushnumber(L, name);
     return 1;
 }
@@ -172,7 +176,7 @@ int lua_gl_createFramebuffer(lua_State* L) {
 int lua_gl_deleteFramebuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glDeleteFramebuffers'.");
     const GLuint name = toU(L, 1);
-    glDeleteFramebuffers(1, &name);
+    if (deletableByScript(ScriptObject::Framebuffer, name, "glDeleteFramebuffers")) glDeleteFramebuffers(1, &name);
     return 0;
 }
 
@@ -180,6 +184,7 @@ int lua_gl_createRenderbuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glGenRenderbuffers'.");
     GLuint name = toU(L, 1);
     glGenRenderbuffers(1, &name);
+    madeForScript(ScriptObject::Renderbuffer, name);
     lua_pushnumber(L, name);
     return 1;
 }
@@ -187,7 +192,8 @@ int lua_gl_createRenderbuffer(lua_State* L) {
 int lua_gl_deleteRenderbuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glDeleteRenderbuffers'.");
     const GLuint name = toU(L, 1);
-    glDeleteRenderbuffers(1, &name);
+    if (deletableByScript(ScriptObject::Renderbuffer, name, "glDeleteRenderbuffers"))
+        glDeleteRenderbuffers(1, &name);
     return 0;
 }
 
@@ -228,8 +234,8 @@ namespace {
 // with zeros. Client indices need the element array binding cleared for the call, or GL would
 // take the buffer's address for an offset into the bound buffer.
 template <class As>
-void drawClientElements(lua_State* L, GLenum mode, GLsizei count, GLenum type, GLuint n) {
-    auto indices = readBuffer<As>(L, 5, n, count);
+void drawClientElements(lua_State* L, GLenum mode, GLsizei count, GLenum type, int64_t n) {
+    auto indices = readBuffer<As>(L, 5, n, count, "glDrawElements");
     if (!indices) return;
     GLint bound = 0;
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
@@ -246,8 +252,10 @@ int lua_gl_drawElements(lua_State* L) {
     const GLenum mode = toU(L, 1);
     const GLsizei count = toI(L, 2);
     const GLenum type = toU(L, 3);
-    const GLuint n = toU(L, 4);
+    const int64_t n = toCount(L, 4);
     if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT) return 0;
+    // GL's own count is a count of indices too: taken as it is, but never negative.
+    if (!countAccepted("glDrawElements", count, count, 0)) return 0;
     if (n == 0) {
         // The indices come from the bound element array buffer; without one GL would read them
         // at address 0 of this process, so the call is not made.
@@ -275,10 +283,10 @@ int lua_gl_readPixels(lua_State* L) {
     checkArguments(L, "iiiiuui", "#ferror in function 'glReadPixels'.");
     const GLint width = toI(L, 3), height = toI(L, 4);
     const GLenum format = toU(L, 5), type = toU(L, 6);
-    const GLint n = toI(L, 7);
-    auto pixels = zeroBytes(n, imageBytes(width, height, format, type, false));
+    const int64_t n = toCount(L, 7);
+    auto pixels = zeroBytes(n, imageBytes(width, height, format, type, false), "glReadPixels");
     if (!pixels) return 0;
     glReadPixels(toI(L, 1), toI(L, 2), width, height, format, type, pixels.get());
-    pushArray(L, pixels.get(), n > 0 ? n : 0);  // [-1] the n bytes
+    pushArray(L, pixels.get(), n);  // [-1] the n bytes
     return 1;
 }

@@ -156,3 +156,22 @@ t.case("shapes land where their coordinates say", function()
   gl.viewport(0, 0, size, size)
   t.eq(gl.getError(), GL.NO_ERROR, "no GL error on the way")
 end)
+
+t.case("segment counts no circle or curve needs are cut to the most they take; negative ones draw nothing", function()
+  local framebuffer, texture = GL.offscreenTarget(size)
+  gl.disable(GL.BLEND)
+  DP.drawColor4F(1, 0, 0, 1)
+  -- count, whether the solid circle and the curve are drawn
+  for _, case in ipairs({{1e9, true}, {2 ^ 31 - 1, true}, {-1, false}, {-2 ^ 31, false}}) do
+    clear()
+    DP.drawSolidCircle(p(32, 32), 10, 0, case[1])
+    DP.drawQuadBezier(p(0, 50.5), p(32, 50.5), p(size, 50.5), case[1])
+    local drawn = case[2] and "255,0,0,255" or "0,0,0,0"
+    t.eq(GL.rgba(32, 32) .. " " .. GL.rgba(20, 50), drawn .. " " .. drawn, string.format("%.0f segments", case[1]))
+  end
+  DP.drawColor4F(1, 1, 1, 1)
+  gl._bindFramebuffer(GL.FRAMEBUFFER, 0)
+  gl._deleteFramebuffer(framebuffer)
+  gl._deleteTexture(texture)
+  gl.viewport(0, 0, size, size)
+end)

@@ -1,0 +1,84 @@
+-- The gl table's deletes reach only what scripts made with it: a script that deletes every name
+-- from 1 to 64 as buffer, texture, frame buffer, render buffer, program and shader, between frames
+-- and from a GL node's draw handler, leaves the renderer's index buffers, the sprites' pictures
+-- and the programs they draw with as they were, and the sprites draw on. What the script made
+-- itself it deletes.
+-- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
+local T = require "playertest"
+
+local RED, GREEN, BLUE, WHITE = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}
+
+local function deleteNames()
+  for name = 1, 64 do
+    gl._deleteBuffer(name)
+    gl._deleteTexture(name)
+    gl._deleteFramebuffer(name)
+    gl._deleteRenderbuffer(name)
+    gl._deleteProgram(name)
+    gl._deleteShader(name)
+  end
+end
+
+-- One sprite of the picture under the identity, one under a parent scaled twice and moved, a run
+-- of them past the renderer's shared quad indices, and a GL node that deletes in the render.
+local function scene(deleteInDraw)
+  local root = tv.Scene:create()
+  local plain = tv.Sprite:create("res/quad.png")
+  plain:setPosition(100, 100)
+  root:addChild(plain)
+  local parent = tv.Node:create()
+  parent:setScale(2)
+  parent:setPosition(200, 50)
+  local scaled = tv.Sprite:create("res/quad.png")
+  scaled:setPosition(50, 50)
+  parent:addChild(scaled)
+  root:addChild(parent)
+  for i = 1, 20000 do
+    local sprite = tv.Sprite:create("res/quad.png")
+    sprite:setPosition(400 + i % 7, 300)
+    root:addChild(sprite)
+  end
+  local painter = tv.GLNode:create()
+  painter:registerScriptDrawHandler(function() if deleteInDraw then deleteNames() end end)
+  root:addChild(painter)
+  return root
+end
+
+local probes = {
+  {92, 108, RED}, {108, 108, GREEN}, {92, 92, BLUE}, {108, 92, WHITE},  -- the plain sprite
+  {284, 166, RED}, {316, 134, WHITE},                                  -- the scaled one, at (300, 150)
+  {398, 308, RED}, {414, 292, WHITE},                                  -- the last of the run
+}
+
+T.run(function()
+  T.show(scene(false))
+  T.expectAt(probes, 8, "before the deletes")
+  deleteNames()
+  T.frames(2)
+  T.expectAt(probes, 8, "after deleting names 1 to 64 between frames")
+
+  T.show(scene(true))
+  T.frames(2)
+  T.expectAt(probes, 8, "while a draw handler deletes names 1 to 64")
+
+  -- What the script made, it deletes.
+  local buffer, texture = gl._createBuffer(), gl._createTexture()
+  local framebuffer, renderbuffer = gl._createFramebuffer(0), gl._createRenderbuffer(0)
+  gl._bindBuffer(0x8892 --[[ARRAY_BUFFER]], buffer)
+  gl._bindTexture(0x0DE1 --[[TEXTURE_2D]], texture)
+  gl._bindBuffer(0x8892, 0)
+  gl._bindTexture(0x0DE1, 0)
+  local program, shader = gl._createProgram(), gl._createShader(0x8B31 --[[VERTEX_SHADER]])
+  T.eq(gl.isBuffer(buffer) and gl.isTexture(texture) and gl.isProgram(program) and gl.isShader(shader), true,
+       "the script's own objects")
+  gl._deleteBuffer(buffer)
+  gl._deleteTexture(texture)
+  gl._deleteFramebuffer(framebuffer)
+  gl._deleteRenderbuffer(renderbuffer)
+  gl._deleteProgram(program)
+  gl._deleteShader(shader)
+  T.eq(gl.isBuffer(buffer) or gl.isTexture(texture) or gl.isProgram(program) or gl.isShader(shader), false,
+       "deleted")
+  T.frames(2)
+  T.expectAt(probes, 8, "after the script's own deletes")
+end)
