@@ -31,7 +31,7 @@ LAYERS = {
     "physics": ["3d"],
     "ui": ["2d"],
     "spine": ["2d"],
-    "builder": ["actions"],
+    "builder": ["extension", "audio"],
     "experimental": ["2d"],
     "particle3d": ["3d"],
     "physics3d": ["3d"],

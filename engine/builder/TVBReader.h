@@ -1,14 +1,6 @@
-// The builder reader: node graphs read from builder files, each with its animation manager.
-//
-// The stand-in reads its graphs from JSON:
-//   {"root": node, "sequences": [{"name", "id", "duration", "callbacks": [{"time", "name"}]}],
-//    "autoPlaySequenceId": id, "documentControllerName": text}
-//   node: {"class": one of Node Layer LayerColor LayerGradient Sprite Label Menu MenuItem
-//          MenuItemImage MenuItemFont MenuItemLabel MenuItemSprite MenuItemToggle
-//          MenuItemAtlasFont ParticleSystemQuad, "name", "size": [w, h], "outlet": name,
-//          "callback": name, "controlEvents": mask, "children": [node...]}
-// Outlets and callbacks go to the owner's lists when the graph is read for an owner, else to the
-// document's lists of the graph's animation manager.
+// The builder reader: node graphs read from builder files, each with its animation manager. The
+// files are JSON; "The builder file format" in the README tells what they hold and how they are
+// read.
 #pragma once
 
 #include "engine/2d/Node.h"
@@ -18,6 +10,7 @@
 #include "engine/builder/TVBAnimationManager.h"
 
 #include <string>
+#include <vector>
 
 namespace tavikbuilder {
 
@@ -84,12 +77,14 @@ public:
     // A sequence's keyframe channels: true when the sequence has them to read.
     bool readCallbackKeyframesForSeq(TVBSequence* sequence);
     bool readSoundKeyframesForSeq(TVBSequence* sequence);
-    // The next text of the file being read; "" outside a read.
+    // The texts of the file read last, one a call, in the order they stand in it; "" before any
+    // file and after the last.
     std::string readUTF8();
 
 private:
     struct Reading;
-    Node* readNode(Reading& reading, const void* json);
+    Node* readNode(Reading& reading, const void* json, int depth);
+    void readAnimations(Reading& reading, Node* node, const void* list, const std::string& where);
 
     TVBMemberVariableAssigner* _assigner = nullptr;
     TVBSelectorResolver* _resolver = nullptr;
@@ -104,6 +99,8 @@ private:
     ValueVector _ownerCallbackControlEvents;
     ValueVector _ownerOutletNames;
     Vector<Node*> _ownerOutletNodes;
+    std::vector<std::string> _texts;
+    size_t _nextText = 0;
 };
 
 } // namespace tavikbuilder
