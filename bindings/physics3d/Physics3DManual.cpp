@@ -16,6 +16,7 @@
 #include "bridge/conversions/ScalarConversions.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
+#include "engine/base/Log.h"
 #include "engine/physics3d/Physics3DComponent.h"
 #include "engine/physics3d/Physics3DRigidBody.h"
 #include "engine/physics3d/Physics3DShape.h"
@@ -244,12 +245,14 @@ int lua_tavik_physics3d_Physics3DShape_createHeightfield(lua_State* L) {
     ok &= lua_read_boolean(L, 8, &useFloatData, luaName);
     ok &= lua_read_boolean(L, 9, &flipQuadEdges, luaName);
     if (argc == 9) ok &= lua_read_boolean(L, 10, &useDiamondSubdivision, luaName);
-    // The engine reads width x length samples: fewer heights than that cannot make the field.
-    if (width > 0 && length > 0 &&
-        heights.size() < static_cast<size_t>(width) * static_cast<size_t>(length)) {
-        ok = false;
-    }
     if (!ok) bindform::invalidArguments(L, "lua_tavik_physics3d_Physics3DShape_createHeightfield");
+    // The engine reads width x length samples: fewer heights than that make no field (the
+    // engine's creator failing gives nil), rather than a read past the array.
+    if (width > 0 && length > 0 && heights.size() < static_cast<size_t>(width) * static_cast<size_t>(length)) {
+        log("%s: %zu heights are fewer than a field of %d x %d needs", luaName, heights.size(), width, length);
+        lua_pushnil(L);
+        return 1;
+    }
     Physics3DShape* shape = Physics3DShape::createHeightfield(
         width, length, heights.data(), static_cast<float>(heightScale), static_cast<float>(minHeight),
         static_cast<float>(maxHeight), useFloatData, flipQuadEdges, useDiamondSubdivision);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -30,11 +29,14 @@ std::set<Bundle3D*>& engineBundles() {
 }
 
 // A 1-based index ("3", or "-1" counted from the end) as a position in 0..count-1; -1 when out
-// of range.
+// of range or not wholly a whole number ("3x", "0x10").
 long resolveIndex(const std::string& token, size_t count) {
-    char* end = nullptr;
-    const long index = std::strtol(token.c_str(), &end, 10);
-    if (end == token.c_str()) return -1;
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (first != last && *first == '+') ++first;
+    long index = 0;
+    const auto [end, error] = std::from_chars(first, last, index);
+    if (error != std::errc() || end != last) return -1;
     const long resolved = index < 0 ? static_cast<long>(count) + index : index - 1;
     return resolved >= 0 && resolved < static_cast<long>(count) ? resolved : -1;
 }
@@ -80,33 +82,64 @@ void readMaterials(const std::string& path, std::map<std::string, std::string>* 
     }
 }
 
-// Reads "name parent|- tx ty tz [rx ry rz]" or "bone time tx ty tz [rx ry rz]" after the keyword.
-bool readPose(std::istringstream& words, Vec3* translation, Vec3* rotation) {
-    if (!(words >> translation->x >> translation->y >> translation->z)) return false;
-    float x = 0, y = 0, z = 0;
-    if (words >> x >> y >> z) rotation->set(x, y, z);
-    return true;
+// What reading a number of a line found.
+enum class Number { Read, Missing, Malformed };
+
+// The next word of the line as a number. Malformed: a word that is not wholly a decimal number
+// ("0x10", "--5", "12abc"), and nan, an infinity or a number beyond a float, which no model may
+// hold (the places built from it would not be numbers either).
+Number readNumber(std::istringstream& words, float* out) {
+    std::string token;
+    if (!(words >> token)) return Number::Missing;
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (*first == '+') ++first;
+    float value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || !std::isfinite(value)) return Number::Malformed;
+    *out = value;
+    return Number::Read;
 }
 
-// Reads up to count numbers of a position, texture or normal line into out. Numbers that are
-// missing, or words that are not numbers, leave 0 and end the line, as they always did; false
-// for nan, an infinity or a number beyond a float, which no model may hold (the places built
-// from it would not be numbers either).
-bool readNumbers(std::istringstream& words, float* out, int count) {
-    std::string token;
-    for (int i = 0; i < count && words >> token; ++i) {
-        const char* first = token.data();
-        const char* last = first + token.size();
-        if (*first == '+') ++first;
-        float value = 0;
-        const auto [end, error] = std::from_chars(first, last, value);
-        if (error == std::errc::result_out_of_range) return false;
-        if (error != std::errc()) return true;
-        if (!std::isfinite(value)) return false;
-        out[i] = value;
-        if (end != last) return true;
+// Reads up to count numbers into out; those missing at the end of the line stay as they are.
+Number readNumbers(std::istringstream& words, float* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const Number read = readNumber(words, &out[i]);
+        if (read == Number::Malformed) return read;
+        if (read == Number::Missing) break;
     }
-    return true;
+    return Number::Read;
+}
+
+// Reads "tx ty tz [rx ry rz]" (what follows "bone name parent" or "key bone time"): Missing
+// without a whole translation.
+Number readPose(std::istringstream& words, Vec3* translation, Vec3* rotation) {
+    float t[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+    for (float& value : t) {
+        const Number read = readNumber(words, &value);
+        if (read != Number::Read) return read;
+    }
+    translation->set(t[0], t[1], t[2]);
+    int turned = 0;
+    for (float& value : r) {
+        const Number read = readNumber(words, &value);
+        if (read == Number::Malformed) return read;
+        if (read == Number::Missing) break;
+        ++turned;
+    }
+    if (turned == 3) rotation->set(r[0], r[1], r[2]);
+    return Number::Read;
+}
+
+// A model is text: a byte that no text holds (a NUL, a control character other than spacing),
+// as every picture or sound has, means the file is something else.
+size_t firstNonTextByte(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v') return i;
+        if (byte == 0x7f) return i;
+    }
+    return std::string::npos;
 }
 
 int boneNamed(const std::vector<ModelBone>& bones, const std::string& name) {
@@ -133,6 +166,12 @@ bool Bundle3D::parse(const std::string& text, ModelData* out, const std::string&
         log("Bundle3D: %s on line %zu", what, lineNumber);
         return false;
     };
+    const char* const malformed = "a number that is not one (or not finite, or beyond a float)";
+    const size_t binary = firstNonTextByte(text);
+    if (binary != std::string::npos) {
+        log("Bundle3D: not a text model (byte %zu is no text)", binary);
+        return false;
+    }
     auto startMesh = [&](const std::string& name) {
         out->meshes.push_back(ModelMesh());
         out->meshes.back().name = name;
@@ -148,8 +187,7 @@ bool Bundle3D::parse(const std::string& text, ModelData* out, const std::string&
         if (!(words >> word)) continue;
         if (word == "v" || word == "vt" || word == "vn") {
             float v[3] = {0, 0, 0};
-            if (!readNumbers(words, v, word == "vt" ? 2 : 3))
-                return fail("a position, texture coordinate or normal that is not a finite number", lineNumber);
+            if (readNumbers(words, v, word == "vt" ? 2 : 3) == Number::Malformed) return fail(malformed, lineNumber);
             if (word == "v") positions.push_back(Vec3(v[0], v[1], v[2]));
             if (word == "vt") texCoords.push_back(Vec2(v[0], 1 - v[1]));
             if (word == "vn") normals.push_back(Vec3(v[0], v[1], v[2]).getNormalized());
@@ -223,8 +261,10 @@ bool Bundle3D::parse(const std::string& text, ModelData* out, const std::string&
         } else if (word == "bone") {
             ModelBone bone;
             std::string parent;
-            if (!(words >> bone.name >> parent) || !readPose(words, &bone.translation, &bone.rotation))
-                return fail("a bone line needs a name, a parent and a translation", lineNumber);
+            const Number pose = words >> bone.name >> parent ? readPose(words, &bone.translation, &bone.rotation)
+                                                             : Number::Missing;
+            if (pose == Number::Malformed) return fail(malformed, lineNumber);
+            if (pose == Number::Missing) return fail("a bone line needs a name, a parent and a translation", lineNumber);
             if (parent != "-" && (bone.parent = boneNamed(out->bones, parent)) < 0)
                 return fail("a bone names a parent that is not defined before it", lineNumber);
             out->bones.push_back(bone);
@@ -232,7 +272,10 @@ bool Bundle3D::parse(const std::string& text, ModelData* out, const std::string&
             float bones[4] = {0, 0, 0, 0}, amounts[4] = {0, 0, 0, 0};
             std::string name;
             float amount = 0;
-            for (int i = 0; words >> name >> amount; ++i) {
+            for (int i = 0; words >> name; ++i) {
+                const Number read = readNumber(words, &amount);
+                if (read == Number::Malformed) return fail(malformed, lineNumber);
+                if (read == Number::Missing) break;
                 const int bone = boneNamed(out->bones, name);
                 if (bone < 0) return fail("a vertex weight names a bone that is not defined", lineNumber);
                 if (i < 4) {
@@ -244,14 +287,19 @@ bool Bundle3D::parse(const std::string& text, ModelData* out, const std::string&
             weights.push_back(Vec4(amounts[0], amounts[1], amounts[2], amounts[3]));
         } else if (word == "anim") {
             ModelAnimation animation;
-            words >> animation.name >> animation.duration;
+            words >> animation.name;
+            if (readNumber(words, &animation.duration) == Number::Malformed) return fail(malformed, lineNumber);
             if (!(animation.duration >= 0)) animation.duration = 0;
             out->animations.push_back(animation);
             clip = &out->animations.back();
         } else if (word == "key") {
             std::string name;
             ModelKey key;
-            if (!clip || !(words >> name >> key.time) || !readPose(words, &key.translation, &key.rotation))
+            Number read = Number::Missing;
+            if (clip && words >> name && (read = readNumber(words, &key.time)) == Number::Read)
+                read = readPose(words, &key.translation, &key.rotation);
+            if (read == Number::Malformed) return fail(malformed, lineNumber);
+            if (read == Number::Missing)
                 return fail("a key line needs a clip, a bone, a time and a translation", lineNumber);
             const int bone = boneNamed(out->bones, name);
             if (bone < 0) return fail("a key names a bone that is not defined", lineNumber);

@@ -319,29 +319,30 @@ Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) const {
     return isResting() ? Vec2::ZERO : fromCp(cpBodyGetVelocityAtWorldPoint(_cpBody, toCp(point)));
 }
 
-// A limit or damping that is not a number would make every velocity one at the next step.
+// A limit or damping that is not a number would make every velocity one at the next step; a
+// negative one means nothing (no speed is below it, no loss makes a body faster).
 namespace {
-bool takesFinite(float value, const char* where, const char* what) {
-    if (isFinite(value)) return true;
+bool takesAmount(float value, const char* where, const char* what) {
+    if (isFinite(value) && value >= 0) return true;
     log("PhysicsBody::%s: %f is not a %s", where, value, what);
     return false;
 }
 } // namespace
 
 void PhysicsBody::setVelocityLimit(float limit) {
-    if (takesFinite(limit, "setVelocityLimit", "limit")) _velocityLimit = limit;
+    if (takesAmount(limit, "setVelocityLimit", "limit")) _velocityLimit = limit;
 }
 
 void PhysicsBody::setAngularVelocityLimit(float limit) {
-    if (takesFinite(limit, "setAngularVelocityLimit", "limit")) _angularVelocityLimit = limit;
+    if (takesAmount(limit, "setAngularVelocityLimit", "limit")) _angularVelocityLimit = limit;
 }
 
 void PhysicsBody::setLinearDamping(float damping) {
-    if (takesFinite(damping, "setLinearDamping", "damping")) _linearDamping = damping;
+    if (takesAmount(damping, "setLinearDamping", "damping")) _linearDamping = damping;
 }
 
 void PhysicsBody::setAngularDamping(float damping) {
-    if (takesFinite(damping, "setAngularDamping", "damping")) _angularDamping = damping;
+    if (takesAmount(damping, "setAngularDamping", "damping")) _angularDamping = damping;
 }
 
 void PhysicsBody::motionStopped() {

@@ -88,7 +88,7 @@ public:
     void setAngularVelocity(float velocity);
     float getAngularVelocity() const;
     // Speeds above the limits are cut back after each step (PHYSICS_INFINITY: no limit). A
-    // limit or damping that is not finite is refused.
+    // limit or damping that is negative or not finite is refused.
     void setVelocityLimit(float limit);
     float getVelocityLimit() const { return _velocityLimit; }
     void setAngularVelocityLimit(float limit);

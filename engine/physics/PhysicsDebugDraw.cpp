@@ -21,6 +21,8 @@ const Color4F kJointColor(0.3f, 0.5f, 1, 1);
 const Color4F kContactColor(1, 0, 0, 1);
 // How far a contact's cross and normal reach, in world units.
 constexpr float kContactMark = 4;
+// The radius of the ring that marks a pivot, in world units.
+constexpr float kPivotMark = 4;
 
 Vec3 at(const cpVect& v) { return Vec3(static_cast<float>(v.x), static_cast<float>(v.y), 0); }
 Vec3 worldAt(const cpBody* body, const cpVect& local) { return at(cpBodyLocalToWorld(body, local)); }
@@ -86,7 +88,14 @@ void PhysicsDebugDraw::drawJoints() {
             const cpBody* a = cpConstraintGetBodyA(c);
             const cpBody* b = cpConstraintGetBodyB(c);
             if (cpConstraintIsPivotJoint(c)) {
-                _lines.add(worldAt(a, cpPivotJointGetAnchorA(c)), worldAt(b, cpPivotJointGetAnchorB(c)), kJointColor);
+                // The anchors meet at the pivot, where a line between them has no length: a ring
+                // marks each.
+                const Vec3 anchorA = worldAt(a, cpPivotJointGetAnchorA(c));
+                const Vec3 anchorB = worldAt(b, cpPivotJointGetAnchorB(c));
+                _lines.add(anchorA, anchorB, kJointColor);
+                _lines.addCircle(anchorA, kPivotMark, Vec3(1, 0, 0), Vec3(0, 1, 0), kJointColor);
+                if (anchorA.distanceSquared(anchorB) > kPivotMark * kPivotMark)
+                    _lines.addCircle(anchorB, kPivotMark, Vec3(1, 0, 0), Vec3(0, 1, 0), kJointColor);
             } else if (cpConstraintIsPinJoint(c)) {
                 _lines.add(worldAt(a, cpPinJointGetAnchorA(c)), worldAt(b, cpPinJointGetAnchorB(c)), kJointColor);
             } else if (cpConstraintIsSlideJoint(c)) {

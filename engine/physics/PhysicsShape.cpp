@@ -262,6 +262,12 @@ bool PhysicsShapePolygon::initPoints(const Vec2* points, int count, const Physic
     // The shape collides as its hull, and weighs as it.
     const std::vector<cpVect> hull = hullOf(_points.data(), count);
     _area = static_cast<float>(std::fabs(cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0)));
+    // An outline that is not convex (its hull covers more than it does) is not what the script
+    // will see collide.
+    const float outline = calculateArea(_points.data(), count);
+    if (_area > outline * 1.0001f + 1e-6f)
+        log("PhysicsShapePolygon: the outline of %d points is not convex; the shape uses its convex hull "
+            "(area %g, not %g)", count, _area, outline);
     const std::vector<cpVect> verts = cpPoints(_points);
     return build({cpPolyShapeNew(detachedBody(), static_cast<int>(verts.size()), verts.data(), cpTransformIdentity, 0)});
 }

@@ -154,8 +154,9 @@ t.case("mesh and height-field shapes never read past what the script gave", func
   t.eq(field:getShapeType(), 7, "eight arguments")
   t.eq(tv.Physics3DShape:createHeightfield(2, 2, heights, 1, 0, 3, true, false, true):getShapeType(), 7, "nine")
   t.eq(tv.Physics3DShape:createHeightfield(1, 4, heights, 1, 0, 3, true, false), nil, "too narrow")
-  t.raises(errors.invalid("lua_tavik_physics3d_Physics3DShape_createHeightfield"),
-           function() return tv.Physics3DShape:createHeightfield(3, 3, heights, 1, 0, 3, true, false) end)
+  t.eq(tv.Physics3DShape:createHeightfield(3, 3, heights, 1, 0, 3, true, false), nil, "fewer heights than 3 x 3")
+  t.eq(tv.Physics3DShape:createHeightfield(2, 2, {0, 1, "x", 3}, 1, 0, 3, true, false), nil,
+       "a height that is no number is skipped, leaving three")
   t.raises(errors.invalid("lua_tavik_physics3d_Physics3DShape_createHeightfield"),
            function() return tv.Physics3DShape:createHeightfield(2, 2, 5, 1, 0, 3, true, false) end)
   t.raises(errors.count("static", "tv.Physics3DShape:createHeightfield", 7, 8),

@@ -49,6 +49,10 @@ T.run(function()
   local hook = body(tv.PhysicsBody:createBox({width = 10, height = 10}), 360, 260, scene)
   hook:setDynamic(false)
   local weight = body(tv.PhysicsBody:createBox({width = 20, height = 20}), 360, 160, scene)
+  -- A plank hanging from a pin at (60, 250), on a nail: the pivot, where the anchors meet.
+  local nail = body(tv.PhysicsBody:createCircle(2), 60, 250, scene)
+  nail:setDynamic(false)
+  local plank = body(tv.PhysicsBody:createBox({width = 6, height = 40}), 60, 225, scene)
   local landed = false
   local listener = tv.EventListenerPhysicsContact:create()
   listener:registerScriptHandler(function() landed = true return true end, 53)
@@ -58,6 +62,7 @@ T.run(function()
 
   director:runWithScene(scene)
   world:addJoint(tv.PhysicsJointDistance:construct(hook, weight, {x = 0, y = 0}, {x = 0, y = 0}))
+  world:addJoint(tv.PhysicsJointPin:construct(nail, plank, {x = 60, y = 250}))
   T.frames(2)
   T.eq(count(GREEN) + count(BLUE) + count(RED), 0, "no picture without a mask")
 
@@ -75,7 +80,7 @@ T.run(function()
     local seen = {
       -- The ground's top edge, the ball's ring beside its middle, the weight's bottom edge.
       shape = count(GREEN, 200, 37, 40, 6) > 10 and count(GREEN, 147, 65, 6, 10) > 2 and count(GREEN, 350, 147, 20, 6) > 5,
-      joint = count(BLUE, 355, 190, 10, 40) > 10,
+      joint = count(BLUE, 355, 190, 10, 40) > 10 and count(BLUE, 54, 250, 12, 6) > 4,
       contact = count(RED, 110, 30, 20, 20) > 3,
     }
     for _, what in ipairs({"shape", "joint", "contact"}) do

@@ -1,9 +1,10 @@
 -- Values a game hands the physics, as the running player takes them: the area of a concave
--- outline and the moment of points on a line; damping and speed limits that are not numbers
--- refused, so a body keeps falling as its twin does; 3D bodies refusing negative friction and
--- restitution, so they slide and bounce as their twins; a 3D pendulum built before its scene
+-- outline and the moment of points on a line; damping and speed limits that are negative or not
+-- numbers refused, so a body keeps falling as its twin does; 3D bodies refusing negative friction
+-- and restitution, so they slide and bounce as their twins; a 3D pendulum built before its scene
 -- runs swings on its constraint, and it and a 2D one keep their joints when their bobs' nodes
--- move to another layer; and navigation meshes from models holding nan or inf refused.
+-- move to another layer; and navigation meshes from models holding nan, inf or malformed numbers
+-- refused.
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -38,8 +39,16 @@ T.run(function()
     scene:addChild(node)
     twins[i] = {node = node, body = body}
   end
+  -- Both fall damped and held to 60 units a second; the left one was then given values that
+  -- mean nothing, and keeps its own.
+  for _, twin in ipairs(twins) do
+    twin.body:setLinearDamping(0.5)
+    twin.body:setAngularDamping(0.5)
+    twin.body:setVelocityLimit(60)
+    twin.body:setAngularVelocityLimit(1)
+  end
   local odd = twins[1].body
-  for _, value in ipairs({NaN, -INF, INF}) do
+  for _, value in ipairs({NaN, -INF, INF, -1}) do
     odd:setLinearDamping(value)
     odd:setAngularDamping(value)
     odd:setVelocityLimit(value)
@@ -157,7 +166,7 @@ T.run(function()
   T.check(math.abs(a.x - b.x) < 1e-3, "the refused values left its twin's: " .. a.x .. " and " .. b.x)
 
   -- Navigation meshes from models whose positions are no numbers are refused; the player goes on.
-  for _, bad in ipairs({"nan", "inf", "-inf", "1e39"}) do
+  for _, bad in ipairs({"nan", "inf", "-inf", "1e39", "0x10", "--5", "12abc", "1.5.2"}) do
     local path = T.writeProjectFile("bad_" .. bad:gsub("%W", "_") .. ".obj",
                                    "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv " .. bad .. " 0 10\nf 1 4 3 2\n")
     T.eq(tv.NavMesh:create(path, ""), nil, "a model with " .. bad)

@@ -284,6 +284,16 @@ T.run(function()
   -- Bad input is refused (and logged), and nothing crashes.
   T.eq(tv.Sprite3D:create("res/badindex.obj"), nil, "a face naming a vertex the model lacks")
   T.eq(tv.Sprite3D:create("res/badbone.obj"), nil, "a weight naming a bone the model lacks")
+  T.eq(tv.Sprite3D:create("res/green.png"), nil, "a picture is not a model")
+  local triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+  for i, text in ipairs({triangle .. "v 0 12abc 0\nf 1 2 3\n", triangle .. "vt 0x10 0\nf 1 2 3\n",
+                         triangle .. "f 1 2 3x\n", "bone root - 0 0 --5\n" .. triangle .. "f 1 2 3\n",
+                         "bone root - 0 0 0\n" .. triangle .. "vw root 1e\nf 1 2 3\n",
+                         "bone root - 0 0 0\nanim a 1\nkey root 0.5x 0 0 0\n" .. triangle .. "f 1 2 3\n"}) do
+    T.eq(tv.Sprite3D:create(T.writeProjectFile("malformed" .. i .. ".obj", text)), nil, "a malformed number: " .. text)
+  end
+  T.check(tv.Sprite3D:create(T.writeProjectFile("signed.obj", "v +0 -0 0\nv 1e0 0 .0\nv 0 1. 0\nf +1 2 -1\n")) ~= nil,
+          "signs, exponents and points are numbers")
   T.eq(tv.Terrain:create({_heightMapSrc = "res/tiny.png"}), nil, "a 1 x 1 height map")
   T.eq(tv.Terrain:create({_heightMapSrc = "res/nothing.png"}), nil, "a missing height map")
   local odd = tv.Terrain:create({_heightMapSrc = "res/odd.png", _mapScale = 1})
