@@ -230,27 +230,6 @@ bool Camera::hitPlaneOf(const Node* node, const Vec2& glPoint, Vec2* local) cons
     return true;
 }
 
-bool Camera::pointInNodeUnder(const Camera* camera, const Node* node, const Vec2& glPoint, Vec2* local) {
-    if (!node) return false;
-    if (!camera) {
-        if (local) *local = node->convertToNodeSpace(glPoint);
-        return true;
-    }
-    if (!(node->getCameraMask() & static_cast<unsigned short>(camera->getCameraFlag()))) return false;
-    return camera->hitPlaneOf(node, glPoint, local);
-}
-
-bool Camera::forEachUnderTap(const Node* node, const std::function<bool(const Camera*)>& visit) {
-    if (!node) return false;
-    Scene* scene = node->getScene();
-    if (!scene) return visit(nullptr);
-    // Held while visiting: a visit may take a camera out of the scene.
-    const Vector<Camera*> cameras = scene->getCameras();
-    for (auto it = cameras.rbegin(); it != cameras.rend(); ++it)
-        if ((*it)->isVisible() && visit(*it)) return true;
-    return false;
-}
-
 bool Camera::isVisibleInFrustum(const AABB* aabb) const {
     if (!aabb || aabb->isEmpty()) return false;
     Vec3 corners[8];

@@ -8,7 +8,6 @@
 #include "engine/renderer/FrameBuffer.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace tavik2d {
@@ -110,16 +109,9 @@ public:
 
     // Where the line of sight through the GL point (origin bottom left, over the win size) meets
     // the plane z = 0 of node's space, in that space; false when it runs along the plane or meets
-    // it outside the view volume. How a tap finds what the camera shows under it.
+    // it outside the view volume. How a tap finds what the camera shows under it (see
+    // engine/events/InputSpace.h).
     bool hitPlaneOf(const Node* node, const Vec2& glPoint, Vec2* local) const;
-    // The point of node's space that camera shows at the GL point, through hitPlaneOf; false
-    // when camera does not draw node (its camera mask lacks the camera's flag) or its line of
-    // sight misses node's plane. A null camera is the plain 2D view of a node outside a scene.
-    static bool pointInNodeUnder(const Camera* camera, const Node* node, const Vec2& glPoint, Vec2* local);
-    // Hands visit the visible cameras of node's scene in the order a tap meets their pictures
-    // (the camera drawn last first) until visit returns true, and tells whether it did; a node
-    // outside a scene is handed a null camera once.
-    static bool forEachUnderTap(const Node* node, const std::function<bool(const Camera*)>& visit);
 
     // Whether any part of the box lies in the view volume; false for a null box.
     bool isVisibleInFrustum(const AABB* aabb) const;

@@ -1,10 +1,10 @@
 // Menus: touches tracked onto their items, and items laid out in rows and columns.
 #include "engine/actions/Menu.h"
 
-#include "engine/2d/Camera.h"
 #include "engine/actions/MenuItem.h"
 #include "engine/base/Log.h"
 #include "engine/base/Stage.h"
+#include "engine/events/InputSpace.h"
 
 #include <algorithm>
 
@@ -100,12 +100,12 @@ void Menu::onExit() {
 MenuItem* Menu::getItemForTouch(Touch* touch) const {
     const Vec2 location = touch->getLocation();
     MenuItem* found = nullptr;
-    Camera::forEachUnderTap(this, [&](const Camera* camera) {
+    input::forEachCamera(this, [&](const Node* camera) {
         for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
             auto* item = dynamic_cast<MenuItem*>(*it);
             if (!item || !item->isVisible() || !item->isEnabled()) continue;
             Vec2 local;
-            if (!Camera::pointInNodeUnder(camera, item, location, &local)) continue;
+            if (!input::pointThrough(camera, item, location, &local)) continue;
             if (Rect(0, 0, item->getContentSize().width, item->getContentSize().height).containsPoint(local)) {
                 found = item;
                 return true;

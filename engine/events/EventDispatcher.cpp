@@ -6,6 +6,7 @@
 #include "engine/events/Touch.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace tavik2d {
 
@@ -321,14 +322,14 @@ void EventDispatcher::sortListeners(ListenerList& list) {
     SceneGraphOrder* graph = SceneGraphOrder::get();
     if (list.sceneGraph.size() < 2 || !graph) return;
     graph->updateDrawOrder();
-    // On top first: higher global z-order, then later in the draw order; nodes outside the
-    // running scene last.
+    // On top first: drawn by a later camera, then higher global z-order, then later in the draw
+    // order; nodes outside the running scene last.
     // Each listener's rank is asked once, not once per comparison.
-    static std::vector<std::pair<std::pair<float, int>, EventListener*>> ranked;
+    static std::vector<std::pair<DrawRank, EventListener*>> ranked;
     ranked.clear();
     for (EventListener* l : list.sceneGraph) {
         const Node* node = l->getAssociatedNode();
-        ranked.emplace_back(node ? graph->drawRank(node) : std::make_pair(0.f, -1), l);
+        ranked.emplace_back(node ? graph->drawRank(node) : DrawRank{INT_MIN, 0.f, -1}, l);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (size_t i = 0; i < ranked.size(); ++i) list.sceneGraph[i] = ranked[i].second;

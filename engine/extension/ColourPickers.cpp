@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
+#include "engine/events/InputSpace.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
@@ -148,7 +149,7 @@ void replacePart(Sprite*& part, Sprite* sprite) {
 // A picker's touch in the space its parts are drawn in (the host's).
 Vec2 partSpacePoint(Node* part, Touch* touch) {
     if (!touch) return Vec2::ZERO;
-    if (part && part->getParent()) return part->getParent()->convertToNodeSpace(touch->getLocation());
+    if (part && part->getParent()) return input::toNodeSpace(part->getParent(), touch->getLocation());
     return touch->getLocation();
 }
 

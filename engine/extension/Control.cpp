@@ -2,6 +2,8 @@
 #include "engine/extension/Control.h"
 
 #include "engine/base/ScriptSupport.h"
+#include "engine/events/InputSpace.h"
+#include "engine/events/Touch.h"
 
 #include <algorithm>
 
@@ -103,14 +105,12 @@ void Control::needsLayout() {}
 
 Vec2 Control::getTouchLocation(Touch* touch) {
     if (!touch) return Vec2::ZERO;
-    return convertToNodeSpace(touch->getLocation());
+    return input::toNodeSpace(this, touch->getLocation());
 }
 
 bool Control::isTouchInside(Touch* touch) {
     if (!touch) return false;
-    Vec2 location = touch->getLocation();
-    if (Node* parent = getParent()) location = parent->convertToNodeSpace(location);
-    return getBoundingBox().containsPoint(location);
+    return input::pointInArea(this, touch->getLocation(), Rect(0, 0, _contentSize.width, _contentSize.height));
 }
 
 void Control::setOpacityModifyRGB(bool value) {

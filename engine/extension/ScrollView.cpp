@@ -3,6 +3,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
+#include "engine/events/InputSpace.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
@@ -311,8 +312,9 @@ bool ScrollView::hasVisibleParents() const {
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
     if (!touch || !_container || !isVisible() || !hasVisibleParents() || _dragging) return false;
-    const Vec2 location = convertToNodeSpace(touch->getLocation());
-    if (!Rect(0, 0, _viewSize.width, _viewSize.height).containsPoint(location)) return false;
+    Vec2 location;
+    if (!input::pointInArea(this, touch->getLocation(), Rect(0, 0, _viewSize.width, _viewSize.height), &location))
+        return false;
     _touchPoint = location;
     _dragging = true;
     _touchMoved = false;
@@ -325,7 +327,8 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
     if (!touch || !_dragging || !_container) return;
-    const Vec2 location = convertToNodeSpace(touch->getLocation());
+    // The content follows the finger as the view shows it: in the view's own space.
+    const Vec2 location = input::TouchInNode(touch, this, Rect(0, 0, _viewSize.width, _viewSize.height)).location();
     const Vec2 delta = location - _touchPoint;
     if (!_touchMoved && delta.length() < 7.0f) return;
     _touchMoved = true;

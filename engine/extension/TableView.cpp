@@ -2,6 +2,7 @@
 #include "engine/extension/TableView.h"
 
 #include "engine/base/Log.h"
+#include "engine/events/InputSpace.h"
 #include "engine/events/Touch.h"
 #include "engine/extension/ScrollView.h"
 #include "engine/extension/TableViewCell.h"
@@ -270,7 +271,7 @@ void TableView::scrollViewDidZoom(ScrollView*) {
 
 TableViewCell* TableView::cellAt(const Vec2& point) {
     if (!_container) return nullptr;
-    const Vec2 inContainer = _container->convertToNodeSpace(point);
+    const Vec2 inContainer = input::toNodeSpace(_container, point);
     // Cells need no size of their own: the slot the data source gave the index is what counts.
     for (TableViewCell* cell : _cellsUsed) {
         const ssize_t index = cell->getIdx();

@@ -2,6 +2,7 @@
 #include "engine/ui/PageView.h"
 
 #include "engine/base/Log.h"
+#include "engine/events/InputSpace.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
@@ -229,12 +230,14 @@ void PageView::touchPressed(Touch* touch) {
 
 void PageView::touchMoved(Touch* touch, bool fromChild) {
     if (!_dragging || !touch) return;
+    // The pages follow the finger as the view shows them: in the view's own space.
+    const input::TouchInNode seen(touch, this, Rect(0, 0, _contentSize.width, _contentSize.height));
     if (!_touchScrolled) {
-        const Vec2 travel = touch->getLocation() - touch->getStartLocation();
+        const Vec2 travel = seen.travel();
         if (fromChild && !(std::hypot(travel.x, travel.y) > kChildFocusCancelOffset)) return;
         _touchScrolled = true;
     }
-    const Vec2 delta = touch->getDelta();
+    const Vec2 delta = seen.delta();
     syncMotion();
     const ScrollMotion::Step step =
         _motion.dragBy(Vec2(_offset, 0), Vec2(_direction == Direction::HORIZONTAL ? delta.x : delta.y, 0), touch->getTime());

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
+#include "engine/events/InputSpace.h"
 #include "engine/events/Touch.h"
 
 #include <algorithm>
@@ -379,14 +380,16 @@ void ScrollView::touchPressed(Touch* touch) {
 
 void ScrollView::touchMoved(Touch* touch, bool fromChild) {
     if (!_dragging || !touch || !_innerContainer || _direction == Direction::NONE) return;
+    // The content follows the finger as the view shows it: in the view's own space.
+    const input::TouchInNode seen(touch, this, Rect(0, 0, _contentSize.width, _contentSize.height));
     if (!_touchScrolled) {
         // A child keeps the touch as a press until it has travelled some way.
-        const Vec2 travel = touch->getLocation() - touch->getStartLocation();
+        const Vec2 travel = seen.travel();
         if (fromChild && !(std::hypot(travel.x, travel.y) > kChildFocusCancelOffset)) return;
         _touchScrolled = true;
     }
     syncMotion();
-    applyMotion(_motion.dragBy(_innerContainer->getPosition(), touch->getDelta(), touch->getTime()));
+    applyMotion(_motion.dragBy(_innerContainer->getPosition(), seen.delta(), touch->getTime()));
 }
 
 void ScrollView::touchReleased(Touch* touch, bool cancelled) {

@@ -2,6 +2,7 @@
 #include "engine/ui/TextField.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/events/InputSpace.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/events/Touch.h"
@@ -256,7 +257,7 @@ void TextField::update(float dt) {
 bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
     if (!_useTouchArea) return Widget::hitTest(pt, camera, p);
     Vec2 local;
-    if (!Camera::pointInNodeUnder(camera, this, pt, &local)) return false;
+    if (!input::pointThrough(camera, this, pt, &local)) return false;
     if (p) *p = Vec3(local.x, local.y, 0.0f);
     const Rect area((_contentSize.width - _touchSize.width) / 2, (_contentSize.height - _touchSize.height) / 2,
                     _touchSize.width, _touchSize.height);

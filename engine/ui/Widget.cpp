@@ -2,6 +2,7 @@
 #include "engine/ui/Widget.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/events/InputSpace.h"
 #include "engine/2d/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
 
@@ -150,23 +151,20 @@ bool Widget::isSwallowTouches() const {
 
 bool Widget::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
     Vec2 local;
-    if (!Camera::pointInNodeUnder(camera, this, pt, &local)) return false;
+    if (!input::pointThrough(camera, this, pt, &local)) return false;
     if (p) *p = Vec3(local.x, local.y, 0.0f);
     return Rect(0, 0, _contentSize.width, _contentSize.height).containsPoint(local);
 }
 
 bool Widget::hitTestUnderTap(const Vec2& pt) const {
-    return Camera::forEachUnderTap(this, [&](const Camera* camera) {
+    return input::forEachCamera(this, [&](const Node* seeing) {
+        const auto* camera = dynamic_cast<const Camera*>(seeing);
         return hitTest(pt, camera, nullptr) && clippingParentsContain(pt, camera);
     });
 }
 
 Vec2 Widget::pointUnderTap(const Vec2& pt) const {
-    Vec2 local = convertToNodeSpace(pt);
-    Camera::forEachUnderTap(this, [&](const Camera* camera) {
-        return Camera::pointInNodeUnder(camera, this, pt, &local);
-    });
-    return local;
+    return input::toNodeSpace(this, pt);
 }
 
 bool Widget::clippingParentsContain(const Vec2& pt, const Camera* camera) const {
@@ -178,7 +176,9 @@ bool Widget::clippingParentsContain(const Vec2& pt, const Camera* camera) const 
 }
 
 bool Widget::isClippingParentContainsPoint(const Vec2& pt) {
-    return Camera::forEachUnderTap(this, [&](const Camera* camera) { return clippingParentsContain(pt, camera); });
+    return input::forEachCamera(this, [&](const Node* seeing) {
+        return clippingParentsContain(pt, dynamic_cast<const Camera*>(seeing));
+    });
 }
 
 bool Widget::onTouchBegan(Touch* touch, Event* event) {

@@ -198,7 +198,8 @@ TEST_F(WidgetTest, DraggingAButtonInsideAScrollViewScrollsAndDoesNotClick) {
     touch(1, 50, 80);
     touch(2, 50, 80);
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(scroll->getInnerContainerPosition().y, -170);
+    // The finger's 30 points, seen through the scene's camera.
+    EXPECT_NEAR(scroll->getInnerContainerPosition().y, -170, 0.01);
 }
 
 TEST_F(WidgetTest, ListItemsStackWithMarginsAndGravity) {
