@@ -433,24 +433,79 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
     ignoreAnchorPointForPosition(false);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     if (maskSprite) setContentSize(maskSprite->getContentSize());
+    stopSliding();
+    _thumbX = onX();
     layoutParts();
     return true;
 }
 
+namespace {
+
+const char* const kSlideKey = "ControlSwitch.slide";
+
+// Stands the node so that its box's left (or right) edge is at x and its middle at y.
+void placeEdge(Node* node, float x, bool rightEdge, float y) {
+    const Rect box = node->getBoundingBox();
+    const Vec2 at = node->getPosition();
+    node->setPosition(Vec2(x + at.x - (rightEdge ? box.getMaxX() : box.getMinX()), y + at.y - box.getMidY()));
+}
+
+} // namespace
+
+float ControlSwitch::offX() const {
+    return _parts[3] ? _parts[3]->getBoundingBox().size.width / 2 : 0;
+}
+
+float ControlSwitch::onX() const {
+    return std::max(offX(), getContentSize().width - offX());
+}
+
 void ControlSwitch::layoutParts() {
     const Size size = getContentSize();
-    const Vec2 centre(size.width / 2, size.height / 2);
-    for (int i = 0; i < 3; ++i) {
-        if (_parts[i]) _parts[i]->setPosition(centre);
+    const float middle = size.height / 2;
+    if (_parts[0]) _parts[0]->setPosition(Vec2(size.width / 2, middle));
+    // The on face ends at the thumb's centre and the off face starts there: the strip shows the
+    // face of the side the thumb leaves open.
+    if (_parts[1]) placeEdge(_parts[1], _thumbX, true, middle);
+    if (_parts[2]) placeEdge(_parts[2], _thumbX, false, middle);
+    if (_parts[3]) _parts[3]->setPosition(Vec2(_thumbX, middle));
+    // Each label in the middle of its face's open part at rest; the other side's label stands
+    // outside the switch (cut by the mask, and hidden where no mask cuts it).
+    const float labelX[2] = {_thumbX - size.width / 2, _thumbX + size.width / 2};
+    for (int i = 0; i < 2; ++i) {
+        if (Node* label = _parts[4 + i]) {
+            label->setPosition(Vec2(labelX[i], middle));
+            label->setVisible(labelX[i] > 0 && labelX[i] < size.width);
+        }
     }
-    if (_parts[1]) _parts[1]->setVisible(_on);
-    if (_parts[2]) _parts[2]->setVisible(!_on);
-    if (_parts[4]) _parts[4]->setPosition(Vec2(size.width / 4, centre.y));
-    if (_parts[5]) _parts[5]->setPosition(Vec2(size.width * 3 / 4, centre.y));
-    if (Node* thumb = _parts[3]) {
-        const float half = thumb->getBoundingBox().size.width / 2;
-        thumb->setPosition(Vec2(_on ? size.width - half : half, centre.y));
+}
+
+void ControlSwitch::stopSliding() {
+    unschedule(kSlideKey);
+}
+
+void ControlSwitch::slideTo(float x, bool animated) {
+    stopSliding();
+    const float span = std::fabs(onX() - offX());
+    if (!animated || span <= 0 || x == _thumbX) {
+        _thumbX = x;
+        layoutParts();
+        return;
     }
+    // A part of the way takes its part of the time.
+    _slideFrom = _thumbX;
+    _slideTo = x;
+    _slideTime = 0;
+    const float duration = SLIDE_SECONDS * std::min(1.f, std::fabs(x - _thumbX) / span);
+    schedule(
+        [this, duration](float dt) {
+            if (std::isfinite(dt) && dt > 0) _slideTime += dt;
+            const float t = duration > 0 ? std::min(1.f, _slideTime / duration) : 1.f;
+            _thumbX = _slideFrom + (_slideTo - _slideFrom) * t;
+            layoutParts();
+            if (t >= 1) stopSliding();
+        },
+        kSlideKey);
 }
 
 void ControlSwitch::setOn(bool isOn) {
@@ -458,10 +513,9 @@ void ControlSwitch::setOn(bool isOn) {
 }
 
 void ControlSwitch::setOn(bool isOn, bool animated) {
-    _animated = animated;
     const bool changed = _on != isOn;
     _on = isOn;
-    layoutParts();
+    slideTo(isOn ? onX() : offX(), animated);
     if (changed) sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
 
@@ -476,22 +530,31 @@ Vec2 ControlSwitch::locationFromTouch(Touch* touch) {
 
 bool ControlSwitch::onTouchBegan(Touch* touch, Event*) {
     if (!acceptsTouches() || !isTouchInside(touch)) return false;
+    stopSliding();
     _moved = false;
     _initialTouch = locationFromTouch(touch);
+    _initialThumbX = _thumbX;
     return true;
 }
 
 void ControlSwitch::onTouchMoved(Touch* touch, Event*) {
-    if (locationFromTouch(touch).distance(_initialTouch) > 2) _moved = true;
+    const Vec2 location = locationFromTouch(touch);
+    if (!std::isfinite(location.x) || !std::isfinite(location.y)) return;
+    if (location.distance(_initialTouch) > 2) _moved = true;
+    if (!_moved) return;
+    // The thumb goes along with the touch, between the two ends.
+    const float low = std::min(offX(), onX()), high = std::max(offX(), onX());
+    _thumbX = std::clamp(_initialThumbX + location.x - _initialTouch.x, low, high);
+    layoutParts();
 }
 
-void ControlSwitch::onTouchEnded(Touch* touch, Event*) {
-    const Vec2 location = locationFromTouch(touch);
-    if (_moved) {
-        setOn(location.x > getContentSize().width / 2, true);
-    } else {
-        setOn(!_on, true);
-    }
+void ControlSwitch::onTouchEnded(Touch*, Event*) {
+    // A drag settles on the side nearer the thumb; a tap toggles.
+    setOn(_moved ? _thumbX >= (offX() + onX()) / 2 : !_on, true);
+}
+
+void ControlSwitch::onTouchCancelled(Touch*, Event*) {
+    if (_moved) setOn(_thumbX >= (offX() + onX()) / 2, true);
 }
 
 // ---------------------------------------------------------------------------------------------

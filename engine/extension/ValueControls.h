@@ -150,9 +150,12 @@ protected:
     Label* _plusLabel = nullptr;     // child
 };
 
-// An on/off switch made of a mask, the two faces and a thumb, with optional labels. The faces,
-// labels and thumb are drawn clipped to the mask's shape (its texels above half alpha); the
-// thumb stands at the right end when on and at the left end when off.
+// An on/off switch made of a mask, the two faces and a thumb, with optional labels, drawn
+// clipped to the mask's shape (its texels above half alpha). The on face, the thumb and the off
+// face make a strip that slides under the mask, the on label on the on face and the off label on
+// the off face, so only the label of the state shows; the thumb stands at the right end when on
+// and at the left end when off. It follows a drag and settles on the nearer side on release; a
+// tap toggles.
 class ControlSwitch : public Control {
 public:
     TV_CREATE_FUNC(ControlSwitch)
@@ -167,28 +170,39 @@ public:
     virtual bool initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
                                     Label* onLabel, Label* offLabel);
 
-    // A change sends VALUE_CHANGED.
+    // A change sends VALUE_CHANGED at once; animated, the strip slides to the new side over
+    // SLIDE_SECONDS of the scheduler's time, else it stands there at once.
     void setOn(bool isOn);
     void setOn(bool isOn, bool animated);
     bool isOn() const { return _on; }
+    // Whether the touch being handled (or the last one) dragged the thumb.
     bool hasMoved() const { return _moved; }
-    // Whether the last change was asked to animate.
-    bool wasAnimated() const { return _animated; }
     virtual Vec2 locationFromTouch(Touch* touch);
     void setEnabled(bool enabled) override;
 
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;
+    void onTouchCancelled(Touch* touch, Event* event) override;
+
+    static constexpr float SLIDE_SECONDS = 0.2f;
 
 protected:
-    // Places the mask, faces, labels and thumb for the current state.
+    // The thumb's centre at the on and off ends.
+    float onX() const;
+    float offX() const;
+    // Places the mask, the strip and its labels for the thumb at _thumbX.
     void layoutParts();
+    void slideTo(float x, bool animated);
+    void stopSliding();
 
     bool _on = true;
     bool _moved = false;
-    bool _animated = false;
     Vec2 _initialTouch;
+    float _initialThumbX = 0;
+    float _thumbX = 0;
+    // The slide under way: from, to, the time it has run.
+    float _slideFrom = 0, _slideTo = 0, _slideTime = 0;
     // mask, on, off, thumb, on label, off label; the mask is the clipper's stencil, the others
     // are the clipper's children
     Node* _parts[6] = {};
