@@ -420,7 +420,11 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
 
 void SimulatorWin::applyWindowZoom(float scale) {
     project.setScale(scale);
-    if (tavik2d::GLView* view = Director::getInstance()->getOpenGLView()) view->setFrameZoomFactor(scale);
+    tavik2d::GLView* view = Director::getInstance()->getOpenGLView();
+    if (!view) return;
+    // The view lowers a zoom whose area would not fit the screen: the title tells the one shown.
+    view->setFrameZoomFactor(scale);
+    project.setScale(view->getFrameZoomFactor());
 }
 
 void SimulatorWin::updateWindowTitle() {

@@ -22,6 +22,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
@@ -380,9 +381,11 @@ GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName) {
 }
 
 bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
-    if (rect.size.width <= 0 || rect.size.height <= 0) return false;
+    if (!(rect.size.width > 0 && rect.size.height > 0 && std::isfinite(rect.size.width) &&
+          std::isfinite(rect.size.height)))
+        return false;
     setViewName(viewName);
-    _frameZoomFactor = frameZoomFactor > 0 ? frameZoomFactor : 1.0f;
+    _frameZoomFactor = frameZoomFactor > 0 && std::isfinite(frameZoomFactor) ? frameZoomFactor : 1.0f;
     GLView::setFrameSize(rect.size.width, rect.size.height);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;  // headless
 
@@ -399,7 +402,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     _surface->window = window;
     _surface->widget = widget;
     _surface->surface = surface;
-    applyWidgetSize();
+    setFrameZoomFactor(_frameZoomFactor);  // at most what the screen shows; sizes the area
     window->show();
     widget->setFocus();
     return true;
@@ -422,13 +425,60 @@ void GLViewImpl::applyWidgetSize() {
                                    std::max(1, static_cast<int>(std::lround(_screenSize.height * _frameZoomFactor))));
 }
 
+Size GLViewImpl::reachableArea() const {
+    // Without a window nothing is shown: the bound is only what a frame buffer can hold.
+    Size area(kLargestSurface, kLargestSurface);
+    QWidget* window = _surface->window;
+    QWidget* widget = _surface->widget;
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen || !widget) return area;
+    // The window's bars and frame stay around the game's area whatever its size (known once
+    // the window is shown).
+    const QSize chrome = window->isVisible() ? (window->frameGeometry().size() - widget->size()).expandedTo(QSize(0, 0))
+                                             : QSize(0, 0);
+    const QRect work = screen->availableGeometry();
+    area.width = std::max(1, std::min(work.width() - chrome.width(), kLargestSurface));
+    area.height = std::max(1, std::min(work.height() - chrome.height(), kLargestSurface));
+    return area;
+}
+
 void GLViewImpl::setFrameZoomFactor(float zoomFactor) {
-    if (zoomFactor <= 0) return;
+    // Written so that NaN, which compares false with everything, is refused too.
+    if (!(zoomFactor > 0 && std::isfinite(zoomFactor))) {
+        log("GLViewImpl::setFrameZoomFactor: the zoom must be positive and finite; %g is refused", zoomFactor);
+        return;
+    }
+    // A game's area larger than the screen hides the window's menus and close button, and one
+    // past what the window system takes ends the program: the zoom stops where the frame fills
+    // the screen.
+    const Size area = reachableArea();
+    const float fit = std::min(area.width / _screenSize.width, area.height / _screenSize.height);
+    if (zoomFactor > fit && fit > 0) {
+        log("GLViewImpl::setFrameZoomFactor: the frame %0.0f x %0.0f at %g does not fit the screen; the zoom is %g",
+            _screenSize.width, _screenSize.height, zoomFactor, fit);
+        zoomFactor = fit;
+    }
     _frameZoomFactor = zoomFactor;
     applyWidgetSize();
 }
 
 void GLViewImpl::setFrameSize(float width, float height) {
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
+        log("GLViewImpl::setFrameSize: the size must be positive and finite; %g x %g is refused", width, height);
+        return;
+    }
+    // As at start-up: a frame that does not fit the screen at the present zoom is cut down to
+    // what fits, its shape kept.
+    const Size area = reachableArea();
+    const double zoom = _frameZoomFactor;
+    const double fit = std::min(area.width / (width * zoom), area.height / (height * zoom));
+    if (fit < 1) {
+        const float askedWidth = width, askedHeight = height;
+        width = static_cast<float>(std::max(1.0, std::floor(width * fit)));
+        height = static_cast<float>(std::max(1.0, std::floor(height * fit)));
+        log("GLViewImpl::setFrameSize: the frame %0.0f x %0.0f does not fit the screen at %g; it is cut to %0.0f x %0.0f",
+            askedWidth, askedHeight, _frameZoomFactor, width, height);
+    }
     GLView::setFrameSize(width, height);
     applyWidgetSize();
 }

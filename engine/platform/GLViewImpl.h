@@ -49,7 +49,9 @@ public:
     // Closes the window (when there is one); windowShouldClose() is true afterwards.
     void end() override;
     void setCursorVisible(bool visible) override;
-    // The game's area takes the new size in place; the window keeps its top-left corner.
+    // The game's area takes the new size in place; the window keeps its top-left corner. A zoom
+    // or size that is not positive and finite is refused with a log line; one whose area would
+    // not fit the screen is cut to what fits (the zoom lowered, the frame cut in its shape).
     void setFrameZoomFactor(float zoomFactor) override;
     void setFrameSize(float width, float height) override;
     // Also set in GL (scaled by the zoom factor and the screen's pixel ratio) when the view's
@@ -72,6 +74,10 @@ public:
     void setIMEKeyboardState(bool open) override;
 
 private:
+    // The most the game's area may take, in window pixels: the screen's work area less the
+    // window's bars, at most the largest surface a window system takes.
+    Size reachableArea() const;
+    static constexpr int kLargestSurface = 16384;
     void applyWidgetSize();
     // Frame pixels to frame-buffer pixels; 0 when the view's context is not current.
     float frameBufferScale() const;

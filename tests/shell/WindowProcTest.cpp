@@ -139,6 +139,30 @@ TEST(Zoom, FiftyPercentRetitlesTheWindowAndResizesItInPlace) {
     EXPECT_EQ(shell_test::relaunchedPid(simulator.output()), -1) << "zoom does not relaunch";
 }
 
+TEST(Zoom, AZoomPastTheScreenStopsWhereTheFrameFillsItAndTheTitleSaysSo) {
+    TestProject project(900, 600, "");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()},
+                               "5:report;1:menu=VIEW_SCALE_MENU_200;5:report;1:exit", {{"QT_FONT_DPI", "96"}});
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 2u) << simulator.output();
+    EXPECT_NE(simulator.output().find("GLViewImpl::setFrameZoomFactor: the frame 900 x 600 at 2 does not fit the screen"),
+              std::string::npos)
+        << simulator.output();
+    const std::vector<int> window = intList(reports[1], "window");
+    const std::vector<int> gl = intList(reports[1], "gl");
+    ASSERT_EQ(window.size(), 4u);
+    ASSERT_EQ(gl.size(), 2u);
+    // The virtual display is 1920 x 1080: the whole window, its menus included, is on it.
+    EXPECT_LE(window[3], 1080);
+    EXPECT_GT(gl[1], 600) << "larger than at 100%";
+    EXPECT_NEAR(gl[0] * 2, gl[1] * 3, 3) << "the frame keeps its shape";
+    const double zoom = reports[1]["zoom"].toDouble();
+    EXPECT_NEAR(gl[1], 600 * zoom, 1);
+    const std::string title = reports[1]["title"].toString().toStdString();
+    EXPECT_EQ(title.find("(200%)"), std::string::npos) << "the title tells the zoom shown: " << title;
+}
+
 // The window system's id of the player's window, once its first report says the window is up and
 // its frames run; "" when none shows.
 std::string windowOf(const SimulatorProcess& player) {

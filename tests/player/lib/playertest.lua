@@ -286,6 +286,29 @@ function playertest.windowId()
   return id
 end
 
+-- The simulator window's outer size on the display and the display's size, as the window
+-- system has them: {width, height, screenWidth, screenHeight}.
+function playertest.windowGeometry()
+  playertest.windowId()
+  local stat = assert(io.open("/proc/self/stat"))
+  local pid = stat:read("*l"):match("^(%d+)")
+  stat:close()
+  -- Every shown window of the process with the title, the largest taken: Qt may replace a
+  -- native window between the search and the question.
+  local ids = shell("xdotool search --onlyvisible --pid " .. pid .. " --name '^Tavik Simulator' || true")
+  local best
+  for id in ids:gmatch("%d+") do
+    local geometry = shell("xdotool getwindowgeometry --shell " .. id .. " 2>/dev/null || true")
+    local w, h = tonumber(geometry:match("WIDTH=(%d+)")), tonumber(geometry:match("HEIGHT=(%d+)"))
+    if w and h and (not best or w * h > best.width * best.height) then best = {width = w, height = h} end
+  end
+  if not best then error("the simulator's window has no geometry on the display", 2) end
+  local screen = shell("xdotool getdisplaygeometry")
+  local sw, sh = screen:match("(%d+)%s+(%d+)")
+  best.screenWidth, best.screenHeight = tonumber(sw), tonumber(sh)
+  return best
+end
+
 function playertest.window()
   if window then return window end
   local id = playertest.windowId()
