@@ -602,13 +602,23 @@ Node* Node::getChildByName(const std::string& name) const {
 namespace {
 
 // Walks the path parts from index on below node; returns true when the callback stopped it.
+// The callback may add, remove, move or release any node: each level walks a retained copy of
+// its children and passes over those that left the node meanwhile.
+// The matcher recurses once per character: longer patterns and names would run out of stack.
+constexpr size_t kLongestNamePattern = 256;
+constexpr size_t kLongestMatchedName = 1024;
+
 bool enumeratePath(const Node* node, const std::vector<std::regex>& parts, size_t index, bool recursive,
                    bool fromParent, const std::function<bool(Node*)>& callback) {
-    for (Node* child : node->getChildren()) {
-        if (std::regex_match(child->getName(), parts[index])) {
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children) {
+        if (child->getParent() != node) continue;
+        const std::string& childName = child->getName();
+        if (childName.size() <= kLongestMatchedName && std::regex_match(childName, parts[index])) {
             if (index + 1 == parts.size()) {
                 Node* found = fromParent ? child->getParent() : child;
-                if (callback(found)) return true;
+                if (found && callback(found)) return true;
+                if (child->getParent() != node) continue;
             } else if (enumeratePath(child, parts, index + 1, false, fromParent, callback)) {
                 return true;
             }
@@ -622,6 +632,11 @@ bool enumeratePath(const Node* node, const std::vector<std::regex>& parts, size_
 
 void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
     if (name.empty() || !callback) return;
+    if (name.size() > kLongestNamePattern) {
+        log("Node::enumerateChildren: a name pattern of %zu characters is refused (at most %zu)", name.size(),
+            kLongestNamePattern);
+        return;
+    }
     std::string path = name;
     bool recursive = false;
     bool fromParent = false;
