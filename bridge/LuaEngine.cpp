@@ -59,6 +59,7 @@ void LuaEngine::forgetObject(Ref* object) {
     if (!_stack || !object || object == _stack) return;
     // Only an object that was pushed has a binding; its handlers go either way.
     if (object->_luaId != 0) _stack->releaseObjectBinding(object);
+    _stack->emptyInnerBoxes(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
 

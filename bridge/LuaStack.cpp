@@ -3,6 +3,7 @@
 
 #include "bridge/LuaMemory.h"
 #include "bridge/LuaRegistrations.h"
+#include "bridge/conversions/ObjectConversions.h"
 #include "bridge/conversions/TypeNames.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/RegistrySlots.h"
@@ -245,6 +246,23 @@ int LuaStack::reloadModule(const char* moduleName) {
 
 // ---------------------------------------------------------------------------------------------
 // Object bindings and handler ids
+
+void LuaStack::tieInnerBox(const Ref* owner, void* inner, const char* typeName) {
+    if (!owner || !inner || !typeName) return;
+    auto& boxes = _innerBoxes[owner];
+    for (const auto& box : boxes)
+        if (box.first == inner && box.second == typeName) return;
+    boxes.emplace_back(inner, typeName);
+}
+
+void LuaStack::emptyInnerBoxes(const Ref* owner) {
+    if (_innerBoxes.empty() || !_state) return;  // every object's end passes here
+    auto it = _innerBoxes.find(owner);
+    if (it == _innerBoxes.end()) return;
+    const auto boxes = std::move(it->second);
+    _innerBoxes.erase(it);
+    for (const auto& box : boxes) tolua_empty_box(_state, box.first, box.second);
+}
 
 int LuaStack::releaseObjectBinding(Ref* object) {
     if (!object) return -1;
@@ -524,3 +542,7 @@ bool LuaStack::loadChunksFromZip(const char* zipFilePath) {
 }
 
 } // namespace tavik2d
+
+void luaconv::tieToOwner(lua_State* L, const tavik2d::Ref* owner, void* inner, const char* typeName) {
+    if (tavik2d::LuaStack* stack = tavik2d::LuaStack::fromState(L)) stack->tieInnerBox(owner, inner, typeName);
+}

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tavik2d {
 
@@ -90,6 +93,14 @@ public:
     bool isCipherEnabled() const { return _cipherEnabled; }
     int callDepth() const { return _callDepth; }
 
+    // Boxes of values that live inside an object (a sprite's bounding box): a box tied to its
+    // owner is emptied when the owner is destroyed, so a script that kept it is refused as it is
+    // for a destroyed object instead of reaching freed memory. typeName is the box's Lua type and
+    // must outlive the state (a literal).
+    void tieInnerBox(const Ref* owner, void* inner, const char* typeName);
+    // Empties the boxes tied to owner; the engine calls it as the object ends.
+    void emptyInnerBoxes(const Ref* owner);
+
     // An engine event raised from inside a running binding (a script calls addChild, the engine
     // sends the node's enter event) shares the Lua stack frame of that binding. While a floor is
     // set, emptying the stack (clearStack, the end of callHandler) stops at it, so the binding's
@@ -128,6 +139,7 @@ private:
     int _tracebackName = LUA_NOREF;  // registry reference of the error handler of every call
     int _callDepth = 0;
     int _floor = 0;  // see EventScope
+    std::unordered_map<const Ref*, std::vector<std::pair<void*, const char*>>> _innerBoxes;
     bool _cipherEnabled = false;
     unsigned char* _key = nullptr;
     int _keyLength = 0;

@@ -207,14 +207,15 @@ int lua_tavik_3d_Sprite3D_setBlendFunc(lua_State* L) {
     return ::lua_tavik_3d_Sprite3D_setBlendFunc(L);
 }
 
-// tv.Sprite3D:getAABB() -> the sprite's own box, not owned by Lua.
+// tv.Sprite3D:getAABB() -> the sprite's own box, not owned by Lua: reading it shows the present
+// box and its methods change it, while the sprite lives; after that it is refused.
 int lua_tavik_3d_Sprite3D_getAABB(lua_State* L) {
     Sprite3D* sprite = bindform::self<Sprite3D>(L, "tv.Sprite3D", "lua_tavik_3d_Sprite3D_getAABB");
     const int argc = lua_gettop(L) - 1;
     if (argc != 0) {
         return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", "tv.Sprite3D:getAABB", argc, 0);
     }
-    pushEngineObject<AABB>(L, "tv.AABB", &sprite->getAABB());
+    pushInnerObject<AABB>(L, sprite, "tv.AABB", &sprite->getAABB());
     return 1;
 }
 

@@ -24,6 +24,9 @@ bool lua_check_usertype_or_nil(lua_State* L, int index, const char* typeName, in
 
 namespace luaconv {
 
+// Ties the box of inner to owner's life (see pushInnerObject).
+void tieToOwner(lua_State* L, const tavik2d::Ref* owner, void* inner, const char* typeName);
+
 // Pushes a Ref-derived object through the reference ids: exactly one value, its box, or nil when
 // its type name has no class metatable. Returns whether the box was pushed.
 template <class T>
@@ -89,6 +92,22 @@ bool pushEngineObject(lua_State* L, const char* typeName, T* object) {
         tolua_pushusertype(L, static_cast<void*>(plain), name);  // [-1] box, nil when unregistered
         return !lua_isnil(L, -1);
     }
+}
+
+// Pushes inner, a value that lives inside owner (a record, box or matrix of it), as a box tied to
+// owner's life: scripts read and change owner's value through it while owner lives, and once
+// owner ends the box is empty and refused like a destroyed object. typeName must be a literal.
+// Exactly one value: nil for a null owner or value, or an unregistered type.
+template <class T>
+bool pushInnerObject(lua_State* L, const tavik2d::Ref* owner, const char* typeName, T* inner) {
+    static_assert(!std::is_base_of_v<tavik2d::Ref, std::remove_cv_t<T>>, "a Ref lives on its own");
+    if (!owner || !inner) {
+        lua_pushnil(L);
+        return false;
+    }
+    if (!pushEngineObject<T>(L, typeName, inner)) return false;
+    luaconv::tieToOwner(L, owner, const_cast<std::remove_cv_t<T>*>(inner), typeName);
+    return true;
 }
 
 // [-1] nil that stands in for an object of an unregistered type: replaced by the value below it.
