@@ -3,6 +3,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Finite.h"
 
 namespace tavik2d {
 
@@ -40,7 +41,10 @@ public:
     virtual LightType getLightType() const = 0;
 
     float getIntensity() const { return _intensity; }
-    void setIntensity(float intensity) { _intensity = intensity; }
+    // A value that is not finite is refused with a log line (lit meshes would turn black).
+    void setIntensity(float intensity) {
+        if (takesValue("BaseLight::setIntensity", allFinite(intensity))) _intensity = intensity;
+    }
     LightFlag getLightFlag() const { return _lightFlag; }
     void setLightFlag(LightFlag flag) { _lightFlag = flag; }
     bool isEnabled() const { return _enabled; }

@@ -84,6 +84,11 @@ bool Console::runCommandLine(int fd, const std::string& line) {
 
 bool Console::listenOnTCP(int port) {
     if (_listening) return false;
+    // A port outside 0 to 65535 would be cut to another one (-1 to 65535); 0 lets the system choose.
+    if (port < 0 || port > 65535) {
+        tavik2d::log("Console: %d is no port; nothing is listened on", port);
+        return false;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -2,6 +2,7 @@
 #include "engine/base/Scheduler.h"
 
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Finite.h"
 #include "engine/base/Log.h"
 #include "engine/base/ScriptSupport.h"
 #include "engine/base/Timer.h"
@@ -18,6 +19,11 @@ Scheduler* Scheduler::create() {
 }
 
 Scheduler::Scheduler() = default;
+
+void Scheduler::setTimeScale(float timeScale) {
+    // A NaN scale would turn every running action's state into NaN for good.
+    if (takesValue("Scheduler::setTimeScale", timeScale >= 0 && allFinite(timeScale))) _timeScale = timeScale;
+}
 
 Scheduler::~Scheduler() {
     for (TargetTimers& entry : _targets)

@@ -37,9 +37,10 @@ public:
     Scheduler();
     ~Scheduler() override;
 
-    // Multiplies every dt the scheduler hands out; 1 is real time.
+    // Multiplies every dt the scheduler hands out; 1 is real time, 0 stops time. A scale that
+    // is negative or not finite is refused with a log line.
     float getTimeScale() const { return _timeScale; }
-    void setTimeScale(float timeScale) { _timeScale = timeScale; }
+    void setTimeScale(float timeScale);
 
     // Advances every schedule by dt (scaled); also runs the main-thread queue.
     void update(float dt);

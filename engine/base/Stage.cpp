@@ -1,6 +1,7 @@
 // The stage: the running engine's state as the layers under the director see it.
 #include "engine/base/Stage.h"
 
+#include "engine/base/Finite.h"
 #include "engine/base/Log.h"
 
 #include <cstdio>
@@ -24,6 +25,11 @@ void Stage::mainLoop() {
 }
 
 void Stage::setAnimationInterval(float interval) {
+    // Frames come from the interval: none or a negative one spins without a pause, NaN spins
+    // too, and a huge one stops the frames.
+    if (!takesValue("Director::setAnimationInterval", interval >= kShortestAnimationInterval &&
+                                                         interval <= kLongestAnimationInterval))
+        return;
     _animationInterval = interval;
     _oldAnimationInterval = interval;
 }

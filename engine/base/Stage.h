@@ -48,7 +48,11 @@ public:
     float getDeltaTime() const { return _deltaTime; }
     unsigned int getTotalFrames() const { return _totalFrames; }
     float getAnimationInterval() const { return _animationInterval; }
+    // Seconds between frames, from a thousandth to a second; another value is refused with a
+    // log line.
     void setAnimationInterval(float interval);
+    static constexpr float kShortestAnimationInterval = 0.001f;
+    static constexpr float kLongestAnimationInterval = 1.0f;
     bool isAnimationRunning() const { return !_invalid; }
     bool isPaused() const { return _paused; }
     // Marks the loop to stop: at the next frame the scenes exit and the view is closed.

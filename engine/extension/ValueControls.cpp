@@ -6,11 +6,21 @@
 #include "engine/2d/ProgressTimer.h"
 #include "engine/2d/Sprite.h"
 
+#include "engine/base/Finite.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tavik2d {
 namespace extension {
+
+namespace {
+
+// A control's value, bound or step must be a number: NaN passes every comparison that keeps a
+// value within its bounds and stays in the control for good. Logs the refusal.
+bool takesNumber(const char* where, double value) { return takesValue(where, std::isfinite(value)); }
+
+} // namespace
 
 void replaceChild(Node* owner, Node** slot, Node* node, int zOrder) {
     if (*slot == node) return;
@@ -137,6 +147,7 @@ void ControlSlider::setValue(float value) {
 }
 
 void ControlSlider::setMinimumValue(float value) {
+    if (!takesNumber("ControlSlider::setMinimumValue", value)) return;
     _minimumValue = value;
     _minimumAllowedValue = value;
     if (_minimumValue >= _maximumValue) _maximumValue = _minimumValue + 1.0f;
@@ -145,6 +156,7 @@ void ControlSlider::setMinimumValue(float value) {
 }
 
 void ControlSlider::setMaximumValue(float value) {
+    if (!takesNumber("ControlSlider::setMaximumValue", value)) return;
     _maximumValue = value;
     _maximumAllowedValue = value;
     if (_maximumValue <= _minimumValue) _minimumValue = _maximumValue - 1.0f;
@@ -293,18 +305,21 @@ void ControlStepper::setPlusLabel(Label* label) {
 }
 
 void ControlStepper::setMinimumValue(double minimumValue) {
+    if (!takesNumber("ControlStepper::setMinimumValue", minimumValue)) return;
     if (minimumValue >= _maximumValue) return;
     _minimumValue = minimumValue;
     setValue(_value);
 }
 
 void ControlStepper::setMaximumValue(double maximumValue) {
+    if (!takesNumber("ControlStepper::setMaximumValue", maximumValue)) return;
     if (maximumValue <= _minimumValue) return;
     _maximumValue = maximumValue;
     setValue(_value);
 }
 
 void ControlStepper::setStepValue(double stepValue) {
+    if (!takesNumber("ControlStepper::setStepValue", stepValue)) return;
     if (stepValue <= 0) return;
     _stepValue = stepValue;
 }
@@ -314,6 +329,11 @@ void ControlStepper::setValue(double value) {
 }
 
 void ControlStepper::setValueWithSendingEvent(double value, bool send) {
+    // An infinite value stands at a bound like any other beyond it; NaN is no value at all.
+    if (value != value) {
+        refuseValue("ControlStepper::setValue");
+        return;
+    }
     if (value < _minimumValue) {
         value = _wraps ? _maximumValue : _minimumValue;
     } else if (value > _maximumValue) {
@@ -622,12 +642,14 @@ void ControlPotentiometer::setValue(float value) {
 }
 
 void ControlPotentiometer::setMinimumValue(float minimumValue) {
+    if (!takesNumber("ControlPotentiometer::setMinimumValue", minimumValue)) return;
     _minimumValue = minimumValue;
     if (_minimumValue >= _maximumValue) _maximumValue = _minimumValue + 1.0f;
     setValue(_value);
 }
 
 void ControlPotentiometer::setMaximumValue(float maximumValue) {
+    if (!takesNumber("ControlPotentiometer::setMaximumValue", maximumValue)) return;
     _maximumValue = maximumValue;
     if (_maximumValue <= _minimumValue) _minimumValue = _maximumValue - 1.0f;
     setValue(_value);

@@ -1,0 +1,89 @@
+-- Numbers a game can get wrong (not finite, out of range) are refused where they would stop the
+-- frames, spoil what is drawn or reach controls, and the game goes on as before: the time scale,
+-- the frame interval, a light's intensity, the bounds and values of extension controls, and the
+-- debug console's port.
+local T = require "playertest"
+
+local director = tv.Director:getInstance()
+local VALUE_CHANGED = 256
+local nan, inf = 0 / 0, 1 / 0
+
+local function brightness(p) return p[1] + p[2] + p[3] end
+
+T.run(function()
+  -- Time scale: a node in motion keeps moving on finite ground.
+  local scene = tv.Scene:create()
+  local mover = T.rect({255, 0, 0}, 0, 140, 40, 40)
+  scene:addChild(mover)
+  mover:runAction(tv.MoveBy:create(4, {x = 400, y = 0}))
+  T.show(scene)
+  local scheduler = director:getScheduler()
+  for _, scale in ipairs({nan, -1, inf, -inf}) do
+    scheduler:setTimeScale(scale)
+    T.frames(3)
+    local ink = T.inkAt(0, 140, 480, 40)
+    T.check(ink > 1000, string.format("time scale %s: the moving square is still drawn (%d pixels)", scale, ink))
+  end
+  local x = mover:getPositionX()
+  T.frames(10)
+  T.check(mover:getPositionX() > x, "time scale: the square goes on moving")
+
+  -- Frame interval: whatever is asked for, frames keep coming.
+  for _, interval in ipairs({0, -1, nan, 1e9, inf}) do
+    director:setAnimationInterval(interval)
+    T.frames(3)
+  end
+
+  -- Light intensity: the face towards a light keeps its light.
+  local size = director:getWinSize()
+  local cx, cy = size.width / 2, size.height / 2
+  local lit = tv.Sprite3D:create("res/plain.obj")
+  lit:setRotation3D({x = 0, y = 45, z = 0})
+  local point = tv.PointLight:create({x = 3, y = 0, z = 1}, {r = 255, g = 255, b = 255}, 20)
+  T.show(T.scene3d({lit, point, tv.AmbientLight:create({r = 40, g = 40, b = 40})}))
+  local before = brightness(T.pixelAt(cx + 40, cy))
+  for _, intensity in ipairs({nan, inf, -inf}) do
+    point:setIntensity(intensity)
+    T.frames(2)
+    T.near(brightness(T.pixelAt(cx + 40, cy)), before, 12, "intensity " .. tostring(intensity) .. ": the lit face")
+  end
+
+  -- Controls at 0.5: a refused bound or value sends no value-changed event; a good one that
+  -- moves the value still does.
+  local function slider() return tv.ControlSlider:create("res/quad.png", "res/quad.png", "res/quad.png") end
+  local function stepper() return tv.ControlStepper:create(tv.Sprite:create("res/quad.png"), tv.Sprite:create("res/quad.png")) end
+  local controls = {
+    {"slider minimum", slider, "setMinimumValue", 0.75},
+    {"slider maximum", slider, "setMaximumValue", 0.25},
+    {"stepper value", stepper, "setValue", 5, {nan}},  -- an infinite value stands at a bound
+    {"stepper minimum", stepper, "setMinimumValue", 10},
+    {"potentiometer maximum", function() return tv.ControlPotentiometer:create("res/quad.png", "res/quad.png", "res/quad.png") end,
+     "setMaximumValue", 0.25},
+  }
+  local stage = tv.Scene:create()
+  T.show(stage)
+  for _, c in ipairs(controls) do
+    local what, control, setter, good, bad = c[1], c[2](), c[3], c[4], c[5] or {nan, inf, -inf}
+    stage:addChild(control)
+    control:setValue(0.5)
+    T.frames(1)
+    local values = {}
+    control:registerControlEventHandler(function(sender) values[#values + 1] = sender:getValue() end, VALUE_CHANGED)
+    for _, value in ipairs(bad) do control[setter](control, value) end
+    T.frames(1)
+    T.eq(#values, 0, what .. ": events after values that are no numbers")
+    control[setter](control, good)
+    T.frames(1)
+    T.check(#values == 1 and values[1] == values[1], what .. ": a good value still changes the control")
+  end
+
+  -- The debug console's port: a number outside the ports listens nowhere.
+  local console = director:getConsole()
+  T.eq(console:listenOnTCP(-1), false, "listening on port -1")
+  local socket = require "socket"
+  local client = socket.tcp()
+  client:settimeout(2)
+  local connected = client:connect("127.0.0.1", 65535)
+  client:close()
+  T.check(not connected, "nothing listens on 65535")
+end)
