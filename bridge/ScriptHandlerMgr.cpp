@@ -3,6 +3,7 @@
 #include "bridge/ScriptHandlerMgr.h"
 
 #include "bridge/LuaEngine.h"
+#include "bridge/StackCheck.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/ScriptSupport.h"
@@ -213,10 +214,10 @@ int lua_tavik_ScriptHandlerMgr_register(lua_State* L) {
     tolua_beginmodule(L, nullptr);  // [-1] the globals
     tolua_cclass(L, "ScriptHandlerMgr", "ScriptHandlerMgr", "", nullptr);
     tolua_beginmodule(L, "ScriptHandlerMgr");  // [-1] class metatable
-    tolua_function(L, "getInstance", tolua_ScriptHandlerMgr_getInstance);
-    tolua_function(L, "registerScriptHandler", tolua_ScriptHandlerMgr_registerScriptHandler);
-    tolua_function(L, "unregisterScriptHandler", tolua_ScriptHandlerMgr_unregisterScriptHandler);
-    tolua_function(L, "removeObjectAllHandlers", tolua_ScriptHandlerMgr_removeObjectAllHandlers);
+    tolua_function(L, "getInstance", LUA_CHECKED(tolua_ScriptHandlerMgr_getInstance));
+    tolua_function(L, "registerScriptHandler", LUA_CHECKED(tolua_ScriptHandlerMgr_registerScriptHandler));
+    tolua_function(L, "unregisterScriptHandler", LUA_CHECKED(tolua_ScriptHandlerMgr_unregisterScriptHandler));
+    tolua_function(L, "removeObjectAllHandlers", LUA_CHECKED(tolua_ScriptHandlerMgr_removeObjectAllHandlers));
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;
