@@ -1118,8 +1118,24 @@ void Node::scheduleUpdate() {
     scheduleUpdateWithPriority(0);
 }
 
+namespace {
+
+// The node's per-frame update, which keeps the node alive while it runs: a script handler it
+// calls may remove and release the node, and the update goes on after the handler returns.
+void scheduleNodeUpdate(Scheduler* scheduler, Node* node, int priority, bool paused) {
+    scheduler->schedulePerFrame(
+        [node](float dt) {
+            node->retain();
+            node->update(dt);
+            node->release();
+        },
+        node, priority, paused);
+}
+
+} // namespace
+
 void Node::scheduleUpdateWithPriority(int priority) {
-    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+    if (_scheduler) scheduleNodeUpdate(_scheduler, this, priority, !_running);
 }
 
 void Node::releaseScriptUpdateHandler() {
@@ -1138,7 +1154,7 @@ void Node::unscheduleUpdate() {
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
     if (_extras || handler != 0) extras().updateScriptHandler = handler;
-    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+    if (_scheduler) scheduleNodeUpdate(_scheduler, this, priority, !_running);
 }
 
 void Node::schedule(const std::function<void(float)>& callback, const std::string& key) {
