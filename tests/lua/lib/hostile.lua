@@ -91,8 +91,10 @@ function hostile.values(kind, ctx)
     for _, v in ipairs(hostile.numbers) do add(v) end
     for _, v in ipairs(hostile.strings) do add(v) end
     add(print); add(ctx.other); add(ctx.destroyed); add(everyField(nan)); add(raising)
+    for _, f in ipairs(hostile.treeChangers) do add(f) end
   elseif kind == "func" then
     add(function() error("a handler that raises") end); add(print)
+    for _, f in ipairs(hostile.treeChangers) do add(f) end
   elseif kind:sub(1, 1) == "[" or kind:sub(1, 1) == "{" or kind == "Value" or kind == "ValueMap"
          or kind == "ValueVector" or kind == "IntKeyMap" then
     for _, v in ipairs(containerValues()) do add(v) end
@@ -115,6 +117,62 @@ function hostile.values(kind, ctx)
   add(big); add(selfTable()); add(ctx.classTable)
   return list, n
 end
+
+-- Handlers that change the tree they are called from, whatever walk calls them (a predicate, a
+-- listener, an action, a scheduled function): given a node (the first among their arguments, or
+-- an event's target), each adds children beside and under it, removes it, empties its parent or
+-- moves it up a level. They never raise: what they meet on the way (a node gone meanwhile) ends
+-- the change quietly.
+local function nodeAmong(...)
+  for i = 1, select("#", ...) do
+    local v = select(i, ...)
+    if type(v) == "userdata" and not tolua.isnull(v) then
+      if tolua.iskindof(v, "tv.Node") then return v end
+      if tolua.iskindof(v, "tv.Event") then
+        local target = v:getCurrentTarget()
+        if target and not tolua.isnull(target) then return target end
+      end
+    end
+  end
+end
+
+local function quietly(f)
+  return function(...) pcall(f, ...) end
+end
+
+hostile.treeChangers = {
+  function(...)
+    local node = nodeAmong(...)
+    if not node then return end
+    for _ = 1, 3 do
+      local kid = tv.Node:create()
+      kid:setName(node:getName())
+      ;(node:getParent() or node):addChild(kid)
+      node:addChild(tv.Node:create())
+    end
+  end,
+  function(...)
+    local node = nodeAmong(...)
+    if node then node:removeFromParent() end
+  end,
+  function(...)
+    local node = nodeAmong(...)
+    local parent = node and node:getParent()
+    if parent then parent:removeAllChildren() end
+  end,
+  function(...)
+    local node = nodeAmong(...)
+    local parent = node and node:getParent()
+    local above = parent and parent:getParent()
+    if above then
+      node:retain()
+      node:removeFromParent()
+      above:addChild(node)
+      node:release()
+    end
+  end,
+}
+for i, f in ipairs(hostile.treeChangers) do hostile.treeChangers[i] = quietly(f) end
 
 -- A value that converts for a kind, so that the other positions of a call get through.
 function hostile.plausible(kind, ctx)

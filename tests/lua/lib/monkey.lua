@@ -4,8 +4,12 @@
 -- with handlers, widgets in layouts and lists, bodies on nodes, labels with effects, 3D sprites)
 -- and then takes random steps: a bound function called on a live or destroyed object of the pool
 -- with arguments drawn from the pool and the hostile values, director frames, touches and keys
--- through the event dispatcher, removals, re-parenting, releases and scene replacement. Every
--- call must return or raise a string; under the sanitizers nothing may touch freed memory.
+-- through the event dispatcher, removals, re-parenting, releases and scene replacement. Handlers
+-- of every kind (predicates, listeners, contact handlers, actions, scheduled functions, enter and
+-- exit handlers, widget events) change the tree they are called from while it is walked; the
+-- window's zoom and frame change while the game runs; boxes of values inside objects (a 3D
+-- sprite's bounding box) are kept and used after their owner may have gone. Every call must
+-- return or raise a string; under the sanitizers nothing may touch freed memory.
 --   local monkey = require "monkey"
 --   monkey.run(t, {seed = 7, steps = 3000, log = io.stderr})
 -- options: seed; steps; log (a file each step is written to before it runs, so that the last
@@ -140,9 +144,24 @@ function monkey.run(t, options)
   end
 
   local nested   -- a random step taken from inside a handler
+  local releaseOne
+  -- From inside a handler: a change to the tree of the node it was called for (see
+  -- hostile.treeChangers), or the release of a node the monkey holds.
+  local function changeTree(tag, ...)
+    depth = depth + 1
+    local r = random(#hostile.treeChangers + 1)
+    say(string.format("inside the %s handler: tree change %d", tag, r))
+    if r <= #hostile.treeChangers then
+      pcall(hostile.treeChangers[r], ...)
+    elseif not finished then
+      releaseOne()
+    end
+    depth = depth - 1
+  end
   local function handler(tag)
     return function(...)
       if depth < 2 and random(4) == 1 then nested(tag) end
+      if depth < 2 and random(3) == 1 then changeTree(tag, ...) end
       if random(10) == 1 then error("a handler that raises") end
       return random(2) == 1
     end
@@ -235,6 +254,18 @@ function monkey.run(t, options)
       return l
     end,
     function() return tv.EventListenerCustom:create("monkey", handler("custom")) end,
+    function()
+      -- Contact handlers change the tree of the first body's node.
+      local l = tv.EventListenerPhysicsContact:create()
+      for kind = 53, 56 do
+        local h = handler("contact " .. kind)
+        l:registerScriptHandler(function(contact, ...)
+          local ok, node = pcall(function() return contact:getShapeA():getBody():getNode() end)
+          return h(ok and node or contact, ...)
+        end, kind)
+      end
+      return l
+    end,
   }
 
   local function makeOne(list)
@@ -375,7 +406,7 @@ function monkey.run(t, options)
     node:release()
   end
 
-  local function releaseOne()
+  releaseOne = function()
     if #held == 0 then return end
     local i = random(#held)
     local object = table.remove(held, i)
@@ -411,6 +442,63 @@ function monkey.run(t, options)
         node:release()
       end
     end
+  end
+
+  -- Walks that call back: a name search, a scheduled update and enter and exit handlers, each
+  -- with a handler that changes the tree of the node it is about.
+  local function walk()
+    local node = pickKind("tv.Node")
+    if not node then return end
+    local kind = random(3)
+    say(string.format("walk %d of a %s", kind, tolua.type(node)))
+    if kind == 1 then
+      pcall(node.enumerateChildren, node, "//.*", handler("predicate"))
+    elseif kind == 2 then
+      local h = handler("update")
+      pcall(node.scheduleUpdateWithPriorityLua, node, function() return h(node) end, random(3) - 2)
+    else
+      local h = handler("node event")
+      pcall(node.registerScriptHandler, node, function() return h(node) end)
+    end
+  end
+
+  -- The window changes while the game runs: a zoom or a frame size, hostile or not.
+  local function windowChange()
+    local view = director:getOpenGLView()
+    if not isLive(view) then return end
+    local a, b = hostile.numbers[random(#hostile.numbers)], hostile.numbers[random(#hostile.numbers)]
+    if random(3) == 1 then a, b = random(2000), random(2000) end
+    if random(2) == 1 then
+      say("zoom " .. tostring(a))
+      pcall(view.setFrameZoomFactor, view, a)
+    else
+      say(string.format("frame %s x %s", tostring(a), tostring(b)))
+      pcall(view.setFrameSize, view, a, b)
+    end
+  end
+
+  -- Bounding boxes of 3D sprites kept and used later, the sprite gone or not.
+  local boxes = {}
+  local point, identity = {x = 1, y = 2, z = 3}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
+  local boxUses = {
+    {"set", point, point}, {"reset"}, {"transform", identity}, {"getCenter"}, {"isEmpty"}, {"getCorners"},
+    {"updateMinMax", {point, point}, 2}, {"containPoint", point},
+  }
+  local function keepBox()
+    local sprite = pickKind("tv.Sprite3D")
+    if not sprite then return end
+    say("keep the box of a " .. tolua.type(sprite))
+    local ok, box = pcall(sprite.getAABB, sprite)
+    if ok and type(box) == "userdata" then boxes[#boxes + 1] = box end
+  end
+  local function useBox()
+    if #boxes == 0 then return end
+    local box = boxes[random(#boxes)]
+    local use = boxUses[random(#boxUses)]
+    say("use a kept box: " .. use[1])
+    local ok, message = pcall(box[use[1]], box, unpack(use, 2))
+    if not ok and type(message) ~= "string" then error("a kept box's " .. use[1] .. " raised a " .. type(message), 0) end
+    if random(2) == 1 then pcall(function() box._min = point end) end
   end
 
   local function key()
@@ -452,13 +540,14 @@ function monkey.run(t, options)
     depth = depth + 1
     say("inside the " .. tag .. " handler:")
     -- Frames and scene changes are not taken from inside a handler: the director is mid-frame.
-    local r = random(6)
-    if r <= 3 then call() elseif r == 4 then removeOne() elseif r == 5 then reparent() else make() end
+    local r = random(7)
+    if r <= 3 then call() elseif r == 4 then removeOne() elseif r == 5 then reparent() elseif r == 6 then make()
+    else walk() end
     depth = depth - 1
   end
 
   step = function()
-    local r = random(100)
+    local r = random(110)
     if r <= 55 then call()
     elseif r <= 65 then frames()
     elseif r <= 71 then touch()
@@ -470,7 +559,11 @@ function monkey.run(t, options)
     elseif r <= 90 then replaceScene()
     elseif r <= 98 then make()
     elseif r <= 99 then say("collect garbage"); collectgarbage()
-    else say("drain the pool"); luarun.drain()
+    elseif r <= 100 then say("drain the pool"); luarun.drain()
+    elseif r <= 104 then walk()
+    elseif r <= 106 then windowChange()
+    elseif r <= 108 then keepBox()
+    else useBox()
     end
   end
 
@@ -495,6 +588,11 @@ function monkey.run(t, options)
   end
   say("done")
   finished = true
+  local view = director:getOpenGLView()
+  if isLive(view) then
+    view:setFrameZoomFactor(1)
+    view:setFrameSize(windowW, windowH)
+  end
   for _, object in ipairs(held) do if isLive(object) then object:release() end end
   local scene = director:getRunningScene()
   if isLive(scene) then scene:removeAllChildren() end

@@ -38,8 +38,9 @@ end
 -- carry besides, called with hostile values in each argument position (see hostile.lua) on
 -- receivers that are live, freshly new, running in a scene with director frames, and destroyed;
 -- and with wrong receivers: none, nil, the class table, an object of another class, a destroyed
--- object, and twenty arguments. Each call must return or raise a string; under the sanitizers
--- none may touch freed or foreign memory or leak.
+-- object, and twenty arguments. Node receivers have children to walk, and functions handed to
+-- the bindings include handlers that change the tree they are called from. Each call must return
+-- or raise a string; under the sanitizers none may touch freed or foreign memory or leak.
 --   sweep.hostile(t, "core", {seed = 11, shard = {1, 4}, makers = {Sprite = function() ... end},
 --                 skip = {["Director.end"] = "ends the director"}})
 -- options:
@@ -113,6 +114,30 @@ local function balancedCall(f, name, self, args, n)
     for _ = after + 1, before do self:retain() end
   end
   return ok, message
+end
+
+-- The kinds of the hand-written functions that call back while they walk, so that their walks
+-- meet callbacks that change the tree (the other hand-written ones get three unknown arguments).
+local walkers = {
+  enumerateChildren = {{"str", "func"}},
+  scheduleScriptFunc = {{"func", "num", "bool"}},
+  registerScriptHandler = {{"func"}, {"func", "int"}},
+}
+
+-- Gives a node receiver something to walk: children named as the plausible text ("a"), each with
+-- a child of that name.
+local function withChildren(object)
+  if isKind(object, "tv.Node") then
+    for _ = 1, 3 do
+      local kid = tv.Node:create()
+      kid:setName("a")
+      local grandchild = tv.Node:create()
+      grandchild:setName("a")
+      kid:addChild(grandchild)
+      pcall(object.addChild, object, kid)
+    end
+  end
+  return object
 end
 
 function sweep.hostile(t, moduleName, options)
@@ -221,7 +246,7 @@ function sweep.hostile(t, moduleName, options)
       local receivers = {}
       if make then
         local ok, object = pcall(make)
-        receivers.live = ok and keep(object) or nil
+        receivers.live = ok and keep(withChildren(object)) or nil
         local okRunning, running = pcall(make)
         if okRunning and type(running) == "userdata" then
           if isKind(running, "tv.Node") and not isKind(running, "tv.Scene") then
@@ -231,7 +256,7 @@ function sweep.hostile(t, moduleName, options)
             stage():addChild(target)
             pcall(target.runAction, target, running)
           end
-          receivers.running = keep(running)
+          receivers.running = keep(withChildren(running))
         end
         local okDead, dead = pcall(make)
         if okDead and not shared then receivers.destroyed = destroy(dead) end
@@ -255,7 +280,7 @@ function sweep.hostile(t, moduleName, options)
       for _, name in ipairs(sweep.functionsOf(class, {hidden = "^[_.]"})) do
         if not seen[name] and not skip[name] and not skip[classEntry.name .. "." .. name] then
           local f = rawget(getmetatable(class), name)
-          sweepFunction(classEntry, class, f, name, {{"?", "?", "?"}}, true, receivers)
+          sweepFunction(classEntry, class, f, name, walkers[name] or {{"?", "?", "?"}}, true, receivers)
         end
       end
       for _, object in pairs(receivers) do letGo(object) end
