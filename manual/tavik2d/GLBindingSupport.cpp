@@ -172,15 +172,22 @@ std::unordered_set<GLuint>& scriptNames(ScriptObject kind) {
 
 } // namespace
 
-void madeForScript(ScriptObject kind, GLuint name) {
+int pushMadeForScript(lua_State* L, ScriptObject kind, GLuint name) {
     if (name) scriptNames(kind).insert(name);
+    lua_pushnumber(L, name);
+    return 1;
 }
 
-bool deletableByScript(ScriptObject kind, GLuint name, const char* function) {
-    if (!name) return false;
-    if (scriptNames(kind).erase(name)) return true;
+int deleteForScript(lua_State* L, ScriptObject kind, const char* function, void (*erase)(GLuint name)) {
+    checkArguments(L, "u", (std::string("#ferror in function '") + function + "'.").c_str());
+    const GLuint name = toU(L, 1);
+    if (!name) return 0;
+    if (scriptNames(kind).erase(name)) {
+        erase(name);
+        return 0;
+    }
     tavik2d::log("gl: %s refuses %u: the gl table did not make it, and what the engine holds stays", function, name);
-    return false;
+    return 0;
 }
 
 std::vector<std::string> splitExtensionNames(const char* text) {

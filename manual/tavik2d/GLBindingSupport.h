@@ -110,10 +110,12 @@ void pushArray(lua_State* L, const T* values, int64_t n) {
 // only these: any other name may be one the engine holds (the renderer's index buffers, textures,
 // programs, frame buffers), and the engine would go on using a name GL no longer knows.
 enum class ScriptObject { Buffer, Texture, Framebuffer, Renderbuffer, Program, Shader };
-void madeForScript(ScriptObject kind, GLuint name);
-// True, and the name forgotten, when the gl table made it for a script; otherwise the delete is
-// refused with a log line naming the GL function (a quiet no for 0, which GL ignores anyway).
-bool deletableByScript(ScriptObject kind, GLuint name, const char* function);
+// Notes the name GL made for a script and pushes it; returns 1.
+int pushMadeForScript(lua_State* L, ScriptObject kind, GLuint name);
+// The body of a delete binding (one name argument, checked with the message of `function`): the
+// name goes to `erase` when the gl table made it for a script, and is forgotten; any other is
+// refused with a log line naming the GL function (0, which GL ignores anyway, quietly). Returns 0.
+int deleteForScript(lua_State* L, ScriptObject kind, const char* function, void (*erase)(GLuint name));
 
 // The extension names of a GL extension text, split as the gl table returns them: a name ends
 // at a space, a comma or the end; the character right after a separator always starts or joins

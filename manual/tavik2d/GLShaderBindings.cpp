@@ -132,17 +132,12 @@ int uniformComponents(GLenum type, bool* integer) {
 
 int lua_gl_createShader(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glCreateShader'.");
-    const GLuint shader = glCreateShader(toU(L, 1));
-    madeForScript(ScriptObject::Shader, shader);
-    lua_pushnumber(L, shader);
-    return 1;
+    return pushMadeForScript(L, ScriptObject::Shader, glCreateShader(toU(L, 1)));
 }
 
 int lua_gl_deleteShader(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteShader'.");
-    const GLuint shader = toU(L, 1);
-    if (deletableByScript(ScriptObject::Shader, shader, "glDeleteShader")) glDeleteShader(shader);
-    return 0;
+    return deleteForScript(L, ScriptObject::Shader, "glDeleteShader",
+                           [](GLuint shader) { glDeleteShader(shader); });
 }
 
 int lua_gl_shaderSource(lua_State* L) {
@@ -183,17 +178,12 @@ int lua_gl_releaseShaderCompiler(lua_State* L) {
 
 int lua_gl_createProgram(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glCreateProgram'.");
-    const GLuint program = glCreateProgram();
-    madeForScript(ScriptObject::Program, program);
-    lua_pushnumber(L, program);
-    return 1;
+    return pushMadeForScript(L, ScriptObject::Program, glCreateProgram());
 }
 
 int lua_gl_deleteProgram(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteProgram'.");
-    const GLuint program = toU(L, 1);
-    if (deletableByScript(ScriptObject::Program, program, "glDeleteProgram")) glDeleteProgram(program);
-    return 0;
+    return deleteForScript(L, ScriptObject::Program, "glDeleteProgram",
+                           [](GLuint program) { glDeleteProgram(program); });
 }
 
 // Always as many entries as GL counts attached shaders; slots GL leaves unfilled hold 0.

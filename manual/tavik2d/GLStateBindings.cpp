@@ -48,9 +48,7 @@ int lua_gl_createBuffer(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glGenBuffers'.");
     GLuint name = 0;
     glGenBuffers(1, &name);
-    madeForScript(ScriptObject::Buffer, name);
-    lua_pushnumber(L, name);
-    return 1;
+    return pushMadeForScript(L, ScriptObject::Buffer, name);
 }
 
 // Uploads floats only: the byte size is four times n.
@@ -77,10 +75,8 @@ int lua_gl_bufferSubData(lua_State* L) {
 }
 
 int lua_gl_deleteBuffer(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteBuffers'.");
-    const GLuint name = toU(L, 1);
-    if (deletableByScript(ScriptObject::Buffer, name, "glDeleteBuffers")) glDeleteBuffers(1, &name);
-    return 0;
+    return deleteForScript(L, ScriptObject::Buffer, "glDeleteBuffers",
+                           [](GLuint name) { glDeleteBuffers(1, &name); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -90,9 +86,7 @@ int lua_gl_createTexture(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glGenTextures'.");
     GLuint name = 0;
     glGenTextures(1, &name);
-    madeForScript(ScriptObject::Texture, name);
-    lua_pushnumber(L, name);
-    return 1;
+    return pushMadeForScript(L, ScriptObject::Texture, name);
 }
 
 // The pixel bytes come from the table, n of them; GL reads the whole image, so a shorter table
@@ -154,10 +148,8 @@ int lua_gl_getTexParameter(lua_State* L) {
 }
 
 int lua_gl_deleteTexture(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteTextures'.");
-    const GLuint name = toU(L, 1);
-    if (deletableByScript(ScriptObject::Texture, name, "glDeleteTextures")) glDeleteTextures(1, &name);
-    return 0;
+    return deleteForScript(L, ScriptObject::Texture, "glDeleteTextures",
+                           [](GLuint name) { glDeleteTextures(1, &name); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,33 +160,24 @@ int lua_gl_createFramebuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glGenFramebuffers'.");
     GLuint name = toU(L, 1);
     glGenFramebuffers(1, &name);
-    madeForScript(ScriptObject::Framebuffer, name);
-    lua_pushnumber(L, name);
-    return 1;
+    return pushMadeForScript(L, ScriptObject::Framebuffer, name);
 }
 
 int lua_gl_deleteFramebuffer(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteFramebuffers'.");
-    const GLuint name = toU(L, 1);
-    if (deletableByScript(ScriptObject::Framebuffer, name, "glDeleteFramebuffers")) glDeleteFramebuffers(1, &name);
-    return 0;
+    return deleteForScript(L, ScriptObject::Framebuffer, "glDeleteFramebuffers",
+                           [](GLuint name) { glDeleteFramebuffers(1, &name); });
 }
 
 int lua_gl_createRenderbuffer(lua_State* L) {
     checkArguments(L, "u", "#ferror in function 'glGenRenderbuffers'.");
     GLuint name = toU(L, 1);
     glGenRenderbuffers(1, &name);
-    madeForScript(ScriptObject::Renderbuffer, name);
-    lua_pushnumber(L, name);
-    return 1;
+    return pushMadeForScript(L, ScriptObject::Renderbuffer, name);
 }
 
 int lua_gl_deleteRenderbuffer(lua_State* L) {
-    checkArguments(L, "u", "#ferror in function 'glDeleteRenderbuffers'.");
-    const GLuint name = toU(L, 1);
-    if (deletableByScript(ScriptObject::Renderbuffer, name, "glDeleteRenderbuffers"))
-        glDeleteRenderbuffers(1, &name);
-    return 0;
+    return deleteForScript(L, ScriptObject::Renderbuffer, "glDeleteRenderbuffers",
+                           [](GLuint name) { glDeleteRenderbuffers(1, &name); });
 }
 
 // ---------------------------------------------------------------------------------------------
