@@ -31,6 +31,12 @@ namespace {
 
 // The largest message the socket takes; a bigger one closes the connection.
 constexpr size_t kMaxMessage = 64u << 20;
+// The room the library keeps for a handshake's header lines, and how much of it the URL's host and
+// target and the offered protocols may take (the other lines are short). The library gives up on
+// a handshake that runs out of room without freeing what the connection made, so a longer one
+// is refused before it starts.
+constexpr unsigned short kHandshakeHeaderSpace = 16384;
+constexpr size_t kMaxHandshakeText = 8192;
 // The name of the socket's one local protocol handler; the protocols offered to the server are
 // sent apart from it.
 const char* const kHandlerName = "tavik-websocket";
@@ -129,6 +135,7 @@ public:
         info.uid = -1;
         info.user = this;
         info.fd_limit_per_thread = 16;
+        info.max_http_header_data = kHandshakeHeaderSpace;
         // Our own timers decide; the library's must not come first.
         info.timeout_secs = static_cast<unsigned>(std::max(c.connectTimeout, c.closeTimeout)) + 30;
         info.connect_timeout_secs = info.timeout_secs;
@@ -479,6 +486,9 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
             connection->protocols.push_back(protocol);
         }
     }
+    size_t handshakeText = connection->url.hostHeader().size() + connection->url.target.size();
+    for (const std::string& protocol : connection->protocols) handshakeText += protocol.size() + 2;
+    if (handshakeText > kMaxHandshakeText) return failNow("the URL and protocols are too long for a handshake");
     connection->connectTimeout = _connectTimeout;
     connection->closeTimeout = _closeTimeout;
     // The thread ends before the socket releases the scheduler, so it may post to it.

@@ -170,9 +170,15 @@ end)
 
 t.case("failing to connect calls the error handler, then the close handler", function()
   local refused = url:gsub(":%d+/", ":1/")
-  local cases = {refused, "wss://127.0.0.1:1/", "http://127.0.0.1/", ""}
-  for _, target in ipairs(cases) do
-    local ws = tv.WebSocket:create(target)
+  local long = string.rep("x", 20 * 1024)
+  -- target, protocol: the long ones do not fit in a handshake (and are refused before one starts,
+  -- leaving nothing of it behind)
+  local cases = {{refused}, {"wss://127.0.0.1:1/"}, {"http://127.0.0.1/"}, {""}, {refused .. long},
+                 {"ws://" .. long .. "/"}, {"wss://" .. long .. "/"}, {refused, long}}
+  for _, case in ipairs(cases) do
+    local target = case[1]
+    local ws = case[2] and tv.WebSocket:createByAProtocol(target, case[2]) or tv.WebSocket:create(target)
+    target = target:sub(1, 40) .. (case[2] and " offering a long protocol" or "")
     local events = watched(ws)
     t.truthy(waitForKind(events, CLOSE, 1, 60), "closed: " .. target)
     t.eq(#events, 2, "two events: " .. target)
