@@ -272,9 +272,11 @@ void FileServer::serveConnection(const ConnectionPtr& connection, char* staging)
 
         const uint64_t limit = packetSizeLimit;
         if (contentLength > limit) {
-            if (!receiveContent(contentLength, nullptr)) return;
+            // Refused at its header: the declared length cannot be trusted to find the next
+            // packet, and a sender that declares more than it sends would wait for an answer
+            // forever. The answer goes out first; the connection closes when it has.
             queueResult(connection, name, runtime::FileSendComplete::RECV_ERROR, EFBIG);
-            continue;
+            return;
         }
         packet.content.reserve(static_cast<size_t>(contentLength));
         if (!receiveContent(contentLength, &packet.content)) return;

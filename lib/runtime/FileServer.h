@@ -77,8 +77,9 @@ public:
     // Stops the three threads and closes the sockets; the server can listen again afterwards.
     void stop();
 
-    // The largest content or decompressed size one packet may declare; larger packets are
-    // consumed and refused. 256 MiB unless changed.
+    // The largest content or decompressed size one packet may declare. A packet that declares
+    // larger content is refused at its header: its sender gets the error result, and then the
+    // connection is closed. 256 MiB unless changed.
     void setPacketSizeLimit(uint64_t bytes) { packetSizeLimit = bytes; }
 
 private:

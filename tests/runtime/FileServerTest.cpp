@@ -36,6 +36,7 @@ struct PacketSpec {
     uint64_t modifiedTime;
     bool compressed;
     uint64_t decodedLength;
+    uint64_t declaredLength = 0;  // the content length the header states, when not the content's own
 };
 
 // One request packet as the IDE frames it.
@@ -44,7 +45,7 @@ std::string frame(const PacketSpec& spec) {
     header.set_filename(spec.name);
     header.set_packetindex(spec.index);
     header.set_packetcount(3);
-    header.set_contentlength(spec.content.size());
+    header.set_contentlength(spec.declaredLength ? spec.declaredLength : spec.content.size());
     header.set_compresstype(spec.compressed ? runtime::FileSendProtos::ZLIB_COMPRESS : runtime::FileSendProtos::NO_COMPRESS);
     if (spec.modifiedTime) header.set_modifiedtime(spec.modifiedTime);
     if (spec.compressed) header.set_decodedlength(spec.decodedLength);
@@ -223,16 +224,30 @@ TEST_F(FileServerTest, AStreamShorterThanItsDeclaredLengthLandsWithTheBytesItHol
     EXPECT_EQ(landed("short.txt"), "twelve bytes");
 }
 
-TEST_F(FileServerTest, APacketAboveTheSizeLimitIsConsumedAndRefused) {
+// A length above the limit is refused as soon as its header is read, whatever follows it: the
+// sender gets the error result at once (not after the bytes it declared, which it may never send)
+// and the connection closes, so that nothing it sends later is taken for a packet.
+TEST_F(FileServerTest, APacketDeclaringMoreThanTheLimitIsRefusedAtItsHeaderAndItsConnectionClosed) {
     server->setPacketSizeLimit(16);
-    send({"huge.bin", 1, std::string(64, 'h')});
-    runtime::FileSendComplete result;
-    nextResponse(&result);
-    EXPECT_EQ(result.result(), runtime::FileSendComplete::RECV_ERROR);
-    EXPECT_EQ(result.errornumber(), EFBIG);
-    send({"huge.bin", 2, "tail"});  // dropped with the rest of the file
-    barrier("small.txt");
+    for (const uint64_t declared : {uint64_t(17), uint64_t(1) << 40}) {
+        PacketSpec huge("huge.bin", 1, "only these bytes");
+        huge.declaredLength = declared;
+        send(huge);
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        EXPECT_EQ(result.filename(), "huge.bin") << declared;
+        EXPECT_EQ(result.result(), runtime::FileSendComplete::RECV_ERROR) << declared;
+        EXPECT_EQ(result.errornumber(), EFBIG) << declared;
+        char byte;
+        ASSERT_TRUE(loopback::readable(client, loopback::kTimeout)) << "the connection is closed after the answer";
+        EXPECT_LE(::recv(client, &byte, 1, 0), 0) << "nothing follows the answer";
+        ::close(client);
+        client = loopback::connectTo(server->getListenPort());
+        ASSERT_GE(client, 0);
+        barrier("small.txt");  // a new connection is served
+    }
     EXPECT_FALSE(std::filesystem::exists(writeDir + "/huge.bin"));
+    EXPECT_EQ(landed("small.txt"), "");
 }
 
 TEST_F(FileServerTest, NamesThatWouldLeaveTheWriteDirectoryAreRefusedAsOpenFailures) {
