@@ -35,16 +35,20 @@ struct Transfer {
     long connectTimeout = 30;
     long timeout = 60;
     long timeoutMilliseconds = 0;
+    size_t maxBytes = 0;  // of the body; 0 for no limit
 
     bool succeeded = false;
+    int curlCode = 0;
     long code = 0;
     std::string header;
     std::string data;
     std::string error;
 };
 
-size_t appendTo(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
+size_t appendBody(char* data, size_t size, size_t count, void* out) {
+    auto* t = static_cast<Transfer*>(out);
+    if (t->maxBytes && size * count > t->maxBytes - t->data.size()) return 0;  // ends the transfer with an error
+    t->data.append(data, size * count);
     return size * count;
 }
 
@@ -84,8 +88,8 @@ void perform(Transfer& t, std::atomic<bool>& cancel) {
     if (t.timeoutMilliseconds > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeoutMilliseconds);
     else curl_easy_setopt(curl, CURLOPT_TIMEOUT, t.timeout);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t.data);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t.header);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -123,6 +127,7 @@ void perform(Transfer& t, std::atomic<bool>& cancel) {
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.code);
     t.succeeded = result == CURLE_OK;
+    t.curlCode = static_cast<int>(result);
     if (!t.succeeded) t.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -174,6 +179,7 @@ void complete(const std::shared_ptr<HttpClient::Shared>& shared, Job& job) {
         const Transfer& t = *job.transfer;
         auto* response = new HttpResponse(job.request);
         response->setSucceed(t.succeeded);
+        response->setCurlCode(t.curlCode);
         response->setResponseCode(t.code);
         response->setResponseHeader(t.header);
         response->setResponseData(t.data);
@@ -272,6 +278,7 @@ void HttpClient::start(HttpRequest* request, bool immediate) {
     transfer->connectTimeout = _shared->connectTimeout;
     transfer->timeout = _shared->readTimeout;
     transfer->timeoutMilliseconds = request->getTimeoutMilliseconds();
+    transfer->maxBytes = request->getMaxResponseBytes();
 
     Job job{transfer, request, Stage::get()->getScheduler(), 0};
     request->retain();

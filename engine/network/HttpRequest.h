@@ -50,6 +50,10 @@ public:
     void setTimeoutMilliseconds(long milliseconds) { _timeoutMilliseconds = milliseconds; }
     long getTimeoutMilliseconds() const { return _timeoutMilliseconds; }
 
+    // The most body bytes taken; a longer body fails the transfer. 0 (the default) for no limit.
+    void setMaxResponseBytes(size_t bytes) { _maxResponseBytes = bytes; }
+    size_t getMaxResponseBytes() const { return _maxResponseBytes; }
+
 private:
     Type _type = Type::GET;
     std::string _url;
@@ -58,6 +62,7 @@ private:
     std::string _tag;
     Callback _callback;
     long _timeoutMilliseconds = 0;
+    size_t _maxResponseBytes = 0;
 };
 
 } // namespace network

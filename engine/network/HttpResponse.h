@@ -35,6 +35,10 @@ public:
     const std::vector<char>* getResponseData() const { return &_data; }
     void setResponseData(const std::string& data) { _data.assign(data.begin(), data.end()); }
 
+    // The transfer library's result code (0 after a completed transfer).
+    int getCurlCode() const { return _curlCode; }
+    void setCurlCode(int code) { _curlCode = code; }
+
     // Why the transfer failed ("" after a completed one).
     const char* getErrorBuffer() const { return _error.c_str(); }
     void setErrorBuffer(const std::string& error) { _error = error; }
@@ -42,6 +46,7 @@ public:
 private:
     HttpRequest* _request;
     bool _succeeded = false;
+    int _curlCode = 0;
     long _code = 0;
     std::vector<char> _header;
     std::vector<char> _data;

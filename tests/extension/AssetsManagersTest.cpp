@@ -1,6 +1,7 @@
-// The assets managers against tiny HTTP servers on 127.0.0.1: version checks, the package stored
-// under a safe name, and manifest updates that keep assets inside the storage folder and refuse
-// those whose checksum does not match.
+// The assets managers against tiny HTTP servers on 127.0.0.1: version checks and downloads off the
+// frame, the package stored under a safe name and unpacked inside the storage folder, damaged
+// packages, and manifest updates that keep assets inside the storage folder and refuse those whose
+// checksum does not match.
 #include "engine/extension/assets/AssetsManager.h"
 #include "engine/extension/assets/AssetsManagerEx.h"
 #include "engine/extension/assets/EventAssetsManagerEx.h"
@@ -14,8 +15,10 @@
 #include "engine/network/HttpClient.h"
 #include "tests/network/LoopbackSupport.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,8 +59,28 @@ std::string md5(const std::string& data) {
     return hex;
 }
 
-bool stepUntil(const std::function<bool()>& done) {
-    return loopback::waitUntil(done, [] { Director::getInstance()->stepFrame(1.f / 60); });
+// Steps director frames until done() holds; the number of frames stepped goes to *frames.
+bool stepUntil(const std::function<bool()>& done, int* frames = nullptr) {
+    return loopback::waitUntil(done, [frames] {
+        Director::getInstance()->stepFrame(1.f / 60);
+        if (frames) ++*frames;
+    });
+}
+
+// A zip archive of the entries (name, bytes), deflated, as bytes.
+std::string zipOf(const fs::path& scratch, const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile zip = zipOpen64(scratch.string().c_str(), APPEND_STATUS_CREATE);
+    for (const auto& [name, bytes] : entries) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    const std::string archive = readFile(scratch);
+    fs::remove(scratch);
+    return archive;
 }
 
 class AssetsManagersTest : public ::testing::Test {
@@ -81,9 +104,17 @@ protected:
     fs::path folder;
 };
 
-TEST_F(AssetsManagersTest, APackageArrivesOnceForEachNewVersion) {
+TEST_F(AssetsManagersTest, APackageIsUnpackedInsideTheStoreOnceForEachNewVersion) {
     loopback::TinyHttpServer versions(200, "v2");
-    loopback::TinyHttpServer packages(200, "PACKAGE BYTES");
+    fs::create_directories(folder / "elsewhere");
+    fs::create_symlink(folder / "elsewhere", folder / "store" / "link");
+    const std::string package = zipOf(folder / "scratch.zip", {{"a.txt", "AAA"},
+                                                               {"dir/", ""},
+                                                               {"dir/b.txt", std::string(100000, 'b')},
+                                                               {"../escape.txt", "out"},
+                                                               {"/tmp/assets-absolute.txt", "out"},
+                                                               {"link/through.txt", "out"}});
+    loopback::TinyHttpServer packages(200, package);
     Reports reports;
     auto* manager = new AssetsManager(packages.url("/files/..game.zip?x=1").c_str(), versions.url("/version").c_str(),
                                       store().c_str());
@@ -94,31 +125,79 @@ TEST_F(AssetsManagersTest, APackageArrivesOnceForEachNewVersion) {
     ASSERT_TRUE(stepUntil([&] { return reports.successes == 1 || !reports.errors.empty(); }));
     EXPECT_TRUE(reports.errors.empty());
     EXPECT_EQ(reports.progress, (std::vector<int>{0, 100}));
-    // The name comes from the URL's last part, without its leading dots or query.
+    EXPECT_EQ(readFile(folder / "store" / "a.txt"), "AAA");
+    EXPECT_EQ(readFile(folder / "store" / "dir" / "b.txt"), std::string(100000, 'b'));
+    EXPECT_FALSE(fs::exists(folder / "escape.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/assets-absolute.txt"));
+    EXPECT_FALSE(fs::exists(folder / "elsewhere" / "through.txt"));
+    // The package itself is kept, named from the URL's last part without its leading dots or query.
     EXPECT_EQ(manager->getPackageFile(), store() + "/game.zip");
-    EXPECT_EQ(readFile(folder / "store" / "game.zip"), "PACKAGE BYTES");
+    EXPECT_EQ(readFile(folder / "store" / "game.zip"), package);
     EXPECT_EQ(manager->getVersion(), "v2");
 
-    // The same version again is no news.
-    EXPECT_FALSE(manager->checkUpdate());
+    // The same version again is no news; a forgotten one is news again (progress 0), and nothing
+    // is downloaded for a check alone.
+    EXPECT_TRUE(manager->checkUpdate());
+    EXPECT_FALSE(manager->checkUpdate()) << "one check at a time";
+    ASSERT_TRUE(stepUntil([&] { return !reports.errors.empty(); }));
     EXPECT_EQ(reports.errors, (std::vector<int>{static_cast<int>(AssetsManager::ErrorCode::NO_NEW_VERSION)}));
     manager->deleteVersion();
     EXPECT_TRUE(manager->checkUpdate());
+    ASSERT_TRUE(stepUntil([&] { return reports.progress.size() == 3; }));
+    EXPECT_EQ(reports.progress.back(), 0);
+    EXPECT_EQ(manager->getVersion(), "");
     manager->setDelegate(nullptr);
-    delete manager;
+    manager->release();
 }
 
-TEST_F(AssetsManagersTest, VersionFilesOnlyComeFromWorkingHttpServers) {
+TEST_F(AssetsManagersTest, ADamagedPackageReportsUncompressAndKeepsTheOldVersion) {
+    std::string corrupt = zipOf(folder / "scratch.zip", {{"data.bin", std::string(5000, 'x')}});
+    corrupt[corrupt.size() / 3] ^= 0x55;  // inside the deflated bytes
+    for (const std::string& package : {std::string("PACKAGE BYTES"), corrupt}) {
+        loopback::TinyHttpServer versions(200, "v3");
+        loopback::TinyHttpServer packages(200, package);
+        Reports reports;
+        auto* manager = new AssetsManager(packages.url("/p.zip").c_str(), versions.url("/v").c_str(), store().c_str());
+        manager->setDelegate(&reports);
+        manager->deleteVersion();
+        manager->update();
+        ASSERT_TRUE(stepUntil([&] { return reports.successes == 1 || !reports.errors.empty(); }));
+        EXPECT_EQ(reports.errors, std::vector<int>{static_cast<int>(AssetsManager::ErrorCode::UNCOMPRESS)});
+        EXPECT_EQ(reports.successes, 0);
+        EXPECT_EQ(manager->getVersion(), "") << "the next check finds the version new again";
+        manager->setDelegate(nullptr);
+        manager->release();
+    }
+}
+
+// The checks run off the frame: a version server that takes the connection and never answers
+// holds up no frame, and the check gives up at the script's timeout.
+TEST_F(AssetsManagersTest, ChecksAndUpdatesReturnAtOnceAndReportWhenTheServerAnswersOrNot) {
     loopback::TinyHttpServer missing(404, "v9");
+    loopback::TinyHttpServer silent;
+    silent.setHold(true);
     const int network = static_cast<int>(AssetsManager::ErrorCode::NETWORK);
-    for (const std::string& url : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/v"),
-                                   missing.url("/v"), std::string()}) {
+    for (const std::string& url : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/v"), std::string()}) {
         Reports reports;
         AssetsManager manager("http://127.0.0.1:1/p.zip", url.c_str(), store().c_str());
         manager.setDelegate(&reports);
         EXPECT_FALSE(manager.checkUpdate()) << url;
         EXPECT_EQ(reports.errors, std::vector<int>{network}) << url;
         manager.setDelegate(nullptr);
+    }
+    for (const std::string& url : {missing.url("/v"), silent.url("/v")}) {
+        Reports reports;
+        auto* manager = new AssetsManager("http://127.0.0.1:1/p.zip", url.c_str(), store().c_str());
+        manager->setDelegate(&reports);
+        manager->setConnectionTimeout(1);
+        manager->update();
+        EXPECT_TRUE(reports.errors.empty()) << "nothing is known yet: " << url;
+        int frames = 0;
+        ASSERT_TRUE(stepUntil([&] { return !reports.errors.empty(); }, &frames)) << url;
+        EXPECT_EQ(reports.errors, std::vector<int>{network}) << url;
+        if (url == silent.url("/v")) EXPECT_GT(frames, 30) << "frames went on while the server kept silent";
+        manager->setDelegate(nullptr);
+        manager->release();
     }
 }
 
@@ -171,4 +250,24 @@ TEST_F(AssetsManagersTest, AManifestUpdateKeepsOnlyCheckedAssetsInsideTheStore) 
     manager->release();
 }
 
+TEST_F(AssetsManagersTest, AFailedManifestDownloadCarriesTheTransferCode) {
+    const fs::path local = folder / "project.manifest";
+    std::ofstream(local) << R"({"version": "1", "remoteManifestUrl": "http://127.0.0.1:1/m", "assets": {}})";
+    auto* manager = AssetsManagerEx::create(local.string(), store());
+    manager->retain();
+    std::vector<std::pair<EventAssetsManagerEx::EventCode, int>> events;
+    auto* listener = EventListenerAssetsManagerEx::create(manager, [&](EventAssetsManagerEx* event) {
+        events.emplace_back(event->getEventCode(), event->getCURLECode());
+        EXPECT_EQ(event->getCURLMCode(), 0);
+    });
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    manager->checkUpdate();
+    ASSERT_TRUE(stepUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<std::pair<EventAssetsManagerEx::EventCode, int>>{
+                          {EventAssetsManagerEx::EventCode::ERROR_DOWNLOAD_MANIFEST, CURLE_COULDNT_CONNECT}}));
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    manager->release();
+}
+
 } // namespace
+

@@ -20,12 +20,13 @@ public:
     virtual void onUpdateSuccess() {}
 };
 
-// Compares a remote version file with the version it stored last, and downloads the package into
-// the storage folder when they differ. The package is stored as it arrives, under a file name of
-// its own (the last part of its URL, reduced to safe characters); it is never unpacked or run,
-// and the storage folder is not added to the search paths. Only http:// and https:// URLs are
-// fetched. Reports go to the callbacks given to create() and then to the delegate, on the main
-// thread.
+// Compares a remote version file with the version it stored last, and when they differ downloads
+// the package (a zip archive) and unpacks it into the storage folder. Everything that waits on
+// the network or the disk runs off the frame; the outcome is reported, on the main thread, to the
+// callbacks given to create() and then to the delegate. The package is also kept as it arrived,
+// under a file name of its own (the last part of its URL, reduced to safe characters). Entries
+// whose paths would leave the storage folder are left out; the folder is not added to the search
+// paths. Only http:// and https:// URLs are fetched.
 class AssetsManager : public Node {
 public:
     enum class ErrorCode : int {
@@ -46,12 +47,16 @@ public:
                                  ErrorCallback errorCallback, ProgressCallback progressCallback,
                                  SuccessCallback successCallback);
 
-    // Fetches the version file (blocking, within the connection timeout and a short overall
-    // limit); true when it names a version other than the stored one. Reports NETWORK or
-    // NO_NEW_VERSION otherwise.
+    // Starts fetching the version file and returns at once: true when the fetch started, false
+    // while a check or an update is under way, or when the URL is not one it fetches (then
+    // NETWORK is reported at once). A version other than the stored one is reported as progress
+    // 0 (an update is there, none of it downloaded); otherwise NETWORK or NO_NEW_VERSION. The
+    // fetch ends at the connection timeout (30 seconds when none is set).
     virtual bool checkUpdate();
-    // Checks, then downloads the package in the background; the package's arrival stores the new
-    // version and reports progress 100 and success. The node's frame update stays as it is.
+    // Checks (joining a check under way), then downloads and unpacks the package in the
+    // background: progress 0, then 100 and success once it is unpacked and the new version stored;
+    // NETWORK, CREATE_FILE or UNCOMPRESS (a damaged archive) otherwise. The node's frame update
+    // stays as it is.
     using Node::update;
     virtual void update();
     // Forgets the stored version, so that the next check finds the remote one new.
@@ -75,7 +80,7 @@ public:
     // A delegate that is also a Ref is retained while it serves.
     void setDelegate(AssetsManagerDelegateProtocol* delegate);
 
-    // Whether a package download is under way.
+    // Whether a package download (or its unpacking) is under way.
     bool isDownloading() const { return _downloading; }
     // The file the last package went into ("" before one arrived).
     const std::string& getPackageFile() const { return _packageFile; }
@@ -87,13 +92,18 @@ public:
 
 protected:
     std::string versionKey() const;
+    void versionArrived(bool ok, const std::string& version);
+    void downloadPackage();
     void packageArrived(bool ok, const std::vector<char>& data);
+    void packageUnpacked(bool written, int unzipError);
 
     std::string _packageUrl, _versionFileUrl, _storagePath;
     bool _hasPackageUrl = false, _hasVersionFileUrl = false, _hasStoragePath = false;
     unsigned int _connectionTimeout = 0;
     std::string _remoteVersion;
     std::string _packageFile;
+    bool _checking = false;
+    bool _updateAfterCheck = false;  // the check under way was asked for by update()
     bool _downloading = false;
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     ErrorCallback _errorCallback;

@@ -53,12 +53,13 @@ public:
     std::string getEventName() const;
 
 protected:
+    // curlCode: the transfer library's code of a failed download.
     void dispatch(EventAssetsManagerEx::EventCode code, const std::string& assetId = "",
-                  const std::string& message = "", float percent = 0);
+                  const std::string& message = "", float percent = 0, int curlCode = 0);
     void fetchRemoteManifest(bool thenUpdate);
-    void remoteManifestArrived(bool ok, const std::string& text, bool thenUpdate);
+    void remoteManifestArrived(bool ok, int curlCode, const std::string& text, bool thenUpdate);
     void downloadAssets(const std::vector<std::string>& ids);
-    void assetArrived(const std::string& id, bool ok, const std::vector<char>& data);
+    void assetArrived(const std::string& id, bool ok, int curlCode, const std::vector<char>& data);
 
     std::string _manifestUrl;
     std::string _storagePath;

@@ -5,6 +5,7 @@
 #include "engine/extension/assets/EventAssetsManagerEx.h"
 #include "engine/extension/assets/Manifest.h"
 
+#include "engine/base/AsyncTaskPool.h"
 #include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/base/Stage.h"
@@ -15,12 +16,17 @@
 
 #include <algorithm>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
+#include <unzip.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace tavik2d {
 namespace extension {
@@ -29,63 +35,51 @@ namespace {
 
 // Version files and manifests are small; anything larger is refused.
 constexpr size_t kMaxVersionFileBytes = 64 * 1024;
-// The version file is fetched while the frame waits: the script's connection timeout bounds the
-// whole fetch, and this when it set none.
+// The version file's fetch ends after the script's connection timeout, or this when it set none.
 constexpr long kVersionFetchSeconds = 30;
+// The most a package may bring: its bytes, and all its entries unpacked.
+constexpr size_t kMaxPackageBytes = size_t(256) << 20;
+constexpr uint64_t kMaxUnpackedBytes = uint64_t(1) << 30;
 
 bool isHttpUrl(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
-size_t collect(char* data, size_t size, size_t count, void* out) {
-    auto* text = static_cast<std::string*>(out);
-    const size_t bytes = size * count;
-    if (text->size() + bytes > kMaxVersionFileBytes) return 0;  // ends the transfer with an error
-    text->append(data, bytes);
-    return bytes;
-}
+// How a fetch may go: a limit on its time (0: the client's) and on its body (0: none); an
+// immediate fetch runs on a thread of its own instead of waiting behind the queued ones.
+struct FetchLimits {
+    long milliseconds = 0;
+    size_t maxBytes = 0;
+    bool immediate = false;
+};
 
-// A blocking GET of a small text over http or https (certificates verified); false on any error
-// or a status other than 2xx.
-bool fetchText(const std::string& url, unsigned int connectTimeout, std::string* out) {
-    if (!isHttpUrl(url)) return false;
-    CURL* curl = curl_easy_init();
-    if (!curl) return false;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    const long seconds = connectTimeout > 0 ? std::min<long>(connectTimeout, kVersionFetchSeconds) : kVersionFetchSeconds;
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    return code == CURLE_OK && status >= 200 && status < 300;
-}
+// An asynchronous GET through the engine's HTTP client; `done` runs on the main thread with
+// whether a 2xx response arrived whole, the transfer library's code and the body.
+using FetchDone = std::function<void(bool ok, int curlCode, const std::vector<char>& data)>;
 
-// An asynchronous GET through the engine's HTTP client; `done` runs on the main thread.
-void fetchAsync(const std::string& url, std::function<void(bool ok, const std::vector<char>& data)> done) {
+void fetchAsync(const std::string& url, const FetchLimits& limits, FetchDone done) {
     if (!isHttpUrl(url)) {
-        done(false, {});
+        done(false, CURLE_UNSUPPORTED_PROTOCOL, {});
         return;
     }
     auto* request = new network::HttpRequest();
     request->setUrl(url);
     request->setRequestType(network::HttpRequest::Type::GET);
+    request->setTimeoutMilliseconds(limits.milliseconds);
+    request->setMaxResponseBytes(limits.maxBytes);
     request->setResponseCallback([done](network::HttpClient*, network::HttpResponse* response) {
         const bool ok = response && response->isSucceed() && response->getResponseCode() >= 200 &&
                         response->getResponseCode() < 300;
         static const std::vector<char> none;
-        done(ok, ok ? *response->getResponseData() : none);
+        done(ok, response ? response->getCurlCode() : 0, ok ? *response->getResponseData() : none);
     });
-    network::HttpClient::getInstance()->send(request);
+    if (limits.immediate) network::HttpClient::getInstance()->sendImmediate(request);
+    else network::HttpClient::getInstance()->send(request);
     request->release();
+}
+
+void fetchAsync(const std::string& url, FetchDone done) {
+    fetchAsync(url, FetchLimits(), std::move(done));
 }
 
 // The last part of a URL's path, reduced to letters, digits, '.', '-' and '_'; never empty, never
@@ -142,6 +136,120 @@ std::string pathInside(const std::string& storage, const std::string& relative) 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unpacking a package (on a worker: it only touches its own arguments)
+
+// Whether path names something in the folder, once links already on the disk are followed.
+bool resolvesInside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    std::error_code error;
+    const auto base = std::filesystem::weakly_canonical(folder, error);
+    if (error) return false;
+    const auto resolved = std::filesystem::weakly_canonical(path, error);
+    if (error) return false;
+    auto b = base.begin(), r = resolved.begin();
+    for (; b != base.end() && !b->empty(); ++b, ++r) {
+        if (r == resolved.end() || *r != *b) return false;
+    }
+    return true;
+}
+
+// Copies the open entry into `target`, never following a link there; false (with *error set to
+// the library's code, or left 0 for a file problem) when it cannot.
+bool copyEntry(unzFile zip, const std::string& target, uint64_t* unpacked, int* error, std::string* problem) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *problem = "cannot write " + target;
+        return false;
+    }
+    std::vector<char> piece(64 * 1024);
+    bool ok = true;
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()));
+        if (n == 0) break;
+        if (n < 0) {
+            *error = n;
+            ok = false;
+            break;
+        }
+        *unpacked += static_cast<uint64_t>(n);
+        if (*unpacked > kMaxUnpackedBytes) {
+            *error = UNZ_BADZIPFILE;
+            *problem = "the entries unpack to more than the package may hold";
+            ok = false;
+            break;
+        }
+        if (::write(fd, piece.data(), static_cast<size_t>(n)) != n) {
+            *problem = "cannot write " + target;
+            ok = false;
+            break;
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        *problem = "cannot write " + target;
+        ok = false;
+    }
+    return ok;
+}
+
+// What unpacking a package came to: the library's error code (UNZ_OK when every entry was
+// read whole), a file that could not be written, and the entries left out.
+struct Unpacked {
+    bool written = false;
+    int error = UNZ_OK;
+    std::vector<std::string> notes;  // logged on the main thread
+};
+
+// Stores the package as `file`, then unpacks every entry into `storage` (which ends in '/').
+Unpacked storeAndUnpack(const std::vector<char>& package, const std::string& file, const std::string& storage) {
+    Unpacked result;
+    if (!writeFile(file, package)) return result;
+    result.written = true;
+    unzFile zip = unzOpen64(file.c_str());
+    if (!zip) {
+        result.error = UNZ_BADZIPFILE;
+        return result;
+    }
+    uint64_t unpacked = 0;
+    int status = unzGoToFirstFile(zip);
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        if ((status = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0)) != UNZ_OK) break;
+        // The name is read whole: the library leaves a name that fills the buffer unterminated.
+        std::string name(info.size_filename, '\0');
+        if (!name.empty() &&
+            (status = unzGetCurrentFileInfo64(zip, &info, &name[0], uLong(name.size()), nullptr, 0, nullptr, 0)) != UNZ_OK)
+            break;
+        name.resize(std::strlen(name.c_str()));
+        const bool folder = !name.empty() && name.back() == '/';
+        const std::string target = pathInside(storage, folder ? name.substr(0, name.size() - 1) : name);
+        // The folder the entry lands in must exist inside the storage folder, links followed.
+        const std::filesystem::path into = folder ? std::filesystem::path(target) : std::filesystem::path(target).parent_path();
+        if (target.empty() || !resolvesInside(storage, into)) {
+            result.notes.push_back("the entry '" + name + "' would leave the storage folder and is left out");
+            continue;
+        }
+        std::error_code error;
+        std::filesystem::create_directories(into, error);
+        if (error) {
+            result.notes.push_back("cannot make the folder " + into.string());
+            continue;
+        }
+        if (folder) continue;
+        if ((status = unzOpenCurrentFile(zip)) != UNZ_OK) break;
+        int readError = UNZ_OK;
+        std::string problem;
+        const bool copied = copyEntry(zip, target, &unpacked, &readError, &problem);
+        const int closed = unzCloseCurrentFile(zip);  // UNZ_CRCERROR for bytes that do not match
+        if (!problem.empty()) result.notes.push_back(problem);
+        if (!copied && readError == UNZ_OK) continue;  // a file problem: the other entries go on
+        status = readError != UNZ_OK ? readError : closed;
+        if (status != UNZ_OK) break;
+    }
+    unzClose(zip);
+    result.error = status == UNZ_END_OF_LIST_OF_FILE ? UNZ_OK : status;
+    return result;
 }
 
 } // namespace
@@ -236,48 +344,122 @@ void AssetsManager::reportSuccess() {
 }
 
 bool AssetsManager::checkUpdate() {
-    std::string version;
-    if (!fetchText(_versionFileUrl, _connectionTimeout, &version)) {
+    if (_checking || _downloading) return false;
+    if (!isHttpUrl(_versionFileUrl)) {
         log("AssetsManager: cannot fetch the version file '%s'", _versionFileUrl.c_str());
         reportError(ErrorCode::NETWORK);
         return false;
     }
+    _checking = true;
+    FetchLimits limits;
+    limits.milliseconds = 1000 * (_connectionTimeout > 0 ? std::min<long>(_connectionTimeout, kVersionFetchSeconds)
+                                                         : kVersionFetchSeconds);
+    limits.maxBytes = kMaxVersionFileBytes;
+    limits.immediate = true;  // never behind a package on the client's queue
+    retain();  // until the version file arrives
+    fetchAsync(_versionFileUrl, limits, [this](bool ok, int, const std::vector<char>& data) {
+        versionArrived(ok, std::string(data.begin(), data.end()));
+        release();
+    });
+    return true;
+}
+
+void AssetsManager::versionArrived(bool ok, const std::string& version) {
+    _checking = false;
+    const bool thenUpdate = _updateAfterCheck;
+    _updateAfterCheck = false;
+    if (!ok) {
+        log("AssetsManager: cannot fetch the version file '%s'", _versionFileUrl.c_str());
+        reportError(ErrorCode::NETWORK);
+        return;
+    }
     if (version == getVersion()) {
         reportError(ErrorCode::NO_NEW_VERSION);
-        return false;
+        return;
     }
     _remoteVersion = version;
-    return true;
+    if (thenUpdate) {
+        downloadPackage();
+    } else {
+        reportProgress(0);
+    }
 }
 
 void AssetsManager::update() {
     if (_downloading) return;
-    if (!checkUpdate()) return;
+    if (!_hasStoragePath || _storagePath.empty()) {
+        reportError(ErrorCode::CREATE_FILE);
+        return;
+    }
+    if (_checking || checkUpdate()) _updateAfterCheck = true;
+}
+
+void AssetsManager::downloadPackage() {
     if (!_hasStoragePath || _storagePath.empty()) {
         reportError(ErrorCode::CREATE_FILE);
         return;
     }
     _downloading = true;
     reportProgress(0);
+    FetchLimits limits;
+    limits.maxBytes = kMaxPackageBytes;
     retain();  // until the package arrives
-    fetchAsync(_packageUrl, [this](bool ok, const std::vector<char>& data) {
+    fetchAsync(_packageUrl, limits, [this](bool ok, int, const std::vector<char>& data) {
         packageArrived(ok, data);
         release();
     });
 }
 
 void AssetsManager::packageArrived(bool ok, const std::vector<char>& data) {
-    _downloading = false;
     if (!ok) {
+        _downloading = false;
         reportError(ErrorCode::NETWORK);
         return;
     }
+    // Stored and unpacked on a worker. The callback holds the manager; should it be dropped
+    // unrun (the task pool stopped), letting go of it ends the download all the same.
+    struct Hold {
+        AssetsManager* manager;
+        bool told = false;
+        explicit Hold(AssetsManager* m) : manager(m) { manager->retain(); }
+        ~Hold() {
+            if (!told) manager->packageUnpacked(false, UNZ_OK);
+            manager->release();
+        }
+    };
     const std::string file = _storagePath + safeFileName(_packageUrl);
-    if (!writeFile(file, data)) {
+    const std::string storage = _storagePath;
+    if (!Stage::get()->getScheduler()) {  // no frames to report in: done here
+        const Unpacked outcome = storeAndUnpack(data, file, storage);
+        if (outcome.written) _packageFile = file;
+        packageUnpacked(outcome.written, outcome.error);
+        return;
+    }
+    auto hold = std::make_shared<Hold>(this);
+    auto package = std::make_shared<std::vector<char>>(data);
+    auto outcome = std::make_shared<Unpacked>();
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_IO,
+        [hold, outcome, file](void*) {
+            for (const std::string& note : outcome->notes) log("AssetsManager: %s", note.c_str());
+            if (outcome->written) hold->manager->_packageFile = file;
+            hold->told = true;
+            hold->manager->packageUnpacked(outcome->written, outcome->error);
+        },
+        nullptr, [package, outcome, file, storage] { *outcome = storeAndUnpack(*package, file, storage); });
+}
+
+void AssetsManager::packageUnpacked(bool written, int unzipError) {
+    _downloading = false;
+    if (!written) {
         reportError(ErrorCode::CREATE_FILE);
         return;
     }
-    _packageFile = file;
+    if (unzipError != UNZ_OK) {
+        log("AssetsManager: the package '%s' cannot be unpacked (error %d)", _packageFile.c_str(), unzipError);
+        reportError(ErrorCode::UNCOMPRESS);
+        return;
+    }
     UserDefault::getInstance()->setStringForKey(versionKey().c_str(), _remoteVersion);
     UserDefault::getInstance()->flush();
     reportProgress(100);
@@ -355,9 +537,10 @@ std::string AssetsManagerEx::getEventName() const {
 }
 
 void AssetsManagerEx::dispatch(EventAssetsManagerEx::EventCode code, const std::string& assetId,
-                               const std::string& message, float percent) {
+                               const std::string& message, float percent, int curlCode) {
+    // Transfers use the library's single-transfer interface: its multi-transfer code is always 0.
     auto* event = new (std::nothrow) EventAssetsManagerEx(getEventName(), this, code, percent, percent, assetId,
-                                                          message);
+                                                          message, curlCode, 0);
     if (!event) return;
     event->autorelease();
     if (EventDispatcher* dispatcher = Stage::get()->getEventDispatcher()) dispatcher->dispatchEvent(event);
@@ -402,16 +585,16 @@ void AssetsManagerEx::fetchRemoteManifest(bool thenUpdate) {
     const std::string url = _localManifest->getManifestFileUrl();
     _state = State::DOWNLOADING_MANIFEST;
     retain();  // until the manifest arrives
-    fetchAsync(url, [this, thenUpdate](bool ok, const std::vector<char>& data) {
-        remoteManifestArrived(ok, std::string(data.begin(), data.end()), thenUpdate);
+    fetchAsync(url, [this, thenUpdate](bool ok, int curlCode, const std::vector<char>& data) {
+        remoteManifestArrived(ok, curlCode, std::string(data.begin(), data.end()), thenUpdate);
         release();
     });
 }
 
-void AssetsManagerEx::remoteManifestArrived(bool ok, const std::string& text, bool thenUpdate) {
+void AssetsManagerEx::remoteManifestArrived(bool ok, int curlCode, const std::string& text, bool thenUpdate) {
     if (!ok) {
         _state = State::FAIL_TO_UPDATE;
-        dispatch(EventAssetsManagerEx::EventCode::ERROR_DOWNLOAD_MANIFEST);
+        dispatch(EventAssetsManagerEx::EventCode::ERROR_DOWNLOAD_MANIFEST, "", "", 0, curlCode);
         return;
     }
     auto* manifest = new Manifest();
@@ -448,14 +631,14 @@ void AssetsManagerEx::downloadAssets(const std::vector<std::string>& ids) {
         auto it = _remoteManifest->getAssets().find(id);
         const std::string path = it == _remoteManifest->getAssets().end() ? id : it->second.path;
         retain();  // until this asset arrives
-        fetchAsync(base + path, [this, id](bool ok, const std::vector<char>& data) {
-            assetArrived(id, ok, data);
+        fetchAsync(base + path, [this, id](bool ok, int curlCode, const std::vector<char>& data) {
+            assetArrived(id, ok, curlCode, data);
             release();
         });
     }
 }
 
-void AssetsManagerEx::assetArrived(const std::string& id, bool ok, const std::vector<char>& data) {
+void AssetsManagerEx::assetArrived(const std::string& id, bool ok, int curlCode, const std::vector<char>& data) {
     if (_pending > 0) --_pending;
     const Manifest::Asset* asset = nullptr;
     if (_remoteManifest) {
@@ -479,7 +662,7 @@ void AssetsManagerEx::assetArrived(const std::string& id, bool ok, const std::ve
         dispatch(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, id, "", percent);
     } else {
         _failedAssets.push_back(id);
-        dispatch(EventAssetsManagerEx::EventCode::ERROR_UPDATING, id, message);
+        dispatch(EventAssetsManagerEx::EventCode::ERROR_UPDATING, id, message, 0, ok ? 0 : curlCode);
     }
     if (_pending > 0) return;
     if (_failedAssets.empty()) {

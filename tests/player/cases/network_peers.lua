@@ -1,8 +1,7 @@
 -- The network classes against a real peer on 127.0.0.1 (network_peers/peer.py), while the frames
 -- go on: an HTTP request through a redirect, reusing a request, a large web-socket message and one
--- past the size limit, and an assets manager whose server never answers.
+-- past the size limit, and assets managers whose server never answers or sends packages.
 local T = require "playertest"
-local socket = require "socket"
 
 local function startPeer()
   local portFile = T.projectFile("peer.port")
@@ -94,20 +93,53 @@ T.run(function()
   T.eq(events[1][1] .. "," .. events[2][1] .. "," .. events[3][1], "open,error,close", "events")
   T.eq(tooBig:getReadyState(), 3, "closed")
 
-  -- An assets manager whose version server never answers gives up after the connection timeout
-  -- the script set, not the frame loop's worth of half a minute.
-  local manager = tv.AssetsManager:create("http://" .. peer .. "/silent/package.zip", "http://" .. peer .. "/silent",
-                                          T.projectFile("store"), function() end, function() end, function() end)
-  local failures = {}
-  manager:setDelegate(function(code) failures[#failures + 1] = code end, 2)
-  manager:setConnectionTimeout(1)
-  local before = socket.gettime()
-  T.eq(manager:checkUpdate(), false, "checkUpdate")
-  local took = socket.gettime() - before
-  T.check(took < 5, "checkUpdate gave up after " .. took .. " s")
-  before = socket.gettime()
-  manager:update()
-  took = socket.gettime() - before
-  T.check(took < 5, "update gave up after " .. took .. " s")
+  -- An assets manager whose version server never answers: the check returns at once, the frames
+  -- go on, and the network error comes when the connection timeout the script set runs out.
+  local failures, progress, successes = {}, {}, 0
+  local function watch(manager)
+    manager:setDelegate(function(code) failures[#failures + 1] = code end, 2)
+    manager:setDelegate(function(percent) progress[#progress + 1] = percent end, 0)
+    manager:setDelegate(function() successes = successes + 1 end, 1)
+  end
+  local store = T.projectFile("store") .. "/"
+  local silent = tv.AssetsManager:create("http://" .. peer .. "/silent/package.zip", "http://" .. peer .. "/silent",
+                                         store, function() end, function() end, function() end)
+  silent:retain()
+  watch(silent)
+  silent:setConnectionTimeout(1)
+  T.eq(silent:checkUpdate(), true, "the check starts")
+  local frames = 0
+  T.waitUntil(function() frames = frames + 1; return #failures == 1 end, "the check's network error", 1200)
+  T.check(frames > 20, "frames went on while the server kept silent: " .. frames)
+  silent:update()
+  T.waitUntil(function() return #failures == 2 end, "the update's network error", 1200)
   T.eq(table.concat(failures, ","), "1,1", "two network errors")
+  silent:release()
+
+  -- A package that arrives is unpacked where the game finds it, without the entry that would
+  -- leave the storage folder; a damaged one is refused as such and leaves the version to fetch.
+  local files = tv.FileUtils:getInstance()
+  local function updateFrom(packagePath)
+    failures, progress, successes = {}, {}, 0
+    local manager = tv.AssetsManager:create("http://" .. peer .. packagePath, "http://" .. peer .. "/version", store,
+                                            function() end, function() end, function() end)
+    manager:retain()  -- kept past its reports, to read its version
+    watch(manager)
+    manager:deleteVersion()
+    manager:update()
+    T.waitUntil(function() return successes > 0 or #failures > 0 end, "the update of " .. packagePath, 1200)
+    return manager
+  end
+  local damaged = updateFrom("/damaged.zip")
+  T.eq(table.concat(failures, ","), "3", "a damaged package: an uncompress error")
+  T.eq(damaged:getVersion(), "", "the version is not taken")
+  local fine = updateFrom("/package.zip")
+  T.eq(table.concat(failures, ","), "", "no error")
+  T.eq(table.concat(progress, ","), "0,100", "progress")
+  T.eq(fine:getVersion(), "v2", "the new version")
+  T.eq(files:getStringFromFile(store .. "news.txt"), string.rep("fresh news", 100), "an unpacked file")
+  T.eq(files:getStringFromFile(store .. "levels/1.txt"), "level one", "one in a folder")
+  T.eq(files:isFileExist(T.projectFile("outside.txt")), false, "nothing outside the storage folder")
+  damaged:release()
+  fine:release()
 end)

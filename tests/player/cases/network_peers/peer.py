@@ -10,11 +10,16 @@ gone (the case's project removed) or ten minutes passed.
   GET /hop?to=URL    302 to URL
   GET /auth          200 with the Authorization header it received ("none" without one)
   GET /silent        accepts and never answers
+  GET /version       200 "v2"
+  GET /package.zip   200, a zip archive holding news.txt ("fresh news"), an entry "../outside.txt"
+                     that would leave the folder it is unpacked into, and levels/1.txt ("level one")
+  GET /damaged.zip   200, the same archive with its deflated bytes spoiled
   GET /ws?bytes=N    a web socket that sends one binary message of N bytes (byte i is i % 251)
                      and then waits for the client's close
 """
 import base64
 import hashlib
+import io
 import os
 import socket
 import socketserver
@@ -22,6 +27,19 @@ import sys
 import threading
 import time
 import urllib.parse
+import zipfile
+
+
+def package(damaged=False):
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("news.txt", "fresh news" * 100)
+        archive.writestr("../outside.txt", "escaped")
+        archive.writestr("levels/1.txt", "level one")
+    raw = bytearray(data.getvalue())
+    if damaged:
+        raw[41] ^= 0x55  # inside the first entry's deflated bytes (after its 38-byte local header)
+    return bytes(raw)
 
 
 def read_head(conn):
@@ -85,6 +103,10 @@ class Handler(socketserver.BaseRequestHandler):
             respond(conn, "302 Found", [("Location", " " + query["to"][0])], b"moved")
         elif url.path == "/auth":
             respond(conn, "200 OK", [], headers.get("authorization", "none").encode("latin-1"))
+        elif url.path == "/version":
+            respond(conn, "200 OK", [], b"v2")
+        elif url.path in ("/package.zip", "/damaged.zip"):
+            respond(conn, "200 OK", [], package(url.path == "/damaged.zip"))
         elif url.path == "/silent":
             time.sleep(600)
         elif url.path == "/ws":
