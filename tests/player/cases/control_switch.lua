@@ -1,7 +1,9 @@
 -- player: real input
 -- A control switch met with the real pointer, in each context (as placed, under a scaled and
--- moved parent): it shows only the label of its state, slides when setOn asks for animation, and
--- its thumb follows a drag and settles on the nearer side on release.
+-- moved parent, through a zoomed orthographic camera, through a tilted perspective camera, and
+-- two switches in one place seen by two cameras): it shows only the label of its state, slides
+-- when setOn asks for animation, and its thumb follows a drag and settles on the nearer side on
+-- release.
 -- res/switch: mask.png (100 x 30 white), on.png (green) and off.png (grey) faces of that size,
 -- thumb.png (30 x 30 magenta); the labels are "ON" in red and "OFF" in blue. The thumb's centre
 -- runs from x 15 (off) to 85 (on) of the switch.
@@ -9,6 +11,7 @@ local T = require "playertest"
 
 local director = tv.Director:getInstance()
 local VALUE_CHANGED = 256
+local USER1 = 2
 local OFF_X, ON_X, MIDDLE_Y = 15, 85, 15
 
 local function label(text, colour)
@@ -93,12 +96,18 @@ end
 
 T.run(function()
   T.window()
+  local size = director:getWinSize()
 
-  -- A switch at (x, y) of the parent.
-  local function placed(parent, x, y)
+  local function zoomedCamera(scene)
+    return T.userCamera(scene, tv.Camera:createOrthographic(size.width / 2, size.height / 2, -1024, 1024))
+  end
+  -- A switch at (x, y) of the parent, seen by the default camera or, with a flag, by the cameras
+  -- of that flag.
+  local function placed(parent, x, y, flag)
     local s = makeSwitch()
     s:setPosition(x, y)
     parent:addChild(s)
+    if flag then s:setCameraMask(flag, true) end
     return s
   end
 
@@ -113,6 +122,19 @@ T.run(function()
        parent:setScale(1.5)
        scene:addChild(parent)
        return {shown(placed(parent, 100, 60), scene:getDefaultCamera())}
+     end},
+    {"through an orthographic camera twice as large", function(scene)
+       return {shown(placed(scene, 120, 80, USER1), zoomedCamera(scene))}
+     end},
+    {"through a perspective camera looking down from in front", function(scene)
+       local camera = T.userCamera(scene, tv.Camera:createPerspective(60, size.width / size.height, 1, 2000))
+       camera:setPosition3D({x = 240, y = -150, z = 300})
+       camera:lookAt({x = 240, y = 100, z = 0})
+       return {shown(placed(scene, 240, 100, USER1), camera)}
+     end},
+    {"two in one place, one seen by the default camera, one twice as large", function(scene)
+       return {shown(placed(scene, 120, 60), scene:getDefaultCamera()),
+               shown(placed(scene, 120, 60, USER1), zoomedCamera(scene))}
      end},
   }
 
@@ -179,7 +201,8 @@ T.run(function()
       local middle = entry:at(50, MIDDLE_Y)
       T.click(middle.x, middle.y)
       entry:waitThumb(0, what .. ": a tap turns it off")
-      s:setOn(false)
+      s:setOn(false)  -- stands at the off end at once, the slide cut short
+      T.frames(2)
 
       for _, other in ipairs(others) do
         T.near(other[1]:thumb(), other[2], 0.05, what .. ": the other switch stays")

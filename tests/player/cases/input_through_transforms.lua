@@ -29,13 +29,7 @@ local function nodeIn(parent, x, y)
   return node
 end
 
--- A camera of the flag USER1 drawn after the scene's own.
-local function userCamera(scene, camera)
-  camera:setCameraFlag(USER1)
-  camera:setDepth(1)
-  scene:addChild(camera)
-  return camera
-end
+local userCamera = T.userCamera
 
 -- Where each context puts things: a holder node whose point (240, 160) shows near the view's
 -- middle, the camera that draws it and the mask of that camera.

@@ -109,6 +109,14 @@ function playertest.show(scene)
   playertest.frames(2)
 end
 
+-- Adds camera to scene as a camera of the flag USER1 (2) drawn after the scene's own; returns it.
+function playertest.userCamera(scene, camera)
+  camera:setCameraFlag(2)
+  camera:setDepth(1)
+  scene:addChild(camera)
+  return camera
+end
+
 -- A new scene whose nodes only its perspective camera (60 degrees, the window's aspect, flag
 -- USER1 = 2) sees, from eye (default z = 3) towards target (default the origin); and the camera.
 function playertest.scene3d(nodes, eye, target)
