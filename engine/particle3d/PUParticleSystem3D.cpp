@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
+#include "engine/particle3d/ParticleScript.h"
 #include "engine/particle3d/ParticleSystem3D.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
@@ -12,8 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
 
 namespace tavik2d {
 
@@ -35,204 +34,402 @@ PUParticleSystem3D::~PUParticleSystem3D() {
 }
 
 bool PUParticleSystem3D::initWithFilePath(const std::string& filePath) {
+    return initWithFilePathAndMaterialPath(filePath, std::string(), false);
+}
+
+bool PUParticleSystem3D::initWithFilePathAndMaterialPath(const std::string& filePath,
+                                                         const std::string& materialPath) {
+    return initWithFilePathAndMaterialPath(filePath, materialPath, true);
+}
+
+bool PUParticleSystem3D::initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath,
+                                                         bool materialGiven) {
     if (!ParticleSystem3D::init()) return false;
     FileUtils* files = FileUtils::getInstance();
+    std::string fullMaterial;
+    if (materialGiven) {
+        fullMaterial = files->fullPathForFilename(materialPath);
+        if (materialPath.empty() || !files->isFileExist(fullMaterial)) {
+            log("PUParticleSystem3D: cannot read the material file '%s'", materialPath.c_str());
+            return false;
+        }
+    }
     const std::string fullPath = files->fullPathForFilename(filePath);
     if (filePath.empty() || !files->isFileExist(fullPath)) {
         log("PUParticleSystem3D: cannot read the particle script '%s'", filePath.c_str());
         return false;
     }
-    _filePath = fullPath;
-    return readScript(fullPath, std::string());
+    return readScript(fullPath, fullMaterial);
 }
 
 namespace {
 
-// The words of a script, each brace a word of its own; "//" comments dropped.
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t comment = line.find("//");
-        if (comment != std::string::npos) line.erase(comment);
-        std::string spaced;
-        for (char c : line) {
-            if (c == '{' || c == '}') {
-                spaced += ' ';
-                spaced += c;
-                spaced += ' ';
-            } else {
-                spaced += c;
-            }
-        }
-        std::istringstream in(spaced);
-        std::string word;
-        while (in >> word) words.push_back(word);
-    }
-    return words;
-}
-
-// The numbers that follow words[i] (as many as there are, up to n), moving i past them.
-std::vector<float> numbersAfter(const std::vector<std::string>& words, size_t& i, size_t n) {
-    std::vector<float> numbers;
-    while (numbers.size() < n && i + 1 < words.size()) {
-        char* end = nullptr;
-        const float value = std::strtof(words[i + 1].c_str(), &end);
-        if (end == words[i + 1].c_str() || *end) break;
-        numbers.push_back(value);
-        ++i;
-    }
-    return numbers;
-}
+using particlescript::Block;
+using particlescript::Reading;
+using particlescript::Statement;
 
 std::string directoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The texture named in the material's block of a material file; empty when there is none.
-std::string materialTexture(const std::string& materialPath, const std::string& material) {
-    FileUtils* files = FileUtils::getInstance();
-    if (materialPath.empty() || material.empty() || !files->isFileExist(materialPath)) return std::string();
-    const std::vector<std::string> words = wordsOf(files->getStringFromFile(materialPath));
-    int depth = 0, inside = -1;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i] == "{") ++depth;
-        else if (words[i] == "}") {
-            if (--depth == inside) inside = -1;
-        } else if (words[i] == "material" && i + 1 < words.size() && words[i + 1] == material) {
-            inside = depth;
-        } else if (inside >= 0 && words[i] == "texture" && i + 1 < words.size()) {
-            return directoryOf(materialPath) + words[i + 1];
+// The factor of a blend's side by its name; false for a name that is none.
+bool blendFactor(const std::string& name, unsigned int& factor) {
+    static const std::pair<const char*, unsigned int> factors[] = {
+        {"one", BlendFunc::FACTOR_ONE},
+        {"zero", BlendFunc::FACTOR_ZERO},
+        {"src_colour", 0x0300},
+        {"one_minus_src_colour", 0x0301},
+        {"src_alpha", BlendFunc::FACTOR_SRC_ALPHA},
+        {"one_minus_src_alpha", BlendFunc::FACTOR_ONE_MINUS_SRC_ALPHA},
+        {"dest_alpha", 0x0304},
+        {"one_minus_dest_alpha", 0x0305},
+        {"dest_colour", 0x0306},
+        {"one_minus_dest_colour", 0x0307},
+    };
+    for (const auto& entry : factors) {
+        if (name == entry.first) {
+            factor = entry.second;
+            return true;
         }
     }
-    return std::string();
+    return false;
+}
+
+// A material file's material of that name: the texture its passes' texture units name (relative
+// to the file) and the blending its passes give. Whatever else the material holds is logged.
+struct MaterialLook {
+    bool found = false;
+    std::string texture;
+    bool blends = false;
+    BlendFunc blend;
+};
+
+MaterialLook readMaterial(const std::string& materialPath, const std::string& material) {
+    MaterialLook look;
+    FileUtils* files = FileUtils::getInstance();
+    if (materialPath.empty() || material.empty() || !files->isFileExist(materialPath)) return look;
+    const Reading reading(materialPath);
+    Block top;
+    if (!particlescript::parseFile(materialPath, "material file", top)) return look;
+    const Block* block = nullptr;
+    for (const Block& b : top.blocks) {
+        if (b.header.size() == 2 && b.header[0] == "material" && b.header[1] == material) block = &b;
+    }
+    if (!block) return look;
+    look.found = true;
+    const std::string inMaterial = "the material \"" + material + "\"";
+    for (const Statement& s : block->attributes) reading.attributeLeftOut(s, inMaterial);
+    for (const Block& technique : block->blocks) {
+        if (technique.header.empty() || technique.header[0] != "technique") {
+            reading.blockLeftOut(technique, " in " + inMaterial);
+            continue;
+        }
+        for (const Statement& s : technique.attributes) reading.attributeLeftOut(s, "a material's technique");
+        for (const Block& pass : technique.blocks) {
+            if (pass.header.empty() || pass.header[0] != "pass") {
+                reading.blockLeftOut(pass, " in a material's technique");
+                continue;
+            }
+            for (const Statement& s : pass.attributes) {
+                if (s.words[0] != "scene_blend") {
+                    reading.attributeLeftOut(s, "a material's pass");
+                    continue;
+                }
+                // A named blending, or its two factors.
+                static const std::pair<const char*, BlendFunc> named[] = {
+                    {"add", BlendFunc::ADDITIVE},
+                    {"alpha_blend", BlendFunc::ALPHA_NON_PREMULTIPLIED},
+                    {"modulate", BlendFunc{0x0306, BlendFunc::FACTOR_ZERO}},
+                    {"colour_blend", BlendFunc{0x0300, 0x0301}},
+                    {"replace", BlendFunc::DISABLE},
+                };
+                bool read = false;
+                if (s.words.size() == 2) {
+                    for (const auto& entry : named) {
+                        if (s.words[1] == entry.first) {
+                            look.blend = entry.second;
+                            read = true;
+                        }
+                    }
+                } else if (s.words.size() == 3) {
+                    read = blendFactor(s.words[1], look.blend.src) && blendFactor(s.words[2], look.blend.dst);
+                }
+                if (read) look.blends = true;
+                else reading.leftOut(s.line, "\"" + Reading::joined(s.words) + "\" is no blending");
+            }
+            for (const Block& unit : pass.blocks) {
+                if (unit.header.empty() || unit.header[0] != "texture_unit") {
+                    reading.blockLeftOut(unit, " in a material's pass");
+                    continue;
+                }
+                for (const Block& inner : unit.blocks) reading.blockLeftOut(inner, " in a texture unit");
+                for (const Statement& s : unit.attributes) {
+                    if (s.words[0] == "texture" && s.words.size() >= 2) {
+                        if (look.texture.empty()) look.texture = directoryOf(materialPath) + s.words[1];
+                        if (s.words.size() > 2) reading.leftOut(s.line, "what follows the texture's file");
+                    } else {
+                        reading.attributeLeftOut(s, "a texture unit");
+                    }
+                }
+            }
+        }
+    }
+    return look;
+}
+
+// The kind the block's second word names, from the table; false (logged) for another. Blocks
+// inside an emitter or affector are not taken either (logged).
+template <class Kind, size_t N>
+bool kindOf(const Block& block, const std::pair<const char*, Kind> (&kinds)[N], const char* part, const Reading& reading,
+            Kind& out) {
+    const std::string kind = block.header.size() > 1 ? block.header[1] : std::string();
+    for (const auto& entry : kinds) {
+        if (kind != entry.first) continue;
+        out = entry.second;
+        const std::string inside = std::string(" in the ") + part + " \"" + Reading::joined(block.header) + "\"";
+        for (const Block& inner : block.blocks) reading.blockLeftOut(inner, inside);
+        return true;
+    }
+    reading.leftOut(block.line, std::string("the ") + part + " kind \"" + kind + "\" is not taken");
+    return false;
 }
 
 } // namespace
 
+using particlescript::Block;
+using particlescript::Reading;
+using particlescript::Statement;
+
 bool PUParticleSystem3D::readScript(const std::string& fullPath, const std::string& materialPath) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::vector<std::string> words = wordsOf(files->getStringFromFile(fullPath));
-    _emissions.clear();
-    _acceleration = Vec3();
-    std::vector<std::string> blocks;  // the kind of each open block
-    std::string pendingBlock, affector;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word == "{") {
-            blocks.push_back(pendingBlock);
-            pendingBlock.clear();
-            continue;
-        }
-        if (word == "}") {
-            if (!blocks.empty()) blocks.pop_back();
-            continue;
-        }
-        const std::string block = blocks.empty() ? std::string() : blocks.back();
-        if (word == "system" || word == "technique" || word == "renderer" || word == "emitter" ||
-            word == "affector" || word == "observer" || word == "handler" || word == "behaviour") {
-            pendingBlock = word;
-            if (word == "emitter") {
-                _emissions.emplace_back();
-                // "emitter <kind> [name]"
-                if (i + 2 < words.size() && words[i + 2] != "{") _emissions.back().name = words[i + 2];
-            }
-            if (word == "affector") affector = i + 1 < words.size() ? words[i + 1] : std::string();
-            continue;
-        }
-        if (block == "technique") {
-            if (word == "quota" || word == "visual_particle_quota") {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty() && n[0] >= 0) setParticleQuota(unsigned(std::min(n[0], 4e9f)));
-            } else if (word == "material" && i + 1 < words.size()) {
-                _materialName = words[++i];
-            } else if (word == "default_particle_width") {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) setDefaultWidth(n[0]);
-            } else if (word == "default_particle_height") {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) setDefaultHeight(n[0]);
-            } else if (word == "default_particle_depth") {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) setDefaultDepth(n[0]);
-            } else if (word == "max_velocity") {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) setMaxVelocity(n[0]);
-            } else if (word == "emitted_emitter_quota" || word == "emitted_system_quota") {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty() && n[0] >= 0 && n[0] <= float(kMostParticles))
-                    (word == "emitted_emitter_quota" ? _emittedEmitterQuota : _emittedSystemQuota) = unsigned(n[0]);
-            }
-        } else if (block == "emitter" && !_emissions.empty()) {
-            Particle3DEmission& e = _emissions.back();
-            auto one = [&](float* to) {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) *to = n[0];
-            };
-            auto three = [&](Vec3* to) {
-                auto n = numbersAfter(words, i, 3);
-                if (n.size() == 3) to->set(n[0], n[1], n[2]);
-            };
-            if (word == "emits" && i + 2 < words.size()) {
-                // "emits emitter_particle <name>" or "emits system_particle <name>"
-                (words[i + 1] == "system_particle" ? e.emitsSystem : e.emitsEmitter) = words[i + 2];
-                i += 2;
-            } else if (word == "emission_rate") one(&e.rate);
-            else if (word == "time_to_live") one(&e.timeToLive);
-            else if (word == "velocity") one(&e.velocity);
-            else if (word == "angle") one(&e.angle);
-            else if (word == "particle_width") one(&e.width);
-            else if (word == "particle_height") one(&e.height);
-            else if (word == "direction") three(&e.direction);
-            else if (word == "position") three(&e.position);
-            else if (word == "colour") {
-                auto n = numbersAfter(words, i, 4);
-                if (n.size() >= 3) e.color = Color4F(n[0], n[1], n[2], n.size() > 3 ? n[3] : 1.f);
-            }
-        } else if (block == "affector") {
-            if (affector == "LinearForce" && word == "force_vector") {
-                auto n = numbersAfter(words, i, 3);
-                if (n.size() == 3) _acceleration += Vec3(n[0], n[1], n[2]);
-            } else if (affector == "Gravity" && word == "gravity") {
-                auto n = numbersAfter(words, i, 1);
-                if (!n.empty()) _acceleration += Vec3(0, -n[0], 0);
-            }
+    Block top;
+    if (!particlescript::parseFile(fullPath, "particle script", top)) return false;
+    const Block* system = nullptr;
+    for (const Block& block : top.blocks) {
+        if (!block.header.empty() && block.header[0] == "system") {
+            system = &block;
+            break;
         }
     }
+    if (!system) {
+        log("PUParticleSystem3D: '%s' is not a particle script: it holds no system block", fullPath.c_str());
+        return false;
+    }
+    const Reading reading(fullPath);
+    for (const Statement& s : top.attributes) reading.leftOut(s.line, "\"" + Reading::joined(s.words) + "\" outside the system");
+    for (const Block& block : top.blocks) {
+        if (&block != system) reading.blockLeftOut(block, " beside the first system");
+    }
+
+    _emissions.clear();
+    _influences.clear();
+    _orientedSelf = false;
+    _materialName.clear();
+    if (system->header.size() > 1) setName(system->header[1]);
+    for (const Statement& s : system->attributes) {
+        const std::string& name = s.words[0];
+        bool on = false;
+        float n = 0;
+        if (name == "keep_local") {
+            if (reading.flag(s, on)) setKeepLocal(on);
+        } else if (name == "scale_velocity") {
+            if (reading.number(s, n)) setParticleSystemScaleVelocity(n);
+        } else {
+            reading.attributeLeftOut(s, "the system");
+        }
+    }
+    for (const Block& technique : system->blocks) {
+        if (technique.header.empty() || technique.header[0] != "technique") {
+            reading.blockLeftOut(technique, " in the system");
+            continue;
+        }
+        readTechnique(technique, reading);
+    }
+
     // An emitter another one emits rides on that one's particles only.
     for (const Particle3DEmission& e : _emissions) {
         for (Particle3DEmission& other : _emissions) {
             if (!e.emitsEmitter.empty() && other.name == e.emitsEmitter) other.emitted = true;
         }
     }
-    // The material's texture: from the material file given, else from the one beside the script.
+    // The material's look: from the material file given, else from the one beside the script.
     std::string material = materialPath;
     if (material.empty()) {
         const size_t dot = fullPath.find_last_of('.');
         material = (dot == std::string::npos ? fullPath : fullPath.substr(0, dot)) + ".material";
     }
-    const std::string texture = materialTexture(material, _materialName);
-    if (!texture.empty()) {
+    const MaterialLook look = readMaterial(material, _materialName);
+    if (!_materialName.empty() && !look.found)
+        log("PUParticleSystem3D: '%s': no material \"%s\" in '%s'", fullPath.c_str(), _materialName.c_str(),
+            material.c_str());
+    if (look.blends) _blend = look.blend;
+    if (!look.texture.empty()) {
         TextureCache* cache = Stage::get()->getTextureCache();
-        Texture2D* loaded = cache ? cache->addImage(texture) : nullptr;
-        if (!loaded) log("PUParticleSystem3D: the texture '%s' cannot be read", texture.c_str());
+        Texture2D* loaded = cache ? cache->addImage(look.texture) : nullptr;
+        if (!loaded) log("PUParticleSystem3D: the texture '%s' cannot be read", look.texture.c_str());
         setRetained(_texture, loaded);
     }
     return true;
 }
 
-bool PUParticleSystem3D::initWithFilePathAndMaterialPath(const std::string& filePath,
-                                                         const std::string& materialPath) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullMaterial = files->fullPathForFilename(materialPath);
-    if (materialPath.empty() || !files->isFileExist(fullMaterial)) {
-        log("PUParticleSystem3D: cannot read the material file '%s'", materialPath.c_str());
-        return false;
+void PUParticleSystem3D::readTechnique(const Block& technique, const Reading& reading) {
+    for (const Statement& s : technique.attributes) {
+        const std::string& name = s.words[0];
+        float n = 0;
+        bool on = false;
+        if (name == "quota" || name == "visual_particle_quota") {
+            if (reading.number(s, n)) {
+                if (n >= 0 && n <= float(kMostParticles)) setParticleQuota(unsigned(n));
+                else reading.leftOut(s.line, "a quota beyond " + std::to_string(kMostParticles));
+            }
+        } else if (name == "material" && s.words.size() == 2) {
+            _materialName = s.words[1];
+        } else if (name == "default_particle_width") {
+            if (reading.number(s, n)) setDefaultWidth(n);
+        } else if (name == "default_particle_height") {
+            if (reading.number(s, n)) setDefaultHeight(n);
+        } else if (name == "default_particle_depth") {
+            if (reading.number(s, n)) setDefaultDepth(n);
+        } else if (name == "max_velocity") {
+            if (reading.number(s, n)) setMaxVelocity(n);
+        } else if (name == "keep_local") {
+            if (reading.flag(s, on)) setKeepLocal(on);
+        } else if (name == "emitted_emitter_quota" || name == "emitted_system_quota") {
+            if (reading.number(s, n) && n >= 0 && n <= float(kMostParticles))
+                (name == "emitted_emitter_quota" ? _emittedEmitterQuota : _emittedSystemQuota) = unsigned(n);
+        } else {
+            reading.attributeLeftOut(s, "the technique");
+        }
     }
-    if (!initWithFilePath(filePath)) return false;
-    return readScript(_filePath, fullMaterial);
+    for (const Block& part : technique.blocks) {
+        const std::string kind = part.header.empty() ? std::string() : part.header[0];
+        if (kind == "emitter") readEmitter(part, reading);
+        else if (kind == "affector") readAffector(part, reading);
+        else if (kind == "renderer") readRenderer(part, reading);
+        else reading.blockLeftOut(part, " in the technique");
+    }
+}
+
+void PUParticleSystem3D::readEmitter(const Block& emitter, const Reading& reading) {
+    using Shape = Particle3DEmission::Shape;
+    static const std::pair<const char*, Shape> kinds[] = {{"Point", Shape::Point},
+                                                          {"Box", Shape::Box},
+                                                          {"Circle", Shape::Circle},
+                                                          {"SphereSurface", Shape::SphereSurface},
+                                                          {"Line", Shape::Line}};
+    Particle3DEmission e;
+    if (!kindOf(emitter, kinds, "emitter", reading, e.shape)) return;
+    // "emitter <kind> [name]"
+    if (emitter.header.size() > 2) e.name = emitter.header[2];
+    const std::string inside = "the emitter \"" + Reading::joined(emitter.header) + "\"";
+    for (const Statement& s : emitter.attributes) {
+        const std::string& name = s.words[0];
+        float n[4] = {0, 0, 0, 0};
+        auto one = [&](float& to) {
+            if (reading.number(s, n[0])) to = n[0];
+        };
+        auto positive = [&](float& to) {
+            if (reading.number(s, n[0])) to = std::max(0.f, n[0]);
+        };
+        if (name == "emission_rate") positive(e.rate);
+        else if (name == "time_to_live") positive(e.timeToLive);
+        else if (name == "velocity") one(e.velocity);
+        else if (name == "angle") one(e.angle);
+        else if (name == "particle_width") positive(e.width);
+        else if (name == "particle_height") positive(e.height);
+        else if (name == "particle_depth") positive(e.depth);
+        else if (name == "all_particle_dimensions") {
+            if (reading.number(s, n[0])) e.width = e.height = e.depth = std::max(0.f, n[0]);
+        } else if (name == "direction") reading.vec3(s, e.direction);
+        else if (name == "position") reading.vec3(s, e.position);
+        else if (name == "colour") {
+            if (reading.numbers(s, 3, 4, n)) e.color = Color4F(n[0], n[1], n[2], s.words.size() > 4 ? n[3] : 1.f);
+        } else if (name == "emits" && s.words.size() == 3 &&
+                   (s.words[1] == "emitter_particle" || s.words[1] == "system_particle")) {
+            (s.words[1] == "system_particle" ? e.emitsSystem : e.emitsEmitter) = s.words[2];
+        } else if (e.shape == Shape::Box && name == "box_width") positive(e.box.x);
+        else if (e.shape == Shape::Box && name == "box_height") positive(e.box.y);
+        else if (e.shape == Shape::Box && name == "box_depth") positive(e.box.z);
+        else if ((e.shape == Shape::Circle && name == "radius") ||
+                 (e.shape == Shape::SphereSurface && (name == "radius" || name == "sphere_surface_em_radius")))
+            positive(e.radius);
+        else if (e.shape == Shape::Circle && name == "step") one(e.step);
+        else if (e.shape == Shape::Circle && name == "emit_random") reading.flag(s, e.random);
+        else if (e.shape == Shape::Circle && name == "normal") reading.vec3(s, e.normal);
+        else if (e.shape == Shape::Line && name == "end") reading.vec3(s, e.end);
+        else if (e.shape == Shape::Line && name == "min_increment") positive(e.minIncrement);
+        else if (e.shape == Shape::Line && name == "max_increment") positive(e.maxIncrement);
+        else if (e.shape == Shape::Line && name == "max_deviation") positive(e.maxDeviation);
+        else reading.attributeLeftOut(s, inside);
+    }
+    if (e.maxIncrement < e.minIncrement) std::swap(e.minIncrement, e.maxIncrement);
+    _emissions.push_back(std::move(e));
+}
+
+void PUParticleSystem3D::readAffector(const Block& affector, const Reading& reading) {
+    using Kind = Particle3DInfluence::Kind;
+    static const std::pair<const char*, Kind> kinds[] = {
+        {"LinearForce", Kind::LinearForce}, {"Gravity", Kind::Gravity}, {"Vortex", Kind::Vortex},
+        {"Colour", Kind::Colour},           {"Scale", Kind::Scale},     {"TextureRotator", Kind::TextureRotator}};
+    Particle3DInfluence a;
+    if (!kindOf(affector, kinds, "affector", reading, a.kind)) return;
+    const std::string inside = "the affector \"" + Reading::joined(affector.header) + "\"";
+    std::string word;
+    for (const Statement& s : affector.attributes) {
+        const std::string& name = s.words[0];
+        float n[5] = {0, 0, 0, 0, 0};
+        const bool centred = a.kind == Kind::Gravity || a.kind == Kind::Vortex;
+        if (centred && name == "position") reading.vec3(s, a.position);
+        else if (a.kind == Kind::LinearForce && name == "force_vector") reading.vec3(s, a.force);
+        else if (a.kind == Kind::LinearForce && name == "force_application") reading.oneOf(s, {"add"}, word);
+        else if (a.kind == Kind::Gravity && name == "gravity") reading.number(s, a.gravity);
+        else if (a.kind == Kind::Vortex && name == "rotation_axis") reading.vec3(s, a.axis);
+        else if ((a.kind == Kind::Vortex || a.kind == Kind::TextureRotator) && name == "rotation_speed")
+            reading.number(s, a.speed);
+        else if (a.kind == Kind::TextureRotator && name == "rotation") reading.number(s, a.rotation);
+        else if (a.kind == Kind::Scale && name == "xyz_scale") {
+            if (reading.number(s, n[0])) a.scale = Vec3(n[0], n[0], n[0]);
+        } else if (a.kind == Kind::Scale && name == "x_scale") reading.number(s, a.scale.x);
+        else if (a.kind == Kind::Scale && name == "y_scale") reading.number(s, a.scale.y);
+        else if (a.kind == Kind::Scale && name == "z_scale") reading.number(s, a.scale.z);
+        else if (a.kind == Kind::Colour && name == "time_colour") {
+            if (reading.numbers(s, 4, 5, n))
+                a.colours.emplace_back(std::clamp(n[0], 0.f, 1.f), Color4F(n[1], n[2], n[3], s.words.size() > 5 ? n[4] : 1.f));
+        } else if (a.kind == Kind::Colour && name == "colour_operation") {
+            if (reading.oneOf(s, {"set", "multiply"}, word)) a.multiply = word == "multiply";
+        } else {
+            reading.attributeLeftOut(s, inside);
+        }
+    }
+    if (a.kind == Kind::Vortex && a.axis.isZero()) {
+        reading.leftOut(affector.line, "a vortex round no axis");
+        return;
+    }
+    if (a.kind == Kind::Colour) {
+        if (a.colours.empty()) {
+            reading.leftOut(affector.line, "a colour affector without a time_colour");
+            return;
+        }
+        std::stable_sort(a.colours.begin(), a.colours.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    _influences.push_back(std::move(a));
+}
+
+void PUParticleSystem3D::readRenderer(const Block& renderer, const Reading& reading) {
+    const std::string kind = renderer.header.size() > 1 ? renderer.header[1] : std::string();
+    if (kind != "Billboard") {
+        reading.leftOut(renderer.line, "the renderer \"" + kind + "\" is not taken; the particles draw as billboards");
+        return;
+    }
+    for (const Block& inner : renderer.blocks) reading.blockLeftOut(inner, " in the renderer");
+    std::string type;
+    for (const Statement& s : renderer.attributes) {
+        if (s.words[0] == "billboard_type") {
+            if (reading.oneOf(s, {"point", "oriented_self"}, type)) _orientedSelf = type == "oriented_self";
+        } else {
+            reading.attributeLeftOut(s, "the renderer \"Billboard\"");
+        }
+    }
 }
 
 void PUParticleSystem3D::startParticleSystem() {
@@ -354,10 +551,10 @@ void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
     system->_emittedEmitterQuota = _emittedEmitterQuota;
     system->_emittedSystemQuota = _emittedSystemQuota;
     system->_materialName = _materialName;
-    system->_filePath = _filePath;
     system->_isMarkedForEmission = _isMarkedForEmission;
     system->_emissions = _emissions;
-    system->_acceleration = _acceleration;
+    system->_influences = _influences;
+    system->_orientedSelf = _orientedSelf;
     setRetained(system->_texture, _texture);
 }
 

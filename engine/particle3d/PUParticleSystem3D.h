@@ -3,6 +3,7 @@
 
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Vector.h"
+#include "engine/particle3d/ParticleScript.h"
 #include "engine/particle3d/ParticleSystem3D.h"
 
 #include <string>
@@ -20,16 +21,9 @@ struct PUParticle3D {
     Vec3 position;
 };
 
-// A system described by a particle script file and its material file. Systems nest: a child
-// system's parent is the system that holds it.
-//
-// What is read of a script: the blocks "system", "technique", "emitter <kind>" and
-// "affector <kind>" with the keys "quota" (or "visual_particle_quota"), "material",
-// "default_particle_width", "default_particle_height"; in an emitter "emission_rate",
-// "time_to_live", "velocity", "direction x y z", "angle", "position x y z", "colour r g b [a]",
-// "particle_width", "particle_height"; in a "LinearForce" affector "force_vector x y z", in a
-// "Gravity" one "gravity g" (downwards). The material file's "material <name>" block gives the
-// texture of its "texture" line. Anything else is skipped.
+// A system described by a particle script file and its material file (see "The 3D particle
+// script format" in the README). Systems nest: a child system's parent is the system that holds
+// it.
 class PUParticleSystem3D : public ParticleSystem3D {
 public:
     TV_CREATE_FUNC(PUParticleSystem3D)
@@ -114,10 +108,17 @@ protected:
     Vector<PUObserver*> _observers;
     Vector<PUBehaviour*> _behaviourTemplates;
     std::string _materialName;
-    std::string _filePath;
     bool _isMarkedForEmission = false;
     bool _isEmittedCopy = false;  // made to ride on a particle of the parent
+    bool initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath,
+                                         bool materialGiven);
+    // Reads the script; false (logged) for a file that is not one. What the reader does not take
+    // is logged, with the file and the line.
     bool readScript(const std::string& fullPath, const std::string& materialPath);
+    void readTechnique(const particlescript::Block& technique, const particlescript::Reading& reading);
+    void readEmitter(const particlescript::Block& emitter, const particlescript::Reading& reading);
+    void readAffector(const particlescript::Block& affector, const particlescript::Reading& reading);
+    void readRenderer(const particlescript::Block& renderer, const particlescript::Reading& reading);
     PUParticleSystem3D* launchEmittedSystem(const std::string& name) override;
     void endEmittedSystem(PUParticleSystem3D* system) override;
     Vec3 _derivedPosition;

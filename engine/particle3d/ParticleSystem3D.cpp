@@ -31,19 +31,7 @@ bool ParticleSystem3D::init() {
 void ParticleSystem3D::update(float delta) {
     if (_state != State::RUNNING || !_isEnabled || !(delta > 0)) return;
     _timeElapsedSinceStart += delta;
-    const Vec3 acceleration = _keepLocal ? _acceleration : [&] {
-        Vec3 world;
-        getNodeToWorldTransform().transformVector(_acceleration, &world);
-        return world;
-    }();
-    const float most = _maxVelocity >= 0 ? _maxVelocity : 0;
-    for (Particle3D& particle : _particles) {
-        particle.velocity += acceleration * delta;
-        const float speed = particle.velocity.length();
-        if (speed > most) particle.velocity = particle.velocity * (most / speed);
-        particle.position += particle.velocity * delta;
-        particle.timeToLive -= delta;
-    }
+    affect(delta);
     // Those whose time is up go, with what they carry.
     size_t kept = 0;
     for (size_t i = 0; i < _particles.size(); ++i) {
@@ -72,6 +60,95 @@ void ParticleSystem3D::update(float delta) {
         }
     }
     _particlePool.setActiveParticleCount(_particles.size());
+}
+
+namespace {
+
+constexpr float kLargestSize = 1e6f;
+
+// The vector turned by the angle (radians) round the unit axis, counter-clockwise as seen from
+// the axis's tip.
+Vec3 turned(const Vec3& v, const Vec3& axis, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Vec3 across;
+    Vec3::cross(axis, v, &across);
+    return v * c + across * s + axis * (axis.dot(v) * (1 - c));
+}
+
+Color4F colourAt(const std::vector<std::pair<float, Color4F>>& colours, float share) {
+    if (share <= colours.front().first) return colours.front().second;
+    for (size_t i = 0; i + 1 < colours.size(); ++i) {
+        const auto& a = colours[i];
+        const auto& b = colours[i + 1];
+        if (share >= b.first) continue;
+        const float t = b.first > a.first ? (share - a.first) / (b.first - a.first) : 1.f;
+        return Color4F(a.second.r + (b.second.r - a.second.r) * t, a.second.g + (b.second.g - a.second.g) * t,
+                       a.second.b + (b.second.b - a.second.b) * t, a.second.a + (b.second.a - a.second.a) * t);
+    }
+    return colours.back().second;
+}
+
+} // namespace
+
+void ParticleSystem3D::affect(float delta) {
+    // The affectors' points and directions are in the system's space; particles left in the
+    // world feel them where the system stands now.
+    const Mat4 world = _keepLocal ? Mat4::IDENTITY : getNodeToWorldTransform();
+    auto direction = [&](const Vec3& v) {
+        Vec3 out;
+        world.transformVector(v, &out);
+        return out;
+    };
+    Vec3 acceleration;
+    for (const Particle3DInfluence& influence : _influences) {
+        if (influence.kind == Particle3DInfluence::Kind::LinearForce) acceleration += direction(influence.force);
+    }
+    const float most = _maxVelocity >= 0 ? _maxVelocity : 0;
+    const float degrees = 3.14159265358979f / 180.f;
+    for (Particle3D& particle : _particles) {
+        particle.velocity += acceleration * delta;
+        for (const Particle3DInfluence& influence : _influences) {
+            if (influence.kind != Particle3DInfluence::Kind::Gravity) continue;
+            // Pulled to the point by the gravity over the distance squared; nearer than a
+            // hundredth the pull stays that of a hundredth.
+            const Vec3 toward = world * influence.position - particle.position;
+            const float distance = std::max(toward.length(), 0.01f);
+            particle.velocity += toward * (influence.gravity / (distance * distance * distance) * delta);
+        }
+        const float speed = particle.velocity.length();
+        if (speed > most) particle.velocity = particle.velocity * (most / speed);
+        if (!std::isfinite(speed)) particle.velocity = Vec3();
+        particle.position += particle.velocity * delta;
+        particle.rotation = std::fmod(particle.rotation + particle.rotationSpeed * delta, 360.f);
+        particle.timeToLive -= delta;
+        const float life = particle.totalTimeToLive > 0 ? 1 - particle.timeToLive / particle.totalTimeToLive : 1;
+        for (const Particle3DInfluence& influence : _influences) {
+            switch (influence.kind) {
+            case Particle3DInfluence::Kind::Vortex: {
+                const Vec3 axis = direction(influence.axis).getNormalized();
+                const Vec3 centre = world * influence.position;
+                const float angle = influence.speed * degrees * delta;
+                particle.position = centre + turned(particle.position - centre, axis, angle);
+                particle.velocity = turned(particle.velocity, axis, angle);
+                break;
+            }
+            case Particle3DInfluence::Kind::Colour: {
+                const Color4F c = colourAt(influence.colours, std::clamp(life, 0.f, 1.f));
+                const Color4F& e = particle.emittedColor;
+                particle.color = influence.multiply ? Color4F(e.r * c.r, e.g * c.g, e.b * c.b, e.a * c.a) : c;
+                break;
+            }
+            case Particle3DInfluence::Kind::Scale:
+                // Within what a quad's corners can hold, so that no size becomes infinite.
+                particle.width = std::clamp(particle.width + influence.scale.x * delta, 0.f, kLargestSize);
+                particle.height = std::clamp(particle.height + influence.scale.y * delta, 0.f, kLargestSize);
+                particle.depth = std::clamp(particle.depth + influence.scale.z * delta, 0.f, kLargestSize);
+                break;
+            default:
+                break;
+            }
+        }
+    }
 }
 
 float ParticleSystem3D::random01() {
@@ -103,10 +180,71 @@ void ParticleSystem3D::emit(size_t index, float delta) {
     }
 }
 
+Vec3 ParticleSystem3D::emissionPoint(Particle3DEmission& emission, Vec3& axis) {
+    // Two unit vectors across the given one.
+    auto across = [](const Vec3& along, Vec3& u, Vec3& w) {
+        const Vec3 n = along.isZero() ? Vec3(0, 1, 0) : along.getNormalized();
+        Vec3::cross(n, std::fabs(n.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0), &u);
+        u.normalize();
+        Vec3::cross(n, u, &w);
+    };
+    const float turn = 2 * 3.14159265358979f;
+    switch (emission.shape) {
+    case Particle3DEmission::Shape::Point:
+        return emission.position;
+    case Particle3DEmission::Shape::Box:
+        return emission.position + Vec3((random01() - 0.5f) * emission.box.x, (random01() - 0.5f) * emission.box.y,
+                                        (random01() - 0.5f) * emission.box.z);
+    case Particle3DEmission::Shape::Circle: {
+        float at;
+        if (emission.random) {
+            at = random01() * turn;
+        } else {
+            at = emission.circleAt;
+            emission.circleAt = std::fmod(emission.circleAt + emission.step * turn / 360.f, turn);
+        }
+        Vec3 u, w;
+        across(emission.normal, u, w);
+        return emission.position + (u * std::cos(at) + w * std::sin(at)) * emission.radius;
+    }
+    case Particle3DEmission::Shape::SphereSurface: {
+        // A point spread evenly over the sphere; the particle leaves it outwards.
+        const float z = 2 * random01() - 1, around = random01() * turn;
+        const float r = std::sqrt(std::max(0.f, 1 - z * z));
+        axis = Vec3(r * std::cos(around), r * std::sin(around), z);
+        return emission.position + axis * emission.radius;
+    }
+    case Particle3DEmission::Shape::Line: {
+        const float length = emission.end.length();
+        float at;
+        if (emission.maxIncrement > 0 && length > 0) {
+            at = emission.lineAt;
+            const float increment = emission.minIncrement + random01() * (emission.maxIncrement - emission.minIncrement);
+            emission.lineAt = std::fmod(emission.lineAt + std::max(0.f, increment), length);
+        } else {
+            at = random01() * length;
+        }
+        Vec3 point = emission.position + (length > 0 ? emission.end * (at / length) : Vec3());
+        if (emission.maxDeviation > 0) {
+            Vec3 u, w;
+            across(emission.end, u, w);
+            const float off = random01() * emission.maxDeviation, around = random01() * turn;
+            point += (u * std::cos(around) + w * std::sin(around)) * off;
+        }
+        return point;
+    }
+    }
+    return emission.position;
+}
+
 void ParticleSystem3D::emitNow(size_t index, size_t count, const Vec3* from) {
     if (index >= _emissions.size()) return;
-    const Particle3DEmission& emission = _emissions[index];
+    Particle3DEmission& emission = _emissions[index];
     const Mat4 world = getNodeToWorldTransform();
+    const Particle3DInfluence* rotator = nullptr;
+    for (const Particle3DInfluence& influence : _influences) {
+        if (influence.kind == Particle3DInfluence::Kind::TextureRotator) rotator = &influence;
+    }
     unsigned int emittersRiding = 0, systemsRiding = 0;
     for (const Particle3D& p : _particles) {
         emittersRiding += p.carriedEmission >= 0;
@@ -114,10 +252,10 @@ void ParticleSystem3D::emitNow(size_t index, size_t count, const Vec3* from) {
     }
     for (size_t n = 0; n < count && _particles.size() < _particleQuota; ++n) {
         Particle3D particle;
-        particle.position = from ? *from : emission.position;
-        // A direction within the angle around the emitter's: turned off axis by up to the angle,
-        // at a random bearing around it.
+        // A direction within the angle around the emitter's (or outwards from a sphere): turned
+        // off axis by up to the angle, at a random bearing around it.
         Vec3 axis = emission.direction.isZero() ? Vec3(0, 1, 0) : emission.direction.getNormalized();
+        particle.position = from ? *from : emissionPoint(emission, axis);
         Vec3 side;
         Vec3::cross(axis, std::fabs(axis.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0), &side);
         side.normalize();
@@ -134,11 +272,15 @@ void ParticleSystem3D::emitNow(size_t index, size_t count, const Vec3* from) {
             if (!from) particle.position = world * particle.position;
             world.transformVector(particle.velocity, &particle.velocity);
         }
-        particle.color = emission.color;
+        particle.color = particle.emittedColor = emission.color;
         particle.width = emission.width > 0 ? emission.width : _defaultWidth;
         particle.height = emission.height > 0 ? emission.height : _defaultHeight;
-        particle.depth = _defaultDepth;
-        particle.timeToLive = emission.timeToLive;
+        particle.depth = emission.depth > 0 ? emission.depth : _defaultDepth;
+        particle.timeToLive = particle.totalTimeToLive = emission.timeToLive;
+        if (rotator) {
+            particle.rotation = rotator->rotation;
+            particle.rotationSpeed = rotator->speed;
+        }
         if (!emission.emitsEmitter.empty() && emittersRiding < _emittedEmitterQuota) {
             for (size_t e = 0; e < _emissions.size(); ++e) {
                 if (_emissions[e].emitted && _emissions[e].name == emission.emitsEmitter) {
@@ -190,10 +332,13 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     (void)flags;
     Camera* camera = Camera::getVisitingCamera();
     if (!renderer || !camera || _particles.empty()) return;
-    // Each quad lies in the camera's view plane, centred on its particle.
+    // Each quad lies in the camera's view plane, centred on its particle, its picture turned by
+    // the particle's rotation (and its height along the particle's motion, for billboards
+    // oriented by it).
     const Mat4 eye = camera->getNodeToWorldTransform();
     const Vec3 right = Vec3(eye.m[0], eye.m[1], eye.m[2]).getNormalized();
     const Vec3 up = Vec3(eye.m[4], eye.m[5], eye.m[6]).getNormalized();
+    const Vec3 back = Vec3(eye.m[8], eye.m[9], eye.m[10]).getNormalized();
     _quads.resize(_particles.size());
     AABB bounds;  // of the particles' centres, in the world
     // A particle is a box of its width, height and depth along the system's axes (the world's
@@ -214,7 +359,26 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
         Vec3 centre = p.position;
         if (_keepLocal) transform.transformPoint(p.position, &centre);
         bounds.merge(AABB(centre, centre));
-        const Vec3 w = right * (extent(right, p) / 2), h = up * (extent(up, p) / 2);
+        Vec3 r = right, u = up;
+        if (_orientedSelf) {
+            Vec3 motion = p.velocity;
+            if (_keepLocal) transform.transformVector(p.velocity, &motion);
+            motion -= back * motion.dot(back);
+            if (motion.lengthSquared() > 1e-12f) {
+                u = motion.getNormalized();
+                Vec3::cross(u, back, &r);
+            }
+        }
+        // The quad's size is the box's as the camera sees it; the picture turns within it.
+        const float across = extent(r, p) / 2, along = extent(u, p) / 2;
+        if (p.rotation != 0) {
+            const float angle = p.rotation * 3.14159265358979f / 180.f;
+            const float c = std::cos(angle), s = std::sin(angle);
+            const Vec3 turnedRight = r * c - u * s;
+            u = u * c + r * s;
+            r = turnedRight;
+        }
+        const Vec3 w = r * across, h = u * along;
         const Color4B color(Color4F(p.color.r, p.color.g, p.color.b, p.color.a));
         V3F_C4B_T2F_Quad& quad = _quads[i];
         quad.tl = {centre - w + h, color, {0, 0}};

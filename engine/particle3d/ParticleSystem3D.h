@@ -21,16 +21,20 @@ class Particle3DEmitter : public Ref {};
 class Particle3DAffector : public Ref {};
 class Particle3DRender : public Ref {};
 
-// A live particle, in the system's own space: where it is, how it moves, how it looks and how long
-// it has left.
+// A live particle, in the system's own space (in the world's when it is not kept local): where
+// it is, how it moves, how it looks and how long it has left.
 struct Particle3D {
     Vec3 position;
     Vec3 velocity;
     Color4F color;
+    Color4F emittedColor;  // what a multiplying colour affector multiplies
     float width = 1;
     float height = 1;
     float depth = 1;
+    float rotation = 0;       // degrees the picture turns, clockwise as the camera sees it
+    float rotationSpeed = 0;  // degrees a second
     float timeToLive = 0;
+    float totalTimeToLive = 0;
     // An emitted emitter riding on the particle (the index of its emission), or -1.
     int carriedEmission = -1;
     float carriedPending = 0;
@@ -38,10 +42,12 @@ struct Particle3D {
     PUParticleSystem3D* carriedSystem = nullptr;
 };
 
-// How an emitter of a script file makes particles: so many a second, from a point, along a
-// direction spread within an angle (degrees), at a speed, living so long, in a colour and size
-// (a size of 0 takes the system's default).
+// How an emitter of a script file makes particles: so many a second, from a point or from a
+// shape around it, along a direction spread within an angle (degrees), at a speed, living so
+// long, in a colour and size (a size of 0 takes the system's default).
 struct Particle3DEmission {
+    enum class Shape { Point, Box, Circle, SphereSurface, Line };
+    Shape shape = Shape::Point;
     float rate = 10;
     float timeToLive = 3;
     float velocity = 1;
@@ -51,6 +57,23 @@ struct Particle3DEmission {
     Color4F color = Color4F(1, 1, 1, 1);
     float width = 0;
     float height = 0;
+    float depth = 0;
+    // Box: its sides, centred on the position.
+    Vec3 box = Vec3(1, 1, 1);
+    // Circle: its radius round the position, in the plane across its normal; points at random,
+    // or each the step (degrees) on from the one before. Sphere surface: the sphere's radius.
+    float radius = 1;
+    Vec3 normal = Vec3(0, 1, 0);
+    bool random = true;
+    float step = 0;
+    float circleAt = 0;
+    // Line: from the position to position + end; points at random, or each an increment from
+    // the range further along (wrapping round), each up to the deviation off the line.
+    Vec3 end = Vec3(1, 0, 0);
+    float minIncrement = 0;
+    float maxIncrement = 0;
+    float maxDeviation = 0;
+    float lineAt = 0;
     float pending = 0;  // particles owed by the time that passed
     std::string name;
     // What each particle of this emitter carries: another emitter of the system (by name), which
@@ -58,6 +81,22 @@ struct Particle3DEmission {
     std::string emitsEmitter;
     std::string emitsSystem;
     bool emitted = false;  // emits only while riding on another emitter's particles
+};
+
+// How an affector of a script file changes the live particles.
+struct Particle3DInfluence {
+    enum class Kind { LinearForce, Gravity, Vortex, Colour, Scale, TextureRotator };
+    Kind kind = Kind::LinearForce;
+    Vec3 position;                 // where gravity pulls to and the vortex turns round
+    Vec3 force;                    // linear force: an acceleration
+    float gravity = 0;             // gravity: the pull at a distance of 1
+    Vec3 axis = Vec3(0, 1, 0);     // vortex: the axis it turns round
+    float speed = 0;               // vortex: degrees a second; rotator: the particles' own
+    float rotation = 0;            // rotator: the particles' first turn, degrees
+    Vec3 scale;                    // scale: what the width, height and depth grow a second
+    bool multiply = false;         // colour: multiplies the emitted colour instead of setting it
+    // Colour: colours at shares of a particle's life (from 0 to 1), in time order.
+    std::vector<std::pair<float, Color4F>> colours;
 };
 
 // The particles of one system, alive and free. A member of its system, not reference counted.
@@ -140,7 +179,9 @@ protected:
     float _timeElapsedSinceStart = 0;
     std::vector<Particle3D> _particles;
     std::vector<Particle3DEmission> _emissions;
-    Vec3 _acceleration;
+    std::vector<Particle3DInfluence> _influences;
+    // Billboards face the camera; oriented by their own motion, their height runs along it.
+    bool _orientedSelf = false;
     // The size of particles whose emitter gives none.
     float _defaultWidth = 1;
     float _defaultHeight = 1;
@@ -163,6 +204,11 @@ protected:
 private:
     void emit(size_t emission, float delta);
     float random01();
+    // Where a new particle of the emission starts (in the system's space) and the axis its
+    // direction spreads round.
+    Vec3 emissionPoint(Particle3DEmission& emission, Vec3& axis);
+    // Moves the particles by the forces on them and changes them by the affectors.
+    void affect(float delta);
 
     std::vector<V3F_C4B_T2F_Quad> _quads;
     QuadCommand _quadCommand;

@@ -5,7 +5,7 @@ local errors = require "bindingerrors"
 luarun.fixture("engine")
 luarun.fixture("extension")
 
-local script = "fixtures/sprites/sheet.plist"
+local script = "fixtures/particles/spark.pu"
 
 t.case("creators by count and text", function()
   local system = tv.PUParticleSystem3D:create(script)
@@ -13,6 +13,7 @@ t.case("creators by count and text", function()
   t.eq(tolua.type(tv.PUParticleSystem3D:create()), "tv.PUParticleSystem3D", "no path")
   t.eq(tolua.type(tv.PUParticleSystem3D:create(script, script)), "tv.PUParticleSystem3D", "two paths")
   t.eq(tv.PUParticleSystem3D:create("missing.pu"), nil, "a file that cannot be read")
+  t.eq(tv.PUParticleSystem3D:create("fixtures/sprites/sheet.plist"), nil, "a file that is no particle script")
   t.eq(tv.PUParticleSystem3D:create(5), nil, "a number is a path text")
   t.raises(errors.count("overloaded", "tv.PUParticleSystem3D:create", 3, 2), tv.PUParticleSystem3D.create,
            tv.PUParticleSystem3D, 1, 2, 3)
