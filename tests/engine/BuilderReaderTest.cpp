@@ -104,3 +104,33 @@ TEST_F(BuilderReader, NodesNestTwoHundredDeep) {
         EXPECT_EQ(logged.contains("nodes deeper than 200 are left out"), depth > 200) << depth;
     }
 }
+
+// A callback key frame may take the animated nodes away or start another sequence: the sequence
+// goes on without them, and the other one takes over.
+TEST_F(BuilderReader, CallbacksMayChangeTheGraphUnderARunningSequence) {
+    TempFolder folder;
+    LogCapture logged;
+    const std::string file = R"({"sequences": [
+          {"name": "a", "id": 0, "duration": 1, "callbacks": [{"time": 0.2, "name": "drop"}, {"time": 0.5, "name": "next"}]},
+          {"name": "b", "id": 1, "duration": 1}],
+        "root": {"children": [{"name": "mover", "animations": [
+          {"sequence": 0, "property": "position", "keyframes": [{"time": 0, "value": [0, 0]}, {"time": 1, "value": [100, 0]}]},
+          {"sequence": 1, "property": "opacity", "keyframes": [{"time": 0, "value": 10}]}]}]}})";
+    Node* root = read(folder, file, logged);
+    ASSERT_NE(root, nullptr) << logged.text();
+    root->retain();
+    auto* manager = static_cast<TVBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(manager, nullptr);
+    manager->setCallFunc(CallFunc::create([root] { root->removeAllChildren(); }), "drop");
+    manager->setCallFunc(CallFunc::create([manager] { manager->runAnimationsForSequenceNamed("b"); }), "next");
+    manager->runAnimationsForSequenceNamed("a");
+    for (int i = 0; i < 4; ++i) frame(0.1f);
+    EXPECT_EQ(root->getChildByName("mover"), nullptr);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "a");
+    for (int i = 0; i < 2; ++i) frame(0.1f);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "b");
+    for (int i = 0; i < 12; ++i) frame(0.1f);
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "b");
+    root->release();
+}
