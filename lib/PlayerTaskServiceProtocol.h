@@ -10,7 +10,8 @@
 namespace player {
 
 // One external program. Its standard output and standard error are collected together as UTF-8
-// while it runs; when it ends, an engine custom event named after the task is dispatched.
+// while it runs; when it ends, an engine custom event named after the task is dispatched, and
+// again when the task is destroyed (each time after a "CMD:" line with the output).
 class PlayerTask : public tavik2d::Ref {
 public:
     static constexpr int kStateIdle = 0;
@@ -29,8 +30,8 @@ public:
     // Seconds the task has been polled while running.
     float getLifetime() const { return _lifetime; }
     int getState() const { return _state; }
-    // The exit code; -1 after stop; an error number when the program could not be started or
-    // waited for.
+    // The exit code; -1 after stop; 0 when the program could not be started; an error number
+    // when it could not be waited for.
     int getResultCode() const { return _resultCode; }
     bool isIdle() const { return _state == kStateIdle; }
     bool isRunning() const { return _state == kStateRunning; }

@@ -127,7 +127,10 @@ PlayerTaskPosix::~PlayerTaskPosix() {
         _pid = 0;
         _resultCode = -1;
     }
-    complete(false);
+    // Whether or not it had completed, the end of a task is told once more.
+    releaseResources();
+    _state = kStateCompleted;
+    announceEnd(false);
 }
 
 bool PlayerTaskPosix::run() {
@@ -139,12 +142,11 @@ bool PlayerTaskPosix::run() {
     int output[2] = {-1, -1};
     int input[2] = {-1, -1};
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(input, O_CLOEXEC) != 0) {
-        _resultCode = errno;
         tavik2d::log("PlayerTaskWin::run() - create stdout handle failed, for execute %s",
                      _executePath.c_str());
         closeDescriptor(output[0]);
         closeDescriptor(output[1]);
-        complete(true);
+        complete();
         return false;
     }
     // The frame loop must never wait for the child.
@@ -184,9 +186,8 @@ bool PlayerTaskPosix::run() {
     _inputWrite = input[1];
 
     if (error != 0) {
-        _resultCode = error;
         tavik2d::log("PlayerTaskWin::run() - create process failed, for execute %s", _executePath.c_str());
-        complete(true);
+        complete();
         return false;
     }
 
@@ -214,7 +215,7 @@ void PlayerTaskPosix::update(float seconds) {
     _pid = 0;
     // What the child wrote between the read above and its end.
     readOutput();
-    complete(true);
+    complete();
 }
 
 void PlayerTaskPosix::stop() {
@@ -225,7 +226,7 @@ void PlayerTaskPosix::stop() {
         _resultCode = -1;
         readOutput();
     }
-    complete(true);
+    complete();
 }
 
 void PlayerTaskPosix::runInConsoleWindow() {
@@ -267,13 +268,22 @@ void PlayerTaskPosix::closePipes() {
 
 namespace {
 
+// Through the director there is: one that has already ended has no listeners left to tell.
 void dispatchEndEvent(const std::string& name) {
-    tavik2d::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(name);
+    if (tavik2d::Director* director = tavik2d::Director::getInstanceIfAny())
+        director->getEventDispatcher()->dispatchCustomEvent(name);
 }
 
 } // namespace
 
-void PlayerTaskPosix::complete(bool holdSelf) {
+void PlayerTaskPosix::complete() {
+    releaseResources();
+    if (_state == kStateCompleted) return;
+    _state = kStateCompleted;
+    announceEnd(true);
+}
+
+void PlayerTaskPosix::releaseResources() {
     if (_scheduler) {
         _scheduler->unscheduleAllForTarget(this);
         _scheduler->release();
@@ -284,8 +294,9 @@ void PlayerTaskPosix::complete(bool holdSelf) {
         if (_output.size() <= kOutputCap) _decoder->finish(_output);
         _decoder.reset();
     }
-    if (_state == kStateCompleted) return;
-    _state = kStateCompleted;
+}
+
+void PlayerTaskPosix::announceEnd(bool holdSelf) {
     tavik2d::log("CMD: %s", _output.c_str());
     if (!holdSelf) {
         // Called from the destructor: nothing may retain a dying object.

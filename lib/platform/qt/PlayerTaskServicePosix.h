@@ -26,8 +26,8 @@ public:
     // A new idle task with one reference for the caller.
     static PlayerTaskPosix* create(const std::string& name, const std::string& executePath,
                                    const std::vector<std::string>& commandLineArguments);
-    // A task that has not completed completes here: its process is killed and its end event
-    // dispatched.
+    // A running task's process is killed. Completed or not, the task logs its output and
+    // dispatches its end event here once more.
     ~PlayerTaskPosix() override;
 
     bool run() override;
@@ -51,10 +51,15 @@ private:
     // writes without pause cannot hold the frame.
     void readOutput();
     void appendOutput(const char* bytes, size_t count);
-    // Leaves the scheduler, closes the pipes, marks the task completed, logs its output and
-    // dispatches its end event through the director's event dispatcher (once per task). holdSelf keeps the task alive while listeners run; the destructor, whose
+    // Releases what the run holds and, on the task's first arrival at completed, announces its
+    // end.
+    void complete();
+    // Leaves the scheduler, closes the pipes and ends the output's decoding.
+    void releaseResources();
+    // Logs the output ("CMD: ...") and dispatches the end event through the director's event
+    // dispatcher. holdSelf keeps the task alive while listeners run; the destructor, whose
     // object may no longer be retained, passes false.
-    void complete(bool holdSelf);
+    void announceEnd(bool holdSelf);
     void closePipes();
 
     pid_t _pid = 0;

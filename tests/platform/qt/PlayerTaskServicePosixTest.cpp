@@ -9,7 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -88,12 +87,13 @@ TEST_F(TaskServiceTest, ExitCodeAndNonAsciiOutputOfBothStreamsArriveWhole) {
     EXPECT_THAT(events, ElementsAre("build"));
     EXPECT_EQ(countLines("CMD: héllo wörld ✓\nошибка\n"), 1u);
 
-    // Later frames and the task's end do not announce it again.
+    // Later frames do not announce it again; its end as an object does, once.
     frame();
+    EXPECT_THAT(events, ElementsAre("build"));
     service->deleteTask("build");
     EXPECT_EQ(service->findTask("build"), nullptr);
-    EXPECT_THAT(events, ElementsAre("build"));
-    EXPECT_EQ(countLines("CMD:"), 1u);
+    EXPECT_THAT(events, ElementsAre("build", "build"));
+    EXPECT_EQ(countLines("CMD: héllo wörld ✓\nошибка\n"), 2u);
 }
 
 TEST_F(TaskServiceTest, ArgumentsReachTheProgramAsTheyStand) {
@@ -150,19 +150,21 @@ TEST_F(TaskServiceTest, OutputIsConvertedFromItsEncodingAndBadBytesAreMarked) {
     EXPECT_EQ(broken->getOutput(), "ok\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-TEST_F(TaskServiceTest, AMissingProgramFailsAndStillEndsOnce) {
+TEST_F(TaskServiceTest, AMissingProgramFailsAndCompletesWithResultZero) {
     listen({"missing"});
     PlayerTask* task = service->addTask("missing", "/nonexistent/tool", {"x"});
     EXPECT_FALSE(task->run());
     EXPECT_EQ(task->getState(), PlayerTask::kStateCompleted);
-    EXPECT_EQ(task->getResultCode(), ENOENT);
+    EXPECT_EQ(task->getResultCode(), 0);
     EXPECT_THAT(events, ElementsAre("missing"));
+    EXPECT_EQ(countLines("CMD:"), 1u);
     EXPECT_EQ(countLines("PlayerTaskWin::run() - create process failed, for execute /nonexistent/tool"), 1u);
 
     EXPECT_FALSE(task->run());
     EXPECT_EQ(countLines("PlayerTaskWin::run() - task is not idle"), 1u);
     service.reset();
-    EXPECT_THAT(events, ElementsAre("missing"));
+    EXPECT_THAT(events, ElementsAre("missing", "missing"));
+    EXPECT_EQ(countLines("CMD:"), 2u);
 }
 
 TEST_F(TaskServiceTest, RunOnlyStartsAnIdleTask) {
@@ -189,9 +191,12 @@ TEST_F(TaskServiceTest, StopEndsTheTaskWithMinusOneAndNoLaterFramePollsIt) {
     frame(0.5f);
     EXPECT_FLOAT_EQ(task->getLifetime(), 0.5f);
     task->stop();
-    service.reset();
     EXPECT_THAT(events, ElementsAre("cat"));
     EXPECT_EQ(countLines("CMD:"), 1u);
+    // The service's end stops it again (nothing more to tell) and lets it go (told once more).
+    service.reset();
+    EXPECT_THAT(events, ElementsAre("cat", "cat"));
+    EXPECT_EQ(countLines("CMD:"), 2u);
 }
 
 TEST_F(TaskServiceTest, StopOnAnIdleTaskCompletesIt) {
@@ -213,9 +218,10 @@ TEST_F(TaskServiceTest, DeleteStopsARunningTaskAndIgnoresUnknownNames) {
     EXPECT_EQ(service->findTask("cat"), nullptr);
     EXPECT_THAT(events, ElementsAre("cat"));
     task->release();
+    EXPECT_THAT(events, ElementsAre("cat", "cat"));
 
     service->deleteTask("nothing");
-    EXPECT_THAT(events, ElementsAre("cat"));
+    EXPECT_THAT(events, ElementsAre("cat", "cat"));
 }
 
 TEST_F(TaskServiceTest, AListenerMayDeleteTheTaskThatEnded) {
@@ -233,7 +239,9 @@ TEST_F(TaskServiceTest, AListenerMayDeleteTheTaskThatEnded) {
     EXPECT_EQ(service->findTask("quick"), nullptr);
     service->deleteTask("cat");
     EXPECT_EQ(service->findTask("cat"), nullptr);
-    EXPECT_THAT(events, ElementsAre("quick", "cat"));
+    // Each end is told by its completion and again by the task's destruction, which the
+    // listener's own deletion brings about.
+    EXPECT_THAT(events, ElementsAre("quick", "quick", "cat", "cat"));
 }
 
 TEST_F(TaskServiceTest, OutputBeyondTheCapIsDrainedSoTheChildEnds) {
@@ -249,13 +257,13 @@ TEST_F(TaskServiceTest, OutputBeyondTheCapIsDrainedSoTheChildEnds) {
     EXPECT_THAT(events, ElementsAre("flood"));
 }
 
-TEST_F(TaskServiceTest, ServiceEndStopsRunningTasksOnce) {
+TEST_F(TaskServiceTest, ServiceEndStopsTasksThenLetsThemGo) {
     listen({"cat", "idle"});
     PlayerTask* cat = service->addTask("cat", "cat", {});
     service->addTask("idle", "true", {});
     ASSERT_TRUE(cat->run());
     service.reset();
-    EXPECT_THAT(events, testing::UnorderedElementsAre("cat", "idle"));
+    EXPECT_THAT(events, testing::UnorderedElementsAre("cat", "idle", "cat", "idle"));
 }
 
 } // namespace
