@@ -5,6 +5,9 @@
 #include "shell/SimulatorApplication.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QThread>
 
 #include <cstdlib>
@@ -84,7 +87,24 @@ void ShellFixture::click(const std::string& menuId) {
     player::PlayerMenuItemQt* clicked = item(menuId);
     ASSERT_NE(clicked, nullptr) << menuId;
     ASSERT_NE(clicked->getAction(), nullptr) << menuId;
-    clicked->getAction()->trigger();
+    player::PlayerMenuItemQt* top = clicked->getParent();
+    ASSERT_TRUE(top && top->getMenu()) << menuId << " is not in a menu of the menu bar";
+    QMenuBar* bar = player->menus.getMenuBar();
+    ASSERT_NE(bar, nullptr);
+    if (!window->isVisible()) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // The menu opens from the menu bar; the mouse goes down and up on the item.
+    auto* menu = qobject_cast<QMenu*>(top->getMenu());
+    ASSERT_NE(menu, nullptr) << menuId;
+    bar->setActiveAction(top->getAction());
+    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); })) << "the menu of " << menuId << " opens";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect at = menu->actionGeometry(clicked->getAction());
+    ASSERT_TRUE(at.isValid()) << menuId << " is not shown in its menu";
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at.center());
+    ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); })) << "the menu closes after the click on " << menuId;
 }
 
 } // namespace shell_test
