@@ -1,5 +1,6 @@
 // The real game window in the test process: its View menu open and the About dialog, each saved
-// as a screenshot under the build tree (test-artifacts/), and how the About dialog closes.
+// as a screenshot under the build tree (test-artifacts/), how the About dialog closes, and the
+// dialog reached from the menu bar with the display's own pointer and keyboard.
 #include "tests/shell/ShellFixture.h"
 #include "tests/shell/SimulatorProcess.h"
 
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
@@ -27,6 +29,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -52,6 +55,17 @@ bool waitUntilPainted(QWidget* widget) {
     PaintWatch watch(widget);
     widget->update();
     return QTest::qWaitForWindowExposed(widget) && waitUntil([&watch] { return watch.paints > 0; });
+}
+
+// Runs xdotool with the arguments on the test's display; true when it succeeded.
+bool xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The display's pointer goes to the widget's point and clicks there, as a hand on the mouse does.
+bool clickOnScreen(QWidget* widget, const QPoint& at) {
+    const QPoint global = widget->mapToGlobal(at);
+    return xdotool("mousemove " + std::to_string(global.x()) + " " + std::to_string(global.y()) + " click 1");
 }
 
 class GameWindow : public testing::Test {
@@ -230,6 +244,42 @@ TEST_F(GameWindow, AboutDialogShowsItsTextsAndClosesOnEnterOrEsc) {
     shell->showAboutDialog();
     EXPECT_TRUE(shown);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(GameWindow, HelpAboutClickedOnTheScreenShowsTheDialogAndEscapeOnTheKeyboardClosesIt) {
+    ASSERT_TRUE(started);
+    auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(player::PlayerProtocol::getInstance()->getMenuServiceProtocol());
+    ASSERT_NE(menus, nullptr);
+    QMenuBar* bar = menus->getMenuBar();
+    player::PlayerMenuItemQt* help = item("HELP_MENU");
+    player::PlayerMenuItemQt* about = item("ABOUT_MENUITEM");
+    ASSERT_TRUE(bar && help && about);
+    auto* popup = qobject_cast<QMenu*>(help->getMenu());
+    ASSERT_NE(popup, nullptr);
+
+    // The pointer clicks Help on the menu bar, then About in the menu that opened.
+    const QRect title = bar->actionGeometry(help->getAction());
+    ASSERT_TRUE(title.isValid()) << "Help is not shown on the menu bar";
+    ASSERT_TRUE(clickOnScreen(bar, title.center()));
+    ASSERT_TRUE(waitUntil([popup] { return popup->isVisible(); })) << "the Help menu opens";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+
+    std::string shownTitle;
+    bool escaped = false;
+    whenAboutShown([&](AboutDialog* dialog) {
+        shownTitle = dialog->windowTitle().toStdString();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        // Escape from the display's keyboard, which the dialog holds.
+        escaped = xdotool("windowfocus --sync " + std::to_string(dialog->winId())) && xdotool("key Escape");
+    });
+    ASSERT_TRUE(clickOnScreen(popup, popup->actionGeometry(about->getAction()).center()));
+    // The click runs the dialog in a loop of its own until Escape ends it.
+    EXPECT_TRUE(waitUntil([&] { return !shownTitle.empty() && !QApplication::activeModalWidget(); }))
+        << "the About dialog was " << (shownTitle.empty() ? "never shown" : "not closed");
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(shownTitle, "About Simulator");
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(Director::getInstance()->isAnimationRunning()) << "the game goes on";
 }
 
 } // namespace
