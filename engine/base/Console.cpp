@@ -151,6 +151,10 @@ void Console::stop() {
     ::close(_listenFd);
     _listenFd = -1;
     _listening = false;
+    // Connections whose input ended and whose answers are still held.
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    for (const auto& entry : _connections) ::close(entry.first);
+    _connections.clear();
 }
 
 bool Console::handleLine(int fd, const std::string& line) {
@@ -194,8 +198,12 @@ void Console::serve() {
             if (fds[i + 2].revents) {
                 char buffer[4096];
                 const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-                if (n <= 0) {
-                    keep = n < 0 && errno == EINTR;
+                if (n < 0 && errno == EINTR) {
+                    // read again on the next turn
+                } else if (n <= 0) {
+                    // The end of the input is not the end of the answers still on their way.
+                    endInput(client.fd);
+                    continue;
                 } else {
                     client.pending.append(buffer, static_cast<size_t>(n));
                     size_t newline;
@@ -215,7 +223,7 @@ void Console::serve() {
             const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 std::lock_guard<std::mutex> lock(_connectionsMutex);
-                _connections[fd] = ++_lastSerial;
+                _connections[fd] = Connection{++_lastSerial};
                 open.push_back({fd, {}});
             }
         }
@@ -232,18 +240,47 @@ void Console::closeConnection(int fd) {
     ::close(fd);
 }
 
+void Console::endInput(int fd) {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    if (found == _connections.end()) return;
+    if (found->second.holds > 0) {
+        found->second.inputEnded = true;
+        return;
+    }
+    _connections.erase(found);
+    ::close(fd);
+}
+
 unsigned long long Console::connectionSerial(int fd) const {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    return found == _connections.end() ? 0 : found->second;
+    return found == _connections.end() ? 0 : found->second.serial;
 }
 
 bool Console::sendToConnection(int fd, unsigned long long serial, const std::string& bytes) {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    if (serial == 0 || found == _connections.end() || found->second != serial) return false;
+    if (serial == 0 || found == _connections.end() || found->second.serial != serial) return false;
     sendText(fd, bytes);
     return true;
+}
+
+unsigned long long Console::holdConnection(int fd) {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    if (found == _connections.end()) return 0;
+    ++found->second.holds;
+    return found->second.serial;
+}
+
+void Console::releaseConnection(int fd, unsigned long long serial) {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    if (serial == 0 || found == _connections.end() || found->second.serial != serial) return;
+    if (--found->second.holds > 0 || !found->second.inputEnded) return;
+    _connections.erase(found);
+    ::close(fd);
 }
 
 void Console::log(const char* buf) {

@@ -17,7 +17,8 @@ namespace tavik2d {
 // and runs each received line ("name arguments", ended by a newline) as a command on that
 // thread, with the connection's descriptor; a command answers by writing to it. Lines naming no
 // command get a short notice; "help" lists the commands and "exit" closes the connection unless
-// commands of those names were added.
+// commands of those names were added. The end of a client's input closes its connection once
+// the answers held for it (holdConnection) are given.
 class Console : public Ref {
 public:
     // A command receives the connection's descriptor and the text after the command name.
@@ -62,12 +63,22 @@ public:
     // only while that same connection is open and keeps it open while it writes.
     unsigned long long connectionSerial(int fd) const;
     bool sendToConnection(int fd, unsigned long long serial, const std::string& bytes);
+    // A command that answers later holds its connection while its answer is on the way: a
+    // client that ends its input after asking ("cmd\n", then its writing side shut) keeps the
+    // connection open until every hold on it is released, and is closed then. holdConnection
+    // gives the serial held (0 when no connection is open on fd: nothing is held);
+    // releaseConnection takes that serial back. "exit", a line past the limit and stop() close a
+    // connection whether or not it is held.
+    unsigned long long holdConnection(int fd);
+    void releaseConnection(int fd, unsigned long long serial);
 
 protected:
     void serve();
     // Runs one received line; false when the connection is to be closed.
     bool handleLine(int fd, const std::string& line);
     void closeConnection(int fd);
+    // The client's input ended: its connection closes now, or when its last hold is released.
+    void endInput(int fd);
 
     // Commands are added on the main thread and run on the console thread.
     mutable std::mutex _commandsMutex;
@@ -78,9 +89,14 @@ protected:
     int _listenFd = -1;
     int _wakeFds[2] = {-1, -1};  // written by stop() to wake the console thread
     std::thread _thread;
-    // The open connections' serials by descriptor; a connection leaves it before it is closed.
+    struct Connection {
+        unsigned long long serial = 0;
+        int holds = 0;
+        bool inputEnded = false;  // no longer read: closed when the last hold goes
+    };
+    // The open connections by descriptor; a connection leaves it before it is closed.
     mutable std::mutex _connectionsMutex;
-    std::map<int, unsigned long long> _connections;
+    std::map<int, Connection> _connections;
     unsigned long long _lastSerial = 0;
 };
 

@@ -121,13 +121,17 @@ void ConsoleCommand::init(int consolePort, int uploadPort) {
 void ConsoleCommand::onSendCommand(int socket, const std::string& args) {
     // The handler may be gone by the time the main thread gets to the request, and the
     // connection as well: the reply goes to the connection that asked or nowhere, never to a
-    // later one on the same descriptor.
+    // later one on the same descriptor. The connection is held until then, so a client that
+    // ended its input after asking still gets the reply.
     tavik2d::Console* console = tavik2d::Director::getInstance()->getConsole();
-    const unsigned long long connection = console->connectionSerial(socket);
+    const unsigned long long connection = console->holdConnection(socket);
     tavik2d::Director::getInstance()->getScheduler()->performFunctionInTavikThread([socket, connection, args] {
-        if (!s_instance) return;
-        const std::string frame = s_instance->replyTo(args);
-        if (!frame.empty()) tavik2d::Director::getInstance()->getConsole()->sendToConnection(socket, connection, frame);
+        tavik2d::Console* console = tavik2d::Director::getInstance()->getConsole();
+        if (s_instance) {
+            const std::string frame = s_instance->replyTo(args);
+            if (!frame.empty()) console->sendToConnection(socket, connection, frame);
+        }
+        console->releaseConnection(socket, connection);
     });
 }
 

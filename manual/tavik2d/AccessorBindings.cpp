@@ -14,6 +14,8 @@
 #include "engine/2d/TMXMapInfo.h"
 #include "engine/2d/TMXTiledMap.h"
 #include "engine/actions/CameraActions.h"
+#include "engine/app/Director.h"
+#include "engine/base/Console.h"
 #include "engine/base/RefBoxes.h"
 #include "engine/base/UserDefault.h"
 #include "engine/events/Touch.h"
@@ -325,6 +327,8 @@ int lua_tavik_Application_isIOS64bit(lua_State* L) { return answerNotIOS(L, "tv.
 int lua_tavik_Application_is64BitIOSDevice(lua_State* L) { return answerNotIOS(L, "tv.Application:is64BitIOSDevice"); }
 
 // Writes the text to a socket the script holds (the console hands commands their descriptor).
+// A descriptor that is a console connection is written only while it is still the connection a
+// script command was handed: one that opened after the asker closed never gets its answer.
 // MSG_NOSIGNAL: a peer that has gone away must not end the player with SIGPIPE.
 int lua_tavik_Console_send(lua_State* L) {
     constexpr const char* name = "tv.Console:send";
@@ -333,6 +337,12 @@ int lua_tavik_Console_send(lua_State* L) {
     int socket = 0;
     std::string data;
     if (!lua_read_int32(L, 2, &socket, name) || !lua_read_std_string(L, 3, &data, name)) return 0;
+    Director* director = Director::getInstanceIfAny();
+    Console* console = director ? director->getConsole() : nullptr;
+    if (console && console->connectionSerial(socket) != 0) {
+        console->sendToConnection(socket, commandConnection(socket), data);
+        return 0;
+    }
     (void)::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
     return 0;
 }

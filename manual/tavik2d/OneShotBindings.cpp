@@ -16,6 +16,7 @@
 #include "manual/tavik2d/MathBindings.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -109,6 +110,22 @@ int lua_tavik_Node_enumerateChildren(lua_State* L) {
     return 1;
 }
 
+namespace {
+
+// The connection each descriptor was last handed to a script command with: a script answers
+// with the bare descriptor, which a later connection may have taken over since.
+std::map<int, unsigned long long>& commandConnections() {
+    static std::map<int, unsigned long long> connections;
+    return connections;
+}
+
+} // namespace
+
+unsigned long long commandConnection(int fd) {
+    const auto found = commandConnections().find(fd);
+    return found == commandConnections().end() ? 0 : found->second;
+}
+
 // console:addCommand({name = ..., help = ...}, f) -> console. The handler lives with the console.
 int lua_tavik_Console_addCommand(lua_State* L) {
     Console* console = self<Console>(L, "tv.Console", "lua_tavik_Console_addCommand");
@@ -121,14 +138,19 @@ int lua_tavik_Console_addCommand(lua_State* L) {
         Console::Command command;
         command.name = info["name"].asString();
         command.help = info["help"].asString();
-        // The console runs commands on its own thread; Lua runs on the main thread only.
+        // The console runs commands on its own thread; Lua runs on the main thread only. The
+        // connection is held until the function has run, so a client that ended its input after
+        // asking still gets what the function sends.
         lua_State* main = handlerState(L);
-        command.callback = [main, handler](int fd, const std::string& args) {
-            Director::getInstance()->getScheduler()->performFunctionInTavikThread([main, handler, fd, args] {
+        command.callback = [main, handler, console](int fd, const std::string& args) {
+            const unsigned long long connection = console->holdConnection(fd);
+            Director::getInstance()->getScheduler()->performFunctionInTavikThread([main, handler, fd, args, connection] {
+                if (connection != 0) commandConnections()[fd] = connection;
                 callScriptHandler(handler, 2, [&](LuaStack& stack) {
                     stack.putInt(fd);
                     stack.putString(args.c_str(), static_cast<int>(args.size()));
                 }, main);
+                if (connection != 0) Director::getInstance()->getConsole()->releaseConnection(fd, connection);
             });
         };
         console->addCommand(command);

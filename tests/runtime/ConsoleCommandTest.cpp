@@ -221,3 +221,11 @@ TEST_F(ConsoleCommandTest, AReplyGoesToTheConnectionThatAskedOrNowhere) {
     runMainThreadQueue();
     EXPECT_NE(json(exchange(R"({"cmd":"getversion","seq":2})")).find("\"seq\":2"), std::string::npos);
 }
+
+TEST_F(ConsoleCommandTest, AClientThatEndsItsInputAfterAskingGetsTheReplyThenTheClose) {
+    ASSERT_TRUE(loopback::sendText(client, "sendrequest {\"cmd\":\"getversion\",\"seq\":4}\n"));
+    ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
+    EXPECT_NE(json(readFrame()).find("\"seq\":4"), std::string::npos);
+    char byte;
+    EXPECT_EQ(::recv(client, &byte, 1, 0), 0);  // closed by the console once it had answered
+}

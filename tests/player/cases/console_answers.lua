@@ -1,0 +1,47 @@
+-- A command a script adds to the console, asked over real TCP connections by
+-- console_answers/client.py while the frames go on: its answer reaches the client that asked and
+-- no other, even when that client left and another took its place before the command ran, and a
+-- client that ends its input after asking still gets every answer before the console closes.
+local T = require "playertest"
+
+T.run(function()
+  T.show(tv.Scene:create())
+  local console = tv.Director:getInstance():getConsole()
+  math.randomseed(os.time())
+  local port
+  for _ = 1, 100 do
+    local candidate = math.random(20000, 60000)
+    if console:listenOnTCP(candidate) then port = candidate break end
+  end
+  T.check(port, "the console listens on a free port")
+
+  local heard = {}
+  console:addCommand({name = "echo", help = "answers with its text"}, function(fd, text)
+    heard[text] = (heard[text] or 0) + 1
+    tv.Console:send(fd, "echo " .. text .. "\n")
+  end)
+
+  local resultPath = T.projectFile("client.txt")
+  os.execute(string.format("python3 '%s' %d '%s' >/dev/null 2>&1 &", T.projectFile("res/client.py"), port, resultPath))
+  local results
+  T.waitUntil(function()
+    local f = io.open(resultPath)
+    if not f then return false end
+    local text = f:read("*a")
+    f:close()
+    if not text:find("\ndone\n") then return false end
+    results = {}
+    for name, got in text:gmatch("([%w]+)=([^\n]*)\n") do results[name] = got end
+    return true
+  end, "the clients' exchanges", 3000)
+
+  for _, leave in ipairs({"close", "exit"}) do
+    for i = 0, 9 do
+      T.eq(results[leave .. i], "echo B" .. leave .. i .. "\\n", "what B got after A left by " .. leave .. " (trial " .. i .. ")")
+      T.eq(heard["A" .. leave .. i], 1, "A's command ran once (" .. leave .. ", trial " .. i .. ")")
+    end
+  end
+  T.eq(results.half, "echo H\\n<EOF>", "a client that asked and ended its input")
+  T.eq(results.half2, "echo one\\necho two\\n<EOF>", "two commands, then the end of the input")
+  console:stop()
+end)

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Console clients over real TCP for console_answers.lua:
+    client.py <port> <result file>
+Each exchange writes one line "<name>=<what the client received>" to the result file (newlines
+written as \\n, "<EOF>" where the console closed the connection, "<TIMEOUT>" where nothing more
+came within the wait); the file is complete once it holds the line "done".
+"""
+import socket
+import sys
+
+PORT = int(sys.argv[1])
+WAIT = 20.0
+
+
+def connect():
+    return socket.create_connection(("127.0.0.1", PORT), timeout=WAIT)
+
+
+def read_until(sock, text):
+    """What arrives until text has arrived (or the connection ends)."""
+    got = b""
+    try:
+        while text.encode() not in got:
+            chunk = sock.recv(4096)
+            if not chunk:
+                return got.decode() + "<EOF>"
+            got += chunk
+    except socket.timeout:
+        return got.decode() + "<TIMEOUT>"
+    return got.decode()
+
+
+def read_to_end(sock):
+    return read_until(sock, "\0never\0")
+
+
+def main():
+    lines = []
+    # A asks and leaves, by closing or by "exit"; B connects at once and asks in turn: all that B
+    # gets before its own answer came from someone else's command.
+    for leave in ("close", "exit"):
+        for i in range(10):
+            a = connect()
+            a.sendall(("echo A%s%d\n" % (leave, i) + ("exit\n" if leave == "exit" else "")).encode())
+            a.close()
+            b = connect()
+            own = "echo B%s%d\n" % (leave, i)
+            b.sendall(own.encode())
+            lines.append("%s%d=%s" % (leave, i, read_until(b, own)))
+            b.close()
+    # Commands and then the end of the input: the answers come, then the console closes.
+    for name, text in (("half", "echo H\n"), ("half2", "echo one\necho two\n")):
+        c = connect()
+        c.sendall(text.encode())
+        c.shutdown(socket.SHUT_WR)
+        lines.append("%s=%s" % (name, read_to_end(c)))
+        c.close()
+    with open(sys.argv[2], "w") as f:
+        for line in lines:
+            f.write(line.replace("\n", "\\n") + "\n")
+        f.write("done\n")
+
+
+if __name__ == "__main__":
+    main()
