@@ -6,6 +6,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLViewImpl.h"
 #include "lib/PlayerProtocol.h"
+#include "lib/PlayerTaskServiceProtocol.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
 #include "shell/SimulatorWin.h"
 
@@ -19,6 +20,7 @@
 #include <deque>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -111,6 +113,30 @@ void clickMenuItem(const std::string& id) {
     if (item && item->getAction()) item->getAction()->trigger();
 }
 
+player::PlayerTaskServiceProtocol* taskService() {
+    player::PlayerProtocol* player = player::PlayerProtocol::getInstance();
+    return player ? player->getTaskServiceProtocol() : nullptr;
+}
+
+// "<name>|<program>|<argument>|...".
+void runTask(const std::string& argument) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t bar; (bar = argument.find('|', start)) != std::string::npos; start = bar + 1)
+        parts.push_back(argument.substr(start, bar - start));
+    parts.push_back(argument.substr(start));
+    player::PlayerTaskServiceProtocol* service = taskService();
+    if (!service || parts.size() < 2) return;
+    if (player::PlayerTask* task = service->addTask(parts[0], parts[1], {parts.begin() + 2, parts.end()})) task->run();
+}
+
+// A task is deleted once it no longer runs.
+bool taskStillRuns(const std::string& name) {
+    player::PlayerTaskServiceProtocol* service = taskService();
+    player::PlayerTask* task = service ? service->findTask(name) : nullptr;
+    return task && task->isRunning();
+}
+
 void perform(const Action& action, SimulatorWin* shell) {
     tavik2d::log("test action: %s", action.verb.c_str());
     if (action.verb == "report") report(shell);
@@ -119,6 +145,8 @@ void perform(const Action& action, SimulatorWin* shell) {
     else if (action.verb == "restart") shell->restartPlayer();
     else if (action.verb == "await") shell->endPlayer();
     else if (action.verb == "menu") clickMenuItem(action.argument);
+    else if (action.verb == "task") runTask(action.argument);
+    else if (action.verb == "deltask") { if (auto* service = taskService()) service->deleteTask(action.argument); }
 }
 
 void onFrame(float) {
@@ -126,6 +154,7 @@ void onFrame(float) {
     while (!state.pending.empty()) {
         Action& next = state.pending.front();
         if (next.frames-- > 0) return;
+        if (next.verb == "deltask" && taskStillRuns(next.argument)) return;
         const Action action = next;
         state.pending.pop_front();
         perform(action, state.shell);

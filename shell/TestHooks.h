@@ -7,6 +7,11 @@
 //                       close       what the window's close button does
 //                       restart     what F5 does
 //                       menu=<id>   a click on the menu item with that id
+//                       task=<name>|<program>|<argument>|...
+//                                   adds a task to the player's task service and runs it
+//                       deltask=<name>
+//                                   deletes the task, once it no longer runs (the actions
+//                                   after it wait until then)
 //                       await       waits for something outside to relaunch the player (F5
 //                                   from the window system, say); when its frames run out
 //                                   the player ends instead
