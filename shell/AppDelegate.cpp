@@ -48,7 +48,21 @@ bool AppDelegate::onLaunchFinished() {
                                        reinterpret_cast<const unsigned char*>(cipher.sign.data()),
                                        static_cast<int>(cipher.sign.size()));
 
+    if (startSceneFileEntry()) return true;
     return engine->runScriptFile("src/main.luac") == 0;
+}
+
+bool AppDelegate::startSceneFileEntry() {
+    RuntimeEngine* runtime = RuntimeEngine::getInstance();
+    const std::string entry = runtime->getProjectConfig().getEntry();
+    if (entry.find(".tsd") == std::string::npos && entry.find(".tsb") == std::string::npos) return false;
+    // The runtime's own choice decides: "x.lua.tsd" is a script's name.
+    runtime->selectRuntimeForEntry();
+    RuntimeProtocol* sceneFiles = runtime->getCurrentRuntime();
+    if (runtime->getRuntimeName() != "tvs" || !sceneFiles) return false;
+    // The design resolution stays the frame's, as for a script.
+    sceneFiles->startScript("");
+    return true;
 }
 
 void AppDelegate::onEnterBackground() {

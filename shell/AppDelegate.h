@@ -13,7 +13,8 @@ public:
 
     // Makes the Lua engine the script engine, runs the module set-ups, sets the chunk cipher
     // from its settings and runs "src/main.luac"; false when that script returns a value that
-    // converts to a non-zero int.
+    // converts to a non-zero int. A project whose entry is a scene file (".tsd", ".tsb") shows
+    // that file through the runtime engine's scene-file runtime instead, and runs no script.
     bool onLaunchFinished() override;
     // Going to the background stops the frames and pauses the background music and the sounds
     // of both audio engines that play; coming back starts the frames and resumes just those.
@@ -22,6 +23,9 @@ public:
     void setupGLContextAttributes() override;
 
 private:
+    // Starts the scene-file runtime when the entry names a scene file; false otherwise.
+    bool startSceneFileEntry();
+
     bool _musicPausedForBackground = false;
     std::vector<unsigned int> _effectsPausedForBackground;
     std::vector<int> _soundsPausedForBackground;

@@ -2,6 +2,7 @@
 #include "shell/TestHooks.h"
 
 #include "engine/app/Director.h"
+#include "engine/app/Utils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLViewImpl.h"
@@ -147,6 +148,11 @@ void perform(const Action& action, SimulatorWin* shell) {
     else if (action.verb == "menu") clickMenuItem(action.argument);
     else if (action.verb == "task") runTask(action.argument);
     else if (action.verb == "deltask") { if (auto* service = taskService()) service->deleteTask(action.argument); }
+    else if (action.verb == "capture") {
+        tavik2d::utils::captureScreen([](bool written, const std::string& file) {
+            tavik2d::log("test action: capture %s %s", written ? "written to" : "failed for", file.c_str());
+        }, action.argument);
+    }
 }
 
 void onFrame(float) {

@@ -12,6 +12,8 @@
 //                       deltask=<name>
 //                                   deletes the task, once it no longer runs (the actions
 //                                   after it wait until then)
+//                       capture=<file>
+//                                   writes the frame being made, once drawn, to that PNG file
 //                       await       waits for something outside to relaunch the player (F5
 //                                   from the window system, say); when its frames run out
 //                                   the player ends instead

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/NodeReader.h"
+#include "engine/studio/SceneFileXml.h"
 #include "engine/studio/timeline/ActionTimeline.h"
 #include "engine/studio/timeline/ActionTimelineCache.h"
 #include "engine/ui/Widget.h"
@@ -74,7 +75,18 @@ Node* TSLoader::createNodeWithFlatBuffersFile(const std::string& filename) {
 }
 
 Node* TSLoader::createNodeWithFlatBuffersForSimulator(const std::string& filename) {
-    return createNodeWithFlatBuffersFile(filename);
+    if (!tavikstudio::isSceneFileXmlName(filename)) return createNodeWithFlatBuffersFile(filename);
+    const std::string content = FileUtils::getInstance()->getStringFromFile(filename);
+    if (content.empty()) {
+        log("TSLoader: cannot read %s", filename.c_str());
+        return nullptr;
+    }
+    const tavikstudio::SceneFileJson scene = tavikstudio::sceneFileToNodeJson(content);
+    if (scene.nodeFile.empty()) {
+        log("TSLoader: %s is not a scene file (%s)", filename.c_str(), scene.problem.c_str());
+        return nullptr;
+    }
+    return loadWithCallback(scene.nodeFile, nullptr, filename);
 }
 
 Node* TSLoader::loadNodeWithFile(const std::string& fileName) {

@@ -43,6 +43,8 @@ public:
     // components and children, and the file's timeline).
     Node* createNodeFromJson(const std::string& filename);
     Node* createNodeWithFlatBuffersFile(const std::string& filename);
+    // A scene file (".tsd" in its name) in the XML form the README describes; any other file
+    // is taken for a binary one, which is not read (logged).
     Node* createNodeWithFlatBuffersForSimulator(const std::string& filename);
     Node* loadNodeWithFile(const std::string& fileName);
     Node* loadNodeWithContent(const std::string& content);

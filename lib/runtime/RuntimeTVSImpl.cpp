@@ -7,6 +7,10 @@
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/studio/TSLoader.h"
+#include "engine/studio/timeline/ActionTimeline.h"
+#include "engine/studio/timeline/ActionTimelineCache.h"
+#include "engine/ui/Helper.h"
 #include "lib/ConfigJsonReader.h"
 
 #include <expat.h>
@@ -17,8 +21,27 @@ using tavik2d::Director;
 
 namespace {
 
+// The scene editor's own loader: binary files through TSLoader::createNode, scene files through
+// its simulator path with their timeline.
+SceneFileLoader studioLoader() {
+    SceneFileLoader loader;
+    loader.loadBinary = [](const std::string& file) { return tavik2d::TSLoader::getInstance()->createNode(file); };
+    loader.loadForSimulator = [](const std::string& file) -> tavik2d::Node* {
+        using tavikstudio::timeline::ActionTimelineCache;
+        tavik2d::Node* node = tavik2d::TSLoader::getInstance()->createNodeWithFlatBuffersForSimulator(file);
+        if (!node) return nullptr;
+        if (auto* action = ActionTimelineCache::getInstance()->createActionWithFlatBuffersForSimulator(file)) {
+            node->runAction(action);
+            action->gotoFrameAndPlay(0);
+        }
+        return node;
+    };
+    loader.doLayout = [](tavik2d::Node* node) { tavik2d::ui::Helper::doLayout(node); };
+    return loader;
+}
+
 SceneFileLoader& sceneLoader() {
-    static SceneFileLoader loader;
+    static SceneFileLoader loader = studioLoader();
     return loader;
 }
 

@@ -11,8 +11,9 @@ namespace tavik2d {
 class Node;
 }
 
-// What the scene editor's loader provides; its module installs it (RuntimeTVSImpl::setLoader).
-// Each function returns an autoreleased node, or null when the file cannot be loaded.
+// What the scene editor's loader provides: the studio's TSLoader and timeline cache unless
+// another is set (RuntimeTVSImpl::setLoader). Each function returns an autoreleased node, or
+// null when the file cannot be loaded.
 struct SceneFileLoader {
     // A node from a binary scene file.
     std::function<tavik2d::Node*(const std::string& file)> loadBinary;

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/NumberCast.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/studio/SceneFileXml.h"
 #include "engine/studio/timeline/ActionTimeline.h"
 #include "engine/studio/timeline/Timeline.h"
 
@@ -188,7 +189,13 @@ ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersFile(const std::
 }
 
 ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(const std::string& fileName) {
-    return createActionWithFlatBuffersFile(fileName);
+    if (!isSceneFileXmlName(fileName)) return createActionWithFlatBuffersFile(fileName);
+    // Read afresh each time: the file may have changed since (pushed again by an IDE).
+    removeAction(fileName);
+    const SceneFileJson scene = sceneFileToNodeJson(tavik2d::FileUtils::getInstance()->getStringFromFile(fileName));
+    if (!scene.hasTimeline) return nullptr;
+    ActionTimeline* action = loadAnimationActionWithContent(fileName, scene.nodeFile);
+    return action ? action->clone() : nullptr;
 }
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::string& fileName) {

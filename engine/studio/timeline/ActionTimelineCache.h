@@ -25,6 +25,7 @@ public:
     // A clone of the cached timeline of the file (loading it first); null when it cannot be read.
     ActionTimeline* createActionFromJson(const std::string& fileName);
     ActionTimeline* createActionWithFlatBuffersFile(const std::string& fileName);
+    // The timeline of a scene file (".tsd" in its name), read afresh; null when it has none.
     ActionTimeline* createActionWithFlatBuffersForSimulator(const std::string& fileName);
     // Loads the file's timeline into the cache (once) and returns the cached one.
     ActionTimeline* loadAnimationActionWithFile(const std::string& fileName);
