@@ -302,13 +302,18 @@ function playertest.windowGeometry()
   local pid = stat:read("*l"):match("^(%d+)")
   stat:close()
   -- Every shown window of the process with the title, the largest taken: Qt may replace a
-  -- native window between the search and the question.
-  local ids = shell("xdotool search --onlyvisible --pid " .. pid .. " --name '^Tavik Simulator' || true")
+  -- native window between the search and the question, and the search fails whenever a window
+  -- of another program goes while it looks: asked again over a few frames.
   local best
-  for id in ids:gmatch("%d+") do
-    local geometry = shell("xdotool getwindowgeometry --shell " .. id .. " 2>/dev/null || true")
-    local w, h = tonumber(geometry:match("WIDTH=(%d+)")), tonumber(geometry:match("HEIGHT=(%d+)"))
-    if w and h and (not best or w * h > best.width * best.height) then best = {width = w, height = h} end
+  for _ = 1, 30 do
+    local ids = shell("xdotool search --onlyvisible --pid " .. pid .. " --name '^Tavik Simulator' 2>/dev/null || true")
+    for id in ids:gmatch("%d+") do
+      local geometry = shell("xdotool getwindowgeometry --shell " .. id .. " 2>/dev/null || true")
+      local w, h = tonumber(geometry:match("WIDTH=(%d+)")), tonumber(geometry:match("HEIGHT=(%d+)"))
+      if w and h and (not best or w * h > best.width * best.height) then best = {width = w, height = h} end
+    end
+    if best then break end
+    playertest.frames(1)
   end
   if not best then error("the simulator's window has no geometry on the display", 2) end
   local screen = shell("xdotool getdisplaygeometry")
