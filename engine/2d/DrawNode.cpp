@@ -314,7 +314,9 @@ struct TriangleSink {
     void disc(const Vec2& centre, float radius) {
         if (!(radius > 0)) return;
         // Enough segments that the edge stays within about a quarter point of the circle.
-        const int segments = std::max(8, std::min(128, static_cast<int>(std::ceil(kPi / std::acos(std::max(0.f, 1.f - 0.25f / std::max(radius, 0.25f)))))));
+        // A radius so large that the step's cosine rounds to 1 asks for infinitely many: the most.
+        const float wanted = kPi / std::acos(std::max(0.f, 1.f - 0.25f / std::max(radius, 0.25f)));
+        const int segments = wanted < 128 ? std::max(8, static_cast<int>(std::ceil(wanted))) : 128;
         Vec2 previous(centre.x + radius, centre.y);
         for (int i = 1; i <= segments; ++i) {
             const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(segments);

@@ -18,7 +18,8 @@ end
 
 local raising = setmetatable({}, {__index = function(_, key) error("field " .. tostring(key) .. " raised") end})
 
-hostile.numbers = {0, -1, nan, inf, -inf, 2 ^ 31, -2 ^ 31, 2 ^ 32, 1e12, -1e12, 2 ^ 53, 0.5}
+hostile.numbers = {0, -1, nan, inf, -inf, 2 ^ 31, -2 ^ 31, 2 ^ 32, 1e12, -1e12, 2 ^ 53, 0.5,
+                   2 ^ 31 - 1, -2 ^ 31 - 1, 1e9, 1e300, -1e300}
 hostile.strings = {"", big, "a\0b", "%s%s%n%d", "../../../../../../nonexistent/..//x", "\255\254\253"}
 
 local function numberFields(fields, value)
