@@ -48,6 +48,12 @@ void PlayerEditBoxEditor::closeEditor(EditBox* box) {
     if (box && box == _box && _service) _service->hide();
 }
 
+void PlayerEditBoxEditor::updateEditor(EditBox* box) {
+    if (!box || box != _box || !_service) return;
+    const char* text = box->getText();
+    _service->setText(text ? text : "");
+}
+
 void PlayerEditBoxEditor::changed(const std::string& text) {
     if (_box) _box->changeText(text);
 }

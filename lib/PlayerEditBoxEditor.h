@@ -20,6 +20,7 @@ public:
 
     void openEditor(tavik2d::ui::EditBox* box, const tavik2d::Rect& viewRect) override;
     void closeEditor(tavik2d::ui::EditBox* box) override;
+    void updateEditor(tavik2d::ui::EditBox* box) override;
 
     tavik2d::ui::EditBox* getEditedBox() const { return _box; }
 

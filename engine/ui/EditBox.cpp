@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
+#include "engine/events/InputSpace.h"
 #include "engine/platform/GLView.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Utf8.h"
@@ -195,6 +196,7 @@ void EditBox::setText(const char* text) {
     _text = text;
     limitText();
     refreshLabels();
+    if (_editing && _editor) _editor->updateEditor(this);
 }
 
 const char* EditBox::getText() const {
@@ -213,8 +215,10 @@ const char* EditBox::getPlaceHolder() const {
 
 void EditBox::setMaxLength(int maxLength) {
     _maxLength = maxLength;
+    const std::string before = _text;
     limitText();
     refreshLabels();
+    if (_editing && _editor && _text != before) _editor->updateEditor(this);
 }
 
 void EditBox::limitText() {
@@ -318,20 +322,35 @@ void EditBox::beginEditing() {
 }
 
 Rect EditBox::getViewRect() const {
-    // The box's corners in world (design) points, then the view's pixels with y running down.
-    const Vec2 a = convertToWorldSpace(Vec2::ZERO);
-    const Vec2 b = convertToWorldSpace(Vec2(_contentSize.width, _contentSize.height));
-    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
-    const float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+    // Where the view shows the box (through the camera that draws it, scaled, turned or seen in
+    // perspective as it may be), in design points: centred where its middle shows, as wide and
+    // as high as its middle lines show; then the view's pixels with y running down.
+    const float w = _contentSize.width, h = _contentSize.height;
+    auto shown = [this](const Vec2& point) {
+        Vec2 at;
+        return input::pointInView(this, point, &at) ? at : convertToWorldSpace(point);
+    };
+    // (hypot: a box of absurd size spans no more than its numbers.)
+    auto span = [](const Vec2& a, const Vec2& b) { return std::hypot(b.x - a.x, b.y - a.y); };
+    const Vec2 middle = shown(Vec2(w / 2, h / 2));
+    const float across = span(shown(Vec2(0, h / 2)), shown(Vec2(w, h / 2)));
+    const float up = span(shown(Vec2(w / 2, 0)), shown(Vec2(w / 2, h)));
+    const float left = middle.x - across / 2, right = middle.x + across / 2;
+    const float bottom = middle.y - up / 2, top = middle.y + up / 2;
+    // The projection leaves a float's error on the numbers; the field takes whole pixels, so a
+    // point that much short of one counts as on it.
+    auto snap = [](float v) { return std::isfinite(v) && std::fabs(v) < 1e6f ? std::round(v * 256) / 256 : v; };
     Stage* stage = Stage::get();
     GLView* view = stage->getOpenGLView();
-    if (!view) return Rect(left, stage->getWinSize().height - top, right - left, top - bottom);
+    if (!view)
+        return Rect(snap(left), snap(stage->getWinSize().height - top), snap(right - left), snap(top - bottom));
     const Rect& port = view->getViewPortRect();
     const float zoom = view->getFrameZoomFactor();
     const float designHeight = stage->getWinSize().height;
     const float x = (port.origin.x + left * view->getScaleX()) * zoom;
     const float y = (port.origin.y + (designHeight - top) * view->getScaleY()) * zoom;
-    return Rect(x, y, (right - left) * view->getScaleX() * zoom, (top - bottom) * view->getScaleY() * zoom);
+    return Rect(snap(x), snap(y), snap((right - left) * view->getScaleX() * zoom),
+                snap((top - bottom) * view->getScaleY() * zoom));
 }
 
 void EditBox::onExit() {
@@ -348,10 +367,19 @@ void EditBox::onExit() {
 
 void EditBox::changeText(const std::string& text) {
     if (!_hasInput) return;
+    const std::string before = _text;
     _text = text;
     limitText();
-    refreshLabels();
-    sendScriptEvent("changed");
+    retain();
+    // Typing past the maximum length changes nothing.
+    if (_text != before) {
+        refreshLabels();
+        sendScriptEvent("changed");
+    }
+    // The editor shows what the box holds: the text cut to the maximum length, or what the
+    // "changed" handler set instead (filtered, upper-cased), from which typing goes on.
+    if (_editing && _editor && text != _text) _editor->updateEditor(this);
+    release();
 }
 
 void EditBox::endEditing(const std::string& text, bool returned) {

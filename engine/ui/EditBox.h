@@ -29,13 +29,18 @@ public:
     virtual void openEditor(EditBox* box, const Rect& viewRect) = 0;
     // Ends the box's editing when the editor shows it (the end is reported as without Return).
     virtual void closeEditor(EditBox* box) = 0;
+    // The box's text changed otherwise than by the editor's report (the script set it, or it was
+    // cut to the maximum length): an editor that shows the box shows that text from now on.
+    virtual void updateEditor(EditBox* box) = 0;
 };
 
 // The engine side of an edit box holds its state: text, placeholder, fonts, colours, input mode,
 // flag, return type and maximum length, and the background images. The editing itself belongs
 // to the platform's editor (the player's edit-box service), which beginEditing opens over the
 // box and which reports through changeText and endEditing; the box passes those on to its script
-// handler as the events "began", "changed", "ended" and "return". Touching the box
+// handler as the events "began", "changed", "ended" and "return". While editing, the editor shows
+// the box's text: what the script sets (in its "changed" handler too), within the maximum
+// length, which holds for what is typed as well. Touching the box
 // (touchDownAction with ENDED) asks for editing to begin; leaving the scene ends it. A box that
 // is not in the running scene, or leaves it in its "began" handler, opens no editor.
 //

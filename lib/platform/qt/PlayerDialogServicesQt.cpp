@@ -176,12 +176,14 @@ PlayerEditBoxServiceQt::PlayerEditBoxServiceQt(QWidget* parent)
     _singleLine->setGeometry(0, 0, 0, 0);
     _multiLine->hide();
     _multiLine->setGeometry(0, 0, 0, 0);
-    _multiLine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _multiLine->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _multiLine->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The game is drawn in a native GL window, which covers any widget drawn into the main
     // window's own pixels: the fields are native windows of their own, raised over it.
     _singleLine->setAttribute(Qt::WA_NativeWindow);
     _multiLine->setAttribute(Qt::WA_NativeWindow);
-    _multiLine->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Lines wrap at the field's width, as the box shows them.
+    _multiLine->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     // Only the user's edits are changes; texts the service sets are not.
     QObject::connect(_singleLine, &QLineEdit::textEdited, this, [this](const QString& text) {

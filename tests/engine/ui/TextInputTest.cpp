@@ -200,6 +200,7 @@ public:
         calls.push_back("close");
         box->endEditing(box->getText(), false);
     }
+    void updateEditor(EditBox* box) override { calls.push_back("update " + std::string(box->getText())); }
     std::vector<std::string> calls;
 };
 

@@ -3,7 +3,9 @@
 -- their fonts and colours; a click opens the player's text field over it, where what is typed
 -- can be read; Return and Escape end the editing (only Return reports "return"); a password
 -- shows neither in the scene nor in the field; a box its own "began" handler takes away (or
--- releases) gets no field and no further events; a box of absurd size still edits.
+-- releases) gets no field and no further events; a box of absurd size still edits. While a field
+-- is open it shows what the box's "changed" handler sets and takes no more than the maximum
+-- length; a multi-line box's field wraps at the box's width.
 local T = require "playertest"
 
 local PASSWORD = 0
@@ -180,4 +182,74 @@ T.run(function()
   T.type("x")
   T.key("Return")
   T.waitUntil(function() return last(hugeEvents) == "return=x" end, "the huge box's return")
+
+  -- While a field is open it shows what its box holds: what the box's own "changed" handler sets
+  -- (typing goes on from there), within the maximum length, which holds for what is typed too.
+  local editing = tv.Scene:create()
+  T.show(editing)
+  local upper, upperEvents = makeBox(editing, 130, 270)
+  upper:registerScriptEditBoxHandler(function(name, sender)
+    upperEvents[#upperEvents + 1] = name .. "=" .. sender:getText()
+    if name == "changed" then sender:setText(string.upper(sender:getText())) end
+  end)
+  local short, shortEvents = makeBox(editing, 130, 200)
+  short:setMaxLength(3)
+  short:setFontColor({r = 0, g = 0, b = 0})
+  T.frames(2)
+  T.click(130, 270)
+  T.waitUntil(function() return upperEvents[1] == "began=" end, "the upper-casing box began")
+  T.type("abc")
+  T.waitUntil(function() return last(upperEvents) == "changed=ABc" end, "the typed text after the handler's")
+  T.key("Return")
+  T.waitUntil(function() return last(upperEvents) == "return=ABC" end, "the upper-casing box's return")
+  T.eq(table.concat(upperEvents, ","), "began=,changed=a,changed=Ab,changed=ABc,ended=ABC,return=ABC",
+       "the field holds what the handler set")
+
+  T.click(130, 200)
+  T.waitUntil(function() return shortEvents[1] == "began=" end, "the short box began")
+  T.type("abc")
+  T.waitUntil(function() return last(shortEvents) == "changed=abc" end, "three characters")
+  T.frames(10)
+  local three = capture(short)
+  T.type("def")
+  T.frames(10)
+  local _, columns = difference(three, capture(short))
+  T.eq(columns, 0, "the field takes no fourth character")
+  T.key("Return")
+  T.waitUntil(function() return last(shortEvents) == "return=abc" end, "the short box's return")
+  T.eq(table.concat(shortEvents, ","), "began=,changed=a,changed=ab,changed=abc,ended=abc,return=abc",
+       "typing past the maximum changes nothing")
+
+  -- A multi-line box's field wraps its lines at the box's width.
+  local lines = tvui.EditBox:create({width = 120, height = 100}, "res/widgets/box.png")
+  lines:setInputMode(0)  -- any text, on several lines
+  lines:setFont("Arial", 16)
+  lines:setFontColor({r = 0, g = 0, b = 0})
+  lines:setPosition(360, 220)
+  editing:addChild(lines)
+  local linesEvents = {}
+  lines:registerScriptEditBoxHandler(function(name, sender) linesEvents[#linesEvents + 1] = name .. "=" .. sender:getText() end)
+  T.frames(2)
+  T.click(360, 220)
+  T.waitUntil(function() return linesEvents[1] == "began=" end, "the multi-line box began")
+  local text = "aaaa bbbb cccc dddd eeee ffff"
+  T.type(text)
+  T.waitUntil(function() return last(linesEvents) == "changed=" .. text end, "the long text")
+  T.frames(10)
+  local shot = T.capture(300, 170, 120, 100)
+  local first, lastRow
+  -- Inside the field's frame and clear of a scroll bar.
+  for row = 4, shot.height - 5 do
+    for column = 4, shot.width - 20 do
+      local p = shot.at(column, row)
+      if p[1] < 100 and p[2] < 100 and p[3] < 100 then
+        first, lastRow = first or row, row
+        break
+      end
+    end
+  end
+  T.check(first and lastRow - first > 30, "the text runs over several lines (ink from row " .. tostring(first) ..
+          " to " .. tostring(lastRow) .. ")")
+  T.key("Escape")
+  T.waitUntil(function() return last(linesEvents) == "ended=" .. text end, "the multi-line box ended")
 end)

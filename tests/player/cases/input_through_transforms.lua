@@ -3,7 +3,8 @@
 -- Under a parent scaled 0.5, a parent moved and turned, an orthographic camera zoomed 2x and a
 -- perspective camera as at the identity: content dragged in a list view, a page view and an
 -- extension table view stays under the finger; table cells, menu items and the extension
--- controls answer clicks where they are drawn and not beside them. Between targets drawn by
+-- controls answer clicks where they are drawn and not beside them, and an edit box opens its
+-- field where the view shows it, as large. Between targets drawn by
 -- different cameras, the one drawn on top answers, whatever their kinds and tree order.
 local T = require "playertest"
 
@@ -239,6 +240,49 @@ local interactions = {
      T.click(at(picker, 110, 110 + 87))
      T.waitUntil(function() return math.abs(picker:getHuePicker():getHue() - 90) < 6 end,
                  what .. ": the ring's hue under the click (" .. picker:getHuePicker():getHue() .. ")", 30)
+   end},
+  {"an edit box", function(holder)
+     local box = tvui.EditBox:create({width = 120, height = 30}, "res/widgets/box.png")
+     box:setFontColor({r = 0, g = 0, b = 0})  -- the field is white behind a dark text
+     box:setPosition(240, 160)
+     local events = {}
+     box:registerScriptEditBoxHandler(function(name) events[#events + 1] = name end)
+     holder:addChild(box)
+     return {box = box, events = events}
+   end, function(subject, at, what)
+     local box, events = subject.box, subject.events
+     local size = box:getContentSize()
+     -- Where the view shows the box: its middle, and how long its middle lines show.
+     local w, h = size.width, size.height
+     local function span(x1, y1, x2, y2)
+       local ax, ay = at(box, x1, y1)
+       local bx, by = at(box, x2, y2)
+       return math.sqrt((bx - ax) ^ 2 + (by - ay) ^ 2)
+     end
+     local mx, my = at(box, w / 2, h / 2)
+     local across, up = span(0, h / 2, w, h / 2), span(w / 2, 0, w / 2, h)
+     local left, right, bottom, top = mx - across / 2, mx + across / 2, my - up / 2, my + up / 2
+     T.click(at(box, size.width / 2, size.height / 2))
+     T.waitUntil(function() return events[1] == "began" end, what .. ": the editing began", 30)
+     T.frames(5)
+     -- The screen as a person sees it, the field over the game: white over the rectangle of that
+     -- middle and size, and not beyond it.
+     local shot = T.capture(left - 8, bottom - 8, right - left + 16, top - bottom + 16)
+     local shotLeft, shotTop = T.screenPoint(left - 8, top + 8)
+     local function white(x, y)
+       local sx, sy = T.screenPoint(x, y)
+       local p = shot.at(sx - shotLeft, sy - shotTop)
+       return p[1] > 220 and p[2] > 220 and p[3] > 220
+     end
+     -- (The caret blinks a few points in from the field's left edge.)
+     for _, probe in ipairs({{mx, my, true}, {left + 7, my, true}, {right - 3, my, true}, {mx, bottom + 3, true},
+                             {mx, top - 3, true}, {left - 5, my, false}, {right + 5, my, false},
+                             {mx, bottom - 5, false}, {mx, top + 5, false}}) do
+       T.eq(white(probe[1], probe[2]), probe[3], string.format("%s: the field at (%d, %d) of the rectangle (%d, %d)-(%d, %d)",
+            what, probe[1], probe[2], left, bottom, right, top))
+     end
+     T.key("Escape")
+     T.waitUntil(function() return events[#events] == "ended" end, what .. ": the editing ended", 60)
    end},
 }
 
