@@ -91,13 +91,14 @@ t.case("what the size and cell handlers answer", function()
     {"two numbers", function() return 100, 30 end, 90},
     {"one number", function() return 100 end, 0},
     {"nothing", function() end, 0},
-    {"an error", function() error("boom") end, 0},
+    {"an error", function() error("boom") end, 0, {"boom", "boom", "boom"}},
     {"numeric text", function() return "100", "15" end, 45},
   }) do
     local view = tableView(3)
     view:registerScriptHandler(case[2], SIZE_QUERY)
     view:reloadData()
     t.eq(view:getContentSize().height, case[3], "size handler returning " .. case[1])
+    t.logged(case[4] or {}, "errors of the size handler returning " .. case[1] .. ", one a cell")
   end
   for _, case in ipairs({{"nil", function() end}, {"a node", function() return tv.Node:create() end},
                          {"a number", function() return 4 end}}) do

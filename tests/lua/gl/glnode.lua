@@ -123,6 +123,7 @@ t.case("commands run by global z order, and a failing handler does not stop the 
   luarun.visit(parent)
   luarun.render()
   t.eq(table.concat(log, ","), "b,c,a", "order")
+  t.logged({"handler fails"}, "the failing handler's error")
   luarun.drain()
 end)
 

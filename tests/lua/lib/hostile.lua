@@ -18,6 +18,19 @@ end
 
 local raising = setmetatable({}, {__index = function(_, key) error("field " .. tostring(key) .. " raised") end})
 
+-- The error of the raising handler the sweeps hand the bindings; the engine logs it and goes on.
+hostile.handlerError = "a handler that raises"
+
+-- Takes the script errors logged since the last look: each must be the raising handler's; any
+-- other is a fault of whatever `where` names.
+function hostile.takeErrors(where)
+  for _, message in ipairs(luarun.scriptErrors()) do
+    if not message:find(hostile.handlerError, 1, true) then
+      error(where .. " logged a script error: " .. message, 0)
+    end
+  end
+end
+
 hostile.numbers = {0, -1, nan, inf, -inf, 2 ^ 31, -2 ^ 31, 2 ^ 32, 1e12, -1e12, 2 ^ 53, 0.5,
                    2 ^ 31 - 1, -2 ^ 31 - 1, 1e9, 1e300, -1e300}
 hostile.strings = {"", big, "a\0b", "%s%s%n%d", "../../../../../../nonexistent/..//x", "\255\254\253"}
@@ -94,7 +107,7 @@ function hostile.values(kind, ctx)
     add(print); add(ctx.other); add(ctx.destroyed); add(everyField(nan)); add(raising)
     for _, f in ipairs(hostile.treeChangers) do add(f) end
   elseif kind == "func" then
-    add(function() error("a handler that raises") end); add(print)
+    add(function() error(hostile.handlerError) end); add(print)
     for _, f in ipairs(hostile.treeChangers) do add(f) end
   elseif kind:sub(1, 1) == "[" or kind:sub(1, 1) == "{" or kind == "Value" or kind == "ValueMap"
          or kind == "ValueVector" or kind == "IntKeyMap" then

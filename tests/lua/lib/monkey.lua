@@ -162,7 +162,7 @@ function monkey.run(t, options)
     return function(...)
       if depth < 2 and random(4) == 1 then nested(tag) end
       if depth < 2 and random(3) == 1 then changeTree(tag, ...) end
-      if random(10) == 1 then error("a handler that raises") end
+      if random(10) == 1 then error(hostile.handlerError) end
       return random(2) == 1
     end
   end
@@ -585,6 +585,7 @@ function monkey.run(t, options)
   for i = 1, steps do
     stepIndex = i
     step()
+    hostile.takeErrors("step " .. i)
   end
   say("done")
   finished = true
@@ -599,6 +600,7 @@ function monkey.run(t, options)
   luarun.frames(2)
   luarun.drain()
   collectgarbage()
+  hostile.takeErrors("the clean-up")
   if t then t.truthy(calls > 0, "calls made") end
   return calls, raised
 end

@@ -287,6 +287,7 @@ function sweep.hostile(t, moduleName, options)
       stage():removeAllChildren()
       luarun.frames(1)
       luarun.drain()
+      hostile.takeErrors(classEntry.type)
     end
   end
   for _, object in pairs(liveCache) do if object then letGo(object) end end
@@ -294,6 +295,7 @@ function sweep.hostile(t, moduleName, options)
   letGo(otherAction)
   luarun.frames(1)
   luarun.drain()
+  hostile.takeErrors("the sweep's clean-up")
   io.stdout:write(string.format("hostile sweep of %s%s: %d functions, %d calls\n", moduleName,
                       options.shard and (" part " .. options.shard[1] .. "/" .. options.shard[2]) or "", functions, calls))
   t.truthy(functions > 0, "functions swept")

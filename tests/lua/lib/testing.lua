@@ -15,6 +15,12 @@ local function fail(message)
   error(message, 3)   -- blame the test line that called the assertion
 end
 
+-- The script errors logged since the last look, which luarun keeps (none where another host runs
+-- the tests).
+local function takeScriptErrors()
+  return luarun and luarun.scriptErrors and luarun.scriptErrors() or {}
+end
+
 -- actual == expected (metamethods apply, as in the script).
 function testing.eq(actual, expected, what)
   if actual ~= expected then
@@ -55,6 +61,19 @@ function testing.raises(expected, fn, ...)
   return message
 end
 
+-- Takes the script errors the engine logged since the last look (a handler or callback that
+-- raised; the engine logs the error and goes on) and requires their messages, without their
+-- positions, to be exactly the list `expected`, in order. A script error that no test takes fails
+-- its case.
+function testing.logged(expected, what)
+  local messages = {}
+  for i, message in ipairs(takeScriptErrors()) do messages[i] = testing.strip(message) end
+  local got, wanted = table.concat(messages, " | "), table.concat(expected, " | ")
+  if got ~= wanted then
+    fail(string.format("%s: expected %s, got %s", what or "script errors logged", show(wanted), show(got)))
+  end
+end
+
 -- Whether the handler registry holds fn: a function handed to a binding stays there until the
 -- binding releases it.
 function testing.registryHolds(fn)
@@ -74,6 +93,11 @@ end
 function testing.case(name, fn)
   local ok, message = xpcall(fn, debug.traceback)
   if not ok then error(string.format("case '%s' failed: %s", name, tostring(message)), 0) end
+  local errors = takeScriptErrors()
+  if #errors > 0 then
+    error(string.format("case '%s' failed: %d script error(s) logged that it did not expect, the first: %s",
+                        name, #errors, errors[1]), 0)
+  end
 end
 
 return testing

@@ -37,6 +37,7 @@ t.case("the predicate sees every matching child while the enumeration runs", fun
   calls = 0
   parent:enumerateChildren("enemy", function() calls = calls + 1; error("a failing predicate") end)
   t.eq(calls, 3, "an error counts as false")
+  t.logged({"a failing predicate", "a failing predicate", "a failing predicate"}, "each error is logged")
 end)
 
 t.case("enumerateChildren counts with the bare method name and a blank before the newline", function()

@@ -48,7 +48,7 @@ end)
 t.case("a begin handler answers the engine with the truth of its result", function()
   for _, case in ipairs({{function() return true end, true}, {function() return 1 end, true},
                          {function() return 0 end, false}, {function() end, false},
-                         {function() error("no") end, false}, {42, false}}) do
+                         {function() error("no") end, false, {"no"}}, {42, false}}) do
     local _, _, box = fallingBox()
     local heard = 0
     local handler = case[1]
@@ -63,6 +63,7 @@ t.case("a begin handler answers the engine with the truth of its result", functi
     luarun.frames(60)
     t.eq(box:getPositionY() > 0, case[2], "rests on the floor: " .. tostring(case[2]))
     if type(handler) == "function" then t.eq(heard, 1, "begins heard") end
+    t.logged(case[3] or {}, "the handler's errors")
     unlisten()
   end
 end)

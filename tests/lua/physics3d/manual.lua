@@ -81,6 +81,7 @@ t.case("a callback may raise or empty the world; the step carries on", function(
   local top = select("#", world:stepSimulate(1 / 60))
   t.eq(top, 1, "one result")
   t.eq(ball:getPhysicsWorld(), nil, "the callback emptied the world")
+  t.logged({"boom"}, "the raising callback's error")
   world:stepSimulate(1 / 60)
   world:release()
   luarun.drain()
