@@ -232,7 +232,8 @@ TEST_F(GameWindow, AboutDialogShowsItsTextsAndClosesOnEnterOrEsc) {
     shell->showAboutDialog();  // returns once Enter closed it
     EXPECT_FALSE(path.empty());
     RecordProperty("screenshot", path);
-    EXPECT_EQ(texts, (std::vector<std::string>{AboutDialog::kProductLine, AboutDialog::kVersionLine, AboutDialog::kRightsLine}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Tavik Simulator", "Version 1.0 for Linux",
+                                               "Copyright (c) Tavik. All rights reserved."}));
     EXPECT_GT(size.width(), size.height());
 
     bool shown = false;

@@ -168,17 +168,25 @@ TEST(StartUp, AConfigJsonInTheStartingFolderDoesNotReplaceTheProjects) {
     EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{960, 640}));
 }
 
-TEST(StartUp, AnAbsoluteProjectFolderFollowedByOptionsRunsThatProject) {
-    TestProject project(480, 320, "release_print('main.lua runs')");
-    SimulatorProcess simulator(project, {project.dir(), "-resolution", "400x300"}, kReportThenExit);
-    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
-    const std::string output = simulator.output();
-    EXPECT_TRUE(hasLine(output, "    project dir: " + project.dir() + "/")) << output;
-    EXPECT_TRUE(hasLine(output, "[LUA-print] main.lua runs")) << output;
-    EXPECT_TRUE(hasLine(output, "    debugger: none")) << output;
-    const auto reports = simulator.reports();
-    ASSERT_EQ(reports.size(), 1u) << output;
-    EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{400, 300}));
+TEST(StartUp, AProjectFolderFollowedByOptionsRunsThatProject) {
+    // The folder given as an absolute path, or relative to the folder the simulator starts in.
+    TestProject project(480, 320, "release_print('main.lua runs')", "mygame");
+    const std::string parent = std::filesystem::path(project.dir()).parent_path().string();
+    const struct {
+        std::string folder;
+        std::string startIn;  // the test's own folder when empty
+    } cases[] = {{project.dir(), ""}, {"mygame", parent}};
+    for (const auto& c : cases) {
+        SimulatorProcess simulator(project, {c.folder, "-resolution", "400x300"}, kReportThenExit, {}, c.startIn);
+        ASSERT_EQ(simulator.wait().code, 0) << c.folder << ":\n" << simulator.output();
+        const std::string output = simulator.output();
+        EXPECT_TRUE(hasLine(output, "    project dir: " + project.dir() + "/")) << c.folder << ":\n" << output;
+        EXPECT_TRUE(hasLine(output, "[LUA-print] main.lua runs")) << c.folder << ":\n" << output;
+        EXPECT_TRUE(hasLine(output, "    debugger: none")) << c.folder << ":\n" << output;
+        const auto reports = simulator.reports();
+        ASSERT_EQ(reports.size(), 1u) << c.folder << ":\n" << output;
+        EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{400, 300})) << c.folder;
+    }
 }
 
 TEST(StartUp, TheConsoleSettingHoldsForLinesLoggedBeforeItIsKnown) {
@@ -221,19 +229,6 @@ TEST(StartUp, ADamagedEncryptedModuleGetsALineOfItsOwnInRequiresMessage) {
     const size_t lineStart = output.rfind('\n', at);
     ASSERT_TRUE(lineStart != std::string::npos && lineStart > 0) << output;
     EXPECT_EQ(output.substr(lineStart - 1, 3), "\\\n\t") << output;
-}
-
-TEST(StartUp, ARelativeProjectFolderFollowedByOptionsRunsThatProjectFromTheStartingFolder) {
-    TestProject project(480, 320, "release_print('main.lua runs')", "mygame");
-    const std::string parent = std::filesystem::path(project.dir()).parent_path().string();
-    SimulatorProcess simulator(project, {"mygame", "-resolution", "400x300"}, kReportThenExit, {}, parent);
-    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
-    const std::string output = simulator.output();
-    EXPECT_TRUE(hasLine(output, "    project dir: " + project.dir() + "/")) << output;
-    EXPECT_TRUE(hasLine(output, "[LUA-print] main.lua runs")) << output;
-    const auto reports = simulator.reports();
-    ASSERT_EQ(reports.size(), 1u) << output;
-    EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{400, 300}));
 }
 
 TEST(StartUp, CommandLinesThatCannotBeRunEndWithAMessageAndCodeOne) {

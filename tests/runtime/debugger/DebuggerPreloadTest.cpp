@@ -98,10 +98,22 @@ TEST_F(DebuggerPreload, TheModuleTableNamesTheOpenFunctionAndEndsWithANullFuncti
     lua_pop(L, 1);
 }
 
-TEST_F(DebuggerPreload, AStateWithoutPackageIsLeftAlone) {
-    lua_pushnil(L);
-    lua_setglobal(L, "package");
-    register_debugger_modules(L);
+TEST_F(DebuggerPreload, AStateWithoutPackageOrPreloadIsLeftAlone) {
+    // What `package` holds before the registration, and what `type(package.preload)` says of it
+    // afterwards ("no package" when package is not a table).
+    const struct {
+        const char* package;
+        const char* preload;
+    } cases[] = {{"nil", "no package"}, {"{}", "nil"}, {"{preload = 3}", "number"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(luaL_dostring(L, (std::string("package = ") + c.package).c_str()), 0);
+        register_debugger_modules(L);
+        ASSERT_EQ(luaL_dostring(L, "return type(package) == 'table' and type(package.preload) or 'no package'"), 0);
+        EXPECT_STREQ(lua_tostring(L, -1), c.preload) << "package = " << c.package;
+        lua_getglobal(L, "debugger");
+        EXPECT_TRUE(lua_isnil(L, -1)) << "package = " << c.package << ": the debugger went into the globals";
+        lua_pop(L, 2);
+    }
 }
 
 } // namespace
