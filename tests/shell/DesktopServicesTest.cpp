@@ -69,25 +69,32 @@ TEST(DesktopServices, OpenUrlHandsWebAndFileAddressesToTheDesktopsHandler) {
                                                 "https://example.test/fail"}));
 }
 
-TEST(DesktopServices, OpenUrlReturnsAtOnceWhileASlowHandlerRuns) {
-    // The handler takes three seconds; the frames go on meanwhile, and it still runs to its end
-    // after the player has gone.
+TEST(DesktopServices, OpenUrlReturnsWhileTheHandlerStillRuns) {
+    // The handler waits for a go-ahead that the test gives only once the player has ended: the
+    // player's frames went on to its end with the handler running, and the handler still runs to
+    // its own end after the player has gone. A player that waited for the handler would wait
+    // until the handler gave up, which the record would show.
     TestProject project(480, 320, R"(
-        local socket = require "socket"
-        local before = socket.gettime()
-        local started = tv.Application:getInstance():openURL("https://example.test/slow")
-        release_print(string.format("openURL -> %s after %.2f s", tostring(started), socket.gettime() - before))
+        release_print("openURL -> " .. tostring(tv.Application:getInstance():openURL("https://example.test/slow")))
     )");
     const std::string record = project.scratch("opened.txt");
+    const std::string goAhead = project.scratch("go");
     const std::string opener = project.scratch("slow-opener.sh");
-    std::ofstream(opener) << "#!/bin/sh\nsleep 3\nprintf '%s\\n' \"$1\" > '" << record << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\n"
+                          << "i=0\n"
+                          << "while [ ! -e '" << goAhead << "' ]; do\n"
+                          << "  i=$((i + 1)); if [ $i -gt 1200 ]; then echo 'gave up' > '" << record << "'; exit 1; fi\n"
+                          << "  sleep 0.05\n"
+                          << "done\n"
+                          << "printf '%s\\n' \"$1\" > '" << record << "'\n";
     ::chmod(opener.c_str(), 0700);
     SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit, {{"SIM_URL_OPENER", opener}});
     ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
     const std::string output = simulator.output();
-    const size_t at = output.find("[LUA-print] openURL -> true after ");
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_LT(std::stod(output.substr(at + 34)), 1.0) << output;
+    EXPECT_TRUE(hasLine(output, "[LUA-print] openURL -> true")) << output;
+    EXPECT_EQ(simulator.reports().size(), 1u) << "the frames went on: " << output;
+    EXPECT_EQ(readFile(record), "") << "the handler ended before the player did";
+    std::ofstream(goAhead) << "go";
     for (int i = 0; i < 500 && readFile(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(readFile(record), "https://example.test/slow\n");
 }

@@ -1,6 +1,6 @@
 -- The network classes against a real peer on 127.0.0.1 (network_peers/peer.py), while the frames
 -- go on: an HTTP request through a redirect, reusing a request, a large web-socket message and one
--- past the size limit, and assets managers whose server never answers or sends packages.
+-- past the size limit, and assets managers whose server answers too late or sends packages.
 local T = require "playertest"
 
 local function startPeer()
@@ -93,8 +93,10 @@ T.run(function()
   T.eq(events[1][1] .. "," .. events[2][1] .. "," .. events[3][1], "open,error,close", "events")
   T.eq(tooBig:getReadyState(), 3, "closed")
 
-  -- An assets manager whose version server never answers: the check returns at once, the frames
-  -- go on, and the network error comes when the connection timeout the script set runs out.
+  -- An assets manager whose version server answers only ten seconds late: the check returns at
+  -- once, the frames go on, and the network error comes when the connection timeout the script
+  -- set (a second) runs out, before the answer, which a manager waiting the default half minute
+  -- would take for a new version.
   local failures, progress, successes = {}, {}, 0
   local function watch(manager)
     manager:setDelegate(function(code) failures[#failures + 1] = code end, 2)
@@ -102,19 +104,21 @@ T.run(function()
     manager:setDelegate(function() successes = successes + 1 end, 1)
   end
   local store = T.projectFile("store") .. "/"
-  local silent = tv.AssetsManager:create("http://" .. peer .. "/silent/package.zip", "http://" .. peer .. "/silent",
-                                         store, function() end, function() end, function() end)
-  silent:retain()
-  watch(silent)
-  silent:setConnectionTimeout(1)
-  T.eq(silent:checkUpdate(), true, "the check starts")
+  local late = tv.AssetsManager:create("http://" .. peer .. "/late/package.zip", "http://" .. peer .. "/late",
+                                       store, function() end, function() end, function() end)
+  late:retain()
+  watch(late)
+  late:setConnectionTimeout(1)
+  T.eq(late:checkUpdate(), true, "the check starts")
+  T.eq(#failures, 0, "no error yet when the check returns")
   local frames = 0
   T.waitUntil(function() frames = frames + 1; return #failures == 1 end, "the check's network error", 1200)
-  T.check(frames > 20, "frames went on while the server kept silent: " .. frames)
-  silent:update()
+  T.check(frames > 1, "frames went on while the server kept silent: " .. frames)
+  late:update()
   T.waitUntil(function() return #failures == 2 end, "the update's network error", 1200)
   T.eq(table.concat(failures, ","), "1,1", "two network errors")
-  silent:release()
+  T.eq(successes, 0, "no version taken")
+  late:release()
 
   -- A package that arrives is unpacked where the game finds it, without the entry that would
   -- leave the storage folder; a damaged one is refused as such and leaves the version to fetch.

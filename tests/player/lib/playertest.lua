@@ -625,6 +625,41 @@ function playertest.mixHeard(from, seconds)
   return mix, on
 end
 
+-- How far past what the device had written a change of sound may show in the mix: the device
+-- mixes in periods of 1024 frames (the audio library's default) and writes them through a buffer
+-- of a few kilobytes, so a sound started, stopped or changed at some moment is in the period mixed
+-- after the one under way, within two periods and that buffer of the written size read then.
+local function mixStep()
+  local rate, bytesPerFrame = 44100, 8
+  if layout then rate, bytesPerFrame = layout.rate, layout.bytesPerFrame end
+  return (2 * 1024 + 8192 / bytesPerFrame) / rate
+end
+
+-- Runs change() (which starts, stops, pauses or changes a sound) and waits a frame; returns the
+-- span of mix time in which its effect must begin, and what change() returned: from what was
+-- written before the call to what was written once the next frame was drawn (plus the device's
+-- mixing step). The bound is the frames' own, not the clock's: a slow frame on a loaded machine
+-- widens it, a change that takes frames longer than it should does not fit it.
+function playertest.soundChange(change)
+  local from = playertest.mixSeconds()
+  local result = change()
+  playertest.frames(1)
+  return from, playertest.mixSeconds() + mixStep(), result
+end
+
+-- Plays a sound with play() (whose result it passes on) and waits until the mix holds `seconds`
+-- from the sound's start; returns the mix, that start, the end of the sound within those seconds,
+-- and play's result. Fails unless the sound starts within the span soundChange gives.
+function playertest.heard(play, seconds)
+  local from, by, result = playertest.soundChange(play)
+  local mix, on = playertest.mixHeard(from, seconds)
+  if on > by then
+    error(string.format("heard at %.3f s of mix, later than the frame after it was played (by %.3f s)", on, by), 2)
+  end
+  local _, off = mix:sound(on, on + seconds)
+  return mix, on, off, result
+end
+
 -- The sample of frame i (from 0) of one channel (from 1), or of all channels averaged.
 function Mix:sample(i, channel)
   local f = self.format

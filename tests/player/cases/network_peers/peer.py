@@ -9,7 +9,8 @@ gone (the case's project removed) or ten minutes passed.
   GET /ok            200 "final body", with headers whose values carry blanks around them
   GET /hop?to=URL    302 to URL
   GET /auth          200 with the Authorization header it received ("none" without one)
-  GET /silent        accepts and never answers
+  GET /late          answers "2" ten seconds after the request: after a client that waits a
+                     second has given up, before one that waits the default half minute has
   GET /version       200 "v2"
   GET /package.zip   200, a zip archive holding news.txt ("fresh news"), an entry "../outside.txt"
                      that would leave the folder it is unpacked into, and levels/1.txt ("level one")
@@ -107,8 +108,12 @@ class Handler(socketserver.BaseRequestHandler):
             respond(conn, "200 OK", [], b"v2")
         elif url.path in ("/package.zip", "/damaged.zip"):
             respond(conn, "200 OK", [], package(url.path == "/damaged.zip"))
-        elif url.path == "/silent":
-            time.sleep(600)
+        elif url.path == "/late":
+            time.sleep(10)
+            try:
+                respond(conn, "200 OK", [], b"2")
+            except OSError:
+                pass
         elif url.path == "/ws":
             web_socket(conn, headers, int(query["bytes"][0]))
         else:
