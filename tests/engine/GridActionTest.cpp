@@ -30,6 +30,16 @@ bool sameQuad(const Quad3& a, const Quad3& b) {
     return true;
 }
 
+// A node that counts its visits.
+class CountingNode : public Node {
+public:
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override {
+        ++visits;
+        Node::visit(renderer, parentTransform, parentFlags);
+    }
+    int visits = 0;
+};
+
 } // namespace
 
 class GridEffects : public EngineTest {
@@ -281,10 +291,13 @@ TEST_F(GridEffects, OnAPlainNodeAnEffectRunsOutHarmlessly) {
 TEST_F(GridEffects, ANodeGridWhoseTargetHoldsItVisitsOnce) {
     Node* parent = Node::create();
     parent->addChild(node);
+    auto* child = new CountingNode();
+    child->autorelease();
+    node->addChild(child);
     node->setTarget(parent);
     node->setGrid(Grid3D::create(Size(2, 2)));
     node->getGrid()->setActive(true);
     parent->visit();  // would recurse without end
+    EXPECT_EQ(child->visits, 1) << "the grid's own child, drawn through it once";
     node->setTarget(nullptr);
-    SUCCEED();
 }

@@ -9,7 +9,10 @@ listener or a call-func, where an error cannot reach the case's body) fails the 
 the body passes. A case that provokes errors on purpose names each one it expects, as a line
     -- player: expects error: <text>
 where <text> is part of the logged line; an error that no such line names still fails the case,
-and so does an expected error that never came.
+and so does an expected error that never came. A case that checks a line the player logs (a
+refusal, say) names it as
+    -- player: expects log: <text>
+and fails when no line of the log holds <text>.
 """
 import argparse
 import os
@@ -20,23 +23,28 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT_ERROR = "[LUA ERROR]"
-EXPECTS = "-- player: expects error: "
+EXPECTS_ERROR = "-- player: expects error: "
+EXPECTS_LOG = "-- player: expects log: "
 
 
-def expected_errors(case):
-    """The texts of the errors the case declares it provokes."""
+def declared(case, mark):
+    """The texts of the case's lines that start with the mark."""
     with open(case, encoding="utf-8") as f:
-        return [line[len(EXPECTS):].rstrip("\n") for line in f if line.startswith(EXPECTS)]
+        return [line[len(mark):].rstrip("\n") for line in f if line.startswith(mark)]
 
 
-def error_problems(output, expected):
-    """What is wrong with the script errors in the output: each one the case did not declare,
-    and each declared one that was not logged."""
-    errors = [line for line in output.splitlines() if line.startswith(SCRIPT_ERROR)]
+def log_problems(output, case):
+    """What is wrong with the log: each script error the case did not declare, each declared
+    one that was not logged, and each declared log line that was not written."""
+    expected = declared(case, EXPECTS_ERROR)
+    lines = output.splitlines()
+    errors = [line for line in lines if line.startswith(SCRIPT_ERROR)]
     problems = ["unexpected script error: " + line for line in errors
                 if not any(text in line for text in expected)]
     problems += ["expected script error not logged: " + text for text in expected
                  if not any(text in line for line in errors)]
+    problems += ["expected log line not written: " + text for text in declared(case, EXPECTS_LOG)
+                 if not any(text in line for line in lines)]
     return problems
 
 
@@ -86,12 +94,12 @@ def main():
             output = (timeout.stdout or b"").decode("utf-8", "replace")
             code = "timeout after %gs" % args.timeout
         text = open(result).read() if os.path.exists(result) else "no result written"
-        problems = error_problems(output, expected_errors(args.case))
+        problems = log_problems(output, args.case)
         if text != "PASS" or code != 0 or problems:
             sys.stdout.write(output)
             for problem in problems:
                 print(problem)
-            print("player test failed: %s (exit %s%s)" % (text, code, ", script errors" if problems else ""))
+            print("player test failed: %s (exit %s%s)" % (text, code, ", the log" if problems else ""))
             return 1
         return 0
 

@@ -53,11 +53,17 @@ TEST(Physics3DLifetime, AConstraintKeepsItsBodiesAndLeavesTheirListsWhenItGoes) 
 TEST(Physics3DLifetime, ABodyThatGoesFirstLeavesNoTraceInAConstraintItListed) {
     Physics3DRigidBody* a = kept(ball(1, 0));
     Physics3DRigidBody* other = kept(ball(1, 0));
+    Physics3DRigidBody* third = kept(ball(1, 0));
     auto* joint = kept(Physics3DPointToPointConstraint::create(a, Vec3()));
     drain();
-    other->addConstraint(joint);  // listed by a body it does not join
+    other->addConstraint(joint);  // listed by bodies it does not join
+    third->addConstraint(joint);
+    EXPECT_EQ(a->getReferenceCount(), 2u) << "the joint holds its body";
     other->release();
     joint->release();  // would touch the dead body's list if it still knew it
+    EXPECT_EQ(third->getConstraintCount(), 0u) << "the dead joint is off the list of the body still there";
+    EXPECT_EQ(a->getReferenceCount(), 1u) << "the dead joint let go of its body";
+    third->release();
     a->release();
 }
 
@@ -86,11 +92,14 @@ TEST(Physics3DLifetime, AWorldReleasesEverythingAndClearsWhatReferredToIt) {
 
 TEST(Physics3DLifetime, AComponentThatGoesFirstLeavesTheWorldsSteps) {
     auto* world = new Physics3DWorld();
-    auto* component = kept(Physics3DComponent::create(ball(1, 0)));
+    Physics3DRigidBody* body = ball(1, 0);
+    auto* component = kept(Physics3DComponent::create(body));
     drain();
     component->addToPhysicsWorld(world);
     component->release();
-    world->stepSimulate(1.0f / 60);
+    ASSERT_EQ(world->getPhysicsObjects().size(), 1u) << "the world keeps the body";
+    world->stepSimulate(1.0f / 60);  // would sync the dead component's node
+    EXPECT_LT(body->getWorldTransform().m[13], 0) << "the body falls on";
     world->release();
 }
 

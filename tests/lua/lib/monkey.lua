@@ -44,7 +44,8 @@ local function loadClasses()
   classes = {}
   for _, name in ipairs(modules) do
     local ok, list = pcall(require, "bindings." .. name .. ".functions")
-    if ok then
+    if not ok then error("the function list of module " .. name .. " does not load: " .. tostring(list), 0) end
+    do
       local module = _G[list.table]
       for _, entry in ipairs(list.classes) do
         local class = module and module[entry.name]

@@ -28,8 +28,11 @@ T.run(function()
   local before = T.inkAt(20, 300, 200, 20)
   item:setFontSizeObj(48)
   T.frames(2)
-  T.check(T.inkAt(20, 300, 200, 20) > before + 50, "the larger size drawn higher")
-  item:setFontSizeObj(-3)  -- refused
+  local large = T.inkAt(20, 300, 200, 20)
+  T.check(large > before + 50, "the larger size drawn higher")
+  item:setFontSizeObj(-3)
+  T.frames(2)
+  T.eq(T.inkAt(20, 300, 200, 20), large, "a size below zero is refused: the text as it was")
   menu:removeFromParent()
 
   -- An image item shows the frame it is given for its normal state.

@@ -1,6 +1,7 @@
 -- Grid effects as the window shows them: a node grid draws its children through the grid's
 -- mesh, so a grid action moves where their ink appears, and stopping the grid puts it back; a
 -- mesh that leaves its plane shows its nearest part wherever parts of it overlap.
+-- player: expects log: GridBase: a grid needs between 1 and
 local T = require "playertest"
 
 local RED, GREEN, BLUE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}
@@ -38,24 +39,29 @@ T.run(function()
   T.expectAt({{210, 160, BLACK}, {210, 10, BLACK}, {210, 310, BLACK}}, 8, "split columns move the stripe out")
   runToEnd(tv.StopGrid:create())
 
-  -- Tiles shaken by up to 8 points: some ink leaves the stripe's straight edges.
+  -- Tiles shaken by up to 8 points: some ink leaves the stripe's straight edges, and none goes
+  -- farther than that in any frame.
   grid:runAction(tv.ShakyTiles3D:create(0.5, {width = 24, height = 16}, 8, false))
-  local moved = false
-  T.waitUntil(function()
-    local px, py = T.pointToPixel(196, 0)
-    local row = T.region(px, py, 1, 320)
-    for i = 1, #row, 4 do
-      if row[i] > 128 then moved = true end
+  local function redColumn(x)
+    local px, py = T.pointToPixel(x, 0)
+    local column = T.region(px, py, 1, 320)
+    for i = 1, #column, 4 do
+      if column[i] > 128 then return true end
     end
-    return moved
+    return false
+  end
+  local shaken = 0
+  T.waitUntil(function()
+    shaken = shaken + 1
+    T.check(not redColumn(190) and not redColumn(230), "ink shaken more than 8 points off in frame " .. shaken)
+    return redColumn(196)
   end, "shaken tiles to put ink left of the stripe", 120)
-  T.check(moved, "ink left of the stripe")
   runToEnd(tv.StopGrid:create())
   T.expectAt({{210, 160, RED}, {190, 160, BLACK}}, 8, "stopped, the shaken stripe is straight again")
 
-  -- A grid without cells: refused with a log line; the stripe keeps drawing.
-  local empty = tv.Waves3D:create(0.1, {width = 0, height = 0}, 1, 10)
-  if empty then runToEnd(empty) end
+  -- A grid without cells: refused with a log line (named at the head of this file); the stripe
+  -- keeps drawing.
+  runToEnd(tv.Waves3D:create(0.1, {width = 0, height = 0}, 1, 10))
   T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, "a grid without cells changes nothing")
 
   -- A page held at x = 240, turned halfway: it has rolled up from its lower right corner and the

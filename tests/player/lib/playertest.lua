@@ -14,7 +14,8 @@
 -- A script error logged while the case runs fails it as well (run_case.py reads the log), so a
 -- check inside a listener, a call-func or any other callback fails the case although its error
 -- never reaches the body. A case that provokes script errors on purpose names each one with a
--- line "-- player: expects error: <part of the logged line>".
+-- line "-- player: expects error: <part of the logged line>"; a line the case expects the player
+-- to log, "-- player: expects log: <part of the line>".
 local playertest = {}
 
 local director = tv.Director:getInstance()
