@@ -1,7 +1,8 @@
 -- Particle systems in the window: emitters leave ink around their source and none far away;
 -- display frames (plain and packed turned) give the particles their picture; a batch node draws
 -- its systems with its texture where they stand; free particles stay where they were emitted
--- while grouped ones move with their emitter; a texture that cannot be loaded draws nothing.
+-- while grouped ones move with their emitter; in radius mode particles circle their source; a
+-- texture that cannot be loaded draws nothing.
 -- res/dot.png is a white 8 x 8 square; res/quad.png has four quarters (red top left, green top
 -- right, blue bottom left, white bottom right); res/sheet.plist's "wide.png" is those quarters
 -- 32 x 16, packed turned.
@@ -146,6 +147,27 @@ T.run(function()
     moving:setPosition(300, 100)
     T.frames(2)
     T.expectAt({{case[3], 100, W, "where the particles show"}, {case[4], 100, BLACK, "where they do not"}}, 8, case[1])
+  end
+
+  -- Radius mode: each particle circles the source at its radius. Set off straight below it and
+  -- turning 90 degrees a second, the particles lie on the circle's arc from the bottom round
+  -- through the right to the top when the first of them gets there, with no ink inside or outside
+  -- the circle and none yet on its left. (Particles as big as a slow frame's turn leave no gaps.)
+  local circling = emitter({particleLifespan = 6, startParticleSize = 24})
+  circling:setEmitterMode(1)
+  circling:setStartRadius(60)
+  circling:setEndRadius(60)
+  circling:setRotatePerSecond(90)
+  circling:setAngle(90)
+  circling:setAngleVar(0)
+  shown(circling, 240, 160)
+  T.waitUntil(function() return ink(240, 220, 8, 8) > 0 end, "the first particles to reach the top", 900)
+  for _, p in ipairs({{"bottom", 240, 100}, {"lower right", 282, 118}, {"right", 300, 160}, {"upper right", 282, 202}}) do
+    T.check(ink(p[2], p[3], 8, 8) > 0, "ink on the circle's " .. p[1])
+  end
+  for _, p in ipairs({{"centre", 240, 160}, {"inside, below", 240, 130}, {"inside, right", 270, 160},
+                      {"outside, below", 240, 65}, {"outside, right", 335, 160}, {"the left, not reached", 180, 160}}) do
+    T.eq(ink(p[2], p[3], 8, 8), 0, "inked pixels at the " .. p[1])
   end
 
   -- A texture that cannot be loaded: logged, nothing drawn, the rest of the frame still drawn.

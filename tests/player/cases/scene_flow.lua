@@ -113,28 +113,33 @@ T.run(function()
   T.frames(2)
   T.eq(count(RED, 0, 0, 480, 320), 0, "red pixels once the page has turned")
 
-  -- A page effect over the view, seen by the default camera, stepped to points of its duration:
-  -- the picture in the middle stays in view at its size while it turns (a page that rose
-  -- towards the eye would grow, and vanish past it), and has left its place at the end.
+  -- A page effect over the view, seen by the default camera, run by the director's frames: in
+  -- every frame of its first half the picture in the middle stays in view at its size while it
+  -- turns (a page that rose towards the eye would grow, and vanish past it), and it has left its
+  -- place at the end.
   local scene = tv.Scene:create()
   local grid = tv.NodeGrid:create()
   grid:addChild(T.rect(RED, 140, 80, 200, 160))
   scene:addChild(grid)
   T.show(scene)
   local whole = count(RED, 140, 80, 200, 160)
-  local manager = tv.ActionManager:new()
-  manager:retain()
-  manager:addAction(tv.PageTurn3D:create(1, {width = 20, height = 16}), grid, false)
-  manager:update(0)
-  for _, step in ipairs({0.25, 0.25}) do
-    manager:update(step)
-    T.frames(2)
-    local shown = count(RED, 0, 0, 480, 320)
-    T.check(shown > whole / 4 and shown < whole * 3 / 2,
-            string.format("the turning page stays in view at its size: %d pixels of %d", shown, whole))
-  end
-  manager:update(0.6)
+  local turn = tv.PageTurn3D:create(1, {width = 20, height = 16})
+  turn:retain()  -- read after it has ended
+  grid:runAction(turn)
+  local turning = 0
+  T.waitUntil(function()
+    -- The frame just drawn shows the page at the action's time.
+    local at = turn:getElapsed()
+    if grid:getNumberOfRunningActions() > 0 and at > 0 and at <= 0.5 then
+      turning = turning + 1
+      local shown = count(RED, 0, 0, 480, 320)
+      T.check(shown > whole / 4 and shown < whole * 3 / 2,
+              string.format("the turning page stays in view at its size at %.2f s: %d pixels of %d", at, shown, whole))
+    end
+    return grid:getNumberOfRunningActions() == 0
+  end, "the page to turn")
+  T.check(turning > 0, "frames drawn while the page turned")
   T.frames(2)
   T.eq(count(RED, 140, 80, 200, 160), 0, "red pixels in the page's place once it has turned")
-  manager:release()
+  turn:release()
 end)
