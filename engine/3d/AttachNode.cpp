@@ -1,4 +1,4 @@
-// Attach nodes: the bone they follow.
+// Attach nodes: children placed on the bone they follow.
 #include "engine/3d/AttachNode.h"
 
 #include "engine/3d/Skeleton3D.h"
@@ -13,5 +13,12 @@ AttachNode* AttachNode::create(Bone3D* attachBone) {
 }
 
 AttachNode::~AttachNode() { safeRelease(_attachBone); }
+
+const Mat4& AttachNode::getNodeToParentTransform() const {
+    const Mat4& own = Node::getNodeToParentTransform();
+    if (!_attachBone) return own;
+    Mat4::multiply(_attachBone->getModelTransform(), own, &_onBone);
+    return _onBone;
+}
 
 } // namespace tavik2d

@@ -8,7 +8,9 @@ namespace tavik2d {
 
 class Bone3D;
 
-// Children that follow a bone of a 3D sprite.
+// Children that follow a bone of a 3D sprite. The node stands where the bone stands in the
+// sprite's space, its own position, turn and scale applied within the bone's; the sprite tells
+// it when a clip moves the bone (boneMoved).
 class AttachNode : public Node {
 public:
     TV_CREATE_PLAIN(AttachNode)
@@ -16,9 +18,15 @@ public:
     ~AttachNode() override;
 
     Bone3D* getAttachBone() const { return _attachBone; }
+    // The bone's place times the node's own transform.
+    const Mat4& getNodeToParentTransform() const override;
+    using Node::getNodeToParentTransform;
+    // The transforms of the node and its children are worked out again from the bone's place.
+    void boneMoved() { markTransformDirty(); }
 
 protected:
     Bone3D* _attachBone = nullptr;  // retained
+    mutable Mat4 _onBone;            // what getNodeToParentTransform last gave
 };
 
 } // namespace tavik2d

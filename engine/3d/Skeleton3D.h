@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/base/CreateFunc.h"
+#include "engine/base/Mat4.h"
 #include "engine/base/Ref.h"
 
 #include <string>
@@ -21,8 +22,13 @@ public:
     void addChildBone(Bone3D* bone);
     const std::vector<Bone3D*>& getChildBones() const { return _children; }
 
+    // Where the bone stands in its model's space: the rest place until a clip poses it.
+    const Mat4& getModelTransform() const { return _modelTransform; }
+    void setModelTransform(const Mat4& transform) { _modelTransform = transform; }
+
 protected:
     std::string _name;
+    Mat4 _modelTransform;
     Bone3D* _parent = nullptr;          // not retained: the parent keeps its children
     std::vector<Bone3D*> _children;     // retained
 };
@@ -43,7 +49,7 @@ public:
     // A null bone or one already in the skeleton is not added.
     void addBone(Bone3D* bone);
     void removeAllBones();
-    // Bone matrices follow from animation data, which the supported format has none of.
+    // Nothing to do: the sprite that plays a clip poses its bones (Sprite3D::applyAnimation).
     void updateBoneMatrix() {}
 
 protected:

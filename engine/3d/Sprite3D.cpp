@@ -92,7 +92,10 @@ bool Sprite3D::initWithFile(const std::string& path) {
             rest[i] = boneTransform(data.translation, data.rotation);
             if (data.parent >= 0) rest[i] = rest[size_t(data.parent)] * rest[i];
         }
-        for (Bone3D* bone : bones) _skeleton->addBone(bone);
+        for (size_t i = 0; i < bones.size(); ++i) {
+            bones[i]->setModelTransform(rest[i]);
+            _skeleton->addBone(bones[i]);
+        }
         for (const Mat4& pose : rest) _inverseBind.push_back(pose.getInversed());
     }
     return true;
@@ -123,6 +126,13 @@ void Sprite3D::applyAnimation(const ModelAnimation& clip, float time, float weig
         skin[i] = boneTransform(translation, rotation);
         if (bones[i].parent >= 0) skin[i] = skin[size_t(bones[i].parent)] * skin[i];
     }
+    // The bones stand where the clip put them, and what hangs on them moves along. A script may
+    // have changed the skeleton: only the model's own bones, found by index and name, are posed.
+    for (size_t i = 0; i < skin.size(); ++i) {
+        Bone3D* bone = _skeleton ? _skeleton->getBoneByIndex(unsigned(i)) : nullptr;
+        if (bone && bone->getName() == bones[i].name) bone->setModelTransform(skin[i]);
+    }
+    for (auto& entry : _attachments) entry.second->boneMoved();
     for (size_t i = 0; i < skin.size(); ++i) skin[i] = skin[i] * _inverseBind[i];
     for (size_t m = 0; m < _meshes.size() && m < _model->meshes.size(); ++m) {
         const ModelMesh& data = _model->meshes[m];

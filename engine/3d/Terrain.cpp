@@ -154,18 +154,42 @@ Vec3 Terrain::getNormal(int pixelX, int pixelY) const {
     return normal;
 }
 
+bool Terrain::worldToTerrain(const Vec2& world, Vec2* local) const {
+    // The point of the terrain's x-z plane under a point of the world's: exact for a terrain
+    // turned about its vertical axis alone, as terrains stand.
+    Mat4 toTerrain = getNodeToWorldTransform();
+    if (!toTerrain.inverse()) return false;
+    Vec3 point(world.x, 0, world.y);
+    toTerrain.transformPoint(&point);
+    local->set(point.x, point.z);
+    return true;
+}
+
 Vec2 Terrain::convertToTerrainSpace(const Vec2& worldSpace) const {
+    Vec2 local;
+    if (!worldToTerrain(worldSpace, &local)) local.set(0, 0);
+    return pixelOf(local);
+}
+
+Vec2 Terrain::pixelOf(const Vec2& local) const {
     const float scale = _terrainData._mapScale > 0 ? _terrainData._mapScale : 1.0f;
-    return Vec2(worldSpace.x / scale + (_imageWidth - 1) / 2.0f,
-                worldSpace.y / scale + (_imageHeight - 1) / 2.0f);
+    return Vec2(local.x / scale + (_imageWidth - 1) / 2.0f, local.y / scale + (_imageHeight - 1) / 2.0f);
+}
+
+Vec2 Terrain::pointOfPixel(const Vec2& pixel) const {
+    const float scale = _terrainData._mapScale > 0 ? _terrainData._mapScale : 1.0f;
+    return Vec2((pixel.x - (_imageWidth - 1) / 2.0f) * scale, (pixel.y - (_imageHeight - 1) / 2.0f) * scale);
 }
 
 float Terrain::getHeight(float x, float z, Vec3* normal) const {
-    if (_heights.empty()) {
+    const Mat4 toWorld = getNodeToWorldTransform();
+    Vec2 local;
+    // A terrain squashed flat (a scale of 0) lies at its origin's height.
+    if (_heights.empty() || !worldToTerrain(Vec2(x, z), &local)) {
         if (normal) normal->set(0, 1, 0);
-        return 0;
+        return _heights.empty() ? 0 : toWorld.m[13];
     }
-    const Vec2 pixel = convertToTerrainSpace(Vec2(x, z));
+    const Vec2 pixel = pixelOf(local);
     // Inside the map; a coordinate that is not a number reads the first row or column.
     auto inside = [](float v, int size) { return v >= 0 ? std::min(v, static_cast<float>(size - 1)) : 0.0f; };
     const float px = inside(pixel.x, _imageWidth);
@@ -177,11 +201,22 @@ float Terrain::getHeight(float x, float z, Vec3* normal) const {
     const float top = getImageHeight(i, j) * (1 - u) + getImageHeight(i + 1, j) * u;
     const float bottom = getImageHeight(i, j + 1) * (1 - u) + getImageHeight(i + 1, j + 1) * u;
     if (normal) {
-        *normal = getNormal(i, j) * ((1 - u) * (1 - v)) + getNormal(i + 1, j) * (u * (1 - v)) +
-                  getNormal(i, j + 1) * ((1 - u) * v) + getNormal(i + 1, j + 1) * (u * v);
+        const Vec3 own = getNormal(i, j) * ((1 - u) * (1 - v)) + getNormal(i + 1, j) * (u * (1 - v)) +
+                         getNormal(i, j + 1) * ((1 - u) * v) + getNormal(i + 1, j + 1) * (u * v);
+        // Normals go to the world by the inverse transpose, which keeps them square to the
+        // surface under an uneven scale.
+        Mat4 inverse = toWorld;
+        inverse.inverse();
+        const float* m = inverse.m;
+        normal->set(m[0] * own.x + m[1] * own.y + m[2] * own.z, m[4] * own.x + m[5] * own.y + m[6] * own.z,
+                    m[8] * own.x + m[9] * own.y + m[10] * own.z);
         normal->normalize();
     }
-    return top * (1 - v) + bottom * v;
+    // The surface point read, back in the world.
+    const Vec2 read = pointOfPixel(Vec2(px, pz));
+    Vec3 surface(read.x, top * (1 - v) + bottom * v, read.y);
+    toWorld.transformPoint(&surface);
+    return surface.y;
 }
 
 float Terrain::getHeight(const Vec2& pos, Vec3* normal) const { return getHeight(pos.x, pos.y, normal); }

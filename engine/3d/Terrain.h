@@ -69,15 +69,16 @@ public:
     void resetHeightMap(const char* heightMap);
     void reload();
 
-    // The height under a point of the terrain's x-z plane, bilinear between pixels and clamped to
-    // the map's edge; the surface normal there goes to `normal` when given. 0 without a map.
+    // The height in the world of the surface under the world point (x, z), through the terrain
+    // node's transform: bilinear between pixels and clamped to the map's edge; the surface normal
+    // there, in the world, goes to `normal` when given. 0 without a map.
     float getHeight(float x, float z, Vec3* normal = nullptr) const;
     float getHeight(const Vec2& pos, Vec3* normal = nullptr) const;
     // The normal at a pixel (clamped to the map), from the slopes to its neighbours.
     Vec3 getNormal(int pixelX, int pixelY) const;
     // The height of a pixel (clamped to the map); 0 without a map.
     float getImageHeight(int pixelX, int pixelY) const;
-    // A point of the terrain's x-z plane in pixel units.
+    // The pixel (in pixel units, not clamped) under a world point (x, z).
     Vec2 convertToTerrainSpace(const Vec2& worldSpace) const;
     std::vector<float> getHeightData() const { return _heights; }
     // The extent of the terrain in its own space: (width - 1, height - 1) pixels times mapScale.
@@ -128,6 +129,12 @@ protected:
     float _lodDistance[3] = {64, 128, 196};
 
 private:
+    // The point (x, z) of the terrain's own x-z plane under the world point (x, z); false when
+    // the terrain's transform has no inverse (local is left alone then).
+    bool worldToTerrain(const Vec2& world, Vec2* local) const;
+    // A point (x, z) of the terrain's own space in pixel units, and back.
+    Vec2 pixelOf(const Vec2& local) const;
+    Vec2 pointOfPixel(const Vec2& pixel) const;
     enum Side { LEFT, RIGHT, BOTTOM, TOP };
     struct Chunk {
         int left, bottom, right, top;  // pixel range, inclusive

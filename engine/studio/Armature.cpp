@@ -194,11 +194,16 @@ void Armature::removeBone(Bone* bone, bool recursion) {
 Bone* Armature::getBoneAtPoint(float x, float y) const {
     std::vector<Bone*> bones;
     bonesInDrawOrder(this, nullptr, &bones);
+    // An armature squashed to nothing (a scale of 0) shows no bone anywhere.
+    tavik2d::Mat4 toArmature = getNodeToWorldTransform();
+    if (!toArmature.inverse()) return nullptr;
+    tavik2d::Vec3 inArmature(x, y, 0);
+    toArmature.transformPoint(&inArmature);
     for (auto it = bones.rbegin(); it != bones.rend(); ++it) {
         Bone* bone = *it;
         if (!bone->getDisplayManager()) continue;
         // The point in the bone's space, where its display's box lies.
-        tavik2d::Vec3 point(x, y, 0);
+        tavik2d::Vec3 point(inArmature.x, inArmature.y, 0);
         bone->getNodeToArmatureTransform().getInversed().transformPoint(&point);
         if (bone->getDisplayManager()->containPoint(point.x, point.y)) return bone;
     }

@@ -41,8 +41,9 @@ public:
     void removeBone(Bone* bone, bool recursion);
     const tavik2d::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
     const tavik2d::Vector<Bone*>& getTopBones() const { return _topBoneList; }
-    // The bone drawn topmost whose display holds the point (in the armature's space); null when
-    // none does.
+    // The bone drawn topmost whose display holds the point of the scene's space (where a touch
+    // lands under the scene's default camera), through the armature's transform and those above
+    // it; null when none does.
     Bone* getBoneAtPoint(float x, float y) const;
 
     void update(float dt) override;

@@ -200,19 +200,11 @@ T.run(function()
   terrain:setCameraMask(USER1)
   tscene:addChild(terrain)
   T.show(tscene)
-  local _, frameHeight = T.frameSize()
   for _, x in ipairs({-12, -6, -2.5, 0, 3, 9, 14}) do
     local height = terrain:getHeight(x, -4)
     local at = ortho:projectGL({x = x, y = height, z = -4})
     local px, py = T.pointToPixel(at.x, at.y)
-    local column = T.region(px, 0, 1, frameHeight)
-    local top = -1
-    for row = frameHeight - 1, 0, -1 do
-      if column[row * 4 + 1] + column[row * 4 + 2] + column[row * 4 + 3] > 60 then
-        top = row
-        break
-      end
-    end
+    local top = T.inkTop(px)
     T.check(math.abs(top - py) <= 3,
             string.format("at x = %g the height %.2f shows at row %.1f; the ink ends at row %d", x, height, py, top))
   end

@@ -136,6 +136,25 @@ function playertest.scene3d(nodes, eye, target)
   return scene, camera
 end
 
+-- Adds camera to scene as a user camera that draws after the default one: flag USER1 (2), depth 1.
+function playertest.userCamera(scene, camera)
+  camera:setCameraFlag(2)
+  camera:setDepth(1)
+  scene:addChild(camera)
+  return camera
+end
+
+-- The highest frame-buffer row of the pixel column px that shows ink (red, green and blue adding
+-- up to more than 60), or -1 for none.
+function playertest.inkTop(px)
+  local _, height = playertest.frameSize()
+  local column = playertest.region(px, 0, 1, height)
+  for row = height - 1, 0, -1 do
+    if column[row * 4 + 1] + column[row * 4 + 2] + column[row * 4 + 3] > 60 then return row end
+  end
+  return -1
+end
+
 -- A new scene holding node at the design point (x, y).
 function playertest.sceneWith(node, x, y)
   local scene = tv.Scene:create()
