@@ -67,9 +67,23 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _hexLayout = mapInfo->getHexLayout();
     setOpacity(layerInfo->_opacity);
     setPosition(offsetForLayer(layerInfo->_offset));
-    setContentSize(Size(_layerSize.width * _mapTileSize.width, _layerSize.height * _mapTileSize.height));
+    setContentSize(layoutExtent());
     tilesChanged();
     return true;
+}
+
+Size TMXLayer::layoutExtent() const {
+    const float tw = _mapTileSize.width, th = _mapTileSize.height;
+    const float columns = std::floor(_layerSize.width), rows = std::floor(_layerSize.height);
+    if (_layerOrientation != TMXOrientationHex || !(columns >= 1) || !(rows >= 1))
+        return Size(_layerSize.width * tw, _layerSize.height * th);
+    // Half a cell more across the staggered lines where two of them stand side by side.
+    if (_hexLayout.staggerRows) {
+        const float rowStep = (th + hexSide()) / 2;
+        return Size(columns * tw + (rows >= 2 ? tw / 2 : 0), (rows - 1) * rowStep + th);
+    }
+    const float columnStep = (tw + hexSide()) / 2;
+    return Size((columns - 1) * columnStep + tw, rows * th + (columns >= 2 ? th / 2 : 0));
 }
 
 Vec2 TMXLayer::offsetForLayer(const Vec2& offset) const {
@@ -247,14 +261,18 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
         return Vec2(tw / 2 * (_layerSize.width + x - y - 1), th / 2 * ((_layerSize.height * 2 - x - y) - 2));
     case TMXOrientationHex: {
         // Alternate rows shift right by half a cell, or alternate columns down, and the cells
-        // overlap along the staggered axis by what their slanted sides take.
+        // overlap along the staggered axis by what their slanted sides take. The layout starts
+        // at the origin: shifted columns end there, the others half a cell above; a lone row or
+        // column has nothing to be shifted against and stands there too.
         const bool shifted = (_hexLayout.staggerRows ? oddY : oddX) != _hexLayout.staggerEven;
         if (_hexLayout.staggerRows) {
             const float rowStep = (th + hexSide()) / 2;
-            return Vec2(x * tw + (shifted ? tw / 2 : 0), (_layerSize.height - y - 1) * rowStep);
+            const bool across = shifted && _layerSize.height >= 2;
+            return Vec2(x * tw + (across ? tw / 2 : 0), (_layerSize.height - y - 1) * rowStep);
         }
         const float columnStep = (tw + hexSide()) / 2;
-        return Vec2(x * columnStep, (_layerSize.height - y - 1) * th - (shifted ? th / 2 : 0));
+        const bool raised = !shifted && _layerSize.width >= 2;
+        return Vec2(x * columnStep, (_layerSize.height - y - 1) * th + (raised ? th / 2 : 0));
     }
     case TMXOrientationStaggered: {
         const float diffX = oddY ? tw / 2 : 0;

@@ -146,6 +146,9 @@ public:
 protected:
     // The side length of the hexagons along the staggered axis, in points.
     float hexSide() const;
+    // Width and height of what the layout covers from the layer's origin: the grid's cells, the
+    // shifted half cell and the overlap of hexagonal rows or columns included.
+    Size layoutExtent() const;
     // The index of a coordinate inside the layer, or -1.
     long indexOf(const Vec2& tileCoordinate) const;
     Vec2 offsetForLayer(const Vec2& offset) const;

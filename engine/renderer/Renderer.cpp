@@ -15,6 +15,7 @@
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/TextureCube.h"
+#include "engine/renderer/VisitTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -482,12 +483,36 @@ void Renderer::drawQueue(size_t index) {
             if (_drawing) releaseBuffers();
             // A command's own GL calls pass the cache by; what it leaves is unknown.
             GL::vouchForStateCache(false);
-            command->execute();
+            runCustom(command);
             if (_drawing) GL::invalidateStateCache();
             GL::vouchForStateCache(_drawing);
             break;
         }
     }
+}
+
+void Renderer::runCustom(RenderCommand* command) {
+    // A command that draws a node that draws such a command...: a few renderers deep, enough
+    // for any use, the draws a command queues go nowhere, as they would outside a frame.
+    static int lentDepth = 0;
+    if (!_drawing || lentDepth >= 4) return command->execute();
+    if (!_lent) _lent = std::make_unique<Renderer>();
+    _lent->_alphaBlending = _alphaBlending;
+    _lent->_depthTestForAll = _depthTestForAll;
+    struct Lending {
+        Renderer* lent;
+        explicit Lending(Renderer* r) : lent(r) {
+            ++lentDepth;
+            openVisitTarget(lent, true);
+        }
+        ~Lending() {
+            closeVisitTarget(lent);
+            --lentDepth;
+        }
+    } lending(_lent.get());
+    command->execute();
+    // What waits there (a visit; a texture drew at once) takes the command's place too.
+    if (_lent->getQueuedCount()) _lent->render();
 }
 
 uint32_t* Renderer::batchIndexRoom(size_t count) {

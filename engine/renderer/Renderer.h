@@ -26,7 +26,9 @@
 // - Anything else (own GL calls, own vertex layouts): CustomCommand with a function; it runs at
 //   the command's place in the order, with nothing of the renderer's bound, and may set any GL
 //   state (the renderer forgets its cached state afterwards). Only the script-facing GL of the
-//   hand-written bindings draws this way: engine nodes never call GL themselves.
+//   hand-written bindings draws this way: engine nodes never call GL themselves. While it runs,
+//   a renderer of the running one's is the visit target (VisitTarget.h): what the function
+//   queues there (a script's texture:drawInRect, node:visit()) draws in the command's place.
 // - A subtree clipped by a stencil shape or a scissor box: in visit, open the clip
 //   (pushStencilClip, then queue the shape and call endStencilShape; or pushScissorClip), visit
 //   the children, popScope(). The renderer owns every stencil bit, scissor box and depth and
@@ -277,6 +279,8 @@ private:
     void handStorageToPending();
     void copyVertices(BatchCommand* command, Entry& entry);
     void drawQueue(size_t queue);
+    // Runs a custom command with _lent as the visit target, then draws what it queued there.
+    void runCustom(RenderCommand* command);
     void appendToBatch(const Entry& entry);
     uint32_t* batchIndexRoom(size_t count);
     void closeQuadRun();
@@ -353,6 +357,7 @@ private:
     bool _alphaBlending = true;
     bool _depthTestForAll = false;
     size_t _drawnVertices = 0;
+    std::unique_ptr<Renderer> _lent;  // what custom commands queue; made on first use
 };
 
 // In line, the common case of a sprite's draw: one quad of a command that waited in this renderer

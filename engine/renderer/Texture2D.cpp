@@ -71,7 +71,12 @@ void Texture2D::drawInRect(const Rect& rect) {
     GLProgramState* state =
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     const BlendFunc blend = _hasPremultipliedAlpha ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    if (_drawCommand->init(0, this, state, blend, &quad, 1, Mat4::IDENTITY)) target->addCommand(_drawCommand);
+    // In the space the matrix stack gives, as the draw primitives draw: the world, or a GL node's
+    // own space once its draw handler loaded the node's transform.
+    const Mat4& modelView = Stage::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    if (!_drawCommand->init(0, this, state, blend, &quad, 1, modelView)) return;
+    target->addCommand(_drawCommand);
+    if (visitTargetDrawsAtOnce()) target->render();
 }
 
 Texture2D::~Texture2D() {

@@ -49,8 +49,10 @@ public:
     bool initWithString(const char* text, const FontDefinition& textDefinition);
 
     // Draw the texture (the part from 0 to maxS across and 0 to maxT down) at a point, at its
-    // content size, or stretched over a rectangle, where a script's visit draws: into the render
-    // texture open between begin and end; nothing outside one.
+    // content size, or stretched over a rectangle of the matrix stack's model-view space, where a
+    // script's visit draws (VisitTarget.h): into the render texture open between begin and end,
+    // or in a GL node's draw handler at its place among the handler's GL calls; nothing
+    // elsewhere.
     void drawAtPoint(const Vec2& point);
     void drawInRect(const Rect& rect);
 

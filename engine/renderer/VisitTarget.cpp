@@ -8,27 +8,38 @@ namespace tavik2d {
 
 namespace {
 
+struct OpenTarget {
+    Renderer* renderer;
+    bool drawsAtOnce;
+};
+
 // The renderers open for such draws, innermost last.
-std::vector<Renderer*>& openTargets() {
-    static std::vector<Renderer*> targets;
+std::vector<OpenTarget>& openTargets() {
+    static std::vector<OpenTarget> targets;
     return targets;
 }
 
 } // namespace
 
-void openVisitTarget(Renderer* renderer) {
-    if (renderer) openTargets().push_back(renderer);
+void openVisitTarget(Renderer* renderer, bool drawsAtOnce) {
+    if (renderer) openTargets().push_back({renderer, drawsAtOnce});
 }
 
 void closeVisitTarget(Renderer* renderer) {
     auto& targets = openTargets();
-    const auto at = std::find(targets.rbegin(), targets.rend(), renderer);
+    const auto at = std::find_if(targets.rbegin(), targets.rend(),
+                                 [renderer](const OpenTarget& open) { return open.renderer == renderer; });
     if (at != targets.rend()) targets.erase(std::next(at).base());
 }
 
 Renderer* currentVisitTarget() {
     const auto& targets = openTargets();
-    return targets.empty() ? nullptr : targets.back();
+    return targets.empty() ? nullptr : targets.back().renderer;
+}
+
+bool visitTargetDrawsAtOnce() {
+    const auto& targets = openTargets();
+    return !targets.empty() && targets.back().drawsAtOnce;
 }
 
 } // namespace tavik2d

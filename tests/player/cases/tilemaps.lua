@@ -50,7 +50,7 @@ T.run(function()
   local iso = tv.TMXTiledMap:create("res/iso.tmx")
   iso:setPosition(300, 150)
   scene:addChild(iso)
-  -- Hexagonal: odd columns sit half a tile lower.
+  -- Hexagonal: odd columns sit half a tile lower, even ones half a tile higher than the origin.
   local hex = tv.TMXTiledMap:create("res/hex.tmx")
   hex:setPosition(20, 150)
   scene:addChild(hex)
@@ -63,8 +63,8 @@ T.run(function()
   T.expectAt(orthoProbes(), 8, "orthogonal map")
   T.expectAt({{364, 198, C, "the isometric tile"}, {310, 160, BLACK, "the empty bottom left of the isometric map"},
               {400, 198, BLACK, "right of the isometric tile"}}, 8, "isometric map")
-  T.expectAt({{60, 174, Y, "the tile of column 1, half a tile down"}, {66, 204, BLACK, "above it"},
-              {28, 206, BLACK, "the empty cell of column 0"}}, 8, "hexagonal map")
+  T.expectAt({{60, 198, Y, "the tile of column 1, half a tile down"}, {66, 220, BLACK, "above it"},
+              {60, 176, BLACK, "below it"}, {28, 206, BLACK, "the empty cell of column 0"}}, 8, "hexagonal map")
   T.expectAt({{404, 80, Y, "row 0's tile"}, {444, 40, Y, "row 1's tile, half a tile right"},
               {404, 40, BLACK, "left of row 1's tile, below row 0's"}}, 8, "hexagonal map of staggered rows")
 
@@ -78,6 +78,54 @@ T.run(function()
   layer:setTileGID(2, {x = 1, y = 1})
   T.frames(2)
   T.expectAt({{116, 66, BLACK, "a tile sprite made transparent"}, {148, 66, Y, "a tile set by GID"}}, 8)
+
+  -- Hexagonal layouts of every cell filled: the tiles cover the box of the map's content size
+  -- from its origin, reaching each of its sides and nothing beyond them.
+  local function hexMap(axis, index, width, height, side)
+    local cells = {}
+    for i = 1, width * height do cells[i] = "2" end
+    return tv.TMXTiledMap:createWithXML(string.format(
+      '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="hexagonal" staggeraxis="%s" ' ..
+      'staggerindex="%s" hexsidelength="%d" width="%d" height="%d" tilewidth="32" tileheight="32">' ..
+      '<tileset firstgid="1" name="tiles" tilewidth="32" tileheight="32"><image source="tiles.png" width="64" ' ..
+      'height="32"/></tileset><layer name="ground" width="%d" height="%d"><data encoding="csv">%s</data></layer></map>',
+      axis, index, side or 0, width, height, width, height, table.concat(cells, ",")), "res")
+  end
+  local layouts = {
+    {"columns, odd ones shifted", hexMap("x", "odd", 3, 2)},
+    {"columns, even ones shifted", hexMap("x", "even", 3, 2)},
+    {"columns, sides of 8", hexMap("x", "odd", 3, 2, 8)},
+    {"one column of the shifted kind", hexMap("x", "even", 1, 2)},
+    {"one column of the other kind", hexMap("x", "odd", 1, 2)},
+    {"rows, odd ones shifted", hexMap("y", "odd", 2, 3)},
+    {"rows, even ones shifted, sides of 8", hexMap("y", "even", 2, 3, 8)},
+    {"one row of the shifted kind", hexMap("y", "even", 2, 1)},
+  }
+  local hexScene = tv.Scene:create()
+  for i, layout in ipairs(layouts) do
+    layout.x, layout.y = 20 + (i - 1) % 4 * 115, 30 + math.floor((i - 1) / 4) * 140
+    layout[2]:setPosition(layout.x, layout.y)
+    hexScene:addChild(layout[2])
+  end
+  T.show(hexScene)
+  for _, layout in ipairs(layouts) do
+    local x, y, size = layout.x, layout.y, layout[2]:getContentSize()
+    local w, h = size.width, size.height
+    for _, band in ipairs({
+      {"along the bottom", x, y, w, 3}, {"along the top", x, y + h - 3, w, 3},
+      {"along the left", x, y, 3, h}, {"along the right", x + w - 3, y, 3, h},
+    }) do
+      T.check(T.inkAt(band[2], band[3], band[4], band[5]) > 0,
+              string.format("%s: tiles %s of its %g x %g", layout[1], band[1], w, h))
+    end
+    for _, band in ipairs({
+      {"below", x, y - 6, w, 5}, {"above", x, y + h + 1, w, 5},
+      {"left of", x - 6, y, 5, h}, {"right of", x + w + 1, y, 5, h},
+    }) do
+      T.eq(T.inkAt(band[2], band[3], band[4], band[5]), 0, string.format("%s: ink %s its %g x %g", layout[1],
+                                                                          band[1], w, h))
+    end
+  end
 
   -- The experimental map draws the same map the same way.
   T.show(sceneWith(tvexp.TMXTiledMap:create("res/ortho.tmx"), 100, 50))
