@@ -344,14 +344,20 @@ end
 
 function playertest.window()
   if window then return window end
-  local id = playertest.windowId()
+  -- The keyboard goes to the window once it can take it: a window manager that starts beside
+  -- the player unmaps and maps the window again as it frames it, and a window being framed
+  -- refuses the focus. Asked again, the window found anew, over some frames.
+  local id
+  playertest.waitUntil(function()
+    id = playertest.windowId()
+    return (pcall(shell, "xdotool windowfocus --sync " .. id))
+  end, "the keyboard given to the simulator's window", 300)
   local geometry = shell("xdotool getwindowgeometry --shell " .. id)
   local function field(name) return tonumber(geometry:match(name .. "=(%-?%d+)")) end
   local width, height = playertest.frameSize()
   -- The GL area spans the window's width under its menu bar.
   window = {id = id, left = field("X") + math.floor((field("WIDTH") - width) / 2),
             top = field("Y") + field("HEIGHT") - height}
-  shell("xdotool windowfocus --sync " .. id)
 
   local size = director:getWinSize()
   local cx, cy = size.width / 2, size.height / 2
