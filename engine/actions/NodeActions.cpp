@@ -3,8 +3,8 @@
 
 #include "engine/2d/Node.h"
 #include "engine/2d/ProgressTimer.h"
-#include "engine/base/RetainedSlot.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavik2d {
@@ -548,6 +548,51 @@ void FadeTo::startWithTarget(Node* target) {
     if (target) _fromOpacity = target->getOpacity();
 }
 
+FadeTo::~FadeTo() {
+    for (FadeTo* holder : _weakReverseHolders) {
+        holder->_reverseAction = nullptr;
+        holder->_reverseWeak = false;
+    }
+    _weakReverseHolders.clear();
+    FadeTo* reverse = _reverseAction;
+    _reverseAction = nullptr;
+    letGoOf(reverse, _reverseWeak);
+}
+
+void FadeTo::letGoOf(FadeTo* reverse, bool weak) {
+    if (!reverse) return;
+    if (weak) {
+        auto& holders = reverse->_weakReverseHolders;
+        holders.erase(std::remove(holders.begin(), holders.end(), this), holders.end());
+    } else {
+        reverse->release();
+    }
+}
+
+void FadeTo::setReverseFade(FadeTo* fade) {
+    if (fade == _reverseAction) return;
+    // Retained links never form a loop, so following them from the new fade ends; reaching this
+    // fade means a retained link to it would close one.
+    bool weak = false;
+    for (FadeTo* at = fade; at; at = at->_reverseWeak ? nullptr : at->_reverseAction) {
+        if (at == this) {
+            weak = true;
+            break;
+        }
+    }
+    // The new link is in place before the old one goes: the new fade may be alive only through
+    // the old one (a weakly held fade that dies then clears the new link).
+    FadeTo* old = _reverseAction;
+    const bool oldWeak = _reverseWeak;
+    if (fade) {
+        if (weak) fade->_weakReverseHolders.push_back(this);
+        else fade->retain();
+    }
+    _reverseAction = fade;
+    _reverseWeak = weak;
+    letGoOf(old, oldWeak);
+}
+
 void FadeTo::update(float t) {
     if (!_target) return;
     float value = _fromOpacity + (static_cast<float>(_toOpacity) - _fromOpacity) * t;
@@ -556,15 +601,6 @@ void FadeTo::update(float t) {
 
 FadeIn* FadeIn::create(float duration) {
     return createWith<FadeIn>([&](FadeIn* a) { return a->initWithDuration(duration, 255); });
-}
-
-FadeIn::~FadeIn() {
-    safeRelease(_reverseAction);
-}
-
-void FadeIn::setReverseAction(FadeTo* ac) {
-    if (ac == _reverseAction) return;
-    setRetained(_reverseAction, ac);
 }
 
 FadeIn* FadeIn::clone() const {
@@ -583,15 +619,6 @@ void FadeIn::startWithTarget(Node* target) {
 
 FadeOut* FadeOut::create(float duration) {
     return createWith<FadeOut>([&](FadeOut* a) { return a->initWithDuration(duration, 0); });
-}
-
-FadeOut::~FadeOut() {
-    safeRelease(_reverseAction);
-}
-
-void FadeOut::setReverseAction(FadeTo* ac) {
-    if (ac == _reverseAction) return;
-    setRetained(_reverseAction, ac);
 }
 
 FadeOut* FadeOut::clone() const {

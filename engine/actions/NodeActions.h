@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavik2d {
 
@@ -260,14 +261,31 @@ public:
     static FadeTo* create(float duration, uint8_t opacity);
     bool initWithDuration(float duration, uint8_t opacity);
 
+    ~FadeTo() override;
+
     FadeTo* clone() const override;
     FadeTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 protected:
+    // Names the fade that reverse() hands back (null: a new fade of the other way). The fade is
+    // retained, unless retaining it would close a loop of fades that hold one another (a fade
+    // named as its own reverse, two fades naming each other): that link is held weakly, and the
+    // fade it names clears it when it dies, so the loop is freed once scripts let it go.
+    void setReverseFade(FadeTo* fade);
+
     uint8_t _toOpacity = 0;
     uint8_t _fromOpacity = 0;
+    FadeTo* _reverseAction = nullptr;
+
+private:
+    // Releases a reverse this fade held, or leaves its weak holders.
+    void letGoOf(FadeTo* reverse, bool weak);
+
+    bool _reverseWeak = false;
+    // The fades whose reverse is this one, held weakly.
+    std::vector<FadeTo*> _weakReverseHolders;
 };
 
 // Fades to full opacity; its reverse fades out.
@@ -275,17 +293,13 @@ class FadeIn : public FadeTo {
 public:
     TV_CREATE_PLAIN(FadeIn)
     static FadeIn* create(float duration);
-    ~FadeIn() override;
 
-    // The fade that reverse() hands back (retained); null for a new fade-out.
-    void setReverseAction(FadeTo* ac);
+    // The fade that reverse() hands back; null for a new fade-out.
+    void setReverseAction(FadeTo* ac) { setReverseFade(ac); }
 
     FadeIn* clone() const override;
     FadeTo* reverse() const override;
     void startWithTarget(Node* target) override;
-
-protected:
-    FadeTo* _reverseAction = nullptr;
 };
 
 // Fades to transparency; its reverse fades in.
@@ -293,16 +307,13 @@ class FadeOut : public FadeTo {
 public:
     TV_CREATE_PLAIN(FadeOut)
     static FadeOut* create(float duration);
-    ~FadeOut() override;
 
-    void setReverseAction(FadeTo* ac);
+    // The fade that reverse() hands back; null for a new fade-in.
+    void setReverseAction(FadeTo* ac) { setReverseFade(ac); }
 
     FadeOut* clone() const override;
     FadeTo* reverse() const override;
     void startWithTarget(Node* target) override;
-
-protected:
-    FadeTo* _reverseAction = nullptr;
 };
 
 class TintTo : public ActionInterval {

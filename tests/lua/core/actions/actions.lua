@@ -207,6 +207,40 @@ t.case("fades, tints and blinks change how the node shows", function()
   t.truthy(node:isVisible(), "toggled")
 end)
 
+-- Fades that name each other (or themselves) as reverse must not keep each other alive: the
+-- leak check at exit sees any loop left over.
+t.case("a fade's named reverse runs, and fades naming each other are freed", function()
+  local node = tv.Node:create()
+  local fadeIn, fadeOut = tv.FadeIn:create(1), tv.FadeOut:create(0.5)
+  fadeIn:setReverseAction(fadeOut)
+  fadeOut:setReverseAction(fadeIn)
+  node:setOpacity(255)
+  run(fadeIn:reverse(), node, 0.5)
+  t.eq(node:getOpacity(), 0, "the named half-second fade-out is the reverse")
+  run(fadeOut:reverse(), node, 0.5)
+  t.eq(node:getOpacity(), 128, "and the one-second fade-in is the other's")
+
+  local itself = tv.FadeOut:create(0.5)
+  itself:setReverseAction(itself)
+  node:setOpacity(255)
+  run(itself:reverse(), node, 0.5)
+  t.eq(node:getOpacity(), 0, "a fade that is its own reverse fades the same way")
+
+  -- The fade-in goes; the fade-out that named it gets a fresh fade-in of its own duration.
+  fadeOut:retain()
+  fadeIn = nil
+  collectgarbage()
+  collectgarbage()
+  luarun.drain()
+  local back = fadeOut:reverse()
+  t.eq(tolua.type(back), "tv.FadeIn", "a new fade-in")
+  node = tv.Node:create()
+  node:setOpacity(0)
+  run(back, node, 0.5)
+  t.eq(node:getOpacity(), 255, "of half a second")
+  fadeOut:release()
+end)
+
 t.case("rotate, scale and skew choose their form by count and conversion", function()
   local function rotation(action)
     local node = run(action, nil, 1)
