@@ -398,7 +398,10 @@ function monkey.run(t, options)
   end
 
   local function reparent()
-    local node, parent = pickKind("tv.Node"), nodeOrStage()
+    -- The parent first: making the stage runs a frame, which frees what only the autorelease
+    -- pool held (as happens again once the director has ended and lost its scene).
+    local parent = nodeOrStage()
+    local node = pickKind("tv.Node")
     if not node or isKind(node, "tv.Scene") then return end
     say("move a " .. tolua.type(node) .. " into a " .. tolua.type(parent))
     node:retain()
@@ -583,12 +586,16 @@ function monkey.run(t, options)
   end
   luarun.frames(1)
 
-  for i = 1, steps do
-    stepIndex = i
-    step()
-    hostile.takeErrors("step " .. i)
-  end
-  say("done")
+  -- A step that raises (a fault of the monkey's own, or a raise that is not a string) still lets
+  -- go of what the monkey holds, so that the report is the raise and not the leaks after it.
+  local ok, failure = xpcall(function()
+    for i = 1, steps do
+      stepIndex = i
+      step()
+      hostile.takeErrors("step " .. i)
+    end
+  end, debug.traceback)
+  say(ok and "done" or "stopped")
   finished = true
   local view = director:getOpenGLView()
   if isLive(view) then
@@ -601,6 +608,7 @@ function monkey.run(t, options)
   luarun.frames(2)
   luarun.drain()
   collectgarbage()
+  if not ok then error(string.format("seed %d, step %d: %s", options.seed, stepIndex, failure), 0) end
   hostile.takeErrors("the clean-up")
   if t then t.truthy(calls > 0, "calls made") end
   return calls, raised
