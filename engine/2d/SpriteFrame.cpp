@@ -68,8 +68,7 @@ bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rot
     setRectInPixels(rect);
     _rotated = rotated;
     setOffsetInPixels(offset);
-    _originalSizeInPixels = originalSize;
-    _originalSize = rectToPoints(Rect(Vec2::ZERO, originalSize)).size;
+    setOriginalSizeInPixels(originalSize);
     return true;
 }
 
@@ -109,6 +108,16 @@ void SpriteFrame::setOffset(const Vec2& offset) {
     _offset = offset;
     const float s = scaleFactor();
     _offsetInPixels = Vec2(offset.x * s, offset.y * s);
+}
+
+void SpriteFrame::setOriginalSizeInPixels(const Size& sizeInPixels) {
+    _originalSizeInPixels = sizeInPixels;
+    _originalSize = rectToPoints(Rect(Vec2::ZERO, sizeInPixels)).size;
+}
+
+void SpriteFrame::setOriginalSize(const Size& size) {
+    _originalSize = size;
+    _originalSizeInPixels = rectToPixels(Rect(Vec2::ZERO, size)).size;
 }
 
 Texture2D* SpriteFrame::getTexture() {

@@ -49,9 +49,9 @@ public:
     const Vec2& getOffset() const { return _offset; }
     void setOffset(const Vec2& offset);
     const Size& getOriginalSizeInPixels() const { return _originalSizeInPixels; }
-    void setOriginalSizeInPixels(const Size& sizeInPixels) { _originalSizeInPixels = sizeInPixels; }
+    void setOriginalSizeInPixels(const Size& sizeInPixels);
     const Size& getOriginalSize() const { return _originalSize; }
-    void setOriginalSize(const Size& size) { _originalSize = size; }
+    void setOriginalSize(const Size& size);
     const Vec2& getAnchorPoint() const { return _anchorPoint; }
     void setAnchorPoint(const Vec2& anchorPoint) { _anchorPoint = anchorPoint; }
     bool hasAnchorPoint() const { return _anchorPoint.x == _anchorPoint.x; }

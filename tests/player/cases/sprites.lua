@@ -65,6 +65,15 @@ T.run(function()
     {"a polygon of the top right quarter", oneSprite(function()
       return tv.Sprite:create(tv.AutoPolygon:generatePolygon("res/quad.png", {x = 16, y = 0, width = 16, height = 16}))
     end), {{94, 94, GREEN}, {106, 106, GREEN}, {89, 100, BLACK}}},
+    {"a trimmed frame whose original size is set in pixels", oneSprite(function()
+      -- The green quarter, trimmed out of a 48 x 16 picture: the sprite is as wide as the
+      -- picture, the quarter drawn at its middle.
+      local frame = tv.SpriteFrame:create("res/quad.png", {x = 16, y = 0, width = 16, height = 16})
+      frame:setOriginalSizeInPixels({width = 48, height = 16})
+      local sprite = tv.Sprite:createWithSpriteFrame(frame)
+      sprite:setAnchorPoint({x = 0, y = 0.5})
+      return sprite
+    end), {{124, 100, GREEN}, {108, 100, BLACK, "the picture's trimmed left third"}}},
     {"an additional transform", quad(function(s)
       s:setAdditionalTransform({a = 1, b = 0, c = 0, d = 1, tx = 50, ty = 0})
     end), {{142, 108, RED}, {92, 108, BLACK}}},
