@@ -110,10 +110,7 @@ void ControlButton::needsLayout() {
     Node* label = getTitleLabelForState(_state);
     if (!label) label = _titleLabel;
     if (auto* text = dynamic_cast<Label*>(label)) {
-        const std::string font = getTitleTTFForState(_state);
-        if (!font.empty()) text->setSystemFontName(font);
-        const float size = getTitleTTFSizeForState(_state);
-        if (size > 0) text->setSystemFontSize(size);
+        applyTitleFont(text);
         if (text->getString() != _currentTitle) text->setString(_currentTitle);
     }
     if (label) {
@@ -138,6 +135,30 @@ void ControlButton::needsLayout() {
         if (_doesAdjustBackgroundImage) background->setContentSize(size);
         background->setPosition(center);
     }
+}
+
+void ControlButton::applyTitleFont(Label* text) {
+    const std::string bmFont = getTitleBMFontForState(_state);
+    if (!bmFont.empty()) {
+        if (text->getLabelType() != Label::LabelType::BMFONT || text->getBMFontFilePath() != bmFont)
+            text->setBMFontFilePath(bmFont);
+        return;
+    }
+    // A label keeps the font it was made with unless a state asks for another: a system font
+    // set for this state or the normal one, or a system font again after a state's bitmap font.
+    bool bitmapFontOfOurs = false;
+    if (text->getLabelType() == Label::LabelType::BMFONT) {
+        for (const auto& entry : _bmFonts) bitmapFontOfOurs = bitmapFontOfOurs || entry.second == text->getBMFontFilePath();
+    }
+    const auto setFor = [this](const auto& fonts) {
+        return fonts.count(key(_state)) > 0 || fonts.count(key(State::NORMAL)) > 0;
+    };
+    if (!bitmapFontOfOurs && !setFor(_ttfFonts) && !setFor(_ttfSizes)) return;
+    const std::string font = getTitleTTFForState(_state);
+    if (!font.empty() && (text->getLabelType() != Label::LabelType::STRING_TEXTURE || font != text->getSystemFontName()))
+        text->setSystemFontName(font);
+    const float size = getTitleTTFSizeForState(_state);
+    if (size > 0 && size != text->getSystemFontSize()) text->setSystemFontSize(size);
 }
 
 void ControlButton::setEnabled(bool enabled) {
@@ -187,6 +208,7 @@ void ControlButton::setTitleLabelForState(Node* label, State state) {
 
 void ControlButton::setTitleTTFForState(const std::string& fontName, State state) {
     _ttfFonts[key(state)] = fontName;
+    _bmFonts.erase(key(state));
     if (state == _state) needsLayout();
 }
 
@@ -211,13 +233,14 @@ float ControlButton::getTitleTTFSizeForState(State state) {
 
 void ControlButton::setTitleBMFontForState(const std::string& fntFile, State state) {
     _bmFonts[key(state)] = fntFile;
-    if (auto* text = dynamic_cast<Label*>(getTitleLabelForState(state))) text->setBMFontFilePath(fntFile);
-    if (state == _state) needsLayout();
+    _ttfFonts.erase(key(state));
+    needsLayout();
 }
 
 std::string ControlButton::getTitleBMFontForState(State state) {
+    // The state's own font, bitmap or system, whichever was set last; else the normal state's.
     auto it = _bmFonts.find(key(state));
-    if (it == _bmFonts.end()) it = _bmFonts.find(key(State::NORMAL));
+    if (it == _bmFonts.end() && _ttfFonts.count(key(state)) == 0) it = _bmFonts.find(key(State::NORMAL));
     return it == _bmFonts.end() ? std::string() : it->second;
 }
 

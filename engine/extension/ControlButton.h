@@ -8,6 +8,7 @@
 
 namespace tavik2d {
 
+class Label;
 class SpriteFrame;
 
 namespace ui {
@@ -90,6 +91,8 @@ public:
 protected:
     // Shows `node` as a child of the button (and hides the one shown before).
     void show(Node*& shown, Node* node);
+    // Gives the title label the font the current state asks for.
+    void applyTitleFont(Label* text);
 
     std::map<int, std::string> _titles;
     std::map<int, Color3B> _titleColors;
