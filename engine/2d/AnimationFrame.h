@@ -9,8 +9,8 @@ namespace tavik2d {
 
 class SpriteFrame;
 
-// One frame of an animation: a sprite frame shown for a number of delay units, with data for
-// whoever listens to frames being shown.
+// One frame of an animation: a sprite frame shown for a number of delay units, with data a
+// script attaches and reads back.
 class AnimationFrame : public Ref, public Clonable {
 public:
     TV_CREATE_PLAIN(AnimationFrame)
