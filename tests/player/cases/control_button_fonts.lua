@@ -9,9 +9,7 @@
 -- bitmap title fills most of its box, the system font's letters far less of theirs.
 local T = require "playertest"
 
-local director = tv.Director:getInstance()
 local HIGH_LIGHTED = 2
-local USER1 = 2
 local FONT = "res/studio/font.fnt"
 
 local function ink(r, g, b) return r > 60 or g > 60 or b > 60 end
@@ -66,51 +64,12 @@ end
 
 T.run(function()
   T.window()
-  local size = director:getWinSize()
 
-  local function zoomedCamera(scene)
-    return T.userCamera(scene, tv.Camera:createOrthographic(size.width / 2, size.height / 2, -1024, 1024))
-  end
-  local function placed(parent, x, y, flag)
-    local button = makeButton()
-    button:setPosition(x, y)
-    parent:addChild(button)
-    if flag then button:setCameraMask(flag, true) end
-    return button
-  end
-
-  local contexts = {
-    {"as placed", function(scene)
-       return {shown(placed(scene, 240, 160), scene:getDefaultCamera())}
-     end},
-    {"under a parent scaled by 1.5 and moved", function(scene)
-       local parent = tv.Node:create()
-       parent:setPosition(60, 40)
-       parent:setScale(1.5)
-       scene:addChild(parent)
-       return {shown(placed(parent, 100, 60), scene:getDefaultCamera())}
-     end},
-    {"through an orthographic camera twice as large", function(scene)
-       return {shown(placed(scene, 120, 80, USER1), zoomedCamera(scene))}
-     end},
-    {"through a perspective camera looking down from in front", function(scene)
-       local camera = T.userCamera(scene, tv.Camera:createPerspective(60, size.width / size.height, 1, 2000))
-       camera:setPosition3D({x = 240, y = -150, z = 300})
-       camera:lookAt({x = 240, y = 100, z = 0})
-       return {shown(placed(scene, 240, 100, USER1), camera)}
-     end},
-    {"two in one place, one seen by the default camera, one twice as large", function(scene)
-       return {shown(placed(scene, 120, 60), scene:getDefaultCamera()),
-               shown(placed(scene, 120, 60, USER1), zoomedCamera(scene))}
-     end},
-  }
-
-  for _, context in ipairs(contexts) do
-    local scene = tv.Scene:create()
-    local entries = context[2](scene)
-    T.show(scene)
+  T.eachContext(makeButton, function(name, placed)
+    local entries = {}
+    for i, p in ipairs(placed) do entries[i] = shown(p.subject, p.camera) end
     for index, entry in ipairs(entries) do
-      local what = context[1] .. (#entries > 1 and (", button " .. index) or "")
+      local what = name .. (#entries > 1 and (", button " .. index) or "")
       entry:expectFont(false, what .. ", at rest")
 
       local middle = entry.button:getTitleLabel():getContentSize()
@@ -131,7 +90,7 @@ T.run(function()
       T.frames(2)
       entry:expectFont(false, what .. ", let go")
     end
-  end
+  end)
 
   -- A button made with a bitmap-font label keeps that font; a system font set for its normal
   -- state replaces it.

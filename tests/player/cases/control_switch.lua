@@ -11,7 +11,6 @@ local T = require "playertest"
 
 local director = tv.Director:getInstance()
 local VALUE_CHANGED = 256
-local USER1 = 2
 local OFF_X, ON_X, MIDDLE_Y = 15, 85, 15
 
 local function label(text, colour)
@@ -96,54 +95,12 @@ end
 
 T.run(function()
   T.window()
-  local size = director:getWinSize()
 
-  local function zoomedCamera(scene)
-    return T.userCamera(scene, tv.Camera:createOrthographic(size.width / 2, size.height / 2, -1024, 1024))
-  end
-  -- A switch at (x, y) of the parent, seen by the default camera or, with a flag, by the cameras
-  -- of that flag.
-  local function placed(parent, x, y, flag)
-    local s = makeSwitch()
-    s:setPosition(x, y)
-    parent:addChild(s)
-    if flag then s:setCameraMask(flag, true) end
-    return s
-  end
-
-  -- Each context builds its scene and gives the switches it shows.
-  local contexts = {
-    {"as placed", function(scene)
-       return {shown(placed(scene, 240, 160), scene:getDefaultCamera())}
-     end},
-    {"under a parent scaled by 1.5 and moved", function(scene)
-       local parent = tv.Node:create()
-       parent:setPosition(60, 40)
-       parent:setScale(1.5)
-       scene:addChild(parent)
-       return {shown(placed(parent, 100, 60), scene:getDefaultCamera())}
-     end},
-    {"through an orthographic camera twice as large", function(scene)
-       return {shown(placed(scene, 120, 80, USER1), zoomedCamera(scene))}
-     end},
-    {"through a perspective camera looking down from in front", function(scene)
-       local camera = T.userCamera(scene, tv.Camera:createPerspective(60, size.width / size.height, 1, 2000))
-       camera:setPosition3D({x = 240, y = -150, z = 300})
-       camera:lookAt({x = 240, y = 100, z = 0})
-       return {shown(placed(scene, 240, 100, USER1), camera)}
-     end},
-    {"two in one place, one seen by the default camera, one twice as large", function(scene)
-       return {shown(placed(scene, 120, 60), scene:getDefaultCamera()),
-               shown(placed(scene, 120, 60, USER1), zoomedCamera(scene))}
-     end},
-  }
-
-  for _, context in ipairs(contexts) do
-    local scene = tv.Scene:create()
-    local entries = context[2](scene)
-    T.show(scene)
+  T.eachContext(makeSwitch, function(name, placed)
+    local entries = {}
+    for i, p in ipairs(placed) do entries[i] = shown(p.subject, p.camera) end
     for index, entry in ipairs(entries) do
-      local what = context[1] .. (#entries > 1 and (", switch " .. index) or "")
+      local what = name .. (#entries > 1 and (", switch " .. index) or "")
       local others = {}
       for other_index, other in ipairs(entries) do
         if other_index ~= index then others[#others + 1] = {other, other:thumb()} end
@@ -208,5 +165,5 @@ T.run(function()
         T.near(other[1]:thumb(), other[2], 0.05, what .. ": the other switch stays")
       end
     end
-  end
+  end)
 end)

@@ -118,6 +118,58 @@ function playertest.userCamera(scene, camera)
   return camera
 end
 
+-- The contexts a behaviour that takes input or draws is met in: as placed; under a parent
+-- scaled by 1.5 and moved; through an orthographic user camera twice as large; through a
+-- perspective user camera looking down from in front; two in one place, one seen by the default
+-- camera and one by a camera twice as large. For each, in turn, a new scene gets the subjects
+-- make() makes, placed as the context says, and once it has been drawn body(name, placed) runs
+-- with the list of {subject =, camera = the camera that shows it}.
+function playertest.eachContext(make, body)
+  local size = director:getWinSize()
+  local USER1 = 2
+  local function zoomedCamera(scene)
+    return playertest.userCamera(scene, tv.Camera:createOrthographic(size.width / 2, size.height / 2, -1024, 1024))
+  end
+  local function place(parent, x, y, flag, camera)
+    local subject = make()
+    subject:setPosition(x, y)
+    parent:addChild(subject)
+    if flag then subject:setCameraMask(flag, true) end
+    return {subject = subject, camera = camera}
+  end
+  local contexts = {
+    {"as placed", function(scene)
+       return {place(scene, 240, 160, nil, scene:getDefaultCamera())}
+     end},
+    {"under a parent scaled by 1.5 and moved", function(scene)
+       local parent = tv.Node:create()
+       parent:setPosition(60, 40)
+       parent:setScale(1.5)
+       scene:addChild(parent)
+       return {place(parent, 100, 60, nil, scene:getDefaultCamera())}
+     end},
+    {"through an orthographic camera twice as large", function(scene)
+       return {place(scene, 120, 80, USER1, zoomedCamera(scene))}
+     end},
+    {"through a perspective camera looking down from in front", function(scene)
+       local camera = playertest.userCamera(scene, tv.Camera:createPerspective(60, size.width / size.height, 1, 2000))
+       camera:setPosition3D({x = 240, y = -150, z = 300})
+       camera:lookAt({x = 240, y = 100, z = 0})
+       return {place(scene, 240, 100, USER1, camera)}
+     end},
+    {"two in one place, one seen by the default camera, one twice as large", function(scene)
+       return {place(scene, 120, 60, nil, scene:getDefaultCamera()),
+               place(scene, 120, 60, USER1, zoomedCamera(scene))}
+     end},
+  }
+  for _, context in ipairs(contexts) do
+    local scene = tv.Scene:create()
+    local placed = context[2](scene)
+    playertest.show(scene)
+    body(context[1], placed)
+  end
+end
+
 -- A new scene whose nodes only its perspective camera (60 degrees, the window's aspect, flag
 -- USER1 = 2) sees, from eye (default z = 3) towards target (default the origin); and the camera.
 function playertest.scene3d(nodes, eye, target)
