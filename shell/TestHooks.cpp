@@ -9,6 +9,8 @@
 #include "lib/PlayerProtocol.h"
 #include "lib/PlayerTaskServiceProtocol.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
+#include "lib/runtime/RuntimeEngine.h"
+#include "lib/runtime/RuntimeLuaImpl.h"
 #include "shell/SimulatorWin.h"
 
 #include <QFile>
@@ -138,6 +140,13 @@ bool taskStillRuns(const std::string& name) {
     return task && task->isRunning();
 }
 
+void hostRuntime() {
+    RuntimeEngine* engine = RuntimeEngine::getInstance();
+    RuntimeLuaImpl* lua = RuntimeLuaImpl::create();
+    if (!engine->registerRuntime(lua, kRuntimeTypeLua)) delete lua;
+    engine->start();
+}
+
 void perform(const Action& action, SimulatorWin* shell) {
     tavik2d::log("test action: %s", action.verb.c_str());
     if (action.verb == "report") report(shell);
@@ -153,6 +162,7 @@ void perform(const Action& action, SimulatorWin* shell) {
             tavik2d::log("test action: capture %s %s", written ? "written to" : "failed for", file.c_str());
         }, action.argument);
     }
+    else if (action.verb == "runtime") hostRuntime();
 }
 
 void onFrame(float) {

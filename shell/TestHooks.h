@@ -14,6 +14,10 @@
 //                                   after it wait until then)
 //                       capture=<file>
 //                                   writes the frame being made, once drawn, to that PNG file
+//                       runtime     hosts the remote-debug runtime as an IDE's player does: the
+//                                   Lua runtime registered, then the runtime started (with a
+//                                   debugger configured: the console and file ports and the
+//                                   waiting screen)
 //                       await       waits for something outside to relaunch the player (F5
 //                                   from the window system, say); when its frames run out
 //                                   the player ends instead

@@ -13,10 +13,17 @@ and so does an expected error that never came. A case that checks a line the pla
 refusal, say) names it as
     -- player: expects log: <text>
 and fails when no line of the log holds <text>.
+
+A case may also carry
+    -- player: args <words>      more command-line arguments for the simulator
+    -- player: actions <text>    the shell's test actions (SIM_TEST_ACTIONS, see shell/TestHooks.h)
+The project's console and upload ports are free ports of the machine, given to the case as
+PLAYER_TEST_PORTS ("<console> <upload>").
 """
 import argparse
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -25,12 +32,27 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT_ERROR = "[LUA ERROR]"
 EXPECTS_ERROR = "-- player: expects error: "
 EXPECTS_LOG = "-- player: expects log: "
+ARGS = "-- player: args "
+ACTIONS = "-- player: actions "
 
 
 def declared(case, mark):
     """The texts of the case's lines that start with the mark."""
     with open(case, encoding="utf-8") as f:
         return [line[len(mark):].rstrip("\n") for line in f if line.startswith(mark)]
+
+
+def free_ports(count):
+    """Ports no program listens on now (the sockets that found them are closed again)."""
+    sockets = []
+    for _ in range(count):
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        sockets.append(s)
+    ports = [s.getsockname()[1] for s in sockets]
+    for s in sockets:
+        s.close()
+    return ports
 
 
 def log_problems(output, case):
@@ -66,12 +88,19 @@ def main():
         resources = os.path.splitext(args.case)[0]
         if os.path.isdir(resources):
             shutil.copytree(resources, os.path.join(project, "res"), dirs_exist_ok=True)
+        console_port, upload_port = free_ports(2)
         with open(os.path.join(project, "config.json"), "w") as f:
             f.write('{"init_cfg": {"width": %d, "height": %d, "isLandscape": true, '
-                    '"entry": "src/main.lua", "name": "player test"}}' % (width, height))
+                    '"entry": "src/main.lua", "name": "player test", "consolePort": %d, "uploadPort": %d}}'
+                    % (width, height, console_port, upload_port))
         result = os.path.join(project, "result.txt")
         env = dict(os.environ)
         env["PLAYER_TEST_RESULT"] = result
+        env["PLAYER_TEST_PORTS"] = "%d %d" % (console_port, upload_port)
+        actions = [line.strip() for line in declared(args.case, ACTIONS)]
+        if actions:
+            env["SIM_TEST_ACTIONS"] = ";".join(actions)
+        extra = [word for line in declared(args.case, ARGS) for word in line.split()]
         # Sound goes to a wave file instead of a sound card: the audio device's "wave" output
         # writes the mix there, in real time, for the case to read back.
         mix = os.path.join(project, "mix.wav")
@@ -86,7 +115,7 @@ def main():
         # The last setting wins, so it goes after the inherited ones.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         try:
-            run = subprocess.run([args.simulator, "-workdir", project, "-console", "enable"],
+            run = subprocess.run([args.simulator, "-workdir", project, "-console", "enable"] + extra,
                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                  timeout=args.timeout)
             output, code = run.stdout.decode("utf-8", "replace"), run.returncode
