@@ -95,10 +95,12 @@ void ShellFixture::click(const std::string& menuId) {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    // The menu opens from the menu bar; the mouse goes down and up on the item.
+    // A click on the menu's title on the menu bar opens it; the mouse goes down and up on the item.
     auto* menu = qobject_cast<QMenu*>(top->getMenu());
     ASSERT_NE(menu, nullptr) << menuId;
-    bar->setActiveAction(top->getAction());
+    const QRect title = bar->actionGeometry(top->getAction());
+    ASSERT_TRUE(title.isValid()) << "the title of the menu of " << menuId << " is not on the menu bar";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title.center());
     ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); })) << "the menu of " << menuId << " opens";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     const QRect at = menu->actionGeometry(clicked->getAction());

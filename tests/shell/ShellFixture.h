@@ -114,8 +114,8 @@ protected:
     void start();
     // The next case of a table: no relaunch recorded, and none under way.
     void nextCase();
-    // A click on a menu item: its menu opened from the menu bar of the shown window, the mouse
-    // pressed and released on the item.
+    // A click on a menu item: its menu opened by a click on its title on the menu bar of the
+    // shown window, the mouse pressed and released on the item.
     void click(const std::string& menuId);
     player::PlayerMenuItemQt* item(const std::string& menuId);
 
