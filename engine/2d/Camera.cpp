@@ -314,6 +314,7 @@ void Camera::onEnter() {
 }
 
 void Camera::onExit() {
+    const KeepAlive self(this);
     setScene(nullptr);
     Node::onExit();
 }

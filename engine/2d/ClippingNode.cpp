@@ -95,6 +95,7 @@ void ClippingNode::onExitTransitionDidStart() {
 }
 
 void ClippingNode::onExit() {
+    const KeepAlive self(this);  // the stencil's handlers may drop the node's last other reference
     throughStencil([](Node* s) { s->onExit(); });
     Node::onExit();
 }

@@ -550,12 +550,12 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         log("Node::addChild: the child already has a parent");
         return;
     }
-    for (Node* p = _parent; p; p = p->_parent) {
-        if (p == child) {
-            log("Node::addChild: the child is an ancestor of this node");
-            return;
-        }
+    // Views that forward their children to an inner node reach here with the inner node.
+    if (child->isSelfOrAncestorOf(this)) {
+        log("Node::addChild: the child is an ancestor of this node");
+        return;
     }
+    const KeepAlive self(this);  // the child's enter handlers may drop this node's last other reference
     if (_children.empty()) childrenAlloc();
     insertChild(child, localZOrder);
     if (setTag) {
@@ -669,16 +669,32 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
     }
 }
 
+bool Node::isSelfOrAncestorOf(const Node* node) const {
+    for (const Node* p = node; p; p = p->_parent)
+        if (p == this) return true;
+    return false;
+}
+
 void Node::setParent(Node* parent) {
+    if (parent && isSelfOrAncestorOf(parent)) {
+        log("Node::setParent: the parent is the node or lies below it");
+        return;
+    }
     if (parent && parent != _parent && !parent->holdsChild(this)) {
         log("Node::setParent: the parent does not hold the node; add it as a child instead");
         return;
     }
-    if (!parent && _parent && !_beingRemoved && _parent->holdsChild(this)) {
+    if (!parent && _parent && !_leavingParent && _parent->holdsChild(this)) {
         log("Node::setParent: the parent still holds the node; remove it from its parent instead");
         return;
     }
     _parent = parent;
+}
+
+void Node::leaveParent() {
+    _leavingParent = true;
+    setParent(nullptr);
+    _leavingParent = false;
 }
 
 bool Node::holdsChild(const Node* child) const {
@@ -732,6 +748,9 @@ void Node::removeAllChildren() {
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // A child's exit handler may change the list: work on a copy, detach what is still ours.
+    // What a child lets go of (its actions' targets, its handlers) may hold this node's last
+    // other reference.
+    const KeepAlive self(this);
     Vector<Node*> children = _children;
     for (Node* child : children) {
         if (child->_parent != this || child->_beingRemoved) continue;
@@ -741,7 +760,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
             child->onExit();
         }
         if (cleanup) child->cleanup();
-        child->setParent(nullptr);
+        child->leaveParent();
         child->_beingRemoved = false;
     }
     keepChildrenForVisit();
@@ -754,13 +773,14 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     // An exit handler that removes the node again would otherwise start this over and over.
     if (child->_beingRemoved) return;
     child->_beingRemoved = true;
-    child->retain();  // exit handlers may drop the last other reference
+    // Exit handlers and cleanup may drop the last other reference to the child or to this node.
+    const KeepAlive self(this), kept(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
     if (doCleanup) child->cleanup();
-    child->setParent(nullptr);
+    child->leaveParent();
     // The exit handlers may have moved it.
     ssize_t at = _children.at(index) == child ? index : _children.getIndex(child);
     if (at >= 0) {
@@ -769,7 +789,6 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
         _children.erase(at);
     }
     child->_beingRemoved = false;
-    child->release();
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -1071,10 +1090,12 @@ Action* Node::runAction(Action* action) {
 }
 
 void Node::stopAllActions() {
+    const KeepAlive self(this);  // a stopped action may have held the node's last other reference
     if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
+    const KeepAlive self(this);
     if (_actionManager) _actionManager->removeAction(action);
 }
 
@@ -1083,6 +1104,7 @@ void Node::stopActionByTag(int tag) {
         log("Node::stopActionByTag: the tag is invalid");
         return;
     }
+    const KeepAlive self(this);
     if (_actionManager) _actionManager->removeActionByTag(tag, this);
 }
 
@@ -1091,10 +1113,12 @@ void Node::stopAllActionsByTag(int tag) {
         log("Node::stopAllActionsByTag: the tag is invalid");
         return;
     }
+    const KeepAlive self(this);
     if (_actionManager) _actionManager->removeAllActionsByTag(tag, this);
 }
 
 void Node::stopActionsByFlags(unsigned int flags) {
+    const KeepAlive self(this);
     if (flags > 0 && _actionManager) _actionManager->removeActionsByFlags(flags, this);
 }
 

@@ -157,7 +157,8 @@ public:
     virtual Rect getBoundingBox() const;
 
     // --- Tree -----------------------------------------------------------------------------
-    // A null child, the node itself, or a child that already has a parent is refused (logged).
+    // A null child, the node itself or one of its ancestors, or a child that already has a parent
+    // is refused (logged).
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
@@ -181,11 +182,15 @@ public:
     // Sets the parent pointer only; addChild and removeChild keep the tree. A parent that does
     // not hold the node (holdsChild) is refused (logged): its death would leave the pointer
     // dangling, since a node tells only the nodes it holds that it dies. Nor may a node still
-    // held leave its parent this way: the tree would lose its ancestor and take a cycle.
+    // held leave its parent this way (even while it is being removed: its exit handlers run with
+    // it still in place), or take the node itself or a node below it as its parent: the tree
+    // would lose its ancestor and take a cycle.
     virtual void setParent(Node* parent);
     virtual Node* getParent() const { return _parent; }
     // Whether the node holds child among its children.
     virtual bool holdsChild(const Node* child) const;
+    // Whether this node is node or one of node's ancestors: node cannot take it as a child.
+    bool isSelfOrAncestorOf(const Node* node) const;
 
     virtual void removeFromParent();
     virtual void removeFromParentAndCleanup(bool cleanup);
@@ -383,6 +388,8 @@ protected:
     void insertChild(Node* child, int z);
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Clears the parent pointer of a node its parent lets go of (removal's own way out).
+    void leaveParent();
     // Called before _children changes: while they are visited, the visit goes on over a copy.
     void keepChildrenForVisit();
     // The part of visit for a node with children: those of negative local z, the node (when
@@ -470,6 +477,7 @@ protected:
     bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
     bool _beingRemoved = false;
+    bool _leavingParent = false;  // set while removal clears the parent pointer
 
     uint8_t _realOpacity = 255;
     Color3B _realColor = Color3B::WHITE;

@@ -76,6 +76,7 @@ void ParticleBatchNode::addChild(Node* child, int localZOrder, const std::string
 }
 
 void ParticleBatchNode::removeChild(Node* child, bool cleanup) {
+    const KeepAlive self(this);  // the child's handlers may drop the batch's last other reference
     if (child && child->getParent() == this) {
         if (auto* system = dynamic_cast<ParticleSystem*>(child)) system->setBatchNode(nullptr);
     }

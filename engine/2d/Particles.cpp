@@ -364,6 +364,7 @@ void ParticleSystem::onEnter() {
 }
 
 void ParticleSystem::onExit() {
+    const KeepAlive self(this);  // dropping the update handler may drop the system's last other reference
     unscheduleUpdate();
     Node::onExit();
 }

@@ -2,6 +2,7 @@
 #include "engine/2d/ProtectedNode.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 
 #include <algorithm>
 
@@ -40,6 +41,10 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         log("ProtectedNode: a protected child must be a node without a parent");
         return;
     }
+    if (child->isSelfOrAncestorOf(this)) {
+        log("ProtectedNode: a protected child cannot be an ancestor of the node");
+        return;
+    }
     _protectedChildren.pushBack(child);
     _reorderProtectedChildDirty = true;
     child->setTag(tag);
@@ -62,7 +67,8 @@ Node* ProtectedNode::getProtectedChildByTag(int tag) {
 }
 
 void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
-    child->retain();  // its handlers may run while it goes
+    // Its handlers run while it goes; they may drop the last other reference to it or to this node.
+    const KeepAlive self(this), kept(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -70,7 +76,6 @@ void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
     if (cleanup) child->cleanup();
     _protectedChildren.eraseObject(child);
     child->setParent(nullptr);
-    child->release();
 }
 
 void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
@@ -92,6 +97,7 @@ void ProtectedNode::removeAllProtectedChildren() {
 }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
+    const KeepAlive self(this);
     // A handler run on the way may change the list: work from a copy.
     Vector<Node*> children = _protectedChildren;
     for (Node* child : children) {

@@ -199,6 +199,7 @@ void Scene::onExitTransitionDidStart() {
 }
 
 void Scene::onExit() {
+    const KeepAlive self(this);  // the camera's handlers may drop the scene's last other reference
     if (Camera* camera = _defaultCamera.camera) {
         if (camera->isRunning()) camera->onExit();
         camera->setScene(this);  // it stays this scene's camera

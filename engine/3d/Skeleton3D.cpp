@@ -22,6 +22,9 @@ Bone3D::~Bone3D() {
 
 void Bone3D::addChildBone(Bone3D* bone) {
     if (!bone || bone == this || bone->_parent) return;
+    // Nor one of its ancestors: the bones' walks up would never end.
+    for (const Bone3D* up = _parent; up; up = up->_parent)
+        if (up == bone) return;
     bone->retain();
     bone->_parent = this;
     _children.push_back(bone);

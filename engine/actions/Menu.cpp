@@ -3,6 +3,7 @@
 
 #include "engine/actions/MenuItem.h"
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
 #include "engine/events/InputSpace.h"
 
@@ -87,6 +88,7 @@ void Menu::onEnter() {
 }
 
 void Menu::onExit() {
+    const KeepAlive self(this);  // the item's handlers may drop the menu's last other reference
     if (_state == State::TRACKING_TOUCH) {
         if (_selectedItem) {
             _selectedItem->unselected();

@@ -169,6 +169,7 @@ void TransitionScene::finish() {
 }
 
 void TransitionScene::onExit() {
+    const KeepAlive self(this);  // exit handlers may drop the transition's last other reference
     dropSceneProxy();
     Scene::onExit();
     if (_eventDispatcher) _eventDispatcher->setInputEnabled(true);
@@ -421,6 +422,7 @@ void TransitionFade::onEnter() {
 }
 
 void TransitionFade::onExit() {
+    const KeepAlive self(this);
     if (_layer) _layer->removeFromParent();
     TransitionScene::onExit();
 }

@@ -1,4 +1,4 @@
-// Assignment to a member that holds a retained reference.
+// Assignment to a member that holds a retained reference, and a reference held for a scope.
 #pragma once
 
 #include "engine/base/Ref.h"
@@ -15,5 +15,24 @@ inline void setRetained(T*& slot, U* value) {
     slot = value;
     safeRelease(old);
 }
+
+// Holds a reference to an object for the length of a scope, so that a call which may release
+// the object's last other reference (a handler it runs, an action it stops, a child it lets go)
+// goes on with the object alive; the object dies, if it must, when the scope ends. An object
+// already being destroyed (no references left) is not held: its destructor is running.
+class KeepAlive {
+public:
+    explicit KeepAlive(Ref* object) : _object(object && object->getReferenceCount() > 0 ? object : nullptr) {
+        if (_object) _object->retain();
+    }
+    ~KeepAlive() {
+        if (_object) _object->release();
+    }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    Ref* _object;
+};
 
 } // namespace tavik2d

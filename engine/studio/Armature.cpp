@@ -238,6 +238,7 @@ void Armature::onEnter() {
 }
 
 void Armature::onExit() {
+    const tavik2d::KeepAlive self(this);  // exit handlers may drop the armature's last other reference
     Node::onExit();
     unscheduleUpdate();
 }

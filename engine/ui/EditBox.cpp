@@ -354,6 +354,7 @@ Rect EditBox::getViewRect() const {
 }
 
 void EditBox::onExit() {
+    const KeepAlive self(this);  // the editor's handlers may drop the box's last other reference
     // A box that leaves the scene stops editing: its editor closes over nothing. Without an
     // editor showing it (its "began" handler took it out), the editing ends unreported.
     if (_editing && _editor) _editor->closeEditor(this);

@@ -55,11 +55,13 @@ void Layout::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Layout::removeChild(Node* child, bool cleanup) {
+    const KeepAlive self(this);  // the child's handlers may drop this layout's last other reference
     Widget::removeChild(child, cleanup);
     _doLayoutDirty = true;
 }
 
 void Layout::removeAllChildrenWithCleanup(bool cleanup) {
+    const KeepAlive self(this);
     Widget::removeAllChildrenWithCleanup(cleanup);
     _doLayoutDirty = true;
 }

@@ -73,6 +73,7 @@ void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {
+    const KeepAlive self(this);  // the item's handlers may drop the list's last other reference
     auto* item = dynamic_cast<Widget*>(child);
     const ssize_t index = item ? _items.getIndex(item) : -1;
     if (index >= 0) {
@@ -93,6 +94,7 @@ void ListView::removeChild(Node* child, bool cleanup) {
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
+    const KeepAlive self(this);
     ScrollView::removeAllChildrenWithCleanup(cleanup);
     _items.clear();
     _curSelectedIndex = -1;

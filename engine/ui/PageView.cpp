@@ -2,6 +2,7 @@
 #include "engine/ui/PageView.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/events/InputSpace.h"
 #include "engine/events/Touch.h"
 
@@ -101,6 +102,7 @@ void PageView::removeAllPages() {
 }
 
 void PageView::removeChild(Node* child, bool cleanup) {
+    const KeepAlive self(this);  // the page's handlers may drop the view's last other reference
     auto* page = dynamic_cast<Layout*>(child);
     if (page && _pages.contains(page)) {
         page->retain();
@@ -115,6 +117,7 @@ void PageView::removeChild(Node* child, bool cleanup) {
 }
 
 void PageView::removeAllChildrenWithCleanup(bool cleanup) {
+    const KeepAlive self(this);
     Layout::removeAllChildrenWithCleanup(cleanup);
     _pages.clear();
     _curPageIdx = 0;
