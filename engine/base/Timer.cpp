@@ -1,14 +1,29 @@
 // Timers: delays, intervals and repeats, and firing the callback.
 #include "engine/base/Timer.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptSupport.h"
 
+#include <cmath>
+
 namespace tavik2d {
+
+namespace {
+
+// Whether a timer can take the interval; logs the refusal when it cannot.
+bool takesInterval(float seconds) {
+    if (!std::isnan(seconds) && (seconds <= 0 || seconds >= Timer::kLeastInterval)) return true;
+    log("Timer: an interval of %g s is refused (0 or less for every update, else at least %g s)",
+        static_cast<double>(seconds), static_cast<double>(Timer::kLeastInterval));
+    return false;
+}
+
+} // namespace
 
 void Timer::setupTimerWithInterval(float seconds, unsigned int repeat, float delay) {
     _elapsed = 0;
-    _interval = seconds;
+    _interval = takesInterval(seconds) ? seconds : 0;
     _delay = delay;
     _useDelay = delay > 0;
     _repeat = repeat;
@@ -17,8 +32,13 @@ void Timer::setupTimerWithInterval(float seconds, unsigned int repeat, float del
     _exhausted = false;
 }
 
+void Timer::setInterval(float interval) {
+    if (takesInterval(interval)) _interval = interval;
+}
+
 void Timer::update(float dt) {
-    if (_exhausted) return;
+    // Time that is not finite would stop the timer for good.
+    if (_exhausted || !std::isfinite(dt)) return;
     _elapsed += dt;
 
     // Fires once more; false when that used up the repeats or the firing removed the timer.
@@ -51,7 +71,17 @@ void Timer::update(float dt) {
         fire(elapsed);
         return;
     }
-    while (_elapsed >= _interval) {
+    for (int fired = 0; _elapsed >= _interval; ++fired) {
+        if (fired == kMostFiringsPerUpdate) {
+            if (!_droppedTimeReported) {
+                _droppedTimeReported = true;
+                log("Timer: an update held more than %d intervals of %g s; the rest of its time is dropped "
+                    "(reported once per timer)",
+                    kMostFiringsPerUpdate, static_cast<double>(_interval));
+            }
+            _elapsed = 0;
+            return;
+        }
         _elapsed -= _interval;
         if (!fire(_interval)) return;
     }

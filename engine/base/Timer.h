@@ -9,15 +9,25 @@
 namespace tavik2d {
 
 // One scheduled callback: fires after an optional delay, then every interval, repeat + 1 times in
-// all (or forever). Only the time that passes after the timer was set up counts.
+// all (or forever). Only the time that passes after the timer was set up counts. An update that
+// holds several intervals fires that often, up to kMostFiringsPerUpdate; the time beyond that (a
+// stalled frame) is dropped.
 class Timer : public Ref {
 public:
+    // The shortest interval a timer takes: below it an interval means nothing a frame can show
+    // (0 and below mean every update).
+    static constexpr float kLeastInterval = 1e-6f;
+    static constexpr int kMostFiringsPerUpdate = 100;
+
     Timer() = default;
 
-    // interval 0 fires on every update with the update's time.
+    // interval 0 fires on every update with the update's time. An interval that is not a
+    // number, or above 0 but below kLeastInterval, is refused (logged): the timer fires on every
+    // update.
     void setupTimerWithInterval(float seconds, unsigned int repeat, float delay);
     float getInterval() const { return _interval; }
-    void setInterval(float interval) { _interval = interval; }
+    // A refused interval (see setupTimerWithInterval) leaves the timer's own.
+    void setInterval(float interval);
     bool isExhausted() const { return _exhausted; }
 
     // Advances the timer by dt and fires it as often as the elapsed time allows.
@@ -41,6 +51,7 @@ protected:
     bool _runForever = false;
     bool _useDelay = false;
     bool _exhausted = false;
+    bool _droppedTimeReported = false;
 };
 
 // A timer that calls a std::function for a (target, key) pair.
