@@ -10,6 +10,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/FontFreeType.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -21,6 +22,20 @@
 namespace tavik2d {
 
 namespace {
+
+// Whether a size, a blur or a stroke is one a font can have; others count as 0.
+bool fitsFont(float size) {
+    return size > 0 && size <= FontFreeType::kMaxPixelSize;
+}
+
+// Whether a font can have the size (points above 0, up to the largest size the font engine
+// draws); logs the refusal of `where` when it cannot.
+bool takesFontSize(const char* where, float size) {
+    if (fitsFont(size)) return true;
+    log("%s: the font size %g is refused (above 0, at most %d)", where, static_cast<double>(size),
+        FontFreeType::kMaxPixelSize);
+    return false;
+}
 
 // The glyph sets a TTF configuration can ask to have ready before they are used.
 const char* const kAsciiGlyphs =
@@ -241,6 +256,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     return createWith<Label>([&](Label* label) {
         if (!label->init()) return false;
         label->_systemFont = font;
+        // A size no font can have makes a label that draws nothing (its atlas logs why).
         label->_systemFontSize = fontSize;
         label->_hAlignment = hAlignment;
         label->_vAlignment = vAlignment;
@@ -255,6 +271,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     return createWith<Label>([&](Label* label) {
+        if (!takesFontSize("Label::createWithTTF", fontSize)) return false;
         TTFConfig config;
         config.fontFilePath = fontFilePath;
         config.fontSize = static_cast<int>(fontSize);
@@ -347,7 +364,7 @@ int Label::atlasEffectSize() const {
     case FontAtlasCache::Effect::GLOW: {
         // A glow reaches a fifth of the font size beyond the glyph, at least a few pixels.
         const float size = _currentLabelType == LabelType::TTF ? static_cast<float>(_fontConfig.fontSize) : _systemFontSize;
-        return std::max(3, static_cast<int>(size / 5));
+        return std::max(3, fitsFont(size) ? static_cast<int>(size / 5) : 0);
     }
     case FontAtlasCache::Effect::NONE: break;
     }
@@ -445,6 +462,7 @@ void Label::setSystemFontName(const std::string& font) {
 }
 
 void Label::setSystemFontSize(float fontSize) {
+    if (!takesFontSize("Label::setSystemFontSize", fontSize)) return;
     _systemFontSize = fontSize;
     setLabelType(LabelType::STRING_TEXTURE);
     updateContent();
@@ -954,13 +972,16 @@ void LabelTTF::applyDefinition() {
                          static_cast<TextVAlignment>(_definition.vertAlignment));
     _label->setTextColor(Color4B(_definition.fontFillColor));
     if (_definition.shadow.shadowEnabled) {
-        const float opacity = std::clamp(_definition.shadow.shadowOpacity, 0.f, 1.f);
+        // Not-a-number counts as no shadow colour and no blur, as does a blur no font can have.
+        const float opacity = _definition.shadow.shadowOpacity > 0 ? std::min(_definition.shadow.shadowOpacity, 1.f) : 0.f;
+        const float blur = _definition.shadow.shadowBlur;
         _label->enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(std::lround(opacity * 255))),
-                             _definition.shadow.shadowOffset, static_cast<int>(_definition.shadow.shadowBlur));
+                             _definition.shadow.shadowOffset, fitsFont(blur) ? static_cast<int>(blur) : 0);
     } else {
         _label->disableEffect(LabelEffect::SHADOW);
     }
-    const int stroke = static_cast<int>(std::lround(_definition.stroke.strokeSize));
+    const float strokeSize = _definition.stroke.strokeSize;
+    const int stroke = fitsFont(strokeSize) ? static_cast<int>(std::lround(strokeSize)) : 0;
     if (_definition.stroke.strokeEnabled && stroke > 0)
         _label->enableOutline(Color4B(_definition.stroke.strokeColor), stroke);
     else
@@ -971,7 +992,7 @@ void LabelTTF::applyDefinition() {
 bool LabelTTF::initWithString(const std::string& string, const std::string& fontName, float fontSize,
                               const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     _definition.fontName = fontName;
-    _definition.fontSize = static_cast<int>(fontSize);
+    if (takesFontSize("LabelTTF::initWithString", fontSize)) _definition.fontSize = static_cast<int>(fontSize);
     _definition.dimensions = dimensions;
     _definition.alignment = static_cast<int>(hAlignment);
     _definition.vertAlignment = static_cast<int>(vAlignment);
@@ -1049,6 +1070,7 @@ void LabelTTF::setDimensions(const Size& dim) {
 }
 
 void LabelTTF::setFontSize(float fontSize) {
+    if (!takesFontSize("LabelTTF::setFontSize", fontSize)) return;
     _definition.fontSize = static_cast<int>(fontSize);
     applyDefinition();
 }

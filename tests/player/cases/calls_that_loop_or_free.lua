@@ -1,0 +1,137 @@
+-- Calls that could free a node in the middle of its own work, stall the frames or break the tree,
+-- and the player goes on drawing: a label that only an action of its own child keeps, freed by
+-- its own removal calls; timers whose interval is too small to mean anything, or far shorter
+-- than a frame; adds that would make a node its own ancestor (through a view that keeps its
+-- children in an inner node, a protected child, a parent set by hand in an exit handler); font
+-- sizes no font can have.
+local T = require "playertest"
+
+local director = tv.Director:getInstance()
+local RED = {255, 0, 0}
+local nan, inf = 0 / 0, 1 / 0
+
+local function sortedKeys(t)
+  local keys = {}
+  for k in pairs(t) do keys[#keys + 1] = k end
+  table.sort(keys)
+  return keys
+end
+
+local function isRed(p) return p[1] > 200 and p[2] < 60 and p[3] < 60 end
+
+T.run(function()
+  local scene = tv.Scene:create()
+  T.show(scene)
+
+  -- A label whose last reference an action of its own child holds: the call that lets the
+  -- action go runs to its end, and the label goes after it.
+  local removals = {
+    ["removeAllChildren"] = function(label) label:removeAllChildren() end,
+    ["removeChild"] = function(label, kid) label:removeChild(kid, true) end,
+    ["the child leaves"] = function(_, kid) kid:removeFromParent() end,
+    ["the child stops its actions"] = function(_, kid) kid:stopAllActions() end,
+  }
+  for _, name in ipairs(sortedKeys(removals)) do
+    local label = tv.Label:createWithSystemFont("label", "", 20)
+    local kid = tv.Node:create()
+    label:addChild(kid)
+    kid:runAction(tv.TargetedAction:create(label, tv.DelayTime:create(100)))
+    T.frames(1)  -- the frame's autorelease pool has let go: the action alone holds the label
+    T.check(not tolua.isnull(label), name .. ": the action keeps the label")
+    removals[name](label, kid)
+    T.check(tolua.isnull(label), name .. ": the label goes once the call is done")
+    T.frames(1)
+  end
+
+  -- Timers: an interval that is no number or too small to mean anything runs once a frame (it
+  -- used to stall the frame for good); one far shorter than a frame catches up a bounded number
+  -- of times.
+  local scheduler = director:getScheduler()
+  local timers = {
+    {1e-30, 1, 1}, {1e-9, 1, 1}, {nan, 1, 1}, {-1, 1, 1}, {1e-5, 100, 100},
+  }
+  for _, c in ipairs(timers) do
+    local interval, least, most = c[1], c[2], c[3]
+    local calls = 0
+    local id = scheduler:scheduleScriptFunc(function() calls = calls + 1 end, interval, false)
+    T.frames(1)
+    calls = 0
+    T.frames(4)
+    scheduler:unscheduleScriptEntry(id)
+    local perFrame = calls / 4
+    T.check(perFrame >= least and perFrame <= most,
+            string.format("interval %g: %g calls a frame (%d to %d)", interval, perFrame, least, most))
+  end
+
+  -- Adds that would make a node its own ancestor are refused: the red square at the top of
+  -- each little tree is still drawn once the tree joins the scene.
+  local cycles = {
+    ["through a scroll view's inner node"] = function(square)
+      local view = tvui.ScrollView:create()
+      square:addChild(view)
+      local kid = tv.Node:create()
+      view:addChild(kid)
+      kid:addChild(square)
+    end,
+    ["as a protected child"] = function(square)
+      local widget = tvui.Widget:create()
+      square:addChild(widget)
+      widget:addProtectedChild(square)
+    end,
+    ["a parent set by hand in an exit handler"] = function(square)
+      local holder = tv.Node:create()
+      local other = tv.Node:create()
+      other:retain()
+      holder:addChild(square)
+      scene:addChild(holder)
+      square:registerScriptHandler(function(event)
+        if event == "exit" then
+          square:setParent(nil)
+          other:addChild(square)
+        end
+      end)
+      square:retain()
+      holder:removeChild(square, true)
+      square:registerScriptHandler(function() end)
+      square:addChild(other)
+      square:setParent(other)
+      other:release()
+      holder:removeFromParent()
+      return square, true  -- retained here
+    end,
+  }
+  for i, name in ipairs(sortedKeys(cycles)) do
+    local x = 40 + (i - 1) * 140
+    local square = T.rect(RED, x, 120, 60, 60)
+    local _, retained = cycles[name](square)
+    scene:addChild(square)
+    T.frames(2)
+    T.check(isRed(T.pixelAt(x + 30, 150)), name .. ": the tree is drawn")
+    square:removeFromParent()
+    if retained then square:release() end
+  end
+  T.frames(1)
+
+  -- Font sizes no font can have are refused, with a glow and without: the label keeps its size.
+  local DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  local glowing = tv.Label:createWithSystemFont("Sized", "", 24)
+  glowing:enableGlow({r = 255, g = 255, b = 255, a = 255})
+  local plain = tv.LabelTTF:create("Sized", "", 24)
+  for i, label in ipairs({glowing, plain}) do
+    label:setPosition(240, 80 + (i - 1) * 140)
+    scene:addChild(label)
+  end
+  T.frames(2)
+  local function inks() return {T.inkAt(0, 0, 480, 160), T.inkAt(0, 160, 480, 160)} end
+  local before = inks()
+  T.check(before[1] > 50 and before[2] > 50, "the labels are drawn")
+  for _, size in ipairs({9.007e15, -inf, inf, nan, 0, -5, 1e6}) do
+    glowing:setSystemFontSize(size)
+    plain:setFontSize(size)
+    T.frames(1)
+    local now = inks()
+    T.near(now[1], before[1], before[1] / 10, "glowing label after size " .. tostring(size))
+    T.near(now[2], before[2], before[2] / 10, "older label after size " .. tostring(size))
+  end
+  T.check(tv.Label:createWithTTF("x", DEJAVU, 9.007e15) == nil, "no TTF label of a size no font has")
+end)
