@@ -214,8 +214,6 @@ TEST_F(MotionStreakTest, TextureFormAndDefaults) {
     MotionStreak* plain = new MotionStreak();
     EXPECT_FALSE(plain->isFastMode());
     EXPECT_EQ(plain->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
-    plain->setStroke(3);
-    EXPECT_EQ(plain->getStroke(), 3.f);
     plain->release();
 }
 

@@ -34,6 +34,17 @@ T.run(function()
     T.check(p[2] > 100 and p[1] < 30 and p[3] < 30, "an untextured trail in the streak's colour")
   end
 
+  -- A stroke set on a streak draws its ribbon that wide: 80 reaches 35 points above the path,
+  -- where the 40-wide ribbons above left the screen black.
+  local wide = tv.MotionStreak:create(3, 1, 40, {r = 0, g = 255, b = 0}, "res/no-such-image.png")
+  wide:setStroke(80)
+  streakAlong(wide, tv.Scene:create())
+  for _, y in ipairs({195, 125}) do
+    local p = T.pixelAt(240, y)
+    T.check(p[2] > 100 and p[1] < 30 and p[3] < 30, "the wider ribbon at y " .. y)
+  end
+  T.expectAt({{240, 206, BLACK}, {240, 114, BLACK}}, 8, "nothing past the wider ribbon")
+
   -- Once the fade time has passed with the head still, the ribbon is gone.
   local short = tv.MotionStreak:create(0.2, 1, 40, {r = 0, g = 255, b = 0}, "res/stripe.png")
   streakAlong(short, tv.Scene:create())
