@@ -1,6 +1,7 @@
 -- Random call sequences across frames (see lib/monkey.lua) over one seed, or a few. The suite
--- runs each seed as an entry of its own (tests/CMakeLists.txt), in a fresh process, for a seed
--- may end the director:
+-- runs each seed as an entry of its own, in a fresh process, for a seed may end the director:
+-- its seeds (the first handful, those that once failed, a commit's block) are listed in
+-- tests/CMakeLists.txt, not here.
 --   MONKEY_SEED=123                      that seed
 --   MONKEY_INDEX=k MONKEY_FIRST_SEED=N   the seed N + k, of the block of a commit (N is what
 --                                        tools/monkey.sh --first prints); skipped without N
