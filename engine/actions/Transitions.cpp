@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 #include <cmath>
 
 namespace tavik2d {
@@ -105,6 +106,24 @@ TransitionScene* TransitionScene::create(float t, Scene* scene) {
     return createTransition<TransitionScene>(t, scene);
 }
 
+// Whether `scene` shows `target`, being it or holding it in the scenes of the transitions it is
+// made of. A transition that held itself so would visit, leave and clean itself up for ever.
+static bool showsScene(Scene* scene, const Scene* target) {
+    std::vector<Scene*> pending{scene};
+    for (int visited = 0; !pending.empty(); ++visited) {
+        if (visited > 1024) return true;  // a chain no game makes: taken as a loop
+        Scene* s = pending.back();
+        pending.pop_back();
+        if (!s) continue;
+        if (s == target) return true;
+        if (auto* transition = dynamic_cast<TransitionScene*>(s)) {
+            pending.push_back(transition->getInScene());
+            pending.push_back(transition->getOutScene());
+        }
+    }
+    return false;
+}
+
 bool TransitionScene::initWithDuration(float t, Scene* scene) {
     if (!scene) {
         log("TransitionScene: the incoming scene is null");
@@ -114,6 +133,10 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     Scene* outScene = Stage::get()->getRunningScene();
     if (outScene == scene) {
         log("TransitionScene: the incoming scene is the running scene");
+        return false;
+    }
+    if (showsScene(scene, this) || showsScene(outScene, this)) {
+        log("TransitionScene: a transition cannot show itself");
         return false;
     }
     _duration = t;
@@ -130,7 +153,7 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
 }
 
 void TransitionScene::leaveFrom(Scene* scene) {
-    if (!scene || scene == _outScene || scene == this || scene == _inScene || isRunning()) return;
+    if (!scene || scene == _outScene || scene == _inScene || isRunning() || showsScene(scene, this)) return;
     scene->retain();
     safeRelease(_outScene);
     _outScene = scene;

@@ -3,7 +3,7 @@
 -- its own removal calls; timers whose interval is too small to mean anything, or far shorter
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
 -- children in an inner node, a protected child, a parent set by hand in an exit handler); font
--- sizes no font can have.
+-- sizes no font can have; a transition set up to show itself.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -134,4 +134,24 @@ T.run(function()
     T.near(now[2], before[2], before[2] / 10, "older label after size " .. tostring(size))
   end
   T.check(tv.Label:createWithTTF("x", DEJAVU, 9.007e15) == nil, "no TTF label of a size no font has")
+
+  -- A running transition set up again to show itself (leaving itself, or coming into a
+  -- transition that leaves it) is refused: it would visit and clean itself up for ever. It goes
+  -- on to the scene it was given.
+  local function coloured(colour)
+    local s = tv.Scene:create()
+    s:addChild(tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}))
+    return s
+  end
+  local BLUE = {0, 0, 255}
+  local fade = tv.TransitionFade:create(0.3, coloured(BLUE))
+  director:replaceScene(fade)
+  T.waitUntil(function() return director:getRunningScene() == fade end, "the transition to run")
+  local leavingIt = tv.TransitionFade:create(0.3, coloured(RED))
+  T.eq(fade:initWithDuration(0.3, leavingIt), false, "a transition coming into one that leaves it")
+  T.eq(fade:initWithDuration(0.3, coloured(RED)), false, "a running transition leaving itself")
+  T.waitUntil(function()
+    local p = T.pixelAt(240, 160)
+    return p[3] > 200 and p[1] < 40
+  end, "the transition's own scene")
 end)
