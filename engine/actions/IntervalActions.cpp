@@ -149,6 +149,7 @@ void Sequence::stop() {
 }
 
 void Sequence::update(float t) {
+    const KeepAlive self(this);  // a step may run a script that lets go of this sequence
     float time = t * _duration;
     // Time only runs forward through the list: actions that ended stay ended, and each action
     // starts when the time reaches its start (an instant action fires there).
@@ -234,6 +235,7 @@ void Spawn::stop() {
 }
 
 void Spawn::update(float t) {
+    const KeepAlive self(this);  // a step may run a script that lets go of this spawn
     float time = t * _duration;
     for (size_t i = 0; i < _done.size(); ++i) {
         if (_done[i]) continue;
@@ -305,6 +307,7 @@ constexpr unsigned int kMostRunsReplayed = 1024;
 
 void Repeat::update(float t) {
     if (!_innerAction || _total >= _times) return;
+    const KeepAlive self(this);  // a run may call a script that lets go of this repeat
     // In units of runs of the inner action.
     float runs = t * static_cast<float>(_times);
     // One long step over very many runs replays the last kMostRunsReplayed of them and skips

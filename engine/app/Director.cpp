@@ -335,6 +335,7 @@ void Director::replaceScene(Scene* scene) {
         log("Director::replaceScene: the scene is null");
         return;
     }
+    const KeepAlive keep(scene);  // the exit handlers of a scene it drops may let go of it
     if (!_runningScene && _scenesStack.empty()) {
         runWithScene(scene);
         return;
@@ -406,10 +407,17 @@ void Director::takePendingScene() {
 }
 
 void Director::dropUnstarted(Scene* dropped, Scene* wanted) {
+    // Exit handlers and cleanups run scripts, which may let go of any scene met here: each is
+    // held until the walk ends.
+    Vector<Scene*> held;
+    for (Scene* scene : {dropped, wanted, _runningScene}) {
+        if (scene) held.pushBack(scene);
+    }
     for (int depth = 0; dropped && depth < 64; ++depth) {
         if (dropped == _runningScene || leadsTo(wanted, dropped)) return;
         // What a transition under way leads to runs once it ends.
         if (transitionUnderWay(_runningScene) && leadsTo(_runningScene, dropped)) return;
+        held.pushBack(dropped);
         if (dropped->isRunning()) dropped->onExit();
         dropped->cleanup();
         auto* transition = dynamic_cast<TransitionScene*>(dropped);

@@ -3,7 +3,8 @@
 -- its own removal calls; timers whose interval is too small to mean anything, or far shorter
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
 -- children in an inner node, a protected child, a parent set by hand in an exit handler); font
--- sizes no font can have; a transition set up to show itself.
+-- sizes no font can have; a transition set up to show itself; a sequence let go of by the script
+-- it runs.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -134,6 +135,18 @@ T.run(function()
     T.near(now[2], before[2], before[2] / 10, "older label after size " .. tostring(size))
   end
   T.check(tv.Label:createWithTTF("x", DEJAVU, 9.007e15) == nil, "no TTF label of a size no font has")
+
+  -- A sequence stepped by the script whose first call lets go of it runs on to its end.
+  local calls = 0
+  local sequence
+  sequence = tv.Sequence:create({
+    tv.CallFunc:create(function() calls = calls + 1; sequence:release() end),
+    tv.CallFunc:create(function() calls = calls + 1 end)})
+  sequence:retain()
+  T.frames(1)
+  sequence:startWithTarget(scene)
+  sequence:update(1)
+  T.eq(calls, 2, "both calls of a sequence that was let go of by its first")
 
   -- A running transition set up again to show itself (leaving itself, or coming into a
   -- transition that leaves it) is refused: it would visit and clean itself up for ever. It goes
