@@ -29,6 +29,7 @@ public:
         out.insert(out.end(), children.begin(), children.end());
     }
 
+    Ref* counted(Node* node) const override { return node; }
     void updateDrawOrder() override;
     DrawRank drawRank(const Node* node) const override;
     bool forEachCamera(const Node* node, const std::function<bool(const Node* camera)>& visit) override;

@@ -2,6 +2,7 @@
 #include "engine/events/EventDispatcher.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/events/SceneGraphOrder.h"
 #include "engine/events/Touch.h"
 
@@ -10,8 +11,13 @@
 
 namespace tavik2d {
 
-
 namespace {
+
+// The listener's node as a counted object, held while its listener runs (none without a node).
+Ref* held(Node* node) {
+    SceneGraphOrder* order = SceneGraphOrder::get();
+    return node && order ? order->counted(node) : nullptr;
+}
 
 // The sorted lists in the order they hear an event: fixed priorities below zero, the scene
 // graph's listeners, then fixed priorities above zero.
@@ -370,6 +376,8 @@ void EventDispatcher::dispatchEvent(Event* event) {
         auto it = _listeners.find(listenerIDFor(event));
         if (it != _listeners.end()) {
             dispatchToListeners(it->second, [event](EventListener* l) {
+                // A listener may let go of its node, which the event still names as its target.
+                const KeepAlive target(held(l->getAssociatedNode()));
                 event->setCurrentTarget(l->getAssociatedNode());
                 l->onEvent(event);
                 return event->isStopped();
@@ -399,6 +407,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             bool swallowed = false;
             dispatchToListeners(oneByOne->second, [&](EventListener* l) {
                 auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
+                const KeepAlive target(held(listener->getAssociatedNode()));
                 event->setCurrentTarget(listener->getAssociatedNode());
                 auto& claimed = listener->_claimedTouches;
                 auto claim = std::find(claimed.begin(), claimed.end(), touch);
@@ -436,6 +445,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     if (allAtOnce != _listeners.end() && !remaining.empty()) {
         dispatchToListeners(allAtOnce->second, [&](EventListener* l) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
+            const KeepAlive target(held(listener->getAssociatedNode()));
             event->setCurrentTarget(listener->getAssociatedNode());
             switch (code) {
             case EventTouch::EventCode::BEGAN:

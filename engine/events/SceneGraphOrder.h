@@ -9,6 +9,7 @@
 namespace tavik2d {
 
 class Node;
+class Ref;
 
 // Where a listener's node stands in the picture: the one of the higher rank hears first.
 struct DrawRank {
@@ -52,6 +53,9 @@ public:
     // camera does not draw node or the point lies behind it.
     virtual bool viewPointThrough(const Node* camera, const Node* node, const Vec2& local, Vec2* glPoint) const = 0;
 
+    // The node as the counted object it is, for the dispatcher to hold while a listener of the
+    // node runs.
+    virtual Ref* counted(Node* node) const = 0;
     static SceneGraphOrder* get() { return _installed; }
     static void install(SceneGraphOrder* order) { _installed = order; }
 

@@ -4,7 +4,7 @@
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
 -- children in an inner node, a protected child, a parent set by hand in an exit handler); font
 -- sizes no font can have; a transition set up to show itself; a sequence let go of by the script
--- it runs.
+-- it runs; a listener's node let go of by the listener.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -147,6 +147,21 @@ T.run(function()
   sequence:startWithTarget(scene)
   sequence:update(1)
   T.eq(calls, 2, "both calls of a sequence that was let go of by its first")
+
+  -- A node's listener that takes its node out of the tree, its last holder, still reads the
+  -- node as the event's target until it returns.
+  local host = tv.Node:create()
+  host:setName("host")
+  scene:addChild(host)
+  local named
+  local listener = tv.EventListenerCustom:create("leave", function(event)
+    host:removeFromParent()
+    named = event:getCurrentTarget():getName()
+  end)
+  director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, host)
+  T.frames(1)
+  director:getEventDispatcher():dispatchEvent(tv.EventCustom:new("leave"))
+  T.eq(named, "host", "the target of a listener whose node left")
 
   -- A running transition set up again to show itself (leaving itself, or coming into a
   -- transition that leaves it) is refused: it would visit and clean itself up for ever. It goes
