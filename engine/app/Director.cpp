@@ -410,7 +410,7 @@ void Director::dropUnstarted(Scene* dropped, Scene* wanted) {
     // Exit handlers and cleanups run scripts, which may let go of any scene met here: each is
     // held until the walk ends.
     Vector<Scene*> held;
-    for (Scene* scene : {dropped, wanted, _runningScene}) {
+    for (Scene* scene : {wanted, _runningScene}) {
         if (scene) held.pushBack(scene);
     }
     for (int depth = 0; dropped && depth < 64; ++depth) {
