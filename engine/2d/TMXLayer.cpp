@@ -73,17 +73,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 }
 
 Size TMXLayer::layoutExtent() const {
-    const float tw = _mapTileSize.width, th = _mapTileSize.height;
-    const float columns = std::floor(_layerSize.width), rows = std::floor(_layerSize.height);
-    if (_layerOrientation != TMXOrientationHex || !(columns >= 1) || !(rows >= 1))
-        return Size(_layerSize.width * tw, _layerSize.height * th);
-    // Half a cell more across the staggered lines where two of them stand side by side.
-    if (_hexLayout.staggerRows) {
-        const float rowStep = (th + hexSide()) / 2;
-        return Size(columns * tw + (rows >= 2 ? tw / 2 : 0), (rows - 1) * rowStep + th);
-    }
-    const float columnStep = (tw + hexSide()) / 2;
-    return Size((columns - 1) * columnStep + tw, rows * th + (columns >= 2 ? th / 2 : 0));
+    return tmxGridExtent(_layerOrientation, _hexLayout, _layerSize, _mapTileSize);
 }
 
 Vec2 TMXLayer::offsetForLayer(const Vec2& offset) const {
@@ -284,9 +274,7 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
 }
 
 float TMXLayer::hexSide() const {
-    const float cell = _hexLayout.staggerRows ? _mapTileSize.height : _mapTileSize.width;
-    // A side longer than the cell would step cells backwards.
-    return _hexLayout.sideLength > 0 ? std::min(_hexLayout.sideLength, cell) : cell / 2;
+    return _hexLayout.side(_mapTileSize);
 }
 
 void TMXLayer::releaseMap() {

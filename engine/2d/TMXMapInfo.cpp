@@ -275,8 +275,11 @@ private:
         const float width = floatAttr(attrs, "width");
         const float height = floatAttr(attrs, "height");
         o["x"] = Value(floatAttr(attrs, "x") + g->getPositionOffset().x);
-        // Map files count y down from the top; the engine counts up from the bottom.
-        const float mapHeight = _info->_mapSize.height * _info->_tileSize.height;
+        // Map files count y down from the top of the drawn map; the engine counts up from its
+        // bottom. Hexagonal rows overlap and shifted columns reach half a cell lower, so the
+        // map's height is its drawn extent, not its rows times the cell.
+        const float mapHeight =
+            tmxGridExtent(_info->_orientation, _info->_hexLayout, _info->_mapSize, _info->_tileSize).height;
         o["y"] = Value(mapHeight - floatAttr(attrs, "y") - g->getPositionOffset().y - height);
         o["width"] = Value(width);
         o["height"] = Value(height);
@@ -438,6 +441,25 @@ long TMXTilesetInfo::getTileCount() const {
     // Written so that NaN gives none too.
     if (!(columns >= 1 && rows >= 1 && columns * rows < 1e12f)) return 0;
     return static_cast<long>(columns) * static_cast<long>(rows);
+}
+
+float HexLayout::side(const Size& tileSize) const {
+    const float cell = staggerRows ? tileSize.height : tileSize.width;
+    return sideLength > 0 ? std::min(sideLength, cell) : cell / 2;
+}
+
+Size tmxGridExtent(int orientation, const HexLayout& hex, const Size& cells, const Size& tileSize) {
+    const float tw = tileSize.width, th = tileSize.height;
+    const float columns = std::floor(cells.width), rows = std::floor(cells.height);
+    if (orientation != TMXOrientationHex || !(columns >= 1) || !(rows >= 1))
+        return Size(cells.width * tw, cells.height * th);
+    // Half a cell more across the staggered lines where two of them stand side by side.
+    if (hex.staggerRows) {
+        const float rowStep = (th + hex.side(tileSize)) / 2;
+        return Size(columns * tw + (rows >= 2 ? tw / 2 : 0), (rows - 1) * rowStep + th);
+    }
+    const float columnStep = (tw + hex.side(tileSize)) / 2;
+    return Size((columns - 1) * columnStep + tw, rows * th + (columns >= 2 ? th / 2 : 0));
 }
 
 TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile) {

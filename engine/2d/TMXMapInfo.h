@@ -39,7 +39,16 @@ struct HexLayout {
     bool staggerRows = false;   // "staggeraxis" y: rows shifted sideways; else columns shifted down
     bool staggerEven = false;   // "staggerindex" even: the even rows or columns are the shifted ones
     float sideLength = 0;       // "hexsidelength" in pixels; 0: half the cell
+
+    // The side length in use for cells of tileSize: half the cell when none is given, never
+    // longer than the cell (that would step cells backwards).
+    float side(const Size& tileSize) const;
 };
+
+// Width and height of what a grid of cells (columns x rows) of tileSize covers from its origin
+// in a map of the given orientation: for hexagonal maps the shifted half cell and the overlap
+// of rows or columns included. Object places count from this box's top in the map file.
+Size tmxGridExtent(int orientation, const HexLayout& hex, const Size& cells, const Size& tileSize);
 
 // A tile set: GIDs from firstGid on are the tiles of its image, left to right, top to bottom.
 class TMXTilesetInfo : public Ref {

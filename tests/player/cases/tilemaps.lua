@@ -2,7 +2,8 @@
 -- hexagonal placement, the experimental map drawing the same, tile sprites standing in for their
 -- tiles, a layer of over a million tiles drawn where the view shows it, and maps that cannot be
 -- drawn whole (a missing tileset image, GIDs past the tilesets, a layer past what is read)
--- drawing what they can without stopping the frame.
+-- drawing what they can without stopping the frame. The objects of hexagonal maps mark where the
+-- file puts them on the drawn map, as placed, under a scaled parent and through user cameras.
 -- res/tiles.png: two 32 x 32 tiles, GID 1 of four quarters (red top left, green top right, blue
 -- bottom left, white bottom right) and GID 2 all yellow; res/iso.png: one 64 x 32 cyan tile.
 -- res/ortho.tmx is 6 x 2 tiles: the top row GID 1 plain, flipped across, upside down, along its
@@ -125,6 +126,56 @@ T.run(function()
       T.eq(T.inkAt(band[2], band[3], band[4], band[5]), 0, string.format("%s: ink %s its %g x %g", layout[1],
                                                                           band[1], w, h))
     end
+  end
+
+  -- Objects of hexagonal maps (32 x 32 cells, sides of 16, every cell filled; both 80 x 80):
+  -- a game puts a red marker on each object's box as getObjects gives it, and the marker shows
+  -- where the map file put the object on the drawn map, under each context. The file counts y
+  -- from the map's top: an object at file y 20, 10 high, stands from 50 to 60; one at file y 0,
+  -- 6 high, at the map's top, from 74 to 80, on the top cells and not above them.
+  local function hexWithObjects(class, axis, width, height)
+    local cells = {}
+    for i = 1, width * height do cells[i] = "2" end
+    return function()
+      local map = class:createWithXML(string.format(
+        '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="hexagonal" staggeraxis="%s" ' ..
+        'staggerindex="odd" hexsidelength="16" width="%d" height="%d" tilewidth="32" tileheight="32">' ..
+        '<tileset firstgid="1" name="tiles" tilewidth="32" tileheight="32"><image source="tiles.png" width="64" ' ..
+        'height="32"/></tileset><layer name="ground" width="%d" height="%d"><data encoding="csv">%s</data></layer>' ..
+        '<objectgroup name="things"><object name="low" x="10" y="20" width="10" height="10"/>' ..
+        '<object name="top" x="50" y="0" width="20" height="6"/></objectgroup></map>',
+        axis, width, height, width, height, table.concat(cells, ",")), "res")
+      for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
+        map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
+      end
+      return map
+    end
+  end
+  local function isRed(p) return p[1] > 180 and p[2] < 90 and p[3] < 90 end
+  local function isYellow(p) return p[1] > 180 and p[2] > 180 and p[3] < 90 end
+  for _, kind in ipairs({
+    {"rows staggered, 2 x 3", hexWithObjects(tv.TMXTiledMap, "y", 2, 3)},
+    {"columns staggered, 3 x 2", hexWithObjects(tv.TMXTiledMap, "x", 3, 2)},
+    {"the experimental map, rows staggered", hexWithObjects(tvexp.TMXTiledMap, "y", 2, 3)},
+  }) do
+    T.eachContext(kind[2], function(context, placed)
+      for index, p in ipairs(placed) do
+        local size = p.subject:getContentSize()
+        T.eq(size.width .. " x " .. size.height, "80 x 80", kind[1] .. ": the map's size")
+        local what = string.format("%s, %s%s", kind[1], context, #placed > 1 and (", map " .. index) or "")
+        for _, probe in ipairs({
+          {15, 55, isRed, "the low object's middle"}, {15, 46, function(c) return not isRed(c) end, "below it"},
+          {60, 77, isRed, "the top object's middle"}, {60, 70, isYellow, "the top cell under it"},
+          {60, 84, function(c) return not isRed(c) and not isYellow(c) end, "above the map"},
+        }) do
+          local world = p.subject:convertToWorldSpace({x = probe[1], y = probe[2]})
+          local at = p.camera:projectGL({x = world.x, y = world.y, z = 0})
+          local pixel = T.pixelAt(at.x, at.y)
+          T.check(probe[3](pixel), string.format("%s: %s, the map's (%g, %g), shows %d, %d, %d", what, probe[4],
+                                                 probe[1], probe[2], pixel[1], pixel[2], pixel[3]))
+        end
+      end
+    end)
   end
 
   -- The experimental map draws the same map the same way.
