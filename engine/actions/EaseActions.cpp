@@ -266,8 +266,7 @@ ActionEase* EaseBezierAction::reverse() const {
 }
 
 float EaseBezierAction::ease(float t) const {
-    const float points[4] = {_p0, _p1, _p2, _p3};
-    return easeCurve(EaseCurve::Custom, t, points, 4);
+    return cubicBezierValue(t, _p0, _p1, _p2, _p3);
 }
 
 // ---------------------------------------------------------------------------------------------

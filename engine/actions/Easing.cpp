@@ -1,6 +1,7 @@
 // The easing curves, by number.
 #include "engine/actions/Easing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavik2d {
@@ -73,9 +74,34 @@ float power(EaseCurve curve, int n, float t) {
     return inOut(t, [n](float u) { return powerIn(u, n); }, [n](float u) { return powerOut(u, n); });
 }
 
-float bezier(float t, float p0, float p1, float p2, float p3) {
-    const float u = 1 - t;
-    return u * u * u * p0 + 3 * t * u * u * p1 + 3 * t * t * u * p2 + t * t * t * p3;
+// One coordinate of the curve from 0 to 1 whose control points have the coordinates a and b, at
+// the curve parameter s.
+double editorBezier(double s, double a, double b) {
+    const double u = 1 - s;
+    return 3 * u * u * s * a + 3 * u * s * s * b + s * s * s;
+}
+
+// The curve an easing editor draws: from (0, 0) to (1, 1) with the control points (x1, y1) and
+// (x2, y2), time along x; its y at the time t. The control points' x stay within 0..1, so time
+// only goes forward along the curve and every t has one point.
+float editorCurve(float t, float x1, float y1, float x2, float y2) {
+    if (!(t > 0)) return 0;
+    if (!(t < 1)) return 1;
+    const double a = std::clamp(static_cast<double>(x1), 0.0, 1.0);
+    const double b = std::clamp(static_cast<double>(x2), 0.0, 1.0);
+    // Newton's steps from s = t, and halving the bracket where a step leaves it or stalls.
+    double lo = 0, hi = 1, s = t;
+    for (int i = 0; i < 40; ++i) {
+        const double x = editorBezier(s, a, b) - t;
+        if (std::fabs(x) < 1e-7) break;
+        if (x < 0) lo = s;
+        else hi = s;
+        const double u = 1 - s;
+        const double slope = 3 * u * u * a + 6 * u * s * (b - a) + 3 * s * s * (1 - b);
+        const double next = slope > 1e-9 ? s - x / slope : -1;
+        s = next > lo && next < hi ? next : (lo + hi) / 2;
+    }
+    return static_cast<float>(editorBezier(s, y1, y2));
 }
 
 float param(const float* params, size_t count, float otherwise) { return params && count > 0 ? params[0] : otherwise; }
@@ -89,8 +115,10 @@ bool isFileEaseCurve(int number) {
 float easeCurve(EaseCurve curve, float t, const float* params, size_t count) {
     switch (curve) {
     case EaseCurve::Custom:
-        if (!params || count < 4) return bezier(t, 0, 0, 1, 1);
-        return bezier(t, params[0], params[1], params[2], params[3]);
+        // Without four finite values, the plain ease in and out (3t^2 - 2t^3).
+        if (!params || count < 4 || !std::isfinite(params[0] + params[1] + params[2] + params[3]))
+            return editorCurve(t, 1 / 3.f, 0, 2 / 3.f, 1);
+        return editorCurve(t, params[0], params[1], params[2], params[3]);
     case EaseCurve::Linear: return t;
     case EaseCurve::SineIn: return 1 - std::cos(t * kHalfPi);
     case EaseCurve::SineOut: return std::sin(t * kHalfPi);
@@ -144,6 +172,11 @@ float easeCurve(EaseCurve curve, float t, const float* params, size_t count) {
     }
     }
     return t;
+}
+
+float cubicBezierValue(float t, float p0, float p1, float p2, float p3) {
+    const float u = 1 - t;
+    return u * u * u * p0 + 3 * t * u * u * p1 + 3 * t * t * u * p2 + t * t * t * p3;
 }
 
 } // namespace tavik2d

@@ -8,7 +8,7 @@ namespace tavik2d {
 
 // The curves by the numbers that files and scripts give them.
 enum class EaseCurve : int {
-    Custom = -1,  // a cubic Bezier through four values
+    Custom = -1,  // the Bezier curve of an easing editor: control points (x1, y1), (x2, y2)
     Linear = 0,
     SineIn, SineOut, SineInOut,           // 1 to 3
     QuadIn, QuadOut, QuadInOut,           // 4 to 6
@@ -28,9 +28,15 @@ enum class EaseCurve : int {
 bool isFileEaseCurve(int number);
 
 // The eased share at the share t of the time (0 at 0, 1 at 1; the elastic and back curves leave
-// 0..1 on the way). The parameters: Custom takes the four Bezier values (a plain ease without
-// four), the elastic curves their period (0.3 without one), the rate curves their power (2
-// without one). A number outside the table is linear.
+// 0..1 on the way). The parameters: Custom takes the two control points x1, y1, x2, y2 of a
+// cubic Bezier from (0, 0) to (1, 1), time along x, as an easing editor shows them (the x are
+// held within 0..1; a plain ease in and out without four values), the elastic curves their
+// period (0.3 without one), the rate curves their power (2 without one). A number outside the
+// table is linear.
 float easeCurve(EaseCurve curve, float t, const float* params = nullptr, size_t count = 0);
+
+// The one-dimensional cubic Bezier of the four values p0 to p3 at t: p0 at 0, p3 at 1 (the curve
+// of the Bezier ease action, whose four values are its own).
+float cubicBezierValue(float t, float p0, float p1, float p2, float p3);
 
 } // namespace tavik2d

@@ -1,11 +1,11 @@
 -- A builder file written by hand from the README shows what it describes (each class with its
 -- properties: colours and opacity, visibility, a gradient, pictures placed, scaled, turned and
 -- skewed, sprite frames of its sheet, a label, a menu item's image, a button's title) and plays its
--- sequences over frames: a key-framed position with its easing and a colour, a sprite frame
--- switched at its key frame, a callback and a sound at their times, a tween to the next sequence
--- and the base values it goes back to. The motion is read under each context: identity, a parent
--- scaled and moved, a zoomed orthographic and a perspective camera, two graphs of the file in one
--- place.
+-- sequences over frames: key-framed positions with their easings (one an easing editor's Bezier
+-- curve) and a colour, a sprite frame switched at its key frame, a callback and a sound at their
+-- times, a tween to the next sequence and the base values it goes back to. The motion is read
+-- under each context: identity, a parent scaled and moved, a zoomed orthographic and a
+-- perspective camera, two graphs of the file in one place.
 -- builder_files/stage.json: the file; frames.plist/png: sprite frames "green.png" and "blue.png".
 local T = require "playertest"
 
@@ -25,6 +25,18 @@ local function rightInk(y, x0, x1)
     local r, g, b = bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]
     if r > 60 or g > 60 or b > 60 then return i + px0 end
   end
+end
+
+-- The curve of an easing editor from (0, 0) to (1, 1) with the control points (x1, y1) and
+-- (x2, y2): its y where its x is t.
+local function editorCurve(t, x1, y1, x2, y2)
+  local function at(s, a, b) return 3 * (1 - s) ^ 2 * s * a + 3 * (1 - s) * s ^ 2 * b + s ^ 3 end
+  local lo, hi = 0, 1
+  for _ = 1, 60 do
+    local mid = (lo + hi) / 2
+    if at(mid, x1, x2) < t then lo = mid else hi = mid end
+  end
+  return at((lo + hi) / 2, y1, y2)
 end
 
 local function load()
@@ -136,6 +148,14 @@ T.run(function()
       local seen = rightInk(select(2, map(x, 125)), select(1, map(110, 125)), select(1, map(250, 125)))
       T.check(seen and math.abs(seen - ex) <= 2.5,
               string.format("%s: at %.3f s the mover's right edge at %s, not %.1f", what, elapsed, tostring(seen), ex))
+      -- The curved mover, on the Bezier of the control points (0.25, 0.1) and (0.25, 1), starts
+      -- at its first key frame and goes only forward.
+      local cx = 130 + 90 * editorCurve(t, 0.25, 0.1, 0.25, 1)
+      local cex = T.pointToPixel(map(cx + 10, 95))
+      local cseen = rightInk(select(2, map(cx, 95)), select(1, map(110, 95)), select(1, map(250, 95)))
+      T.check(cseen and math.abs(cseen - cex) <= 2.5,
+              string.format("%s: at %.3f s the curved mover's right edge at %s, not %.1f", what, elapsed,
+                            tostring(cseen), cex))
       -- The colour goes from red to blue.
       if not colourSeen and t > 0.3 and t < 0.7 then
         local px, py = map(x + 5, 125)

@@ -1,6 +1,8 @@
 -- Timelines and bone nodes of the scene editor in the window: a tween frame eases its node by its
 -- tween type, an inner-action frame holds, plays or loops the timeline of a nested node, a bone
 -- node draws its debug kite in its colour when enabled, and its blend function blends its skins.
+-- A node file's track eased by an easing editor's Bezier curve moves its picture from its key
+-- frame's place, as placed, under a scaled parent and through user cameras.
 local T = require "playertest"
 
 local RED, GREEN, BLUE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}
@@ -17,6 +19,18 @@ local function track(tag, duration, frames)
   action:addTimeline(timeline)
   action:setDuration(duration)
   return action
+end
+
+-- The curve of an easing editor from (0, 0) to (1, 1) with the control points (x1, y1) and
+-- (x2, y2): its y where its x is t.
+local function editorCurve(t, x1, y1, x2, y2)
+  local function at(s, a, b) return 3 * (1 - s) ^ 2 * s * a + 3 * (1 - s) * s ^ 2 * b + s ^ 3 end
+  local lo, hi = 0, 1
+  for _ = 1, 60 do
+    local mid = (lo + hi) / 2
+    if at(mid, x1, x2) < t then lo = mid else hi = mid end
+  end
+  return at((lo + hi) / 2, y1, y2)
 end
 
 local function square(colour, tag)
@@ -124,4 +138,37 @@ T.run(function()
   T.frames(2)
   T.expectAt({{312, 252, {255, 0, 128}, "added to the ground"}, {372, 252, {255, 0, 128}, "the later skin too"}}, 8,
              "the bone node's blend")
+
+  -- A node file's position track on the Bezier curve of an easing editor, control points
+  -- (0.25, 0.1) and (0.25, 1): the red picture (16 x 16, centred on its point) starts at its
+  -- first key frame's x = 0 and reaches x = 100 at frame 60, going only forward, under each
+  -- context.
+  local curvePath = T.writeProjectFile("curve.json", '{"name": "curve", "children": [{"classname": "Sprite", ' ..
+    '"texture": "res/studio/red.png", "actionTag": 5, "x": 0, "y": 8}], "duration": 60, "timelines": [' ..
+    '{"actionTag": 5, "frames": [{"type": "Position", "frameIndex": 0, "x": 0, "y": 8, "tweenType": -1, ' ..
+    '"easingParams": [0.25, 0.1, 0.25, 1]}, {"type": "Position", "frameIndex": 60, "x": 100, "y": 8}]}]}')
+  local function isRed(p) return p[1] > 150 and p[2] < 90 and p[3] < 90 end
+  T.eachContext(function() return tv.TSLoader:createNode(curvePath) end, function(context, placed)
+    local timelines = {}
+    for i, p in ipairs(placed) do
+      timelines[i] = tv.TSLoader:createTimeline(curvePath)
+      p.subject:runAction(timelines[i])
+    end
+    for _, frame in ipairs({0, 3, 6, 15, 30, 45, 60}) do
+      for _, timeline in ipairs(timelines) do timeline:gotoFrameAndPause(frame) end
+      T.frames(2)
+      local x = 100 * editorCurve(frame / 60, 0.25, 0.1, 0.25, 1)
+      for i, p in ipairs(placed) do
+        local what = string.format("%s%s, frame %d", context, #placed > 1 and (", node " .. i) or "", frame)
+        for _, probe in ipairs({{x, true, "the picture's middle"}, {x - 11, false, "left of it"},
+                                {x + 11, false, "right of it"}}) do
+          local world = p.subject:convertToWorldSpace({x = probe[1], y = 8})
+          local at = p.camera:projectGL({x = world.x, y = world.y, z = 0})
+          local pixel = T.pixelAt(at.x, at.y)
+          T.eq(isRed(pixel), probe[2], string.format("%s: red at %s, x = %.1f of the file (%d, %d, %d)", what,
+                                                     probe[3], probe[1], pixel[1], pixel[2], pixel[3]))
+        end
+      end
+    end
+  end)
 end)
