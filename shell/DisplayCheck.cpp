@@ -2,6 +2,7 @@
 // macros must not meet Qt's.
 #include "shell/SimulatorApplication.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -32,4 +33,11 @@ void closeDisplayCheck() {
     if (!checked) return;
     XCloseDisplay(checked);
     checked = nullptr;
+}
+
+bool sendHeldKeysAsOnePress(Display* display) {
+    if (!display) return false;
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    return supported;
 }

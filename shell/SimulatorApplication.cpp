@@ -8,6 +8,7 @@
 #include "shell/SimulatorIcon.h"
 
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -79,6 +80,8 @@ std::unique_ptr<QApplication> createSimulatorApplication() {
     static char name[] = "simulator";
     static char* argv[] = {name, nullptr};
     auto application = std::make_unique<QApplication>(argc, argv);
+    if (auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>())
+        sendHeldKeysAsOnePress(x11->display());
     // Qt takes the user's locale; numbers in the log and in Lua keep their '.' separator.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setWindowIcon(simulatorIcon());

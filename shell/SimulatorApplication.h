@@ -33,3 +33,10 @@ bool displayAvailable(std::string* why);
 
 // Closes the connection displayAvailable() kept; call it once the application object exists.
 void closeDisplayCheck();
+
+// Asks the X server to send a key held down as one press, its repeats as presses alone and one
+// release at the end; by default each repeat comes as a release and a press, which Qt tells from
+// a real release and a real press only when both have arrived together. False when the server
+// cannot (the repeats then come as Qt reads them).
+typedef struct _XDisplay Display;
+bool sendHeldKeysAsOnePress(Display* display);

@@ -29,8 +29,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace tavik2d {
 
@@ -258,6 +260,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { key(event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { key(event, false); }
 
+public:
+    // The keys the game heard pressed and not yet released hear their release now: the keyboard
+    // goes elsewhere (a menu, a text field, another window) and their real release will not
+    // come here.
+    void releaseHeldKeys() {
+        std::vector<int> keys;
+        for (const auto& held : heldKeys) keys.push_back(held.second);
+        heldKeys.clear();
+        for (int qtKey : keys)
+            if (view) view->onKey(qtKey, false);
+    }
+
 private:
     void mouse(MouseKind kind, QMouseEvent* event) {
         if (!view) return;
@@ -269,12 +283,29 @@ private:
     }
     void key(QKeyEvent* event, bool pressed) {
         if (!view) return;
-        // Typing repeats while a key is held; the key events do not: a held key sends one press
-        // and one release, as the engine's other platforms do.
-        if (pressed) view->onTypedKey(event->key(), event->text().toStdString());
-        if (!event->isAutoRepeat()) view->onKey(event->key(), pressed);
         event->accept();
+        // Typing repeats while a key is held; the key events do not: a held key sends one press
+        // and one release, as the engine's other platforms do. A repeat comes as a press of a
+        // key that is down already (the window system told to send no release between repeats)
+        // or as a pair Qt marks as repeated. The release goes out under the key the press went
+        // out as, whatever the modifiers make of it by then.
+        if (pressed) view->onTypedKey(event->key(), event->text().toStdString());
+        if (event->isAutoRepeat()) return;
+        const quint32 id = event->nativeScanCode() ? event->nativeScanCode() : 0x80000000u | static_cast<quint32>(event->key());
+        if (pressed) {
+            if (!heldKeys.emplace(id, event->key()).second) return;
+            view->onKey(event->key(), true);
+        } else {
+            auto held = heldKeys.find(id);
+            if (held == heldKeys.end()) return;  // its press went elsewhere, or was released already
+            const int qtKey = held->second;
+            heldKeys.erase(held);
+            view->onKey(qtKey, false);
+        }
     }
+
+    // Keys down, by scan code: the Qt key each was pressed as.
+    std::map<quint32, int> heldKeys;
 };
 
 // The game's area in the main window: the surface window's container, sized to the frame, and
@@ -316,6 +347,9 @@ protected:
             return true;
         case QEvent::FocusIn:
             return true;
+        case QEvent::FocusOut:
+            surface->releaseHeldKeys();
+            return QWidget::eventFilter(watched, event);
         default:
             return QWidget::eventFilter(watched, event);
         }

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 
 namespace player {
@@ -21,6 +22,18 @@ const char* const kSeparatorTitle = "-";
 uint16_t lastCommandId = PlayerMenuServiceQt::kCommandIdBase;
 
 QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// The menu bar as the application's style draws it, without the keyboard mode that a lone tap of
+// Alt would open: the game hears Alt (with its release) and the keys after it, and the menus
+// stay a click away.
+class NoAltNavigationStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 } // namespace
 
@@ -104,6 +117,9 @@ PlayerMenuServiceQt::PlayerMenuServiceQt(QWidget* mainWindow)
         bar = new QMenuBar();
     }
     bar->setNativeMenuBar(false);
+    auto* style = new NoAltNavigationStyle();
+    style->setParent(bar);
+    bar->setStyle(style);
     _root._menu = bar;
 }
 

@@ -6,9 +6,12 @@
 -- and return.
 local T = require "playertest"
 
-local KEY_A, KEY_X = 93, 116
+local KEY_A, KEY_X, KEY_ALT = 93, 116, 16
 
--- Real key presses reach the keypad handler and the keyboard listeners.
+-- Real key presses reach the keypad handler and the keyboard listeners: each key pressed and
+-- released once, Alt alone too (no menu takes it or the keys after it), and a key held down
+-- while the display repeats it is one press and one release (the repeats type, as a text field
+-- attached meanwhile shows).
 local function keys(scene)
   local layer = tv.Layer:create()
   scene:addChild(layer)
@@ -23,17 +26,37 @@ local function keys(scene)
   listener:registerScriptHandler(function(code) codes[#codes + 1] = "up" .. code end, 39)
   local dispatcher = tv.Director:getInstance():getEventDispatcher()
   dispatcher:addEventListenerWithFixedPriority(listener, 1)
+  local typing = tvui.TextField:create("", "Arial", 20)
+  typing:setPosition(240, 40)
+  scene:addChild(typing)
   T.frames(1)
 
-  T.key("x")
-  T.waitUntil(function() return #keypad == 1 end, "the keypad handler")
-  T.eq(keypad[1], "1:nil", "any other key reaches the handler as nil")
-  T.eq(table.concat(codes, ","), "down" .. KEY_X .. ",up" .. KEY_X, "the key's code, pressed and released")
-
-  T.key("a", "x")
-  T.waitUntil(function() return #keypad == 3 end, "two more keys")
-  T.eq(table.concat(codes, ",", 3), "down" .. KEY_A .. ",up" .. KEY_A .. ",down" .. KEY_X .. ",up" .. KEY_X, "in order")
+  local function pair(code) return "down" .. code .. ",up" .. code end
+  local rows = {
+    {"a key", function() T.key("x") end, pair(KEY_X)},
+    {"two keys", function() T.key("a", "x") end, pair(KEY_A) .. "," .. pair(KEY_X)},
+    {"a lone tap of Alt, then a key", function() T.key("Alt_L", "x") end, pair(KEY_ALT) .. "," .. pair(KEY_X)},
+    {"a key held while the display repeats it", function()
+       typing:setString("")
+       typing:attachWithIME()
+       T.holdKey("x", function() return typing:getStringLength() >= 6 end, "the key's repeats typed")
+       typing:didNotSelectSelf()
+     end, pair(KEY_X)},
+    {"a key after the held one", function() T.key("x") end, pair(KEY_X)},
+  }
+  for _, row in ipairs(rows) do
+    local from, heardBefore = #codes + 1, #keypad
+    row[2]()
+    local expected = row[3]
+    local count = select(2, expected:gsub(",", "")) + 1
+    T.waitUntil(function() return #codes >= from + count - 1 end, row[1] .. ": the keys heard")
+    T.frames(3)
+    T.eq(table.concat(codes, ",", from), expected, row[1] .. ": what the keyboard listener heard")
+    T.eq(#keypad - heardBefore, count / 2, row[1] .. ": the keypad handler hears each release")
+    T.eq(keypad[#keypad], "1:nil", row[1] .. ": any other key reaches the keypad handler as nil")
+  end
   dispatcher:removeEventListener(listener)
+  typing:removeFromParent()
   layer:removeFromParent()
 end
 

@@ -525,6 +525,50 @@ function playertest.key(...)
   shell("xdotool key --delay 20 " .. table.concat({...}, " "))
 end
 
+-- How many windows of this process the display shows (the main window, its native parts and
+-- any open menu or dialog).
+function playertest.shownWindows()
+  local stat = assert(io.open("/proc/self/stat"))
+  local pid = stat:read("*l"):match("^(%d+)")
+  stat:close()
+  local count = 0
+  for _ in shell("xdotool search --onlyvisible --pid " .. pid .. " 2>/dev/null || true"):gmatch("%d+") do
+    count = count + 1
+  end
+  return count
+end
+
+-- A left click on the window's menu bar, dx pixels right of the game area's left edge (20 is on
+-- the first menu's title).
+function playertest.clickMenuBar(dx)
+  local w = playertest.window()
+  -- The bar lies right above the game's area.
+  shell(string.format("xdotool mousemove %d %d click 1", w.left + dx, w.top - 8))
+end
+
+-- A key (named as X names it) goes down, or comes up.
+function playertest.keyDown(name)
+  playertest.window()
+  shell("xdotool keydown " .. name)
+end
+function playertest.keyUp(name) shell("xdotool keyup " .. name) end
+
+-- Holds a key (named as X names it) down until done() is true, then releases it; fails after
+-- maxFrames (600) frames of waiting, the key released all the same.
+function playertest.holdKey(name, done, what, maxFrames)
+  playertest.window()
+  shell("xdotool keydown " .. name)
+  for _ = 1, maxFrames or 600 do
+    if done() then
+      shell("xdotool keyup " .. name)
+      return
+    end
+    playertest.frames(1)
+  end
+  shell("xdotool keyup " .. name)
+  error("timed out waiting for " .. (what or "a condition") .. " while " .. name .. " was held", 2)
+end
+
 -- The screen's pixels over the design-point box (x, y, w, h), read from the display as a person
 -- sees them, with whatever the window shows over the game view (the player's text fields):
 -- {width, height, at = function(column, row) -> {r, g, b}}, rows from the top.
