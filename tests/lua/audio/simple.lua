@@ -49,7 +49,8 @@ t.case("music: count errors name the engine method; state follows play, pause an
   t.eq(a:willPlayMusic(), false, "and is not loaded")
 end)
 
-t.case("volumes are clamped to [0, 1]", function()
+t.case("the volume getters give what was set clamped to [0, 1] (read back only: without a sound device " ..
+       "nothing is heard here)", function()
   local a = Audio:getInstance()
   for _, c in ipairs({{0.25, 0.25}, {2, 1}, {-1, 0}, {0 / 0, 0}}) do
     a:setMusicVolume(c[1])

@@ -1,7 +1,10 @@
--- tv.PhysicsBody: creators and their defaults, overloads by count and conversion, bit masks.
+-- tv.PhysicsBody: creators and their defaults, overloads by count and conversion, bit masks, and
+-- what forces and impulses do to a body in a running scene.
 local t = require "testing"
 local errors = require "bindingerrors"
+local physics = require "physicsscene"
 luarun.fixture("engine")
+luarun.fixture("physics")
 
 local function near(a, b, what) t.truthy(math.abs(a - b) < 1e-4, string.format("%s: %s ~ %s", what, a, b)) end
 
@@ -51,6 +54,45 @@ t.case("removeShape takes a tag, then a shape, with or without the flag", functi
            function() return body:applyForce({x = 1}, "offset") end)
   t.same(body:applyForce({x = 1}), body, "applyForce with one vector")
   t.same(body:applyImpulse({x = 1}, {y = 1}), body, "applyImpulse with an offset")
+end)
+
+t.case("a force pushes its body for as long as it acts, an impulse at once; an offset on the body turns it", function()
+  local scene, world = physics.scene()
+  world:setGravity({x = 0, y = 0})
+  -- Bodies of mass 2 and moment 100, away from the origin, so that an offset read as a world
+  -- point would turn them another way and much faster.
+  local function body(x, y)
+    local b = tv.PhysicsBody:createCircle(10)
+    b:setMass(2)
+    b:setMoment(100)
+    return b, physics.node(scene, b, x, y)
+  end
+  local function close(a, b, tolerance, what)
+    t.truthy(math.abs(a - b) <= tolerance, string.format("%s: %s, expected %s", what, a, b))
+  end
+  local pushed, pushedNode = body(100, 50)
+  local struck, struckNode = body(100, 150)
+  local turned, turnedNode = body(300, 50)
+  pushed:applyForce({x = 120, y = 0})
+  struck:applyImpulse({x = 10, y = 0})
+  turned:applyImpulse({x = 0, y = 10}, {x = 1, y = 0})
+  luarun.frames(60)
+  -- 120 on a mass of 2 for a second: 60 units a second faster, some 30 units on.
+  close(pushedNode:getPositionX() - 100, 30, 1, "the pushed body's way")
+  close(pushed:getVelocity().x, 60, 0.5, "the pushed body's speed")
+  -- 10 on a mass of 2: 5 units a second from the start.
+  close(struckNode:getPositionX() - 100, 5, 0.1, "the struck body's way")
+  close(struckNode:getPositionY(), 150, 1e-3, "straight on")
+  close(turnedNode:getPositionY() - 50, 5, 0.1, "the body struck off its centre goes on as well")
+  -- 10 at 1 to the right of the centre: 0.1 radians a second anticlockwise (the node's rotation
+  -- counts clockwise in degrees).
+  close(turnedNode:getRotation(), -math.deg(0.1), 0.05, "and turns anticlockwise")
+  close(turnedNode:getPositionX(), 300, 1e-3, "without going sideways")
+
+  pushed:resetForces()
+  local x = pushedNode:getPositionX()
+  luarun.frames(60)
+  close(pushedNode:getPositionX() - x, 60, 1, "once the force is taken away the body keeps its speed")
 end)
 
 t.case("bit masks are signed 32-bit integers", function()

@@ -66,7 +66,8 @@ t.case("text, placeholder and maximum length", function()
   luarun.drain()
 end)
 
-t.case("fonts, colours and input settings take their conversions", function()
+t.case("the setters of fonts, colours and input settings convert their arguments and return the box " ..
+       "(the binding only: what the box then draws is not read here)", function()
   local box = tvui.EditBox:create(size, "box.png")
   for _, call in ipairs({{"setFont", "Arial", 12}, {"setFontName", "Arial"}, {"setFontSize", 12.5},
                          {"setFontColor", {r = 255}}, {"setPlaceholderFont", "Arial", 10},
@@ -83,5 +84,22 @@ t.case("fonts, colours and input settings take their conversions", function()
            function() box:setFont("Arial", "big") end)
   t.raises(errors.invalid("lua_tavik_ui_EditBox_touchDownAction"),
            function() box:touchDownAction(5, 0) end)
+  luarun.drain()
+end)
+
+t.case("touchDownAction begins the editing of a box in the running scene on an ended touch only", function()
+  local stage = luarun.ui.stage()  -- first: making the stage runs a frame
+  local box = tvui.EditBox:create(size, "box.png")
+  local events = {}
+  box:registerScriptEditBoxHandler(function(name) events[#events + 1] = name end)
+  stage:addChild(box)
+  for _, phase in ipairs({0, 1, 3}) do box:touchDownAction(nil, phase) end
+  t.eq(table.concat(events, ","), "", "began, moved and cancelled touches begin nothing")
+  box:touchDownAction(nil, 2)
+  t.eq(table.concat(events, ","), "began", "an ended touch begins the editing")
+  box:touchDownAction(box, 2)
+  t.eq(table.concat(events, ","), "began", "once")
+  box:removeFromParent()
+  t.eq(table.concat(events, ","), "began", "leaving the scene ends it without a report")
   luarun.drain()
 end)

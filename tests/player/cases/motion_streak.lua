@@ -1,5 +1,7 @@
 -- Motion streaks as the window shows them: the moving head leaves a ribbon, textured across its
--- width by the image a path names, or untextured in its colour when the image cannot be loaded.
+-- width by the image a path names, or untextured in its colour when the image cannot be loaded;
+-- a tint, a blend function and a reset change the ribbon drawn; a streak whose starting position
+-- is marked as not set keeps its ribbon from ageing.
 local T = require "playertest"
 
 local RED, BLUE, GREEN, BLACK = {255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}
@@ -44,6 +46,45 @@ T.run(function()
     T.check(p[2] > 100 and p[1] < 30 and p[3] < 30, "the wider ribbon at y " .. y)
   end
   T.expectAt({{240, 206, BLACK}, {240, 114, BLACK}}, 8, "nothing past the wider ribbon")
+
+  -- A tint colours the ribbon drawn from then on; a blend function of its own adds it to what
+  -- lies under it; reset takes the ribbon away at once.
+  local tinted = tv.MotionStreak:create(3, 1, 40, {r = 0, g = 255, b = 0}, "res/no-such-image.png")
+  streakAlong(tinted, tv.Scene:create())
+  tinted:tintWithColor({r = 255, g = 0, b = 255})
+  T.frames(1)
+  local p = T.pixelAt(240, 160)
+  T.check(p[1] > 100 and p[3] > 100 and p[2] < 30, "the tinted ribbon is magenta: " .. table.concat(p, ","))
+  tinted:reset()
+  T.frames(1)
+  T.expectAt({{240, 160, BLACK}, {370, 160, BLACK}}, 8, "nothing left once reset")
+
+  local ground = tv.Scene:create()
+  ground:addChild(T.rect({0, 0, 128}, 0, 0, 480, 320), -1)
+  local added = tv.MotionStreak:create(3, 1, 40, {r = 0, g = 255, b = 0}, "res/no-such-image.png")
+  added:setBlendFunc({src = 1, dst = 1})
+  streakAlong(added, ground)
+  p = T.pixelAt(240, 160)
+  T.check(p[2] > 200 and p[3] > 100 and p[1] < 30, "the ribbon added to the blue ground: " .. table.concat(p, ","))
+  T.expectAt({{240, 220, {0, 0, 128}}}, 8, "the ground beside it")
+
+  -- With its starting position marked as not set, a still streak's ribbon does not age: it stays
+  -- past its fade time, and fades once the mark is set again.
+  local held = tv.MotionStreak:create(1, 1, 40, {r = 0, g = 255, b = 0}, "res/no-such-image.png")
+  streakAlong(held, tv.Scene:create())
+  held:setStartingPositionInitialized(false)
+  local waited = 0
+  while waited < 1.5 do
+    T.frames(1)
+    waited = waited + tv.Director:getInstance():getDeltaTime()
+  end
+  p = T.pixelAt(360, 160)
+  T.check(p[2] > 100, "the ribbon is still there " .. waited .. " s on: " .. table.concat(p, ","))
+  held:setStartingPositionInitialized(true)
+  T.waitUntil(function()
+    local q = T.pixelAt(360, 160)
+    return q[1] + q[2] + q[3] < 8
+  end, "the held ribbon to fade once let go", 180)
 
   -- Once the fade time has passed with the head still, the ribbon is gone.
   local short = tv.MotionStreak:create(0.2, 1, 40, {r = 0, g = 255, b = 0}, "res/stripe.png")

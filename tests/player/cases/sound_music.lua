@@ -1,6 +1,6 @@
 -- tv.SimpleAudioEngine's background music is heard: streamed from its file, looped past its end
--- without a gap, at the music volume; paused it is quiet and resumes, rewound it starts over,
--- stopped it ends; a track that does not loop ends by itself.
+-- without a gap, at the music volume (kept within 0 and 1); paused it is quiet and resumes,
+-- rewound it starts over, stopped it ends; a track that does not loop ends by itself.
 local T = require "playertest"
 
 T.run(function()
@@ -24,6 +24,17 @@ T.run(function()
   local _, changedBy = T.soundChange(function() audio:setMusicVolume(0.5) end)
   mix = T.mixUntil(changedBy + 0.2)
   T.near(mix:tone(440, changedBy, changedBy + 0.2) / full, 0.5, 0.05, "music volume 0.5 halves it")
+  -- Volumes past either end are heard as the end they passed; one that is not a number as 0.
+  for _, case in ipairs({{2, 1}, {-1, 0}, {0.25, 0.25}, {0 / 0, 0}}) do
+    _, changedBy = T.soundChange(function() audio:setMusicVolume(case[1]) end)
+    mix = T.mixUntil(changedBy + 0.2)
+    local what = "music volume " .. tostring(case[1]) .. " is heard as " .. case[2]
+    if case[2] == 0 then
+      T.eq(mix:sound(changedBy, changedBy + 0.2), nil, what)
+    else
+      T.near(mix:tone(440, changedBy, changedBy + 0.2) / full, case[2], 0.05, what)
+    end
+  end
   audio:setMusicVolume(1)
 
   local _, pausedBy = T.soundChange(function()

@@ -21,7 +21,8 @@ t.case("create and initWithFade try the texture form first", function()
            function() return plain:initWithFade(1, 2, 3, red, true) end)
 end)
 
-t.case("fields, blend function and tint", function()
+t.case("fields, blend function and tint read back as set (the binding's conversions only: the ribbon they " ..
+       "draw is not read here)", function()
   local streak = tv.MotionStreak:create(1, 1, 4, red, nil)
   streak:setFastMode(false):setStroke(9):setStartingPositionInitialized(true)
   t.eq(streak:isFastMode(), false, "fast mode")
