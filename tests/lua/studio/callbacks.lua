@@ -1,5 +1,6 @@
--- The hand-written scene-editor bindings: armature listeners, asynchronous loading, the bone's
--- ignore flag, the timeline cache and the timeline's frame-event listener.
+-- The hand-written scene-editor bindings: armature listeners (hearing movements played in the
+-- running scene), asynchronous loading, the bone's ignore flag, the timeline cache and the
+-- timeline's frame-event listener (hearing a timeline played on a node).
 local t = require "testing"
 luarun.fixture("engine")
 luarun.fixture("studio")
@@ -14,18 +15,54 @@ local function countText(method, class, given, expected)
                        method, class, given, expected)
 end
 
+-- hero: one bone, arm; its movement walk lasts 4 frames of a 60th with the event "hit" on the
+-- arm at frame 2. Played in the running scene through the director's frames.
+local scene = tv.Scene:create()
+tv.Director:getInstance():runWithScene(scene)
+luarun.studio.step(1)
+local heroBase = os.tmpname()
+local heroPath = heroBase .. ".ExportJson"
+do
+  local f = assert(io.open(heroPath, "wb"))
+  f:write([[
+{
+  "frame_rate": 60,
+  "armature_data": [{"name": "hero", "bone_data": [{"name": "arm"}]}],
+  "animation_data": [{"name": "hero", "mov_data": [
+    {"name": "walk", "dr": 4, "lp": false, "mov_bone_data": [
+      {"name": "arm", "frame_data": [{"fi": 0}, {"fi": 2, "evt": "hit"}, {"fi": 4}]}]}]}]
+}]])
+  f:close()
+end
+tvs.ArmatureDataManager:getInstance():addArmatureFileInfo(heroPath)
+
+-- A hero in the running scene, and its animation.
+local function hero()
+  local armature = tvs.Armature:create("hero")
+  scene:addChild(armature)
+  return armature, armature:getAnimation()
+end
+
+-- Plays the walk to its end; the hero leaves the scene afterwards.
+local function walk(armature)
+  armature:getAnimation():play("walk")
+  luarun.studio.step(10)
+  armature:removeFromParent()
+end
+
 t.case("a movement listener hears the armature, the movement type and the movement id", function()
-  local armature = tvs.Armature:create()
-  local animation = armature:getAnimation()
+  local armature, animation = hero()
   local calls, f = recorder()
   t.eq(select("#", animation:setMovementEventCallFunc(f)), 0, "no value returned")
-  luarun.studio.movementEvent(animation, 1, "walk")
-  t.eq(#calls, 1, "calls")
-  t.eq(calls[1].n, 3, "arguments")
-  t.same(calls[1][1], armature, "armature")
-  t.eq(tolua.type(calls[1][1]), "tvs.Armature", "armature type")
-  t.eq(calls[1][2], 1, "movement type")
-  t.eq(calls[1][3], "walk", "movement id")
+  walk(armature)
+  t.eq(#calls, 2, "the walk's start and its end")
+  for i, kind in ipairs({0, 1}) do
+    t.eq(calls[i].n, 3, "arguments")
+    t.same(calls[i][1], armature, "armature")
+    t.eq(tolua.type(calls[i][1]), "tvs.Armature", "armature type")
+    t.eq(calls[i][2], kind, "movement type")
+    t.eq(calls[i][3], "walk", "movement id")
+  end
   luarun.drain()
 end)
 
@@ -45,48 +82,43 @@ t.case("playing a movement from Lua reports its start inside the call", function
 end)
 
 t.case("a frame listener hears the bone, the event name and both frame indices", function()
-  local armature = tvs.Armature:create()
-  local bone = tvs.Bone:create("arm")
-  armature:addBone(bone, "")
-  local animation = armature:getAnimation()
+  local armature, animation = hero()
   local calls, f = recorder()
   animation:setFrameEventCallFunc(f)
-  luarun.studio.frameEvent(animation, bone, "hit", 3, 5)
+  local arm = armature:getBone("arm")
+  walk(armature)
+  t.eq(#calls, 1, "the one event")
   t.eq(calls[1].n, 4, "arguments")
-  t.same(calls[1][1], bone, "bone")
+  t.same(calls[1][1], arm, "bone")
   t.eq(tolua.type(calls[1][1]), "tvs.Bone", "bone type")
   t.eq(calls[1][2], "hit", "event name")
-  t.eq(calls[1][3], 3, "origin frame")
-  t.eq(calls[1][4], 5, "current frame")
+  t.eq(calls[1][3], 2, "origin frame")
+  t.truthy(calls[1][4] >= 2 and calls[1][4] <= 4, "current frame, at or past it: " .. tostring(calls[1][4]))
   luarun.drain()
 end)
 
 t.case("a second listener replaces the first, whose function is then released", function()
-  local armature = tvs.Armature:create()
-  armature:retain()
-  local animation = armature:getAnimation()
+  local armature, animation = hero()
   local fCalls, f = recorder()
   local gCalls, g = recorder()
   animation:setMovementEventCallFunc(f)
   animation:setMovementEventCallFunc(g)
   luarun.drain()
-  luarun.studio.movementEvent(animation, 0, "run")
-  t.eq(#fCalls, 0, "the first is silent")
-  t.eq(#gCalls, 1, "the second hears")
   t.falsy(holds(f), "the first function is released")
   t.truthy(holds(g), "the second is kept")
-  armature:release()
+  walk(armature)
+  t.eq(#fCalls, 0, "the first is silent")
+  t.eq(#gCalls, 2, "the second hears")
   luarun.drain()
 end)
 
 t.case("a listener may replace itself while it runs", function()
-  local animation = tvs.Armature:create():getAnimation()
+  local armature, animation = hero()
   local calls, g = recorder()
   animation:setMovementEventCallFunc(function() animation:setMovementEventCallFunc(g) end)
-  luarun.studio.movementEvent(animation, 0, "one")
-  luarun.studio.movementEvent(animation, 0, "two")
+  walk(armature)
   t.eq(#calls, 1, "the new listener hears the next event")
-  t.eq(calls[1][3], "two", "movement id")
+  t.eq(calls[1][2] .. ":" .. calls[1][3], "1:walk", "the walk's end")
   luarun.drain()
 end)
 
@@ -102,12 +134,18 @@ t.case("the listeners' functions go with the animation", function()
   t.falsy(holds(f), "released with the armature")
 end)
 
-t.case("a value that is not a function is accepted and never called", function()
-  local animation = tvs.Armature:create():getAnimation()
+t.case("a value that is not a function is accepted, replaces the listener and is never called", function()
+  local armature, animation = hero()
+  local movements, f = recorder()
+  local frames, g = recorder()
+  animation:setMovementEventCallFunc(f)
+  animation:setFrameEventCallFunc(g)
   animation:setMovementEventCallFunc(42)
   animation:setFrameEventCallFunc(nil)
-  luarun.studio.movementEvent(animation, 0, "x")
-  luarun.studio.frameEvent(animation, nil, "x", 0, 0)
+  luarun.drain()
+  t.falsy(holds(f) or holds(g), "the functions they replaced are released")
+  walk(armature)
+  t.eq(#movements + #frames, 0, "nothing hears the walk, and nothing fails")
   luarun.drain()
 end)
 
@@ -116,7 +154,7 @@ t.case("the listeners' count errors", function()
   t.raises(countText("setMovementEventCallFunc", "ArmatureAnimation", 0, 1), animation.setMovementEventCallFunc, animation)
   t.raises(countText("setFrameEventCallFunc", "ArmatureAnimation", 2, 1), animation.setFrameEventCallFunc, animation,
            print, print)
-  local timeline = luarun.studio.make("ActionTimeline")
+  local timeline = tvs.ActionTimeline:create()
   t.raises(countText("setFrameEventCallFunc", "ActionTimeline", 0, 1), timeline.setFrameEventCallFunc, timeline)
   luarun.drain()
 end)
@@ -166,14 +204,28 @@ t.case("the timeline cache is one plain user value", function()
 end)
 
 t.case("a timeline's frame listener hears each event frame under its own class", function()
-  local timeline = luarun.studio.make("ActionTimeline")
+  local root = tv.Node:create()
+  scene:addChild(root)
+  local track = tvs.Timeline:create()
+  local first = tvs.EventFrame:create():setEvent("one"):setFrameIndex(1)
+  local second = tvs.EventFrame:create():setEvent("two"):setFrameIndex(3)
+  track:addFrame(first)
+  track:addFrame(second)
+  local timeline = tvs.ActionTimeline:create():setDuration(4)
+  timeline:addTimeline(track)
   local calls, f = recorder()
   t.eq(select("#", timeline:setFrameEventCallFunc(f)), 0, "no value returned")
-  local frame = luarun.studio.make("EventFrame")
-  luarun.studio.timelineFrame(timeline, frame)
-  t.eq(#calls, 1, "calls")
+  root:runAction(timeline)
+  timeline:gotoFrameAndPlay(0, false)
+  luarun.studio.step(8)
+  t.eq(#calls, 2, "each frame once")
   t.eq(calls[1].n, 1, "arguments")
-  t.same(calls[1][1], frame, "frame")
+  t.same(calls[1][1], first, "the first frame")
+  t.same(calls[2][1], second, "then the second")
   t.eq(tolua.type(calls[1][1]), "tvs.EventFrame", "frame type")
+  root:removeFromParent()
   luarun.drain()
 end)
+
+os.remove(heroPath)
+os.remove(heroBase)
