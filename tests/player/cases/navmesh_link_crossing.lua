@@ -5,9 +5,12 @@ local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
 
--- The mesh's x (from -10 to 40) across the window; the walker is a red square on a line.
+-- An orthographic camera looks down on the mesh: its x from -15 to 45 across the window, 8
+-- points to a unit, and its z = 0 on the line y = 160. The walker is a red square lying on the
+-- mesh, which the walker turns the way it walks.
 local function screenX(x) return 40 + (x + 10) * 8 end
 local LINE = 160
+local USER1 = 2
 
 T.run(function()
   -- A floor and an island 10 apart, joined by a link from the floor's edge to the island's.
@@ -19,14 +22,20 @@ T.run(function()
   T.check(mesh ~= nil, "the mesh of two islands")
 
   local scene = tv.Scene:createWithPhysics()
+  local camera = T.userCamera(scene, tv.Camera:createOrthographic(60, 40, -1024, 1024))
+  camera:setPosition3D({x = -15, y = 100, z = 20})
+  camera:lookAt({x = -15, y = 0, z = 20}, {x = 0, y = 0, z = -1})
   local walker = tv.Node:create()
+  local flat = T.redSquare(tv.Node:create(), 10 / 8)
+  flat:setRotation3D({x = 90, y = 0, z = 0})
+  walker:addChild(flat)
+  walker:setCameraMask(USER1, true)
   walker:setPosition3D({x = 0, y = 0, z = 0})
   local agent = tv.NavMeshAgent:create({maxSpeed = 12})
   agent:setAutoTraverseOffMeshLink(false)
   walker:addComponent(agent)
   scene:addChild(walker)
   scene:setNavMesh(mesh)
-  T.redSquares(scene, 10, function() return {{x = screenX(walker:getPosition3D().x), y = LINE}} end)
   T.show(scene)
 
   agent:move({x = 30, y = 0, z = 0})

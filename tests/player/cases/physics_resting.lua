@@ -13,17 +13,15 @@ T.run(function()
   ground:setPhysicsBody(tv.PhysicsBody:createEdgeSegment({x = 0, y = 40}, {x = 480, y = 40}))
   scene:addChild(ground)
 
-  local crates = {}
+  -- A crate: a body of 30 x 30 on a node that shows a red square of its size.
   local function crate(x, y)
     local body = tv.PhysicsBody:createBox({width = 30, height = 30}, {density = 1, restitution = 0, friction = 1})
-    local node = tv.Node:create()
+    local node = T.redSquare(tv.Node:create(), 30)
     node:setPhysicsBody(body)
     node:setPosition(x, y)
     scene:addChild(node)
-    crates[#crates + 1] = node
     return node, body
   end
-  T.redSquares(scene, 30, crates)
 
   local low, lowBody = crate(50, 120)
   local bottom, bottomBody = crate(200, 80)

@@ -7,10 +7,10 @@ local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
 
--- A crate of 30 x 30 at (x, y), drawn red where its node stands after each frame's step.
+-- A crate of 30 x 30 at (x, y), a node that shows a red square of its size.
 local function crate(scene, x, y)
   local body = tv.PhysicsBody:createBox({width = 30, height = 30}, {density = 1, restitution = 0, friction = 1})
-  local node = tv.Node:create()
+  local node = T.redSquare(tv.Node:create(), 30)
   node:setPhysicsBody(body)
   node:setPosition(x, y)
   scene:addChild(node)
@@ -52,8 +52,6 @@ T.run(function()
   local slider, sliderBody = crate(scene, 20, 250)
   sliderBody:setGravityEnable(false)
   sliderBody:setVelocity({x = 100, y = 0})
-  local drawn = {dropped, slider}
-  T.redSquares(scene, 30, drawn)
   -- A ball of the scene's 3D world drifts along x at 2 units a second, weightless.
   local world3d = scene:getPhysics3DWorld()
   world3d:setGravity({x = 0, y = 0, z = 0})
@@ -124,7 +122,6 @@ T.run(function()
   -- at once drops a crate onto the edge, not through it.
   world:setAutoStep(false)
   local second = crate(scene, 60, 300)
-  drawn[#drawn + 1] = second
   T.frames(2)
   T.eq(second:getPositionY(), 300, "no step without the script")
   for _ = 1, 4 do world:step(0.25) end

@@ -54,7 +54,7 @@ T.run(function()
     odd:setVelocityLimit(value)
     odd:setAngularVelocityLimit(value)
   end
-  T.redSquares(scene, 20, {twins[1].node, twins[2].node})
+  for _, twin in ipairs(twins) do T.redSquare(twin.node, 20) end
 
   -- A pendulum of the scene's 3D world, built before the scene runs: a fixed anchor at the
   -- origin and a bob 2 to its side on a point-to-point constraint.

@@ -222,30 +222,15 @@ function playertest.rect(colour, x, y, w, h)
   return layer
 end
 
--- Stand-ins for bodies and walkers whose places a case reads back as pixels: a node at the back
--- of scene that clears each frame to black and draws a red square of side size centred on each
--- of places, read at every frame: nodes (their x, y; nodes added to the table later draw too), or
--- a function giving a list of {x =, y =} points.
-function playertest.redSquares(scene, size, places)
-  local painter = tv.GLNode:create()
-  painter:registerScriptDrawHandler(function()
-    gl.clearColor(0, 0, 0, 1)
-    gl.clear(0x4000)
-    local points = places
-    if type(places) == "function" then points = places() end
-    for _, place in ipairs(points) do
-      local x, y
-      if type(place.getPositionX) == "function" then
-        x, y = place:getPositionX(), place:getPositionY()
-      else
-        x, y = place.x, place.y
-      end
-      tv.DrawPrimitives.drawSolidRect({x = x - size / 2, y = y - size / 2}, {x = x + size / 2, y = y + size / 2},
-                                      {r = 1, g = 0, b = 0, a = 1})
-    end
-  end)
-  scene:addChild(painter, -1)
-  return painter
+-- Gives node the look a game gives what it moves: a red square of side size centred on the
+-- node's point, a child that the engine places, turns and draws with the node, through whatever
+-- camera draws the node. Returns node.
+function playertest.redSquare(node, size)
+  local square = tv.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, size, size)
+  square:setPosition(-size / 2, -size / 2)
+  square:setCameraMask(node:getCameraMask(), true)
+  node:addChild(square)
+  return node
 end
 
 -- How many pixels of the w x h frame-buffer box from (x, y) pass isInk(r, g, b).
