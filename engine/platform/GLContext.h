@@ -13,8 +13,15 @@ bool hasGLContext();
 bool loadGLFunctions(const char** error);
 
 // The current context as an opaque identity (null without one): GL names made in one context
-// mean nothing in another, so holders of names compare it before reusing them.
+// mean nothing in another, so holders of names compare it before reusing them. Two contexts never
+// share an identity, though the system may make a new context at the address of one that ended
+// (the owner says so with endGLContext).
 const void* currentGLContext();
+
+// The owner of a context tells, before it destroys the context, the identity currentGLContext
+// gave while the context was current: names held for it are void from then on, and a context
+// made later at its address is another one.
+void endGLContext(const void* identity);
 
 // Holds the current context for the pin's life on this thread: the checks above answer from
 // the pin instead of asking GL. Pin only around code that makes no other context current (a

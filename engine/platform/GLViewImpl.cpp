@@ -196,6 +196,10 @@ public:
             ready = context->create() && context->makeCurrent(this);
         }
         if (ready) {
+            // Names the engine made in this context mean nothing in the next one made at its
+            // address.
+            const void* identity = currentGLContext();
+            QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, [identity] { endGLContext(identity); });
             const char* error = "";
             if (!loadGLFunctions(&error)) {
                 log("GLViewImpl: cannot initialise GLEW: %s", error);

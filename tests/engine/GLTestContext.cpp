@@ -1,6 +1,8 @@
 // The test GL context on GLX, kept apart from the test files because of X11's macros.
 #include "tests/engine/GLTestContext.h"
 
+#include "engine/platform/GLContext.h"
+
 #include <GL/glew.h>
 #include <GL/glx.h>
 
@@ -51,6 +53,9 @@ bool GLTestContext::open() {
 GLTestContext::~GLTestContext() {
     Handles& h = *_handles;
     if (!h.display) return;
+    // The engine's names of this context end with it (a context made later at its address is
+    // another).
+    if (h.context && glXMakeCurrent(h.display, h.window, h.context)) tavik2d::endGLContext(tavik2d::currentGLContext());
     glXMakeCurrent(h.display, None, nullptr);
     if (h.context) glXDestroyContext(h.display, h.context);
     if (h.window) XDestroyWindow(h.display, h.window);

@@ -4,6 +4,7 @@
 
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -474,6 +475,49 @@ TEST_F(Rendering, DataShorterThanItsSizeUploadsBlankForTheRest) {
     renderer->render();
     EXPECT_EQ(pixel(0, 7), (std::array<int, 4>{255, 0, 0, 255})) << "the first texel at the top left";
     EXPECT_EQ(pixel(7, 0)[3], 0) << "the missing texels are blank";
+    texture->release();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The system makes a new context at the address of one that ended, now and then: there the
+// names of the old one (cached programs, uploaded textures) are nothing or something else. Its
+// owner said the old one ended, so the engine makes its names again. Played here in one context:
+// its names are deleted behind the engine's back and it is declared ended, as if the next one
+// stood at its address.
+TEST_F(Rendering, AContextAtTheAddressOfOneThatEndedGetsNamesOfItsOwn) {
+    const unsigned char red[4] = {255, 0, 0, 255};
+    auto* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(red, sizeof red, Texture2DPixelFormat::RGBA8888, 1, 1, Size(1, 1)));
+    auto draw = [&](float x) {
+        const V3F_C4B_T2F_Quad coloured = square(x, 0, Color4B(0, 255, 0, 255)), textured = square(x, 16, Color4B::WHITE);
+        QuadCommand plain, sprite;
+        plain.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &coloured, 1, Mat4::IDENTITY);
+        EXPECT_TRUE(sprite.init(0, texture, nullptr, BlendFunc::DISABLE, &textured, 1, Mat4::IDENTITY));
+        renderer->addCommand(&plain);
+        renderer->addCommand(&sprite);
+        renderer->render();
+    };
+    draw(0);
+    EXPECT_EQ(pixel(4, 4), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(4, 20), (std::array<int, 4>{255, 0, 0, 255}));
+
+    const void* old = currentGLContext();
+    EXPECT_EQ(currentGLContext(), old) << "one context, one identity";
+    const GLuint program = colourProgram()->getGLProgram()->getProgram();
+    const GLuint name = texture->getName();
+    ASSERT_NE(program, 0u);
+    ASSERT_NE(name, 0u);
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glDeleteTextures(1, &name);
+    GL::invalidateStateCache();
+    endGLContext(old);
+    EXPECT_NE(currentGLContext(), old) << "the context at the old address is another";
+
+    draw(16);
+    EXPECT_EQ(pixel(20, 4), (std::array<int, 4>{0, 255, 0, 255})) << "the program linked again";
+    EXPECT_EQ(pixel(20, 20), (std::array<int, 4>{255, 0, 0, 255})) << "the texture uploaded again";
+    EXPECT_NE(colourProgram()->getGLProgram()->getProgram(), 0u);
     texture->release();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

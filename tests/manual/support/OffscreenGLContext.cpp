@@ -4,6 +4,7 @@
 
 #include "tests/manual/support/OffscreenGLContext.h"
 
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 
 namespace gltest {
@@ -55,6 +56,10 @@ OffscreenGLContext::OffscreenGLContext(int width, int height)
 OffscreenGLContext::~OffscreenGLContext() {
     Handles& h = *_handles;
     if (h.display) {
+        // The engine's names of this context end with it (a context made later at its address is
+        // another).
+        if (h.context && glXMakeContextCurrent(h.display, h.surface, h.surface, h.context))
+            tavik2d::endGLContext(tavik2d::currentGLContext());
         glXMakeContextCurrent(h.display, None, None, nullptr);
         if (h.surface) glXDestroyPbuffer(h.display, h.surface);
         if (h.context) glXDestroyContext(h.display, h.context);
