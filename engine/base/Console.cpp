@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -119,12 +120,15 @@ bool Console::listenOnTCP(int port) {
 
 bool Console::listenOnFileDescriptor(int fd) {
     if (_listening || fd < 0) return false;
-    if (::pipe2(_wakeFds, O_CLOEXEC) != 0) {
+    // Non-blocking: a wake never waits for the console thread, which may be waiting for the lock
+    // the waker holds.
+    if (::pipe2(_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }
     _listenFd = fd;
     _listening = true;
+    _stopping = false;
     try {
         _thread = std::thread(&Console::serve, this);
     } catch (const std::system_error& error) {
@@ -141,20 +145,30 @@ bool Console::listenOnFileDescriptor(int fd) {
 
 void Console::stop() {
     if (!_listening) return;
-    const char wake = 1;
-    while (::write(_wakeFds[1], &wake, 1) < 0 && errno == EINTR) {
+    _stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(_connectionsMutex);
+        wake();
     }
     if (_thread.joinable()) _thread.join();
-    ::close(_wakeFds[0]);
-    ::close(_wakeFds[1]);
-    _wakeFds[0] = _wakeFds[1] = -1;
     ::close(_listenFd);
     _listenFd = -1;
     _listening = false;
-    // Connections whose input ended and whose answers are still held.
+    // The console thread closed every connection it served; the pipe goes under the lock, as
+    // other threads wake through it.
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     for (const auto& entry : _connections) ::close(entry.first);
     _connections.clear();
+    ::close(_wakeFds[0]);
+    ::close(_wakeFds[1]);
+    _wakeFds[0] = _wakeFds[1] = -1;
+}
+
+void Console::wake() {
+    if (_wakeFds[1] < 0) return;
+    const char byte = 1;
+    while (::write(_wakeFds[1], &byte, 1) < 0 && errno == EINTR) {
+    }
 }
 
 bool Console::handleLine(int fd, const std::string& line) {
@@ -175,35 +189,70 @@ bool Console::handleLine(int fd, const std::string& line) {
 }
 
 // The console thread: one poll over the wake pipe, the listening socket and every connection.
+// A connection whose input ended is no longer read (it would read as ended again and again) but
+// stays polled: an error or a hang-up there means its client has closed both ways. Keep-alive
+// probes find a client that went away without a word.
 void Console::serve() {
     struct Client {
         int fd;
+        unsigned long long serial;
         std::string pending;  // received text after the last newline
+        bool reading = true;
     };
     std::vector<Client> clients;
+    auto stillOpen = [this](const Client& client) {
+        const auto found = _connections.find(client.fd);
+        return found != _connections.end() && found->second.serial == client.serial;
+    };
     for (;;) {
+        {
+            // Connections retired by other threads: their descriptors are closed here, where
+            // they were polled, so no poll ever looks at a descriptor that was given away.
+            std::lock_guard<std::mutex> lock(_connectionsMutex);
+            std::vector<Client> open;
+            for (Client& client : clients) {
+                if (stillOpen(client)) open.push_back(std::move(client));
+                else ::close(client.fd);
+            }
+            clients = std::move(open);
+        }
         std::vector<pollfd> fds;
         fds.push_back({_wakeFds[0], POLLIN, 0});
         fds.push_back({_listenFd, POLLIN, 0});
-        for (const Client& client : clients) fds.push_back({client.fd, POLLIN, 0});
+        for (const Client& client : clients) fds.push_back({client.fd, short(client.reading ? POLLIN : 0), 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[0].revents) break;
+        if (fds[0].revents) {
+            char drained[64];
+            while (::read(_wakeFds[0], drained, sizeof drained) > 0) {
+            }
+            if (_stopping) break;
+        }
         std::vector<Client> open;
         for (size_t i = 0; i + 2 < fds.size(); ++i) {
             Client& client = clients[i];
             bool keep = true;
-            if (fds[i + 2].revents) {
+            const short events = fds[i + 2].revents;
+            if (events && !client.reading) {
+                keep = false;  // closed both ways (or gone): nothing can reach it any more
+            } else if (events) {
                 char buffer[4096];
                 const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-                if (n < 0 && errno == EINTR) {
+                if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                     // read again on the next turn
-                } else if (n <= 0) {
+                } else if (n < 0) {
+                    keep = false;  // reset by the client
+                } else if (n == 0) {
                     // The end of the input is not the end of the answers still on their way.
-                    endInput(client.fd);
-                    continue;
+                    if (endInput(client.fd)) continue;
+                    client.reading = false;
+                    const int on = 1, idle = 10, interval = 5, count = 3;
+                    setsockopt(client.fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+                    setsockopt(client.fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+                    setsockopt(client.fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+                    setsockopt(client.fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
                 } else {
                     client.pending.append(buffer, static_cast<size_t>(n));
                     size_t newline;
@@ -224,7 +273,7 @@ void Console::serve() {
             if (fd >= 0) {
                 std::lock_guard<std::mutex> lock(_connectionsMutex);
                 _connections[fd] = Connection{++_lastSerial};
-                open.push_back({fd, {}});
+                open.push_back({fd, _lastSerial, {}});
             }
         }
         clients = std::move(open);
@@ -240,16 +289,23 @@ void Console::closeConnection(int fd) {
     ::close(fd);
 }
 
-void Console::endInput(int fd) {
+bool Console::endInput(int fd) {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    if (found == _connections.end()) return;
-    if (found->second.holds > 0) {
-        found->second.inputEnded = true;
-        return;
+    if (found == _connections.end()) {
+        ::close(fd);
+        return true;
     }
+    found->second.inputEnded = true;
+    if (!found->second.done()) return false;
     _connections.erase(found);
     ::close(fd);
+    return true;
+}
+
+void Console::retire(std::map<int, Connection>::iterator connection) {
+    _connections.erase(connection);
+    wake();
 }
 
 unsigned long long Console::connectionSerial(int fd) const {
@@ -263,7 +319,17 @@ bool Console::sendToConnection(int fd, unsigned long long serial, const std::str
     const auto found = _connections.find(fd);
     if (serial == 0 || found == _connections.end() || found->second.serial != serial) return false;
     sendText(fd, bytes);
+    Connection& connection = found->second;
+    ++connection.sent;
+    if (connection.owed > 0) --connection.owed;
+    if (connection.done()) retire(found);
     return true;
+}
+
+unsigned long long Console::answersSent(int fd, unsigned long long serial) const {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    return found == _connections.end() || found->second.serial != serial ? 0 : found->second.sent;
 }
 
 unsigned long long Console::holdConnection(int fd) {
@@ -274,13 +340,14 @@ unsigned long long Console::holdConnection(int fd) {
     return found->second.serial;
 }
 
-void Console::releaseConnection(int fd, unsigned long long serial) {
+void Console::releaseConnection(int fd, unsigned long long serial, bool answerOwed) {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
     if (serial == 0 || found == _connections.end() || found->second.serial != serial) return;
-    if (--found->second.holds > 0 || !found->second.inputEnded) return;
-    _connections.erase(found);
-    ::close(fd);
+    Connection& connection = found->second;
+    if (connection.holds > 0) --connection.holds;
+    if (answerOwed) ++connection.owed;
+    if (connection.done()) retire(found);
 }
 
 void Console::log(const char* buf) {

@@ -4,6 +4,7 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,8 +18,9 @@ namespace tavik2d {
 // and runs each received line ("name arguments", ended by a newline) as a command on that
 // thread, with the connection's descriptor; a command answers by writing to it. Lines naming no
 // command get a short notice; "help" lists the commands and "exit" closes the connection unless
-// commands of those names were added. The end of a client's input closes its connection once
-// the answers held for it (holdConnection) are given.
+// commands of those names were added. A client that ends its input (shuts its writing side) is
+// still a reader: its connection closes once the answers held for it (holdConnection) and owed
+// to it (releaseConnection) went out, or once it has closed both ways.
 class Console : public Ref {
 public:
     // A command receives the connection's descriptor and the text after the command name.
@@ -63,22 +65,43 @@ public:
     // only while that same connection is open and keeps it open while it writes.
     unsigned long long connectionSerial(int fd) const;
     bool sendToConnection(int fd, unsigned long long serial, const std::string& bytes);
+    // How many times sendToConnection wrote to the connection (0 when it is not open).
+    unsigned long long answersSent(int fd, unsigned long long serial) const;
     // A command that answers later holds its connection while its answer is on the way: a
     // client that ends its input after asking ("cmd\n", then its writing side shut) keeps the
-    // connection open until every hold on it is released, and is closed then. holdConnection
-    // gives the serial held (0 when no connection is open on fd: nothing is held);
-    // releaseConnection takes that serial back. "exit", a line past the limit and stop() close a
-    // connection whether or not it is held.
+    // connection open until every hold on it is released. holdConnection gives the serial held
+    // (0 when no connection is open on fd: nothing is held); releaseConnection takes that serial
+    // back. A command released with answerOwed (its handler ran without answering, and answers
+    // later with the descriptor it kept) keeps the connection, and so its descriptor, open after
+    // its input ended until one more answer went out on it, or until the client closed both
+    // ways. "exit", a line past the limit and stop() close a connection whether or not it is held
+    // or owed.
     unsigned long long holdConnection(int fd);
-    void releaseConnection(int fd, unsigned long long serial);
+    void releaseConnection(int fd, unsigned long long serial, bool answerOwed = false);
 
 protected:
+    struct Connection {
+        unsigned long long serial = 0;
+        int holds = 0;
+        int owed = 0;                 // answers owed by commands whose handlers did not answer
+        unsigned long long sent = 0;  // answers written through sendToConnection
+        bool inputEnded = false;      // no longer read: closed once nothing is held or owed
+        bool done() const { return inputEnded && holds == 0 && owed == 0; }
+    };
+
     void serve();
     // Runs one received line; false when the connection is to be closed.
     bool handleLine(int fd, const std::string& line);
+    // Console thread: forgets the connection and closes its descriptor.
     void closeConnection(int fd);
-    // The client's input ended: its connection closes now, or when its last hold is released.
-    void endInput(int fd);
+    // Console thread: the client's input ended. True when its connection closed; false when it
+    // stays open for the answers still held or owed.
+    bool endInput(int fd);
+    // Under _connectionsMutex, from any thread: the connection is done with. It leaves the map at
+    // once (no answer reaches it any more); the console thread closes its descriptor, which it may
+    // still be polling, once woken.
+    void retire(std::map<int, Connection>::iterator connection);
+    void wake();
 
     // Commands are added on the main thread and run on the console thread.
     mutable std::mutex _commandsMutex;
@@ -87,13 +110,9 @@ protected:
     int _port = 0;
     bool _listening = false;
     int _listenFd = -1;
-    int _wakeFds[2] = {-1, -1};  // written by stop() to wake the console thread
+    int _wakeFds[2] = {-1, -1};  // written to wake the console thread (stop, a retired connection)
+    std::atomic<bool> _stopping{false};
     std::thread _thread;
-    struct Connection {
-        unsigned long long serial = 0;
-        int holds = 0;
-        bool inputEnded = false;  // no longer read: closed when the last hold goes
-    };
     // The open connections by descriptor; a connection leaves it before it is closed.
     mutable std::mutex _connectionsMutex;
     std::map<int, Connection> _connections;

@@ -140,17 +140,21 @@ int lua_tavik_Console_addCommand(lua_State* L) {
         command.help = info["help"].asString();
         // The console runs commands on its own thread; Lua runs on the main thread only. The
         // connection is held until the function has run, so a client that ended its input after
-        // asking still gets what the function sends.
+        // asking still gets what the function sends. A function that sent nothing answers later
+        // (with the descriptor it kept): the connection then stays open for that answer.
         lua_State* main = handlerState(L);
         command.callback = [main, handler, console](int fd, const std::string& args) {
             const unsigned long long connection = console->holdConnection(fd);
             Director::getInstance()->getScheduler()->performFunctionInTavikThread([main, handler, fd, args, connection] {
+                Console* console = Director::getInstance()->getConsole();
                 if (connection != 0) commandConnections()[fd] = connection;
+                const unsigned long long sent = console->answersSent(fd, connection);
                 callScriptHandler(handler, 2, [&](LuaStack& stack) {
                     stack.putInt(fd);
                     stack.putString(args.c_str(), static_cast<int>(args.size()));
                 }, main);
-                if (connection != 0) Director::getInstance()->getConsole()->releaseConnection(fd, connection);
+                if (connection != 0)
+                    console->releaseConnection(fd, connection, console->answersSent(fd, connection) == sent);
             });
         };
         console->addCommand(command);

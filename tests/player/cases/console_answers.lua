@@ -1,7 +1,8 @@
 -- A command a script adds to the console, asked over real TCP connections by
 -- console_answers/client.py while the frames go on: its answer reaches the client that asked and
 -- no other, even when that client left and another took its place before the command ran, and a
--- client that ends its input after asking still gets every answer before the console closes.
+-- client that ends its input after asking still gets every answer before the console closes,
+-- also one the script sends later with the descriptor it kept, which never reaches a newcomer.
 local T = require "playertest"
 
 T.run(function()
@@ -19,6 +20,23 @@ T.run(function()
   console:addCommand({name = "echo", help = "answers with its text"}, function(fd, text)
     heard[text] = (heard[text] or 0) + 1
     tv.Console:send(fd, "echo " .. text .. "\n")
+  end)
+
+  -- Replies sent later: "later" keeps the descriptor and says so on the control connection;
+  -- "flush" sends the kept replies, then answers its own client.
+  local control, kept = nil, {}
+  console:addCommand({name = "control", help = "the client's control connection"}, function(fd)
+    control = fd
+    tv.Console:send(fd, "control\n")
+  end)
+  console:addCommand({name = "later", help = "answers later"}, function(fd, text)
+    kept[#kept + 1] = {fd, text}
+    tv.Console:send(control, "noted " .. text .. "\n")
+  end)
+  console:addCommand({name = "flush", help = "sends the replies kept"}, function(fd)
+    for _, reply in ipairs(kept) do tv.Console:send(reply[1], "late " .. reply[2] .. "\n") end
+    kept = {}
+    tv.Console:send(fd, "flushed\n")
   end)
 
   local resultPath = T.projectFile("client.txt")
@@ -43,5 +61,11 @@ T.run(function()
   end
   T.eq(results.half, "echo H\\n<EOF>", "a client that asked and ended its input")
   T.eq(results.half2, "echo one\\necho two\\n<EOF>", "two commands, then the end of the input")
+  for _, leave in ipairs({"shut", "close"}) do
+    T.eq(results["noted" .. leave], "noted H" .. leave .. "\\n", "the late command taken (" .. leave .. ")")
+    T.eq(results["newcomer" .. leave], "echo X" .. leave .. "\\nflushed\\n",
+         "what a newcomer got while a reply to a client that " .. leave .. " was on its way")
+  end
+  T.eq(results.lateshut, "late Hshut\\n<EOF>", "the late reply reaches the half-closed client, then the console closes")
   console:stop()
 end)

@@ -55,6 +55,33 @@ def main():
         c.shutdown(socket.SHUT_WR)
         lines.append("%s=%s" % (name, read_to_end(c)))
         c.close()
+    # A reply the script sends later, with the descriptor it kept, to a client H that ended its
+    # input after asking: H shuts its writing side and goes on reading ("shut"), or closes both
+    # ways ("close"). Once the script has taken H's command (it says so on the control
+    # connection), a newcomer X asks in turn and then has the late replies sent: X gets its own
+    # answers and nothing of H's, which reaches H (then the console closes) or no one.
+    control = connect()
+    control.sendall(b"control\n")
+    read_until(control, "control\n")
+    for leave in ("shut", "close"):
+        h = connect()
+        h.sendall(("later H%s\n" % leave).encode())
+        h.shutdown(socket.SHUT_WR)
+        if leave == "close":
+            h.close()
+        noted = read_until(control, "noted H%s\n" % leave)
+        x = connect()
+        x.sendall(("echo X%s\n" % leave).encode())
+        got = read_until(x, "echo X%s\n" % leave)
+        x.sendall(b"flush\n")
+        got += read_until(x, "flushed\n")
+        x.close()
+        lines.append("newcomer%s=%s" % (leave, got))
+        lines.append("noted%s=%s" % (leave, noted))
+        if leave == "shut":
+            lines.append("late%s=%s" % (leave, read_to_end(h)))
+            h.close()
+    control.close()
     with open(sys.argv[2], "w") as f:
         for line in lines:
             f.write(line.replace("\n", "\\n") + "\n")
