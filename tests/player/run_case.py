@@ -17,10 +17,19 @@ and fails when no line of the log holds <text>.
 A case may also carry
     -- player: args <words>      more command-line arguments for the simulator
     -- player: actions <text>    the shell's test actions (SIM_TEST_ACTIONS, see shell/TestHooks.h)
+    -- player: env <name>=<value>
+                                 a variable of the simulator's environment
+    -- player: row <name> [<JSON object>]
+                                 the case runs once per row (a test of its own, named
+                                 player/<case>/<name>; run_case.py --row <name> runs it), in a
+                                 project whose "init_cfg" takes the object's members over the
+                                 defaults ({"isLandscape": false} for a portrait project); the
+                                 case reads the row's name from PLAYER_TEST_ROW
 The project's console and upload ports are free ports of the machine, given to the case as
 PLAYER_TEST_PORTS ("<console> <upload>").
 """
 import argparse
+import json
 import os
 import shutil
 import socket
@@ -34,6 +43,8 @@ EXPECTS_ERROR = "-- player: expects error: "
 EXPECTS_LOG = "-- player: expects log: "
 ARGS = "-- player: args "
 ACTIONS = "-- player: actions "
+ENV = "-- player: env "
+ROW = "-- player: row "
 
 
 def declared(case, mark):
@@ -76,8 +87,16 @@ def main():
     parser.add_argument("case")
     parser.add_argument("--size", default="480x320")
     parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--row")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
+    init = {}
+    if args.row:
+        rows = dict((line.strip() + " ").split(" ", 1) for line in declared(args.case, ROW))
+        if args.row not in rows:
+            print("player test failed: the case has no row %s" % args.row)
+            return 1
+        init = json.loads(rows[args.row].strip() or "{}")
 
     with tempfile.TemporaryDirectory(prefix="player-test-") as project:
         os.makedirs(os.path.join(project, "src"))
@@ -89,14 +108,19 @@ def main():
         if os.path.isdir(resources):
             shutil.copytree(resources, os.path.join(project, "res"), dirs_exist_ok=True)
         console_port, upload_port = free_ports(2)
+        config = {"width": width, "height": height, "isLandscape": True, "entry": "src/main.lua",
+                  "name": "player test", "consolePort": console_port, "uploadPort": upload_port}
+        config.update(init)
         with open(os.path.join(project, "config.json"), "w") as f:
-            f.write('{"init_cfg": {"width": %d, "height": %d, "isLandscape": true, '
-                    '"entry": "src/main.lua", "name": "player test", "consolePort": %d, "uploadPort": %d}}'
-                    % (width, height, console_port, upload_port))
+            json.dump({"init_cfg": config}, f)
         result = os.path.join(project, "result.txt")
         env = dict(os.environ)
         env["PLAYER_TEST_RESULT"] = result
         env["PLAYER_TEST_PORTS"] = "%d %d" % (console_port, upload_port)
+        env["PLAYER_TEST_ROW"] = args.row or ""
+        for line in declared(args.case, ENV):
+            name, _, value = line.strip().partition("=")
+            env[name] = value
         actions = [line.strip() for line in declared(args.case, ACTIONS)]
         if actions:
             env["SIM_TEST_ACTIONS"] = ";".join(actions)
