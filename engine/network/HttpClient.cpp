@@ -11,8 +11,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -35,7 +37,15 @@ struct Transfer {
     long connectTimeout = 30;
     long timeout = 60;
     long timeoutMilliseconds = 0;
+    long stallSeconds = 0;  // with it, no limit on the whole time
     size_t maxBytes = 0;  // of the body; 0 for no limit
+
+    // Progress, written by the worker and read on the main thread; `report` (worker side, set
+    // only for requests that want progress) hands it over, once a frame at most.
+    std::atomic<long long> received{0};
+    std::atomic<long long> total{0};
+    std::atomic<bool> reportQueued{false};
+    std::function<void()> report;
 
     bool succeeded = false;
     int curlCode = 0;
@@ -61,8 +71,22 @@ size_t appendHeaderLine(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-int checkCancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+struct Watch {
+    Transfer* transfer;
+    std::atomic<bool>* cancel;
+};
+
+int watchTransfer(void* data, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* watch = static_cast<Watch*>(data);
+    Transfer& t = *watch->transfer;
+    if (t.report && (now != t.received.load() || total != t.total.load())) {
+        t.received = now;
+        t.total = total;
+        // One hand-over waits at a time: the main thread runs it in its next frame and reads
+        // the latest values then.
+        if (!t.reportQueued.exchange(true)) t.report();
+    }
+    return watch->cancel->load() ? 1 : 0;
 }
 
 void perform(Transfer& t, std::atomic<bool>& cancel) {
@@ -85,16 +109,24 @@ void perform(Transfer& t, std::atomic<bool>& cancel) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, t.connectTimeout);
-    if (t.timeoutMilliseconds > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeoutMilliseconds);
-    else curl_easy_setopt(curl, CURLOPT_TIMEOUT, t.timeout);
+    if (t.stallSeconds > 0) {
+        // Less than a byte a second over that time: stalled.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, t.stallSeconds);
+    } else if (t.timeoutMilliseconds > 0) {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeoutMilliseconds);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, t.timeout);
+    }
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t.header);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancel);
+    Watch watch{&t, &cancel};
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchTransfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
 
     curl_slist* headers = nullptr;
     for (const std::string& line : t.headers) headers = curl_slist_append(headers, line.c_str());
@@ -192,9 +224,25 @@ void complete(const std::shared_ptr<HttpClient::Shared>& shared, Job& job) {
     job.scheduler->release();
 }
 
-// Worker: runs the transfer and queues its completion for the main thread.
+// Main thread: hands the progress so far to the request's progress callback.
+void reportProgress(const std::shared_ptr<HttpClient::Shared>& shared, const Job& job) {
+    Transfer& t = *job.transfer;
+    t.reportQueued = false;
+    if (!shared->alive || !instance) return;
+    const HttpRequest::ProgressCallback callback = job.request->getProgressCallback();
+    if (callback) callback(t.received.load(), t.total.load());
+}
+
+// Worker: runs the transfer and queues its completion for the main thread (after any progress
+// it queued: the request is held until the completion has run).
 void run(const std::shared_ptr<HttpClient::Shared>& shared, Job job) {
+    if (job.request->getProgressCallback()) {
+        job.transfer->report = [shared, job] {
+            job.scheduler->performFunctionInTavikThread([shared, job] { reportProgress(shared, job); });
+        };
+    }
     perform(*job.transfer, shared->cancel);
+    job.transfer->report = nullptr;
     Scheduler* scheduler = job.scheduler;
     scheduler->performFunctionInTavikThread([shared, job]() mutable { complete(shared, job); });
 }
@@ -233,7 +281,15 @@ void HttpClient::destroyInstance() {
     instance = nullptr;
 }
 
-HttpClient::HttpClient() : _shared(std::make_shared<Shared>()) {}
+HttpClient::HttpClient() : _shared(std::make_shared<Shared>()) {
+    // The limit on a whole transfer can be set from outside (a test that cannot wait a minute).
+    if (const char* text = std::getenv("SIM_HTTP_TIMEOUT")) {
+        char* end = nullptr;
+        const long seconds = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && seconds > 0 && seconds <= 24 * 3600) _shared->readTimeout = int(seconds);
+        else log("[HttpClient] SIM_HTTP_TIMEOUT is not a number of seconds: %s", text);
+    }
+}
 
 HttpClient::~HttpClient() {
     std::deque<Job> unstarted;
@@ -275,9 +331,11 @@ void HttpClient::start(HttpRequest* request, bool immediate) {
         if (safeHeaderLine(line)) transfer->headers.push_back(line);
         else log("[HttpClient] a header line holding a line break was not sent");
     }
-    transfer->connectTimeout = _shared->connectTimeout;
+    transfer->connectTimeout =
+        request->getConnectTimeoutSeconds() > 0 ? request->getConnectTimeoutSeconds() : _shared->connectTimeout;
     transfer->timeout = _shared->readTimeout;
     transfer->timeoutMilliseconds = request->getTimeoutMilliseconds();
+    transfer->stallSeconds = request->getStallTimeoutSeconds();
     transfer->maxBytes = request->getMaxResponseBytes();
 
     Job job{transfer, request, Stage::get()->getScheduler(), 0};

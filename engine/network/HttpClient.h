@@ -27,7 +27,9 @@ public:
     // Requests sent whose callbacks have not run yet.
     int getPendingCount() const;
 
-    // Seconds allowed for connecting and for the whole transfer (defaults 30 and 60).
+    // Seconds allowed for connecting and for the whole transfer of a request that sets no limit
+    // of its own (defaults 30 and 60; the environment's SIM_HTTP_TIMEOUT, when it holds a number
+    // of seconds, gives the second).
     void setTimeoutForConnect(int seconds);
     int getTimeoutForConnect() const;
     void setTimeoutForRead(int seconds);

@@ -50,6 +50,22 @@ public:
     void setTimeoutMilliseconds(long milliseconds) { _timeoutMilliseconds = milliseconds; }
     long getTimeoutMilliseconds() const { return _timeoutMilliseconds; }
 
+    // Seconds allowed for connecting; 0 leaves the client's.
+    void setConnectTimeoutSeconds(long seconds) { _connectTimeoutSeconds = seconds; }
+    long getConnectTimeoutSeconds() const { return _connectTimeoutSeconds; }
+
+    // Seconds without a byte received after which the transfer fails. A request that sets it
+    // has no limit on its whole time: a body that keeps arriving, however slowly, arrives whole
+    // (the limit in milliseconds is not used). 0 (the default) for none.
+    void setStallTimeoutSeconds(long seconds) { _stallTimeoutSeconds = seconds; }
+    long getStallTimeoutSeconds() const { return _stallTimeoutSeconds; }
+
+    // Called on the main thread while the body arrives, at most once a frame, with the bytes
+    // received so far and the length the server announced (0 when it announced none).
+    using ProgressCallback = std::function<void(long long received, long long total)>;
+    void setProgressCallback(const ProgressCallback& callback) { _progressCallback = callback; }
+    const ProgressCallback& getProgressCallback() const { return _progressCallback; }
+
     // The most body bytes taken; a longer body fails the transfer. 0 (the default) for no limit.
     void setMaxResponseBytes(size_t bytes) { _maxResponseBytes = bytes; }
     size_t getMaxResponseBytes() const { return _maxResponseBytes; }
@@ -62,6 +78,9 @@ private:
     std::string _tag;
     Callback _callback;
     long _timeoutMilliseconds = 0;
+    long _connectTimeoutSeconds = 0;
+    long _stallTimeoutSeconds = 0;
+    ProgressCallback _progressCallback;
     size_t _maxResponseBytes = 0;
 };
 

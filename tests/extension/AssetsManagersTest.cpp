@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -124,7 +125,14 @@ TEST_F(AssetsManagersTest, APackageIsUnpackedInsideTheStoreOnceForEachNewVersion
     manager->update();
     ASSERT_TRUE(stepUntil([&] { return reports.successes == 1 || !reports.errors.empty(); }));
     EXPECT_TRUE(reports.errors.empty());
-    EXPECT_EQ(reports.progress, (std::vector<int>{0, 100}));
+    // 0, what of the download had arrived by a frame (rising, below 100), then 100 once applied.
+    ASSERT_GE(reports.progress.size(), 2u);
+    EXPECT_EQ(reports.progress.front(), 0);
+    EXPECT_EQ(reports.progress.back(), 100);
+    for (size_t i = 1; i + 1 < reports.progress.size(); ++i) {
+        EXPECT_GT(reports.progress[i], reports.progress[i - 1]);
+        EXPECT_LT(reports.progress[i], 100);
+    }
     EXPECT_EQ(readFile(folder / "store" / "a.txt"), "AAA");
     EXPECT_EQ(readFile(folder / "store" / "dir" / "b.txt"), std::string(100000, 'b'));
     EXPECT_FALSE(fs::exists(folder / "escape.txt"));
@@ -142,29 +150,69 @@ TEST_F(AssetsManagersTest, APackageIsUnpackedInsideTheStoreOnceForEachNewVersion
     ASSERT_TRUE(stepUntil([&] { return !reports.errors.empty(); }));
     EXPECT_EQ(reports.errors, (std::vector<int>{static_cast<int>(AssetsManager::ErrorCode::NO_NEW_VERSION)}));
     manager->deleteVersion();
+    const size_t reported = reports.progress.size();
     EXPECT_TRUE(manager->checkUpdate());
-    ASSERT_TRUE(stepUntil([&] { return reports.progress.size() == 3; }));
+    ASSERT_TRUE(stepUntil([&] { return reports.progress.size() == reported + 1; }));
     EXPECT_EQ(reports.progress.back(), 0);
     EXPECT_EQ(manager->getVersion(), "");
     manager->setDelegate(nullptr);
     manager->release();
 }
 
-TEST_F(AssetsManagersTest, ADamagedPackageReportsUncompressAndKeepsTheOldVersion) {
+// Every file under the folder with its bytes, links as "-> target".
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink()) contents[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory()) contents[name + "/"] = "";
+        else contents[name] = readFile(it->path());
+    }
+    return contents;
+}
+
+// A package that does not unpack whole changes nothing in the storage folder: not the files an
+// earlier version left, not the package kept from it, and no file of its own.
+TEST_F(AssetsManagersTest, APackageThatDoesNotUnpackWholeLeavesTheStoreAsItWas) {
+    const int uncompress = static_cast<int>(AssetsManager::ErrorCode::UNCOMPRESS);
+    const int createFile = static_cast<int>(AssetsManager::ErrorCode::CREATE_FILE);
     std::string corrupt = zipOf(folder / "scratch.zip", {{"data.bin", std::string(5000, 'x')}});
     corrupt[corrupt.size() / 3] ^= 0x55;  // inside the deflated bytes
-    for (const std::string& package : {std::string("PACKAGE BYTES"), corrupt}) {
+    // The second entry's deflated bytes spoiled, the first one whole and new.
+    std::string badSecond = zipOf(folder / "scratch.zip", {{"a.txt", "new a"}, {"dir/b.txt", std::string(5000, 'y')}});
+    badSecond[badSecond.find("dir/b.txt") + 9 + 3] ^= 0x55;
+    // A whole archive whose second entry cannot be written: a folder of that name is there.
+    const std::string blocked = zipOf(folder / "scratch.zip", {{"a.txt", "new a"}, {"folder", "a file"}});
+    const struct {
+        const char* what;
+        std::string package;
+        int error;
+    } cases[] = {
+        {"not an archive", "PACKAGE BYTES", uncompress},
+        {"a damaged only entry", corrupt, uncompress},
+        {"a damaged second entry", badSecond, uncompress},
+        {"a second entry that cannot be written", blocked, createFile},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder / "store");
+        fs::create_directories(folder / "store" / "dir");
+        fs::create_directories(folder / "store" / "folder");
+        std::ofstream(folder / "store" / "a.txt") << "old a";
+        std::ofstream(folder / "store" / "dir" / "b.txt") << "old b";
+        std::ofstream(folder / "store" / "p.zip") << "the last package";
+        const auto before = contentsOf(folder / "store");
         loopback::TinyHttpServer versions(200, "v3");
-        loopback::TinyHttpServer packages(200, package);
+        loopback::TinyHttpServer packages(200, c.package);
         Reports reports;
         auto* manager = new AssetsManager(packages.url("/p.zip").c_str(), versions.url("/v").c_str(), store().c_str());
         manager->setDelegate(&reports);
         manager->deleteVersion();
         manager->update();
-        ASSERT_TRUE(stepUntil([&] { return reports.successes == 1 || !reports.errors.empty(); }));
-        EXPECT_EQ(reports.errors, std::vector<int>{static_cast<int>(AssetsManager::ErrorCode::UNCOMPRESS)});
-        EXPECT_EQ(reports.successes, 0);
-        EXPECT_EQ(manager->getVersion(), "") << "the next check finds the version new again";
+        ASSERT_TRUE(stepUntil([&] { return reports.successes == 1 || !reports.errors.empty(); })) << c.what;
+        EXPECT_EQ(reports.errors, std::vector<int>{c.error}) << c.what;
+        EXPECT_EQ(reports.successes, 0) << c.what;
+        EXPECT_EQ(manager->getVersion(), "") << "the next check finds the version new again: " << c.what;
+        EXPECT_EQ(contentsOf(folder / "store"), before) << c.what;
         manager->setDelegate(nullptr);
         manager->release();
     }

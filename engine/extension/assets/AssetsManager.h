@@ -24,9 +24,11 @@ public:
 // the package (a zip archive) and unpacks it into the storage folder. Everything that waits on
 // the network or the disk runs off the frame; the outcome is reported, on the main thread, to the
 // callbacks given to create() and then to the delegate. The package is also kept as it arrived,
-// under a file name of its own (the last part of its URL, reduced to safe characters). Entries
-// whose paths would leave the storage folder are left out; the folder is not added to the search
-// paths. Only http:// and https:// URLs are fetched.
+// under a file name of its own (the last part of its URL, reduced to safe characters). A package
+// is applied whole or not at all: one that does not unpack whole (a damaged entry, a file that
+// cannot be written) leaves the storage folder as it was. Entries whose paths would leave the
+// storage folder are left out; the folder is not added to the search paths. Only http:// and
+// https:// URLs are fetched.
 class AssetsManager : public Node {
 public:
     enum class ErrorCode : int {
@@ -54,9 +56,12 @@ public:
     // fetch ends at the connection timeout (30 seconds when none is set).
     virtual bool checkUpdate();
     // Checks (joining a check under way), then downloads and unpacks the package in the
-    // background: progress 0, then 100 and success once it is unpacked and the new version stored;
-    // NETWORK, CREATE_FILE or UNCOMPRESS (a damaged archive) otherwise. The node's frame update
-    // stays as it is.
+    // background: progress 0, the percentage of the package downloaded as it arrives (once a
+    // frame at most, rising, below 100; none when the server announces no length), then 100 and
+    // success once it is unpacked and the new version stored; NETWORK, CREATE_FILE or UNCOMPRESS
+    // (a damaged archive) otherwise. The download has no limit on its time: it fails when
+    // connecting, or a transfer that no longer moves, outlasts the connection timeout (60 seconds
+    // without a byte when none is set). The node's frame update stays as it is.
     using Node::update;
     virtual void update();
     // Forgets the stored version, so that the next check finds the remote one new.
@@ -72,7 +77,8 @@ public:
     void setStoragePath(const char* storagePath);
     const char* getVersionFileUrl() const;
     void setVersionFileUrl(const char* versionFileUrl);
-    // Seconds; 0 uses the library's default.
+    // Seconds: the most the version file's fetch takes (30 at most), and for the package the
+    // most that connecting or a stalled transfer takes; 0 uses the defaults.
     unsigned int getConnectionTimeout() const { return _connectionTimeout; }
     void setConnectionTimeout(unsigned int timeout) { _connectionTimeout = timeout; }
 
@@ -94,6 +100,7 @@ protected:
     std::string versionKey() const;
     void versionArrived(bool ok, const std::string& version);
     void downloadPackage();
+    void packageProgressed(long long received, long long total);
     void packageArrived(bool ok, const std::vector<char>& data);
     void packageUnpacked(bool written, int unzipError);
 
@@ -105,6 +112,7 @@ protected:
     bool _checking = false;
     bool _updateAfterCheck = false;  // the check under way was asked for by update()
     bool _downloading = false;
+    int _packagePercent = 0;  // the last percentage of the download reported
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     ErrorCallback _errorCallback;
     ProgressCallback _progressCallback;

@@ -33,6 +33,9 @@ namespace extension {
 
 namespace {
 
+// A package download whose script set no connection timeout gives up after this long without a
+// byte.
+constexpr long kPackageStallSeconds = 60;
 // Version files and manifests are small; anything larger is refused.
 constexpr size_t kMaxVersionFileBytes = 64 * 1024;
 // The version file's fetch ends after the script's connection timeout, or this when it set none.
@@ -46,11 +49,17 @@ bool isHttpUrl(const std::string& url) {
 }
 
 // How a fetch may go: a limit on its time (0: the client's) and on its body (0: none); an
-// immediate fetch runs on a thread of its own instead of waiting behind the queued ones.
+// immediate fetch runs on a thread of its own instead of waiting behind the queued ones. A fetch
+// with a stall limit has no limit on its time: it ends when connecting takes longer than the
+// connection limit (0: the client's) or no byte arrives for the stall limit; its progress goes
+// to `progress` once a frame at most.
 struct FetchLimits {
     long milliseconds = 0;
+    long connectSeconds = 0;
+    long stallSeconds = 0;
     size_t maxBytes = 0;
     bool immediate = false;
+    network::HttpRequest::ProgressCallback progress;
 };
 
 // An asynchronous GET through the engine's HTTP client; `done` runs on the main thread with
@@ -66,6 +75,9 @@ void fetchAsync(const std::string& url, const FetchLimits& limits, FetchDone don
     request->setUrl(url);
     request->setRequestType(network::HttpRequest::Type::GET);
     request->setTimeoutMilliseconds(limits.milliseconds);
+    request->setConnectTimeoutSeconds(limits.connectSeconds);
+    request->setStallTimeoutSeconds(limits.stallSeconds);
+    request->setProgressCallback(limits.progress);
     request->setMaxResponseBytes(limits.maxBytes);
     request->setResponseCallback([done](network::HttpClient*, network::HttpResponse* response) {
         const bool ok = response && response->isSucceed() && response->getResponseCode() >= 200 &&
@@ -193,27 +205,116 @@ bool copyEntry(unzFile zip, const std::string& target, uint64_t* unpacked, int* 
     return ok;
 }
 
-// What unpacking a package came to: the library's error code (UNZ_OK when every entry was
-// read whole), a file that could not be written, and the entries left out.
+// What unpacking a package came to: whether every file could be written, the library's error
+// code (UNZ_OK when every entry was read whole), and the entries left out. Either failure leaves
+// the storage folder as it was.
 struct Unpacked {
     bool written = false;
     int error = UNZ_OK;
     std::vector<std::string> notes;  // logged on the main thread
 };
 
-// Stores the package as `file`, then unpacks every entry into `storage` (which ends in '/').
-Unpacked storeAndUnpack(const std::vector<char>& package, const std::string& file, const std::string& storage) {
+// Moves files into the storage folder so that the moves can be undone: a file that a move
+// replaces is first moved aside into the staging folder.
+class Placing {
+public:
+    explicit Placing(std::filesystem::path aside) : _aside(std::move(aside)) {}
+
+    // Makes the folder and those above it inside the storage folder that are missing.
+    bool makeFolder(const std::filesystem::path& folder, const std::filesystem::path& storage) {
+        std::vector<std::filesystem::path> missing;
+        std::error_code error;
+        for (auto at = folder; !at.empty() && at != storage && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+             at = at.parent_path())
+            missing.push_back(at);
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (!std::filesystem::create_directory(*it, error) || error) return false;
+            _madeFolders.push_back(*it);
+        }
+        return std::filesystem::is_directory(folder, error);
+    }
+
+    // Moves `from` to `to`, the file there moved aside first.
+    bool place(const std::filesystem::path& from, const std::filesystem::path& to) {
+        std::error_code error;
+        Move move{to, {}};
+        if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) {
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(to, error))) return false;
+            move.aside = _aside / std::to_string(_moves.size());
+            std::filesystem::rename(to, move.aside, error);
+            if (error) return false;
+        }
+        std::filesystem::rename(from, to, error);
+        if (error) {
+            if (!move.aside.empty()) std::filesystem::rename(move.aside, to, error);
+            return false;
+        }
+        _moves.push_back(std::move(move));
+        return true;
+    }
+
+    // Puts back what the moves replaced and removes the folders made, latest first.
+    void undo() {
+        std::error_code error;
+        for (auto it = _moves.rbegin(); it != _moves.rend(); ++it) {
+            std::filesystem::remove(it->to, error);
+            if (!it->aside.empty()) std::filesystem::rename(it->aside, it->to, error);
+        }
+        for (auto it = _madeFolders.rbegin(); it != _madeFolders.rend(); ++it) std::filesystem::remove(*it, error);
+        _moves.clear();
+        _madeFolders.clear();
+    }
+
+private:
+    struct Move {
+        std::filesystem::path to;
+        std::filesystem::path aside;  // empty when nothing was there
+    };
+    std::filesystem::path _aside;
+    std::vector<Move> _moves;
+    std::vector<std::filesystem::path> _madeFolders;
+};
+
+// Stores the package under `fileName` in `storage` (which ends in '/') and unpacks every entry
+// there, whole or not at all: the package and its entries are first written into a staging
+// folder inside the storage folder, and only once every entry was read whole and written are
+// they moved into place (the files they replace moved aside, and back should a move fail).
+Unpacked storeAndUnpack(const std::vector<char>& package, const std::string& fileName, const std::string& storage) {
+    namespace fs = std::filesystem;
     Unpacked result;
-    if (!writeFile(file, package)) return result;
-    result.written = true;
-    unzFile zip = unzOpen64(file.c_str());
-    if (!zip) {
-        result.error = UNZ_BADZIPFILE;
+    std::error_code error;
+    const bool storageExisted = fs::is_directory(storage, error);
+    fs::create_directories(storage, error);
+    std::string pattern = storage + ".unpacking-XXXXXX";
+    if (error || !::mkdtemp(&pattern[0])) {
+        result.notes.push_back("cannot make a folder to unpack into in " + storage);
         return result;
     }
+    const fs::path staging(pattern);
+    const fs::path staged = staging / "files";
+    const std::string stagingName = staging.filename().string();
+    auto finish = [&](bool applied) {
+        fs::remove_all(staging, error);
+        if (!applied && !storageExisted) fs::remove(storage, error);  // only when it is empty again
+        return result;
+    };
+    const std::string packageCopy = (staging / "package").string();
+    if (!writeFile(packageCopy, package)) {
+        result.notes.push_back("cannot write " + packageCopy);
+        return finish(false);
+    }
+    unzFile zip = unzOpen64(packageCopy.c_str());
+    if (!zip) {
+        result.written = true;
+        result.error = UNZ_BADZIPFILE;
+        return finish(false);
+    }
+    // What goes into place, in the package's order (an entry named twice: its last copy).
+    std::vector<std::string> folders, files;
+    bool written = true;
     uint64_t unpacked = 0;
     int status = unzGoToFirstFile(zip);
-    for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
+    for (; status == UNZ_OK && written; status = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
         if ((status = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0)) != UNZ_OK) break;
         // The name is read whole: the library leaves a name that fills the buffer unterminated.
@@ -224,32 +325,74 @@ Unpacked storeAndUnpack(const std::vector<char>& package, const std::string& fil
         name.resize(std::strlen(name.c_str()));
         const bool folder = !name.empty() && name.back() == '/';
         const std::string target = pathInside(storage, folder ? name.substr(0, name.size() - 1) : name);
-        // The folder the entry lands in must exist inside the storage folder, links followed.
-        const std::filesystem::path into = folder ? std::filesystem::path(target) : std::filesystem::path(target).parent_path();
-        if (target.empty() || !resolvesInside(storage, into)) {
+        // The folder the entry lands in must lie inside the storage folder, links followed.
+        const fs::path into = folder ? fs::path(target) : fs::path(target).parent_path();
+        const std::string relative = target.empty() ? "" : fs::path(target).lexically_relative(storage).string();
+        if (target.empty() || !resolvesInside(storage, into) || relative.empty() || relative == "." ||
+            *fs::path(relative).begin() == stagingName) {
             result.notes.push_back("the entry '" + name + "' would leave the storage folder and is left out");
             continue;
         }
-        std::error_code error;
-        std::filesystem::create_directories(into, error);
-        if (error) {
-            result.notes.push_back("cannot make the folder " + into.string());
+        if (folder) {
+            folders.push_back(relative);
             continue;
         }
-        if (folder) continue;
+        const fs::path copy = staged / relative;
+        fs::create_directories(copy.parent_path(), error);
+        if (error || fs::is_directory(fs::symlink_status(copy, error))) {
+            result.notes.push_back("cannot unpack '" + name + "'");
+            written = false;
+            break;
+        }
         if ((status = unzOpenCurrentFile(zip)) != UNZ_OK) break;
         int readError = UNZ_OK;
         std::string problem;
-        const bool copied = copyEntry(zip, target, &unpacked, &readError, &problem);
+        const bool copied = copyEntry(zip, copy.string(), &unpacked, &readError, &problem);
         const int closed = unzCloseCurrentFile(zip);  // UNZ_CRCERROR for bytes that do not match
         if (!problem.empty()) result.notes.push_back(problem);
-        if (!copied && readError == UNZ_OK) continue;  // a file problem: the other entries go on
+        if (!copied && readError == UNZ_OK) {
+            written = false;
+            break;
+        }
         status = readError != UNZ_OK ? readError : closed;
         if (status != UNZ_OK) break;
+        files.erase(std::remove(files.begin(), files.end(), relative), files.end());
+        files.push_back(relative);
     }
     unzClose(zip);
-    result.error = status == UNZ_END_OF_LIST_OF_FILE ? UNZ_OK : status;
-    return result;
+    result.written = written;
+    result.error = status == UNZ_END_OF_LIST_OF_FILE || status == UNZ_OK ? UNZ_OK : status;
+    if (!written || result.error != UNZ_OK) return finish(false);
+
+    // Everything unpacked: into place, the package first (an entry of the same name replaces it).
+    Placing placing(staging / "aside");
+    fs::create_directories(staging / "aside", error);
+    const fs::path root(storage);
+    auto place = [&](const std::string& relative, const fs::path& from) {
+        const fs::path to = root / relative;
+        if (!resolvesInside(storage, to.parent_path()) || !placing.makeFolder(to.parent_path(), root) ||
+            !placing.place(from, to)) {
+            result.notes.push_back("cannot put " + to.string() + " in place");
+            return false;
+        }
+        return true;
+    };
+    bool placed = place(fileName, packageCopy);
+    for (const std::string& relative : folders) {
+        if (!placed) break;
+        placed = resolvesInside(storage, root / relative) && placing.makeFolder(root / relative, root);
+        if (!placed) result.notes.push_back("cannot make the folder " + (root / relative).string());
+    }
+    for (const std::string& relative : files) {
+        if (!placed) break;
+        placed = place(relative, staged / relative);
+    }
+    if (!placed) {
+        placing.undo();
+        result.written = false;
+        return finish(false);
+    }
+    return finish(true);
 }
 
 } // namespace
@@ -400,14 +543,29 @@ void AssetsManager::downloadPackage() {
         return;
     }
     _downloading = true;
+    _packagePercent = 0;
     reportProgress(0);
+    // A large package on a slow link takes as long as it takes: the script's timeout bounds
+    // connecting and a stalled transfer, not one that keeps moving.
     FetchLimits limits;
     limits.maxBytes = kMaxPackageBytes;
+    limits.connectSeconds = static_cast<long>(_connectionTimeout);
+    limits.stallSeconds = _connectionTimeout > 0 ? static_cast<long>(_connectionTimeout) : kPackageStallSeconds;
+    limits.progress = [this](long long received, long long total) { packageProgressed(received, total); };
     retain();  // until the package arrives
     fetchAsync(_packageUrl, limits, [this](bool ok, int, const std::vector<char>& data) {
         packageArrived(ok, data);
         release();
     });
+}
+
+void AssetsManager::packageProgressed(long long received, long long total) {
+    if (!_downloading || total <= 0 || received <= 0) return;
+    // 100 is the package unpacked and its version stored.
+    const int percent = static_cast<int>(std::min<long long>(99, received * 100 / total));
+    if (percent <= _packagePercent) return;
+    _packagePercent = percent;
+    reportProgress(percent);
 }
 
 void AssetsManager::packageArrived(bool ok, const std::vector<char>& data) {
@@ -427,11 +585,13 @@ void AssetsManager::packageArrived(bool ok, const std::vector<char>& data) {
             manager->release();
         }
     };
-    const std::string file = _storagePath + safeFileName(_packageUrl);
+    const std::string name = safeFileName(_packageUrl);
+    const std::string file = _storagePath + name;
     const std::string storage = _storagePath;
     if (!Stage::get()->getScheduler()) {  // no frames to report in: done here
-        const Unpacked outcome = storeAndUnpack(data, file, storage);
-        if (outcome.written) _packageFile = file;
+        const Unpacked outcome = storeAndUnpack(data, name, storage);
+        for (const std::string& note : outcome.notes) log("AssetsManager: %s", note.c_str());
+        if (outcome.written && outcome.error == UNZ_OK) _packageFile = file;
         packageUnpacked(outcome.written, outcome.error);
         return;
     }
@@ -442,11 +602,11 @@ void AssetsManager::packageArrived(bool ok, const std::vector<char>& data) {
         AsyncTaskPool::TaskType::TASK_IO,
         [hold, outcome, file](void*) {
             for (const std::string& note : outcome->notes) log("AssetsManager: %s", note.c_str());
-            if (outcome->written) hold->manager->_packageFile = file;
+            if (outcome->written && outcome->error == UNZ_OK) hold->manager->_packageFile = file;
             hold->told = true;
             hold->manager->packageUnpacked(outcome->written, outcome->error);
         },
-        nullptr, [package, outcome, file, storage] { *outcome = storeAndUnpack(*package, file, storage); });
+        nullptr, [package, outcome, name, storage] { *outcome = storeAndUnpack(*package, name, storage); });
 }
 
 void AssetsManager::packageUnpacked(bool written, int unzipError) {
@@ -456,7 +616,8 @@ void AssetsManager::packageUnpacked(bool written, int unzipError) {
         return;
     }
     if (unzipError != UNZ_OK) {
-        log("AssetsManager: the package '%s' cannot be unpacked (error %d)", _packageFile.c_str(), unzipError);
+        log("AssetsManager: the package from '%s' cannot be unpacked (error %d); nothing of it was applied",
+            _packageUrl.c_str(), unzipError);
         reportError(ErrorCode::UNCOMPRESS);
         return;
     }

@@ -1,6 +1,8 @@
 -- The network classes against a real peer on 127.0.0.1 (network_peers/peer.py), while the frames
 -- go on: an HTTP request through a redirect, reusing a request, a large web-socket message and one
--- past the size limit, and assets managers whose server answers too late or sends packages.
+-- past the size limit, and assets managers whose server answers too late, sends packages slowly,
+-- stalls or sends a damaged one.
+-- player: env SIM_HTTP_TIMEOUT=2
 local T = require "playertest"
 
 local function startPeer()
@@ -93,6 +95,12 @@ T.run(function()
   T.eq(events[1][1] .. "," .. events[2][1] .. "," .. events[3][1], "open,error,close", "events")
   T.eq(tooBig:getReadyState(), 3, "closed")
 
+  -- The assets managers' transfers run off the frame: the longest frame from here on stays short
+  -- while a server keeps silent, a package arrives slowly or stalls, and packages are unpacked.
+  local longest = 0
+  local scheduler = tv.Director:getInstance():getScheduler()
+  local timing = scheduler:scheduleScriptFunc(function(dt) longest = math.max(longest, dt) end, 0, false)
+
   -- An assets manager whose version server answers only ten seconds late: the check returns at
   -- once, the frames go on, and the network error comes when the connection timeout the script
   -- set (a second) runs out, before the answer, which a manager waiting the default half minute
@@ -120,30 +128,67 @@ T.run(function()
   T.eq(successes, 0, "no version taken")
   late:release()
 
-  -- A package that arrives is unpacked where the game finds it, without the entry that would
-  -- leave the storage folder; a damaged one is refused as such and leaves the version to fetch.
+  -- Packages over a storage folder that holds what the earlier ones left. One that arrives is
+  -- unpacked where the game finds it, without the entry that would leave the storage folder,
+  -- however long it takes while it keeps coming (the client's own limit on a transfer is two
+  -- seconds here, SIM_HTTP_TIMEOUT; this one takes four), its progress rising as it arrives. One
+  -- that stalls for longer than the connection timeout fails; one whose second entry is damaged is
+  -- refused as such. Neither changes anything in the storage folder, and the version stays to be
+  -- fetched.
   local files = tv.FileUtils:getInstance()
-  local function updateFrom(packagePath)
+  local function storeContents()
+    local pipe = io.popen("cd '" .. store .. "' 2>/dev/null && find . -type d | sort && find . -type f -exec md5sum {} + | sort")
+    local text = pipe:read("*a")
+    pipe:close()
+    return text
+  end
+  local function fileAt(name) return files:getStringFromFile(store .. name) end
+  local function slowBytes() return files:getFileSize(store .. "slow.bin") end
+  local rows = {
+    {"a package", "/package.zip", nil, {}, function()
+       T.eq(fileAt("news.txt"), string.rep("fresh news", 100), "an unpacked file")
+       T.eq(fileAt("levels/1.txt"), "level one", "one in a folder")
+       T.eq(files:isFileExist(T.projectFile("outside.txt")), false, "nothing outside the storage folder")
+     end},
+    {"a package that arrives over four seconds", "/slow.zip?seconds=4", 300, {}, function()
+       T.eq(slowBytes(), 200 * 1024, "the slow package's file")
+       T.eq(fileAt("news.txt"), string.rep("fresh news", 100), "the earlier package's file stays")
+       local between = 0
+       for i = 2, #progress do
+         T.check(progress[i] > progress[i - 1], "progress rises: " .. table.concat(progress, ","))
+         if progress[i] < 100 then between = between + 1 end
+       end
+       T.check(between >= 3, "progress between 0 and 100 as the package arrived: " .. table.concat(progress, ","))
+     end},
+    {"a package that stalls", "/stall.zip", 1, {1}},
+    {"a package whose second entry is damaged", "/damaged.zip", nil, {3}},
+  }
+  for _, row in ipairs(rows) do
+    local what, path, timeout, errors, check = row[1], row[2], row[3], row[4], row[5]
+    local before = storeContents()
     failures, progress, successes = {}, {}, 0
-    local manager = tv.AssetsManager:create("http://" .. peer .. packagePath, "http://" .. peer .. "/version", store,
+    local manager = tv.AssetsManager:create("http://" .. peer .. path, "http://" .. peer .. "/version", store,
                                             function() end, function() end, function() end)
     manager:retain()  -- kept past its reports, to read its version
     watch(manager)
+    if timeout then manager:setConnectionTimeout(timeout) end
     manager:deleteVersion()
     manager:update()
-    T.waitUntil(function() return successes > 0 or #failures > 0 end, "the update of " .. packagePath, 1200)
-    return manager
+    T.waitUntil(function() return successes > 0 or #failures > 0 end, what, 1800)
+    T.eq(table.concat(failures, ","), table.concat(errors, ","), what .. ": the errors")
+    if #errors == 0 then
+      T.eq(successes, 1, what .. ": taken")
+      T.eq(progress[1], 0, what .. ": the first progress")
+      T.eq(progress[#progress], 100, what .. ": the last progress")
+      T.eq(manager:getVersion(), "v2", what .. ": the new version")
+      check()
+    else
+      T.eq(successes, 0, what .. ": not taken")
+      T.eq(manager:getVersion(), "", what .. ": the version is not taken")
+      T.eq(storeContents(), before, what .. ": the storage folder")
+    end
+    manager:release()
   end
-  local damaged = updateFrom("/damaged.zip")
-  T.eq(table.concat(failures, ","), "3", "a damaged package: an uncompress error")
-  T.eq(damaged:getVersion(), "", "the version is not taken")
-  local fine = updateFrom("/package.zip")
-  T.eq(table.concat(failures, ","), "", "no error")
-  T.eq(table.concat(progress, ","), "0,100", "progress")
-  T.eq(fine:getVersion(), "v2", "the new version")
-  T.eq(files:getStringFromFile(store .. "news.txt"), string.rep("fresh news", 100), "an unpacked file")
-  T.eq(files:getStringFromFile(store .. "levels/1.txt"), "level one", "one in a folder")
-  T.eq(files:isFileExist(T.projectFile("outside.txt")), false, "nothing outside the storage folder")
-  damaged:release()
-  fine:release()
+  scheduler:unscheduleScriptEntry(timing)
+  T.check(longest < 0.5, "the longest frame while the assets managers worked: " .. longest .. " s")
 end)

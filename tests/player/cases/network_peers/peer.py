@@ -14,7 +14,13 @@ gone (the case's project removed) or ten minutes passed.
   GET /version       200 "v2"
   GET /package.zip   200, a zip archive holding news.txt ("fresh news"), an entry "../outside.txt"
                      that would leave the folder it is unpacked into, and levels/1.txt ("level one")
-  GET /damaged.zip   200, the same archive with its deflated bytes spoiled
+  GET /damaged.zip   200, a zip archive whose first entry (news.txt, "stale news") is whole and
+                     whose second (levels/1.txt) fails its check
+  GET /slow.zip?seconds=S
+                     200, a zip archive of 200 KB (slow.bin, bytes that do not compress) sent in
+                     even pieces over S seconds
+  GET /stall.zip     200, half of /slow.zip's archive, then nothing more for a minute (or until the
+                     client gives up)
   GET /ws?bytes=N    a web socket that sends one binary message of N bytes (byte i is i % 251)
                      and then waits for the client's close
 """
@@ -31,16 +37,51 @@ import urllib.parse
 import zipfile
 
 
-def package(damaged=False):
+def package():
     data = io.BytesIO()
     with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
         archive.writestr("news.txt", "fresh news" * 100)
         archive.writestr("../outside.txt", "escaped")
         archive.writestr("levels/1.txt", "level one")
+    return data.getvalue()
+
+
+def damaged_package():
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("news.txt", "stale news")
+        archive.writestr("levels/1.txt", "level zero")
     raw = bytearray(data.getvalue())
-    if damaged:
-        raw[41] ^= 0x55  # inside the first entry's deflated bytes (after its 38-byte local header)
+    second = raw.index(b"levels/1.txt") + len("levels/1.txt")  # its bytes follow its name
+    raw[second] ^= 0x55
     return bytes(raw)
+
+
+def slow_package():
+    data = io.BytesIO()
+    noise = bytes((i * 7919 + (i >> 8) * 104729) % 251 for i in range(200 * 1024))
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("slow.bin", noise)
+    return data.getvalue()
+
+
+def send_slowly(conn, body, seconds, stop_after=None):
+    """Sends the head and then the body in 50 even pieces over `seconds`; with stop_after, only
+    that many bytes of it, and then waits a minute for the client to give up."""
+    conn.sendall(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % len(body)).encode())
+    part = body if stop_after is None else body[:stop_after]
+    pieces = 50
+    step = (len(part) + pieces - 1) // pieces
+    start = time.time()
+    try:
+        for i in range(pieces):
+            conn.sendall(part[i * step:(i + 1) * step])
+            time.sleep(max(0.0, start + seconds * (i + 1) / pieces - time.time()))
+        if stop_after is not None:
+            conn.settimeout(60)
+            conn.recv(1)  # returns once the client closed
+    except OSError:
+        pass
 
 
 def read_head(conn):
@@ -106,8 +147,15 @@ class Handler(socketserver.BaseRequestHandler):
             respond(conn, "200 OK", [], headers.get("authorization", "none").encode("latin-1"))
         elif url.path == "/version":
             respond(conn, "200 OK", [], b"v2")
-        elif url.path in ("/package.zip", "/damaged.zip"):
-            respond(conn, "200 OK", [], package(url.path == "/damaged.zip"))
+        elif url.path == "/package.zip":
+            respond(conn, "200 OK", [], package())
+        elif url.path == "/damaged.zip":
+            respond(conn, "200 OK", [], damaged_package())
+        elif url.path == "/slow.zip":
+            send_slowly(conn, slow_package(), float(query.get("seconds", ["4"])[0]))
+        elif url.path == "/stall.zip":
+            body = slow_package()
+            send_slowly(conn, body, 0.5, stop_after=len(body) // 2)
         elif url.path == "/late":
             time.sleep(10)
             try:
