@@ -6,7 +6,7 @@
 -- and return.
 local T = require "playertest"
 
-local KEY_A, KEY_X, KEY_ALT = 93, 116, 16
+local KEY_A, KEY_X, KEY_ALT, KEY_BACK, KEY_MENU = 93, 116, 16, 7, 18
 
 -- Real key presses reach the keypad handler and the keyboard listeners: each key pressed and
 -- released once, Alt alone too (no menu takes it or the keys after it), and a key held down
@@ -43,6 +43,8 @@ local function keys(scene)
        typing:didNotSelectSelf()
      end, pair(KEY_X)},
     {"a key after the held one", function() T.key("x") end, pair(KEY_X)},
+    {"the back key", function() T.key("XF86Back") end, pair(KEY_BACK), "1:backClicked"},
+    {"the menu key", function() T.key("Menu") end, pair(KEY_MENU), "1:menuClicked"},
   }
   for _, row in ipairs(rows) do
     local from, heardBefore = #codes + 1, #keypad
@@ -53,7 +55,8 @@ local function keys(scene)
     T.frames(3)
     T.eq(table.concat(codes, ",", from), expected, row[1] .. ": what the keyboard listener heard")
     T.eq(#keypad - heardBefore, count / 2, row[1] .. ": the keypad handler hears each release")
-    T.eq(keypad[#keypad], "1:nil", row[1] .. ": any other key reaches the keypad handler as nil")
+    T.eq(keypad[#keypad], row[4] or "1:nil",
+         row[1] .. ": back and menu reach the keypad handler by name, any other key as nil")
   end
   dispatcher:removeEventListener(listener)
   typing:removeFromParent()
