@@ -1,11 +1,13 @@
-// The "manual" fixture: what tests of the hand-written callback bindings need to drive the engine
-// as a running game would. luarun.manual has
+// The "manual" fixture: what tests of the hand-written callback bindings need to set the engine
+// up as a running game would, and the input the desktop never makes. What scripts' listeners and
+// layers hear of real input is tested in the player (tests/player/cases), through the window's
+// mouse and keyboard; the events below serve what no window sends (two touches at once,
+// accelerometer samples) and the monkey's random input. luarun.manual has
 //   frame([dt])                 one director frame (1/60 s by default)
 //   touch(phase, {id, x, y}...) a touch event of phase 0..3 at GL points, through the director's
 //                               dispatcher
 //   key(code, pressed)          a key press or release
 //   accelerate(x, y, z, t)      an accelerometer sample
-//   mouse(kind)                 a mouse event: 1 down, 2 up, 3 move, 4 scroll
 //   custom(name)                a custom event of that name
 //   handlers(object)            the object's handler pairs as an array of {kind, id}
 //   listeners(id)               how many listeners the dispatcher holds for a listener id
@@ -102,12 +104,6 @@ int accelerate(lua_State* L) {
     return 0;
 }
 
-int mouse(lua_State* L) {
-    EventMouse event(static_cast<EventMouse::MouseEventType>(luaL_checkinteger(L, 1)));
-    dispatcher()->dispatchEvent(&event);
-    return 0;
-}
-
 int custom(lua_State* L) {
     dispatcher()->dispatchCustomEvent(luaL_checkstring(L, 1));
     return 0;
@@ -194,7 +190,7 @@ int gridAction(lua_State* L) { return pushNew<Waves3D>(L, "tv.GridAction"); }
 void installManualFixture(lua_State* L) {
     static const luaL_Reg functions[] = {
         {"frame", frame},           {"touch", touch},         {"key", key},
-        {"accelerate", accelerate}, {"mouse", mouse},         {"custom", custom},
+        {"accelerate", accelerate}, {"custom", custom},
         {"handlers", handlers},     {"listeners", listeners}, {"registered", registered},
         {"runCommand", runCommand}, {"update", update},       {"clone", clone},
         {"listen", listen},         {"swallow", swallow},     {"cameraAction", cameraAction},

@@ -1,5 +1,8 @@
--- Layer script input: touch, keypad and accelerometer handlers fed by the listeners that the
--- layer's settings build, through the director's event dispatcher.
+-- Layer script input: the listeners that the layer's settings build in the director's event
+-- dispatcher for its touch, keypad and accelerometer handlers; two touches at once and
+-- accelerometer samples (which the desktop's input never makes) as the handlers receive them.
+-- What the handlers hear of the window's real mouse and keyboard is the player's layer_touches
+-- and keyboard cases.
 local t = require "testing"
 local refs = require "handlerrefs"
 luarun.fixture("engine")
@@ -20,31 +23,14 @@ local function newLayer()
   return layer
 end
 
-t.case("a single-touch handler hears every phase and claims with true or a non-zero number", function()
+t.case("a single-touch handler's layer builds a swallowing one-touch listener once touch is on", function()
   local layer = newLayer()
-  local calls, answer = {}, true
-  layer:registerScriptTouchHandler(function(phase, x, y)
-    calls[#calls + 1] = {phase, x, y}
-    if phase == "began" then return answer end
-  end)
+  layer:registerScriptTouchHandler(function(phase) return phase == "began" end)
   t.eq(m.listeners(ONE), 0, "registering does not enable touch")
   t.eq(refs.results(layer:setTouchEnabled(true)), 0, "no result")
   t.eq(m.listeners(ONE), 1, "a one-touch listener")
   t.eq(layer:isSwallowsTouches(), true, "swallowing by default")
   t.eq(layer:getTouchMode(), 1, "one at a time")
-  m.touch(0, {1, 10, 20})
-  m.touch(1, {1, 12, 22})
-  m.touch(2, {1, 12, 22})
-  t.eq(#calls, 3, "claimed, so moved and ended follow")
-  t.eq(calls[1][1] .. calls[2][1] .. calls[3][1], "beganmovedended", "phases")
-  t.eq(calls[1][2], 10, "x in GL coordinates")
-  t.eq(calls[1][3], 20, "y in GL coordinates")
-  for _, case in ipairs {{false, 1}, {0, 1}, {nil, 1}, {2, 2}, {"1", 2}, {true, 2}} do
-    calls, answer = {}, case[1]
-    m.touch(0, {1, 1, 1})
-    m.touch(2, {1, 1, 1})
-    t.eq(#calls, case[2], "began returning " .. tostring(case[1]) .. " (a claimed touch also ends)")
-  end
   layer:removeFromParent()
   luarun.drain()
 end)
@@ -102,20 +88,13 @@ t.case("getters give no value before any setting", function()
   t.eq(layer:isTouchEnabled(), false, "default")
 end)
 
-t.case("key releases reach the keypad handler, other keys as nil; presses do not", function()
+t.case("a keypad handler's layer builds one keyboard listener, however often enabled", function()
   local layer = newLayer()
-  local got = {}
-  layer:registerScriptKeypadHandler(function(name) got[#got + 1] = tostring(name) end)
+  layer:registerScriptKeypadHandler(function() end)
   layer:setKeyboardEnabled(true)
   layer:setKeyboardEnabled(true)
   t.eq(m.listeners("__tv_keyboard"), 1, "one keyboard listener after enabling twice")
   t.eq(layer:isKeyboardEnabled(), true, "on")
-  m.key(7, true)
-  m.key(7, false)
-  m.key(18, false)
-  m.key(6, false)
-  m.key(30, false)
-  t.eq(table.concat(got, ","), "backClicked,menuClicked,nil,nil", "any other key as nil")
   layer:unregisterScriptKeypadHandler()
   t.eq(m.listeners("__tv_keyboard"), 0, "unregistering removes the listener")
   layer:setKeyboardEnabled(false)
@@ -159,8 +138,6 @@ t.case("handlers are replaced, released and go with the layer", function()
   luarun.drain()
   t.eq(refs.count(k) + refs.count(a), 0, "released with the layer")
   t.eq(m.listeners(ONE), 0, "its fixed-priority listener left the dispatcher with it")
-  m.touch(0, {1, 1, 1})
-  m.touch(2, {1, 1, 1})
 end)
 
 t.case("count errors", function()

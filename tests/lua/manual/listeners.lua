@@ -1,5 +1,7 @@
--- Event-listener bindings: handlers by kind, what they receive through the dispatcher, clones
--- with copied handlers, and when the functions are released.
+-- Event-listener bindings: handlers by kind, clones with copied handlers, and when the functions
+-- are released; custom events a script dispatches, two touches at once and accelerometer samples
+-- (which the desktop's input never makes), as their listeners receive them. What listeners hear of
+-- the window's real mouse and keyboard is the player's input_listeners and keyboard cases.
 local t = require "testing"
 local refs = require "handlerrefs"
 luarun.fixture("engine")
@@ -7,25 +9,14 @@ luarun.fixture("manual")
 local m = luarun.manual
 local err = refs.count_error
 
-t.case("a one-touch listener's began handler claims the touch", function()
+t.case("a one-touch listener keeps a handler per kind and returns nothing", function()
   local listener = tv.EventListenerTouchOneByOne:create()
   t.eq(tolua.type(listener), "tv.EventListenerTouchOneByOne", "type")
-  local calls, claim = {}, true
-  t.eq(refs.results(listener:registerScriptHandler(function(touch, event)
-    calls[#calls + 1] = {"began", touch, event}
-    return claim
-  end, 40)), 0, "no result")
-  listener:registerScriptHandler(function(touch) calls[#calls + 1] = {"ended", touch} end, 42)
-  m.listen(listener)
-  m.touch(0, {9, 1, 2})
-  m.touch(2, {9, 1, 2})
-  t.eq(#calls, 2, "began and, claimed, ended")
-  t.eq(tolua.type(calls[1][2]), "tv.Touch", "the touch")
-  t.eq(tolua.type(calls[1][3]), "tv.EventTouch", "the event with its own type")
-  calls, claim = {}, false
-  m.touch(0, {9, 1, 2})
-  m.touch(2, {9, 1, 2})
-  t.eq(#calls, 1, "not claimed: no ended")
+  t.eq(refs.results(listener:registerScriptHandler(function() return true end, 40)), 0, "no result")
+  listener:registerScriptHandler(function() end, 42)
+  local kinds = {}
+  for _, pair in ipairs(m.handlers(listener)) do kinds[#kinds + 1] = pair[1] end
+  t.eq(table.concat(kinds, ","), "40,42", "began and ended")
 end)
 
 t.case("kinds of another class or out of range register nothing", function()
@@ -40,33 +31,14 @@ t.case("kinds of another class or out of range register nothing", function()
   t.eq(m.handlers(keyboard)[1][1], 38, "38.9 registers kind 38")
 end)
 
-t.case("keyboard handlers get the key code and the event", function()
-  local listener = tv.EventListenerKeyboard:create()
-  local got = {}
-  listener:registerScriptHandler(function(code, event) got[#got + 1] = {"down", code, tolua.type(event)} end, 38)
-  listener:registerScriptHandler(function(code) got[#got + 1] = {"up", code} end, 39)
-  m.listen(listener)
-  m.key(26, true)
-  m.key(26, false)
-  t.eq(#got, 2, "two calls")
-  t.eq(got[1][1] .. got[1][2] .. got[1][3], "down26tv.EventKeyboard", "pressed")
-  t.eq(got[2][1] .. got[2][2], "up26", "released")
-end)
-
-t.case("registering a kind again calls only the new function and releases the old", function()
+t.case("registering a kind again releases the old function", function()
   local listener = tv.EventListenerMouse:create()
-  local who
-  local f = function() who = "f" end
-  local g = function(event) who = "g:" .. tolua.type(event) end
+  local f, g = function() end, function() end
   listener:registerScriptHandler(f, 48)
   listener:registerScriptHandler(g, 48)
   t.eq(refs.count(f), 0, "f released")
-  m.listen(listener)
-  m.mouse(1)
-  t.eq(who, "g:tv.EventMouse", "g gets the mouse event")
-  who = nil
-  m.mouse(3)
-  t.eq(who, nil, "no move handler")
+  t.eq(refs.count(g), 1, "g kept")
+  t.eq(#m.handlers(listener), 1, "one handler of the kind")
 end)
 
 t.case("all-at-once handlers get an array of touches", function()
@@ -91,15 +63,11 @@ t.case("a clone carries copies of the handlers and the swallow flag", function()
   t.eq(#m.handlers(copy), 1, "only the registered kind")
   t.eq(m.handlers(copy)[1][1], 39, "kind 39")
   t.eq(m.registered(copy), false, "not added anywhere")
-  m.listen(copy)
-  m.key(5, true)
-  m.key(5, false)
-  t.eq(calls, 1, "the clone's released callback calls f; its pressed callback stays empty")
+  copy:retain()
   keyboard = nil
   luarun.drain()
-  t.eq(refs.count(f), 1, "the source's copy went with the source")
-  m.key(5, false)
-  t.eq(calls, 2, "the clone keeps its own")
+  t.eq(refs.count(f), 1, "the source's copy went with the source, the clone keeps its own")
+  copy:release()
 
   local touches = tv.EventListenerTouchOneByOne:create()
   m.swallow(touches, true)
@@ -119,14 +87,17 @@ t.case("custom and acceleration listeners take their function at creation", func
     names[#names + 1] = tolua.type(event)
   end)
   t.eq(tolua.type(custom), "tv.EventListenerCustom", "type")
-  m.listen(custom)
-  m.custom("game.over")
-  m.custom("other")
+  local dispatcher = tv.Director:getInstance():getEventDispatcher()
+  dispatcher:addEventListenerWithFixedPriority(custom, 1)
+  dispatcher:dispatchEvent(tv.EventCustom:new("game.over"))
+  dispatcher:dispatchEvent(tv.EventCustom:new("other"))
   t.eq(table.concat(names, ","), "tv.EventCustom", "only its own event")
   local unnamed = tv.EventListenerCustom:create(nil, function() names[#names + 1] = "unnamed" end)
-  m.listen(unnamed)
-  m.custom("")
+  dispatcher:addEventListenerWithFixedPriority(unnamed, 1)
+  dispatcher:dispatchEvent(tv.EventCustom:new(""))
   t.eq(names[#names], "unnamed", "nil names the event \"\"")
+  dispatcher:removeEventListener(custom)
+  dispatcher:removeEventListener(unnamed)
 
   local got
   local acc = tv.EventListenerAcceleration:create(function(...) got = {...} end)
@@ -171,6 +142,6 @@ t.case("a node's listeners die with it whichever dispatcher holds them", functio
   listenFor(elsewhere)
   listenFor(without)
   luarun.drain()  -- both nodes die
-  m.custom("node-gone")
+  dispatcher:dispatchEvent(tv.EventCustom:new("node-gone"))
   t.eq(heard, 0, "no listener left for a dead node")
 end)

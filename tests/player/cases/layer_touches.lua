@@ -3,9 +3,9 @@
 -- each phase with the point of the view (design points from the bottom left), whatever moves or
 -- scales the layer and whatever camera draws it; all at once, it gets the phase and x, y and the
 -- id of each touch. Of two layers in one place, the one on top hears first: a handler that
--- claims and swallows keeps the touch, one that does not claim or does not swallow lets it
--- through, a layer drawn by a later camera is on top whatever the tree order, and a fixed
--- priority goes before them all. Handlers may take their own layer, listener or handler away
+-- claims (true or a non-zero number) and swallows keeps the touch, one that does not claim or
+-- does not swallow lets it through, a layer drawn by a later camera is on top whatever the tree
+-- order, and a fixed priority goes before them all. Handlers may take their own layer, listener or handler away
 -- while a touch is under way.
 local T = require "playertest"
 
@@ -160,6 +160,18 @@ T.run(function()
        listeningLayer(scene, "under", true)
        listeningLayer(scene, "top", false, {z = 1})
      end, "top:began under:began under:ended"},
+    {"the top one answers 0, which claims nothing", function(scene)
+       listeningLayer(scene, "under", true)
+       listeningLayer(scene, "top", 0, {z = 1})
+     end, "top:began under:began under:ended"},
+    {"the top one answers 2, a number that claims", function(scene)
+       listeningLayer(scene, "under", true)
+       listeningLayer(scene, "top", 2, {z = 1})
+     end, "top:began top:ended"},
+    {"the top one answers \"1\", a numeral that claims", function(scene)
+       listeningLayer(scene, "under", true)
+       listeningLayer(scene, "top", "1", {z = 1})
+     end, "top:began top:ended"},
     {"the top one claims without swallowing", function(scene)
        listeningLayer(scene, "under", true)
        listeningLayer(scene, "top", true, {z = 1, swallows = false})

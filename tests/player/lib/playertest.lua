@@ -469,6 +469,10 @@ function playertest.quickClick(x, y) pointer("mousedown 1 mouseup 1", x, y) end
 function playertest.press(x, y) pointer("mousedown 1", x, y) end
 function playertest.moveTo(x, y) pointer("", x, y) end
 function playertest.release(x, y) pointer("mouseup 1", x, y) end
+-- Other buttons and the wheel, as xdotool names them, with the pointer at the design point:
+-- "click 3" a right click, "click 2" a middle one, "click 4" and "click 5" the wheel turned a
+-- step up and down.
+function playertest.mouse(actions, x, y) pointer(actions, x, y) end
 
 -- Presses at (x1, y1), moves to (x2, y2) in steps (one a frame) and releases there.
 function playertest.drag(x1, y1, x2, y2, steps)
