@@ -75,7 +75,19 @@ Physics3DWorld::~Physics3DWorld() {
 }
 
 void Physics3DWorld::setGravity(const Vec3& gravity) {
-    if (physics3d::takes("Physics3DWorld::setGravity", gravity)) _world->setGravity(toBt(gravity));
+    if (!physics3d::takes("Physics3DWorld::setGravity", gravity)) return;
+    const btVector3 g = toBt(gravity);
+    // The library gives the new gravity to the awake bodies only; a resting one would keep the
+    // old pull, even once woken. Every moving body of the world takes it, and one it changes
+    // for wakes to feel it.
+    _world->setGravity(g);
+    for (int i = 0; i < _world->getNumCollisionObjects(); ++i) {
+        btRigidBody* body = btRigidBody::upcast(_world->getCollisionObjectArray()[i]);
+        if (!body || body->isStaticOrKinematicObject() || (body->getFlags() & BT_DISABLE_WORLD_GRAVITY)) continue;
+        if (body->getGravity() == g) continue;
+        body->setGravity(g);
+        body->activate();
+    }
 }
 Vec3 Physics3DWorld::getGravity() const { return fromBt(_world->getGravity()); }
 

@@ -1,7 +1,8 @@
 -- Bodies at rest in a physics scene: crates that stop moving fall asleep and stay drawn where
 -- they lie, while bodies that move slowly (weightless, or on frictionless ground) keep moving
 -- until they are stopped; a contact, a force, an impulse or a move wakes one; a script rests a
--- body in mid-air, also before its scene runs, and lets it go again.
+-- body in mid-air, also before its scene runs, and lets it go again. 3D bodies asleep take the
+-- gravity their world is given.
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -143,4 +144,85 @@ T.run(function()
   T.frames(1)
   T.expectAt({{400, 55, RED, "the hanging crate on the ground"}, {400, 200, BLACK, "no longer up there"}}, 8,
              "let go")
+
+  -- 3D bodies asleep take the gravity their world is given while they rest: red unit cubes
+  -- resting on a floor (top at y = -1) long enough to fall asleep rise to a ceiling (bottom at
+  -- y = 2) once gravity points up, and come down again when it points down. Through a
+  -- perspective and an orthographic camera, under a parent scaled and moved, and two cubes side
+  -- by side in one world.
+  local director = tv.Director:getInstance()
+  local size = director:getWinSize()
+  local cubeFile = T.writeProjectFile("cube.obj", "v -0.5 -0.5 0.5\nv 0.5 -0.5 0.5\nv 0.5 0.5 0.5\nv -0.5 0.5 0.5\n" ..
+    "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n" ..
+    "f 1 2 3 4\nf 6 5 8 7\nf 2 6 7 3\nf 5 1 4 8\nf 4 3 7 8\nf 5 6 2 1\n")
+  local function at(x, y, z) return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1} end
+  local function slab(scene, y)
+    local body = tv.Physics3DRigidBody:create({mass = 0, shape = tv.Physics3DShape:createBox({x = 20, y = 1, z = 20}),
+                                               originalTransform = at(0, y, 0)})
+    scene:getPhysics3DWorld():addPhysics3DObject(body)
+  end
+  local function cubeIn(parent, x)
+    local body = tv.Physics3DRigidBody:create({mass = 1, shape = tv.Physics3DShape:createBox({x = 1, y = 1, z = 1}),
+                                               originalTransform = at(x, -0.49, 0)})
+    local sprite = tv.Sprite3D:create(cubeFile)
+    sprite:setColor({r = 255, g = 0, b = 0})
+    sprite:addComponent(tv.Physics3DComponent:create(body))
+    parent:addChild(sprite)
+    return {x = x, body = body, node = sprite}
+  end
+  local function perspective(scene)
+    local camera = T.userCamera(scene, tv.Camera:createPerspective(60, size.width / size.height, 0.1, 100))
+    camera:setPosition3D({x = 0, y = 0.5, z = 8})
+    camera:lookAt({x = 0, y = 0.5, z = 0})
+    return camera
+  end
+  local contexts3d = {
+    {"a perspective camera", function(scene) return {cubeIn(scene, 0)}, perspective(scene) end},
+    {"an orthographic camera", function(scene)
+       local camera = T.userCamera(scene, tv.Camera:createOrthographic(12, 8, 0.1, 100))
+       camera:setPosition3D({x = -6, y = -3.5, z = 10})
+       return {cubeIn(scene, 0)}, camera
+     end},
+    {"a parent scaled 0.5 and moved", function(scene)
+       local parent = tv.Node:create()
+       parent:setScale(0.5)
+       parent:setPosition3D({x = 1, y = 0.5, z = 0})
+       scene:addChild(parent)
+       return {cubeIn(parent, 1)}, perspective(scene)
+     end},
+    {"two cubes in one world", function(scene) return {cubeIn(scene, -1.5), cubeIn(scene, 1.5)}, perspective(scene) end},
+  }
+  local function redAt(camera, x, y)
+    local shown = camera:projectGL({x = x, y = y, z = 0})
+    local pixel = T.pixelAt(shown.x, shown.y)
+    return pixel[1] > 150 and pixel[2] < 80 and pixel[3] < 80
+  end
+  for _, context in ipairs(contexts3d) do
+    local scene = tv.Scene:createWithPhysics()
+    slab(scene, -1.5)
+    slab(scene, 2.5)
+    local cubes, camera = context[2](scene)
+    scene:setCameraMask(2, true)
+    T.show(scene)
+    -- Still for well past the two seconds a body takes to fall asleep.
+    local still = 0
+    T.waitUntil(function()
+      still = still + director:getDeltaTime()
+      return still > 3
+    end, context[1] .. ": the cubes at rest", 600)
+    -- Each cube shows at the height y and not at the other place.
+    local function placed(y, other, what)
+      T.waitUntil(function()
+        for _, cube in ipairs(cubes) do
+          if not redAt(camera, cube.x, y) or redAt(camera, cube.x, other) then return false end
+        end
+        return true
+      end, context[1] .. ": " .. what, 180)
+    end
+    placed(-0.5, 1.5, "on the floor")
+    scene:getPhysics3DWorld():setGravity({x = 0, y = 9.8, z = 0})
+    placed(1.5, -0.5, "risen to the ceiling")
+    scene:getPhysics3DWorld():setGravity({x = 0, y = -9.8, z = 0})
+    placed(-0.5, 1.5, "back on the floor")
+  end
 end)
