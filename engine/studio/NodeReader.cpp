@@ -903,13 +903,16 @@ Node* NodeReader::make(const std::string& className, const Json& props, int dept
         Ref* made = ObjectFactory::getInstance()->createObject(className);
         auto* node = dynamic_cast<Node*>(made);
         if (node) node->retain();  // kept across the parse operation, which runs script code
-        rapidjson::Document custom;
-        const std::string text = str(props, "customProperty");
-        if (!text.empty()) parseJson(custom, text);
-        if (custom.HasParseError() || custom.IsNull()) custom.SetObject();
-        reader->retain();
-        (reader->*parse)(className, made, custom);
-        reader->release();
+        // Only a widget the create function made has properties to take.
+        if (made) {
+            rapidjson::Document custom;
+            const std::string text = str(props, "customProperty");
+            if (!text.empty()) parseJson(custom, text);
+            if (custom.HasParseError() || custom.IsNull()) custom.SetObject();
+            reader->retain();
+            (reader->*parse)(className, made, custom);
+            reader->release();
+        }
         if (node) node->autorelease();
         scripted = node != nullptr;
         takesSize = true;

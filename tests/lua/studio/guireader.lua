@@ -40,16 +40,16 @@ t.case("create registers a class whose widgets get their custom properties as co
   luarun.drain()
 end)
 
-t.case("a create function that returns no engine object gives the factory nothing", function()
-  local calls, setProps = recorder()
-  tvs.CustomGUIReader:create("Plain", function() return {} end, setProps)
-  uiFile("Plain", "{}")
-  local root = tvs.GUIReader:getInstance():widgetFromJsonFile(path)
-  t.eq(root:getChildrenCount(), 0, "no child")
-  t.eq(#calls, 1, "the properties are still read")
-  t.eq(calls[1][2], nil, "no widget")
-  t.eq(calls[1][3], "{}", "empty options")
-  luarun.drain()
+t.case("a create function that returns no engine object gives the factory nothing, and no properties are set", function()
+  for _, case in ipairs({{"no custom properties", nil}, {"empty ones", "{}"}, {"some", '{"max": 3}'}}) do
+    local calls, setProps = recorder()
+    tvs.CustomGUIReader:create("Plain", function() return {} end, setProps)
+    uiFile("Plain", case[2])
+    local root = tvs.GUIReader:getInstance():widgetFromJsonFile(path)
+    t.eq(root:getChildrenCount(), 0, case[1] .. ": no child")
+    t.eq(#calls, 0, case[1] .. ": the set-properties function is not called without a widget")
+    luarun.drain()
+  end
 end)
 
 t.case("a number names the class by its text; a later reader of a name replaces the earlier one", function()
