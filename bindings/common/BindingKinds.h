@@ -151,6 +151,22 @@ struct Str {
     static void push(lua_State* L, const char* value) { tolua_pushstring(L, value); }
 };
 
+// As str, but a string keeps all its bytes, zero bytes included, both ways (texts that are data,
+// such as stored values).
+// kind: bytes | arg result
+struct Bytes {
+    using Storage = std::string;
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        if (!out || lua_type(L, index) != LUA_TSTRING) return lua_read_std_string(L, index, out, luaName);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        out->assign(text, length);
+        return true;
+    }
+    static const std::string& pass(const Storage& value) { return value; }
+    static void push(lua_State* L, const std::string& value) { lua_pushlstring(L, value.data(), value.size()); }
+};
+
 // kind: [str] | arg result
 struct StrVector : ValueKind<std::vector<std::string>, lua_read_std_vector_string,
                              lua_push_std_vector_string> {};

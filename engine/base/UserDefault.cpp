@@ -19,6 +19,13 @@ std::string& explicitPath() {
     return path;
 }
 
+// Control bytes other than tab, line feed and carriage return (a zero byte among them) are
+// written as character references, so a stored string keeps every byte it has.
+bool isWrittenAsReference(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 std::string escape(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -28,10 +35,25 @@ std::string escape(const std::string& text) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default: out += c;
+        default:
+            if (isWrittenAsReference(c)) out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+            else out += c;
         }
     }
     return out;
+}
+
+// The byte of a reference "&#N;" (N decimal, below 32) at text[i], and the reference's length;
+// 0 for none.
+size_t controlReference(const std::string& text, size_t i, char* byte) {
+    if (text.compare(i, 2, "&#") != 0) return 0;
+    size_t at = i + 2;
+    unsigned value = 0;
+    while (at < text.size() && at < i + 4 && text[at] >= '0' && text[at] <= '9')
+        value = value * 10 + static_cast<unsigned>(text[at++] - '0');
+    if (at == i + 2 || at >= text.size() || text[at] != ';' || value >= 0x20) return 0;
+    *byte = static_cast<char>(value);
+    return at + 1 - i;
 }
 
 std::string unescape(const std::string& text) {
@@ -41,6 +63,12 @@ std::string unescape(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         bool replaced = false;
         if (text[i] == '&') {
+            char byte = 0;
+            if (size_t n = controlReference(text, i, &byte)) {
+                out += byte;
+                i += n;
+                continue;
+            }
             for (const auto& [entity, c] : entities) {
                 size_t n = std::char_traits<char>::length(entity);
                 if (text.compare(i, n, entity) == 0) {

@@ -49,6 +49,25 @@ TEST_F(Kinds, StringResultsStopAtTheFirstZeroByteAndNullIsNil) {
     EXPECT_EQ(lua_gettop(L), 2);
 }
 
+TEST_F(Kinds, BytesKeepZeroBytesBothWaysAndReadNilAndNumbersAsText) {
+    lua_pushlstring(L, "ab\0cd", 5);
+    lua_pushnumber(L, 12);
+    lua_pushnil(L);
+    std::string read[3];
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(bindkind::Bytes::read(L, i + 1, &read[i], "f")) << i;
+    EXPECT_EQ(read[0], std::string("ab\0cd", 5));
+    EXPECT_EQ(read[1], "12");
+    EXPECT_EQ(read[2], "");
+    lua_newtable(L);
+    EXPECT_FALSE(bindkind::Bytes::read(L, 4, &read[0], "f"));
+    EXPECT_FALSE(bindkind::Bytes::read(L, 5, &read[0], "f"));  // absent
+    bindkind::Bytes::push(L, std::string("ab\0cd", 5));
+    size_t length = 0;
+    const char* pushed = lua_tolstring(L, -1, &length);
+    EXPECT_EQ(std::string(pushed, length), std::string("ab\0cd", 5));
+    EXPECT_EQ(lua_gettop(L), 5);
+}
+
 TEST_F(Kinds, NumbersOfEveryTypePushAsNumbers) {
     bindkind::Num::push(L, Stack::Second);
     bindkind::Num::push(L, 2.5f);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <string>
 
@@ -46,6 +47,21 @@ TEST_F(UserDefaultStore, ValuesSurviveTheStoreBeingDropped) {
     EXPECT_FLOAT_EQ(store->getFloatForKey("speed"), 1.5f);
     EXPECT_EQ(store->getStringForKey("name <&\"'> "), "a <b> & \"c\"\nline");
     EXPECT_EQ(UserDefault::getInstance(), store);
+}
+
+TEST_F(UserDefaultStore, StringsKeepEveryByteThroughTheFile) {
+    UserDefault* store = UserDefault::getInstance();
+    const std::string values[] = {std::string("a\0b", 3), std::string("\0", 1), std::string("\x01\x1f\x7f\t\r\n", 6),
+                                  "&#0; stays as typed", "&#65;&#32", std::string("\xff\xfe\0", 3)};
+    for (size_t i = 0; i < std::size(values); ++i) store->setStringForKey(("key" + std::to_string(i)).c_str(), values[i]);
+    UserDefault::destroyInstance();
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(store->getStringForKey(("key" + std::to_string(i)).c_str()), values[i]) << "value " << i;
+    // The file stays one line per entry, with no control byte in it but those kept as they are.
+    std::ifstream file(directory / "store" / "UserDefault.xml", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.find('\x01'), std::string::npos);
 }
 
 TEST_F(UserDefaultStore, MissingKeysGiveTheDefaults) {

@@ -1,6 +1,7 @@
 // The hand-written drawing, accessor, math and deprecated bindings seen from the engine's side, in
 // the player's own Lua state: what a drawing buffers, that collectors run destructors, that the
-// registrations accept a null state, and the older class extensions under their bare names.
+// registrations accept a null state, the older class extensions under their bare names, and the
+// user defaults keeping what a script stores.
 #include "manual/tavik2d/AccessorBindings.h"
 #include "manual/tavik2d/DeprecatedBindings.h"
 #include "manual/tavik2d/MathBindings.h"
@@ -12,11 +13,14 @@
 #include "engine/actions/Menu.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/Application.h"
+#include "engine/base/UserDefault.h"
 #include "engine/renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +181,28 @@ TEST_F(PlayerState, OlderExtensionsServeOnlyBareClassNames) {
         local seq = r.Sequence.create(r.Sequence, {tv.DelayTime:create(1)})  -- handed on to tv.Sequence:create
         assert(tolua.type(seq) == "tv.Sequence", tolua.type(seq))
     )"), "");
+}
+
+// A game keeps any text in the user defaults, zero bytes included, and reads it back the same,
+// also once the store was dropped and read again from its file.
+TEST_F(PlayerState, UserDefaultsKeepAStringsBytes) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("userdefault-bytes-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    UserDefault::setXMLFilePath((folder / "UserDefault.xml").string());
+    EXPECT_EQ(run(R"(
+        local store = tv.UserDefault:getInstance()
+        store:setStringForKey("k", "a\0b")
+        local function same(value, expected, what) assert(value == expected, what .. ": " .. #value .. " bytes") end
+        same(store:getStringForKey("k"), "a\0b", "read back")
+        same(store:getStringForKey("missing", "x\0y"), "x\0y", "a default")
+        tv.UserDefault:destroyInstance()
+        same(store:getStringForKey("k", ""), "a\0b", "read from the file")
+        store:setStringForKey("k", 12)
+        same(store:getStringForKey("k"), "12", "a number as its text")
+    )"), "");
+    UserDefault::setXMLFilePath("");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
