@@ -11,11 +11,11 @@
 namespace tavik2d {
 namespace particlescript {
 
-bool parse(const std::string& text, Block& top, std::string& why, int& cut) {
+bool parse(const std::string& text, Block& top, std::string& why, std::vector<Block>& cut) {
     // The blocks open at the moment, the top first; deeper than the limit only counted.
     std::vector<Block> open(1);
     int skipped = 0;  // open blocks left out below the deepest one kept
-    cut = 0;
+    cut.clear();
     // The words of the last line read: an attribute, unless a brace follows (on the same line or
     // a later one) and makes them a block's header.
     Statement pending;
@@ -44,7 +44,7 @@ bool parse(const std::string& text, Block& top, std::string& why, int& cut) {
             pending = Statement();
             lineEnded = false;
             if (skipped > 0 || static_cast<int>(open.size()) > kMaxDepth) {
-                if (skipped == 0) ++cut;
+                if (skipped == 0) cut.push_back(std::move(block));
                 ++skipped;
             } else {
                 open.push_back(std::move(block));
@@ -87,12 +87,15 @@ bool parse(const std::string& text, Block& top, std::string& why, int& cut) {
 
 bool parseFile(const std::string& path, const char* kind, Block& top) {
     std::string why;
-    int cut = 0;
+    std::vector<Block> cut;
     if (!parse(FileUtils::getInstance()->getStringFromFile(path), top, why, cut)) {
         log("PUParticleSystem3D: '%s' is not a %s: %s", path.c_str(), kind, why.c_str());
         return false;
     }
-    if (cut > 0) Reading(path).leftOut(0, std::to_string(cut) + " blocks nested deeper than " + std::to_string(kMaxDepth));
+    const Reading reading(path);
+    for (const Block& block : cut)
+        reading.leftOut(block.line, "the block \"" + Reading::joined(block.header) + "\" nested deeper than " +
+                                        std::to_string(kMaxDepth));
     return true;
 }
 

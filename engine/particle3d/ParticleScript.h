@@ -25,14 +25,15 @@ struct Block {
     std::vector<Block> blocks;
 };
 
-// Blocks nest at most this deep; deeper ones are left out of the tree (counted in cut).
+// Blocks nest at most this deep; deeper ones are left out of the tree (listed in cut).
 constexpr int kMaxDepth = 32;
 
 // The blocks and attributes of the text ("//" starts a comment to the end of the line), all
-// held by top. False (with the reason) when the braces do not pair up.
-bool parse(const std::string& text, Block& top, std::string& why, int& cut);
+// held by top. False (with the reason) when the braces do not pair up. Each outermost block
+// nested too deep is listed in cut by its header and line, without what it holds.
+bool parse(const std::string& text, Block& top, std::string& why, std::vector<Block>& cut);
 // The same for a file: false, logged as not being a file of that kind, when its braces do not
-// pair up; blocks nested too deep are logged.
+// pair up; blocks nested too deep are logged at their lines.
 bool parseFile(const std::string& path, const char* kind, Block& top);
 
 // Says what a file holds that the reader does not take, naming the file and the line, and reads

@@ -109,3 +109,21 @@ system b
     system->forceEmission(nullptr, 100);
     EXPECT_EQ(system->getAliveParticleCount(), 20);
 }
+
+TEST_F(ParticleScript, BlocksNestedTooDeepAreNamedAtTheirLines) {
+    // A system (depth 1) whose technique (2) holds an emitter, a block "deep" (3) holding blocks
+    // nested inside one another, named by their depth, down to 40 (level4 on line 11, each two
+    // lines below the one before: level33, the first too deep, on line 69).
+    std::string script = "system a\n{\n    technique\n    {\n        visual_particle_quota 5\n"
+                         "        emitter Point\n        {\n        }\n        deep\n        {\n";
+    for (int level = 4; level <= 40; ++level) script += "level" + std::to_string(level) + "\n{\n";
+    for (int level = 4; level <= 40; ++level) script += "}\n";
+    script += "        }\n        emitter Box\n        {\n        }\n    }\n}\n";
+    TempFolder folder;
+    LogCapture logged;
+    PUParticleSystem3D* system = PUParticleSystem3D::create(folder.write("deep.pu", script));
+    ASSERT_NE(system, nullptr) << logged.text();
+    EXPECT_TRUE(logged.contains("deep.pu:69: the block \"level33\" nested deeper than 32 (left out)")) << logged.text();
+    EXPECT_FALSE(logged.contains(":0:")) << logged.text();
+    EXPECT_FALSE(logged.contains("level34")) << "only the outermost block cut is named\n" << logged.text();
+}
