@@ -341,8 +341,11 @@ void Director::replaceScene(Scene* scene) {
         return;
     }
     // A transition under way runs to its end; the last scene asked for meanwhile follows it
-    // (the transition's own hand-over to its incoming scene is asked for once it finished).
-    if (transitionUnderWay(_runningScene)) {
+    // (the transition's own hand-over to its incoming scene is asked for once it finished). So
+    // does a switch under way: the scene it leads to has entered, or is about to, and ends in
+    // its turn, every scene hearing its events in order (dropped at once, a scene that came in
+    // through a transition would hear it finish after its own cleanup).
+    if (transitionUnderWay(_runningScene) || _switchingScenes) {
         if (scene == _pendingScene) return;
         scene->retain();
         dropUnstarted(_pendingScene, scene);
@@ -366,6 +369,19 @@ void Director::replaceScene(Scene* scene) {
 }
 
 void Director::setNextScene() {
+    struct Switching {
+        bool& flag;
+        explicit Switching(bool& f) : flag(f) { flag = true; }
+        ~Switching() { flag = false; }
+    };
+    {
+        const Switching switching(_switchingScenes);
+        switchToNextScene();
+    }
+    takePendingScene();
+}
+
+void Director::switchToNextScene() {
     bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
     bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
 
@@ -390,7 +406,6 @@ void Director::setNextScene() {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }
-    takePendingScene();
 }
 
 void Director::takePendingScene() {

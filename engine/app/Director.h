@@ -120,6 +120,8 @@ protected:
     ~Director() override;
 
     void setNextScene();
+    // The switch itself: the running scene leaves, the next one enters.
+    void switchToNextScene();
     // Starts the pending scene once no transition runs any more.
     void takePendingScene();
     // A scene asked for and superseded before it ran is cleaned up (its actions and schedules
@@ -146,9 +148,11 @@ protected:
     float _secondsPerFrame = 0;
 
     Scene* _nextScene = nullptr;
-    // The last scene a replaceScene asked for while a transition ran (retained): it replaces the
-    // scene the transition leads to once the transition is done.
+    // The last scene a replaceScene asked for while a transition ran, or while the scenes were
+    // being switched (by an exit or cleanup handler of a scene leaving), retained: it replaces the
+    // scene the transition or the switch leads to once that is done.
     Scene* _pendingScene = nullptr;
+    bool _switchingScenes = false;  // setNextScene is under way
     Vector<Scene*> _scenesStack;
 
     Color4F _clearColor = Color4F(0, 0, 0, 0);

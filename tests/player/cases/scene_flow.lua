@@ -1,7 +1,8 @@
 -- The order of scene changes as a player sees it: a replaceScene asked for while a transition
--- runs waits for it to end, and the last one asked for wins; two asked for in one frame run the
--- last with its actions; a page turn shows the outgoing page curling away, and a page effect
--- stays in view of the default camera while it turns.
+-- runs waits for it to end, and the last one asked for wins; so does one asked for by a handler
+-- while the scenes change hands, every scene hearing its events in order; two asked for in one
+-- frame run the last with its actions; a page turn shows the outgoing page curling away, and a
+-- page effect stays in view of the default camera while it turns.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -71,6 +72,50 @@ T.run(function()
     T.eq(tolua.type(director:getRunningScene()), "tv.TransitionFade", case[1] .. ": the fade still runs")
     T.eq(shownUntil(blue), case[3], case[1] .. " asked for during a fade: the scenes shown")
     for _, scene in ipairs({green, yellow, blue}) do scene:release() end
+  end
+
+  -- A scene's handler that asks for another scene while the scenes change hands (the outgoing
+  -- scene of a fade hears "exit" and "cleanup" as the fade hands over to its incoming scene):
+  -- the hand-over ends first, then the scene asked for follows. Every scene hears its events in
+  -- order, none after its cleanup and none twice.
+  for _, case in ipairs({
+    {"exit", "a plain scene", function(scene) return scene end,
+     "s1.exitTransitionStart s2.enter s1.exit s2.enterTransitionFinish s1.cleanup s2.exitTransitionStart s2.exit " ..
+     "s2.cleanup s3.enter s3.enterTransitionFinish"},
+    {"cleanup", "a plain scene", function(scene) return scene end,
+     "s1.exitTransitionStart s2.enter s1.exit s2.enterTransitionFinish s1.cleanup s2.exitTransitionStart s2.exit " ..
+     "s2.cleanup s3.enter s3.enterTransitionFinish"},
+    {"exit", "a fade", function(scene) return tv.TransitionFade:create(0.1, scene) end,
+     "s1.exitTransitionStart s2.enter s1.exit s2.enterTransitionFinish s1.cleanup s2.exitTransitionStart s3.enter " ..
+     "s2.exit s3.enterTransitionFinish s2.cleanup"},
+  }) do
+    local what = string.format("%s asked for by an outgoing scene's %q handler", case[2], case[1])
+    local log = {}
+    local function logged(scene, name)
+      scene:registerScriptHandler(function(event) log[#log + 1] = name .. "." .. event end)
+      return scene
+    end
+    local s1 = solid(RED)
+    T.show(s1)
+    local s2, s3 = logged(solid(GREEN), "s2"), logged(solid(BLUE), "s3")
+    s3:retain()  -- nothing else holds it until the director does
+    s1:registerScriptHandler(function(event)
+      log[#log + 1] = "s1." .. event
+      if event == case[1] then director:replaceScene(case[3](s3)) end
+    end)
+    director:replaceScene(tv.TransitionFade:create(0.1, s2))
+    T.waitUntil(function() return director:getRunningScene() == s3 end, what .. ": the scene to run")
+    T.frames(2)
+    T.expectAt({{240, 160, BLUE}}, 8, what .. ": the scene shows")
+    s3:release()
+    local over = {}
+    for _, entry in ipairs(log) do
+      local name, event = entry:match("^(%w+)%.(%w+)$")
+      T.check(not over[name], string.format("%s: %s hears %s after its cleanup (%s)", what, name, event,
+                                            table.concat(log, " ")))
+      over[name] = event == "cleanup"
+    end
+    T.eq(table.concat(log, " "), case[4], what .. ": the events")
   end
 
   -- Two requests in one frame: the last scene runs, and its children's actions with it, whether
