@@ -27,6 +27,10 @@ using namespace tavik2d;
 
 namespace {
 
+// How far the texts keep from the side edge they stand by, and the version lines from the bottom.
+constexpr float kSideMargin = 72;
+constexpr float kBottomMargin = 24;
+
 // The visible area of the design, as the GL view reports it.
 Rect visibleRect() {
     if (GLView* view = Director::getInstance()->getOpenGLView()) return view->getVisibleRect();
@@ -127,18 +131,20 @@ ConnectWaitLayer::ConnectWaitLayer() {
 
     ipLabel = Label::createWithSystemFont(waitScreenIPText(getLocalIPAddress()), "", 72);
     ipLabel->setAnchorPoint(Vec2(0, 0));
-    ipLabel->setPosition(visibleLeftTop().x + 72, visibleTop().y - 200);
+    ipLabel->setPosition(visibleLeftTop().x + kSideMargin, visibleTop().y - 200);
     addChild(ipLabel, 9001);
 
+    // In the bottom-right corner, as far from the right edge as the other texts are from the
+    // left one (drawn against the edge, its last letter was cut).
     versionLabel = Label::createWithSystemFont(waitScreenVersionText(), "", 24);
     versionLabel->setAnchorPoint(Vec2(0, 0));
-    const float versionWidth = std::trunc(versionLabel->getBoundingBox().size.width);
-    versionLabel->setPosition(visibleRight().x - versionWidth, visibleRightBottom().y);
+    const float versionWidth = std::ceil(versionLabel->getBoundingBox().size.width);
+    versionLabel->setPosition(visibleRight().x - kSideMargin - versionWidth, visibleRightBottom().y + kBottomMargin);
     addChild(versionLabel, 9002);
 
     statusLabel = Label::createWithSystemFont("waiting for debugger to connect ...", "", 36);
     statusLabel->setAnchorPoint(Vec2(0, 0));
-    statusLabel->setPosition(visibleLeftTop().x + 72, ipLabel->getPositionY() - 72);
+    statusLabel->setPosition(visibleLeftTop().x + kSideMargin, ipLabel->getPositionY() - 72);
     addChild(statusLabel, 9003);
 
     const Vec2 buttonPosition = landscape ? Vec2(902, 400) : Vec2(400, 500);

@@ -147,7 +147,9 @@ void RuntimeEngine::start() {
         auto* layer = new ConnectWaitLayer();
         layer->autorelease();
         scene->addChild(layer);
-        Director::getInstance()->runWithScene(scene);
+        // Started over a game that already runs (or is about to), the waiting screen takes its
+        // place; with none, it is the first scene.
+        Director::getInstance()->replaceScene(scene);
     } else {
         selectRuntimeForEntry();
         startScript("");
@@ -155,9 +157,12 @@ void RuntimeEngine::start() {
 }
 
 void RuntimeEngine::applyDesignResolution() {
+    // The view size may come turned already (the shell gives it the frame's size, which follows
+    // the orientation): the design takes the longer side across in landscape and the shorter
+    // one in portrait, so a portrait project is never turned twice.
     ConfigJsonReader* reader = ConfigJsonReader::getInstance();
     FrameSize size = reader->getViewSize();
-    if (!reader->isLandscape()) std::swap(size.width, size.height);
+    if ((size.width < size.height) == reader->isLandscape()) std::swap(size.width, size.height);
     if (tavik2d::GLView* view = Director::getInstance()->getOpenGLView())
         view->setDesignResolutionSize(static_cast<float>(size.width), static_cast<float>(size.height),
                                       tavik2d::ResolutionPolicy::EXACT_FIT);

@@ -35,7 +35,8 @@ public:
     void selectRuntimeForEntry();
 
     // The single entry point: with a debugger kind configured, opens the console and file ports
-    // and shows the waiting screen; otherwise runs the entry through its runtime.
+    // and shows the waiting screen (in place of a scene that runs); otherwise runs the entry
+    // through its runtime.
     void start();
     // Sets the design resolution, runs the current runtime and sends a usage event.
     void startScript(const std::string& args);

@@ -10,11 +10,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/GLViewImpl.h"
+#include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
 #include "lib/ConfigJsonReader.h"
 #include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "lib/runtime/RuntimeSupport.h"
+#include "lib/runtime/WaitScreenPictures.h"
 #include "tests/lib/TempFolder.h"
 #include "tests/network/LoopbackSupport.h"
 
@@ -63,6 +65,19 @@ void touch(GLView* view, intptr_t id, float x, float y) {
     view->handleTouchesEnd(1, &id, &x, &y);
 }
 
+// Whether the box covers a drawn (not transparent) pixel of the button, whose picture fills
+// `button` at scale 1 (rows of the picture from the top).
+bool coversButtonPixels(const tavik2d::Rect& box, const tavik2d::Rect& button, const tavik2d::Image& picture) {
+    const unsigned char* rgba = picture.getData();
+    for (int y = int(std::floor(std::max(box.getMinY(), button.getMinY()))); y < std::min(box.getMaxY(), button.getMaxY()); ++y)
+        for (int x = int(std::floor(std::max(box.getMinX(), button.getMinX()))); x < std::min(box.getMaxX(), button.getMaxX()); ++x) {
+            const int column = x - int(button.getMinX()), row = int(button.getMaxY()) - 1 - y;
+            if (column < 0 || row < 0 || column >= picture.getWidth() || row >= picture.getHeight()) continue;
+            if (rgba[(size_t(row) * picture.getWidth() + column) * 4 + 3] != 0) return true;
+        }
+    return false;
+}
+
 } // namespace
 
 TEST(WaitingScreenTexts, ShowTheAddressOrZerosAndBothVersions) {
@@ -72,21 +87,68 @@ TEST(WaitingScreenTexts, ShowTheAddressOrZerosAndBothVersions) {
     EXPECT_EQ(waitScreenVersionText(), "runtimeVersion:2.0 \nengineVersion:Tavik2d-1.0");  // the engine's own, not a stand-in
 }
 
-TEST(WaitingScreen, LandscapeLayout) {
-    useView(1280, 800);
-    ConfigJsonReader::getInstance()->setListenAddress("10.0.0.7");
-    ConnectWaitLayer* layer = showWaitingScreen();
-    const GLView* view = Director::getInstance()->getOpenGLView();
-    EXPECT_EQ(view->getDesignResolutionSize(), tavik2d::Size(1280, 800));
-    EXPECT_EQ(view->getResolutionPolicy(), tavik2d::ResolutionPolicy::EXACT_FIT);
-    EXPECT_EQ(layer->getPlayButton()->getPosition(), Vec2(902, 400));
-    EXPECT_EQ(layer->getIPLabel()->getString(), "IP: 10.0.0.7");
-    EXPECT_EQ(layer->getIPLabel()->getPosition(), Vec2(72, 600));
-    EXPECT_EQ(layer->getStatusLabel()->getString(), "waiting for debugger to connect ...");
-    EXPECT_EQ(layer->getStatusLabel()->getPosition(), Vec2(72, 528));
-    const float versionWidth = std::trunc(layer->getVersionLabel()->getBoundingBox().size.width);
-    EXPECT_EQ(layer->getVersionLabel()->getPosition(), Vec2(1280 - versionWidth, 0));
-    ConfigJsonReader::destroyInstance();
+// The screen's layout in each orientation, on frames of its own shape and of others: the
+// design size and policy, and where everything stands in the visible area: the button and every
+// text inside it, the texts 72 points from the side edge they stand by and 24 or more from the
+// others, no text over another or over the drop the button draws (the shine is the button's
+// glow, drawn over it).
+TEST(WaitingScreen, EverythingStandsInsideTheVisibleAreaWithMarginsAndApart) {
+    using tavik2d::Rect;
+    const struct {
+        bool landscape;
+        float frameWidth, frameHeight;
+    } cases[] = {{true, 1280, 800}, {true, 960, 640}, {false, 800, 1280}, {false, 320, 480}, {false, 640, 960}};
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.landscape ? "landscape" : "portrait") + " in " +
+                                  std::to_string(int(c.frameWidth)) + "x" + std::to_string(int(c.frameHeight));
+        useView(c.frameWidth, c.frameHeight);
+        TempFolder temp;
+        ConfigJsonReader::getInstance()->read(temp.write(
+            "config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (c.landscape ? "true" : "false") + "}}"));
+        ConfigJsonReader::getInstance()->setListenAddress("10.0.0.7");
+        ConnectWaitLayer* layer = showWaitingScreen();
+        const GLView* view = Director::getInstance()->getOpenGLView();
+        // Its height kept, the width follows a portrait frame's shape.
+        EXPECT_EQ(view->getDesignResolutionSize().height, c.landscape ? 800 : 1280) << where;
+        if (c.landscape) EXPECT_EQ(view->getDesignResolutionSize().width, 1280) << where;
+        EXPECT_EQ(view->getResolutionPolicy(), c.landscape ? tavik2d::ResolutionPolicy::EXACT_FIT
+                                                           : tavik2d::ResolutionPolicy::FIXED_HEIGHT) << where;
+        EXPECT_EQ(layer->getIPLabel()->getString(), "IP: 10.0.0.7");
+        EXPECT_EQ(layer->getStatusLabel()->getString(), "waiting for debugger to connect ...");
+
+        const Rect visible = view->getVisibleRect();
+        auto inside = [&](const Rect& box) {
+            return box.getMinX() >= visible.getMinX() && box.getMaxX() <= visible.getMaxX() &&
+                   box.getMinY() >= visible.getMinY() && box.getMaxY() <= visible.getMaxY();
+        };
+        const Rect button = layer->getPlayButton()->getBoundingBox();
+        ASSERT_EQ(button.size, tavik2d::Size(452, 544)) << where;
+        tavik2d::Image* picture = makePlayButton();
+        const struct {
+            const char* name;
+            Rect box;
+            bool byLeftEdge;
+        } texts[] = {{"IP", layer->getIPLabel()->getBoundingBox(), true},
+                     {"status", layer->getStatusLabel()->getBoundingBox(), true},
+                     {"versions", layer->getVersionLabel()->getBoundingBox(), false}};
+        EXPECT_TRUE(inside(button)) << where;
+        for (const auto& text : texts) {
+            EXPECT_GT(text.box.size.width, 0) << text.name << ", " << where;
+            EXPECT_TRUE(inside(text.box)) << text.name << ", " << where;
+            const float left = text.box.getMinX() - visible.getMinX(), right = visible.getMaxX() - text.box.getMaxX();
+            EXPECT_NEAR(text.byLeftEdge ? left : right, 72, 1) << text.name << ", " << where;
+            EXPECT_GE(text.byLeftEdge ? right : left, 24) << text.name << ", " << where;
+            EXPECT_GE(text.box.getMinY() - visible.getMinY(), 24) << text.name << ", " << where;
+            EXPECT_GE(visible.getMaxY() - text.box.getMaxY(), 24) << text.name << ", " << where;
+            EXPECT_FALSE(coversButtonPixels(text.box, button, *picture)) << text.name << " over the button, " << where;
+            for (const auto& other : texts)
+                if (&other != &text) EXPECT_FALSE(text.box.intersectsRect(other.box)) << text.name << " over " << other.name << ", " << where;
+        }
+        for (tavik2d::Node* child : layer->getChildren())
+            if (child->getLocalZOrder() == 9998) EXPECT_EQ(child->getBoundingBox().origin, button.origin) << "the shine, " << where;
+        picture->release();
+        ConfigJsonReader::destroyInstance();
+    }
 }
 
 TEST(WaitingScreen, ShowsPicturesOfTheStatedSizesDrawnByTheProgram) {
@@ -113,19 +175,6 @@ TEST(WaitingScreen, ShowsPicturesOfTheStatedSizesDrawnByTheProgram) {
         EXPECT_EQ(layer->getPlayButton()->getContentSize(), tavik2d::Size(452, 544));
         ConfigJsonReader::destroyInstance();
     }
-}
-
-TEST(WaitingScreen, PortraitLayout) {
-    useView(800, 1280);
-    TempFolder temp;
-    ConfigJsonReader::getInstance()->read(temp.write("config.json", R"({"init_cfg":{"isLandscape":false}})"));
-    ConnectWaitLayer* layer = showWaitingScreen();
-    const GLView* view = Director::getInstance()->getOpenGLView();
-    EXPECT_EQ(view->getDesignResolutionSize(), tavik2d::Size(800, 1280));
-    EXPECT_EQ(view->getResolutionPolicy(), tavik2d::ResolutionPolicy::FIXED_HEIGHT);
-    EXPECT_EQ(layer->getPlayButton()->getPosition(), Vec2(400, 500));
-    EXPECT_EQ(layer->getIPLabel()->getPosition(), Vec2(72, 1080));
-    ConfigJsonReader::destroyInstance();
 }
 
 TEST(WaitingScreen, TheStatusLineFollowsTheFileBeingWritten) {

@@ -145,21 +145,30 @@ TEST(RuntimeEngine, TheEntryNameChoosesTheRuntime) {
     EXPECT_EQ(RuntimeEngine::getInstance()->getCurrentRuntime(), lua);
 }
 
+// The view size may come turned for the orientation already (the shell gives it the frame's
+// size) or not: the design is turned once, the longer side across in landscape.
 TEST(RuntimeEngine, StartScriptSetsTheDesignResolutionForTheOrientation) {
     RecordingRuntime* lua = luaStandIn();
-    useView(960, 640);
-    ConfigJsonReader::getInstance()->setViewSize(FrameSize{960, 640});
-    selectFor("src/main.lua");
-    lua->calls.clear();
-
-    ConfigJsonReader::getInstance()->read(TempFolder().write("config.json", R"({"init_cfg":{"isLandscape":false}})"));
-    RuntimeEngine::getInstance()->startScript("print(1)");
-    const tavik2d::Size design = Director::getInstance()->getOpenGLView()->getDesignResolutionSize();
-    EXPECT_EQ(design.width, 640);
-    EXPECT_EQ(design.height, 960);
-    EXPECT_EQ(Director::getInstance()->getOpenGLView()->getResolutionPolicy(), tavik2d::ResolutionPolicy::EXACT_FIT);
-    EXPECT_EQ(lua->calls, std::vector<std::string>{"startScript(print(1))"});
-    ConfigJsonReader::destroyInstance();
+    const struct {
+        FrameSize view;
+        bool landscape;
+        float width, height;
+    } cases[] = {{{960, 640}, false, 640, 960}, {{640, 960}, false, 640, 960},
+                 {{960, 640}, true, 960, 640}, {{640, 960}, true, 960, 640}};
+    for (const auto& c : cases) {
+        useView(c.view.width, c.view.height);
+        ConfigJsonReader::getInstance()->read(TempFolder().write(
+            "config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (c.landscape ? "true" : "false") + "}}"));
+        ConfigJsonReader::getInstance()->setViewSize(c.view);
+        selectFor("src/main.lua");
+        lua->calls.clear();
+        RuntimeEngine::getInstance()->startScript("print(1)");
+        const tavik2d::Size design = Director::getInstance()->getOpenGLView()->getDesignResolutionSize();
+        EXPECT_EQ(design, tavik2d::Size(c.width, c.height)) << c.view.width << "x" << c.view.height << (c.landscape ? " landscape" : " portrait");
+        EXPECT_EQ(Director::getInstance()->getOpenGLView()->getResolutionPolicy(), tavik2d::ResolutionPolicy::EXACT_FIT);
+        EXPECT_EQ(lua->calls, std::vector<std::string>{"startScript(print(1))"});
+        ConfigJsonReader::destroyInstance();
+    }
 }
 
 TEST(RuntimeEngine, StartWithoutADebuggerRunsTheEntryAndAddsItsFoldersToTheSearchPaths) {

@@ -1,18 +1,38 @@
 -- player: real input
 -- player: args -debugger codeide -entry res/game.lua
 -- player: actions 2:runtime
+-- player: row landscape
+-- player: row portrait {"isLandscape": false}
+-- player: row over-a-game
 -- The remote-debug runtime in the running player, as an IDE meets it. The host starts it with a
--- debugger configured, so the waiting screen shows; a click beside its PLAY button starts
--- nothing, a click on it starts the game (res/game.lua). Then the IDE (remote_debug/ide.py, a
--- process of its own) sends "start-logic" to the console port with its own address as the
--- debugger's configuration: the debugger connects to it, the console replies once the start has
--- ended, and a line breakpoint in the game's frame function stops the game there, where the IDE
--- reads a global and has the game painted blue before it detaches and the frames go on.
+-- debugger configured, so the waiting screen shows (in its own design size, for a landscape and
+-- a portrait project, and in place of a game scene that already runs); a click beside its PLAY
+-- button starts nothing, a click on it starts the game (res/game.lua) in the project's design
+-- size, where its square is drawn square. Then the IDE (remote_debug/ide.py, a process of its
+-- own) sends "start-logic" to the console port with its own address as the debugger's
+-- configuration: the debugger connects to it, the console replies once the start has ended, and
+-- a line breakpoint in the game's frame function stops the game there, where the IDE reads a
+-- global and has the game painted blue before it detaches and the frames go on.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
 local consolePort = tonumber((os.getenv("PLAYER_TEST_PORTS") or ""):match("^(%d+)"))
-local PLAY = {902, 400}
+local row = os.getenv("PLAYER_TEST_ROW")
+local portrait = row == "portrait"
+-- The waiting screen's design size and its button; a point beside the button; the game's design
+-- size (config.json's 480 x 320, turned for a portrait project).
+local WAITING = portrait and {800, 1280} or {1280, 800}
+local PLAY = portrait and {400, 500} or {902, 400}
+local BESIDE = portrait and {400, 1000} or {502, 400}
+local GAME = portrait and {320, 480} or {480, 320}
+
+-- A game that runs before the runtime starts (the host's action comes two frames later).
+local running
+if row == "over-a-game" then
+  running = tv.Scene:create()
+  running:addChild(tv.LayerColor:create({r = 200, g = 0, b = 0, a = 255}))
+  director:runWithScene(running)
+end
 
 local function readFile(path)
   local f = io.open(path, "r")
@@ -22,25 +42,70 @@ local function readFile(path)
   return text
 end
 
+-- How many frame-buffer pixels of the row or the column through the pixel (px, py) are white.
+local function whiteRun(px, py, across)
+  local fw, fh = T.frameSize()
+  local bytes = across and T.region(0, py, fw, 1) or T.region(px, 0, 1, fh)
+  local count = 0
+  for i = 1, #bytes, 4 do
+    if bytes[i] > 200 and bytes[i + 1] > 200 and bytes[i + 2] > 200 then count = count + 1 end
+  end
+  return count
+end
+
+-- How many frame-buffer pixels of the design box (x, y, w, h) are white (as the screen's texts).
+local function whitePixels(x, y, w, h)
+  local x1, y1 = T.pointToPixel(x, y)
+  local x2, y2 = T.pointToPixel(x + w, y + h)
+  x1, y1, x2, y2 = math.floor(x1 + 0.5), math.floor(y1 + 0.5), math.floor(x2 + 0.5), math.floor(y2 + 0.5)
+  local bytes = T.region(x1, y1, x2 - x1, y2 - y1)
+  local count = 0
+  for i = 1, #bytes, 4 do
+    if bytes[i] > 200 and bytes[i + 1] > 200 and bytes[i + 2] > 200 then count = count + 1 end
+  end
+  return count
+end
+
 T.run(function()
   T.check(consolePort, "the console port from the driver")
+  if running then
+    T.expectAt({{240, 160, {200, 0, 0}, "the game that runs"}}, 16, "before the runtime starts")
+  end
   -- The waiting screen, in its own design resolution: the PLAY drop, blue, over the background.
-  T.waitUntil(function() return director:getRunningScene() ~= nil end, "the waiting screen", 600)
+  T.waitUntil(function()
+    local scene = director:getRunningScene()
+    return scene ~= nil and scene ~= running
+  end, "the waiting screen", 600)
   T.frames(3)
-  T.eq(director:getWinSize().width, 1280, "the waiting screen's design width")
+  -- (Its height is kept; a portrait frame shows a little more than its width.)
+  T.eq(director:getWinSize().height, WAITING[2], "the waiting screen's design height")
   local drop = T.pixelAt(PLAY[1], PLAY[2] - 60)
   T.check(drop[3] > 150 and drop[3] > drop[1] + 60, "the PLAY button is blue: " .. table.concat(drop, ","))
+  -- The versions' lines in the bottom-right corner stand clear of the right edge, whole.
+  local origin, visible = director:getVisibleOrigin(), director:getVisibleSize()
+  local right = origin.x + visible.width
+  T.check(whitePixels(right - 400, origin.y, 350, 120) > 50, "the versions' letters in the bottom-right corner")
+  T.eq(whitePixels(right - 48, origin.y, 48, 120), 0, "letters within 48 points of the right edge")
 
   -- A click beside the button starts nothing; a click on it starts the game.
-  T.click(PLAY[1] - 400, PLAY[2])
+  T.click(BESIDE[1], BESIDE[2])
   T.frames(30)
   T.eq(ticks, nil, "the game after a click beside PLAY")
-  T.eq(director:getWinSize().width, 1280, "still the waiting screen")
+  T.eq(director:getWinSize().height, WAITING[2], "still the waiting screen")
   T.click(PLAY[1], PLAY[2])
   T.waitUntil(function() return ticks and ticks > 2 end, "the game started by PLAY")
   T.frames(2)
-  T.eq(director:getWinSize().width, 480, "the game's design width")
+  T.eq(director:getWinSize().width, GAME[1], "the game's design width")
+  T.eq(director:getWinSize().height, GAME[2], "the game's design height")
   T.expectAt({{240, 160, {0, 160, 0}, "the game's scene"}}, 16, "after PLAY")
+  -- The game's 100-point square (from (30, 30)), measured across and up through its middle in
+  -- frame-buffer pixels, against the frame's pixels per design point.
+  local fw, fh = T.frameSize()
+  local sx, sy = fw / GAME[1], fh / GAME[2]
+  local across, up = whiteRun(80 * sx, 80 * sy, true), whiteRun(80 * sx, 80 * sy, false)
+  T.near(across, 100 * sx, 2, "the square's width in pixels")
+  T.near(up, 100 * sy, 2, "the square's height in pixels")
+  T.near(across, up, 2, "the square drawn square")
 
   -- The IDE's session: its process writes what it saw once it has detached.
   local game = T.projectFile("res/game.lua")
