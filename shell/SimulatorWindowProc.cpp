@@ -47,9 +47,14 @@ bool SimulatorWindowProc::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F5 && !key->isAutoRepeat()) shell->restartPlayer();
     } else if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-        if (watched == window) return onDrag(event);
+        // The game's area is a native window of its own, which the window system hands the
+        // drags over it.
+        if (watched == window || watched == glWindow) return onDrag(event);
     } else if (type == QEvent::Drop) {
-        if (watched == window) onDrop(event);
+        if (watched == window || watched == glWindow) {
+            onDrop(event);
+            return watched == glWindow;
+        }
     } else if (type == QEvent::Close) {
         if (watched == window) window->setAcceptDrops(false);
     }

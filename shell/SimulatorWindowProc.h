@@ -33,10 +33,11 @@ inline constexpr int kAboutCommandId = 32778;
 // The only copy-data kind with a meaning: a text line for the debug log.
 inline constexpr unsigned kCopyDataLogLine = 1;
 
-// An event filter on the window and the GL window that takes the game's input. Qt runs the filters installed last first and
-// the object's own handler after them: the shell's handler therefore runs first, and since it
-// never consumes an event (drags aside, which the window itself would refuse) the window's own
-// handling always follows.
+// An event filter on the window and on the GL window, which takes the game's input and the drags
+// and drops over the game's area. Qt runs the filters installed last first and the object's own
+// handler after them: the shell's handler therefore runs first, and since it never consumes an
+// event (drags and drops aside, which the windows themselves would refuse or drop) the window's
+// own handling always follows.
 class SimulatorWindowProc : public QObject {
 public:
     SimulatorWindowProc(SimulatorWin* shell, QWidget* window, QObject* glWindow);

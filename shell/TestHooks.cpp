@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMainWindow>
 #include <QWidget>
 
 #include <cstdlib>
@@ -94,6 +95,11 @@ void report(SimulatorWin* shell) {
         const QRect frame = window->frameGeometry();
         line["title"] = window->windowTitle();
         line["window"] = QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()};
+        if (auto* main = qobject_cast<QMainWindow*>(window); main && main->menuWidget()) {
+            const QWidget* bar = main->menuWidget();
+            const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+            line["menuBarScreen"] = QJsonArray{at.x(), at.y(), bar->width(), bar->height()};
+        }
     }
     if (auto* view = dynamic_cast<tavik2d::GLViewImpl*>(tavik2d::Director::getInstance()->getOpenGLView())) {
         line["zoom"] = view->getFrameZoomFactor();
@@ -101,6 +107,8 @@ void report(SimulatorWin* shell) {
         if (QWidget* widget = view->getGLWidget()) {
             const qreal ratio = widget->devicePixelRatioF();
             line["gl"] = QJsonArray{static_cast<int>(widget->width() * ratio), static_cast<int>(widget->height() * ratio)};
+            const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+            line["glScreen"] = QJsonArray{at.x(), at.y(), widget->width(), widget->height()};
         }
     }
     QFile file(QString::fromLocal8Bit(path));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -195,6 +197,99 @@ TEST(WindowProcedure, F5FromTheWindowSystemRelaunchesThePlayer) {
     EXPECT_EQ(reports[1]["pid"].toInt(), second);
     EXPECT_EQ(intList(reports[1], "window")[0], 200);
     EXPECT_EQ(intList(reports[1], "window")[1], 150);
+}
+
+// The drag source (tests/shell/dragsource) on a display: a program of its own, as a file manager
+// is, whose lines go to a file. Ended (by its id) with the object.
+class DragSource {
+public:
+    DragSource(const std::string& display, const std::string& path, const std::string& output) : outputPath(output) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("ASAN_OPTIONS", (std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                                    ":detect_leaks=0").c_str(), 1);
+            if (!freopen(output.c_str(), "w", stdout)) _exit(127);
+            execl(SIM_DRAG_SOURCE_PATH, SIM_DRAG_SOURCE_PATH, path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~DragSource() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    // Whether the source has written the line (waiting for it up to the timeout).
+    bool says(const std::string& line, std::chrono::seconds timeout = std::chrono::seconds(60)) const {
+        return shell_test::waitFor([&] { return shell_test::hasLine(readLines(), line); }, timeout);
+    }
+    std::string readLines() const {
+        std::ifstream in(outputPath);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    pid_t pid = -1;
+    std::string outputPath;
+};
+
+// The screen point at the middle of a report's rectangle [x, y, width, height].
+std::pair<int, int> middleOf(const std::vector<int>& rect) {
+    return rect.size() == 4 ? std::make_pair(rect[0] + rect[2] / 2, rect[1] + rect[3] / 2) : std::make_pair(-1, -1);
+}
+
+TEST(DragAndDrop, AProjectFolderDraggedFromAnotherProgramOpensWhereverItIsDroppedOnTheWindow) {
+    ManagedDisplay desktop;
+    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager";
+    const std::string xdotool = "DISPLAY=" + desktop.display() + " xdotool ";
+    // The game's area is a native window of its own inside the window: a drop there reaches the
+    // shell as well as one on the menu bar does.
+    for (const char* where : {"glScreen", "menuBarScreen"}) {
+        SCOPED_TRACE(where);
+        TestProject project(480, 320, "");
+        TestProject dropped(320, 240, "", "dropped");
+        SimulatorProcess player(project, {"-workdir", project.dir(), "-position", "600,300"},
+                                "3:report;3000:await;5:report;1:exit",
+                                {{"DISPLAY", desktop.display()}, {"QT_FONT_DPI", "96"}});
+        ASSERT_TRUE(shell_test::waitFor([&] { return !player.reports().empty(); })) << player.output();
+        const auto [x, y] = middleOf(intList(player.reports()[0], where));
+        ASSERT_GT(x, 0) << player.output();
+
+        DragSource source(desktop.display(), dropped.dir(), project.scratch("drag.txt"));
+        ASSERT_TRUE(source.says("shown")) << source.readLines();
+        std::string id;
+        ASSERT_TRUE(shell_test::waitFor([&] {
+            id = runCommand(xdotool + "search --onlyvisible --name '^drag source$' 2>/dev/null | head -n 1");
+            return !id.empty();
+        }));
+        const std::string geometry = runCommand(xdotool + "getwindowgeometry --shell " + id.substr(0, id.find('\n')));
+        auto field = [&](const std::string& name) {
+            const size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+        };
+        ASSERT_GE(field("X"), 0) << geometry;
+        // Pressed on the source, over the bare desktop (which takes no drop), then over the
+        // target until the source hears the target take the drag; released there.
+        runCommand(xdotool + "mousemove " + std::to_string(field("X") + field("WIDTH") / 2) + " " +
+                   std::to_string(field("Y") + field("HEIGHT") / 2) + " mousedown 1 mousemove 10 990 mousemove 12 988");
+        runCommand(xdotool + "mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousemove " +
+                   std::to_string(x + 2) + " " + std::to_string(y + 1));
+        const bool accepted = source.says("accepted", std::chrono::seconds(30));
+        runCommand(xdotool + "mouseup 1");
+        ASSERT_TRUE(accepted) << "the window did not take the drag:\n" << source.readLines() << player.output();
+        EXPECT_TRUE(source.says("dropped")) << source.readLines();
+
+        EXPECT_EQ(player.wait().code, 0) << player.output();
+        const pid_t second = shell_test::relaunchedPid(player.output());
+        ASSERT_GT(second, 0) << "the drop opened nothing:\n" << player.output();
+        EXPECT_EQ(shell_test::waitForProcess(second).code, 0) << player.output();
+        const auto reports = player.reports();
+        ASSERT_EQ(reports.size(), 2u) << player.output();
+        const std::vector<std::string> args = shell_test::stringList(reports[1], "args");
+        const auto workdir = std::find(args.begin(), args.end(), "-workdir");
+        ASSERT_TRUE(workdir != args.end() && workdir + 1 != args.end()) << player.output();
+        EXPECT_EQ(workdir[1].rfind(dropped.dir(), 0), 0u) << "the new player runs the dropped project: " << workdir[1];
+    }
 }
 
 TEST(WindowProcedure, ThreeQuickF5PressesStartExactlyOneNewPlayer) {
