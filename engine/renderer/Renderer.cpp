@@ -15,6 +15,7 @@
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/TextureCube.h"
+#include "engine/renderer/TranslucentPass.h"
 #include "engine/renderer/VisitTarget.h"
 
 #include <algorithm>
@@ -130,6 +131,12 @@ Renderer::~Renderer() {
 // ---------------------------------------------------------------------------------------------
 // Queueing
 
+void Renderer::queueHeld() {
+    TranslucentPass* pass = _holding;
+    _holding = nullptr;
+    pass->queueHeld();
+}
+
 void Renderer::commandGone(RenderCommand* command) {
     Renderer* renderer = command->_queuedIn;
     if (!renderer) return;
@@ -143,6 +150,7 @@ bool Renderer::holds(const RenderCommand* command) const {
 }
 
 inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
+    queueHeldBefore(command->isDepthTestEnabled());
     // A command waits in one renderer at a time; queueing it elsewhere moves it. Nothing is
     // written back to the commands when a frame is drawn: the frame's number tells whether a
     // command still waits.
@@ -873,6 +881,7 @@ void Renderer::drawMesh(MeshCommand* mesh) {
 // Clipping scopes
 
 void Renderer::pushOwnGroup(float globalOrder) {
+    queueHeldBefore(false);
     const size_t queue = _pending.queues.size();
     _pending.queues.emplace_back();
     // A group's entry names its queue.

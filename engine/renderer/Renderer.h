@@ -33,7 +33,9 @@
 //   (pushStencilClip, then queue the shape and call endStencilShape; or pushScissorClip), visit
 //   the children, popScope(). The renderer owns every stencil bit, scissor box and depth and
 //   colour mask these change, and gives back what it found when the scope ends.
-// - 3D: RenderCommand::setDepthTestEnabled / setDepthWriteEnabled on the command.
+// - 3D: RenderCommand::setDepthTestEnabled / setDepthWriteEnabled on the command. Translucent
+//   3D goes through TranslucentPass::queue: held back past the 3D draws after it and queued the
+//   farthest first, but before the next 2D draw, which covers it as the tree order says.
 //
 // Order and batching
 // Each queued command gets one sort key: its global z order, then the order it was queued in
@@ -73,6 +75,7 @@ class GLProgramState;
 class MeshBuffer;
 class MeshCommand;
 class RenderTarget;
+class TranslucentPass;
 
 class Renderer {
 public:
@@ -98,6 +101,8 @@ public:
     void popGroup();
     // Whether addCommand fills a group's queue (a group was pushed and not popped yet).
     bool isInGroup() const { return _queueStack.size() > 1; }
+    // How many queues are open, the frame's own one included: 1 outside every group.
+    size_t getGroupDepth() const { return _queueStack.size(); }
     // Draws the queued commands by ascending global order, those of equal order in the order they
     // were queued, and empties the queue. Commands queued while it runs wait for the next render;
     // a command destroyed while it runs (by an earlier command) is skipped. Without a current GL
@@ -178,6 +183,7 @@ public:
     size_t getDrawnVertices() const { return _drawnVertices; }
 
 private:
+    friend class TranslucentPass;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -269,6 +275,13 @@ private:
         return (uint64_t(bits) << 32) | sequence;
     }
     Entry& enqueue(RenderCommand* command);
+    // Before a 2D command (one that does not test depth) or a scope is queued where a
+    // translucent pass holds 3D draws back: those are queued first, so the 2D draws that come
+    // after them in the tree cover them.
+    void queueHeldBefore(bool is3D) {
+        if (_holding && !is3D && _queueStack.size() == _holdingDepth) queueHeld();
+    }
+    void queueHeld();
     V3F_C4B_T2F_Quad* addQuadsQueued(QuadCommand* command, size_t count);
     uint32_t materialOf(const BatchCommand* command);
     V3F_C4B_T2F* vertexRoom(size_t count);
@@ -358,12 +371,16 @@ private:
     bool _depthTestForAll = false;
     size_t _drawnVertices = 0;
     std::unique_ptr<Renderer> _lent;  // what custom commands queue; made on first use
+    // The translucent pass holding draws back for this renderer, and the queue depth it holds
+    // them at (see TranslucentPass).
+    TranslucentPass* _holding = nullptr;
+    size_t _holdingDepth = 0;
 };
 
 // In line, the common case of a sprite's draw: one quad of a command that waited in this renderer
 // before, of the material of the batched command queued last, with room left in the arenas.
 inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadCommand* command, size_t count) {
-    if (count != 1 || !command || command->_queuedIn != this) return addQuadsQueued(command, count);
+    if (count != 1 || !command || command->_queuedIn != this || _holding) return addQuadsQueued(command, count);
     Queue& queue = _pending.queues[_queueStack.back()];
     const std::vector<RenderMaterial>& materials = _pending.materials;
     const size_t firstVertex = _pending.vertexCount;

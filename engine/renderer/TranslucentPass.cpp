@@ -1,4 +1,4 @@
-// Translucent draws held back for the end of a camera pass.
+// Translucent draws held back until 2D follows them or the camera pass ends.
 #include "engine/renderer/TranslucentPass.h"
 
 #include "engine/base/Ref.h"
@@ -14,17 +14,24 @@ namespace {
 TranslucentPass* openPass = nullptr;
 } // namespace
 
-TranslucentPass::TranslucentPass(Renderer* renderer) : _renderer(renderer), _outer(openPass) {
+TranslucentPass::TranslucentPass(Renderer* renderer)
+    : _renderer(renderer), _depth(renderer ? renderer->getGroupDepth() : 0), _outer(openPass) {
     openPass = this;
 }
 
 TranslucentPass::~TranslucentPass() {
-    openPass = _outer;
+    if (openPass == this) openPass = _outer;
+    if (_renderer && _renderer->_holding == this) _renderer->_holding = nullptr;
     for (Held& held : _held) held.owner->release();
 }
 
 void TranslucentPass::finish() {
     if (openPass == this) openPass = _outer;
+    if (_renderer && _renderer->_holding == this) _renderer->_holding = nullptr;
+    queueHeld();
+}
+
+void TranslucentPass::queueHeld() {
     std::vector<Held> held = std::move(_held);
     _held.clear();
     // Ties keep the tree order.
@@ -42,7 +49,7 @@ void TranslucentPass::queue(Renderer* renderer, RenderCommand* command, Ref* own
                             float distance) {
     if (!renderer || !command) return;
     TranslucentPass* pass = openPass;
-    if (!translucent || !pass || pass->_renderer != renderer || renderer->isInGroup() || !owner) {
+    if (!translucent || !pass || pass->_renderer != renderer || renderer->getGroupDepth() != pass->_depth || !owner) {
         renderer->addCommand(command);
         return;
     }
@@ -51,6 +58,9 @@ void TranslucentPass::queue(Renderer* renderer, RenderCommand* command, Ref* own
         if (held.command == command) return;
     owner->retain();
     pass->_held.push_back({command, owner, std::isfinite(distance) ? distance : 0.f});
+    // The renderer queues what is held before the next 2D draw.
+    renderer->_holding = pass;
+    renderer->_holdingDepth = pass->_depth;
 }
 
 } // namespace tavik2d

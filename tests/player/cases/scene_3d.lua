@@ -62,6 +62,64 @@ T.run(function()
                "a translucent cube " .. case[1])
   end
 
+  -- 3D keeps its place in the tree against the 2D nodes after it: a red cube, half-transparent
+  -- or opaque, and a blue sprite added after it in the same place show the sprite on top, seen
+  -- by the default camera, under a parent scaled by a half and through a user camera; and a
+  -- white label added after a half-transparent cube shows white, not tinted by the cube.
+  -- White.png is 4 pixels wide. Each row gives the cube's and the sprite's scale, where the
+  -- middle shows, and the design points from the middle to a place of the cube the sprite leaves.
+  for _, context in ipairs({
+    {"seen by the default camera", 150, 25, function(nodes)
+       local scene = tv.Scene:create()
+       for _, node in ipairs(nodes) do
+         node:setPosition(cx, cy)
+         scene:addChild(node)
+       end
+       return scene
+     end, 60},
+    {"under a parent scaled by a half", 300, 50, function(nodes)
+       local scene, parent = tv.Scene:create(), tv.Node:create()
+       parent:setScale(0.5)
+       scene:addChild(parent)
+       for _, node in ipairs(nodes) do
+         node:setPosition(2 * cx, 2 * cy)
+         parent:addChild(node)
+       end
+       return scene
+     end, 60},
+    {"through a user camera", 1, 1 / 6, function(nodes) return (scene3d(nodes)) end, 42},
+  }) do
+    for _, opacity in ipairs({128, 255}) do
+      local what = string.format("a cube of opacity %d, then a sprite, %s", opacity, context[1])
+      local box = tv.Sprite3D:create("res/plain.obj")
+      box:setColor({r = 255, g = 0, b = 0})
+      box:setOpacity(opacity)
+      box:setScale(context[2])
+      local sprite = tv.Sprite:create("res/white.png")
+      sprite:setColor({r = 0, g = 0, b = 255})
+      sprite:setScale(context[3])
+      T.show(context[4]({box, sprite}))
+      T.expectAt({{cx, cy, {0, 0, 255}, "the sprite over the cube"},
+                  {cx + context[5], cy, {opacity, 0, 0}, "the cube beside it"}}, 12, what)
+    end
+  end
+  local box = tv.Sprite3D:create("res/plain.obj")
+  box:setColor({r = 255, g = 0, b = 0})
+  box:setOpacity(128)
+  box:setScale(150)
+  box:setPosition(cx, cy)
+  local label = tv.Label:createWithSystemFont("HHH", "", 60)
+  label:setPosition(cx, cy)
+  local scene = tv.Scene:create()
+  scene:addChild(box)
+  scene:addChild(label)
+  T.show(scene)
+  local whitest = 0
+  local px, py = T.pointToPixel(cx - 40, cy - 20)
+  local bytes = T.region(px, py, 80, 40)
+  for i = 1, #bytes, 4 do whitest = math.max(whitest, math.min(bytes[i], bytes[i + 1], bytes[i + 2])) end
+  T.check(whitest > 230, "a label after a half-transparent cube shows white: its whitest pixel is " .. whitest)
+
   -- Translucent billboards sort with them by the distance of their position: a half-transparent
   -- red one in front of a blue cube made after it blends over the cube, opaque or not; and a
   -- billboard and a cube, both half-transparent, blend the far one first whichever is in front
