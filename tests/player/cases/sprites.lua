@@ -1,6 +1,6 @@
 -- Sprites in the window: a picture of four coloured quarters placed, scaled, turned and flipped;
 -- a frame packed turned in a sheet; a polygon sprite; a batch node drawing the same pixels as
--- plain sprites; a scene of 40,000 sprites.
+-- plain sprites, and listing its sprites in the order it draws them; a scene of 40,000 sprites.
 -- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
 -- res/sheet.plist's frame "wide.png" is 32 x 16 with the same quarters, packed turned in sheet.png.
 local T = require "playertest"
@@ -146,6 +146,44 @@ T.run(function()
   end
   T.check(inked > 1000, "the sprites drew something")
   T.eq(differing, 0, "bytes differing between plain and batched sprites")
+
+  -- A batch lists its sprites, grandchildren too, in the order it draws them: in one place, the
+  -- last listed shows; reordered, the list and the drawing follow; a sprite taken out goes from
+  -- both with its child. Tinted, the white quarter (bottom right) of each shows its tint.
+  local stacked = tv.Scene:create()
+  local stack = tv.SpriteBatchNode:create("res/quad.png")
+  stacked:addChild(stack)
+  local tints = {a = RED, b = GREEN, c = BLUE, d = {255, 255, 0}}
+  local named = {}
+  local function tinted(name, parent, z, x, y)
+    local sprite = tv.Sprite:createWithTexture(stack:getTexture())
+    sprite:setColor({r = tints[name][1], g = tints[name][2], b = tints[name][3]})
+    sprite:setPosition(x, y)
+    sprite:setName(name)
+    parent:addChild(sprite, z)
+    named[name] = sprite
+    return sprite
+  end
+  tinted("a", stack, 2, 300, 250)
+  local b = tinted("b", stack, 1, 300, 250)
+  tinted("c", stack, 0, 300, 250)
+  tinted("d", b, -1, 16, 16)  -- under its parent, at its middle
+  local function listed()
+    local names = {}
+    for i, sprite in ipairs(stack:getDescendants()) do names[i] = sprite:getName() end
+    return table.concat(names, ",")
+  end
+  T.show(stacked)
+  T.eq(listed(), "c,d,b,a", "the batch's sprites in drawing order")
+  T.expectAt({{308, 242, RED, "the last listed on top"}}, 8, "stacked")
+  named.a:setLocalZOrder(-5)
+  T.frames(2)
+  T.eq(listed(), "a,c,d,b", "reordered")
+  T.expectAt({{308, 242, GREEN, "the new last on top"}}, 8, "reordered")
+  b:removeFromParent()
+  T.frames(2)
+  T.eq(listed(), "a,c", "the taken sprite and its child gone")
+  T.expectAt({{308, 242, BLUE, "the last left on top"}}, 8, "taken out")
 
   -- A scene of 40,000 sprites of one picture is one run of quads past 65,536 vertices: the
   -- sprites on either side of each 16,384th and the last land where placed, the rest off the
