@@ -1,13 +1,15 @@
 -- Tile maps in the window: orthogonal tiles at their cells with every flip, isometric and
 -- hexagonal placement, the experimental map drawing the same, tile sprites standing in for their
--- tiles, a layer of over a million tiles drawn where the view shows it, and maps that cannot be
--- drawn whole (a missing tileset image, GIDs past the tilesets, a layer past what is read)
--- drawing what they can without stopping the frame. The objects of hexagonal maps mark where the
+-- tiles, every tile of a layer set at once and read back as it shows, a layer of over a million
+-- tiles drawn where the view shows it, and maps that cannot be drawn whole (a missing tileset
+-- image, GIDs past the tilesets, a layer past what is read) drawing what they can without
+-- stopping the frame. The objects of hexagonal maps mark where the
 -- file puts them on the drawn map, as placed, under a scaled parent and through user cameras.
 -- res/tiles.png: two 32 x 32 tiles, GID 1 of four quarters (red top left, green top right, blue
 -- bottom left, white bottom right) and GID 2 all yellow; res/iso.png: one 64 x 32 cyan tile.
 -- res/ortho.tmx is 6 x 2 tiles: the top row GID 1 plain, flipped across, upside down, along its
 -- diagonal, and along its diagonal with either other flip; below, GID 2, nothing and GID 99.
+-- player: expects log: 3 tiles given for a layer of 12
 local T = require "playertest"
 
 local R, G, B, W, Y, C, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {255, 255, 0}, {0, 255, 255},
@@ -79,6 +81,32 @@ T.run(function()
   layer:setTileGID(2, {x = 1, y = 1})
   T.frames(2)
   T.expectAt({{116, 66, BLACK, "a tile sprite made transparent"}, {148, 66, Y, "a tile set by GID"}}, 8)
+
+  -- setTiles gives every cell of the layer its GID, flip bits and all (rows from the top, as the
+  -- file lists them), in place of the tiles and their sprites; getTileGIDAt reads a cell's GID
+  -- and flip bits as it shows them. A list of another length changes nothing.
+  local ACROSS, DOWN = 0x80000000, 0x40000000
+  layer:setTiles({2, 0, 1 + ACROSS, 2, 2, 2,
+                  1, 1 + DOWN, 0, 0, 0, 2})
+  T.frames(2)
+  local function cellsShown(what)
+    T.expectAt({{116, 98, Y, "top row, cell 0: GID 2"}, {148, 98, BLACK, "cell 1: empty"},
+                {172, 106, G, "cell 2 flipped across: top left"}, {188, 106, R, "top right"},
+                {172, 90, W, "bottom left"}, {188, 90, B, "bottom right"}, {276, 98, Y, "cell 5: GID 2"},
+                {108, 74, R, "bottom row, cell 0 plain: top left"}, {124, 58, W, "bottom right"},
+                {140, 74, B, "cell 1 upside down: top left"}, {156, 58, G, "bottom right"},
+                {180, 66, BLACK, "cell 2: empty"}, {276, 66, Y, "cell 5: GID 2"}}, 8, what)
+  end
+  cellsShown("the tiles set")
+  for _, cell in ipairs({{0, 0, 2, 0}, {1, 0, 0, 0}, {2, 0, 1, ACROSS}, {0, 1, 1, 0}, {1, 1, 1, DOWN},
+                         {4, 1, 0, 0}, {5, 1, 2, 0}}) do
+    local gid, flags = layer:getTileGIDAt({x = cell[1], y = cell[2]}, 0)
+    T.eq(gid .. " " .. flags, cell[3] .. " " .. cell[4],
+         string.format("the GID and flip bits of cell (%d, %d)", cell[1], cell[2]))
+  end
+  layer:setTiles({1, 1, 1})
+  T.frames(2)
+  cellsShown("after a list of three GIDs")
 
   -- Hexagonal layouts of every cell filled: the tiles cover the box of the map's content size
   -- from its origin, reaching each of its sides and nothing beyond them.
