@@ -32,6 +32,16 @@ constexpr const char* kTraceback = "__G__TRACKBACK__";
 // Whether the error of the innermost protected call under way reached the scripts' handler.
 bool s_errorHandled = false;
 
+// Whether an error that the scripts' handler takes is logged as well (see logHandledErrors).
+bool s_logHandledErrors = false;
+
+// An error that no script handler saw is logged, so a broken script is never silent (and one
+// that a handler saw, while logHandledErrors is on).
+void logScriptError(lua_State* L, int index) {
+    const char* message = lua_tostring(L, index);
+    log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
+}
+
 // The error handler of every protected call: the scripts' "__G__TRACKBACK__", looked up (through
 // the global table's metatable too) when an error happens rather than before every call, so that
 // a call that succeeds pays for no lookup. [1] error -> [-1] what the handler made of it.
@@ -43,6 +53,11 @@ int errorHandler(lua_State* L) {
         return 1;                                  // the error as it is, to be logged
     }
     s_errorHandled = true;
+    if (s_logHandledErrors) {
+        lua_pushvalue(L, 1);                       // a copy: logging turns a number into text
+        logScriptError(L, -1);
+        lua_pop(L, 1);
+    }
     lua_insert(L, 1);
     lua_call(L, 1, 1);
     return 1;
@@ -54,12 +69,6 @@ void setStackOfState(lua_State* L, LuaStack* stack) {
     lua_rawset(L, LUA_REGISTRYINDEX);             // (balanced)
 }
 
-// An error that no script handler saw is logged, so a broken script is never silent.
-void logUnhandledError(lua_State* L, int index) {
-    const char* message = lua_tostring(L, index);
-    log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
-}
-
 // lua_pcall with errorHandler at `handler`, counted in the call depth; logs an error that no
 // script handler saw.
 inline int pcallWithHandler(lua_State* L, int numArgs, int numResults, int handler,
@@ -69,7 +78,7 @@ inline int pcallWithHandler(lua_State* L, int numArgs, int numResults, int handl
     ++callDepth;
     const int status = lua_pcall(L, numArgs, numResults, handler);
     --callDepth;
-    if (status != 0 && !s_errorHandled) logUnhandledError(L, -1);  // [-1] the error
+    if (status != 0 && !s_errorHandled) logScriptError(L, -1);  // [-1] the error
     s_errorHandled = outerHandled;
     return status;
 }
@@ -132,6 +141,8 @@ std::string withoutScriptExtension(std::string name) {
 }
 
 } // namespace
+
+void LuaStack::logHandledErrors(bool on) { s_logHandledErrors = on; }
 
 // ---------------------------------------------------------------------------------------------
 // Creation
@@ -292,7 +303,7 @@ int LuaStack::copyHandler(int handlerId) {
 int LuaStack::runString(const char* code) {
     if (!code) return 0;
     if (luaL_loadstring(_state, code) != 0) {  // [-1] error message
-        logUnhandledError(_state, -1);
+        logScriptError(_state, -1);
         lua_pop(_state, 1);
         return 0;
     }
@@ -317,7 +328,7 @@ int LuaStack::runScriptFile(const char* fileName) {
     }
     if (loadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()),
                    static_cast<int>(data.getSize()), fullPath.c_str()) != 0) {
-        logUnhandledError(_state, -1);  // [-1] error message
+        logScriptError(_state, -1);  // [-1] error message
         lua_pop(_state, 1);
         return 0;
     }

@@ -90,6 +90,12 @@ public:
     // Decrypts the bytes after the sign; a new buffer (free it with free) or null.
     unsigned char* decryptChunk(const char* chunk, int length, uint32_t* outLength) const;
 
+    // While on, an error raised in a call from the engine that the scripts' "__G__TRACKBACK__"
+    // takes is logged too, as "[LUA ERROR] <message>", the way an error no handler takes always
+    // is: the test runners count every such error, whatever handler a script installed (a game's
+    // main.lua installs one that may say nothing). Off by default.
+    static void logHandledErrors(bool on);
+
     bool isCipherEnabled() const { return _cipherEnabled; }
     int callDepth() const { return _callDepth; }
 

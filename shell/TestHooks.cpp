@@ -1,6 +1,7 @@
 // The test suite's actions on a running simulator and its reports.
 #include "shell/TestHooks.h"
 
+#include "bridge/LuaStack.h"
 #include "engine/app/Director.h"
 #include "engine/app/Utils.h"
 #include "engine/base/Log.h"
@@ -30,6 +31,7 @@ namespace {
 
 const char* const kActionsVariable = "SIM_TEST_ACTIONS";
 const char* const kReportVariable = "SIM_TEST_REPORT";
+const char* const kScriptErrorsVariable = "SIM_TEST_SCRIPT_ERRORS";
 
 struct Action {
     int frames = 0;
@@ -189,6 +191,8 @@ void onFrame(float) {
 } // namespace
 
 void installTestHooks(SimulatorWin* shell) {
+    const char* errors = std::getenv(kScriptErrorsVariable);
+    if (errors && std::string(errors) == "all") tavik2d::LuaStack::logHandledErrors(true);
     const char* text = std::getenv(kActionsVariable);
     if (!text || !*text) return;
     Hooks& state = hooks();

@@ -1,4 +1,4 @@
-// How the test suite drives a running simulator: two environment variables that only tests set.
+// How the test suite drives a running simulator: environment variables that only tests set.
 //
 //   SIM_TEST_ACTIONS  "<frames>:<action>[=<argument>];..." -- actions run one after another, each
 //                     the given number of frames after the previous one:
@@ -22,6 +22,10 @@
 //                                   from the window system, say); when its frames run out
 //                                   the player ends instead
 //   SIM_TEST_REPORT   the file the reports go to
+//   SIM_TEST_SCRIPT_ERRORS
+//                     "all": a script error raised in a call from the engine is logged as
+//                     "[LUA ERROR] ..." even when the scripts' __G__TRACKBACK__ took it (a game's
+//                     main.lua installs one that may say nothing), so a test counts them all
 //
 // A player started by this one gets the actions that are left (an await being waited for
 // counts as done), so a test can follow a relaunch.

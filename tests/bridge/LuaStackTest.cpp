@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,44 @@ TEST(LuaStackErrors, RunErrorsGoToTheTracebackHandlerAloneOrElseToTheLog) {
     EXPECT_EQ(stack->runString("error('no handler again')"), 0);
     EXPECT_EQ(log.text(), "[LUA ERROR] [string \"error('no handler again')\"]:1: no handler again");
     EXPECT_EQ(lua_gettop(stack.L()), 0);
+}
+
+// The test runners count every error raised in a call from the engine, whatever handler the
+// scripts installed: while handled errors are logged, each is logged once, as one no handler took
+// is, and still reaches the handler as it was raised.
+TEST(LuaStackErrors, WhileHandledErrorsAreLoggedEachIsLoggedOnceAndStillReachesTheHandler) {
+    StackHolder stack;
+    stack.run("caught = {} __G__TRACKBACK__ = function(e) caught[#caught + 1] = type(e) .. ' ' .. tostring(e) end");
+    const int id = storeHandler(stack, "function(x) error(x, 0) end");
+    struct Reset {
+        ~Reset() { LuaStack::logHandledErrors(false); }
+    } reset;
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        const char* logged;  // null: nothing
+        const char* caught;
+    } cases[] = {
+        {"a string from a handler", [&] { stack->putString("bad input"); stack->callHandler(id, 1); },
+         "[LUA ERROR] bad input", "string bad input"},
+        {"a number, which the handler gets as a number", [&] { stack->callHandlerWithNumber(id, 7); },
+         "[LUA ERROR] 7", "number 7"},
+        {"a table", [&] { lua_newtable(stack.L()); stack->callHandler(id, 1); },
+         "[LUA ERROR] (error object is not a string)", "table"},
+        {"a run string", [&] { stack->runString("error('ran', 0)"); }, "[LUA ERROR] ran", "string ran"},
+    };
+    for (bool on : {true, false}) {
+        LuaStack::logHandledErrors(on);
+        for (const auto& c : cases) {
+            LogCapture log;
+            stack.run("caught = {}");
+            c.raise();
+            EXPECT_EQ(log.text(), on ? c.logged : "") << c.what;
+            stack.run("last = caught[1] and caught[1]:gsub(': 0x%x+$', '') or 'nothing'");
+            EXPECT_EQ(stack.global("last").substr(0, std::string(c.caught).size()), c.caught) << c.what;
+            EXPECT_EQ(lua_gettop(stack.L()), 0) << c.what;
+        }
+    }
 }
 
 TEST(LuaStackCalls, ResultsConvertToInt) {

@@ -1,10 +1,12 @@
 // luarun: runs each Lua file named on the command line, in order, in one Lua state made like the
 // player's. The first error is printed with its traceback and ends the run with exit code 1; so
-// does a script error that the engine logged (a handler or callback that raised) and that the file
-// did not take with luarun.scriptErrors().
+// does a script error that the engine logged (a handler or callback that raised, whether or not a
+// "__G__TRACKBACK__" of the file's took it) and that the file did not take with
+// luarun.scriptErrors().
 #include "tests/luarun/Fixtures.h"
 #include "tests/luarun/PlayerState.h"
 
+#include "bridge/LuaStack.h"
 #include "engine/base/Log.h"
 
 #include <cstdio>
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     tavik2d::setLogSink(logLine);
+    tavik2d::LuaStack::logHandledErrors(true);
     lua_State* L = luarun::createPlayerState();
     luarun::installRunnerTable(L);
     lua_getglobal(L, "luarun");                           // [-1] luarun

@@ -6,7 +6,9 @@ simulator, then reads the result the script wrote (see lib/playertest.lua).
 
 A script error logged while the case runs ("[LUA ERROR] ...", such as a check that failed in a
 listener or a call-func, where an error cannot reach the case's body) fails the case even when
-the body passes. A case that provokes errors on purpose names each one it expects, as a line
+the body passes; the player logs every such error, also one that a __G__TRACKBACK__ of the
+case's took (SIM_TEST_SCRIPT_ERRORS). A case that provokes errors on purpose names each one it
+expects, as a line
     -- player: expects error: <text>
 where <text> is part of the logged line; an error that no such line names still fails the case,
 and so does an expected error that never came. A case that checks a line the player logs (a
@@ -121,6 +123,7 @@ def main():
         for line in declared(args.case, ENV):
             name, _, value = line.strip().partition("=")
             env[name] = value
+        env["SIM_TEST_SCRIPT_ERRORS"] = "all"
         actions = [line.strip() for line in declared(args.case, ACTIONS)]
         if actions:
             env["SIM_TEST_ACTIONS"] = ";".join(actions)

@@ -177,6 +177,7 @@ t.case("an error in a scheduled function reaches __G__TRACKBACK__ and the entry 
   t.truthy(elapsed[2] > 0, "with the time elapsed")
   t.eq(#caught, 2, "both errors handled")
   t.truthy(caught[2]:find("tick 2", 1, true), caught[2])
+  t.logged({"tick 1", "tick 2"}, "the runner counts the errors the handler took")
 end)
 
 t.case("a node's Lua update runs every frame while it runs", function()
