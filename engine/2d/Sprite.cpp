@@ -323,18 +323,27 @@ bool Sprite::acceptsBatchedChild(Node* child) const {
     return true;
 }
 
+// After a child was added: a batched sprite's sprite child joins the batch. The child's enter
+// handlers ran in between and may have put this sprite into a batch (with a child that is no
+// sprite) or taken the child away.
+void Sprite::appendChildToBatch(Node* child) {
+    if (SpriteBatchNode* batch = batchNode(); batch && child && child->getParent() == this)
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) batch->appendChild(sprite);
+}
+
 void Sprite::addChild(Node* child, int localZOrder, int tag) {
     if (!acceptsBatchedChild(child)) return;
+    // The child's enter handlers may drop the last other reference to this sprite or the child.
+    const KeepAlive self(this), kept(child);
     Node::addChild(child, localZOrder, tag);
-    if (SpriteBatchNode* batch = batchNode(); batch && child && child->getParent() == this)
-        batch->appendChild(static_cast<Sprite*>(child));
+    appendChildToBatch(child);
 }
 
 void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
     if (!acceptsBatchedChild(child)) return;
+    const KeepAlive self(this), kept(child);
     Node::addChild(child, localZOrder, name);
-    if (SpriteBatchNode* batch = batchNode(); batch && child && child->getParent() == this)
-        batch->appendChild(static_cast<Sprite*>(child));
+    appendChildToBatch(child);
 }
 
 void Sprite::removeChild(Node* child, bool cleanup) {

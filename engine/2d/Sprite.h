@@ -152,6 +152,7 @@ protected:
     void writeTexCoords(V3F_C4B_T2F_Quad* quad, float contentScale) const;
 
     bool acceptsBatchedChild(Node* child) const;
+    void appendChildToBatch(Node* child);
     // The offset of the drawn rectangle from the content's origin, flips applied.
     void updateOffsetPosition();
     void setDirtyRecursively(bool value);
