@@ -14,12 +14,12 @@
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "lib/ConfigJsonReader.h"
 #include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "lib/runtime/RuntimeSupport.h"
 #include "lib/runtime/WaitScreenPictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -98,7 +98,7 @@ std::string waitScreenVersionText() {
 }
 
 ConnectWaitLayer::ConnectWaitLayer() {
-    const bool landscape = ConfigJsonReader::getInstance()->isLandscape();
+    const bool landscape = RuntimeEngine::getInstance()->isLandscape();
     GLView* view = Director::getInstance()->getOpenGLView();
     if (landscape) {
         if (view) view->setDesignResolutionSize(kWaitBackgroundLong, kWaitBackgroundShort, ResolutionPolicy::EXACT_FIT);
@@ -110,8 +110,14 @@ ConnectWaitLayer::ConnectWaitLayer() {
     playImage = makePlayButton();
     shineImage = makePlayShine();
 
+    // The portrait design keeps its height, so a frame wider than the picture's shape shows more
+    // than its width: the picture is enlarged, its shape kept, until it covers what shows.
     Sprite* background = pictureSprite(backgroundImage, "play_background");
     background->setPosition(visibleCenter());
+    const Size pictureSize = background->getContentSize();
+    const Size shown = visibleRect().size;
+    if (pictureSize.width > 0 && pictureSize.height > 0)
+        background->setScale(std::max({1.0f, shown.width / pictureSize.width, shown.height / pictureSize.height}));
     addChild(background, 9000);
 
     playButton = pictureSprite(playImage, "play_enable");

@@ -156,13 +156,17 @@ void RuntimeEngine::start() {
     }
 }
 
+bool RuntimeEngine::isLandscape() const {
+    if (projectConfig.isLandscape() || projectConfig.isPortrait()) return projectConfig.isLandscape();
+    return ConfigJsonReader::getInstance()->isLandscape();
+}
+
 void RuntimeEngine::applyDesignResolution() {
     // The view size may come turned already (the shell gives it the frame's size, which follows
     // the orientation): the design takes the longer side across in landscape and the shorter
     // one in portrait, so a portrait project is never turned twice.
-    ConfigJsonReader* reader = ConfigJsonReader::getInstance();
-    FrameSize size = reader->getViewSize();
-    if ((size.width < size.height) == reader->isLandscape()) std::swap(size.width, size.height);
+    FrameSize size = ConfigJsonReader::getInstance()->getViewSize();
+    if ((size.width < size.height) == isLandscape()) std::swap(size.width, size.height);
     if (tavik2d::GLView* view = Director::getInstance()->getOpenGLView())
         view->setDesignResolutionSize(static_cast<float>(size.width), static_cast<float>(size.height),
                                       tavik2d::ResolutionPolicy::EXACT_FIT);

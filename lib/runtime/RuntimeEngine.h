@@ -28,6 +28,9 @@ public:
     ProjectConfig& getProjectConfig() { return projectConfig; }
     RuntimeProtocol* getCurrentRuntime() const { return currentRuntime; }
     const std::string& getRuntimeName() const { return runtimeName; }
+    // The orientation in effect: the configuration's frame shape (the command line's over
+    // config.json's); a square frame leaves it to config.json's flag.
+    bool isLandscape() const;
 
     // An empty path stands for the executable's folder followed by "/../../".
     void setProjectPath(const std::string& path);

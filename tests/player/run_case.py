@@ -21,12 +21,13 @@ A case may also carry
     -- player: actions <text>    the shell's test actions (SIM_TEST_ACTIONS, see shell/TestHooks.h)
     -- player: env <name>=<value>
                                  a variable of the simulator's environment
-    -- player: row <name> [<JSON object>]
+    -- player: row <name> [<JSON object>] [<words>]
                                  the case runs once per row (a test of its own, named
                                  player/<case>/<name>; run_case.py --row <name> runs it), in a
                                  project whose "init_cfg" takes the object's members over the
-                                 defaults ({"isLandscape": false} for a portrait project); the
-                                 case reads the row's name from PLAYER_TEST_ROW
+                                 defaults ({"isLandscape": false} for a portrait project), with
+                                 the words as more command-line arguments after those of the
+                                 "args" lines; the case reads the row's name from PLAYER_TEST_ROW
 The project's console and upload ports are free ports of the machine, given to the case as
 PLAYER_TEST_PORTS ("<console> <upload>").
 """
@@ -93,12 +94,17 @@ def main():
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
     init = {}
+    row_args = []
     if args.row:
         rows = dict((line.strip() + " ").split(" ", 1) for line in declared(args.case, ROW))
         if args.row not in rows:
             print("player test failed: the case has no row %s" % args.row)
             return 1
-        init = json.loads(rows[args.row].strip() or "{}")
+        rest = rows[args.row].strip()
+        if rest.startswith("{"):
+            init, end = json.JSONDecoder().raw_decode(rest)
+            rest = rest[end:]
+        row_args = rest.split()
 
     with tempfile.TemporaryDirectory(prefix="player-test-") as project:
         os.makedirs(os.path.join(project, "src"))
@@ -127,7 +133,7 @@ def main():
         actions = [line.strip() for line in declared(args.case, ACTIONS)]
         if actions:
             env["SIM_TEST_ACTIONS"] = ";".join(actions)
-        extra = [word for line in declared(args.case, ARGS) for word in line.split()]
+        extra = [word for line in declared(args.case, ARGS) for word in line.split()] + row_args
         # Sound goes to a wave file instead of a sound card: the audio device's "wave" output
         # writes the mix there, in real time, for the case to read back.
         mix = os.path.join(project, "mix.wav")

@@ -42,6 +42,16 @@ GLView* useView(float width, float height) {
     return view;
 }
 
+// The runtime's configuration in the orientation, under a config.json that says the other one
+// (the configuration holds the command line's, which wins over config.json's).
+void configureOrientation(bool landscape, const TempFolder& temp) {
+    ConfigJsonReader::getInstance()->read(temp.write(
+        "config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (landscape ? "false" : "true") + "}}"));
+    ProjectConfig config;
+    config.setResolution(landscape ? FrameSize(960, 640) : FrameSize(640, 960));
+    RuntimeEngine::getInstance()->applyProjectConfig(config);
+}
+
 // A waiting screen in a running scene.
 ConnectWaitLayer* showWaitingScreen() {
     auto* layer = new ConnectWaitLayer();
@@ -88,8 +98,8 @@ TEST(WaitingScreenTexts, ShowTheAddressOrZerosAndBothVersions) {
 }
 
 // The screen's layout in each orientation, on frames of its own shape and of others: the
-// design size and policy, and where everything stands in the visible area: the button and every
-// text inside it, the texts 72 points from the side edge they stand by and 24 or more from the
+// design size and policy, and where everything stands in the visible area: the background
+// covering it, the button and every text inside it, the texts 72 points from the side edge they stand by and 24 or more from the
 // others, no text over another or over the drop the button draws (the shine is the button's
 // glow, drawn over it).
 TEST(WaitingScreen, EverythingStandsInsideTheVisibleAreaWithMarginsAndApart) {
@@ -97,14 +107,14 @@ TEST(WaitingScreen, EverythingStandsInsideTheVisibleAreaWithMarginsAndApart) {
     const struct {
         bool landscape;
         float frameWidth, frameHeight;
-    } cases[] = {{true, 1280, 800}, {true, 960, 640}, {false, 800, 1280}, {false, 320, 480}, {false, 640, 960}};
+    } cases[] = {{true, 1280, 800},  {true, 960, 640},  {false, 800, 1280}, {false, 320, 480},
+                 {false, 640, 960}, {false, 720, 1280}, {false, 1080, 1350}};
     for (const auto& c : cases) {
         const std::string where = std::string(c.landscape ? "landscape" : "portrait") + " in " +
                                   std::to_string(int(c.frameWidth)) + "x" + std::to_string(int(c.frameHeight));
         useView(c.frameWidth, c.frameHeight);
         TempFolder temp;
-        ConfigJsonReader::getInstance()->read(temp.write(
-            "config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (c.landscape ? "true" : "false") + "}}"));
+        configureOrientation(c.landscape, temp);
         ConfigJsonReader::getInstance()->setListenAddress("10.0.0.7");
         ConnectWaitLayer* layer = showWaitingScreen();
         const GLView* view = Director::getInstance()->getOpenGLView();
@@ -121,6 +131,17 @@ TEST(WaitingScreen, EverythingStandsInsideTheVisibleAreaWithMarginsAndApart) {
             return box.getMinX() >= visible.getMinX() && box.getMaxX() <= visible.getMaxX() &&
                    box.getMinY() >= visible.getMinY() && box.getMaxY() <= visible.getMaxY();
         };
+        int backgrounds = 0;
+        for (tavik2d::Node* child : layer->getChildren())
+            if (child->getLocalZOrder() == 9000) {
+                ++backgrounds;
+                const Rect background = child->getBoundingBox();
+                EXPECT_TRUE(background.getMinX() <= visible.getMinX() && background.getMaxX() >= visible.getMaxX() &&
+                            background.getMinY() <= visible.getMinY() && background.getMaxY() >= visible.getMaxY())
+                    << "the background covers the visible area, " << where;
+                EXPECT_EQ(child->getScaleX(), child->getScaleY()) << "the background keeps its shape, " << where;
+            }
+        EXPECT_EQ(backgrounds, 1) << where;
         const Rect button = layer->getPlayButton()->getBoundingBox();
         ASSERT_EQ(button.size, tavik2d::Size(452, 544)) << where;
         tavik2d::Image* picture = makePlayButton();
@@ -155,8 +176,7 @@ TEST(WaitingScreen, ShowsPicturesOfTheStatedSizesDrawnByTheProgram) {
     for (const bool landscape : {true, false}) {
         useView(landscape ? 1280 : 800, landscape ? 800 : 1280);
         TempFolder temp;
-        ConfigJsonReader::getInstance()->read(
-            temp.write("config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (landscape ? "true" : "false") + "}}"));
+        configureOrientation(landscape, temp);
         tavik2d::LogCapture log;
         ConnectWaitLayer* layer = showWaitingScreen();
         EXPECT_FALSE(log.contains("No file found")) << log.text();

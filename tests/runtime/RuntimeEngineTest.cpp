@@ -146,25 +146,35 @@ TEST(RuntimeEngine, TheEntryNameChoosesTheRuntime) {
 }
 
 // The view size may come turned for the orientation already (the shell gives it the frame's
-// size) or not: the design is turned once, the longer side across in landscape.
-TEST(RuntimeEngine, StartScriptSetsTheDesignResolutionForTheOrientation) {
+// size) or not: the design is turned once, the longer side across in landscape. The orientation
+// is the configuration's (the command line's over config.json's, which says the other one here);
+// only a square frame leaves it to config.json.
+TEST(RuntimeEngine, StartScriptSetsTheDesignResolutionForTheConfiguredOrientation) {
     RecordingRuntime* lua = luaStandIn();
     const struct {
-        FrameSize view;
-        bool landscape;
+        FrameSize view, configured;
+        bool configJsonLandscape;
         float width, height;
-    } cases[] = {{{960, 640}, false, 640, 960}, {{640, 960}, false, 640, 960},
-                 {{960, 640}, true, 960, 640}, {{640, 960}, true, 960, 640}};
+    } cases[] = {{{960, 640}, {640, 960}, true, 640, 960},   {{640, 960}, {640, 960}, true, 640, 960},
+                 {{960, 640}, {960, 640}, false, 960, 640},  {{640, 960}, {960, 640}, false, 960, 640},
+                 {{960, 640}, {800, 800}, false, 640, 960},  {{640, 960}, {800, 800}, true, 960, 640}};
     for (const auto& c : cases) {
+        const std::string where = std::to_string(int(c.view.width)) + "x" + std::to_string(int(c.view.height)) +
+                                  " view, configured " + std::to_string(int(c.configured.width)) + "x" +
+                                  std::to_string(int(c.configured.height));
         useView(c.view.width, c.view.height);
         ConfigJsonReader::getInstance()->read(TempFolder().write(
-            "config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (c.landscape ? "true" : "false") + "}}"));
+            "config.json", std::string(R"({"init_cfg":{"isLandscape":)") + (c.configJsonLandscape ? "true" : "false") + "}}"));
         ConfigJsonReader::getInstance()->setViewSize(c.view);
-        selectFor("src/main.lua");
+        ProjectConfig config;
+        config.setEntry("src/main.lua");
+        config.setResolution(c.configured);
+        RuntimeEngine::getInstance()->applyProjectConfig(config);
+        RuntimeEngine::getInstance()->selectRuntimeForEntry();
         lua->calls.clear();
         RuntimeEngine::getInstance()->startScript("print(1)");
         const tavik2d::Size design = Director::getInstance()->getOpenGLView()->getDesignResolutionSize();
-        EXPECT_EQ(design, tavik2d::Size(c.width, c.height)) << c.view.width << "x" << c.view.height << (c.landscape ? " landscape" : " portrait");
+        EXPECT_EQ(design, tavik2d::Size(c.width, c.height)) << where;
         EXPECT_EQ(Director::getInstance()->getOpenGLView()->getResolutionPolicy(), tavik2d::ResolutionPolicy::EXACT_FIT);
         EXPECT_EQ(lua->calls, std::vector<std::string>{"startScript(print(1))"});
         ConfigJsonReader::destroyInstance();

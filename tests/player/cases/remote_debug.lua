@@ -4,11 +4,14 @@
 -- player: row landscape
 -- player: row portrait {"isLandscape": false}
 -- player: row over-a-game
+-- player: row portrait-option {} -portrait
+-- player: row landscape-option {"isLandscape": false} -landscape
 -- The remote-debug runtime in the running player, as an IDE meets it. The host starts it with a
--- debugger configured, so the waiting screen shows (in its own design size, for a landscape and
--- a portrait project, and in place of a game scene that already runs); a click beside its PLAY
--- button starts nothing, a click on it starts the game (res/game.lua) in the project's design
--- size, where its square is drawn square. Then the IDE (remote_debug/ide.py, a process of its
+-- debugger configured, so the waiting screen shows (in its own design size, its background
+-- covering the window, for a landscape and a portrait project, for an orientation the command
+-- line gives over config.json's, and in place of a game scene that already runs); a click beside
+-- its PLAY button starts nothing, a click on it starts the game (res/game.lua) in the project's
+-- design size, where its square is drawn square. Then the IDE (remote_debug/ide.py, a process of its
 -- own) sends "start-logic" to the console port with its own address as the debugger's
 -- configuration: the debugger connects to it, the console replies once the start has ended, and
 -- a line breakpoint in the game's frame function stops the game there, where the IDE reads a
@@ -18,13 +21,15 @@ local T = require "playertest"
 local director = tv.Director:getInstance()
 local consolePort = tonumber((os.getenv("PLAYER_TEST_PORTS") or ""):match("^(%d+)"))
 local row = os.getenv("PLAYER_TEST_ROW")
-local portrait = row == "portrait"
+local portrait = row == "portrait" or row == "portrait-option"
 -- The waiting screen's design size and its button; a point beside the button; the game's design
--- size (config.json's 480 x 320, turned for a portrait project).
+-- size: the frame's, config.json's 480 x 320 (turned for a portrait project), or the 640 x 960
+-- or 960 x 640 of -portrait or -landscape.
 local WAITING = portrait and {800, 1280} or {1280, 800}
 local PLAY = portrait and {400, 500} or {902, 400}
 local BESIDE = portrait and {400, 1000} or {502, 400}
-local GAME = portrait and {320, 480} or {480, 320}
+local GAME = ({portrait = {320, 480}, ["portrait-option"] = {640, 960}, ["landscape-option"] = {960, 640}})[row]
+  or {480, 320}
 
 -- A game that runs before the runtime starts (the host's action comes two frames later).
 local running
@@ -54,6 +59,20 @@ local function whiteRun(px, py, across)
 end
 
 -- How many frame-buffer pixels of the design box (x, y, w, h) are white (as the screen's texts).
+-- How many frame-buffer pixels along the frame's four edges are not the waiting screen's blue
+-- background (black strips where it stops short).
+local function edgePixelsNotBlue()
+  local fw, fh = T.frameSize()
+  local count = 0
+  for _, edge in ipairs({{0, 0, 1, fh}, {fw - 1, 0, 1, fh}, {0, 0, fw, 1}, {0, fh - 1, fw, 1}}) do
+    local bytes = T.region(edge[1], edge[2], edge[3], edge[4])
+    for i = 1, #bytes, 4 do
+      if not (bytes[i + 2] > 60 and bytes[i + 2] > bytes[i] + 30) then count = count + 1 end
+    end
+  end
+  return count
+end
+
 local function whitePixels(x, y, w, h)
   local x1, y1 = T.pointToPixel(x, y)
   local x2, y2 = T.pointToPixel(x + w, y + h)
@@ -81,6 +100,8 @@ T.run(function()
   T.eq(director:getWinSize().height, WAITING[2], "the waiting screen's design height")
   local drop = T.pixelAt(PLAY[1], PLAY[2] - 60)
   T.check(drop[3] > 150 and drop[3] > drop[1] + 60, "the PLAY button is blue: " .. table.concat(drop, ","))
+  -- The background reaches every edge of the window.
+  T.eq(edgePixelsNotBlue(), 0, "pixels along the window's edges that are not the background")
   -- The versions' lines in the bottom-right corner stand clear of the right edge, whole.
   local origin, visible = director:getVisibleOrigin(), director:getVisibleSize()
   local right = origin.x + visible.width
