@@ -1,6 +1,8 @@
 // The edit boxes' editor on the player's edit-box service.
 #include "lib/PlayerEditBoxEditor.h"
 
+#include <cmath>
+
 namespace player {
 
 using tavik2d::ui::EditBox;
@@ -30,7 +32,15 @@ void PlayerEditBoxEditor::openEditor(EditBox* box, const tavik2d::Rect& viewRect
         if (_box) _box->release();
         _box = box;
     }
-    _service->setFont(box->getFontName(), box->getFontSize());
+    // The field's text as large as the box draws its own: its font size in the box's points,
+    // times the view pixels a point of the box covers where the field opens (its parents' scale,
+    // the camera's zoom and the window's zoom).
+    const tavik2d::Size& size = box->getContentSize();
+    float perPoint = 1;
+    if (size.height > 0 && viewRect.size.height > 0) perPoint = viewRect.size.height / size.height;
+    else if (size.width > 0 && viewRect.size.width > 0) perPoint = viewRect.size.width / size.width;
+    if (!std::isfinite(perPoint)) perPoint = 1;
+    _service->setFontPixelSize(box->getFontName(), static_cast<float>(box->getFontSize()) * perPoint);
     const tavik2d::Color4B& colour = box->getFontColor();
     _service->setFontColor(tavik2d::Color3B(colour.r, colour.g, colour.b));
     const char* text = box->getText();

@@ -5,6 +5,7 @@
 #include "engine/base/Geometry.h"
 #include "lib/PlayerProtocol.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,12 @@ public:
     virtual void setText(const std::string& text) = 0;
     // The face name and the size in points, for both fields.
     virtual void setFont(const std::string& name, int size) = 0;
+    // The face name and the height of its em in view pixels (the units of the fields'
+    // rectangles), for both fields: the size the game draws its text at. By default the points
+    // at 96 pixels an inch.
+    virtual void setFontPixelSize(const std::string& name, float pixels) {
+        setFont(name, static_cast<int>(std::lround(pixels * 72 / 96)));
+    }
     // The text colour; the field's background is chosen to stand apart from it.
     virtual void setFontColor(const tavik2d::Color3B& color) = 0;
     virtual void setInputFormat(int format) = 0;

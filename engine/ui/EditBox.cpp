@@ -19,8 +19,11 @@ namespace ui {
 
 namespace {
 
-// The room between the box's left and right edges and its text, in points.
+// The least room between the box's left and right edges and its text, in points.
 constexpr float kTextMargin = 5.0f;
+// The room between the inner side of the background's border and the text, in points, as a
+// text field keeps its text off its frame.
+constexpr float kFramePadding = 2.0f;
 
 float finiteExtent(float value) {
     return std::isfinite(value) ? std::max(0.0f, value) : 0.0f;
@@ -104,6 +107,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     refreshLabels();
     ignoreContentAdaptWithSize(false);
     setContentSize(size);
+    placeLabels();  // the text inside the new background's border, also at an unchanged size
     setTouchEnabled(true);
     return true;
 }
@@ -127,19 +131,30 @@ void EditBox::placeLabels() {
     // A size that is no number, or below zero, shows no text at all.
     const float width = finiteExtent(_contentSize.width);
     const float height = finiteExtent(_contentSize.height);
-    const float inner = std::max(0.0f, width - 2 * kTextMargin);
-    _labelClip->setClippingRegion(Rect(kTextMargin, 0, inner, height));
+    // The text stays inside the background's border, as drawn at this size.
+    float left = kTextMargin, right = kTextMargin, top = 0;
+    if (const Scale9Sprite* background = _backgroundSprites[0]) {
+        const Rect inside = background->getInsideRect();
+        if (std::isfinite(inside.origin.x) && std::isfinite(inside.size.width)) {
+            left = std::max(left, inside.getMinX() + kFramePadding);
+            right = std::max(right, width - inside.getMaxX() + kFramePadding);
+        }
+        if (std::isfinite(inside.origin.y) && std::isfinite(inside.size.height))
+            top = std::max(top, height - inside.getMaxY() + kFramePadding);
+    }
+    const float inner = std::max(0.0f, width - left - right);
+    _labelClip->setClippingRegion(Rect(left, 0, inner, height));
     const bool multiLine = _inputMode == InputMode::ANY;
     for (Label* label : {_textLabel, _placeholderLabel}) {
         if (!label) continue;
         if (multiLine) {
-            // Lines wrap at the box's width and run down from its top.
+            // Lines wrap at the box's inner width and run down from below its top border.
             label->setAnchorPoint(Vec2(0, 1));
-            label->setPosition(kTextMargin, height);
+            label->setPosition(left, height - std::min(top, height));
             label->setDimensions(inner, 0);
         } else {
             label->setAnchorPoint(Vec2(0, 0.5f));
-            label->setPosition(kTextMargin, height / 2);
+            label->setPosition(left, height / 2);
             label->setDimensions(0, 0);
         }
     }

@@ -264,6 +264,57 @@ void Scale9Sprite::disableCascadeOpacity() {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+Rect Scale9Sprite::imageBox(const Size& image) const {
+    // A trimmed frame: the image stands in its original frame, moved off its middle by the
+    // offset; the trimmed margins are transparent. Stretched whole, they stretch with it; sliced,
+    // they keep their size (as far as the node holds them).
+    const float width = _contentSize.width, height = _contentSize.height;
+    const Size original(std::max(_originalSize.width, image.width), std::max(_originalSize.height, image.height));
+    float left = clampTo((original.width - image.width) / 2 + _offset.x, 0, original.width - image.width);
+    float bottom = clampTo((original.height - image.height) / 2 + _offset.y, 0, original.height - image.height);
+    float right = original.width - image.width - left, top = original.height - image.height - bottom;
+    const bool scaled = !_scale9Enabled || left + right >= width || top + bottom >= height;
+    const float sx = scaled ? width / original.width : 1, sy = scaled ? height / original.height : 1;
+    return Rect(left * sx, bottom * sy, width - (left + right) * sx, height - (top + bottom) * sy);
+}
+
+bool Scale9Sprite::fittedInsets(const Size& image, float& left, float& right, float& top, float& bottom) const {
+    // The insets as the image allows them: never negative; insets that leave no middle at all
+    // (crossing each other) give way to the middle third, as empty insets do.
+    left = _insetLeft, right = _insetRight, top = _insetTop, bottom = _insetBottom;
+    const bool fits = left >= 0 && right >= 0 && top >= 0 && bottom >= 0 && left + right <= image.width &&
+                      top + bottom <= image.height;
+    auto fit = [](float& first, float& last, float length) {
+        if (!(first + last <= length)) {  // NaN too
+            first = last = length / 3;
+            return;
+        }
+        first = clampTo(first, 0, length);
+        last = clampTo(last, 0, length - first);
+    };
+    fit(left, right, image.width);
+    fit(top, bottom, image.height);
+    return fits;
+}
+
+Rect Scale9Sprite::getInsideRect() const {
+    const float width = std::max(0.f, _contentSize.width), height = std::max(0.f, _contentSize.height);
+    const Size image = _spriteRect.size;
+    if (!_scale9Enabled || !_scale9Image || !(image.width > 0) || !(image.height > 0) || !(width > 0) ||
+        !(height > 0))
+        return Rect(0, 0, width, height);
+    const Rect box = imageBox(image);
+    float left, right, top, bottom;
+    fittedInsets(image, left, right, top, bottom);
+    float x[4], y[4];
+    sliceDrawn(left, right, box.size.width, x);
+    sliceDrawn(bottom, top, box.size.height, y);
+    Rect inside(box.origin.x + x[1], box.origin.y + y[1], x[2] - x[1], y[2] - y[1]);
+    if (_flippedX) inside.origin.x = width - inside.getMaxX();
+    if (_flippedY) inside.origin.y = height - inside.getMaxY();
+    return inside;
+}
+
 void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
     _quads.clear();
@@ -318,19 +369,7 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         _quads.push_back(quad);
     };
 
-    // A trimmed frame: the image stands in its original frame, moved off its middle by the
-    // offset; the trimmed margins are transparent. Stretched whole, they stretch with it; sliced,
-    // they keep their size (as far as the node holds them).
-    Rect box(0, 0, width, height);
-    {
-        const Size original(std::max(_originalSize.width, image.width), std::max(_originalSize.height, image.height));
-        float left = clampTo((original.width - image.width) / 2 + _offset.x, 0, original.width - image.width);
-        float bottom = clampTo((original.height - image.height) / 2 + _offset.y, 0, original.height - image.height);
-        float right = original.width - image.width - left, top = original.height - image.height - bottom;
-        const bool scaled = !_scale9Enabled || left + right >= width || top + bottom >= height;
-        const float sx = scaled ? width / original.width : 1, sy = scaled ? height / original.height : 1;
-        box = Rect(left * sx, bottom * sy, width - (left + right) * sx, height - (top + bottom) * sy);
-    }
+    const Rect box = imageBox(image);
     if (!_scale9Enabled) {
         Rect part = _stretchedPart;
         if (isEmpty(part.size)) part = Rect(Vec2(), image);
@@ -338,21 +377,8 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         const float v0 = clampTo(part.origin.y, 0, image.height), v1 = clampTo(part.getMaxY(), v0, image.height);
         addQuad(box.getMinX(), box.getMaxX(), box.getMinY(), box.getMaxY(), u0, u1, v0, v1);
     } else {
-        // The insets as the image allows them: never negative; insets that leave no middle at
-        // all (crossing each other) give way to the middle third, as empty insets do.
-        float left = _insetLeft, right = _insetRight, top = _insetTop, bottom = _insetBottom;
-        const bool fits = left >= 0 && right >= 0 && top >= 0 && bottom >= 0 && left + right <= image.width &&
-                          top + bottom <= image.height;
-        auto fit = [](float& first, float& last, float length) {
-            if (!(first + last <= length)) {  // NaN too
-                first = last = length / 3;
-                return;
-            }
-            first = clampTo(first, 0, length);
-            last = clampTo(last, 0, length - first);
-        };
-        fit(left, right, image.width);
-        fit(top, bottom, image.height);
+        float left, right, top, bottom;
+        const bool fits = fittedInsets(image, left, right, top, bottom);
         if (!fits && !_reportedBadInsets) {
             _reportedBadInsets = true;
             log("Scale9Sprite: cap insets (%g, %g, %g, %g) do not fit the %gx%g image; drawn with insets that do",

@@ -88,6 +88,11 @@ public:
     void setInsetBottom(float bottomInset);
     float getInsetBottom() const { return _insetBottom; }
 
+    // The part of the node inside the image's borders as they are drawn (the middle slice, in
+    // node points; the borders shrink with a node smaller than they are); the whole node when
+    // the image is stretched whole or there is none.
+    Rect getInsideRect() const;
+
     // The size of the image before stretching.
     const Size& getOriginalSize() const { return _originalSize; }
     void setPreferredSize(const Size& size);
@@ -120,6 +125,10 @@ protected:
     // Insets from the cap-inset rectangle, and the rectangle from the insets.
     void updateInsets();
     void updateCapInsets();
+    // Where the image of that size stands in the node (trimmed margins left out).
+    Rect imageBox(const Size& image) const;
+    // The insets as the image of that size allows them; false when the set ones do not fit it.
+    bool fittedInsets(const Size& image, float& left, float& right, float& top, float& bottom) const;
 
     Sprite* _scale9Image = nullptr;       // retained
     SpriteFrame* _spriteFrame = nullptr;  // retained

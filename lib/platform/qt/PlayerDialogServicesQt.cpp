@@ -325,4 +325,14 @@ void PlayerEditBoxServiceQt::setFont(const std::string& name, int size) {
     if (_multiLine) _multiLine->setFont(font);
 }
 
+void PlayerEditBoxServiceQt::setFontPixelSize(const std::string& name, float pixels) {
+    QFont font(toQString(name));
+    // Whole pixels, at least one and no more than a screen shows; no size (not above 0, or no
+    // number) leaves the default one.
+    if (pixels > 0)
+        font.setPixelSize(static_cast<int>(std::max(1L, std::lround(std::min(pixels, 4096.0f)))));
+    if (_singleLine) _singleLine->setFont(font);
+    if (_multiLine) _multiLine->setFont(font);
+}
+
 } // namespace player

@@ -72,6 +72,7 @@ public:
     void setText(const std::string& text) override;
     // A size of 0 or less keeps the default size.
     void setFont(const std::string& name, int size) override;
+    void setFontPixelSize(const std::string& name, float pixels) override;
     // The fields' background turns dark behind a light text colour and light behind a dark one.
     void setFontColor(const tavik2d::Color3B& color) override;
     // Accepted and ignored: the fields take any text.

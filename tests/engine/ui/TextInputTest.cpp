@@ -1,5 +1,6 @@
-// Text fields and edit boxes: maximum lengths, password masks, input-method reports, and the
-// edit box's reports to its script handler.
+// Text fields and edit boxes: maximum lengths, password masks, input-method reports, the edit
+// box's reports to its script handler, and the part of a nine-slice background inside its
+// borders, where an edit box keeps its text.
 #include "engine/2d/Scene.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/AutoreleasePool.h"
@@ -243,6 +244,42 @@ TEST_F(TextInput, AnEditBoxBackgroundComesFromAFileOrASheetFrameAndOneThatCannot
         EXPECT_EQ(box->getContentSize(), Size(200, 40)) << c.name;
     }
     SpriteFrameCache::destroyInstance();
+}
+
+// sheet.png is 64 x 32: the default insets are a third of it each way; the insets (10, 4, 40, 20)
+// leave borders of 10 left, 14 right, 4 at the top and 8 at the bottom.
+TEST_F(TextInput, ANineSliceSpriteTellsThePartInsideItsBordersAsDrawn) {
+    const float third = 64.f / 3, thirdHigh = 32.f / 3;
+    const struct {
+        const char* what;
+        Rect insets;
+        Size size;
+        bool flipX, flipY, sliced;
+        Rect inside;
+    } cases[] = {
+        {"the default insets", Rect::ZERO, Size(200, 40), false, false, true,
+         Rect(third, thirdHigh, 200 - 2 * third, 40 - 2 * thirdHigh)},
+        {"insets of its own", Rect(10, 4, 40, 20), Size(200, 40), false, false, true, Rect(10, 8, 176, 28)},
+        {"flipped across", Rect(10, 4, 40, 20), Size(200, 40), true, false, true, Rect(14, 8, 176, 28)},
+        {"upside down", Rect(10, 4, 40, 20), Size(200, 40), false, true, true, Rect(10, 4, 176, 28)},
+        {"narrower than its borders: they shrink", Rect(10, 4, 40, 20), Size(12, 40), false, false, true,
+         Rect(5, 8, 0, 28)},
+        {"stretched whole: no borders", Rect(10, 4, 40, 20), Size(200, 40), false, false, false, Rect(0, 0, 200, 40)},
+    };
+    for (const auto& c : cases) {
+        Scale9Sprite* sprite = Scale9Sprite::create(fixture("sheet.png"), Rect(0, 0, 64, 32), c.insets);
+        ASSERT_NE(sprite, nullptr) << c.what;
+        sprite->setPreferredSize(c.size);
+        sprite->setFlippedX(c.flipX);
+        sprite->setFlippedY(c.flipY);
+        sprite->setScale9Enabled(c.sliced);
+        const Rect inside = sprite->getInsideRect();
+        EXPECT_NEAR(inside.origin.x, c.inside.origin.x, 1e-3) << c.what;
+        EXPECT_NEAR(inside.origin.y, c.inside.origin.y, 1e-3) << c.what;
+        EXPECT_NEAR(inside.size.width, c.inside.size.width, 1e-3) << c.what;
+        EXPECT_NEAR(inside.size.height, c.inside.size.height, 1e-3) << c.what;
+    }
+    EXPECT_EQ(Scale9Sprite::create()->getInsideRect().size, Size()) << "no image, no size";
 }
 
 TEST_F(TextInput, AnEditBoxWithoutSizeAndBackgroundHasNoText) {

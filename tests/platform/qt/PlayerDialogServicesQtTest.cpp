@@ -17,6 +17,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -295,6 +298,19 @@ TEST_F(EditBoxTest, FieldsShowOverTheViewAtTruncatedRectangles) {
     EXPECT_EQ(single->font().family(), "DejaVu Sans");
     EXPECT_EQ(single->font().pointSize(), 18);
     EXPECT_EQ(multi->font().pointSize(), 18);
+
+    // A size in view pixels: whole pixels, within one and what a screen shows; none keeps the
+    // default size.
+    const std::pair<float, int> pixelSizes[] = {{20.4f, 20}, {0.3f, 1}, {1e9f, 4096}};
+    for (const auto& [pixels, expected] : pixelSizes) {
+        service.setFontPixelSize("DejaVu Sans", pixels);
+        EXPECT_EQ(single->font().pixelSize(), expected) << pixels;
+        EXPECT_EQ(multi->font().pixelSize(), expected) << pixels;
+    }
+    for (float none : {0.0f, -3.0f, std::nanf("")}) {
+        service.setFontPixelSize("DejaVu Sans", none);
+        EXPECT_EQ(single->font().pixelSize(), QFont().pixelSize()) << none;
+    }
 }
 
 TEST_F(EditBoxTest, AShownFieldReportsTheUsersEditsAndTheEndOfEditing) {

@@ -4,7 +4,8 @@
 -- perspective camera as at the identity: content dragged in a list view, a page view and an
 -- extension table view stays under the finger; table cells, menu items and the extension
 -- controls answer clicks where they are drawn and not beside them, and an edit box opens its
--- field where the view shows it, as large. Between targets drawn by
+-- field where the view shows it, as large, its text as large as the box draws it, which keeps
+-- off the box's border. Between targets drawn by
 -- different cameras, the one drawn on top answers, whatever their kinds and tree order.
 local T = require "playertest"
 
@@ -280,6 +281,69 @@ local interactions = {
                              {mx, bottom - 5, false}, {mx, top + 5, false}}) do
        T.eq(white(probe[1], probe[2]), probe[3], string.format("%s: the field at (%d, %d) of the rectangle (%d, %d)-(%d, %d)",
             what, probe[1], probe[2], left, bottom, right, top))
+     end
+     T.key("Escape")
+     T.waitUntil(function() return events[#events] == "ended" end, what .. ": the editing ended", 60)
+   end},
+  {"an edit box's text", function(holder)
+     -- res/widgets/nine.png: a 30 x 30 nine-slice picture whose borders are 10 wide.
+     local box = tvui.EditBox:create({width = 120, height = 30}, "res/widgets/nine.png")
+     box:setFont("Arial", 24)
+     box:setFontColor({r = 255, g = 0, b = 255})  -- the field is white behind it
+     box:setText("HHH")
+     box:setPosition(240, 160)
+     local events = {}
+     box:registerScriptEditBoxHandler(function(name) events[#events + 1] = name end)
+     holder:addChild(box)
+     return {box = box, events = events, turned = holder:getParent():getRotation() ~= 0}
+   end, function(subject, at, what)
+     local box, events = subject.box, subject.events
+     local size = box:getContentSize()
+     local function magenta(p) return p[1] > 150 and p[3] > 150 and p[2] < 110 end
+     -- The text keeps off the border, as a text field's does: no magenta over the background's
+     -- left border, the box's points 0 to 10 across.
+     for x = 0.5, 9.5 do
+       for y = 1, size.height - 1, 2 do
+         local sx, sy = at(box, x, y)
+         T.check(not magenta(T.pixelAt(sx, sy)), string.format("%s: text over the border at the box's (%g, %g)",
+                                                                what, x, y))
+       end
+     end
+     -- The rows of the screen that show magenta over the box's shown rectangle, as a person
+     -- sees it: how many from the highest to the lowest.
+     local xs, ys = {}, {}
+     for _, corner in ipairs({{0, 0}, {size.width, 0}, {0, size.height}, {size.width, size.height}}) do
+       local sx, sy = at(box, corner[1], corner[2])
+       xs[#xs + 1], ys[#ys + 1] = sx, sy
+     end
+     local left, right = math.min(unpack(xs)), math.max(unpack(xs))
+     local bottom, top = math.min(unpack(ys)), math.max(unpack(ys))
+     local function textHeight()
+       local shot = T.capture(left, bottom, right - left, top - bottom)
+       local first, last
+       for row = 0, shot.height - 1 do
+         for column = 0, shot.width - 1 do
+           if magenta(shot.at(column, row)) then
+             first, last = first or row, row
+             break
+           end
+         end
+       end
+       return first and last - first + 1 or 0
+     end
+     local drawn = textHeight()
+     T.check(drawn > 4, what .. ": the box draws its text (" .. drawn .. " rows)")
+     T.click(at(box, size.width * 0.8, size.height / 2))
+     T.waitUntil(function() return events[1] == "began" end, what .. ": the editing began", 30)
+     T.frames(5)
+     -- The field shows the text as large as the box drew it (a turned box's text has no upright
+     -- height to hold it against).
+     local typed = textHeight()
+     if not subject.turned then
+       T.check(math.abs(typed - drawn) <= math.max(2, drawn * 0.2),
+               string.format("%s: the field's text %d rows high, the box's %d", what, typed, drawn))
+     else
+       T.check(typed > 4, what .. ": the field shows the text")
      end
      T.key("Escape")
      T.waitUntil(function() return events[#events] == "ended" end, what .. ": the editing ended", 60)
