@@ -75,6 +75,31 @@ bool sleeps(const cpBody* body) {
     return cpBodyGetType(const_cast<cpBody*>(body)) == CP_BODY_TYPE_DYNAMIC && !cpBodyIsSleeping(body);
 }
 
+// Puts a dynamic body of a space to sleep now. The library sets a sleeping body's contacts aside
+// until its group wakes, and a body that goes on touching it in the meantime (an awake one, or
+// one that wakes with another group) begins a second contact of the same pair and the first is
+// never ended. So a body that touches sleeping bodies sleeps in their group, and one that
+// touches an awake body (which would wake it at the next step anyway) or two groups stays awake.
+void sleepNow(cpBody* body) {
+    if (!sleeps(body)) return;
+    struct Touching {
+        cpBody* group = nullptr;
+        bool awake = false;
+    } touching;
+    cpBodyEachArbiter(body, [](cpBody* self, cpArbiter* arbiter, void* data) {
+        auto* found = static_cast<Touching*>(data);
+        cpBody *a, *b;
+        cpArbiterGetBodies(arbiter, &a, &b);
+        cpBody* other = a == self ? b : a;
+        if (cpBodyGetType(other) == CP_BODY_TYPE_STATIC) return;
+        cpBody* root = cpBodyIsSleeping(other) ? other->sleeping.root : nullptr;
+        if (!root || (found->group && found->group != root)) found->awake = true;
+        else found->group = root;
+    }, &touching);
+    if (touching.awake) return;
+    cpBodySleepWithGroup(body, touching.group);
+}
+
 // The sum of the rotations of a node's ancestors.
 float ancestorsRotation(const Node* node) {
     float rotation = 0;
@@ -499,12 +524,12 @@ void PhysicsBody::setResting(bool rest) {
         return;
     }
     if (!_world->isLocked()) {
-        if (sleeps(_cpBody)) cpBodySleep(_cpBody);
+        sleepNow(_cpBody);
         return;
     }
     retain();
     _world->defer([this] {
-        if (_world && cpBodyGetSpace(_cpBody) == _world->getSpace() && sleeps(_cpBody)) cpBodySleep(_cpBody);
+        if (_world && cpBodyGetSpace(_cpBody) == _world->getSpace()) sleepNow(_cpBody);
         release();
     });
 }
@@ -512,7 +537,7 @@ void PhysicsBody::setResting(bool rest) {
 void PhysicsBody::enteredSpace() {
     if (!_restOnEntry) return;
     _restOnEntry = false;
-    if (sleeps(_cpBody)) cpBodySleep(_cpBody);
+    sleepNow(_cpBody);
 }
 
 // ---------------------------------------------------------------------------------------------

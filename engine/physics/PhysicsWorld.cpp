@@ -84,6 +84,10 @@ PhysicsWorld::~PhysicsWorld() {
         refreshBody(body);
     }
     _bodies.clear();
+    // Removing the bodies separated their contacts; one the library lost track of still goes.
+    const std::unordered_set<PhysicsContact*> contacts = std::move(_contacts);
+    _contacts.clear();
+    for (PhysicsContact* contact : contacts) contact->release();
     cpSpaceFree(_space);
     physicsForget(PhysicsPlainObject::World, this);
 }
@@ -541,6 +545,7 @@ cpBool PhysicsWorld::onBegin(cpArbiter* arbiter, cpSpace*, void* data) {
     if (!collide && !notify) return cpFalse;
     // The arbiter holds the contact until the shapes separate.
     auto* contact = new PhysicsContact(shapeA, shapeB);
+    world->_contacts.insert(contact);
     contact->setColliding(collide);
     contact->setNotified(notify);
     contact->updateData(arbiter);
@@ -590,6 +595,7 @@ void PhysicsWorld::onSeparate(cpArbiter* arbiter, cpSpace*, void* data) {
     auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arbiter));
     if (!contact) return;
     cpArbiterSetUserData(arbiter, nullptr);
+    world->_contacts.erase(contact);
     if (contact->isNotified()) {
         contact->setEventCode(PhysicsContact::EventCode::SEPARATE);
         world->dispatchContact(*contact);

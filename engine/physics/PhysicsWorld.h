@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 struct cpArbiter;
@@ -189,6 +190,9 @@ private:
     // can take itself out.
     std::vector<std::pair<PhysicsJoint*, bool>> _jointsToRemove;
     std::vector<PhysicsJoint*> _jointsToRefresh;
+    // The contacts begun and not yet separated (each held by its arbiter): whatever the library
+    // has not ended when the world ends is let go of then.
+    std::unordered_set<PhysicsContact*> _contacts;
     int _lockDepth = 0;
     bool _stepping = false;
     bool _destroying = false;

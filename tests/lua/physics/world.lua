@@ -118,6 +118,69 @@ t.case("solver records live only during their call", function()
   unlisten()
 end)
 
+t.case("every contact that begins ends, whichever body is set resting or leaves first", function()
+  -- A box on a box on the floor, all reporting contacts; after they meet, one is set resting and
+  -- then something leaves. A box that touches an awake one stays awake (the touch would wake it
+  -- at the next step), so its pair begins once; a box on the floor alone rests.
+  local function stacked()
+    local scene, world, lowerNode, lowerBody = fallingBox()
+    lowerBody:setContactTestBitmask(-1)
+    local upperBody = tv.PhysicsBody:createBox({width = 20, height = 20}, {density = 1, friction = 0.5})
+    upperBody:setContactTestBitmask(-1)
+    local upperNode = physics.node(scene, upperBody, 0, 60)
+    return {scene = scene, world = world, lower = lowerNode, lowerBody = lowerBody, upper = upperNode,
+            upperBody = upperBody}
+  end
+  -- Takes a box's node out of the scene; gives the box's body.
+  local function leaves(key) return function(s) s[key]:removeFromParent() return s[key .. "Body"] end end
+  local rows = {
+    -- name, what happens first, which body is set resting, whether it rests, what leaves
+    {"the upper box rested, then it leaves", nil, "upperBody", false, leaves("upper")},
+    {"the upper box rested, then the lower one leaves", nil, "upperBody", false, leaves("lower")},
+    {"the lower box rested, then the world ends", nil, "lowerBody", false, function() physics.scene() end},
+    {"a box alone on the floor rested, then it leaves", leaves("upper"), "lowerBody", true, leaves("lower")},
+  }
+  for _, row in ipairs(rows) do
+    local name, first, which, rests, leave = row[1], row[2], row[3], row[4], row[5]
+    local s = stacked()
+    local begun, contacts, bodies = {}, {}, {}
+    local listener = tv.EventListenerPhysicsContact:create()
+    listener:registerScriptHandler(function(contact)
+      local a, b = contact:getShapeA():getBody(), contact:getShapeB():getBody()
+      local boxes = (rawequal(a, s.upperBody) or rawequal(b, s.upperBody)) and
+                    (rawequal(a, s.lowerBody) or rawequal(b, s.lowerBody))
+      begun[#begun + 1] = boxes and "boxes" or "floor"
+      contacts[#contacts + 1] = contact
+      bodies[#bodies + 1] = {a, b}
+      return true
+    end, 53)
+    local unlisten = physics.listen(listener)
+    luarun.frames(60)
+    t.truthy(table.concat(begun, " "):find("boxes"), name .. ": the boxes meet")
+    if first then
+      first(s)
+      luarun.frames(5)
+    end
+    local before = #begun
+    s[which]:setResting(true)
+    luarun.frames(10)
+    t.eq(s[which]:isResting(), rests, name .. ": resting")
+    t.eq(#begun, before, name .. ": no contact begins again")
+    local left = leave(s)
+    luarun.frames(2)
+    for i, contact in ipairs(contacts) do
+      if not left or rawequal(bodies[i][1], left) or rawequal(bodies[i][2], left) then
+        t.truthy(tolua.isnull(contact), name .. ": contact " .. i .. " (" .. begun[i] .. ") ends with what left")
+      end
+    end
+    physics.scene()
+    for i, contact in ipairs(contacts) do
+      t.truthy(tolua.isnull(contact), name .. ": contact " .. i .. " (" .. begun[i] .. ") ends with the world")
+    end
+    unlisten()
+  end
+end)
+
 t.case("queries hand each shape to the function, which is let go afterwards", function()
   local _, world, box = fallingBox()
   local seen = {}
