@@ -2,6 +2,7 @@
 // handler calls (find the handler id, push the arguments, call by id, empty the stack).
 #include "bridge/LuaEngine.h"
 
+#include "bridge/refid/ScriptRetains.h"
 #include "engine/2d/Node.h"
 #include "engine/actions/MenuItem.h"
 #include "engine/app/Director.h"
@@ -56,7 +57,9 @@ LuaEngine::~LuaEngine() {
 }
 
 void LuaEngine::forgetObject(Ref* object) {
-    if (!_stack || !object || object == _stack) return;
+    if (!object) return;
+    forgetScriptRetains(object);
+    if (!_stack || object == _stack) return;
     // Only an object that was pushed has a binding; its handlers go either way.
     if (object->_luaId != 0) _stack->releaseObjectBinding(object);
     _stack->emptyInnerBoxes(object);

@@ -18,6 +18,8 @@ public:
     // Hands one reference to the current autorelease pool, which releases it when it drains.
     Ref* autorelease();
     unsigned int getReferenceCount() const { return _referenceCount; }
+    // How many autorelease pool entries hold the object (each a reference it will release).
+    unsigned int getAutoreleaseCount() const { return _autoreleasePending; }
 
     // Identity among the live objects of the process, never 0. The id of a destroyed object
     // is given to a later one.

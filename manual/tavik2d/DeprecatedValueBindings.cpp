@@ -7,6 +7,7 @@
 #include "bridge/conversions/ConversionSupport.h"
 #include "bridge/conversions/GeometryConversions.h"
 #include "bridge/conversions/ObjectConversions.h"
+#include "bridge/refid/ScriptRetains.h"
 #include "engine/app/Director.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/RefBoxes.h"
@@ -215,23 +216,35 @@ int array_insertObject(lua_State* L) {
     });
 }
 
+// A release flag of false hands the array's reference to the caller: it becomes the script's own,
+// which the script gives back with tv.Ref:release.
 int array_removeLastObject(lua_State* L) {
     return member(L, "removeLastObject", {kArraySelf, kOptionalBool}, [&](Array* a) {
-        a->removeLastObject(releaseFlagAt(L, 2));
+        const bool release = releaseFlagAt(L, 2);
+        Ref* last = a->getLastObject();
+        a->removeLastObject(release);
+        if (!release) adoptForScript(last);
         return 0;
     });
 }
 
 int array_removeObject(lua_State* L) {
     return member(L, "removeObject", {kArraySelf, kObject, kOptionalBool}, [&](Array* a) {
-        a->removeObject(objectAt(L, 2), releaseFlagAt(L, 3));
+        const bool release = releaseFlagAt(L, 3);
+        Ref* object = objectAt(L, 2);
+        const bool held = a->containsObject(object);
+        a->removeObject(object, release);
+        if (!release && held) adoptForScript(object);
         return 0;
     });
 }
 
 int array_removeObjectAtIndex(lua_State* L) {
     return member(L, "removeObjectAtIndex", {kArraySelf, kNumber, kOptionalBool}, [&](Array* a) {
-        a->removeObjectAtIndex(indexAt(L, 2), releaseFlagAt(L, 3));
+        const bool release = releaseFlagAt(L, 3);
+        Ref* object = a->getObjectAtIndex(indexAt(L, 2));
+        a->removeObjectAtIndex(indexAt(L, 2), release);
+        if (!release) adoptForScript(object);
         return 0;
     });
 }
@@ -280,7 +293,10 @@ int array_exchangeObjectAtIndex(lua_State* L) {
 
 int array_replaceObjectAtIndex(lua_State* L) {
     return member(L, "replaceObjectAtIndex", {kArraySelf, kNumber, kObject, kOptionalBool}, [&](Array* a) {
-        a->replaceObjectAtIndex(indexAt(L, 2), objectAt(L, 3), releaseFlagAt(L, 4));
+        const bool release = releaseFlagAt(L, 4);
+        Ref* replaced = objectAt(L, 3) ? a->getObjectAtIndex(indexAt(L, 2)) : nullptr;
+        a->replaceObjectAtIndex(indexAt(L, 2), objectAt(L, 3), release);
+        if (!release) adoptForScript(replaced);
         return 0;
     });
 }

@@ -4,7 +4,11 @@
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
 -- children in an inner node, a protected child, a parent set by hand in an exit handler); font
 -- sizes no font can have; a transition set up to show itself; a sequence let go of by the script
--- it runs; a listener's node let go of by the listener.
+-- it runs; a listener's node let go of by the listener; releases of what a script never retained.
+-- player: expects log: tv.Ref:release: the script holds no reference to this tv.Sprite
+-- player: expects log: tv.Ref:release: the script holds no reference to this tv.RotateBy
+-- player: expects log: tv.Ref:release: the script holds no reference to this tv.EventListenerKeyboard
+-- player: expects log: tv.Ref:release: the script holds no reference to this tv.Scene
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -162,6 +166,73 @@ T.run(function()
   T.frames(1)
   director:getEventDispatcher():dispatchEvent(tv.EventCustom:new("leave"))
   T.eq(named, "host", "the target of a listener whose node left")
+
+  -- A release the script cannot account for (of what only a parent, an action's runner, the
+  -- event dispatcher or the director holds) is refused, and what it would have freed goes on
+  -- for ten frames and more; the script's own retain and release pairs still give back what
+  -- they took, and what only the autorelease pool holds still ends at a release.
+  local dispatcher = director:getEventDispatcher()
+  local function quadAt(x, y)
+    local sprite = tv.Sprite:create("res/quad.png")
+    sprite:setPosition(x, y)
+    return sprite
+  end
+  local spinner
+  local releases = {
+    -- name, what is made (and what is released), what the release leaves standing
+    {"a sprite only its parent holds", function()
+      local sprite = quadAt(60, 260)
+      scene:addChild(sprite)
+      return sprite
+    end, function(sprite)
+      return not tolua.isnull(sprite) and T.inkAt(44, 244, 32, 32) > 500
+    end},
+    {"an action only its runner holds", function()
+      spinner = quadAt(140, 260)
+      scene:addChild(spinner)
+      local turn = tv.RotateBy:create(5, 360)
+      spinner:runAction(turn)
+      return turn
+    end, function(turn)
+      local angle = spinner:getRotation()
+      T.frames(2)
+      return not tolua.isnull(turn) and turn:getTarget() == spinner and spinner:getRotation() > angle
+    end},
+    {"a keyboard listener only the dispatcher holds, its node then removed", function()
+      local node = tv.Node:create()
+      scene:addChild(node)
+      local listener = tv.EventListenerKeyboard:create()
+      listener:registerScriptHandler(function() end, 38)
+      dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
+      return listener, function() node:removeFromParent() end
+    end, function() return true end},
+    {"the running scene", function() return scene end, function(running)
+      return director:getRunningScene() == running and T.inkAt(44, 244, 32, 32) > 500
+    end},
+    {"a sprite the script retained, then its parent took", function()
+      local sprite = quadAt(220, 260)
+      sprite:retain()
+      T.frames(1)
+      scene:addChild(sprite)
+      return sprite
+    end, function(sprite)
+      return not tolua.isnull(sprite) and sprite:getReferenceCount() == 1 and T.inkAt(204, 244, 32, 32) > 500
+    end},
+  }
+  for _, row in ipairs(releases) do
+    local name, make, stands = row[1], row[2], row[3]
+    local object, after = make()
+    T.frames(1)
+    T.eq(object:release(), object, name .. ": release returns its object")
+    if after then after() end
+    T.frames(10)
+    T.check(stands(object), name .. ": stands ten frames after the release")
+  end
+  local made = tv.Node:create()
+  made:release()
+  T.check(tolua.isnull(made), "a node only the autorelease pool holds ends at a release")
+  local ok, message = pcall(made.getName, made)
+  T.check(not ok and message == "invalid 'cobj' in function 'lua_tavik_Node_getName'", "the ended node is refused")
 
   -- A running transition set up again to show itself (leaving itself, or coming into a
   -- transition that leaves it) is refused: it would visit and clean itself up for ever. It goes
