@@ -67,8 +67,13 @@ void checkCount(lua_State* L, int expected, const char* text, const char* luaNam
     if (argc != expected) luaL_error(L, text, luaName, argc, expected);
 }
 
-ScriptHandlerKind kindFrom(lua_State* L, int index, int base) {
-    return static_cast<ScriptHandlerKind>(luaconv::toSmallInt(tolua_tonumber(L, index, 0)) + base);
+// The kind a script names by its number at index, counted from base; false for a number that is
+// no kind at all (not finite, or beyond any kind), which registers or removes nothing.
+bool kindFrom(lua_State* L, int index, int base, ScriptHandlerKind* kind) {
+    int32_t offset = 0;
+    if (!luaconv::readSmallInt(tolua_tonumber(L, index, 0), &offset)) return false;
+    *kind = static_cast<ScriptHandlerKind>(offset + base);
+    return true;
 }
 
 // Handlers are kept under the object's Ref address: the one the bridge looks them up by.
@@ -92,10 +97,20 @@ void dispatchKind(Ref* object, ScriptHandlerKind kind, void* data) {
     engine->dispatchHandlerKind(static_cast<int>(kind), &payload);
 }
 
-// Registers the function at argument 2 under `kind` of the object (0 when it is not a function).
-void registerHandler(lua_State* L, Ref* object, ScriptHandlerKind kind) {
+// Registers the function at argument 2 (0 when it is not a function) under the kind that
+// argument 3 names, counted from base; nothing when it names none.
+void registerHandler(lua_State* L, Ref* object, int base) {
+    ScriptHandlerKind kind;
+    if (!kindFrom(L, 3, base, &kind)) return;
     const int handler = toluafix_store_function(L, 2);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(keyOf(object), handler, kind);
+}
+
+// Removes the handler of the kind that argument 2 names, counted from base; nothing when it names
+// none.
+void unregisterHandler(lua_State* L, Ref* object, int base) {
+    ScriptHandlerKind kind;
+    if (kindFrom(L, 2, base, &kind)) ScriptHandlerMgr::getInstance()->unregisterScriptHandler(keyOf(object), kind);
 }
 
 // The dictionary in the view's user object slot that keeps its script delegates. A user object
@@ -169,7 +184,7 @@ int lua_tavik_extension_ScrollView_registerScriptHandler(lua_State* L) {
     if (!self) return 0;
     checkCount(L, 2, "%s function of ScrollView has wrong number of arguments: %d, was expecting %d\n",
                "tv.ScrollView:registerScriptHandler");
-    registerHandler(L, self, kindFrom(L, 3, kScrollKindBase));
+    registerHandler(L, self, kScrollKindBase);
     return 0;
 }
 
@@ -178,7 +193,7 @@ int lua_tavik_extension_ScrollView_unregisterScriptHandler(lua_State* L) {
     if (!self) return 0;
     checkCount(L, 1, "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n",
                "tv.ScrollView:unregisterScriptHandler");
-    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(keyOf(self), kindFrom(L, 2, kScrollKindBase));
+    unregisterHandler(L, self, kScrollKindBase);
     return 0;
 }
 
@@ -251,7 +266,7 @@ int lua_tavik_extension_TableView_registerScriptHandler(lua_State* L) {
     auto* self = selfOf<TableView>(L, "tv.TableView");
     if (!self) return 0;
     checkCount(L, 2, "%s has wrong number of arguments: %d, was expecting %d\n", "tv.TableView:registerScriptHandler");
-    registerHandler(L, self, kindFrom(L, 3, kScrollKindBase));
+    registerHandler(L, self, kScrollKindBase);
     return 0;
 }
 
@@ -260,7 +275,7 @@ int lua_tavik_extension_TableView_unregisterScriptHandler(lua_State* L) {
     if (!self) return 0;
     checkCount(L, 1, "%s has wrong number of arguments: %d, was expecting %d\n",
                "tv.TableView:unregisterScriptHandler");
-    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(keyOf(self), kindFrom(L, 2, kScrollKindBase));
+    unregisterHandler(L, self, kScrollKindBase);
     return 0;
 }
 
@@ -279,7 +294,7 @@ int lua_tavik_extension_AssetsManager_setDelegate(lua_State* L) {
         self->setDelegate(delegate);
         delegate->release();
     }
-    registerHandler(L, delegate, kindFrom(L, 3, kAssetsKindBase));
+    registerHandler(L, delegate, kAssetsKindBase);
     return 0;
 }
 

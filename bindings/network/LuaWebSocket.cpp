@@ -163,9 +163,10 @@ int registerScriptHandler(lua_State* L) {
         !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
     LuaWebSocket* socket = socketAt(L);
-    if (!socket) return 0;
+    int32_t kind = 0;
+    // A number that is no kind at all (not finite, or beyond any kind) registers nothing.
+    if (!socket || !luaconv::readSmallInt(tolua_tonumber(L, 3, 0), &kind)) return 0;
     const int handler = toluafix_store_function(L, 2);
-    const int kind = luaconv::toSmallInt(tolua_tonumber(L, 3, 0));
     tavik2d::ScriptHandlerMgr::getInstance()->registerScriptHandler(
         static_cast<void*>(socket), handler, tavik2d::ScriptHandlerKind::SocketConnected + kind);
     return 0;
@@ -176,7 +177,8 @@ int unregisterScriptHandler(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
-    const int kind = luaconv::toSmallInt(tolua_tonumber(L, 2, 0));
+    int32_t kind = 0;
+    if (!luaconv::readSmallInt(tolua_tonumber(L, 2, 0), &kind)) return 0;
     tavik2d::ScriptHandlerMgr::getInstance()->unregisterScriptHandler(
         static_cast<void*>(socketAt(L)), tavik2d::ScriptHandlerKind::SocketConnected + kind);
     return 0;

@@ -134,8 +134,10 @@ int registerSpineEventHandler(lua_State* L) {
     }
     auto* node = static_cast<spine::SkeletonAnimation*>(tolua_tousertype(L, 1, nullptr));
     if (!node) return 0;
+    int32_t type = -1;
+    // A number that is no type at all (not finite, or beyond any type) is one of no listener.
+    if (!luaconv::readSmallInt(tolua_tonumber(L, 3, 0), &type)) type = -1;
     const int handler = toluafix_store_function(L, 2);
-    const int type = luaconv::toSmallInt(tolua_tonumber(L, 3, 0));
     if (!installListener(node, type, handler)) {
         // No listener will ever call it.
         toluafix_drop_function(L, handler);

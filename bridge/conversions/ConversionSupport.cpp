@@ -44,10 +44,17 @@ uint8_t toByte(double n) {
     return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(n)));
 }
 
-int32_t toSmallInt(double n) {
+bool readSmallInt(double n, int32_t* out) {
     const double t = std::trunc(n);
     constexpr double kLimit = 1073741824.0;  // 2^30
-    return t > -kLimit && t < kLimit ? static_cast<int32_t>(t) : 0;  // NaN fails both tests
+    if (!(t > -kLimit && t < kLimit)) return false;  // NaN fails both tests
+    *out = static_cast<int32_t>(t);
+    return true;
+}
+
+int32_t toSmallInt(double n) {
+    int32_t small = 0;
+    return readSmallInt(n, &small) ? small : 0;
 }
 
 std::string toText(lua_State* L, int index) {

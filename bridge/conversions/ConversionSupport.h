@@ -59,6 +59,10 @@ uint8_t toByte(double n);
 // numbers give 0. For the small numbers a binding adds to a base of its own (handler kinds and
 // their offsets, bit masks), so that neither the conversion nor the sum can overflow.
 int32_t toSmallInt(double n);
+// toSmallInt for a number that must name something (a handler kind): true with the number
+// truncated toward zero when it lies strictly within +-2^30; false for NaN, infinities and
+// larger numbers, which name nothing.
+bool readSmallInt(double n, int32_t* out);
 
 // ---------------------------------------------------------------------------------------------
 // Values

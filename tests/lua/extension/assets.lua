@@ -59,6 +59,10 @@ t.case("the delegate's handlers receive the manager's reports", function()
   t.same(ext.delegateOf(manager), delegate, "a second call keeps the delegate")
   manager:setDelegate(function(...) got[#got + 1] = {"updated", select("#", ...)} end, UPDATED)
   manager:setDelegate(function(...) got[#got + 1] = {"failed", select("#", ...), ...} end, FAILED)
+  -- A kind that is no number of a kind registers nothing: it replaces no handler.
+  for _, kind in ipairs({0 / 0, 1 / 0, -1 / 0, 2 ^ 31, 2 ^ 32 - 1, 1e300, -1e300}) do
+    manager:setDelegate(function() got[#got + 1] = {"stray " .. tostring(kind)} end, kind)
+  end
 
   ext.report(manager, "progress", 42)
   ext.report(manager, "success")

@@ -127,9 +127,17 @@ t.case("scroll handlers: a table view's receive the view, a scroll view's an emp
   local scroll = tv.ScrollView:create({width = 10, height = 10})
   scroll:setDelegate()
   scroll:registerScriptHandler(function(...) got = {n = select("#", ...), ...} end, 0)
+  -- A kind that is no number of a kind registers and removes nothing.
+  for _, kind in ipairs({0 / 0, 1 / 0, 2 ^ 31, 2 ^ 32 - 1, 1e300, -1e300}) do
+    scroll:registerScriptHandler(function() got = {n = 0, "stray " .. tostring(kind)} end, kind)
+    scroll:unregisterScriptHandler(kind)
+    view:registerScriptHandler(function() got = {n = 0, "stray " .. tostring(kind)} end, kind)
+  end
   scroll:setContentOffset({x = 0, y = -5})
   t.eq(got.n, 1, "one argument")
   t.eq(got[1], "", "an empty string")
+  view:setContentOffset({x = 0, y = -12})
+  t.same(got[1], view, "the table view's handler still hears its view")
   scroll:unregisterScriptHandler(0)
   got = nil
   scroll:setContentOffset({x = 0, y = -6})

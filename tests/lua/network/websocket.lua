@@ -219,6 +219,25 @@ t.case("a second handler of a kind replaces and releases the first; unregisterin
   ws:close()
 end)
 
+t.case("a kind that is no number of a kind registers and removes nothing; the handlers fire as before", function()
+  local nan, inf = 0 / 0, 1 / 0
+  for _, kind in ipairs({nan, inf, -inf, 2 ^ 31 - 1, 2 ^ 31, 2 ^ 32 - 1, 1e300, -1e300}) do
+    local ws = tv.WebSocket:create(url)
+    local events = watched(ws)
+    local stray = 0
+    local function intruder() stray = stray + 1 end
+    ws:registerScriptHandler(intruder, kind)
+    ws:unregisterScriptHandler(kind)
+    t.falsy(holds(intruder), tostring(kind) .. ": the function is not kept")
+    t.truthy(waitForKind(events, OPEN), tostring(kind) .. ": the open handler still fires")
+    ws:sendString("hello")
+    t.truthy(waitForKind(events, MESSAGE), tostring(kind) .. ": so does the message handler")
+    ws:close()
+    t.truthy(waitForKind(events, CLOSE), tostring(kind) .. ": and the close handler")
+    t.eq(stray, 0, tostring(kind) .. ": the function given with it is never called")
+  end
+end)
+
 t.case("collecting an unreferenced socket drops its handlers and closes the connection", function()
   local dropUrl, dropServer = net.echoServer()
   local ws, events = connected(dropUrl)

@@ -146,6 +146,20 @@ t.case("start and end; a second registration releases the first; unregistering b
            node.registerSpineEventHandler, node, print, 0, 1)
 end)
 
+t.case("a type that is no number of a type registers nothing: the start handler stays", function()
+  local nan, inf = 0 / 0, 1 / 0
+  for _, kind in ipairs({nan, inf, -inf, 2 ^ 31, 2 ^ 32 - 1, 1e300, -1e300}) do
+    local node, seen = recording(0)
+    local stray = 0
+    node:registerSpineEventHandler(function() stray = stray + 1 end, kind)
+    node:setAnimation(0, "jump", false)
+    luarun.frames(1, 0.1)
+    t.eq(#seen == 1 and seen[1].type, "start", tostring(kind) .. ": the start handler hears the start")
+    t.eq(stray, 0, tostring(kind) .. ": the function given with it is never called")
+    node:removeFromParent()
+  end
+end)
+
 t.case("setStartListener removes the start listener registerSpineEventHandler installed", function()
   local node, seen = recording(0)
   t.same(node:setStartListener(function() error("never") end), node, "returns the node")
