@@ -61,7 +61,7 @@ t.case("a finish callback runs once, with the id and the path, when the sound en
   t.eq(#calls, 1, "a looping sound does not end")
   Audio:setLoop(looped, false)
   luarun.audio.frames(15, 0.02)
-  t.eq(calls[2], "loop", "it ends once its loop is off")
+  t.eq(calls[2], "loop", "without a sound device it keeps the director's time, and ends once its loop is off")
 end)
 
 t.case("getProfile looks up by name; preload with a function only preloads", function()

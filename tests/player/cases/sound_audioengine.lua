@@ -1,8 +1,8 @@
 -- tvexp.AudioEngine's sounds are heard: a tone is in the written mix at its volume; its current
 -- time follows the playback; its finish callback comes in a frame after its whole length was
--- written; a seek plays from the new place; a looped sound outlasts its file; a paused sound is
--- quiet with its time held; a long sound streams; a file that is no sound gives no id and plays
--- nothing.
+-- written; a seek plays from the new place; a playing sound takes a new volume and a change of
+-- its loop; a looped sound outlasts its file; a paused sound is quiet with its time held; a long
+-- sound streams; a file that is no sound gives no id and plays nothing.
 local T = require "playertest"
 
 T.run(function()
@@ -59,6 +59,44 @@ T.run(function()
   T.check(off - on < 0.35, "only the second half is heard: " .. (off - on))
   T.check(mix:tone(880, off - 0.2, off - 0.02) > full * 0.8, "the second tone")
   T.check(mix:tone(440, off - 0.2, off - 0.02) < full * 0.05, "not the first")
+
+  -- A playing sound takes a new volume from the frame after the call: a looped tone at full
+  -- volume turned down to a quarter is heard at a quarter from then on.
+  mark = T.mixSeconds()
+  id = Audio:play2d(a, true)
+  mix, on = T.mixHeard(mark, 0.3)
+  local from, by = T.soundChange(function() Audio:setVolume(id, 0.25) end)
+  mix = T.mixUntil(by + 0.3)
+  T.near(mix:tone(440, on + 0.02, from) / full, 1, 0.05, "full volume before the change")
+  T.near(mix:tone(440, by, by + 0.3) / full, 0.25, 0.03, "a quarter of it once changed")
+  Audio:stop(id)
+
+  -- A playing sound takes a change of its loop. Looped before its end, it plays on past it,
+  -- decoded whole or streamed from its file (sought to its last second).
+  local second = T.toneFile("second.wav", {{freq = 440, seconds = 1, amplitude = 0.4}})
+  local streamed = T.toneFile("streamed.wav", {{freq = 440, seconds = 11, amplitude = 0.4}}, 8000)
+  for _, row in ipairs({{"decoded whole", second}, {"streamed", streamed, 10}}) do
+    mark = T.mixSeconds()
+    id = Audio:play2d(row[2])
+    if row[3] then T.eq(Audio:setCurrentTime(id, row[3]), true, row[1] .. ": sought") end
+    mix, on = T.mixHeard(mark, 0.1)
+    Audio:setLoop(id, true)
+    mix = T.mixUntil(on + 1.5)
+    T.eq(mix:longestSilence(on, on + 1.5), 0, row[1] .. ": looped while playing, it plays on past its end")
+    Audio:stop(id)
+  end
+  -- Unlooped in its second pass, it ends at the end of that pass and says so.
+  mark = T.mixSeconds()
+  id = Audio:play2d(second, true)
+  local ended
+  Audio:setFinishCallback(id, function() ended = T.mixSeconds() end)
+  mix, on = T.mixHeard(mark, 1.2)
+  from, by = T.soundChange(function() Audio:setLoop(id, false) end)
+  T.waitUntil(function() return ended ~= nil end, "the end of the pass under way", 600)
+  mix = T.mix()
+  off = select(2, mix:sound(on, mix.seconds))
+  T.near(off - on, 2, 0.02, "it ends where its second pass ends")
+  T.check(by < on + 2, "the change came within the second pass")
 
   -- A loop plays on; paused, it is quiet and its time stands still.
   mark = T.mixSeconds()
