@@ -3,8 +3,9 @@
 -- numbers refused, so a body keeps falling as its twin does; 3D bodies refusing negative friction
 -- and restitution, so they slide and bounce as their twins; a 3D pendulum built before its scene
 -- runs swings on its constraint, and it and a 2D one keep their joints when their bobs' nodes
--- move to another layer; and navigation meshes from models holding nan, inf or malformed numbers
--- refused.
+-- move to another layer, within a frame or over frames; navigation meshes from models holding nan, inf or malformed numbers
+-- refused; and an impulse given off a body's centre, at a point on the body, spinning it as far
+-- and as fast as that point says.
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -149,12 +150,35 @@ T.run(function()
     p.node:release()
     T.eq(p.joints(), 2, p.what .. ": the joint kept through the move")
   end
-  for _ = 1, 60 do
-    T.frames(1)
-    for _, p in ipairs(pendulums) do
-      T.check(math.abs(p.distance() - p.length) < p.length * 0.05, p.what .. " on its joint at " .. p.distance())
+  local function swings(when)
+    for _ = 1, 60 do
+      T.frames(1)
+      for _, p in ipairs(pendulums) do
+        T.check(math.abs(p.distance() - p.length) < p.length * 0.05,
+                p.what .. " on its joint " .. when .. " at " .. p.distance())
+      end
     end
   end
+  swings("after a move within a frame")
+  -- Each moves back over frames, as a game takes a node out and puts it in later: out of the
+  -- tree for a few frames, then put back into the scene where it stood in the world, it swings on
+  -- its joint from there, which both bodies list again.
+  local world = {}
+  for i, p in ipairs(pendulums) do
+    local at = p.node:getPosition3D()
+    local there = layer:convertToWorldSpace({x = at.x, y = at.y})
+    world[i] = {x = there.x, y = there.y, z = at.z}
+    p.node:retain()
+    p.node:removeFromParent()
+  end
+  T.frames(3)
+  for i, p in ipairs(pendulums) do
+    p.node:setPosition3D(world[i])
+    scene:addChild(p.node)
+    p.node:release()
+  end
+  swings("after a move over frames")
+  for _, p in ipairs(pendulums) do T.eq(p.joints(), 2, p.what .. ": the joint back after a move over frames") end
   -- Taken out for good, a bob lets go of the hook.
   for _, p in ipairs(pendulums) do p.node:removeFromParent() end
   T.frames(2)
@@ -174,4 +198,72 @@ T.run(function()
   local floor = T.writeProjectFile("floor.obj", "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\nf 1 4 3 2\n")
   T.check(tv.NavMesh:create(floor, "") ~= nil, "a good model still makes a mesh")
   T.frames(2)
+
+  -- An impulse's offset is a point on the body, from its centre and turning with it. Red bars of
+  -- 120 x 8, mass 1 and moment 1200, weightless, away from the origin (where an offset read as a
+  -- world point would spin them the other way, five times as fast): an impulse J at offset r
+  -- sends a bar on at J / 1 and spins it at r x J / 1200, so by the time it has gone d it has
+  -- turned (r x J) / (1200 |J|) d radians, anticlockwise when positive, whatever the frames
+  -- lasted.
+  local bars = {
+    {"pushed up right of its centre", 120, 90, 0, {x = 40, y = 0}, {x = 0, y = 30}, 40 / 1200},
+    {"pushed up half as far left of it", 360, 90, 0, {x = -20, y = 0}, {x = 0, y = 30}, -20 / 1200},
+    {"pushed up at its centre", 120, 230, 0, {x = 0, y = 0}, {x = 0, y = 30}, 0},
+    -- Turned a quarter anticlockwise: the point 40 right of its centre is now above it.
+    {"turned upright, pushed right at the point that was right of its centre", 360, 230, 90,
+     {x = 40, y = 0}, {x = 30, y = 0}, -40 / 1200},
+  }
+  local spinning = tv.Scene:createWithPhysics()
+  spinning:getPhysicsWorld():setGravity({x = 0, y = 0})
+  for _, bar in ipairs(bars) do
+    local body = tv.PhysicsBody:createBox({width = 120, height = 8})
+    body:setMass(1)
+    body:setMoment(1200)
+    local node = tv.Node:create()
+    node:addChild(T.rect(RED, -60, -4, 120, 8))
+    node:setPhysicsBody(body)
+    node:setPosition(bar[2], bar[3])
+    node:setRotation(-bar[4])
+    spinning:addChild(node)
+    bar.body = body
+  end
+  T.show(spinning)
+  -- The red pixels of the 180 x 140 design-point box around a bar's start: their centre in design
+  -- points and the angle of their long axis (radians, anticlockwise, from -pi/2 to pi/2).
+  local function seen(bar)
+    local w, h = 180, 140
+    local x0, y0 = T.pointToPixel(bar[2] - w / 2, bar[3] - h / 2)
+    local x1 = T.pointToPixel(bar[2] + w / 2, bar[3])
+    local scale = (x1 - x0) / w
+    local pw, ph = math.floor(w * scale + 0.5), math.floor(h * scale + 0.5)
+    local bytes = T.region(math.floor(x0 + 0.5), math.floor(y0 + 0.5), pw, ph)
+    local n, sx, sy, sxx, syy, sxy = 0, 0, 0, 0, 0, 0
+    for row = 0, ph - 1 do
+      for col = 0, pw - 1 do
+        local i = (row * pw + col) * 4 + 1
+        if bytes[i] > 128 and bytes[i + 1] < 80 and bytes[i + 2] < 80 then
+          n, sx, sy = n + 1, sx + col, sy + row
+          sxx, syy, sxy = sxx + col * col, syy + row * row, sxy + col * row
+        end
+      end
+    end
+    T.check(n > 600 * scale * scale, bar[1] .. ": the bar is seen (" .. n .. " pixels)")
+    local cx, cy = sx / n, sy / n
+    local angle = 0.5 * math.atan2(2 * (sxy / n - cx * cy), (sxx / n - cx * cx) - (syy / n - cy * cy))
+    return {x = cx / scale, y = cy / scale, angle = angle}
+  end
+  local before = {}
+  for i, bar in ipairs(bars) do before[i] = seen(bar) end
+  for _, bar in ipairs(bars) do bar.body:applyImpulse(bar[6], bar[5]) end
+  T.frames(20)
+  for i, bar in ipairs(bars) do
+    local after = seen(bar)
+    local gone = math.sqrt((after.x - before[i].x) ^ 2 + (after.y - before[i].y) ^ 2)
+    T.check(gone > 5, bar[1] .. ": the bar went on (" .. gone .. ")")
+    local turned = after.angle - before[i].angle
+    if turned > math.pi / 2 then turned = turned - math.pi elseif turned < -math.pi / 2 then turned = turned + math.pi end
+    local expected = bar[7] * gone
+    T.near(turned, expected, 0.03 + math.abs(expected) * 0.08,
+           string.format("%s: radians turned over %.1f units gone", bar[1], gone))
+  end
 end)
