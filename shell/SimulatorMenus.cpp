@@ -86,20 +86,13 @@ void SimulatorWin::buildMenus() {
 
     menus->addItem("VIEW_SCALE_MENU_SEP", "-", "VIEW_MENU", last);
     zoomItems.clear();
-    const int percent = static_cast<int>(project.getScale() * 100);
-    player::PlayerMenuItem* checked = nullptr;
-    player::PlayerMenuItem* hundred = nullptr;
     for (int zoom : kZoomPercents) {
         player::PlayerMenuItem* item =
             menus->addItem(kViewScalePrefix + std::to_string(zoom),
                            translated("Zoom Out") + " (" + std::to_string(zoom) + "%)", "VIEW_MENU", last);
-        if (!item) continue;
-        zoomItems.push_back(item);
-        if (zoom == percent) checked = item;
-        if (zoom == 100) hundred = item;
+        if (item) zoomItems.emplace_back(zoom, item);
     }
-    if (!checked) checked = hundred;
-    if (checked) checked->setChecked(true);
+    checkZoomStep();
 
     menus->addItem("REFRESH_MENU_SEP", "-", "VIEW_MENU", last);
     menus->addItem("REFRESH_MENU", translated("Refresh"), "VIEW_MENU", last);
@@ -135,7 +128,7 @@ void SimulatorWin::onMenuEvent(EventCustom* event) {
     } else if (id == "REFRESH_MENU") {
         restartPlayer();
     } else if (startsWith(id, kViewScalePrefix)) {
-        zoomTo(item, id.substr(std::string(kViewScalePrefix).size()));
+        zoomTo(id.substr(std::string(kViewScalePrefix).size()));
     } else if (startsWith(id, kViewSizePrefix)) {
         changeScreenSize(id.substr(std::string(kViewSizePrefix).size()));
     } else if (id == "DIRECTION_PORTRAIT_MENU") {
@@ -155,12 +148,21 @@ void SimulatorWin::onMenuEvent(EventCustom* event) {
     }
 }
 
-void SimulatorWin::zoomTo(player::PlayerMenuItem* item, const std::string& percent) {
+// The check mark on the zoom step whose percentage is the zoom in effect (truncated), on none when
+// no step has it: a step lowered to fit the screen, or a zoom a script set, leaves every step
+// there is to go back to open to a click.
+void SimulatorWin::checkZoomStep() {
+    const int percent = static_cast<int>(project.getScale() * 100);
+    for (const auto& [zoom, item] : zoomItems) item->setChecked(zoom == percent);
+}
+
+void SimulatorWin::zoomTo(const std::string& percent) {
     const float scale = static_cast<float>(std::strtod(percent.c_str(), nullptr) / 100.0);
     project.setScale(scale);
+    // The view may lower the step to what the screen shows: the check mark and the title follow
+    // the zoom in effect.
     applyWindowZoom(scale);
-    for (player::PlayerMenuItem* zoom : zoomItems) zoom->setChecked(false);
-    item->setChecked(true);
+    checkZoomStep();
     updateWindowTitle();
     // The window follows its GL area's new size at once, its top-left corner staying put.
     if (window) {

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QWindow>
 #include <QProcess>
@@ -207,6 +208,7 @@ int SimulatorWin::run() {
     removeWindowProcedure();
     // The services' windows go before the application object does.
     player::PlayerProtocol::destroyInstance();
+    zoomItems.clear();  // the menus went with the player
     return result;
 }
 
@@ -338,6 +340,8 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
         return false;
     }
     holdLogUntilConsole();
+    // A start-up after an earlier one (tests start the shell again) finds the earlier menus gone.
+    zoomItems.clear();
     arguments = args;
     std::string why;
     if (!withAbsoluteProjectFolders(arguments, why)) {
@@ -393,11 +397,12 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     Director* director = Director::getInstance();
     director->setOpenGLView(view);
     director->setAnimationInterval(1.0f / 60);
+    view->setFrameChangeHandler([this, view] { showZoomInEffect(view->getFrameZoomFactor()); });
 
     if (!project.getWorkdir().empty()) applyWindowZoom(project.getScale());
 
     const FramePoint position = project.getPosition();
-    if (position.x != 0 && position.y != 0) window->move(truncateToInt(position.x), truncateToInt(position.y));
+    if (position.x != 0 && position.y != 0) placeWindow(position);
 
     buildMenus();
     FileUtils::getInstance()->setPopupNotify(false);
@@ -418,6 +423,32 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
 // ---------------------------------------------------------------------------------------------
 // Window helpers
 
+void SimulatorWin::placeWindow(FramePoint asked) {
+    if (!window) return;
+    const QPoint point(truncateToInt(asked.x), truncateToInt(asked.y));
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->move(point);
+        return;
+    }
+    // The frame around the window is known only once a window manager has framed it, and the
+    // menu bar's height once its menus are laid out: the style's estimates stand in for them.
+    const WindowChrome chrome = estimatedChrome();
+    auto* main = qobject_cast<QMainWindow*>(window.data());
+    const QWidget* area = main && main->centralWidget() ? main->centralWidget() : window.data();
+    const QRect work = screen->availableGeometry();
+    const FramePoint kept = keepWindowOnScreen(FramePoint(static_cast<float>(point.x()), static_cast<float>(point.y())),
+                                               area->width(), area->height() + chrome.menuBar, chrome, work.x(),
+                                               work.y(), work.width(), work.height());
+    const QPoint place(truncateToInt(kept.x), truncateToInt(kept.y));
+    if (place != point)
+        tavik2d::log("SimulatorWin: the window at %d,%d would leave its title or menu bar off the screen; it is placed "
+                     "at %d,%d",
+                     point.x(), point.y(), place.x(), place.y());
+    window->move(place);
+}
+
 void SimulatorWin::applyWindowZoom(float scale) {
     project.setScale(scale);
     tavik2d::GLView* view = Director::getInstance()->getOpenGLView();
@@ -425,6 +456,12 @@ void SimulatorWin::applyWindowZoom(float scale) {
     // The view lowers a zoom whose area would not fit the screen: the title tells the one shown.
     view->setFrameZoomFactor(scale);
     project.setScale(view->getFrameZoomFactor());
+}
+
+void SimulatorWin::showZoomInEffect(float zoom) {
+    project.setScale(zoom);
+    checkZoomStep();
+    updateWindowTitle();
 }
 
 void SimulatorWin::updateWindowTitle() {

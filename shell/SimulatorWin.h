@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AppDelegate;
@@ -50,6 +51,9 @@ public:
 
     void applyWindowZoom(float scale);
     void updateWindowTitle();
+    // The zoom in effect, whoever set it, in the configuration, the View menu's check mark (on
+    // the step of that percentage, on none when no step has it) and the title.
+    void showZoomInEffect(float zoom);
 
     // --- Player operations --------------------------------------------------------------
     // Asks the director to end: the main loop returns and the process ends.
@@ -116,10 +120,12 @@ private:
     void openConsole();
     void openDebugLog();
     void prepareFileSearch();
+    // Moves the window's client area to the place asked, kept on the screen (logged when moved).
+    void placeWindow(FramePoint asked);
     float chooseFrameScale(FrameSize& frameSize);
     void onMenuEvent(tavik2d::EventCustom* event);
     void onDropEvent(tavik2d::EventCustom* event);
-    void zoomTo(player::PlayerMenuItem* item, const std::string& percent);
+    void zoomTo(const std::string& percent);
     void changeScreenSize(const std::string& index);
     bool relaunchUnderWay();
 
@@ -134,8 +140,9 @@ private:
     std::vector<std::string> earlyLog;  // lines logged before the console was set up
     Launcher launcher;
     bool relaunching = false;  // a new player was started and this one is ending
-    // The eight zoom items, 200% first.
-    std::vector<player::PlayerMenuItem*> zoomItems;
+    // The eight zoom items with their percentages, 200% first.
+    std::vector<std::pair<int, player::PlayerMenuItem*>> zoomItems;
+    void checkZoomStep();
     std::unique_ptr<SimulatorWindowProc> windowProc;
     std::unique_ptr<CopyDataChannel> copyData;
 };

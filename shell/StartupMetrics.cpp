@@ -1,6 +1,7 @@
 // The start-up's arithmetic on screen metrics.
 #include "shell/StartupMetrics.h"
 
+#include <algorithm>
 #include <sstream>
 
 float screenScaleForDpi(int dpi) {
@@ -29,4 +30,19 @@ std::string scalePercentText(float scale) {
 
 std::string windowTitle(const std::string& simulatorWord, float scale) {
     return "Tavik " + simulatorWord + " (" + scalePercentText(scale) + "%)";
+}
+
+FramePoint keepWindowOnScreen(FramePoint asked, int clientWidth, int clientHeight, const WindowChrome& chrome,
+                              int workLeft, int workTop, int workWidth, int workHeight) {
+    const float left = static_cast<float>(workLeft + chrome.frameLeft);
+    const float top = static_cast<float>(workTop + chrome.frameTop);
+    const float right = static_cast<float>(workLeft + workWidth - chrome.frameRight - clientWidth);
+    const float bottom = static_cast<float>(workTop + workHeight - chrome.frameBottom - clientHeight);
+    // NaN (which no caller gives) would pass both comparisons: it goes to the top-left corner.
+    const auto keep = [](float value, float low, float high) {
+        if (!(value <= high)) value = high;
+        if (!(value >= low)) value = low;
+        return value;
+    };
+    return FramePoint(keep(asked.x, left, right), keep(asked.y, top, bottom));
 }

@@ -32,3 +32,10 @@ std::string scalePercentText(float scale);
 
 // "Tavik <simulatorWord> (<percent>%)".
 std::string windowTitle(const std::string& simulatorWord, float scale);
+
+// The place for a window's client area (its menu bar and the game) of clientWidth x
+// clientHeight pixels asked at `asked`, kept on a work area (left, top, width, height): moved the
+// least so that its frame, title bar included, lies on the work area; a window larger than the work
+// area keeps its top-left corner on it.
+FramePoint keepWindowOnScreen(FramePoint asked, int clientWidth, int clientHeight, const WindowChrome& chrome,
+                              int workLeft, int workTop, int workWidth, int workHeight);

@@ -113,6 +113,16 @@ void report(SimulatorWin* shell) {
             line["glScreen"] = QJsonArray{at.x(), at.y(), widget->width(), widget->height()};
         }
     }
+    // The zoom steps of the View menu that carry the check mark.
+    if (player::PlayerProtocol* player = player::PlayerProtocol::getInstance()) {
+        QJsonArray checked;
+        for (int zoom : {200, 175, 150, 125, 100, 75, 50, 25}) {
+            const std::string id = "VIEW_SCALE_MENU_" + std::to_string(zoom);
+            if (player::PlayerMenuItem* item = player->getMenuServiceProtocol()->getItem(id); item && item->isChecked())
+                checked.append(QString::fromStdString(id));
+        }
+        line["zoomChecked"] = checked;
+    }
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;
     file.write(QJsonDocument(line).toJson(QJsonDocument::Compact));

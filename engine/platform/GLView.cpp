@@ -36,10 +36,13 @@ void GLView::end() {
 void GLView::setFrameSize(float width, float height) {
     _screenSize = Size(width, height);
     if (_resolutionPolicy == ResolutionPolicy::UNKNOWN) {
-        // Until a design resolution is chosen, one design point is one frame pixel.
+        // Until a design resolution is chosen, one design point is one frame pixel: the design
+        // follows the frame, and the director draws the new one whole.
         _designResolutionSize = _screenSize;
         _scaleX = _scaleY = 1;
         _viewPortRect = Rect(0, 0, width, height);
+        Stage* stage = Stage::getIfAny();
+        if (stage && stage->getOpenGLView() == this) stage->setWinSize(_designResolutionSize);
     } else {
         updateDesignResolutionSize();
     }

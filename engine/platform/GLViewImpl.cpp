@@ -486,9 +486,19 @@ void GLViewImpl::setFrameZoomFactor(float zoomFactor) {
         log("GLViewImpl::setFrameZoomFactor: the zoom must be positive and finite; %g is refused", zoomFactor);
         return;
     }
+    // A game's area too small to see (a window no wider than its close button, its menus out of
+    // reach) is no more use: the zoom rises to where the area is kSmallestArea on its shorter
+    // side.
+    const float least = std::max(kSmallestArea / _screenSize.width, kSmallestArea / _screenSize.height);
+    if (zoomFactor < least) {
+        log("GLViewImpl::setFrameZoomFactor: the frame %0.0f x %0.0f at %g would show less than %d x %d pixels of "
+            "the game; the zoom is raised to %g",
+            _screenSize.width, _screenSize.height, zoomFactor, kSmallestArea, kSmallestArea, least);
+        zoomFactor = least;
+    }
     // A game's area larger than the screen hides the window's menus and close button, and one
     // past what the window system takes ends the program: the zoom stops where the frame fills
-    // the screen.
+    // the screen (which wins over the smallest area, for a frame too thin to have both).
     const Size area = reachableArea();
     const float fit = std::min(area.width / _screenSize.width, area.height / _screenSize.height);
     if (zoomFactor > fit && fit > 0) {
@@ -498,6 +508,7 @@ void GLViewImpl::setFrameZoomFactor(float zoomFactor) {
     }
     _frameZoomFactor = zoomFactor;
     applyWidgetSize();
+    if (_frameChanged) _frameChanged();
 }
 
 void GLViewImpl::setFrameSize(float width, float height) {
@@ -517,8 +528,19 @@ void GLViewImpl::setFrameSize(float width, float height) {
         log("GLViewImpl::setFrameSize: the frame %0.0f x %0.0f does not fit the screen at %g; it is cut to %0.0f x %0.0f",
             askedWidth, askedHeight, _frameZoomFactor, width, height);
     }
+    // And a side that would show less than kSmallestArea pixels of the game is raised to it.
+    const float least = static_cast<float>(std::ceil(kSmallestArea / zoom));
+    if (width < least || height < least) {
+        const float askedWidth = width, askedHeight = height;
+        width = std::max(width, least);
+        height = std::max(height, least);
+        log("GLViewImpl::setFrameSize: the frame %g x %g at %g would show less than %d x %d pixels of the game; it "
+            "is raised to %0.0f x %0.0f",
+            askedWidth, askedHeight, _frameZoomFactor, kSmallestArea, kSmallestArea, width, height);
+    }
     GLView::setFrameSize(width, height);
     applyWidgetSize();
+    if (_frameChanged) _frameChanged();
 }
 
 float GLViewImpl::frameBufferScale() const {

@@ -4,6 +4,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/platform/GLView.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ namespace tavik2d {
 // (headless).
 class GLViewImpl : public GLView {
 public:
+    // The fewest pixels a side of the game's area shows (but for a frame too thin to fit the
+    // screen otherwise): the window is then wide enough for its menus and shows some of the game.
+    static constexpr int kSmallestArea = 160;
+
     // Null when the size is not positive.
     static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor = 1.0f);
     static GLViewImpl* create(const std::string& viewName);
@@ -51,9 +56,14 @@ public:
     void setCursorVisible(bool visible) override;
     // The game's area takes the new size in place; the window keeps its top-left corner. A zoom
     // or size that is not positive and finite is refused with a log line; one whose area would
-    // not fit the screen is cut to what fits (the zoom lowered, the frame cut in its shape).
+    // not fit the screen is cut to what fits (the zoom lowered, the frame cut in its shape), and
+    // one whose area would be smaller than kSmallestArea pixels a side is raised (the zoom, or
+    // the frame's short sides), each with a log line.
     void setFrameZoomFactor(float zoomFactor) override;
     void setFrameSize(float width, float height) override;
+    // Called after a zoom or frame size took effect, whoever set it (the window's title and menus
+    // show the zoom in effect).
+    void setFrameChangeHandler(std::function<void()> handler) { _frameChanged = std::move(handler); }
     // Also set in GL (scaled by the zoom factor and the screen's pixel ratio) when the view's
     // context is current.
     void setViewPortInPoints(float x, float y, float w, float h) override;
@@ -86,6 +96,7 @@ private:
     std::unique_ptr<Surface> _surface;
     bool _openGLReady = false;
     bool _leftButtonDown = false;
+    std::function<void()> _frameChanged;
 };
 
 } // namespace tavik2d

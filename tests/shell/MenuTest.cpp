@@ -102,11 +102,12 @@ TEST_F(MenuTree, HoldsTheItemsInOrderWithTheirCommandIdsAndCheckMarks) {
     EXPECT_FALSE(item("VIEW_SCALE_MENU_100")->getAction()->isChecked());
 }
 
-TEST_F(MenuTree, ChecksTheHundredPercentZoomWhenNoStepMatchesAndNoOrientationForASquare) {
+TEST_F(MenuTree, ChecksNoZoomStepWhenNoneIsTheZoomAndNoOrientationForASquare) {
+    // At 80% every step, 100% too, is one the user can go to.
     project.setResolution(FrameSize(800, 800));
     project.setScale(0.8f);
     start();
-    expectTree(rows(), expectedTree(-1, false, false, 100));
+    expectTree(rows(), expectedTree(-1, false, false, -1));
 }
 
 // Every event the menus send, with its data and the item it carries.

@@ -44,6 +44,28 @@ TEST(FrameScale, AvailableAreaIsTheWorkAreaLessTheWindowChrome) {
     EXPECT_EQ(availableFrameArea(1920, 1080, WindowChrome()), FrameSize(1920, 1080));
 }
 
+TEST(WindowPlace, AskedPlacesAreKeptOnTheWorkAreaWithTheTitleBarAndMenuBarInReach) {
+    WindowChrome chrome;
+    chrome.frameLeft = chrome.frameRight = chrome.frameBottom = 4;
+    chrome.frameTop = 30;
+    // A 480 x 340 client area on a work area of 1600 x 1000 from (0, 24) (a panel above it).
+    const struct {
+        const char* name;
+        FramePoint asked;
+        FramePoint kept;
+    } cases[] = {
+        {"on the screen: as asked", {200, 150}, {200, 150}},
+        {"left and above it: the frame's top-left at the work area's", {-50, -50}, {4, 54}},
+        {"far right and below: the frame's bottom-right at the work area's", {99999, 99999}, {1116, 680}},
+        {"only the title bar above: moved down", {300, 40}, {300, 54}},
+        {"past the right edge only: moved left", {1500, 300}, {1116, 300}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keepWindowOnScreen(c.asked, 480, 340, chrome, 0, 24, 1600, 1000), c.kept) << c.name;
+    // A window larger than the work area keeps its top-left corner on it.
+    EXPECT_EQ(keepWindowOnScreen({500, 500}, 2000, 1200, chrome, 0, 24, 1600, 1000), FramePoint(4, 54));
+}
+
 TEST(WindowTitle, ShowsTheScaleAsAPercentage) {
     const struct { float scale; const char* title; } cases[] = {
         {1.0f, "Tavik Simulator (100%)"}, {0.75f, "Tavik Simulator (75%)"},

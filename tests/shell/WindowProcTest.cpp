@@ -3,11 +3,13 @@
 #include "tests/shell/SimulatorProcess.h"
 
 #include "shell/CopyDataChannel.h"
+#include "shell/StartupMetrics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +123,33 @@ TEST(Placement, UnderAWindowManagerTheWindowKeepsItsPlaceAcrossRelaunches) {
     EXPECT_EQ(intList(reports[2], "gl"), (std::vector<int>{320, 480})) << "the orientation changed";
 }
 
+TEST(Placement, APlaceOffTheScreenIsMovedOnItWithTheTitleBarAndTheMenuBar) {
+    ManagedDisplay desktop;
+    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager";
+    TestProject project(480, 320, "");
+    for (const char* place : {"-50,-50", "99999,99999", "1500,-400"}) {
+        SCOPED_TRACE(place);
+        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-position", place}, "10:report;1:exit",
+                                   {{"DISPLAY", desktop.display()}, {"QT_FONT_DPI", "96"}});
+        ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+        const auto reports = simulator.reports();
+        ASSERT_EQ(reports.size(), 1u) << simulator.output();
+        EXPECT_NE(simulator.output().find("SimulatorWin: the window at " + std::string(place) +
+                                          " would leave its title or menu bar off the screen"),
+                  std::string::npos)
+            << simulator.output();
+        // The whole window, its frame from the window manager included, is on the 1600 x 1000
+        // display.
+        const std::vector<int> window = intList(reports[0], "window");
+        ASSERT_EQ(window.size(), 4u);
+        EXPECT_GE(window[0], 0);
+        EXPECT_GE(window[1], 0);
+        EXPECT_LE(window[0] + window[2], 1600);
+        EXPECT_LE(window[1] + window[3], 1000);
+        EXPECT_GT(window[3], intList(reports[0], "gl")[1] + 20) << "the window manager framed the window";
+    }
+}
+
 TEST(Zoom, FiftyPercentRetitlesTheWindowAndResizesItInPlace) {
     TestProject project(480, 320, "");
     SimulatorProcess simulator(project, {"-workdir", project.dir(), "-position", "100,60"},
@@ -139,6 +168,48 @@ TEST(Zoom, FiftyPercentRetitlesTheWindowAndResizesItInPlace) {
     EXPECT_EQ(after[1], before[1]) << "top edge kept";
     EXPECT_EQ(before[3] - after[3], 160) << "the window shrank with its GL area";
     EXPECT_EQ(shell_test::relaunchedPid(simulator.output()), -1) << "zoom does not relaunch";
+}
+
+// The zoom steps whose check mark shows the zoom: the one of its percentage, when there is one.
+std::vector<std::string> stepsChecked(double zoom) {
+    const int percent = static_cast<int>(static_cast<float>(zoom) * 100);
+    for (int step : {200, 175, 150, 125, 100, 75, 50, 25})
+        if (step == percent) return {"VIEW_SCALE_MENU_" + std::to_string(step)};
+    return {};
+}
+
+TEST(Zoom, TheTitleAndTheCheckMarkShowTheZoomInEffectWhoeverSetIt) {
+    // The script zooms to 50% at once and asks for 1000% later, which the screen cannot show;
+    // between the two the user chooses 100% from the menu.
+    TestProject project(480, 320,
+                        "local view = tv.Director:getInstance():getOpenGLView()\n"
+                        "view:setFrameZoomFactor(0.5)\n"
+                        "local frames = 0\n"
+                        "tv.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+                        "  frames = frames + 1\n"
+                        "  if frames == 30 then view:setFrameZoomFactor(1000) end\n"
+                        "end, 0, false)\n");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()},
+                               "5:report;1:menu=VIEW_SCALE_MENU_100;5:report;50:report;1:exit", {{"QT_FONT_DPI", "96"}});
+    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+    const auto reports = simulator.reports();
+    ASSERT_EQ(reports.size(), 3u) << simulator.output();
+    const double zooms[] = {0.5, 1.0, -1};  // -1: lowered to what the screen shows
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const double zoom = reports[i]["zoom"].toDouble();
+        if (zooms[i] > 0) EXPECT_EQ(zoom, zooms[i]) << "report " << i;
+        else EXPECT_TRUE(zoom > 1 && zoom < 10) << "report " << i << ": " << zoom;
+        EXPECT_EQ(reports[i]["title"].toString().toStdString(), windowTitle("Simulator", static_cast<float>(zoom)))
+            << "report " << i;
+        EXPECT_EQ(shell_test::stringList(reports[i], "zoomChecked"), stepsChecked(zoom)) << "report " << i;
+        EXPECT_EQ(intList(reports[i], "gl"),
+                  (std::vector<int>{static_cast<int>(std::lround(480 * static_cast<float>(zoom))),
+                                    static_cast<int>(std::lround(320 * static_cast<float>(zoom)))}))
+            << "report " << i;
+    }
+    EXPECT_NE(simulator.output().find("GLViewImpl::setFrameZoomFactor: the frame 480 x 320 at 1000 does not fit the screen"),
+              std::string::npos)
+        << simulator.output();
 }
 
 TEST(Zoom, AZoomPastTheScreenStopsWhereTheFrameFillsItAndTheTitleSaysSo) {
@@ -163,6 +234,8 @@ TEST(Zoom, AZoomPastTheScreenStopsWhereTheFrameFillsItAndTheTitleSaysSo) {
     EXPECT_NEAR(gl[1], 600 * zoom, 1);
     const std::string title = reports[1]["title"].toString().toStdString();
     EXPECT_EQ(title.find("(200%)"), std::string::npos) << "the title tells the zoom shown: " << title;
+    EXPECT_EQ(title, windowTitle("Simulator", static_cast<float>(zoom)));
+    EXPECT_EQ(shell_test::stringList(reports[1], "zoomChecked"), stepsChecked(zoom)) << "the check mark left 200%";
 }
 
 // The window system's id of the player's window, once its first report says the window is up and

@@ -1,11 +1,20 @@
 -- Window changes while the game runs, from a script as from the zoom menu: a zoom or frame size
--- past what the screen shows is cut to what fits, one that is not positive and finite is
--- refused and the window stays as it was; after each the frames go on and draw the whole view.
+-- past what the screen shows is cut to what fits, one that would show less than 160 pixels a
+-- side of the game is raised, one that is not positive and finite is refused and the window
+-- stays as it was; after each the frames go on and draw the whole view, the design following the
+-- new frame (or, once the game chose a design resolution, fitted into it by its policy), and the
+-- window's title tells the zoom in effect.
+-- player: expects log: would show less than 160 x 160 pixels of the game; the zoom is raised to
+-- player: expects log: would show less than 160 x 160 pixels of the game; it is raised to
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
 local view = director:getOpenGLView()
 local TEAL = {0, 128, 255}
+-- Squares at the design's corners: bottom left, bottom right, top left, top right.
+local CORNERS = {{255, 0, 0}, {0, 255, 0}, {255, 0, 255}, {255, 255, 0}}
+local SHOW_ALL = 2
+local SMALLEST = 160
 
 local inf, nan = 1 / 0, 0 / 0
 -- {what, call, kept}: kept when the window must stay as it was.
@@ -17,6 +26,8 @@ local calls = {
   {"zoom 0", function() view:setFrameZoomFactor(0) end, true},
   {"zoom -2", function() view:setFrameZoomFactor(-2) end, true},
   {"zoom infinite", function() view:setFrameZoomFactor(inf) end, true},
+  {"zoom 1e-30", function() view:setFrameZoomFactor(1e-30) end},
+  {"zoom 0.5", function() view:setFrameZoomFactor(0.5) end},
   {"frame 100000 x 100000", function() view:setFrameSize(100000, 100000) end},
   {"frame 20000 x 20000", function() view:setFrameSize(20000, 20000) end},
   {"frame 480 x 320", function() view:setFrameSize(480, 320) end},
@@ -24,6 +35,9 @@ local calls = {
   {"frame 0 x 0", function() view:setFrameSize(0, 0) end, true},
   {"frame -10 x 50", function() view:setFrameSize(-10, 50) end, true},
   {"frame 300 x infinite", function() view:setFrameSize(300, inf) end, true},
+  {"frame 0.001 x 0.001", function() view:setFrameSize(0.001, 0.001) end},
+  {"frame 960 x 960 at zoom 1", function() view:setFrameZoomFactor(1); view:setFrameSize(960, 960) end},
+  {"frame 500 x 400 at zoom 2.4", function() view:setFrameZoomFactor(2.4); view:setFrameSize(500, 400) end},
   {"frame 30000 x 200, zoom 3", function() view:setFrameSize(30000, 200); view:setFrameZoomFactor(3) end},
 }
 
@@ -47,18 +61,90 @@ for i = 1, 24 do
                          function() view:setFrameSize(a, b) end}
   end
 end
+calls[#calls + 1] = {"frame 720 x 480 at zoom 1", function() view:setFrameZoomFactor(1); view:setFrameSize(720, 480) end}
+
+-- Once the game chose a design resolution, a new frame keeps it, fitted by the policy: 480 x 320
+-- shown whole, as large as the frame allows, centred with bars where the shapes differ.
+local designed = {
+  {"frame 960 x 960", 960, 960},
+  {"frame 960 x 320", 960, 320},
+  {"frame 500 x 400", 500, 400},
+}
 
 T.run(function()
   local scene = tv.Scene:create()
-  -- Far larger than any frame: whatever the view shows is teal.
+  -- Far larger than any frame: whatever the view shows is teal, but for the corner squares.
   scene:addChild(T.rect(TEAL, -50000, -50000, 100000, 100000))
+  local squares = {}
+  for i, colour in ipairs(CORNERS) do
+    squares[i] = T.rect(colour, 0, 0, 20, 20)
+    scene:addChild(squares[i])
+  end
+  -- The squares stand at the corners of the design the director has, which a new frame changes.
+  local function placeSquares()
+    local size = director:getWinSize()
+    squares[2]:setPosition(size.width - 20, 0)
+    squares[3]:setPosition(0, size.height - 20)
+    squares[4]:setPosition(size.width - 20, size.height - 20)
+  end
   T.show(scene)
-  local before = T.windowGeometry()
+
+  -- The title the window system has for the window, once it tells the zoom in effect.
+  local function titleOfZoom(what)
+    local title
+    for _ = 1, 120 do
+      title = T.windowTitle()
+      local percent = tonumber(title:match("^Tavik Simulator %(([%d%.e%+%-]+)%%%)$"))
+      if percent and math.abs(percent - view:getFrameZoomFactor() * 100) < 1e-3 * percent then return title end
+      T.frames(1)
+    end
+    error(string.format("%s: the title says '%s' at the zoom %g", what, title, view:getFrameZoomFactor()), 2)
+  end
+  -- The window's size on the display, once the window system shows the game's new area (its
+  -- width is the area's).
+  local function windowOfArea(what)
+    local fw = T.frameSize()
+    local geometry
+    for _ = 1, 120 do
+      geometry = T.windowGeometry()
+      if math.abs(geometry.width - fw) <= 1 then return geometry end  -- (rounded apart)
+      T.frames(1)
+    end
+    error(string.format("%s: the window is %d wide, the game's area %d", what, geometry.width, fw), 2)
+  end
+  -- The frame-buffer pixel (from the bottom left) of the design point (x, y), worked out from the
+  -- frame, the zoom and the design the game chose (none: the design is the frame), not from the
+  -- view's own scales.
+  local function framePixel(x, y, design)
+    local frame, zoom = view:getFrameSize(), view:getFrameZoomFactor()
+    if not design then return x * zoom, y * zoom end
+    local scale = math.min(frame.width / design.width, frame.height / design.height)
+    local left = (frame.width - design.width * scale) / 2
+    local bottom = (frame.height - design.height * scale) / 2
+    return (left + x * scale) * zoom, (bottom + y * scale) * zoom
+  end
+  -- The four squares at the four corners of the design as drawn (a point 4 design points in from
+  -- each corner), when the design is large enough to hold them apart.
+  local function expectCorners(what, design)
+    local size = design or view:getFrameSize()
+    if size.width < 60 or size.height < 60 then return end
+    local points = {{4, 4}, {size.width - 4, 4}, {4, size.height - 4}, {size.width - 4, size.height - 4}}
+    for i, p in ipairs(points) do
+      local px, py = framePixel(p[1], p[2], design)
+      T.expectColor(T.pixel(px, py), CORNERS[i], 10, string.format("%s: the design's corner (%d, %d) at the pixel (%d, %d)",
+                                                                     what, p[1], p[2], px, py))
+    end
+  end
+
+  local before = windowOfArea("at the start")
+  titleOfZoom("at the start")
   for _, case in ipairs(calls) do
     local what, call, kept = case[1], case[2], case[3]
     call()
+    placeSquares()
     T.frames(3)
-    local after = T.windowGeometry()
+    local after = windowOfArea(what)
+    titleOfZoom(what)
     T.check(after.width <= after.screenWidth and after.height <= after.screenHeight,
             string.format("%s: the window (%d x %d) fits the screen (%d x %d)", what, after.width, after.height,
                           after.screenWidth, after.screenHeight))
@@ -67,15 +153,40 @@ T.run(function()
               string.format("%s: the window stays %d x %d (is %d x %d)", what, before.width, before.height,
                             after.width, after.height))
     end
-    -- The frames go on and draw the game's area (the director keeps its design size).
+    -- The game shows at least SMALLEST pixels a side, but where the screen cannot hold a frame
+    -- that thin at that size.
     local fw, fh = T.frameSize()
-    local zoom, design = view:getFrameZoomFactor(), director:getWinSize()
-    local w, h = math.min(fw, math.floor(design.width * zoom)), math.min(fh, math.floor(design.height * zoom))
-    local probes = {{math.floor(w / 2), math.floor(h / 2)}}
-    if w >= 4 and h >= 4 then probes[2], probes[3] = {1, 1}, {w - 2, h - 2} end
-    for _, p in ipairs(probes) do
-      T.expectColor(T.pixel(p[1], p[2]), TEAL, 10, string.format("%s: the view at (%d, %d)", what, p[1], p[2]))
-    end
+    T.check((fw >= SMALLEST and fh >= SMALLEST) or fw >= after.screenWidth - 100 or fh >= after.screenHeight - 100,
+            string.format("%s: the game's area (%d x %d) shows %d pixels a side", what, fw, fh, SMALLEST))
+    -- The design follows the frame, and the frames draw it whole.
+    local frame, design = view:getFrameSize(), director:getWinSize()
+    T.check(design.width == frame.width and design.height == frame.height,
+            string.format("%s: the design (%g x %g) is the frame (%g x %g)", what, design.width, design.height,
+                          frame.width, frame.height))
+    T.expectColor(T.pixel(fw / 2, fh / 2), TEAL, 10, string.format("%s: the view's centre", what))
+    expectCorners(what)
     before = after
+  end
+
+  view:setDesignResolutionSize(480, 320, SHOW_ALL)
+  for _, case in ipairs(designed) do
+    local what = "a 480 x 320 design shown whole, " .. case[1]
+    view:setFrameSize(case[2], case[3])
+    placeSquares()
+    T.frames(3)
+    windowOfArea(what)
+    local size = view:getDesignResolutionSize()
+    T.eq(size.width .. " x " .. size.height, "480 x 320", what .. ": the design resolution")
+    local win = director:getWinSize()
+    T.eq(win.width .. " x " .. win.height, "480 x 320", what .. ": the director's design size")
+    expectCorners(what, {width = 480, height = 320})
+    -- The bars beside the design show nothing of the game.
+    local frame, zoom = view:getFrameSize(), view:getFrameZoomFactor()
+    local x1, y1 = framePixel(0, 0, size)
+    if y1 >= 2 then
+      T.expectColor(T.pixel(frame.width * zoom / 2, y1 / 2), {0, 0, 0}, 10, what .. ": the bar below")
+    elseif x1 >= 2 then
+      T.expectColor(T.pixel(x1 / 2, frame.height * zoom / 2), {0, 0, 0}, 10, what .. ": the bar to the left")
+    end
   end
 end)

@@ -345,10 +345,15 @@ function playertest.windowId()
   stat:close()
   local id
   playertest.waitUntil(function()
-    id = shell("xdotool search --onlyvisible --pid " .. pid .. " --name '^Tavik Simulator' || true"):match("%d+")
+    id = shell("xdotool search --onlyvisible --all --pid " .. pid .. " --name '^Tavik Simulator' || true"):match("%d+")
     return id ~= nil
   end, "the simulator's window on the display")
   return id
+end
+
+-- The title the window system has for the simulator's window.
+function playertest.windowTitle()
+  return (shell("xdotool getwindowname " .. playertest.windowId() .. " 2>/dev/null || true"):gsub("\n$", ""))
 end
 
 -- The simulator window's outer size on the display and the display's size, as the window
@@ -363,7 +368,7 @@ function playertest.windowGeometry()
   -- of another program goes while it looks: asked again over a few frames.
   local best
   for _ = 1, 30 do
-    local ids = shell("xdotool search --onlyvisible --pid " .. pid .. " --name '^Tavik Simulator' 2>/dev/null || true")
+    local ids = shell("xdotool search --onlyvisible --all --pid " .. pid .. " --name '^Tavik Simulator' 2>/dev/null || true")
     for id in ids:gmatch("%d+") do
       local geometry = shell("xdotool getwindowgeometry --shell " .. id .. " 2>/dev/null || true")
       local w, h = tonumber(geometry:match("WIDTH=(%d+)")), tonumber(geometry:match("HEIGHT=(%d+)"))
