@@ -1,10 +1,10 @@
 -- player: real input
 -- A control button's title in the font its state asks for, met with the real pointer in each
--- context (as placed, under a scaled and moved parent, through a zoomed orthographic camera,
--- through a tilted perspective camera, and two buttons in one place seen by two cameras): the
--- title "AAA" shows in its system font, in the bitmap font of the highlighted state while the
--- button is held, and in its system font again once released. A button made with a bitmap-font
--- label keeps that font.
+-- context (as placed, under parents scaled up, scaled down and turned, through a zoomed
+-- orthographic camera, through a tilted perspective camera, and two buttons in one place seen by
+-- two cameras): the title "AAA" shows in its system font, in the bitmap font of the highlighted
+-- state while the button is held, and in its system font again once released. A button made
+-- with a bitmap-font label keeps that font.
 -- res/studio/font.fnt draws "A" as a white 16 x 16 block advancing 18, on a 20-high line: the
 -- bitmap title fills most of its box, the system font's letters far less of theirs.
 local T = require "playertest"

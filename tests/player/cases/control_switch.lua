@@ -1,9 +1,9 @@
 -- player: real input
--- A control switch met with the real pointer, in each context (as placed, under a scaled and
--- moved parent, through a zoomed orthographic camera, through a tilted perspective camera, and
--- two switches in one place seen by two cameras): it shows only the label of its state, slides
--- when setOn asks for animation, and its thumb follows a drag and settles on the nearer side on
--- release.
+-- A control switch met with the real pointer, in each context (as placed, under parents scaled
+-- up, scaled down and turned, through a zoomed orthographic camera, through a tilted perspective
+-- camera, and two switches in one place seen by two cameras): it shows only the label of its
+-- state, slides when setOn asks for animation, and its thumb follows a drag and settles on the
+-- nearer side on release.
 -- res/switch: mask.png (100 x 30 white), on.png (green) and off.png (grey) faces of that size,
 -- thumb.png (30 x 30 magenta); the labels are "ON" in red and "OFF" in blue. The thumb's centre
 -- runs from x 15 (off) to 85 (on) of the switch.
@@ -55,28 +55,32 @@ function Shown:box()
   return {x0, y0, math.min(w, math.ceil(x1) + 2) - x0, math.min(h, math.ceil(y1) + 2) - y0}
 end
 
--- How many pixels of the switch's box pass the test, and the mean x (frame-buffer pixels) of
--- those that do.
+-- How many pixels of the switch's box pass the test, and the mean x and y (frame-buffer pixels)
+-- of those that do.
 function Shown:count(test)
   local b = self:box()
   local bytes = T.region(b[1], b[2], b[3], b[4])
-  local n, sumX = 0, 0
+  local n, sumX, sumY = 0, 0, 0
   for i = 1, b[3] * b[4] * 4, 4 do
     if test(bytes[i], bytes[i + 1], bytes[i + 2]) then
+      local pixel = (i - 1) / 4
       n = n + 1
-      sumX = sumX + b[1] + ((i - 1) / 4) % b[3] + 0.5
+      sumX = sumX + b[1] + pixel % b[3] + 0.5
+      sumY = sumY + b[2] + math.floor(pixel / b[3]) + 0.5
     end
   end
-  return n, n > 0 and sumX / n or nil
+  return n, n > 0 and sumX / n or nil, n > 0 and sumY / n or nil
 end
 
--- Where the thumb shows along its way: 0 at the off end, 1 at the on end.
+-- Where the thumb shows along its way, whichever way the way runs on the screen: 0 at the off
+-- end, 1 at the on end.
 function Shown:thumb()
-  local n, x = self:count(magenta)
+  local n, x, y = self:count(magenta)
   if n < 20 then return nil end
-  local off = T.pointToPixel(self:at(OFF_X, MIDDLE_Y).x, 0)
-  local on = T.pointToPixel(self:at(ON_X, MIDDLE_Y).x, 0)
-  return (x - off) / (on - off)
+  local offX, offY = T.pointToPixel(self:at(OFF_X, MIDDLE_Y).x, self:at(OFF_X, MIDDLE_Y).y)
+  local onX, onY = T.pointToPixel(self:at(ON_X, MIDDLE_Y).x, self:at(ON_X, MIDDLE_Y).y)
+  local wayX, wayY = onX - offX, onY - offY
+  return ((x - offX) * wayX + (y - offY) * wayY) / (wayX * wayX + wayY * wayY)
 end
 
 -- Waits until the thumb stands at the share (within 0.1).

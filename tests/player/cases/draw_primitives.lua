@@ -24,7 +24,7 @@ local function drawAll()
   colour4f(GREEN)
   DP.drawPoint(p(35, 5))
   colour4b(BLUE)
-  DP.drawPoints({p(48, 5), p(60, 5)}, 2)
+  DP.drawPoints({p(46, 5), p(64, 5)}, 2)
   DP.setPointSize(1)
   colour4f(WHITE)
   DP.drawQuadBezier(p(70, 2), p(84, 16), p(98, 2), 16)
@@ -54,9 +54,9 @@ local probes = {
   {13, 5, RED, "a line"},
   {35, 5, GREEN, "a point", true},
   {35, 5, GREEN, "a point six pixels wide, two pixels off its middle", true, {2, -2}},
-  {48, 5, BLUE, "the first of two points", true},
-  {60, 5, BLUE, "the second", true},
-  {54, 5, BLACK, "between the points", true},
+  {46, 5, BLUE, "the first of two points", true},
+  {64, 5, BLUE, "the second", true},
+  {55, 5, BLACK, "between the points (three pixels apart at half the size)", true},
   {84, 9, WHITE, "the middle of a quadratic curve"},
   {2, 27, YELLOW, "a rectangle's left side"},
   {25, 27, YELLOW, "its right side"},

@@ -2,7 +2,8 @@
 -- tween type, an inner-action frame holds, plays or loops the timeline of a nested node, a bone
 -- node draws its debug kite in its colour when enabled, and its blend function blends its skins.
 -- A node file's track eased by an easing editor's Bezier curve moves its picture from its key
--- frame's place, as placed, under a scaled parent and through user cameras.
+-- frame's place, as placed, under parents scaled up, scaled down and turned, and through user
+-- cameras.
 local T = require "playertest"
 
 local RED, GREEN, BLUE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}

@@ -4,7 +4,8 @@
 -- tiles drawn where the view shows it, and maps that cannot be drawn whole (a missing tileset
 -- image, GIDs past the tilesets, a layer past what is read) drawing what they can without
 -- stopping the frame. The objects of hexagonal maps mark where the
--- file puts them on the drawn map, as placed, under a scaled parent and through user cameras.
+-- file puts them on the drawn map, as placed, under parents scaled up, scaled down and turned,
+-- and through user cameras.
 -- res/tiles.png: two 32 x 32 tiles, GID 1 of four quarters (red top left, green top right, blue
 -- bottom left, white bottom right) and GID 2 all yellow; res/iso.png: one 64 x 32 cyan tile.
 -- res/ortho.tmx is 6 x 2 tiles: the top row GID 1 plain, flipped across, upside down, along its

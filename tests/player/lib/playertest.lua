@@ -119,9 +119,10 @@ function playertest.userCamera(scene, camera)
 end
 
 -- The contexts a behaviour that takes input or draws is met in: as placed; under a parent
--- scaled by 1.5 and moved; through an orthographic user camera twice as large; through a
--- perspective user camera looking down from in front; two in one place, one seen by the default
--- camera and one by a camera twice as large. For each, in turn, a new scene gets the subjects
+-- scaled by 1.5 and moved; under a parent scaled by 0.5 and moved; under a parent turned a
+-- quarter clockwise, neither moved nor scaled; through an orthographic user camera twice as
+-- large; through a perspective user camera looking down from in front; two in one place, one seen
+-- by the default camera and one by a camera twice as large. For each, in turn, a new scene gets the subjects
 -- make() makes, placed as the context says, and once it has been drawn body(name, placed) runs
 -- with the list of {subject =, camera = the camera that shows it}.
 function playertest.eachContext(make, body)
@@ -147,6 +148,20 @@ function playertest.eachContext(make, body)
        parent:setScale(1.5)
        scene:addChild(parent)
        return {place(parent, 100, 60, nil, scene:getDefaultCamera())}
+     end},
+    {"under a parent scaled by 0.5 and moved", function(scene)
+       local parent = tv.Node:create()
+       parent:setPosition(180, 110)
+       parent:setScale(0.5)
+       scene:addChild(parent)
+       return {place(parent, 120, 100, nil, scene:getDefaultCamera())}
+     end},
+    {"under a parent turned a quarter clockwise", function(scene)
+       local parent = tv.Node:create()
+       parent:setRotation(90)
+       scene:addChild(parent)
+       -- (-160, 240) of the parent is (240, 160) of the scene.
+       return {place(parent, -160, 240, nil, scene:getDefaultCamera())}
      end},
     {"through an orthographic camera twice as large", function(scene)
        return {place(scene, 120, 80, USER1, zoomedCamera(scene))}
