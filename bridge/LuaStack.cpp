@@ -35,11 +35,51 @@ bool s_errorHandled = false;
 // Whether an error that the scripts' handler takes is logged as well (see logHandledErrors).
 bool s_logHandledErrors = false;
 
+// The calls under way when the error under way was raised, for an error that no script handler
+// takes: logged after it by the protected call that caught it.
+std::string s_traceback;
+
 // An error that no script handler saw is logged, so a broken script is never silent (and one
 // that a handler saw, while logHandledErrors is on).
 void logScriptError(lua_State* L, int index) {
     const char* message = lua_tostring(L, index);
     log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
+}
+
+// "stack traceback:" and a line for each call from `level` down, as Lua's own traceback writes
+// them; of a deeper stack, the first 12 calls and the last 10 (a stack overflow runs to tens of
+// thousands).
+std::string traceback(lua_State* L, int level) {
+    constexpr int kFirst = 12, kLast = 10;
+    lua_Debug ar;
+    // The depth, found in a logarithmic number of probes (each probe walks the stack).
+    int past = level + 1;
+    while (lua_getstack(L, past, &ar)) past *= 2;
+    int known = level;  // a level that exists (or the start, when none does)
+    while (past - known > 1) {
+        const int middle = known + (past - known) / 2;
+        if (lua_getstack(L, middle, &ar)) known = middle;
+        else past = middle;
+    }
+    const int depth = past;  // one past the deepest level
+    std::string text = "stack traceback:";
+    for (int at = level; at < depth; ++at) {
+        if (at == level + kFirst && depth - at > kLast + 1) {
+            text += "\n\t...";
+            at = depth - kLast - 1;
+            continue;
+        }
+        if (!lua_getstack(L, at, &ar) || !lua_getinfo(L, "Snl", &ar)) break;
+        text += "\n\t";
+        text += ar.short_src;
+        text += ':';
+        if (ar.currentline > 0) text += std::to_string(ar.currentline) + ':';
+        if (*ar.namewhat != '\0') text += std::string(" in function '") + (ar.name ? ar.name : "?") + "'";
+        else if (*ar.what == 'm') text += " in main chunk";
+        else if (*ar.what == 'C' || *ar.what == 't') text += " ?";
+        else text += std::string(" in function <") + ar.short_src + ":" + std::to_string(ar.linedefined) + ">";
+    }
+    return text;
 }
 
 // The error handler of every protected call: the scripts' "__G__TRACKBACK__", looked up (through
@@ -50,6 +90,7 @@ int errorHandler(lua_State* L) {
     lua_getglobal(L, kTraceback);                  // [-1] handler or other
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
+        s_traceback = traceback(L, 1);             // from the function that raised it
         return 1;                                  // the error as it is, to be logged
     }
     s_errorHandled = true;
@@ -75,10 +116,15 @@ inline int pcallWithHandler(lua_State* L, int numArgs, int numResults, int handl
                             int& callDepth) {
     const bool outerHandled = s_errorHandled;
     s_errorHandled = false;
+    s_traceback.clear();
     ++callDepth;
     const int status = lua_pcall(L, numArgs, numResults, handler);
     --callDepth;
-    if (status != 0 && !s_errorHandled) logScriptError(L, -1);  // [-1] the error
+    if (status != 0 && !s_errorHandled) {
+        logScriptError(L, -1);                     // [-1] the error
+        if (!s_traceback.empty()) log("%s", s_traceback.c_str());
+    }
+    s_traceback.clear();
     s_errorHandled = outerHandled;
     return status;
 }
@@ -326,8 +372,9 @@ int LuaStack::runScriptFile(const char* fileName) {
         log("[LUA ERROR] cannot read script file '%s'", name.c_str());
         return 0;
     }
+    // "@" names a file: errors and tracebacks show its path (the end of a long one) and line.
     if (loadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()),
-                   static_cast<int>(data.getSize()), fullPath.c_str()) != 0) {
+                   static_cast<int>(data.getSize()), ("@" + fullPath).c_str()) != 0) {
         logScriptError(_state, -1);  // [-1] error message
         lua_pop(_state, 1);
         return 0;
@@ -536,7 +583,9 @@ int LuaStack::loadBuffer(lua_State* L, const char* chunk, int length, const char
     unsigned char* plain = decryptChunk(chunk, length, &plainLength);
     if (!plain) {
         // A chunk that carries the sign but does not decrypt is a load error, not an empty chunk.
-        lua_pushfstring(L, "%s: encrypted chunk cannot be decrypted", chunkName ? chunkName : "?");
+        const char* name = chunkName ? chunkName : "?";
+        if (*name == '@' || *name == '=') ++name;  // a file's name, or a name as it stands
+        lua_pushfstring(L, "%s: encrypted chunk cannot be decrypted", name);
         return LUA_ERRSYNTAX;
     }
     const int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(plain), plainLength, chunkName);

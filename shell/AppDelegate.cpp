@@ -1,5 +1,6 @@
 // The application delegate's hooks.
 #include "shell/AppDelegate.h"
+#include "shell/SimulatorWin.h"
 
 #include "bridge/LuaEngine.h"
 #include "bridge/cipher/ChunkCipherSettings.h"
@@ -48,6 +49,8 @@ bool AppDelegate::onLaunchFinished() {
                                        reinterpret_cast<const unsigned char*>(cipher.sign.data()),
                                        static_cast<int>(cipher.sign.size()));
 
+    // Without its folder a project has no script: the shell has said so.
+    if (!SimulatorWin::getInstance()->hasProjectFolder()) return true;
     if (startSceneFileEntry()) return true;
     return engine->runScriptFile("src/main.luac") == 0;
 }

@@ -133,9 +133,11 @@ void SimulatorWin::onMenuEvent(EventCustom* event) {
         changeScreenSize(id.substr(std::string(kViewSizePrefix).size()));
     } else if (id == "DIRECTION_PORTRAIT_MENU") {
         project.changeToPortrait();
+        keepWindowPlace();
         replacePlayerWithProjectConfig(project);
     } else if (id == "DIRECTION_LANDSCAPE_MENU") {
         project.changeToLandscape();
+        keepWindowPlace();
         replacePlayerWithProjectConfig(project);
     } else if (id == "OPEN_FILE_MENU") {
         if (player::PlayerProtocol* player = thePlayer())
@@ -177,8 +179,13 @@ void SimulatorWin::changeScreenSize(const std::string& index) {
     // The new size keeps the current orientation.
     if (project.isLandscape()) std::swap(preset.width, preset.height);
     project.setResolution(FrameSize(static_cast<float>(preset.width), static_cast<float>(preset.height)));
-    project.setPosition(FramePoint(static_cast<float>(getWindowLeft()), static_cast<float>(getWindowTop())));
+    keepWindowPlace();
     replacePlayerWithProjectConfig(project);
+}
+
+// The next player's window stands where this one's does.
+void SimulatorWin::keepWindowPlace() {
+    project.setPosition(FramePoint(static_cast<float>(getWindowLeft()), static_cast<float>(getWindowTop())));
 }
 
 void SimulatorWin::onDropEvent(EventCustom* event) {
@@ -214,6 +221,7 @@ void SimulatorWin::openChosenFile(std::string path) {
         reader->read(path);
         project.setEntry(reader->getEntry());
     }
+    keepWindowPlace();
     replacePlayerWithProjectConfig(project);
 }
 
@@ -259,8 +267,12 @@ void SimulatorWin::openChosenProjectFolder(std::string path) {
         }
     }
 
-    if (found) replacePlayerWithProjectConfig(project);
-    else showError(translated("Open Project") + translated("Error"), translated("Can not find project"));
+    if (found) {
+        keepWindowPlace();
+        replacePlayerWithProjectConfig(project);
+    } else {
+        showError(translated("Open Project") + translated("Error"), translated("Can not find project"));
+    }
 }
 
 void SimulatorWin::handleDroppedPath(const std::string& path) {

@@ -407,14 +407,14 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     buildMenus();
     FileUtils::getInstance()->setPopupNotify(false);
     project.dump();
-    // A misspelled project folder gives an empty window: the reason is the last line before it
-    // shows, not one among the start-up lines, and the title says it too.
+    installWindowProcedure();
+    updateWindowTitle();
+    // A misspelled project folder gives an empty window (no script runs): the reason is the last
+    // of the start-up's lines, not one among them, and the title says it too.
     if (!missingProject.empty())
         tavik2d::log("SimulatorWin: cannot open the project folder %s (%s); the window stays empty (File > Open "
                      "Project opens another)",
                      project.getWorkdir().c_str(), missingProject.c_str());
-    installWindowProcedure();
-    updateWindowTitle();
     installTestHooks(this);
     restoreSessionBusAddress();
     return true;

@@ -102,6 +102,8 @@ public:
     std::string getCopyDataPath() const;
 
     ProjectConfig& getProjectConfig() { return project; }
+    // False when the project folder could not be entered at start-up: there is no script to run.
+    bool hasProjectFolder() const { return missingProject.empty(); }
     QWidget* getWindow() const { return window.data(); }
     // Starts a new player process: the program and its argument list; true when it started.
     using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
@@ -127,6 +129,7 @@ private:
     void onDropEvent(tavik2d::EventCustom* event);
     void zoomTo(const std::string& percent);
     void changeScreenSize(const std::string& index);
+    void keepWindowPlace();
     bool relaunchUnderWay();
 
     ProjectConfig project;

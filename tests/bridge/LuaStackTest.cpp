@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,8 +204,11 @@ TEST(LuaStackErrors, SyntaxErrorsWithoutHandlerAreLoggedAndLeaveNothingBehind) {
     lua_settop(stack.L(), 0);
     LogCapture log;
     EXPECT_EQ(stack->runScriptFile("src/main.luac"), 0);
-    // The chunk name of a file is its full path.
-    EXPECT_EQ(log.text(), "[LUA ERROR] [string \"" + root.file("src/main.lua") + "\"]:1: unexpected symbol near '='");
+    // The chunk name of a file is "@" and its full path: the message names the file and the line
+    // (the last 52 characters of a longer path); a chunk that never ran has no traceback.
+    std::string path = root.file("src/main.lua");
+    if (path.size() > 52) path = "..." + path.substr(path.size() - 52);
+    EXPECT_EQ(log.text(), "[LUA ERROR] " + path + ":1: unexpected symbol near '='");
     EXPECT_EQ(lua_gettop(stack.L()), 0);
 
     log.clear();
@@ -217,10 +221,28 @@ TEST(LuaStackErrors, RunErrorsGoToTheTracebackHandlerAloneOrElseToTheLog) {
     StackHolder stack;
     lua_settop(stack.L(), 0);
     {
+        // Logged with the calls it was raised through.
         LogCapture log;
-        EXPECT_EQ(stack->runString("error('no handler yet')"), 0);
-        EXPECT_EQ(log.text(), "[LUA ERROR] [string \"error('no handler yet')\"]:1: no handler yet");
+        EXPECT_EQ(stack->runString("local function f() error('not yet') end\nf()"), 0);
+        EXPECT_EQ(log.text(), "[LUA ERROR] [string \"local function f() error('not yet') end...\"]:1: not yet\n"
+                              "stack traceback:\n"
+                              "\t[C]: in function 'error'\n"
+                              "\t[string \"local function f() error('not yet') end...\"]:1: in function 'f'\n"
+                              "\t[string \"local function f() error('not yet') end...\"]:2: in main chunk");
         EXPECT_EQ(lua_gettop(stack.L()), 0);
+    }
+    {
+        // Of a deep stack, the first calls and the last: not thousands of lines.
+        LogCapture log;
+        EXPECT_EQ(stack->runString("local function down(n) if n == 0 then error('deep') end down(n - 1) end down(500)"), 0);
+        ASSERT_EQ(log.lines().size(), 2u) << log.text();
+        std::vector<std::string> calls;
+        std::istringstream traceback(log.lines()[1]);
+        for (std::string line; std::getline(traceback, line);) calls.push_back(line);
+        ASSERT_EQ(calls.size(), 1u + 12 + 1 + 10) << log.text();
+        EXPECT_EQ(calls[0], "stack traceback:");
+        EXPECT_EQ(calls[13], "\t...");
+        EXPECT_NE(calls[23].find("in main chunk"), std::string::npos) << log.text();
     }
     installTraceback(stack);
     LogCapture log;
@@ -238,7 +260,9 @@ TEST(LuaStackErrors, RunErrorsGoToTheTracebackHandlerAloneOrElseToTheLog) {
     stack.run("assert(caught[2]:find('through the metatable$'), caught[2])");
     stack.run("setmetatable(_G, nil)");
     EXPECT_EQ(stack->runString("error('no handler again')"), 0);
-    EXPECT_EQ(log.text(), "[LUA ERROR] [string \"error('no handler again')\"]:1: no handler again");
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines()[0], "[LUA ERROR] [string \"error('no handler again')\"]:1: no handler again");
+    EXPECT_EQ(log.lines()[1], "stack traceback:\n\t[C]: in function 'error'\n\t[string \"error('no handler again')\"]:1: in main chunk");
     EXPECT_EQ(lua_gettop(stack.L()), 0);
 }
 

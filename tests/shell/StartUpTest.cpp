@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,14 +98,32 @@ TEST(StartUp, WritesTheDebugLogWhenAskedAndGoesOnWhenItCannot) {
     }
 }
 
-TEST(StartUp, AScriptErrorIsLoggedAndThePlayerKeepsRunning) {
-    TestProject project(480, 320, "release_print('before')\nerror('boom in main')\n");
+TEST(StartUp, AScriptErrorIsLoggedWithItsFileLineAndTracebackAndThePlayerKeepsRunning) {
+    // No __G__TRACKBACK__ of the game's: the player's log says where, and through which calls.
+    TestProject project(480, 320,
+                        "release_print('before')\n"
+                        "local function inner() error('boom in main') end\n"
+                        "local function outer() inner() end\n"
+                        "outer()\n");
     SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit);
     const Exit exit = simulator.wait();
     const std::string output = simulator.output();
     EXPECT_EQ(exit.code, 0) << output;
     EXPECT_TRUE(hasLine(output, "[LUA-print] before")) << output;
-    EXPECT_NE(output.find("boom in main"), std::string::npos) << output;
+    const std::string main = project.dir() + "/src/main.lua";
+    const std::vector<std::string> expected = {
+        "[LUA ERROR] " + main + ":2: boom in main",
+        "stack traceback:",
+        "\t[C]: in function 'error'",
+        "\t" + main + ":2: in function 'inner'",
+        "\t" + main + ":3: in function 'outer'",
+        "\t" + main + ":4: in main chunk",
+    };
+    const std::vector<std::string> all = shell_test::lines(output);
+    const auto first = std::find(all.begin(), all.end(), expected[0]);
+    ASSERT_TRUE(first != all.end()) << "the error with the script's path and line:\n" << output;
+    ASSERT_GE(all.end() - first, static_cast<long>(expected.size())) << output;
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected) << output;
     EXPECT_EQ(simulator.reports().size(), 1u) << output;
 }
 
@@ -126,11 +146,21 @@ TEST(StartUp, AMissingProjectFolderIsSaidLastBeforeTheWindowAndInItsTitle) {
     EXPECT_EQ(exit.code, 0) << output;
     const std::string said = "SimulatorWin: cannot open the project folder " + missing +
                              "/ (No such file or directory); the window stays empty (File > Open Project opens another)";
-    // After the configuration's dump: the last of the start-up lines, before the game's own.
-    const size_t dump = output.find("    add searching path:");
-    const size_t line = output.find(said);
-    ASSERT_NE(line, std::string::npos) << output;
-    EXPECT_GT(line, dump) << output;
+    // The last of the start-up's lines (the test's own lines aside), and no script is run.
+    const std::vector<std::string> all = shell_test::lines(output);
+    std::vector<std::string> own;
+    for (const std::string& line : all)
+        if (line.rfind("test action:", 0) != 0) own.push_back(line);
+    const auto line = std::find(own.begin(), own.end(), said);
+    ASSERT_TRUE(line != own.end()) << output;
+    EXPECT_TRUE(std::find_if(own.begin(), line, [](const std::string& l) {
+                    return l.find("copy-data channel at") != std::string::npos;
+                }) != line)
+        << "after the copy-data line:\n" << output;
+    const auto after = std::find_if(line + 1, own.end(), [](const std::string& l) {
+        return l.rfind("PlayerMenuItemWin::", 0) != 0;  // the menus taken down at the end
+    });
+    EXPECT_TRUE(after == own.end()) << "followed by: " << *after;
     const auto reports = simulator.reports();
     ASSERT_EQ(reports.size(), 1u) << output;
     EXPECT_EQ(reports[0]["title"].toString().toStdString(),

@@ -362,6 +362,10 @@ TEST(DragAndDrop, AProjectFolderDraggedFromAnotherProgramOpensWhereverItIsDroppe
         const auto workdir = std::find(args.begin(), args.end(), "-workdir");
         ASSERT_TRUE(workdir != args.end() && workdir + 1 != args.end()) << player.output();
         EXPECT_EQ(workdir[1].rfind(dropped.dir(), 0), 0u) << "the new player runs the dropped project: " << workdir[1];
+        const std::vector<int> before = intList(reports[0], "window"), after = intList(reports[1], "window");
+        ASSERT_EQ(after.size(), 4u);
+        EXPECT_EQ(std::vector<int>(after.begin(), after.begin() + 2), std::vector<int>(before.begin(), before.begin() + 2))
+            << "the new window stands where the old one stood";
     }
 }
 
