@@ -151,10 +151,7 @@ unsigned int cappedSegments(const char* who, unsigned int segments) {
     static unsigned int lastLogged = 0;
     const bool logs = segments != lastLogged;
     lastLogged = segments;
-    if (segments > static_cast<unsigned int>(INT32_MAX)) {
-        if (logs) log("%s: a negative number of segments draws nothing", who);
-        return 0;
-    }
+    // Counts are unsigned: -1 from a script is 4294967295, capped like any other large count.
     if (logs) log("%s: %u segments are too many; drawing %u", who, segments, kMaxSegments);
     return kMaxSegments;
 }

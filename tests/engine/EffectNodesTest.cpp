@@ -91,8 +91,8 @@ TEST_F(DrawNodeTest, CirclesAndCurvesAreSplitIntoTheirSegments) {
     ASSERT_EQ(p[3].vertices.size(), 3u);
     expectPoint(p[3].vertices[1], 5, 7.5f, "cubic curve halfway");
 
-    // A segment count from a script cannot make the node allocate without bound; a negative one
-    // (wrapped round into the upper half of the range) draws nothing.
+    // A segment count from a script cannot make the node allocate without bound; the counts of
+    // the upper half of the range (a script's -1 among them) are capped like the others.
     LogCapture log;
     node->drawSolidCircle(Vec2(0, 0), 1, 0, 0x7fffffffu, kRed);
     node->drawQuadBezier(Vec2(0, 0), Vec2(1, 1), Vec2(2, 0), 0x7fffffffu, kRed);
@@ -101,8 +101,10 @@ TEST_F(DrawNodeTest, CirclesAndCurvesAreSplitIntoTheirSegments) {
     EXPECT_NE(log.text().find("DrawNode: 2147483647 segments are too many; drawing 65536"), std::string::npos);
     node->drawCircle(Vec2(0, 0), 1, 0, 0xffffffffu, true, kRed);
     node->drawSolidCircle(Vec2(0, 0), 1, 0, 0x80000000u, kRed);
-    EXPECT_EQ(node->getPrimitives().size(), 6u);
-    EXPECT_NE(log.text().find("DrawNode: a negative number of segments draws nothing"), std::string::npos);
+    ASSERT_EQ(node->getPrimitives().size(), 8u);
+    EXPECT_EQ(node->getPrimitives()[7].vertices.size(), DrawNode::MAX_SEGMENTS);
+    EXPECT_NE(log.text().find("DrawNode: 4294967295 segments are too many; drawing 65536"), std::string::npos);
+    EXPECT_NE(log.text().find("DrawNode: 2147483648 segments are too many; drawing 65536"), std::string::npos);
 }
 
 TEST_F(DrawNodeTest, DrawingRunsThePassesThatHaveSomethingToDraw) {

@@ -157,17 +157,17 @@ t.case("shapes land where their coordinates say", function()
   t.eq(gl.getError(), GL.NO_ERROR, "no GL error on the way")
 end)
 
-t.case("segment counts no circle or curve needs are cut to the most they take; negative ones draw nothing", function()
+t.case("segment counts no circle or curve needs are cut to the most they take, -1 (2^32 - 1) among them", function()
   local framebuffer, texture = GL.offscreenTarget(size)
   gl.disable(GL.BLEND)
   DP.drawColor4F(1, 0, 0, 1)
-  -- count, whether the solid circle and the curve are drawn
-  for _, case in ipairs({{1e9, true}, {2 ^ 31 - 1, true}, {-1, false}, {-2 ^ 31, false}}) do
+  -- Counts are unsigned 32-bit: -1 and -2^31 are 2^32 - 1 and 2^31. The solid circle and the
+  -- curve are drawn at each.
+  for _, count in ipairs({1e9, 2 ^ 31 - 1, 2 ^ 31, 2 ^ 32 - 1, -1, -2 ^ 31}) do
     clear()
-    DP.drawSolidCircle(p(32, 32), 10, 0, case[1])
-    DP.drawQuadBezier(p(0, 50.5), p(32, 50.5), p(size, 50.5), case[1])
-    local drawn = case[2] and "255,0,0,255" or "0,0,0,0"
-    t.eq(GL.rgba(32, 32) .. " " .. GL.rgba(20, 50), drawn .. " " .. drawn, string.format("%.0f segments", case[1]))
+    DP.drawSolidCircle(p(32, 32), 10, 0, count)
+    DP.drawQuadBezier(p(0, 50.5), p(32, 50.5), p(size, 50.5), count)
+    t.eq(GL.rgba(32, 32) .. " " .. GL.rgba(20, 50), "255,0,0,255 255,0,0,255", string.format("%.0f segments", count))
   end
   DP.drawColor4F(1, 1, 1, 1)
   gl._bindFramebuffer(GL.FRAMEBUFFER, 0)

@@ -47,12 +47,15 @@ T.run(function()
       node:setOpacity(128)
     end, {{102, 52, {128, 128, 128}}, {138, 68, {128, 128, 128}}, {98, 60, BLACK}, {142, 60, BLACK}}},
 
-    {"negative segment counts draw nothing", function(node)
+    {"segment counts read as unsigned (-1 is 2^32 - 1) draw with the most segments", function(node)
       node:drawCircle(p(60, 60), 30, 0, -1, true, c4f(RED))
       node:drawCircle(p(160, 60), 30, 0, -32, false, 1, 1, c4f(RED))
-      node:drawSolidCircle(p(60, 160), 30, 0, -5, c4f(RED))
+      node:drawSolidCircle(p(60, 160), 30, 0, 2 ^ 31, c4f(RED))
       node:drawCircle(p(160, 160), 30, 0, 32, false, c4f(GREEN))
-    end, {{90, 60, BLACK}, {60, 60, BLACK}, {190, 60, BLACK}, {60, 160, BLACK}, {190, 160, GREEN}}},
+      node:drawCatmullRom({p(220, 20), p(260, 60), p(300, 20)}, -1, c4f(BLUE))
+      node:drawCardinalSpline({p(220, 120), p(260, 160), p(300, 120)}, 0.5, 2 ^ 32 - 1, c4f(WHITE))
+    end, {{90, 60, RED}, {75, 60, RED}, {60, 75, BLACK}, {190, 60, RED}, {160, 60, BLACK}, {60, 160, RED},
+          {190, 160, GREEN}, {260, 60, BLUE}, {260, 40, BLACK}, {260, 160, WHITE}, {260, 140, BLACK}}},
 
     {"a colour's alpha blends it over what lies below", function(node)
       node:drawSolidRect(p(0, 0), p(100, 100), c4f(WHITE))
