@@ -64,21 +64,49 @@ int newFromVectors(lua_State* L, const char* luaType, const char* luaName) {
 }
 
 // A vector property: the getter pushes a copy; the setter reads a table into the field and
-// ignores any other value.
-template <class T, Vec3 T::*Field>
-int getField(lua_State* L) {
+// ignores any other value. The box of an object that ended (a 3D sprite's box once the sprite is
+// gone) holds no value: reading or writing a field raises the destroyed-object error its methods
+// raise, naming the property's binding.
+template <class T>
+T* fieldOwner(lua_State* L, const char* binding) {
     T* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-    if (!object) return 0;
+    if (!object) luaL_error(L, "invalid 'cobj' in function '%s'", binding);
+    return object;
+}
+
+template <class T, Vec3 T::*Field, const char* Binding>
+int getField(lua_State* L) {
+    T* object = fieldOwner<T>(L, Binding);
     lua_push_vec3(L, object->*Field);
     return 1;
 }
 
-template <class T, Vec3 T::*Field>
+template <class T, Vec3 T::*Field, const char* Binding>
 int setField(lua_State* L) {
-    T* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-    if (object && lua_gettop(L) == 2) lua_read_vec3(L, 2, &(object->*Field), "");
+    T* object = fieldOwner<T>(L, Binding);
+    if (lua_gettop(L) == 2) lua_read_vec3(L, 2, &(object->*Field), "");
     return 0;
 }
+
+// The names of the properties' bindings.
+constexpr char kAabbGetMin[] = "lua_tavik_3d_AABB_get__min";
+constexpr char kAabbSetMin[] = "lua_tavik_3d_AABB_set__min";
+constexpr char kAabbGetMax[] = "lua_tavik_3d_AABB_get__max";
+constexpr char kAabbSetMax[] = "lua_tavik_3d_AABB_set__max";
+constexpr char kObbGetCenter[] = "lua_tavik_3d_OBB_get__center";
+constexpr char kObbSetCenter[] = "lua_tavik_3d_OBB_set__center";
+constexpr char kObbGetXAxis[] = "lua_tavik_3d_OBB_get__xAxis";
+constexpr char kObbSetXAxis[] = "lua_tavik_3d_OBB_set__xAxis";
+constexpr char kObbGetYAxis[] = "lua_tavik_3d_OBB_get__yAxis";
+constexpr char kObbSetYAxis[] = "lua_tavik_3d_OBB_set__yAxis";
+constexpr char kObbGetZAxis[] = "lua_tavik_3d_OBB_get__zAxis";
+constexpr char kObbSetZAxis[] = "lua_tavik_3d_OBB_set__zAxis";
+constexpr char kObbGetExtents[] = "lua_tavik_3d_OBB_get__extents";
+constexpr char kObbSetExtents[] = "lua_tavik_3d_OBB_set__extents";
+constexpr char kRayGetOrigin[] = "lua_tavik_3d_Ray_get__origin";
+constexpr char kRaySetOrigin[] = "lua_tavik_3d_Ray_set__origin";
+constexpr char kRayGetDirection[] = "lua_tavik_3d_Ray_get__direction";
+constexpr char kRaySetDirection[] = "lua_tavik_3d_Ray_set__direction";
 
 // What a member binding names in its checks: the receiver's Lua type, the member as the count
 // error names it, and the binding as the receiver check names it.
@@ -317,8 +345,8 @@ void registerValueClass(lua_State* L, const char* shortName, const char* luaType
 
 int lua_tavik_3d_AABB_register(lua_State* L) {
     registerValueClass<AABB>(L, "AABB", "tv.AABB",
-        {{"_min", getField<AABB, &AABB::_min>, setField<AABB, &AABB::_min>},
-         {"_max", getField<AABB, &AABB::_max>, setField<AABB, &AABB::_max>}},
+        {{"_min", getField<AABB, &AABB::_min, kAabbGetMin>, setField<AABB, &AABB::_min, kAabbSetMin>},
+         {"_max", getField<AABB, &AABB::_max, kAabbGetMax>, setField<AABB, &AABB::_max, kAabbSetMax>}},
         {{"new", LUA_CHECKED(aabbNew)}, {"reset", LUA_CHECKED(aabbReset)}, {"set", LUA_CHECKED(aabbSet)}, {"transform", LUA_CHECKED(aabbTransform)},
          {"getCenter", LUA_CHECKED(aabbGetCenter)}, {"isEmpty", LUA_CHECKED(aabbIsEmpty)}, {"getCorners", LUA_CHECKED(aabbGetCorners)},
          {"updateMinMax", LUA_CHECKED(aabbUpdateMinMax)}, {"containPoint", LUA_CHECKED(aabbContainPoint)}});
@@ -327,11 +355,11 @@ int lua_tavik_3d_AABB_register(lua_State* L) {
 
 int lua_tavik_3d_OBB_register(lua_State* L) {
     registerValueClass<OBB>(L, "OBB", "tv.OBB",
-        {{"_center", getField<OBB, &OBB::_center>, setField<OBB, &OBB::_center>},
-         {"_xAxis", getField<OBB, &OBB::_xAxis>, setField<OBB, &OBB::_xAxis>},
-         {"_yAxis", getField<OBB, &OBB::_yAxis>, setField<OBB, &OBB::_yAxis>},
-         {"_zAxis", getField<OBB, &OBB::_zAxis>, setField<OBB, &OBB::_zAxis>},
-         {"_extents", getField<OBB, &OBB::_extents>, setField<OBB, &OBB::_extents>}},
+        {{"_center", getField<OBB, &OBB::_center, kObbGetCenter>, setField<OBB, &OBB::_center, kObbSetCenter>},
+         {"_xAxis", getField<OBB, &OBB::_xAxis, kObbGetXAxis>, setField<OBB, &OBB::_xAxis, kObbSetXAxis>},
+         {"_yAxis", getField<OBB, &OBB::_yAxis, kObbGetYAxis>, setField<OBB, &OBB::_yAxis, kObbSetYAxis>},
+         {"_zAxis", getField<OBB, &OBB::_zAxis, kObbGetZAxis>, setField<OBB, &OBB::_zAxis, kObbSetZAxis>},
+         {"_extents", getField<OBB, &OBB::_extents, kObbGetExtents>, setField<OBB, &OBB::_extents, kObbSetExtents>}},
         {{"new", LUA_CHECKED(obbNew)}, {"reset", LUA_CHECKED(obbReset)}, {"set", LUA_CHECKED(obbSet)}, {"transform", LUA_CHECKED(obbTransform)},
          {"containPoint", LUA_CHECKED(obbContainPoint)}, {"intersects", LUA_CHECKED(obbIntersects)},
          {"getCorners", LUA_CHECKED(obbGetCorners)}});
@@ -340,8 +368,8 @@ int lua_tavik_3d_OBB_register(lua_State* L) {
 
 int lua_tavik_3d_Ray_register(lua_State* L) {
     registerValueClass<Ray>(L, "Ray", "tv.Ray",
-        {{"_origin", getField<Ray, &Ray::_origin>, setField<Ray, &Ray::_origin>},
-         {"_direction", getField<Ray, &Ray::_direction>, setField<Ray, &Ray::_direction>}},
+        {{"_origin", getField<Ray, &Ray::_origin, kRayGetOrigin>, setField<Ray, &Ray::_origin, kRaySetOrigin>},
+         {"_direction", getField<Ray, &Ray::_direction, kRayGetDirection>, setField<Ray, &Ray::_direction, kRaySetDirection>}},
         {{"new", LUA_CHECKED(rayNew)}, {"set", LUA_CHECKED(raySet)}, {"transform", LUA_CHECKED(rayTransform)}, {"intersects", LUA_CHECKED(rayIntersects)}});
     return 1;
 }

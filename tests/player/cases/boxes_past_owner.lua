@@ -1,6 +1,7 @@
 -- A value box that lives inside another object (a 3D sprite's bounding box) works while its
--- owner lives and is refused once the owner is gone: each use raises the destroyed-object error
--- and reaches none of the sprites made after it, wherever their boxes lie; the frames go on.
+-- owner lives and is refused once the owner is gone: each use (a method, a field read or write)
+-- raises the destroyed-object error and reaches none of the sprites made after it, wherever
+-- their boxes lie; the frames go on.
 local T = require "playertest"
 
 local lo, hi = {x = -1, y = -2, z = -3}, {x = 1, y = 2, z = 3}
@@ -41,8 +42,18 @@ T.run(function()
     T.check(not ok, use[1] .. " on the box of a sprite that is gone is refused")
     T.eq(message, "invalid 'cobj' in function 'lua_tavik_3d_AABB_" .. use[1] .. "'", use[1])
   end
-  T.eq(box._min, nil, "reading the gone sprite's box")
-  box._max = hi
+  -- Its fields too: reading or writing one raises the same error.
+  local fields = {
+    {"reading _min", function() return box._min end, "lua_tavik_3d_AABB_get__min"},
+    {"reading _max", function() return box._max end, "lua_tavik_3d_AABB_get__max"},
+    {"writing _min", function() box._min = lo end, "lua_tavik_3d_AABB_set__min"},
+    {"writing _max", function() box._max = hi end, "lua_tavik_3d_AABB_set__max"},
+  }
+  for _, field in ipairs(fields) do
+    local ok, message = pcall(field[2])
+    T.check(not ok, field[1] .. " of the box of a sprite that is gone is refused")
+    T.eq(message, "invalid 'cobj' in function '" .. field[3] .. "'", field[1])
+  end
   for i, s in ipairs(newcomers) do
     T.check(sameBox(s:getAABB()._min, before) and not sameBox(s:getAABB()._max, hi),
             "sprite " .. i .. " made later keeps its box")
