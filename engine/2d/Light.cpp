@@ -31,7 +31,7 @@ PointLight* PointLight::create(const Vec3& position, const Color3B& color, float
     return createWith<PointLight>([&](PointLight* light) {
         light->setPosition3D(position);
         light->setColor(color);
-        light->_range = range;
+        light->setRange(range);
         return light->init();
     });
 }
@@ -44,17 +44,19 @@ SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const 
         light->setColor(color);
         light->setInnerAngle(innerAngle);
         light->setOuterAngle(outerAngle);
-        light->_range = range;
+        light->setRange(range);
         return light->init();
     });
 }
 
 void SpotLight::setInnerAngle(float angle) {
+    if (!takesValue("SpotLight::setInnerAngle", allFinite(angle))) return;
     _innerAngle = angle;
     _cosInnerAngle = std::cos(angle);
 }
 
 void SpotLight::setOuterAngle(float angle) {
+    if (!takesValue("SpotLight::setOuterAngle", allFinite(angle))) return;
     _outerAngle = angle;
     _cosOuterAngle = std::cos(angle);
 }

@@ -41,9 +41,10 @@ public:
     virtual LightType getLightType() const = 0;
 
     float getIntensity() const { return _intensity; }
-    // A value that is not finite is refused with a log line (lit meshes would turn black).
+    // A value that is not finite, or below 0, is refused with a log line (lit meshes would turn
+    // black, or a light would darken what it shines on).
     void setIntensity(float intensity) {
-        if (takesValue("BaseLight::setIntensity", allFinite(intensity))) _intensity = intensity;
+        if (takesValue("BaseLight::setIntensity", allFinite(intensity) && intensity >= 0)) _intensity = intensity;
     }
     LightFlag getLightFlag() const { return _lightFlag; }
     void setLightFlag(LightFlag flag) { _lightFlag = flag; }
@@ -51,6 +52,10 @@ public:
     void setEnabled(bool enabled) { _enabled = enabled; }
 
 protected:
+    // Whether a range can be taken; logs the refusal of `where` when it cannot.
+    static bool takesRange(const char* where, float range) {
+        return takesValue(where, allFinite(range) && range >= 0);
+    }
     // Turns the node so that its -z axis points along direction (a zero direction changes nothing).
     void setRotationFromDirection(const Vec3& direction);
     // The -z axis of a transform, normalised.
@@ -79,9 +84,11 @@ public:
     static PointLight* create(const Vec3& position, const Color3B& color, float range);
 
     LightType getLightType() const override { return LightType::POINT; }
-    // How far the light reaches.
+    // How far the light reaches; a range that is not finite, or below 0, is refused with a log line.
     float getRange() const { return _range; }
-    void setRange(float range) { _range = range; }
+    void setRange(float range) {
+        if (takesRange("PointLight::setRange", range)) _range = range;
+    }
 
 protected:
     float _range = 0;
@@ -99,7 +106,10 @@ public:
     void setDirection(const Vec3& direction) { setRotationFromDirection(direction); }
     Vec3 getDirection() const { return directionOf(getNodeToParentTransform()); }
     Vec3 getDirectionInWorld() const { return directionOf(getNodeToWorldTransform()); }
-    void setRange(float range) { _range = range; }
+    // As a point light's; angles that are not finite are refused with a log line.
+    void setRange(float range) {
+        if (takesRange("SpotLight::setRange", range)) _range = range;
+    }
     float getRange() const { return _range; }
     void setInnerAngle(float angle);
     float getInnerAngle() const { return _innerAngle; }

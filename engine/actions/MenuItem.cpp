@@ -180,6 +180,11 @@ MenuItemFont* MenuItemFont::create(const std::string& value, const MenuCallback&
 }
 
 void MenuItemFont::setFontSize(int size) {
+    // Every item made afterwards would have no label: no font has such a size.
+    if (size <= 0) {
+        log("MenuItemFont: the default font size %d is refused", size);
+        return;
+    }
     defaultFontSize = size;
 }
 

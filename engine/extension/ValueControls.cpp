@@ -164,6 +164,14 @@ void ControlSlider::setMaximumValue(float value) {
     setValue(_value);
 }
 
+void ControlSlider::setMinimumAllowedValue(float value) {
+    if (takesNumber("ControlSlider::setMinimumAllowedValue", value)) _minimumAllowedValue = value;
+}
+
+void ControlSlider::setMaximumAllowedValue(float value) {
+    if (takesNumber("ControlSlider::setMaximumAllowedValue", value)) _maximumAllowedValue = value;
+}
+
 void ControlSlider::setEnabled(bool enabled) {
     Control::setEnabled(enabled);
     if (_thumbSprite) _thumbSprite->setOpacity(enabled ? 255 : 128);

@@ -43,9 +43,11 @@ public:
     float getMinimumValue() const { return _minimumValue; }
     virtual void setMaximumValue(float value);
     float getMaximumValue() const { return _maximumValue; }
-    void setMinimumAllowedValue(float value) { _minimumAllowedValue = value; }
+    // The bounds a touch may move the value within; a bound that is not finite is refused with a
+    // log line.
+    void setMinimumAllowedValue(float value);
     float getMinimumAllowedValue() const { return _minimumAllowedValue; }
-    void setMaximumAllowedValue(float value) { _maximumAllowedValue = value; }
+    void setMaximumAllowedValue(float value);
     float getMaximumAllowedValue() const { return _maximumAllowedValue; }
 
     Sprite* getBackgroundSprite() const { return _backgroundSprite; }

@@ -1,7 +1,7 @@
 -- Numbers a game can get wrong (not finite, out of range) are refused where they would stop the
 -- frames, spoil what is drawn or reach controls, and the game goes on as before: the time scale,
--- the frame interval, a light's intensity, the bounds and values of extension controls, and the
--- debug console's port.
+-- the frame interval, a light's intensity, range and angles, the bounds and values of extension
+-- controls, a menu item's default font size, and the debug console's port.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -34,18 +34,37 @@ T.run(function()
     T.frames(3)
   end
 
-  -- Light intensity: the face towards a light keeps its light.
+  -- Lights: the face towards a light keeps its light whatever intensity, range or angle that no
+  -- light can have is set (not finite, or below 0 where a light has no such side).
   local size = director:getWinSize()
   local cx, cy = size.width / 2, size.height / 2
-  local lit = tv.Sprite3D:create("res/plain.obj")
-  lit:setRotation3D({x = 0, y = 45, z = 0})
-  local point = tv.PointLight:create({x = 3, y = 0, z = 1}, {r = 255, g = 255, b = 255}, 20)
-  T.show(T.scene3d({lit, point, tv.AmbientLight:create({r = 40, g = 40, b = 40})}))
-  local before = brightness(T.pixelAt(cx + 40, cy))
-  for _, intensity in ipairs({nan, inf, -inf}) do
-    point:setIntensity(intensity)
+  local WHITE3B = {r = 255, g = 255, b = 255}
+  local lights = {
+    {"point light", function() return tv.PointLight:create({x = 3, y = 0, z = 1}, WHITE3B, 20) end,
+     {{"setIntensity", {nan, inf, -inf, -1}}, {"setRange", {nan, inf, -5}}}},
+    {"spot light", function()
+      return tv.SpotLight:create({x = -3, y = 0, z = -1}, {x = 3, y = 0, z = 1}, WHITE3B, 0.6, 0.9, 20)
+    end, {{"setInnerAngle", {nan, inf}}, {"setOuterAngle", {nan, -inf}}, {"setRange", {nan, -5}},
+          {"setIntensity", {-1}}}},
+  }
+  for _, row in ipairs(lights) do
+    local lit = tv.Sprite3D:create("res/plain.obj")
+    lit:setRotation3D({x = 0, y = 45, z = 0})
+    local light = row[2]()
+    T.show(T.scene3d({lit, light, tv.AmbientLight:create({r = 40, g = 40, b = 40})}))
+    local before = brightness(T.pixelAt(cx + 40, cy))
+    light:setEnabled(false)
     T.frames(2)
-    T.near(brightness(T.pixelAt(cx + 40, cy)), before, 12, "intensity " .. tostring(intensity) .. ": the lit face")
+    T.check(brightness(T.pixelAt(cx + 40, cy)) + 60 < before, row[1] .. ": lights the face")
+    light:setEnabled(true)
+    for _, set in ipairs(row[3]) do
+      for _, value in ipairs(set[2]) do
+        light[set[1]](light, value)
+        T.frames(2)
+        T.near(brightness(T.pixelAt(cx + 40, cy)), before, 12,
+               string.format("%s %s(%s): the lit face", row[1], set[1], tostring(value)))
+      end
+    end
   end
 
   -- Controls at 0.5: a refused bound or value sends no value-changed event; a good one that
@@ -76,6 +95,40 @@ T.run(function()
     T.frames(1)
     T.check(#values == 1 and values[1] == values[1], what .. ": a good value still changes the control")
   end
+
+  -- A slider's allowed bounds: one that is no number is refused, so a drag still gives numbers.
+  for _, setter in ipairs({"setMinimumAllowedValue", "setMaximumAllowedValue"}) do
+    local bounded = tv.ControlSlider:create("res/widgets/bar.png", "res/widgets/fill.png", "res/widgets/ball.png")
+    bounded:setPosition(240, 160)
+    stage:addChild(bounded)
+    bounded:setValue(0.5)
+    T.frames(1)
+    for _, value in ipairs({nan, inf, -inf}) do bounded[setter](bounded, value) end
+    local values = {}
+    bounded:registerControlEventHandler(function(sender) values[#values + 1] = sender:getValue() end, VALUE_CHANGED)
+    T.drag(240, 160, 265, 160, 5)
+    T.frames(2)
+    T.check(#values >= 1, setter .. ": the drag moves the slider")
+    for i, value in ipairs(values) do T.check(value == value, setter .. ": value " .. i .. " is a number") end
+    bounded:removeFromParent()
+  end
+
+  -- A menu item's default font size of 0, or one that is no number, is refused: the items made
+  -- afterwards still show their text.
+  local menuStage = tv.Scene:create()
+  T.show(menuStage)
+  local before = tv.MenuItemFont:getFontSize()
+  for _, size in ipairs({0, -4, nan}) do
+    tv.MenuItemFont:setFontSize(size)
+    T.eq(tv.MenuItemFont:getFontSize(), before, "default font size after " .. tostring(size))
+  end
+  local item = tv.MenuItemFont:create("Play")
+  local menu = tv.Menu:create()
+  menu:addChild(item)
+  menu:setPosition(240, 160)
+  menuStage:addChild(menu)
+  T.frames(2)
+  T.check(T.inkAt(140, 120, 200, 80) > 100, "an item made afterwards shows its text")
 
   -- The debug console's port: a number outside the ports listens nowhere.
   local console = director:getConsole()
