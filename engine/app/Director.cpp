@@ -486,7 +486,13 @@ Vec2 Director::getVisibleOrigin() const {
 }
 
 void Director::setContentScaleFactor(float scaleFactor) {
-    if (scaleFactor == _contentScaleFactor || scaleFactor <= 0) return;
+    // A factor that is not a finite number above 0 would size every picture and text made
+    // meanwhile by it for good.
+    if (!(scaleFactor > 0 && std::isfinite(scaleFactor))) {
+        log("Director::setContentScaleFactor: the factor must be positive and finite; %g is refused",
+            static_cast<double>(scaleFactor));
+        return;
+    }
     _contentScaleFactor = scaleFactor;
 }
 

@@ -1,6 +1,6 @@
 -- Numbers a game can get wrong (not finite, out of range) are refused where they would stop the
 -- frames, spoil what is drawn or reach controls, and the game goes on as before: the time scale,
--- the frame interval, a light's intensity, range and angles, the bounds and values of extension
+-- the content scale factor, the frame interval, a light's intensity, range and angles, the bounds and values of extension
 -- controls, a menu item's default font size, and the debug console's port.
 local T = require "playertest"
 
@@ -27,6 +27,28 @@ T.run(function()
   local x = mover:getPositionX()
   T.frames(10)
   T.check(mover:getPositionX() > x, "time scale: the square goes on moving")
+
+  -- Content scale factor: one that is not a finite number above 0 is refused, so a TTF label
+  -- made meanwhile shows its text as one made before does, and so do both once the factor is 1.
+  local DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  local labels = tv.Scene:create()
+  local reference = tv.Label:createWithTTF("Scale", DEJAVU, 32)
+  reference:setPosition(120, 250)
+  labels:addChild(reference)
+  T.show(labels)
+  local inkBefore = T.inkAt(40, 220, 160, 60)
+  T.check(inkBefore > 200, "the reference label is drawn")
+  for i, factor in ipairs({nan, inf, -inf, 0, -1}) do
+    director:setContentScaleFactor(factor)
+    T.eq(director:getContentScaleFactor(), 1, "factor after " .. tostring(factor))
+    local label = tv.Label:createWithTTF("Scale", DEJAVU, 32)
+    label:setPosition(360, 250)
+    labels:addChild(label)
+    director:setContentScaleFactor(1)
+    T.frames(2)
+    T.near(T.inkAt(280, 220, 160, 60), inkBefore, inkBefore / 10, "a label made at factor " .. tostring(factor))
+    label:removeFromParent()
+  end
 
   -- Frame interval: whatever is asked for, frames keep coming.
   for _, interval in ipairs({0, -1, nan, 1e9, inf}) do
