@@ -120,6 +120,14 @@ bool Console::listenOnTCP(int port) {
 
 bool Console::listenOnFileDescriptor(int fd) {
     if (_listening || fd < 0) return false;
+    // Only a socket that listens has connections to serve: anything else (a closed descriptor, a
+    // file, a socket that does not listen) would have the console thread spin on it.
+    int accepting = 0;
+    socklen_t length = sizeof accepting;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0 || !accepting) {
+        tavik2d::log("Console: descriptor %d is no listening socket; nothing is served", fd);
+        return false;
+    }
     // Non-blocking: a wake never waits for the console thread, which may be waiting for the lock
     // the waker holds.
     if (::pipe2(_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -229,6 +237,15 @@ void Console::serve() {
             while (::read(_wakeFds[0], drained, sizeof drained) > 0) {
             }
             if (_stopping) break;
+        }
+        // The listening socket was closed under the console (or went wrong): nothing more can
+        // arrive on it, and poll would report it at once for ever.
+        if (fds[1].revents & (POLLNVAL | POLLERR | POLLHUP)) {
+            tavik2d::log("Console: the listening socket is closed; the console stops serving");
+            // A descriptor closed by its other owner is not closed again: its number may be
+            // another file's by then. stop() reads this after joining the thread.
+            if (fds[1].revents & POLLNVAL) _listenFd = -1;
+            break;
         }
         std::vector<Client> open;
         for (size_t i = 0; i + 2 < fds.size(); ++i) {

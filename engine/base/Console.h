@@ -46,7 +46,8 @@ public:
     // empty) and starts the console thread; false when the port cannot be opened or the console
     // already listens. getPort() then gives the port bound.
     virtual bool listenOnTCP(int port);
-    // Serves an already listening socket, which the console then owns.
+    // Serves an already listening socket, which the console then owns; false for a descriptor
+    // that is no listening socket. Serving ends when the socket is closed under the console.
     virtual bool listenOnFileDescriptor(int fd);
     // Ends the console thread and closes the listening socket and every connection.
     virtual void stop();

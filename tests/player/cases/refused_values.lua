@@ -161,4 +161,62 @@ T.run(function()
   local connected = client:connect("127.0.0.1", 65535)
   client:close()
   T.check(not connected, "nothing listens on 65535")
+
+  -- The console serves only a socket that listens: any other descriptor gives false, and a
+  -- listening socket closed under the console ends its serving. No thread spins on them (the
+  -- console's thread took a core whole).
+  local pid = assert(io.open("/proc/self/stat")):read("*l"):match("^(%d+)")
+  local function threadTicks()
+    local ticks = {}
+    local list = io.popen("ls /proc/" .. pid .. "/task")
+    for tid in list:lines() do
+      local f = io.open("/proc/" .. pid .. "/task/" .. tid .. "/stat")
+      if f then
+        local fields = {}
+        for field in f:read("*l"):gsub("^.*%) ", ""):gmatch("%S+") do fields[#fields + 1] = field end
+        f:close()
+        ticks[tid] = tonumber(fields[12]) + tonumber(fields[13])  -- utime, stime
+      end
+    end
+    list:close()
+    return ticks
+  end
+  -- The most CPU a thread that the step made took, as a share of the wall time it lasted.
+  local function busiestNewThread(step)
+    local before = threadTicks()
+    local started = socket.gettime()
+    step()
+    local first = threadTicks()
+    local from = socket.gettime()
+    T.frames(60)
+    local last, seconds = threadTicks(), socket.gettime() - from
+    local most = 0
+    for tid, now in pairs(last) do
+      if not before[tid] and first[tid] then most = math.max(most, (now - first[tid]) / 100 / seconds) end
+    end
+    return most, started
+  end
+  local listening = socket.tcp()
+  local quiet = socket.tcp()
+  for _, row in ipairs({{"a descriptor that is not open", function() return 999999 end},
+                        {"a socket that does not listen", function() return quiet:getfd() end},
+                        {"standard input", function() return 0 end}}) do
+    T.eq(console:listenOnFileDescriptor(row[2]()), false, row[1])
+  end
+  assert(listening:bind("127.0.0.1", 0))
+  assert(listening:listen(4))
+  local share = busiestNewThread(function()
+    T.eq(console:listenOnFileDescriptor(listening:getfd()), true, "a listening socket is served")
+    local _, port = listening:getsockname()
+    local asker = socket.tcp()
+    asker:settimeout(5)
+    assert(asker:connect("127.0.0.1", port))
+    asker:send("help\n")
+    T.check((asker:receive("*l") or ""):find("Available commands") ~= nil, "the console answers on it")
+    asker:close()
+    listening:close()  -- under the console
+  end)
+  T.check(share < 0.3, string.format("a new thread took %d%% of a core after its socket closed", share * 100))
+  console:stop()
+  quiet:close()
 end)
