@@ -486,15 +486,29 @@ void Renderer::drawQueue(size_t index) {
             if (group > index && group < _running.queues.size()) drawQueue(group);
             break;
         }
-        default:
+        default: {
             flush();
             if (_drawing) releaseBuffers();
-            // A command's own GL calls pass the cache by; what it leaves is unknown.
+            // A command's own GL calls pass the cache by; what it leaves is unknown. The viewport
+            // and scissor it set are put back (nothing else sets them again for the draws after
+            // it), unless it pushed or popped a frame buffer, whose viewport that is.
+            GLint viewport[4] = {0, 0, 0, 0}, scissorBox[4] = {0, 0, 0, 0};
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+            const bool scissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+            const size_t frameBuffers = _frameBuffers.size();
             GL::vouchForStateCache(false);
             runCustom(command);
+            if (_frameBuffers.size() == frameBuffers) {
+                glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+                glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+                if (scissorOn) glEnable(GL_SCISSOR_TEST);
+                else glDisable(GL_SCISSOR_TEST);
+            }
             if (_drawing) GL::invalidateStateCache();
             GL::vouchForStateCache(_drawing);
             break;
+        }
         }
     }
 }

@@ -2,7 +2,7 @@
 -- from 1 to 64 as buffer, texture, frame buffer, render buffer, program and shader, between frames
 -- and from a GL node's draw handler, leaves the renderer's index buffers, the sprites' pictures
 -- and the programs they draw with as they were, and the sprites draw on. What the script made
--- itself it deletes.
+-- itself it deletes. A draw handler's viewport and scissor do not reach the frames after it.
 -- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
 local T = require "playertest"
 
@@ -20,8 +20,9 @@ local function deleteNames()
 end
 
 -- One sprite of the picture under the identity, one under a parent scaled twice and moved, a run
--- of them past the renderer's shared quad indices, and a GL node that deletes in the render.
-local function scene(deleteInDraw)
+-- of them past the renderer's shared quad indices, and a GL node that deletes in the render (or
+-- runs `draw` there).
+local function scene(deleteInDraw, draw)
   local root = tv.Scene:create()
   local plain = tv.Sprite:create("res/quad.png")
   plain:setPosition(100, 100)
@@ -39,8 +40,12 @@ local function scene(deleteInDraw)
     root:addChild(sprite)
   end
   local painter = tv.GLNode:create()
-  painter:registerScriptDrawHandler(function() if deleteInDraw then deleteNames() end end)
-  root:addChild(painter)
+  painter:registerScriptDrawHandler(function()
+    if deleteInDraw then deleteNames() end
+    if draw then draw() end
+  end)
+  -- Drawn first: the sprites draw after it in each frame.
+  root:addChild(painter, -1)
   return root
 end
 
@@ -60,6 +65,23 @@ T.run(function()
   T.show(scene(true))
   T.frames(2)
   T.expectAt(probes, 8, "while a draw handler deletes names 1 to 64")
+
+  -- A draw handler's viewport and scissor stay its own: the frames after it draw as before.
+  local SCISSOR_TEST = 0x0C11
+  local states = {
+    {"a viewport as large as numbers go", function() gl.viewport(0, 0, 2 ^ 31 - 1, 2 ^ 31 - 1) end},
+    {"a one-pixel scissor with its test on", function() gl.scissor(0, 0, 1, 1); gl.enable(SCISSOR_TEST) end},
+    {"both, the viewport moved off the frame", function()
+      gl.viewport(-5000, -5000, 2 ^ 31 - 1, 2 ^ 31 - 1)
+      gl.scissor(2000, 2000, 1, 1)
+      gl.enable(SCISSOR_TEST)
+    end},
+  }
+  for _, state in ipairs(states) do
+    T.show(scene(false, state[2]))
+    T.frames(2)
+    T.expectAt(probes, 8, "frames after a draw handler that sets " .. state[1])
+  end
 
   -- What the script made, it deletes.
   local buffer, texture = gl._createBuffer(), gl._createTexture()
