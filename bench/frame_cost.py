@@ -9,9 +9,12 @@ installs with apt-get when it is missing (the test suite does not need it).
 
 Each scene exists twice, as a simulator project and as a LOVE game, with the same window size
 (960 x 640), the same 32 x 32 pictures and the same frame counts. Both run unthrottled (the
-simulator with setAnimationInterval(0); LOVE with vsync off and a loop without its sleep), except
-the idle row, where both keep 60 frames per second. The two programs alternate, round after
-round, so the machine's load falls on both alike; each figure is the median of the rounds.
+simulator at the shortest frame interval it takes, a thousandth of a second; LOVE with vsync off
+and a loop without its sleep), except the idle row, where both keep 60 frames per second. A run
+of an unthrottled scene that goes at the display's rate with its main thread idle between frames
+was held back by something: the script stops there with an error, for its figures would compare
+a capped program with a free one. The two programs alternate, round after round, so the
+machine's load falls on both alike; each figure is the median of the rounds.
 
 A scene prints a mark on stderr after its warm-up frames and another after the measured frames;
 at each mark the script reads the process's CPU time (all threads, and the main thread alone)
@@ -35,6 +38,10 @@ import time
 import zlib
 
 WIDTH, HEIGHT = 960, 640
+# The shortest frame interval the simulator takes: it refuses a shorter one (0 included) and keeps
+# its 60 frames a second.
+SHORTEST_INTERVAL = 0.001
+DISPLAY_RATE = 60
 TICK = os.sysconf("SC_CLK_TCK")
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
@@ -59,7 +66,7 @@ def png(path, rgba):
 SIM_SCENE = r"""
 local SPRITES, TEXTURES, LABEL, WARM, FRAMES, FPS = %(sprites)d, %(textures)d, %(label)s, %(warm)d, %(frames)d, %(fps)d
 local director = tv.Director:getInstance()
-director:setAnimationInterval(FPS > 0 and 1 / FPS or 0)
+director:setAnimationInterval(FPS > 0 and 1 / FPS or %(shortest)g)
 local scene = tv.Scene:create()
 local images = {"res/a.png", "res/b.png"}
 local sprites, xs, ys = {}, {}, {}
@@ -165,7 +172,8 @@ end
 
 def scene_values(scene):
     values = dict(scene)
-    values.update(width=WIDTH, height=HEIGHT, label="true" if scene["label"] else "false")
+    values.update(width=WIDTH, height=HEIGHT, label="true" if scene["label"] else "false",
+                  shortest=SHORTEST_INTERVAL)
     return values
 
 
@@ -249,6 +257,13 @@ def run_one(command, env, frames, timeout):
             "peak": end["peak"] / 1024, "cores": (end["cpu"] - start["cpu"]) / wall}
 
 
+def held_to_display_rate(run):
+    """Whether a run went at the display's rate (within a tenth) with its main thread idle a third
+    of the time or more, as a loop that waits for the next frame's time goes."""
+    busy = run["main"] * run["fps"] / 1000  # the share of the time the main thread worked
+    return abs(run["fps"] - DISPLAY_RATE) <= DISPLAY_RATE / 10 and busy < 2 / 3
+
+
 def environment():
     env = dict(os.environ)
     home = tempfile.mkdtemp(prefix="bench-runtime-")
@@ -330,6 +345,13 @@ def main():
                     print("round %d %-15s %-4s cpu %7.2f ms main %7.2f ms fps %7.1f first %.2f s rss %6.1f MB"
                           % (round_ + 1, scene["name"], program, run["cpu"], run["main"], run["fps"],
                              run["first"], run["rss"]), flush=True)
+                    if scene["fps"] == 0 and held_to_display_rate(run):
+                        sys.exit("frame_cost.py: %s ran the unthrottled scene '%s' at %.1f frames a second, "
+                                 "the display's rate, its main thread idle %d%% of the time: something held "
+                                 "its frames back (the simulator keeps 60 a second when it refuses a frame "
+                                 "interval), so its figures would compare a capped program with a free one"
+                                 % ({"sim": "the simulator", "love": "LOVE"}[program], scene["name"], run["fps"],
+                                    round(100 * (1 - run["main"] * run["fps"] / 1000))))
 
     def median(scene, program, figure):
         return statistics.median(run[figure] for run in results[(scene, program)])
