@@ -40,12 +40,14 @@ void BatchCommand::setMaterial(float globalOrder, Texture2D* texture, unsigned i
     _material.depthWrite = _depthWrite;
 }
 
+BatchCommand::Source& BatchCommand::source() {
+    if (!_source) _source = std::make_unique<Source>();
+    return *_source;
+}
+
 void BatchCommand::setModelView(const Mat4& modelView) {
     _identity = modelView == Mat4::IDENTITY;
-    if (!_identity) {
-        if (_modelView) *_modelView = modelView;
-        else _modelView = std::make_unique<Mat4>(modelView);
-    }
+    if (!_identity) source().modelView = modelView;
     _hasVertices = true;
 }
 
@@ -67,16 +69,20 @@ bool BatchCommand::initMaterial(float globalOrder, Texture2D* texture, GLProgram
 bool QuadCommand::init(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend,
                        const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView) {
     if (!initMaterial(globalOrder, texture, state, blend, modelView)) return false;
-    _quads = quads;
-    _quadCount = quadCount;
+    setQuads(quads, quadCount);
     return true;
 }
 
 void QuadCommand::init(float globalOrder, unsigned int textureName, GLProgramState* state, const BlendFunc& blend,
                        const V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& modelView) {
     initMaterial(globalOrder, textureName, state, blend, modelView);
-    _quads = quads;
-    _quadCount = quadCount;
+    setQuads(quads, quadCount);
+}
+
+void QuadCommand::setQuads(const V3F_C4B_T2F_Quad* quads, ssize_t quadCount) {
+    if (!_source && !quads && quadCount == 0) return;  // nothing to copy, nothing to keep
+    source().quads = quads;
+    source().quadCount = quadCount;
 }
 
 bool QuadCommand::initMaterialOnly(float globalOrder, Texture2D* texture, GLProgramState* state,

@@ -22,7 +22,9 @@ class Texture2D;
 // never runs a command that is gone. See Renderer.h for how nodes use them.
 class RenderCommand {
 public:
-    enum class Type { UNKNOWN_COMMAND, CUSTOM_COMMAND, QUAD_COMMAND, TRIANGLES_COMMAND, GROUP_COMMAND, STATE_COMMAND, MESH_COMMAND };
+    enum class Type : uint8_t {
+        UNKNOWN_COMMAND, CUSTOM_COMMAND, QUAD_COMMAND, TRIANGLES_COMMAND, GROUP_COMMAND, STATE_COMMAND, MESH_COMMAND
+    };
 
     virtual ~RenderCommand();
 
@@ -42,7 +44,6 @@ protected:
     RenderCommand() = default;
     void init(float globalOrder) { _globalOrder = globalOrder; }
 
-    Type _type = Type::UNKNOWN_COMMAND;
     float _globalOrder = 0;
 
 private:
@@ -50,13 +51,15 @@ private:
     RenderCommand(const RenderCommand&) = delete;
     RenderCommand& operator=(const RenderCommand&) = delete;
 
-    // The renderer that last queued the command and the number of that frame: the command waits
+    // The number of the frame that last queued the command and its renderer: the command waits
     // there while that frame is pending or being drawn.
+    uint32_t _queuedFrame = 0;
     Renderer* _queuedIn = nullptr;
-    uint64_t _queuedFrame = 0;
 
 protected:
-    // Last: a derived command's first small members take the room after them.
+    // Last: a derived command's first small members take the room after them (every node that
+    // draws holds a command: a scene of many sprites pays each byte many times).
+    Type _type = Type::UNKNOWN_COMMAND;
     bool _depthTest = false;
     bool _depthWrite = false;
 };
@@ -101,7 +104,7 @@ public:
     ~BatchCommand() override;
 
     const RenderMaterial& getMaterial() const { return _material; }
-    const Mat4& getModelView() const { return _identity ? Mat4::IDENTITY : *_modelView; }
+    const Mat4& getModelView() const { return _identity ? Mat4::IDENTITY : _source->modelView; }
     // The vertices are in world space already: copied as they are.
     bool hasIdentityModelView() const { return _identity; }
     // False when set up with the material alone (the node writes the vertices where
@@ -126,12 +129,21 @@ protected:
     }
     void setModelView(const Mat4& modelView);
 
+    // What a command given its vertices to copy keeps besides the material: the model-view when
+    // it is not the identity, and a quad command's quads.
+    struct Source {
+        Mat4 modelView;
+        const V3F_C4B_T2F_Quad* quads = nullptr;
+        ssize_t quadCount = 0;
+    };
+    Source& source();
+
     bool _identity = true;  // the model-view is the identity: vertices are copied untransformed
     bool _hasVertices = true;
     RenderMaterial _material;  // texture and state retained
-    // Made when a model-view other than the identity is first set: most commands (a sprite's,
-    // which gives the renderer world-space quads itself) never have one.
-    std::unique_ptr<Mat4> _modelView;
+    // Made when a model-view other than the identity or quads are first set: most commands (a
+    // sprite's, which gives the renderer world-space quads itself) never have one.
+    std::unique_ptr<Source> _source;
 };
 
 // Textured quads (corners tl, bl, tr, br; two triangles each).
@@ -154,14 +166,12 @@ public:
         return true;
     }
 
-    const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
-    ssize_t getQuadCount() const { return _quadCount; }
+    const V3F_C4B_T2F_Quad* getQuads() const { return _source ? _source->quads : nullptr; }
+    ssize_t getQuadCount() const { return _source ? _source->quadCount : 0; }
 
 private:
     bool initMaterialOnly(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend);
-
-    const V3F_C4B_T2F_Quad* _quads = nullptr;
-    ssize_t _quadCount = 0;
+    void setQuads(const V3F_C4B_T2F_Quad* quads, ssize_t quadCount);
 };
 
 // Triangles: vertices and index triples into them (a triple naming a vertex past the end is

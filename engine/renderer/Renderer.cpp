@@ -64,8 +64,16 @@ void writeQuadIndices(Index* out, Index base) {
 // the vertices are pointed at from each window's first quad.
 constexpr size_t kQuadWindow = 16384;
 
-// Frames are numbered across all renderers, so a number names one frame of one renderer for good.
-uint64_t lastFrameSerial = 0;
+// Frames are numbered across all renderers, so a number names one frame of one renderer. The count
+// wraps after 2^32 frames: a command last queued that long ago may then seem to wait where it does
+// not, and taking it out of that queue finds nothing to take.
+uint32_t lastFrameSerial = 0;
+
+// The next frame's number: never 0, which stands for no frame.
+uint32_t nextFrameSerial() {
+    if (++lastFrameSerial == 0) ++lastFrameSerial;
+    return lastFrameSerial;
+}
 
 // What the entries of the renderer's own groups and scope steps point at: they have no command of
 // a node's, and no node can take them out of the queue.
@@ -108,7 +116,7 @@ Renderer::Renderer() {
     calls.scissor = &setWindowScissor;
     calls.bindWindow = &bindWindowFrameBuffer;
     _pending.queues.emplace_back();
-    _pending.serial = ++lastFrameSerial;
+    _pending.serial = nextFrameSerial();
     _queueStack.push_back(0);
     liveRenderers().push_back(this);
 }
@@ -290,7 +298,7 @@ void Renderer::resetFrame(Frame& frame) {
     if (&frame == &_pending) {
         _queueStack.assign(1, 0);
         _sequence = 0;
-        frame.serial = ++lastFrameSerial;
+        frame.serial = nextFrameSerial();
     } else {
         frame.serial = 0;
     }

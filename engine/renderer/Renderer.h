@@ -254,7 +254,7 @@ private:
     };
 
     struct Frame {
-        uint64_t serial = 0;  // unique to the frame while it is pending or drawn; else 0
+        uint32_t serial = 0;  // unique to the frame while it is pending or drawn (till the count wraps); else 0
         std::vector<Queue> queues;
         VertexArena vertices;  // the first vertexCount are this frame's
         size_t vertexCount = 0;
