@@ -1250,19 +1250,15 @@ void Node::updateTransform() {
     for (Node* child : _children) child->updateTransform();
 }
 
-inline void Node::sinCos(float degrees, float* sine, float* cosine) const {
-    // Nodes that move without turning keep their angle: its sine and cosine are kept with it.
-    if (degrees != _sinCosDegrees) {
-        const float radians = toRadians(degrees);
-        _sinCos[0] = std::sin(radians);
-        _sinCos[1] = std::cos(radians);
-        _sinCosDegrees = degrees;
-    }
-    *sine = _sinCos[0];
-    *cosine = _sinCos[1];
-}
-
 namespace {
+
+// The sine and cosine of a clockwise angle in degrees. Worked out whenever a turned node's
+// transform is: a kept copy would take room in every node, turned or not.
+void sinCos(float degrees, float* sine, float* cosine) {
+    const float radians = toRadians(degrees);
+    *sine = std::sin(radians);
+    *cosine = std::cos(radians);
+}
 
 uint32_t bitsOf(float f) {
     uint32_t bits;

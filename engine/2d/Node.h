@@ -409,8 +409,6 @@ protected:
     // Hands the life-cycle action to the script engine, when there is one.
     void sendLifecycleEventToScript(int action);
     void releaseScriptUpdateHandler();
-    // The sine and cosine of a clockwise angle in degrees, of the last angle asked for kept.
-    void sinCos(float degrees, float* sine, float* cosine) const;
     // _transform from position, turns, scale, skew, anchor point and additional transform.
     void computeTransform() const;
     // Applies a pending normalized position against the parent's size.
@@ -449,8 +447,6 @@ protected:
     float _skewX = 0;
     float _skewY = 0;
     Vec2 _anchorPointInPoints;
-    mutable float _sinCosDegrees = 0;  // the angle whose sine and cosine _sinCos holds
-    mutable float _sinCos[2] = {0, 1};
     Vector<Node*> _children;
     GLProgramState* _glProgramState = nullptr;
     mutable Mat4 _transform;
