@@ -4,6 +4,11 @@
 #include "bindings/gl/GeneratedFunctions.h"
 
 #include "bridge/LuaVariant.h"
+#include "engine/base/Log.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 using namespace glbinding;
 
@@ -19,6 +24,23 @@ int lua_gl_getSupportedExtensions(lua_State* L) {
         for (const std::string& name : splitExtensionNames(text))
             names.push_back(LuaVariant::fromString(name));
     pushLuaVariantArray(L, names);  // [-1] the names
+    return 1;
+}
+
+namespace {
+
+// The error of a draw call the gl table refused before GL saw it, for getError to give first.
+GLenum refusedDraw = GL_NO_ERROR;
+
+} // namespace
+
+// The error of a refused draw call first (once), then GL's own.
+int lua_gl_getError(lua_State* L) {
+    checkArguments(L, "", "#ferror in function 'glGetError'.");
+    GLenum error = refusedDraw;
+    refusedDraw = GL_NO_ERROR;
+    if (error == GL_NO_ERROR) error = glGetError();
+    lua_pushnumber(L, static_cast<lua_Number>(error));
     return 1;
 }
 
@@ -201,13 +223,112 @@ bool clientArrayEnabled() {
     return false;
 }
 
+// Bytes of one component of an attribute array of the type; 4 for a type unknown here.
+int64_t componentBytes(GLenum type) {
+    switch (type) {
+    case GL_BYTE: case GL_UNSIGNED_BYTE: return 1;
+    case GL_SHORT: case GL_UNSIGNED_SHORT: case GL_HALF_FLOAT: return 2;
+    case GL_DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
+// The vertices the attribute arrays a draw reads hold, from their offsets into their buffers: the
+// fewest over the enabled arrays that the current program takes (every enabled one without a
+// program); -1 when it reads none, so that every vertex takes the current attribute values.
+int64_t verticesHeld() {
+    GLint count = 0, program = 0, arrayBuffer = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    std::vector<bool> taken(static_cast<size_t>(count > 0 ? count : 0), program == 0);
+    if (program) {
+        GLint active = 0, longest = 0;
+        glGetProgramiv(static_cast<GLuint>(program), GL_ACTIVE_ATTRIBUTES, &active);
+        glGetProgramiv(static_cast<GLuint>(program), GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &longest);
+        std::vector<GLchar> name(static_cast<size_t>(longest > 0 ? longest : 1) + 1);
+        for (GLint i = 0; i < active; ++i) {
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveAttrib(static_cast<GLuint>(program), static_cast<GLuint>(i), static_cast<GLsizei>(name.size()),
+                              nullptr, &size, &type, name.data());
+            const GLint location = glGetAttribLocation(static_cast<GLuint>(program), name.data());
+            if (location >= 0 && location < count) taken[static_cast<size_t>(location)] = true;
+        }
+    }
+    int64_t held = -1;
+    for (GLint i = 0; i < count; ++i) {
+        const GLuint index = static_cast<GLuint>(i);
+        GLint enabled = 0;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        if (!enabled || !taken[static_cast<size_t>(i)]) continue;
+        GLint buffer = 0, components = 0, type = 0, stride = 0;
+        void* pointer = nullptr;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &components);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        GLint bytes = 0;
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+        const int64_t element = (components == GL_BGRA ? 4 : components) * componentBytes(static_cast<GLenum>(type));
+        const int64_t step = stride > 0 ? stride : element;
+        const int64_t offset = static_cast<int64_t>(reinterpret_cast<uintptr_t>(pointer));
+        const int64_t fits = bytes < offset + element || step <= 0 ? 0 : (bytes - offset - element) / step + 1;
+        held = held < 0 ? fits : std::min(held, fits);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    return held;
+}
+
+// Refuses a draw call before GL sees it: a log line naming the GL function, and
+// GL_INVALID_OPERATION for getError, as a GL that checks its buffers gives.
+void refuseDraw(const char* function, const char* what, int64_t asked, int64_t held) {
+    tavik2d::log("gl: %s would read %s %lld where the bound buffers hold %lld; the call is not made", function, what,
+                 static_cast<long long>(asked), static_cast<long long>(held));
+    if (refusedDraw == GL_NO_ERROR) refusedDraw = GL_INVALID_OPERATION;
+}
+
+// Whether vertices 0 to `end` - 1 can be read: all lie in the arrays' buffers, or, with no array
+// read, `end` stays within what a count may reach beyond no data at all.
+bool verticesFit(const char* function, int64_t end) {
+    const int64_t held = verticesHeld();
+    const int64_t most = held < 0 ? kMaxCountBeyondData : held;
+    if (end <= most) return true;
+    refuseDraw(function, "up to vertex", end, most);
+    return false;
+}
+
+// The largest of count indices of the type at `indices`.
+int64_t largestIndex(const void* indices, GLenum type, int64_t count) {
+    int64_t largest = -1;
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t index = 0;
+        if (type == GL_UNSIGNED_BYTE) index = static_cast<const GLubyte*>(indices)[i];
+        else if (type == GL_UNSIGNED_SHORT) index = static_cast<const GLushort*>(indices)[i];
+        else index = static_cast<const GLuint*>(indices)[i];
+        largest = std::max(largest, index);
+    }
+    return largest;
+}
+
+int64_t indexBytes(GLenum type) {
+    return type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : 4;
+}
+
 } // namespace
 
-// Drawing with an enabled attribute array that reads client memory is not done (see above).
+// Drawing with an enabled attribute array that reads client memory is not done (see above), nor
+// drawing past the vertices the bound buffers hold.
 int lua_gl_drawArrays(lua_State* L) {
     checkArguments(L, "uuu", "#ferror in function 'glDrawArrays'.");
     if (clientArrayEnabled()) return 0;
-    glDrawArrays(toU(L, 1), static_cast<GLint>(toU(L, 2)), static_cast<GLsizei>(toU(L, 3)));
+    const GLint first = static_cast<GLint>(toU(L, 2));
+    const GLsizei count = static_cast<GLsizei>(toU(L, 3));
+    // A negative first or count is GL's to refuse (an error, nothing drawn).
+    if (first >= 0 && count > 0 && !verticesFit("glDrawArrays", int64_t(first) + count)) return 0;
+    glDrawArrays(toU(L, 1), first, count);
     return 0;
 }
 
@@ -218,8 +339,10 @@ namespace {
 // take the buffer's address for an offset into the bound buffer.
 template <class As>
 void drawClientElements(lua_State* L, GLenum mode, GLsizei count, GLenum type, int64_t n) {
+    // Beyond the indices given GL reads zeros: a count far past them is a wrong number.
+    if (count > n + kMaxCountBeyondData) return refuseDraw("glDrawElements", "index", count, n);
     auto indices = readBuffer<As>(L, 5, n, count, "glDrawElements");
-    if (!indices) return;
+    if (!indices || !verticesFit("glDrawElements", largestIndex(indices.get(), type, count) + 1)) return;
     GLint bound = 0;
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
     if (bound) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -244,7 +367,18 @@ int lua_gl_drawElements(lua_State* L) {
         // at address 0 of this process, so the call is not made.
         GLint elementBuffer = 0;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-        if (elementBuffer && !clientArrayEnabled()) glDrawElements(mode, count, type, nullptr);
+        if (!elementBuffer || clientArrayEnabled()) return 0;
+        // No more indices than the buffer holds, and none past the vertices.
+        GLint bytes = 0;
+        glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+        if (int64_t(count) > bytes / indexBytes(type)) {
+            refuseDraw("glDrawElements", "index", count, bytes / indexBytes(type));
+            return 0;
+        }
+        std::vector<GLubyte> indices(static_cast<size_t>(count * indexBytes(type)));
+        if (!indices.empty()) glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indices.size()), indices.data());
+        if (!verticesFit("glDrawElements", largestIndex(indices.data(), type, count) + 1)) return 0;
+        glDrawElements(mode, count, type, nullptr);
         return 0;
     }
     // Indices to read need their table.

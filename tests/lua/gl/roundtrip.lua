@@ -291,11 +291,38 @@ t.case("drawing: attribute pointers into buffers, arrays and elements", function
   t.eq(GL.rgba(5, 5), "0,0,0,255", "draws nothing")
   t.eq(gl.getError(), GL.NO_ERROR, "and asks GL for nothing")
 
+  -- Counts past what the bound buffers hold (4 vertices, 6 indices) are refused before GL reads:
+  -- nothing is drawn, and getError gives GL_INVALID_OPERATION once.
   gl._bindBuffer(GL.ARRAY_BUFFER, 0)
+  for _, case in ipairs({
+    {"arrays, a billion vertices", function() gl.drawArrays(GL.TRIANGLES, 0, 1e9) end},
+    {"arrays, one vertex past the buffer", function() gl.drawArrays(GL.TRIANGLES, 2, 3) end},
+    {"elements of the buffer, a billion", function() gl.drawElements(GL.TRIANGLES, 1e9, GL.UNSIGNED_SHORT, 0) end},
+    {"elements of the buffer, one past it", function() gl.drawElements(GL.TRIANGLES, 7, GL.UNSIGNED_SHORT, 0) end},
+    {"elements of a table, a billion", function() gl.drawElements(GL.TRIANGLES, 1e9, GL.UNSIGNED_SHORT, 3, {0, 1, 2}) end},
+    {"elements of a table, an index past the vertices", function()
+      gl.drawElements(GL.TRIANGLES, 3, GL.UNSIGNED_SHORT, 3, {0, 1, 4})
+    end},
+  }) do
+    gl.clear(GL.COLOR_BUFFER_BIT)
+    case[2]()
+    t.eq(GL.rgba(5, 5) .. " " .. GL.rgba(5, size - 5), "0,0,0,255 0,0,0,255", case[1] .. ": nothing drawn")
+    t.eq(gl.getError(), GL.INVALID_OPERATION, case[1] .. ": the error")
+    t.eq(gl.getError(), GL.NO_ERROR, case[1] .. ": given once")
+  end
+  gl.clear(GL.COLOR_BUFFER_BIT)
+  gl.drawArrays(GL.TRIANGLE_FAN, 0, 4)
+  t.eq(GL.rgba(5, 5), "255,0,0,255", "the vertices the buffer holds still draw")
+
   gl.vertexAttribPointer(0, 2, GL.FLOAT, false, 0, 4)
   t.eq(luarun.glAttribOffset(0), 8, "without a bound buffer the pointer is left alone")
 
   gl.disableVertexAttribArray(0)
+  -- With no array read every vertex is the same; a count far beyond any data is still refused.
+  gl.drawArrays(GL.POINTS, 0, 1e9)
+  t.eq(gl.getError(), GL.INVALID_OPERATION, "a billion vertices of no array")
+  gl.drawArrays(GL.POINTS, 0, 3)
+  t.eq(gl.getError(), GL.NO_ERROR, "a few vertices of no array")
   t.eq(results(gl.glEnableVertexAttribs(0)), 0, "glEnableVertexAttribs gives nothing")
   gl._bindBuffer(GL.ELEMENT_ARRAY_BUFFER, 0)
   gl._deleteBuffer(buffer)

@@ -1,7 +1,7 @@
 -- GL enumeration values that the gl tests use, under their GL names without the "GL_" prefix,
 -- and small helpers for the pixels they read back.
 local gldefs = {
-  NO_ERROR = 0, INVALID_ENUM = 0x0500, INVALID_VALUE = 0x0501,
+  NO_ERROR = 0, INVALID_ENUM = 0x0500, INVALID_VALUE = 0x0501, INVALID_OPERATION = 0x0502,
   COLOR_BUFFER_BIT = 0x4000, DEPTH_BUFFER_BIT = 0x0100,
   BLEND = 0x0BE2, DEPTH_TEST = 0x0B71, SCISSOR_TEST = 0x0C11,
   BLEND_COLOR = 0x8005, DEPTH_RANGE = 0x0B70, COLOR_WRITEMASK = 0x0C23, VIEWPORT = 0x0BA2,

@@ -2,7 +2,10 @@
 -- from 1 to 64 as buffer, texture, frame buffer, render buffer, program and shader, between frames
 -- and from a GL node's draw handler, leaves the renderer's index buffers, the sprites' pictures
 -- and the programs they draw with as they were, and the sprites draw on. What the script made
--- itself it deletes. A draw handler's viewport and scissor do not reach the frames after it.
+-- itself it deletes. A draw handler's viewport and scissor do not reach the frames after it, and
+-- its draws of more than the bound buffers hold are refused.
+-- player: expects log: gl: glDrawArrays would read up to vertex 1000000000
+-- player: expects log: gl: glDrawElements would read index 1000000000
 -- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
 local T = require "playertest"
 
@@ -66,9 +69,26 @@ T.run(function()
   T.frames(2)
   T.expectAt(probes, 8, "while a draw handler deletes names 1 to 64")
 
-  -- A draw handler's viewport and scissor stay its own: the frames after it draw as before.
+  -- A draw handler's viewport and scissor stay its own: the frames after it draw as before. A
+  -- draw of more vertices or indices than its buffers hold is refused, with GL's error for it.
   local SCISSOR_TEST = 0x0C11
+  local drawErrors = {}
+  local function refusedDraw(draw)
+    return function()
+      draw()
+      drawErrors[#drawErrors + 1] = gl.getError()
+    end
+  end
   local states = {
+    {"a draw of a billion vertices", refusedDraw(function() gl.drawArrays(4, 0, 1e9) end)},
+    {"a draw of a billion indices of a four-index buffer", refusedDraw(function()
+      local elements = gl._createBuffer()
+      gl._bindBuffer(0x8893 --[[ELEMENT_ARRAY_BUFFER]], elements)
+      gl.bufferData(0x8893, 2, {0, 0}, 0x88E4 --[[STATIC_DRAW]])
+      gl.drawElements(4, 1e9, 0x1403 --[[UNSIGNED_SHORT]], 0)
+      gl._bindBuffer(0x8893, 0)
+      gl._deleteBuffer(elements)
+    end)},
     {"a viewport as large as numbers go", function() gl.viewport(0, 0, 2 ^ 31 - 1, 2 ^ 31 - 1) end},
     {"a one-pixel scissor with its test on", function() gl.scissor(0, 0, 1, 1); gl.enable(SCISSOR_TEST) end},
     {"both, the viewport moved off the frame", function()
@@ -82,6 +102,8 @@ T.run(function()
     T.frames(2)
     T.expectAt(probes, 8, "frames after a draw handler that sets " .. state[1])
   end
+  T.check(#drawErrors >= 4, "the draw handlers ran")
+  for i, e in ipairs(drawErrors) do T.eq(e, 0x0502, "the error of refused draw " .. i) end
 
   -- What the script made, it deletes.
   local buffer, texture = gl._createBuffer(), gl._createTexture()
