@@ -3,6 +3,7 @@
 #include "engine/2d/ActionTargets.h"
 
 #include "engine/2d/Node.h"
+#include "engine/base/Finite.h"
 #include "engine/base/RetainedSlot.h"
 
 #include <algorithm>
@@ -74,6 +75,10 @@ void Action::startWithTarget(Node* target) {
 
 void Action::stop() {
     setRetained(_target, static_cast<Node*>(nullptr));
+}
+
+void FiniteTimeAction::setDuration(float duration) {
+    if (takesValue("FiniteTimeAction::setDuration", allFinite(duration))) _duration = duration;
 }
 
 } // namespace tavik2d

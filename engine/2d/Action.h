@@ -64,7 +64,8 @@ public:
     TV_CREATE_PLAIN(FiniteTimeAction)
 
     float getDuration() const { return _duration; }
-    void setDuration(float duration) { _duration = duration; }
+    // A duration that is not finite is refused with a log line.
+    void setDuration(float duration);
 
     FiniteTimeAction* clone() const override { return nullptr; }
     FiniteTimeAction* reverse() const override { return nullptr; }

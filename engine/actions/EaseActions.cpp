@@ -1,5 +1,6 @@
 // Easing actions: each reshapes its inner action's time by a curve of the easing table.
 #include "engine/actions/EaseActions.h"
+#include "engine/base/Finite.h"
 
 #include "engine/actions/Easing.h"
 #include "engine/base/RetainedSlot.h"
@@ -45,6 +46,7 @@ EaseRateAction* EaseRateAction::create(ActionInterval* action, float rate) {
 }
 
 bool EaseRateAction::initWithAction(ActionInterval* action, float rate) {
+    if (!takesValue("EaseRateAction: the rate", allFinite(rate))) return false;
     _rate = rate;
     return ActionEase::initWithAction(action);
 }
@@ -107,6 +109,7 @@ float EaseInOut::ease(float t) const {
 // Elastic eases
 
 bool EaseElastic::initWithAction(ActionInterval* action, float period) {
+    if (!takesValue("EaseElastic: the period", allFinite(period))) return false;
     _period = period;
     return ActionEase::initWithAction(action);
 }
@@ -244,6 +247,7 @@ EaseBezierAction* EaseBezierAction::create(ActionInterval* action) {
 }
 
 void EaseBezierAction::setBezierParamer(float p0, float p1, float p2, float p3) {
+    if (!takesValue("EaseBezierAction::setBezierParamer", allFinite(p0, p1, p2, p3))) return;
     _p0 = p0;
     _p1 = p1;
     _p2 = p2;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/actions/IntervalActions.h"
+#include "engine/base/Finite.h"
 #include "engine/base/CreateFunc.h"
 
 namespace tavik2d {
@@ -34,7 +35,10 @@ public:
     static EaseRateAction* create(ActionInterval* action, float rate);
 
     bool initWithAction(ActionInterval* action, float rate);
-    void setRate(float rate) { _rate = rate; }
+    // A rate that is not finite is refused with a log line.
+    void setRate(float rate) {
+        if (takesValue("EaseRateAction::setRate", allFinite(rate))) _rate = rate;
+    }
     float getRate() const { return _rate; }
 
 protected:
@@ -73,7 +77,10 @@ class EaseElastic : public ActionEase {
 public:
     bool initWithAction(ActionInterval* action, float period = 0.3f);
     float getPeriod() const { return _period; }
-    void setPeriod(float period) { _period = period; }
+    // A period that is not finite is refused with a log line; one of 0 eases without a swing.
+    void setPeriod(float period) {
+        if (takesValue("EaseElastic::setPeriod", allFinite(period))) _period = period;
+    }
 
 protected:
     float _period = 0.3f;

@@ -112,7 +112,9 @@ bool isFileEaseCurve(int number) {
     return number >= static_cast<int>(EaseCurve::Custom) && number <= static_cast<int>(EaseCurve::BounceInOut);
 }
 
-float easeCurve(EaseCurve curve, float t, const float* params, size_t count) {
+namespace {
+
+float curveValue(EaseCurve curve, float t, const float* params, size_t count) {
     switch (curve) {
     case EaseCurve::Custom:
         // Without four finite values, the plain ease in and out (3t^2 - 2t^3).
@@ -172,6 +174,15 @@ float easeCurve(EaseCurve curve, float t, const float* params, size_t count) {
     }
     }
     return t;
+}
+
+} // namespace
+
+float easeCurve(EaseCurve curve, float t, const float* params, size_t count) {
+    // A curve whose parameters make no number at some point (an elastic period of 0, a rate
+    // below 0 at the start) is linear there: a node eased by it keeps a place.
+    const float value = curveValue(curve, t, params, count);
+    return std::isfinite(value) ? value : t;
 }
 
 float cubicBezierValue(float t, float p0, float p1, float p2, float p3) {

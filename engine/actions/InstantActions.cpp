@@ -1,5 +1,6 @@
 // Instant actions.
 #include "engine/actions/InstantActions.h"
+#include "engine/base/Finite.h"
 
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
@@ -146,6 +147,7 @@ Place* Place::create(const Vec2& position) {
 }
 
 bool Place::initWithPosition(const Vec2& position) {
+    if (!takesValue("Place: the position", allFinite(position))) return false;
     _position = position;
     return true;
 }

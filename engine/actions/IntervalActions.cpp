@@ -1,5 +1,6 @@
 // Interval actions and the composites that combine them.
 #include "engine/actions/IntervalActions.h"
+#include "engine/base/Finite.h"
 
 #include "engine/2d/Node.h"
 #include "engine/base/Log.h"
@@ -15,10 +16,16 @@ namespace tavik2d {
 // ActionInterval
 
 bool ActionInterval::initWithDuration(float duration) {
+    // Every step would divide by it: the node that runs the action would leave every frame.
+    if (!takesValue("ActionInterval: the duration", allFinite(duration))) return false;
     _duration = duration;
     _elapsed = 0;
     _firstTick = true;
     return true;
+}
+
+void ActionInterval::setAmplitudeRate(float amplitudeRate) {
+    if (takesValue("ActionInterval::setAmplitudeRate", allFinite(amplitudeRate))) _amplitudeRate = amplitudeRate;
 }
 
 float ActionInterval::progress() const {

@@ -21,7 +21,8 @@ public:
     float getElapsed() const { return _elapsed; }
     // Used by the grid actions that fade their effect in and out.
     float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
+    // A rate that is not finite is refused with a log line.
+    void setAmplitudeRate(float amplitudeRate);
 
     bool isDone() const override;
     void step(float dt) override;

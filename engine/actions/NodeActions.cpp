@@ -1,5 +1,6 @@
 // Interval actions that animate one property of their target node.
 #include "engine/actions/NodeActions.h"
+#include "engine/base/Finite.h"
 
 #include "engine/2d/Node.h"
 #include "engine/2d/ProgressTimer.h"
@@ -43,6 +44,7 @@ bool MoveBy::initWithDuration(float duration, const Vec2& deltaPosition) {
 }
 
 bool MoveBy::initWithDuration(float duration, const Vec3& deltaPosition) {
+    if (!takesValue("MoveBy: the distance", allFinite(deltaPosition))) return false;
     _is3D = true;
     _positionDelta = deltaPosition;
     return ActionInterval::initWithDuration(duration);
@@ -94,6 +96,7 @@ bool MoveTo::initWithDuration(float duration, const Vec2& position) {
 }
 
 bool MoveTo::initWithDuration(float duration, const Vec3& position) {
+    if (!takesValue("MoveTo: the position", allFinite(position))) return false;
     _is3D = true;
     _endPosition = position;
     return ActionInterval::initWithDuration(duration);
@@ -120,6 +123,7 @@ SkewTo* SkewTo::create(float t, float sx, float sy) {
 }
 
 bool SkewTo::initWithDuration(float t, float sx, float sy) {
+    if (!takesValue("SkewTo: the skew", allFinite(sx, sy))) return false;
     _endSkewX = sx;
     _endSkewY = sy;
     return ActionInterval::initWithDuration(t);
@@ -149,6 +153,7 @@ SkewBy* SkewBy::create(float t, float deltaSkewX, float deltaSkewY) {
 }
 
 bool SkewBy::initWithDuration(float t, float deltaSkewX, float deltaSkewY) {
+    if (!takesValue("SkewBy: the skew", allFinite(deltaSkewX, deltaSkewY))) return false;
     _skewX = deltaSkewX;
     _skewY = deltaSkewY;
     return ActionInterval::initWithDuration(t);
@@ -179,6 +184,7 @@ JumpBy* JumpBy::create(float duration, const Vec2& position, float height, int j
 }
 
 bool JumpBy::initWithDuration(float duration, const Vec2& position, float height, int jumps) {
+    if (!takesValue("JumpBy: the distance and height", allFinite(position, height))) return false;
     if (jumps < 0) return false;
     _delta = position;
     _height = height;
@@ -248,6 +254,7 @@ BezierBy* BezierBy::create(float t, const _tvBezierConfig& c) {
 }
 
 bool BezierBy::initWithDuration(float t, const _tvBezierConfig& c) {
+    if (!takesValue("BezierBy: the points", allFinite(c.endPosition, c.controlPoint_1, c.controlPoint_2))) return false;
     _config = c;
     return ActionInterval::initWithDuration(t);
 }
@@ -286,6 +293,7 @@ BezierTo* BezierTo::create(float t, const _tvBezierConfig& c) {
 }
 
 bool BezierTo::initWithDuration(float t, const _tvBezierConfig& c) {
+    if (!takesValue("BezierTo: the points", allFinite(c.endPosition, c.controlPoint_1, c.controlPoint_2))) return false;
     _toConfig = c;
     return ActionInterval::initWithDuration(t);
 }
@@ -318,12 +326,14 @@ RotateTo* RotateTo::create(float duration, const Vec3& dstAngle3D) {
 }
 
 bool RotateTo::initWithDuration(float duration, float dstAngleX, float dstAngleY) {
+    if (!takesValue("RotateTo: the angle", allFinite(dstAngleX, dstAngleY))) return false;
     _is3D = false;
     _dstAngle = Vec3(dstAngleX, dstAngleY, 0);
     return ActionInterval::initWithDuration(duration);
 }
 
 bool RotateTo::initWithDuration(float duration, const Vec3& dstAngle3D) {
+    if (!takesValue("RotateTo: the angle", allFinite(dstAngle3D))) return false;
     _is3D = true;
     _dstAngle = dstAngle3D;
     return ActionInterval::initWithDuration(duration);
@@ -376,12 +386,14 @@ bool RotateBy::initWithDuration(float duration, float deltaAngle) {
 }
 
 bool RotateBy::initWithDuration(float duration, float deltaAngleZ_X, float deltaAngleZ_Y) {
+    if (!takesValue("RotateBy: the angle", allFinite(deltaAngleZ_X, deltaAngleZ_Y))) return false;
     _is3D = false;
     _deltaAngle = Vec3(deltaAngleZ_X, deltaAngleZ_Y, 0);
     return ActionInterval::initWithDuration(duration);
 }
 
 bool RotateBy::initWithDuration(float duration, const Vec3& deltaAngle3D) {
+    if (!takesValue("RotateBy: the angle", allFinite(deltaAngle3D))) return false;
     _is3D = true;
     _deltaAngle = deltaAngle3D;
     return ActionInterval::initWithDuration(duration);
@@ -438,6 +450,7 @@ bool ScaleTo::initWithDuration(float duration, float sx, float sy) {
 }
 
 bool ScaleTo::initWithDuration(float duration, float sx, float sy, float sz) {
+    if (!takesValue("ScaleTo: the scale", allFinite(sx, sy, sz))) return false;
     _end = Vec3(sx, sy, sz);
     return ActionInterval::initWithDuration(duration);
 }
@@ -715,6 +728,7 @@ ActionTween* ActionTween::create(float duration, const std::string& key, float f
 }
 
 bool ActionTween::initWithDuration(float duration, const std::string& key, float from, float to) {
+    if (!takesValue("ActionTween: the values", allFinite(from, to))) return false;
     _key = key;
     _from = from;
     _to = to;
@@ -747,6 +761,7 @@ ProgressTo* ProgressTo::create(float duration, float percent) {
 }
 
 bool ProgressTo::initWithDuration(float duration, float percent) {
+    if (!takesValue("ProgressTo: the percentage", allFinite(percent))) return false;
     _to = percent;
     return ActionInterval::initWithDuration(duration);
 }
@@ -770,6 +785,7 @@ ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, flo
 }
 
 bool ProgressFromTo::initWithDuration(float duration, float fromPercentage, float toPercentage) {
+    if (!takesValue("ProgressFromTo: the percentages", allFinite(fromPercentage, toPercentage))) return false;
     _from = fromPercentage;
     _to = toPercentage;
     return ActionInterval::initWithDuration(duration);

@@ -1,5 +1,6 @@
 // Speed actions: the inner action stepped with the time scaled by the speed.
 #include "engine/actions/Speed.h"
+#include "engine/base/Finite.h"
 
 #include "engine/2d/Node.h"
 #include "engine/actions/IntervalActions.h"
@@ -21,6 +22,8 @@ bool Speed::holds(const Action* action) const {
 
 bool Speed::initWithAction(ActionInterval* action, float speed) {
     if (!action || action->holds(this)) return false;
+    // A speed that is not finite would step the inner action by no number at all.
+    if (!takesValue("Speed: the speed", allFinite(speed))) return false;
     setInnerAction(action);
     _speed = speed;
     return true;

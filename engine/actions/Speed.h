@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/2d/Action.h"
+#include "engine/base/Finite.h"
 #include "engine/base/CreateFunc.h"
 
 namespace tavik2d {
@@ -18,7 +19,10 @@ public:
 
     bool initWithAction(ActionInterval* action, float speed);
     float getSpeed() const { return _speed; }
-    void setSpeed(float speed) { _speed = speed; }
+    // A speed that is not finite is refused with a log line.
+    void setSpeed(float speed) {
+        if (takesValue("Speed::setSpeed", allFinite(speed))) _speed = speed;
+    }
     ActionInterval* getInnerAction() const { return _innerAction; }
     void setInnerAction(ActionInterval* action);
 

@@ -1,5 +1,6 @@
 // The spline actions.
 #include "engine/actions/SplineActions.h"
+#include "engine/base/Finite.h"
 
 #include "engine/2d/Node.h"
 #include "engine/base/RetainedSlot.h"
@@ -22,6 +23,9 @@ CardinalSplineTo::~CardinalSplineTo() {
 
 bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension) {
     if (!points || points->count() == 0) return false;
+    bool finite = allFinite(tension);
+    for (const Vec2& point : points->getControlPoints()) finite = finite && allFinite(point);
+    if (!takesValue("CardinalSplineTo: the points and tension", finite)) return false;
     setPoints(points);
     _tension = tension;
     return ActionInterval::initWithDuration(duration);

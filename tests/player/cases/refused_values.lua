@@ -1,7 +1,8 @@
 -- Numbers a game can get wrong (not finite, out of range) are refused where they would stop the
 -- frames, spoil what is drawn or reach controls, and the game goes on as before: the time scale,
--- the content scale factor, the frame interval, a light's intensity, range and angles, the bounds and values of extension
--- controls, a menu item's default font size, and the debug console's port.
+-- the content scale factor, values of actions, the frame interval, a light's intensity, range and
+-- angles, the bounds and values of extension controls, a menu item's default font size, and the
+-- debug console's port.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -48,6 +49,48 @@ T.run(function()
     T.frames(2)
     T.near(T.inkAt(280, 220, 160, 60), inkBefore, inkBefore / 10, "a label made at factor " .. tostring(factor))
     label:removeFromParent()
+  end
+
+  -- Actions of values that are no numbers are refused where they are made or set (not a number
+  -- reached the node's transform, and the node left the frame); an elastic ease of period 0
+  -- runs on finite places. The square that runs them is drawn all along.
+  local function moveRight() return tv.MoveBy:create(1, {x = 100, y = 0}) end
+  local actions = {
+    -- name, what makes the action, whether it is made, what sets a value on it as it runs
+    {"a speed that is no number", function() return tv.Speed:create(tv.RotateBy:create(1, 90), nan) end, false},
+    {"an ease rate that is no number", function() return tv.EaseIn:create(moveRight(), nan) end, false},
+    {"a duration that is no number", function() return tv.MoveTo:create(nan, {x = 300, y = 100}) end, false},
+    {"a jump height that is no number", function() return tv.JumpBy:create(1, {x = 50, y = 0}, nan, 2) end, false},
+    {"a Bezier control point that is no number", function()
+      return tv.BezierBy:create(1, {{x = 0, y = nan}, {x = 50, y = 50}, {x = 100, y = 0}})
+    end, false},
+    {"an infinite move", function() return tv.MoveBy:create(1, {x = inf, y = 0}) end, false},
+    {"an elastic ease of period 0", function() return tv.EaseElasticOut:create(moveRight(), 0) end, true},
+    {"a speed set to no number as it runs", function() return tv.Speed:create(moveRight(), 1) end, true,
+     function(action) action:setSpeed(nan) end},
+    {"an ease rate set to no number as it runs", function() return tv.EaseIn:create(moveRight(), 2) end, true,
+     function(action) action:setRate(nan) end},
+    {"a duration set to no number as it runs", moveRight, true, function(action) action:setDuration(nan) end},
+  }
+  for _, row in ipairs(actions) do
+    local name, make, made, set = row[1], row[2], row[3], row[4]
+    local square = T.rect({255, 0, 0}, 40, 100, 40, 40)
+    local stageForAction = tv.Scene:create()
+    stageForAction:addChild(square)
+    T.show(stageForAction)
+    -- A refused Bezier action raises the binding's count error (the engine made none).
+    local ok, action = pcall(make)
+    if not ok then action = nil end
+    T.eq(action ~= nil, made, name .. ": made")
+    if action then square:runAction(action) end
+    for step = 1, 6 do
+      T.frames(8)
+      if set and step == 2 then set(action) end
+      local x, y = square:getPositionX(), square:getPositionY()
+      T.check(x == x and y == y and math.abs(x) < 1e6 and math.abs(y) < 1e6,
+              string.format("%s: a finite place after %d frames (%s, %s)", name, step * 8, x, y))
+      T.check(T.inkAt(0, 0, 480, 320) > 1000, string.format("%s: the square is drawn after %d frames", name, step * 8))
+    end
   end
 
   -- Frame interval: whatever is asked for, frames keep coming.
