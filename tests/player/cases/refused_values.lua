@@ -171,8 +171,15 @@ T.run(function()
     for _, value in ipairs({nan, inf, -inf}) do bounded[setter](bounded, value) end
     local values = {}
     bounded:registerControlEventHandler(function(sender) values[#values + 1] = sender:getValue() end, VALUE_CHANGED)
-    T.drag(240, 160, 265, 160, 5)
-    T.frames(2)
+    -- A drag again when another program took the pointer meanwhile.
+    for _ = 1, 3 do
+      if #values > 0 then break end
+      T.drag(240, 160, 265, 160, 5)
+      for _ = 1, 30 do
+        if #values > 0 then break end
+        T.frames(1)
+      end
+    end
     T.check(#values >= 1, setter .. ": the drag moves the slider")
     for i, value in ipairs(values) do T.check(value == value, setter .. ": value " .. i .. " is a number") end
     bounded:removeFromParent()
