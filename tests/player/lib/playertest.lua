@@ -11,9 +11,10 @@
 -- The body runs as a coroutine resumed right after a frame was drawn (before it is shown), so
 -- pixels read there are what that frame drew; whatever the body changes shows from the next
 -- frame on. A body that returns passes, an error fails the test; either ends the player.
--- A script error logged while the case runs fails it as well (run_case.py reads the log), so a
--- check inside a listener, a call-func or any other callback fails the case although its error
--- never reaches the body. A case that provokes script errors on purpose names each one with a
+-- A script error logged while the case runs fails it as well (run_case.py reads the log, where
+-- the player puts every such error, even one a __G__TRACKBACK__ of the case's took), so a check
+-- inside a listener, a call-func or any other callback fails the case although its error never
+-- reaches the body. A case that provokes script errors on purpose names each one with a
 -- line "-- player: expects error: <part of the logged line>"; a line the case expects the player
 -- to log, "-- player: expects log: <part of the line>".
 local playertest = {}
@@ -138,31 +139,26 @@ function playertest.eachContext(make, body)
     if flag then subject:setCameraMask(flag, true) end
     return {subject = subject, camera = camera}
   end
+  -- A subject at (x, y) of a parent at (px, py) of the scene, scaled by scale and turned by
+  -- rotation degrees clockwise.
+  local function underParent(px, py, scale, rotation, x, y)
+    return function(scene)
+      local parent = tv.Node:create()
+      parent:setPosition(px, py)
+      parent:setScale(scale)
+      parent:setRotation(rotation)
+      scene:addChild(parent)
+      return {place(parent, x, y, nil, scene:getDefaultCamera())}
+    end
+  end
   local contexts = {
     {"as placed", function(scene)
        return {place(scene, 240, 160, nil, scene:getDefaultCamera())}
      end},
-    {"under a parent scaled by 1.5 and moved", function(scene)
-       local parent = tv.Node:create()
-       parent:setPosition(60, 40)
-       parent:setScale(1.5)
-       scene:addChild(parent)
-       return {place(parent, 100, 60, nil, scene:getDefaultCamera())}
-     end},
-    {"under a parent scaled by 0.5 and moved", function(scene)
-       local parent = tv.Node:create()
-       parent:setPosition(180, 110)
-       parent:setScale(0.5)
-       scene:addChild(parent)
-       return {place(parent, 120, 100, nil, scene:getDefaultCamera())}
-     end},
-    {"under a parent turned a quarter clockwise", function(scene)
-       local parent = tv.Node:create()
-       parent:setRotation(90)
-       scene:addChild(parent)
-       -- (-160, 240) of the parent is (240, 160) of the scene.
-       return {place(parent, -160, 240, nil, scene:getDefaultCamera())}
-     end},
+    {"under a parent scaled by 1.5 and moved", underParent(60, 40, 1.5, 0, 100, 60)},
+    {"under a parent scaled by 0.5 and moved", underParent(180, 110, 0.5, 0, 120, 100)},
+    -- (-160, 240) of the parent is (240, 160) of the scene.
+    {"under a parent turned a quarter clockwise", underParent(0, 0, 1, 90, -160, 240)},
     {"through an orthographic camera twice as large", function(scene)
        return {place(scene, 120, 80, USER1, zoomedCamera(scene))}
      end},
