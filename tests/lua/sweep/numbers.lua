@@ -144,6 +144,28 @@ local rows = {
     t.eq(type(terrain:getHeight({x = v, y = 0})), "number", "getHeight at x " .. named(v))
     tv.Terrain:create({_heightMapSrc = heightMap, _detailMapAmount = v})
   end},
+  {"actions made of the number", function(v)
+    local makers = {
+      function() return tv.MoveTo:create(v, {x = 10, y = 10}) end,
+      function() return tv.MoveBy:create(1, {x = v, y = 0}) end,
+      function() return tv.JumpBy:create(1, {x = 10, y = 0}, v, 2) end,
+      function() return tv.Speed:create(tv.RotateBy:create(1, 90), v) end,
+      function() return tv.EaseIn:create(tv.MoveBy:create(1, {x = 10, y = 0}), v) end,
+      function() return tv.EaseElasticOut:create(tv.MoveBy:create(1, {x = 10, y = 0}), v) end,
+      function() return tv.ScaleTo:create(1, v) end,
+    }
+    for i, make in ipairs(makers) do
+      local mover = tv.Node:create()
+      scene:addChild(mover)
+      local ok, action = pcall(make)
+      if ok and action then mover:runAction(action) end
+      luarun.frames(3, 0.25)
+      local x, y, sx = mover:getPositionX(), mover:getPositionY(), mover:getScaleX()
+      t.truthy(x == x and y == y and sx == sx and math.abs(x) < 1e30 and math.abs(sx) < 1e30,
+               "action " .. i .. " of " .. named(v) .. " keeps the node on finite ground")
+      mover:removeFromParent()
+    end
+  end},
   {"sp.SkeletonAnimation:setTimeScale", function(v)
     skeleton:setTimeScale(v)
     luarun.frames(2, 1 / 60)
