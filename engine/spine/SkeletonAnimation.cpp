@@ -1,6 +1,7 @@
 // Skeleton animation nodes: playing the tracks and posing the skeleton by them.
 #include "engine/spine/SkeletonAnimation.h"
 
+#include "engine/base/RetainedSlot.h"
 #include "engine/spine/SkeletonRenderer.h"
 
 namespace spine {
@@ -28,13 +29,12 @@ void SkeletonAnimation::initialize() {
 }
 
 void SkeletonAnimation::update(float delta) {
+    // The node's update handler or a listener may remove and release this node, or read it again
+    // from its files: hold on, and pose whatever skeleton it has afterwards.
+    const tavik2d::KeepAlive self(this);
     SkeletonRenderer::update(delta);
-    // A listener may remove and release this node, or read it again from its files: hold on,
-    // and pose whatever skeleton it has afterwards.
-    retain();
     _state.update(delta * _timeScale);
     if (_skeleton) _state.apply(*_skeleton);
-    release();
 }
 
 } // namespace spine

@@ -211,9 +211,9 @@ Bone* Armature::getBoneAtPoint(float x, float y) const {
 }
 
 void Armature::update(float dt) {
+    // Kept across the node's update handler and the listeners that playback calls.
+    const tavik2d::KeepAlive self(this);
     Node::update(dt);
-    // Kept across the listeners that playback calls.
-    retain();
     if (_animation) {
         ArmatureAnimation* animation = _animation;
         animation->retain();
@@ -229,7 +229,6 @@ void Armature::update(float dt) {
         animation->release();
     }
     _armatureTransformDirty = false;
-    release();
 }
 
 void Armature::onEnter() {

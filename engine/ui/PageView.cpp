@@ -201,6 +201,7 @@ void PageView::finishTurning() {
 }
 
 void PageView::update(float dt) {
+    const KeepAlive self(this);  // the node's update handler may drop the view's last other reference
     Layout::update(dt);
     if (!(_motion.isMoving() || _motion.isDragging())) return;
     const ScrollMotion::Step step = _motion.step(Vec2(_offset, 0), dt);

@@ -275,6 +275,7 @@ void ScrollView::startAutoScroll(const Vec2& destination, float timeInSec, bool 
 }
 
 void ScrollView::update(float dt) {
+    const KeepAlive self(this);  // the node's update handler may drop the view's last other reference
     Layout::update(dt);
     if (!_innerContainer || !(_motion.isMoving() || _motion.isDragging())) return;
     syncMotion();

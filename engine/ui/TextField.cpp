@@ -227,10 +227,11 @@ void TextField::deleteBackward() {
 }
 
 void TextField::update(float dt) {
+    // The node's update handler and the reports may drop the field's last other reference.
+    const KeepAlive self(this);
     Widget::update(dt);
     _cursorTime += dt;
     updateCursor();
-    retain();
     // Each flag is cleared before its report, so input during the report is reported next time.
     if (_attachWithIME) {
         _attachWithIME = false;
@@ -248,7 +249,6 @@ void TextField::update(float dt) {
         _deleteBackward = false;
         dispatchTextFieldEvent(EventType::DELETE_BACKWARD);
     }
-    release();
 }
 
 // ---------------------------------------------------------------------------------------------
