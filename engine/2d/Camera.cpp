@@ -16,17 +16,7 @@
 namespace tavik2d {
 
 Camera* Camera::_visitingCamera = nullptr;
-
-Camera::EveryMaskScope::EveryMaskScope() : _saved(_visitingCamera) {
-    if (_saved) _saved->retain();
-    _visitingCamera = nullptr;
-}
-
-Camera::EveryMaskScope::~EveryMaskScope() {
-    // A camera that left the tree meanwhile still ends its own pass.
-    _visitingCamera = _saved;
-    if (_saved) _saved->release();
-}
+bool Camera::_everyMask = false;
 experimental::Viewport Camera::_defaultViewport;
 
 // ---------------------------------------------------------------------------------------------

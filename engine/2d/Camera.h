@@ -56,19 +56,24 @@ public:
     static Camera* getDefaultCamera();
     // The camera whose pass is being drawn, null between passes.
     static Camera* getVisitingCamera() { return _visitingCamera; }
-    // While one lives, nodes are visited as if no camera pass were under way, so each draws
-    // whatever its mask: how a clipping node visits its stencil once the camera of the pass
-    // draws the clipping node.
+    // While one lives, the camera of the pass draws the nodes visited whatever their masks: how
+    // a node visits what it owns and draws for itself, once that camera draws the node (see
+    // Node::visitPart). A scene drawn inside such a visit is drawn by its own cameras, by their
+    // flags.
     class EveryMaskScope {
     public:
-        EveryMaskScope();
-        ~EveryMaskScope();
+        EveryMaskScope() : _saved(_everyMask) { _everyMask = true; }
+        ~EveryMaskScope() { _everyMask = _saved; }
 
     private:
         EveryMaskScope(const EveryMaskScope&) = delete;
         EveryMaskScope& operator=(const EveryMaskScope&) = delete;
-        Camera* _saved;  // retained
+        bool _saved;
     };
+    // Whether the visiting camera draws nodes of this mask: true when no camera is visiting.
+    static bool drawsMask(unsigned short mask) {
+        return !_visitingCamera || _everyMask || (static_cast<unsigned short>(_visitingCamera->_cameraFlag) & mask) != 0;
+    }
     static const experimental::Viewport& getDefaultViewport() { return _defaultViewport; }
     static void setDefaultViewport(const experimental::Viewport& viewport) { _defaultViewport = viewport; }
 
@@ -161,6 +166,7 @@ protected:
     friend class Scene;
 
     static Camera* _visitingCamera;
+    static bool _everyMask;  // see EveryMaskScope
     static experimental::Viewport _defaultViewport;
 
     Mat4 _projection;

@@ -116,8 +116,7 @@ inline void copyTransform(const Mat4& local, Mat4* out) {
 
 // Whether the camera being visited draws nodes of this mask (any camera when none is visited).
 inline bool visitedByCamera(unsigned short cameraMask) {
-    const Camera* camera = Camera::getVisitingCamera();
-    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & cameraMask) != 0;
+    return Camera::drawsMask(cameraMask);
 }
 
 Vec2 apply(const Mat4& m, const Vec2& p) {
@@ -1046,6 +1045,12 @@ void Node::keepChildrenForVisit() {
 
 bool Node::isVisitableByVisitingCamera() const {
     return visitedByCamera(_cameraMask);
+}
+
+void Node::visitPart(Node* part, Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (!part || !isVisitableByVisitingCamera()) return;
+    const Camera::EveryMaskScope ownersMask;
+    part->visit(renderer, transform, flags);
 }
 
 void Node::visit() {

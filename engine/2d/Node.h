@@ -259,6 +259,11 @@ public:
     // Whether the camera being visited draws this node (its flag is in the node's camera mask);
     // true when no camera is being visited.
     bool isVisitableByVisitingCamera() const;
+    // Visits a node this one owns and draws for itself outside its children (a render texture's
+    // sprite, a clipping node's stencil) at the given world transform: the cameras that draw
+    // this node draw it, whatever its own mask, here in this node's place; the others do not.
+    // A scene visited so is drawn through its own cameras (see Scene::visit).
+    void visitPart(Node* part, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
     // --- Managers ---------------------------------------------------------------------------
     // Each is retained; the node's actions, schedules or listeners move to the new one only

@@ -249,10 +249,10 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
 }
 
 void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible) return;
+    if (!_visible || !isVisitableByVisitingCamera()) return;
     const Mat4 transform = parentTransform * getNodeToParentTransform();
-    if (_sprite) _sprite->visit(renderer, transform, parentFlags);
-    if (!isVisitableByVisitingCamera()) return;
+    // The texture shows through the cameras that draw the render texture, in its place.
+    visitPart(_sprite, renderer, transform, parentFlags);
     draw(renderer, transform, parentFlags);
     if (!_autoDraw || _drawing) return;
     begin();
@@ -260,7 +260,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     sortAllChildren();
     const Vector<Node*> children = _children;  // a child's draw may change them
     for (Node* child : children)
-        if (child != _sprite && child->getParent() == this) child->visit(_renderer.get(), transform, parentFlags);
+        if (child != _sprite && child->getParent() == this) visitPart(child, _renderer.get(), transform, parentFlags);
     end();
 }
 

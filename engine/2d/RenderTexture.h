@@ -95,7 +95,8 @@ public:
     const Color4F& getFillColor() const { return _fill; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    // Shows the sprite; with auto-draw, draws the children into the target first.
+    // Shows the sprite through the cameras that draw the render texture (whatever the sprite's
+    // own mask); with auto-draw, draws the children into the target first, whatever their masks.
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
 

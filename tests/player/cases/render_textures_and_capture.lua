@@ -2,7 +2,8 @@
 -- target's texture (shown through its sprite, read back by newImage, written by saveToFile, also
 -- between begin and end, by a name under the writable path or an absolute path), opaque wherever
 -- its picture is and in its colours where it is half transparent, an auto-drawn target redraws its
--- children each frame, and tv.utils:captureScreen writes the frame that was drawn, opaque as the
+-- children each frame, a target's picture shows through the cameras that draw the target in
+-- every context, and tv.utils:captureScreen writes the frame that was drawn, opaque as the
 -- window shows it, and calls back once.
 local T = require "playertest"
 
@@ -117,6 +118,31 @@ T.run(function()
   local PINK = {255, 127, 127}
   T.expectAt({{116, 116, PINK, "the target"}, {216, 116, PINK, "saved by a name"},
               {316, 116, PINK, "saved by an absolute path"}, {416, 116, PINK, "newImage"}}, 6, "half-transparent red")
+
+  -- A target's picture shows through the cameras that draw the target, in its place, in every
+  -- context (a target a user camera draws showed where the default camera would have shown it):
+  -- green in its middle, nothing beside it, and nothing where the default camera would show a
+  -- target that only a user camera draws.
+  T.eachContext(function()
+    local filled = tv.RenderTexture:create(50, 50)
+    filled:clear(0, 1, 0, 1)
+    return filled
+  end, function(context, placed)
+    for _, shown in ipairs(placed) do
+      local function at(x, y)
+        local world = shown.subject:convertToWorldSpace({x = x, y = y})
+        local point = shown.camera:projectGL({x = world.x, y = world.y, z = 0})
+        return point.x, point.y
+      end
+      local mx, my = at(0, 0)
+      local bx, by = at(40, 0)
+      T.expectAt({{mx, my, GREEN, "its middle"}, {bx, by, BLACK, "beside it"}}, 8, "a target " .. context)
+      if #placed == 1 and shown.camera:getCameraFlag() ~= 1 then
+        local world = shown.subject:convertToWorldSpace({x = 0, y = 0})
+        T.expectAt({{world.x, world.y, BLACK, "where the default camera would show it"}}, 8, "a target " .. context)
+      end
+    end
+  end)
 
   scene = tv.Scene:create()
   local auto = tv.RenderTexture:create(40, 40)
