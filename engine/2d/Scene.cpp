@@ -2,6 +2,7 @@
 #include "engine/2d/Scene.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/2d/CameraBackgroundBrush.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
 #include "engine/renderer/Renderer.h"
@@ -156,7 +157,8 @@ void Scene::render(Renderer* renderer) {
             camera->clearBackground();
         }
         {
-            // Translucent 3D draws of the pass go last of their global order, sorted by distance.
+            // Translucent 3D draws of the pass are sorted by distance (see TranslucentPass).
+            const OwnPass own(this);
             TranslucentPass translucent(renderer);
             visit(renderer, Mat4::IDENTITY, 0);
             translucent.finish();
@@ -167,6 +169,107 @@ void Scene::render(Renderer* renderer) {
             else renderer->clean();
         }
         stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    }
+}
+
+void Scene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    // In a pass of its own, or with nowhere to draw, the scene is visited as any node.
+    if (_inOwnPass || !renderer) {
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    visitThroughCameras(renderer, parentTransform, parentFlags);
+}
+
+namespace {
+
+// Takes normalised device coordinates of a viewport (a share of the target) to those of the
+// whole target.
+Mat4 viewportToTarget(const experimental::Viewport& viewport) {
+    Mat4 m;
+    m.m[0] = viewport._width;
+    m.m[5] = viewport._height;
+    m.m[12] = 2 * viewport._left + viewport._width - 1;
+    m.m[13] = 2 * viewport._bottom + viewport._height - 1;
+    return m;
+}
+
+// What a camera's background brush leaves in the depth buffer before its pass: false for none.
+bool backgroundDepth(const Camera* camera, float* depth) {
+    const CameraBackgroundBrush* brush = camera->getBackgroundBrush();
+    if (!brush) return false;
+    switch (brush->getBrushType()) {
+    case CameraBackgroundBrush::BrushType::DEPTH:
+    case CameraBackgroundBrush::BrushType::COLOR:
+        *depth = static_cast<const CameraBackgroundDepthBrush*>(brush)->getDepth();
+        return true;
+    case CameraBackgroundBrush::BrushType::SKYBOX:
+        *depth = 1.f;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void Scene::visitThroughCameras(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+    const KeepAlive self(this);  // a node's draw may let go of the scene
+    Stage* stage = Stage::get();
+    if (_projectionSeen != stage->getProjectionGeneration()) onProjectionChanged(nullptr);
+    Camera* defaultCamera = _defaultCamera.camera;
+    // The scene's place: a camera's picture spans the design area placed where the scene stands.
+    // The cameras in the tree move with the scene, so their views are taken as if it stood at
+    // the origin.
+    const Mat4 place = parentTransform * getNodeToParentTransform();
+    const Mat4 placeInverse = place.getInversed();
+    const Mat4 sceneToWorld = getNodeToWorldTransform();
+    const Mat4 outer = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+
+    // Whatever a pass does, the camera visiting around the scene visits again after it, by its
+    // own flag.
+    struct Around {
+        Camera* camera = Camera::_visitingCamera;
+        bool everyMask = Camera::_everyMask;
+        Around() {
+            if (camera) camera->retain();
+            Camera::_everyMask = false;
+        }
+        ~Around() {
+            Camera::_visitingCamera = camera;
+            Camera::_everyMask = everyMask;
+            if (camera) camera->release();
+        }
+    } around;
+    const Vector<Camera*> cameras = getCameras();  // held: a node's draw may take one out
+    for (Camera* camera : cameras) {
+        if (!camera->isVisible()) continue;
+        // The default camera shows the scene as the pass around it does.
+        const bool placed = camera != defaultCamera;
+        const Mat4 view = placed ? viewportToTarget(camera->getViewport()) * camera->getViewProjectionMatrix() *
+                                       sceneToWorld * placeInverse
+                                 : Mat4::IDENTITY;
+        float depth = 1.f;
+        const bool clears = backgroundDepth(camera, &depth);
+        renderer->pushView(_globalZOrder, placed ? &place : nullptr, view, clears, depth);
+        struct Projection {
+            Stage* stage;
+            Projection(Stage* s, const Mat4& m) : stage(s) {
+                stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+                stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, m);
+            }
+            ~Projection() { stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION); }
+        };
+        {
+            const Projection projection(stage, placed ? Renderer::placedProjection(outer, place, view) : outer);
+            Camera::_visitingCamera = camera;
+            const OwnPass own(this);
+            TranslucentPass translucent(renderer);
+            visit(renderer, parentTransform, parentFlags);
+            translucent.finish();
+        }
+        renderer->popScope();
     }
 }
 

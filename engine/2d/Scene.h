@@ -66,6 +66,15 @@ public:
     // camera's viewport and background, a visit and, when the director has a view, a render
     // (else the queue is emptied). No camera is visiting after the frame.
     virtual void render(Renderer* renderer);
+    // Visited by anything but its own render (a transition drawing the scenes it goes between,
+    // a grid or a script drawing the scene), the scene is drawn through its own cameras all the
+    // same, in the place it is visited in: one pass per visible camera, in their render order,
+    // each a scope of the renderer that clears the depth as the camera's background would and
+    // shows the camera's picture as the default camera shows the design area, placed where the
+    // scene stands (a scene moved, scaled or faded by a transition takes its cameras' pictures
+    // with it).
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Node::visit;
     // Sets the default camera up again for the director's projection.
     virtual void onProjectionChanged(EventCustom* event);
 
@@ -94,6 +103,18 @@ protected:
     SceneSimulation* _navMesh = nullptr;         // retained
     Camera* _physics3DDebugCamera = nullptr;     // retained
     Camera* _navMeshDebugCamera = nullptr;       // retained
+    bool _inOwnPass = false;  // a pass of its own cameras visits it: it is drawn as a node
+    // Marks the scene's visits as those of one of its own passes while it lives.
+    struct OwnPass {
+        Scene* scene;
+        bool saved;
+        explicit OwnPass(Scene* s) : scene(s), saved(s->_inOwnPass) { scene->_inOwnPass = true; }
+        ~OwnPass() { scene->_inOwnPass = saved; }
+        OwnPass(const OwnPass&) = delete;
+        OwnPass& operator=(const OwnPass&) = delete;
+    };
+    // The passes of visit, when it is not in one of its own.
+    void visitThroughCameras(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     // The frame's physics and navigation steps, unless the director is paused.
     void stepPhysics();
     // The debug pictures of the 3D world and the mesh whose debug camera is the one of the pass,

@@ -209,20 +209,29 @@ void TransitionScene::cleanup() {
 }
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    // Drawn by anything but its own cameras, it is drawn through them: each pass comes back here.
+    if (!_inOwnPass && renderer) {
+        Scene::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
     if (!_visible) return;
-    Scene* first = _isInSceneOnTop ? _outScene : _inScene;
-    Scene* second = _isInSceneOnTop ? _inScene : _outScene;
-    for (Scene* scene : {first, second}) {
-        if (!scene) continue;
-        // A scene drawn through a proxy is drawn by the proxy, in the scene's place.
-        if (_proxyHolder && _proxyHolder->getTarget() == scene) {
-            if (_proxy) _proxy->visit(renderer, parentTransform, parentFlags);
-        } else {
-            scene->visit(renderer, parentTransform, parentFlags);
+    // The scenes are the transition's to draw: the cameras that draw it draw them, each scene
+    // through its own cameras (see Scene::visit).
+    if (isVisitableByVisitingCamera()) {
+        Scene* first = _isInSceneOnTop ? _outScene : _inScene;
+        Scene* second = _isInSceneOnTop ? _inScene : _outScene;
+        for (Scene* scene : {first, second}) {
+            if (!scene) continue;
+            // A scene drawn through a proxy is drawn by the proxy, in the scene's place.
+            if (_proxyHolder && _proxyHolder->getTarget() == scene) {
+                if (_proxy) _proxy->visit(renderer, parentTransform, parentFlags);
+            } else {
+                scene->visit(renderer, parentTransform, parentFlags);
+            }
         }
     }
     // The transition's own nodes (a fade's colour) draw over both scenes.
-    Scene::visit(renderer, parentTransform, parentFlags);
+    Node::visit(renderer, parentTransform, parentFlags);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -955,6 +955,37 @@ void Renderer::pushCapture(float globalOrder, RenderTarget* target, const Rect& 
     queueOp(globalOrder, op);
 }
 
+void Renderer::pushView(float globalOrder, const Mat4* placement, const Mat4& camera, bool clearDepth, float depth) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::VIEW_BEGIN};
+    op.placed = placement != nullptr;
+    if (placement) op.placement = *placement;
+    op.camera = camera;
+    op.clearDepth = clearDepth;
+    op.depth = depth;
+    queueOp(globalOrder, op);
+}
+
+Mat4 Renderer::placedProjection(const Mat4& outer, const Mat4& placement, const Mat4& camera) {
+    // The picture's corners -1 and 1 land on the design area's.
+    const Size& win = Stage::get()->getWinSize();
+    Mat4 pictureToDesign;
+    pictureToDesign.m[0] = win.width / 2;
+    pictureToDesign.m[5] = win.height / 2;
+    pictureToDesign.m[12] = win.width / 2;
+    pictureToDesign.m[13] = win.height / 2;
+    // Where the picture's plane lands (x, y and w of the clip space); the camera's depth is not a
+    // place in it but goes through as it is, scaled by the w the middle of the picture gets, so
+    // that at each pixel the nearer stays nearer.
+    Mat4 flat = outer * placement * pictureToDesign;
+    const float scale = flat.m[15] > 0 ? flat.m[15] / 2 : 0.5f;
+    flat.m[2] = flat.m[6] = flat.m[14] = 0;
+    flat.m[8] = flat.m[9] = flat.m[11] = 0;
+    flat.m[10] = scale;
+    return flat * camera;
+}
+
 void Renderer::popScope() {
     if (_openScopes.empty()) return;
     queueOp(_openScopes.back(), StateOp{StateOp::Kind::SCOPE_END});
@@ -1046,6 +1077,23 @@ void Renderer::runOp(const StateOp& op) {
         RunningScope scope{op.kind};
         if (op.target) op.target->setCaptured(false);
         if (_drawing && op.target) beginCapture(scope, op);
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::VIEW_BEGIN: {
+        RunningScope scope{op.kind};
+        Stage* stage = Stage::get();
+        const Mat4 outer = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        if (op.placed)
+            stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, placedProjection(outer, op.placement, op.camera));
+        scope.viewPushed = true;
+        if (_drawing && op.clearDepth) {
+            // Inside the scissor box of the clips around it, if any.
+            GL::depthMask(true);
+            glClearDepth(op.depth);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
         _scopes.push_back(scope);
         break;
     }
@@ -1190,8 +1238,9 @@ void Renderer::endScope() {
             GL::depthMask(scope.depthWrite);
         }
     }
-    if (scope.capturing) {
+    if (scope.capturing || scope.viewPushed) {
         Stage::get()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        if (scope.viewPushed) return;
         unbindTarget(scope.saved);
         return;
     }

@@ -155,6 +155,16 @@ public:
     // what is drawn into it. When the target cannot be made the subtree draws where it would,
     // logged once, and target->isCaptured() is false until a capture succeeds.
     void pushCapture(float globalOrder, RenderTarget* target, const Rect& area);
+    // A camera's pass drawn inside another's: what is queued until popScope is drawn after the
+    // depth buffer was cleared to depth when clearDepth is set (as a camera clears it before its
+    // pass), and, when placement is given, through placedProjection of the projection the scope
+    // finds (a capture's, a camera's) with placement and camera; else with that projection.
+    void pushView(float globalOrder, const Mat4* placement, const Mat4& camera, bool clearDepth, float depth = 1.f);
+    // The projection that shows a camera's picture in another pass: camera takes world points to
+    // the camera's clip space; its picture, from -1 to 1 both ways, spans the design area (as the
+    // default camera shows that on the view), where placement (design points to world) puts it,
+    // seen through outer. Depth keeps the camera's own order at each pixel.
+    static Mat4 placedProjection(const Mat4& outer, const Mat4& placement, const Mat4& camera);
     // Ends the innermost scope opened since the last render; nothing when none is open.
     void popScope();
 
@@ -201,10 +211,15 @@ private:
 
     // What a scope's start or end does when it runs (entries of type STATE_COMMAND name one).
     struct StateOp {
-        enum class Kind : uint8_t { STENCIL_BEGIN, STENCIL_SHAPE_DONE, SCISSOR_BEGIN, CAPTURE_BEGIN, SCOPE_END };
+        enum class Kind : uint8_t { STENCIL_BEGIN, STENCIL_SHAPE_DONE, SCISSOR_BEGIN, CAPTURE_BEGIN, VIEW_BEGIN, SCOPE_END };
         Kind kind;
         bool inverted = false;
         bool hasCorners = false;
+        bool clearDepth = false;
+        bool placed = false;
+        float depth = 1.f;
+        Mat4 placement = Mat4::IDENTITY;
+        Mat4 camera = Mat4::IDENTITY;
         Vec3 corners[4] = {};
         RenderTarget* target = nullptr;  // retained while the op waits or runs
         Rect area = Rect();
@@ -233,6 +248,7 @@ private:
         bool scissorOn = false;     // the scissor clip of this scope (a fallback or its own) began
         ScissorClip scissor;
         bool capturing = false;     // drawing into a target: saved is what to give back
+        bool viewPushed = false;    // a camera's projection was pushed
         SavedTarget saved;
     };
 

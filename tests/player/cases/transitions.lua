@@ -1,8 +1,9 @@
 -- Scene transitions in the window: every kind shows its look on the way (probed on the frames
 -- while it runs, until one shows it) and hands over to the new scene, which then shows alone in
 -- its plain place (grids, clips, turns and fades left behind); the tile fades' actions are the
--- tile effects their names say. A transition holds back input only, so the frame events this
--- harness steps on keep coming while it runs.
+-- tile effects their names say; both scenes show through their own cameras on the way, 3D with
+-- its depth. A transition holds back input only, so the frame events this harness steps on keep
+-- coming while it runs.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -26,6 +27,38 @@ local function is(x, y, colour, tolerance)
 end
 
 local function both(a, b) return function() return a() and b() end end
+
+-- A scene of the colour whose box (design points 200 to 280 both ways) only its user camera,
+-- showing the world twice as large, draws: the box straight in the scene, or 160 x 160 under a
+-- parent scaled by a half.
+local function boxed(colour, boxColour, underParent)
+  local scene = solid(colour)
+  T.userCamera(scene, tv.Camera:createOrthographic(240, 160, -1024, 1024))
+  if underParent then
+    local parent = tv.Node:create()
+    parent:setScale(0.5)
+    parent:addChild(T.rect(boxColour, 200, 200, 80, 80))
+    parent:setCameraMask(2, true)
+    scene:addChild(parent)
+  else
+    local box = T.rect(boxColour, 100, 100, 40, 40)
+    box:setCameraMask(2)
+    scene:addChild(box)
+  end
+  return scene
+end
+
+-- Reads the row of the view at design height y: a function from a design x to {r, g, b}.
+local function row(y)
+  local left, py = T.pointToPixel(0, y)
+  local right = T.pointToPixel(480, y)
+  local width = math.floor(right - left)
+  local bytes = T.region(left, py, width, 1)
+  return function(x)
+    local i = math.max(0, math.min(width - 1, math.floor((x / 480) * width))) * 4
+    return {bytes[i + 1], bytes[i + 2], bytes[i + 3]}
+  end
+end
 
 T.run(function()
   local kinds = {
@@ -94,5 +127,71 @@ T.run(function()
     T.check(seen, case[1] .. " on the way")
     T.frames(2)
     T.expectAt({{240, 160, GREEN}, {5, 5, GREEN}, {475, 315, GREEN}}, 8, case[1] .. ", then the new scene shows")
+  end
+
+  -- Both scenes show whole on the way, each through its own cameras: the outgoing red scene's
+  -- yellow box and the incoming green scene's blue one (under a parent scaled by a half) show on
+  -- frames while the transition runs, each over its own scene's colour, so moving with it. A box
+  -- is told from its scene's colour under it as the scenes show it, mixed or faded: yellow has
+  -- the green that red lacks, blue the blue that green lacks.
+  local YELLOW, BLUE = {255, 255, 0}, {0, 0, 255}
+  for _, kind in ipairs({
+    {"a slide", tv.TransitionSlideInL}, {"a move-in", tv.TransitionMoveInR}, {"a cross-fade", tv.TransitionCrossFade},
+    {"a fade", tv.TransitionFade},
+  }) do
+    T.show(boxed(RED, YELLOW, false))
+    local incoming = boxed(GREEN, BLUE, true)
+    scheduler:setTimeScale(0.2)
+    local transition = kind[2]:create(0.5, incoming)
+    director:replaceScene(transition)
+    local outBox, inBox = false, false
+    T.waitUntil(function()
+      if director:getRunningScene() == incoming then return true end
+      if director:getRunningScene() ~= transition then return false end
+      local boxes, under = row(240), row(160)
+      for x = 4, 476, 8 do
+        local box, below = boxes(x), under(x)
+        outBox = outBox or (box[2] - below[2] > 60 and below[1] > below[2])
+        inBox = inBox or (box[3] - below[3] > 60 and below[2] > below[1])
+      end
+      return false
+    end, kind[1] .. " with user cameras: the new scene", 3000)
+    scheduler:setTimeScale(1)
+    T.check(outBox, kind[1] .. ": the outgoing scene's box shows through its camera on the way")
+    T.check(inBox, kind[1] .. ": the incoming scene's box shows through its camera on the way")
+    T.frames(2)
+    T.expectAt({{240, 240, BLUE}, {240, 160, GREEN}}, 8, kind[1] .. " with user cameras, then the new scene shows")
+  end
+
+  -- 3D through a perspective user camera keeps its depth on the way: a red cube in front of a
+  -- larger blue one covers it in the middle, whichever comes first in the tree, on every frame of
+  -- a fade that shows the scene (red, not blue, where either shows).
+  local cube = T.writeProjectFile("cube.obj", "v -0.5 -0.5 0.5\nv 0.5 -0.5 0.5\nv 0.5 0.5 0.5\nv -0.5 0.5 0.5\n" ..
+    "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n" ..
+    "f 1 2 3 4\nf 6 5 8 7\nf 2 6 7 3\nf 5 1 4 8\nf 4 3 7 8\nf 5 6 2 1\n")
+  for _, order in ipairs({"the near cube first", "the far cube first"}) do
+    T.show(solid({0, 0, 0}))
+    local near, far = tv.Sprite3D:create(cube), tv.Sprite3D:create(cube)
+    near:setColor({r = 255, g = 0, b = 0})
+    near:setPosition3D({x = 0, y = 0, z = 1})
+    far:setColor({r = 0, g = 0, b = 255})
+    far:setScale(3)
+    far:setPosition3D({x = 0, y = 0, z = -1})
+    local incoming = T.scene3d(order == "the near cube first" and {near, far} or {far, near})
+    scheduler:setTimeScale(0.2)
+    local fade = tv.TransitionFade:create(0.5, incoming)
+    director:replaceScene(fade)
+    local shown = false
+    T.waitUntil(function()
+      if director:getRunningScene() == incoming then return true end
+      if director:getRunningScene() ~= fade then return false end
+      local middle = T.pixelAt(240, 160)
+      T.check(middle[3] <= middle[1] + 24,
+              order .. ": the far cube shows over the near one on the way: " .. table.concat(middle, ", "))
+      shown = shown or middle[1] > 60
+      return false
+    end, "a fade into a 3D scene: the new scene", 3000)
+    scheduler:setTimeScale(1)
+    T.check(shown, order .. ": the near cube shows on the way")
   end
 end)
