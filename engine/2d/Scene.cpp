@@ -229,19 +229,16 @@ void Scene::visitThroughCameras(Renderer* renderer, const Mat4& parentTransform,
 
     // Whatever a pass does, the camera visiting around the scene visits again after it, by its
     // own flag.
+    const KeepAlive outerCamera(Camera::_visitingCamera);
     struct Around {
-        Camera* camera = Camera::_visitingCamera;
-        bool everyMask = Camera::_everyMask;
-        Around() {
-            if (camera) camera->retain();
-            Camera::_everyMask = false;
-        }
+        Camera* camera;
+        bool everyMask;
         ~Around() {
             Camera::_visitingCamera = camera;
             Camera::_everyMask = everyMask;
-            if (camera) camera->release();
         }
-    } around;
+    } around{Camera::_visitingCamera, Camera::_everyMask};
+    Camera::_everyMask = false;
     const Vector<Camera*> cameras = getCameras();  // held: a node's draw may take one out
     for (Camera* camera : cameras) {
         if (!camera->isVisible()) continue;
