@@ -808,6 +808,11 @@ void Node::sortAllChildren() {
 }
 
 void Node::setUserObject(Ref* userObject) {
+    // A node that held itself would never end.
+    if (userObject == this) {
+        log("Node::setUserObject: a node is not its own user object; refused");
+        return;
+    }
     if (_extras || userObject) setRetained(extras().userObject, userObject);
 }
 

@@ -216,7 +216,7 @@ public:
         if (_extras || userData) extras().userData = userData;
     }
     virtual Ref* getUserObject() const { return _extras ? _extras->userObject : nullptr; }
-    // Retained.
+    // Retained; the node itself is refused (logged), as it would keep itself alive.
     virtual void setUserObject(Ref* userObject);
 
     // The scene the node is in, or null.

@@ -132,6 +132,15 @@ t.case("actions retain their running targets and followed nodes, and are told wh
   t.eq(tolua.isnull(holder), true, "the node died")
   t.eq(tolua.isnull(spin), true, "and its action with it")
 
+  -- A node is not its own user object (it would keep itself): refused, it dies when removed.
+  local selfish = mortal()
+  selfish:setUserObject(selfish)
+  scene:addChild(selfish)
+  luarun.frames(1)
+  selfish:removeFromParent()
+  luarun.frames(2)
+  t.eq(tolua.isnull(selfish), true, "the node died")
+
   -- A node with an action manager of its own holds the manager, which holds the node while its
   -- actions run: a node left out of the tree with an endless action is let go when the director
   -- resets, as with the director's own manager (the run's leak check sees it otherwise).
