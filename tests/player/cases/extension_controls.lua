@@ -64,7 +64,12 @@ T.run(function()
   T.eq(count(140, 270, 45, 20, function(r, g, b) return r > 40 or g > 40 or b > 40 end), 0,
        "nothing drawn left of the slider")
 
-  -- Dragging the thumb to three quarters moves the progress with it.
+  -- Dragging the thumb to three quarters moves the progress with it. Allowed bounds that are no
+  -- numbers were refused on the way (one that was taken made every dragged value no number).
+  for _, bound in ipairs({0 / 0, 1 / 0, -1 / 0}) do
+    slider:setMinimumAllowedValue(bound)
+    slider:setMaximumAllowedValue(bound)
+  end
   T.drag(240, 280, 265, 280, 5)
   T.waitUntil(function() return math.abs(slider:getValue() - 0.75) < 0.03 end, "the slider dragged to 0.75")
   T.frames(2)

@@ -161,30 +161,6 @@ T.run(function()
     T.check(#values == 1 and values[1] == values[1], what .. ": a good value still changes the control")
   end
 
-  -- A slider's allowed bounds: one that is no number is refused, so a drag still gives numbers.
-  for _, setter in ipairs({"setMinimumAllowedValue", "setMaximumAllowedValue"}) do
-    local bounded = tv.ControlSlider:create("res/widgets/bar.png", "res/widgets/fill.png", "res/widgets/ball.png")
-    bounded:setPosition(240, 160)
-    stage:addChild(bounded)
-    bounded:setValue(0.5)
-    T.frames(1)
-    for _, value in ipairs({nan, inf, -inf}) do bounded[setter](bounded, value) end
-    local values = {}
-    bounded:registerControlEventHandler(function(sender) values[#values + 1] = sender:getValue() end, VALUE_CHANGED)
-    -- A drag again when another program took the pointer meanwhile.
-    for _ = 1, 3 do
-      if #values > 0 then break end
-      T.drag(240, 160, 265, 160, 5)
-      for _ = 1, 30 do
-        if #values > 0 then break end
-        T.frames(1)
-      end
-    end
-    T.check(#values >= 1, setter .. ": the drag moves the slider")
-    for i, value in ipairs(values) do T.check(value == value, setter .. ": value " .. i .. " is a number") end
-    bounded:removeFromParent()
-  end
-
   -- A menu item's default font size of 0, or one that is no number, is refused: the items made
   -- afterwards still show their text.
   local menuStage = tv.Scene:create()
