@@ -1209,7 +1209,16 @@ void Node::schedule(const std::function<void(float)>& callback, float interval, 
         log("Node::schedule: the interval is negative");
         return;
     }
-    if (_scheduler) _scheduler->schedule(callback, this, interval, repeat, delay, !_running, key);
+    if (!_scheduler) return;
+    // The node is held through each call: what the callback runs (a handler, a delegate) may let
+    // go of the node, and the callback goes on with it.
+    Node* node = this;
+    _scheduler->schedule(
+        [node, callback](float dt) {
+            const KeepAlive self(node);
+            callback(dt);
+        },
+        this, interval, repeat, delay, !_running, key);
 }
 
 void Node::scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key) {
@@ -1239,6 +1248,7 @@ void Node::pause() {
 
 void Node::update(float delta) {
     if (!_extras) return;
+    const KeepAlive self(this);  // a component or the script handler may let go of the node
     if (!_extras->components.empty()) {
         Vector<Component*> components = _extras->components;
         for (Component* component : components)

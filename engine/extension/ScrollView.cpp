@@ -215,6 +215,7 @@ void ScrollView::applyMotion(const ui::ScrollMotion::Step& step) {
 
 void ScrollView::setZoomScale(float scale) {
     if (!_container) return;
+    const KeepAlive self(this);  // the zoom handler may let go of the view
     scale = std::max(_minScale, std::min(scale, _maxScale));
     if (_container->getScale() == scale) return;
     // Zoom around the view's centre: the point under it stays under it.

@@ -289,13 +289,12 @@ void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* 
 }
 
 void ListView::update(float dt) {
-    retain();
+    const KeepAlive self(this);
     ScrollView::update(dt);
     if (_pressedIndex >= 0 && _dragging && !_touchScrolled) {
         _pressHeld = _pressHeld < 0 ? 0 : _pressHeld + dt;
         if (_pressHeld >= kPressDelay) startSelection();
     }
-    release();
 }
 
 void ListView::startSelection() {

@@ -4,7 +4,8 @@
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
 -- children in an inner node, a protected child, a parent set by hand in an exit handler); font
 -- sizes no font can have; a transition set up to show itself; a sequence let go of by the script
--- it runs; a listener's node let go of by the listener; releases of what a script never retained.
+-- it runs; a listener's node let go of by the listener; widgets' updates and a zoom over time let
+-- go of by their handlers; releases of what a script never retained.
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.Sprite
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.RotateBy
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.EventListenerKeyboard
@@ -166,6 +167,83 @@ T.run(function()
   T.frames(1)
   director:getEventDispatcher():dispatchEvent(tv.EventCustom:new("leave"))
   T.eq(named, "host", "the target of a listener whose node left")
+
+  -- A node's own update called by the script, whose update handler takes the node out of the
+  -- tree, its last holder: the update runs to its end (a page view went on turning, a scroll
+  -- view moving its content, a text field blinking its cursor in freed memory) and the node goes
+  -- once the call is done. Beside them, a scroll view whose zoom over time lets go of it in its
+  -- zoom handler. Each is on the screen as a red square that leaves with it.
+  local function square(node)
+    node:addChild(T.rect(RED, 0, 0, 40, 40))
+    return node
+  end
+  local function page()
+    local layout = tvui.Layout:create()
+    layout:setContentSize({width = 40, height = 40})
+    return square(layout)
+  end
+  local function update(node) node:update(1 / 60) end
+  local ends = {
+    -- name, what is made, the handler that lets go of it, what calls the handler
+    {"a page view turning", function()
+      local view = tvui.PageView:create()
+      view:setContentSize({width = 40, height = 40})
+      for _ = 1, 2 do view:addPage(page()) end
+      view:scrollToPage(1)
+      return view
+    end, "update", update},
+    {"a scroll view scrolling", function()
+      local view = tvui.ScrollView:create()
+      view:setContentSize({width = 40, height = 40})
+      view:setInnerContainerSize({width = 40, height = 400})
+      view:addChild(T.rect(RED, 0, 0, 40, 400))
+      view:scrollToBottom(1, false)
+      return view
+    end, "update", update},
+    {"a list view", function()
+      local view = tvui.ListView:create()
+      view:setContentSize({width = 40, height = 40})
+      view:pushBackCustomItem(page())
+      return view
+    end, "update", update},
+    {"a text field", function() return square(tvui.TextField:create("text", "", 20)) end, "update", update},
+    {"an armature", function() return square(tvs.Armature:create()) end, "update", update},
+    {"a skeleton playing", function()
+      local skeleton = square(sp.SkeletonAnimation:create("res/arm.json", "res/arm.atlas"))
+      skeleton:setAnimation(0, "swing", true)
+      return skeleton
+    end, "update", update},
+    {"a scroll view zooming over time", function()
+      local view = square(tv.ScrollView:create({width = 40, height = 40}))
+      view:setDelegate()
+      view:setMaxScale(4)
+      view:setZoomScaleInDuration(2, 0.5)
+      return view
+    end, "zoom", function() T.frames(2) end},
+  }
+  for _, row in ipairs(ends) do
+    local name, make, kind, run = row[1], row[2], row[3], row[4]
+    local node = make()
+    node:setAnchorPoint({x = 0, y = 0})
+    node:setPosition(400, 140)
+    scene:addChild(node)
+    T.frames(1)
+    T.check(isRed(T.pixelAt(420, 160)), name .. ": drawn")
+    local called = false
+    local function leave()
+      called = true
+      node:removeFromParent()
+    end
+    if kind == "update" then
+      node:scheduleUpdateWithPriorityLua(leave, 0)
+    else
+      node:registerScriptHandler(leave, 1)
+    end
+    run(node)
+    T.check(called and tolua.isnull(node), name .. ": the node goes once the call is done")
+    T.frames(2)
+    T.check(not isRed(T.pixelAt(420, 160)), name .. ": gone from the screen")
+  end
 
   -- A release the script cannot account for (of what only a parent, an action's runner, the
   -- event dispatcher or the director holds) is refused, and what it would have freed goes on
