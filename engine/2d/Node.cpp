@@ -549,9 +549,10 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         log("Node::addChild: the child already has a parent");
         return;
     }
-    // Views that forward their children to an inner node reach here with the inner node.
+    // Views that forward their children to an inner node reach here with the inner node. A
+    // transition drawn inside a scene it shows would visit, enter and leave itself for ever.
     if (child->isSelfOrAncestorOf(this)) {
-        log("Node::addChild: the child is an ancestor of this node");
+        log("Node::addChild: the child is an ancestor of this node (a transition counts as one of the scenes it shows)");
         return;
     }
     const KeepAlive self(this);  // the child's enter handlers may drop this node's last other reference
@@ -669,9 +670,23 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
 }
 
 bool Node::isSelfOrAncestorOf(const Node* node) const {
-    for (const Node* p = node; p; p = p->_parent)
-        if (p == this) return true;
-    return false;
+    // Up the parents, and from every node with other holders up from each of them too. Each such
+    // node is walked from once: the holders of one scene may meet again above it.
+    std::vector<const Node*> pending;
+    std::vector<const Node*> held;
+    for (const Node* p = node;;) {
+        for (; p; p = p->_parent) {
+            if (p == this) return true;
+            const std::vector<Node*>* holders = p->otherHolders();
+            if (!holders || holders->empty()) continue;
+            if (std::find(held.begin(), held.end(), p) != held.end()) break;
+            held.push_back(p);
+            pending.insert(pending.end(), holders->begin(), holders->end());
+        }
+        if (pending.empty()) return false;
+        p = pending.back();
+        pending.pop_back();
+    }
 }
 
 void Node::setParent(Node* parent) {

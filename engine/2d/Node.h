@@ -157,8 +157,9 @@ public:
     virtual Rect getBoundingBox() const;
 
     // --- Tree -----------------------------------------------------------------------------
-    // A null child, the node itself or one of its ancestors, or a child that already has a parent
-    // is refused (logged).
+    // A null child, the node itself or one of its ancestors (see isSelfOrAncestorOf: a transition
+    // counts as an ancestor of the scenes it shows), or a child that already has a parent is
+    // refused (logged).
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
@@ -189,7 +190,9 @@ public:
     virtual Node* getParent() const { return _parent; }
     // Whether the node holds child among its children.
     virtual bool holdsChild(const Node* child) const;
-    // Whether this node is node or one of node's ancestors: node cannot take it as a child.
+    // Whether this node is node or one of node's ancestors: node cannot take it as a child. A
+    // node's holders besides its parent (otherHolders: the transitions that show a scene) count
+    // as its ancestors, and so do theirs.
     bool isSelfOrAncestorOf(const Node* node) const;
 
     virtual void removeFromParent();
@@ -403,6 +406,9 @@ protected:
     // The children (sorted) that a visit reaches: [*first, *last) of count; all of them unless a
     // node knows that only some of a long run of children can show (a list's container).
     virtual void childrenInView(size_t /*count*/, size_t* /*first*/, size_t* /*last*/) const {}
+    // The nodes besides the parent that draw this node and take it through their enter and exit
+    // (a scene's transitions); null or empty for none.
+    virtual const std::vector<Node*>* otherHolders() const { return nullptr; }
     void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
     void updateCascadeOpacity();
     void disableCascadeOpacity();

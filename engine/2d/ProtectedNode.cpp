@@ -42,7 +42,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         return;
     }
     if (child->isSelfOrAncestorOf(this)) {
-        log("ProtectedNode: a protected child cannot be an ancestor of the node");
+        log("ProtectedNode: a protected child cannot be an ancestor of the node (a transition counts as one of the scenes it shows)");
         return;
     }
     _protectedChildren.pushBack(child);

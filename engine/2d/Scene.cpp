@@ -41,6 +41,15 @@ Scene::~Scene() {
     safeRelease(_navMeshDebugCamera);
 }
 
+void Scene::addShowingTransition(Node* transition) {
+    if (transition) _showingTransitions.push_back(transition);
+}
+
+void Scene::removeShowingTransition(Node* transition) {
+    auto at = std::find(_showingTransitions.begin(), _showingTransitions.end(), transition);
+    if (at != _showingTransitions.end()) _showingTransitions.erase(at);
+}
+
 void Scene::setPhysicsWorld(SceneWorld* world) {
     if (world != _physicsWorld) {
         delete _physicsWorld;

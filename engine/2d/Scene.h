@@ -84,7 +84,16 @@ public:
     void onExit() override;
     void cleanup() override;
 
+    // The transitions that show the scene as their incoming or outgoing one, once for each (not
+    // retained: a transition takes itself off before it lets go of the scene). They draw the
+    // scene without being its parent, so the checks against a node becoming its own ancestor
+    // walk up through them too.
+    void addShowingTransition(Node* transition);
+    void removeShowingTransition(Node* transition);
+
 protected:
+    const std::vector<Node*>* otherHolders() const override { return &_showingTransitions; }
+    std::vector<Node*> _showingTransitions;
     // Holds the default camera (retained) and lets go of it after the scene's destructor ran.
     struct DefaultCamera {
         Camera* camera = nullptr;

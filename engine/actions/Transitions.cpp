@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
 #include <cmath>
 
 namespace tavik2d {
@@ -63,8 +62,21 @@ TransitionScene::TransitionScene() = default;
 
 TransitionScene::~TransitionScene() {
     dropSceneProxy();
-    safeRelease(_inScene);
-    safeRelease(_outScene);
+    showScene(_inScene, nullptr);
+    showScene(_outScene, nullptr);
+}
+
+void TransitionScene::showScene(Scene*& slot, Scene* scene) {
+    if (scene) {
+        scene->retain();  // first: it may be the scene the slot holds already, held by this alone
+        scene->addShowingTransition(this);
+    }
+    Scene* old = slot;
+    slot = scene;
+    if (old) {
+        old->removeShowingTransition(this);
+        old->release();
+    }
 }
 
 void TransitionScene::startSteps() {
@@ -106,24 +118,6 @@ TransitionScene* TransitionScene::create(float t, Scene* scene) {
     return createTransition<TransitionScene>(t, scene);
 }
 
-// Whether `scene` shows `target`, being it or holding it in the scenes of the transitions it is
-// made of. A transition that held itself so would visit, leave and clean itself up for ever.
-static bool showsScene(Scene* scene, const Scene* target) {
-    std::vector<Scene*> pending{scene};
-    for (int visited = 0; !pending.empty(); ++visited) {
-        if (visited > 1024) return true;  // a chain no game makes: taken as a loop
-        Scene* s = pending.back();
-        pending.pop_back();
-        if (!s) continue;
-        if (s == target) return true;
-        if (auto* transition = dynamic_cast<TransitionScene*>(s)) {
-            pending.push_back(transition->getInScene());
-            pending.push_back(transition->getOutScene());
-        }
-    }
-    return false;
-}
-
 bool TransitionScene::initWithDuration(float t, Scene* scene) {
     if (!scene) {
         log("TransitionScene: the incoming scene is null");
@@ -135,28 +129,25 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         log("TransitionScene: the incoming scene is the running scene");
         return false;
     }
-    if (showsScene(scene, this) || showsScene(outScene, this)) {
-        log("TransitionScene: a transition cannot show itself");
+    // A transition that showed itself, or a scene that holds it (as a node of its tree, or in
+    // the scenes of a transition there), would visit, enter and leave itself for ever: it counts
+    // as an ancestor of the scenes it shows.
+    if (scene->isSelfOrAncestorOf(this) || (outScene && outScene->isSelfOrAncestorOf(this))) {
+        log("TransitionScene: a transition cannot show itself or a scene that holds it");
         return false;
     }
     _duration = t;
-    scene->retain();  // first: it may be the incoming scene already, held by this alone
-    safeRelease(_inScene);
-    _inScene = scene;
-    safeRelease(_outScene);
+    showScene(_inScene, scene);
     // Without a running scene the transition starts from an empty one.
-    _outScene = outScene ? outScene : Scene::create();
-    safeRetain(_outScene);
+    showScene(_outScene, outScene ? outScene : Scene::create());
     _finished = false;
     sceneOrder();
     return true;
 }
 
 void TransitionScene::leaveFrom(Scene* scene) {
-    if (!scene || scene == _outScene || scene == _inScene || isRunning() || showsScene(scene, this)) return;
-    scene->retain();
-    safeRelease(_outScene);
-    _outScene = scene;
+    if (!scene || scene == _outScene || scene == _inScene || isRunning() || scene->isSelfOrAncestorOf(this)) return;
+    showScene(_outScene, scene);
 }
 
 void TransitionScene::onEnter() {

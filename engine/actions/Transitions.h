@@ -36,7 +36,10 @@ public:
     TransitionScene();
     ~TransitionScene() override;
 
-    // False for a null scene or the running scene itself.
+    // False for a null scene or the running scene itself, and (logged) when the incoming or the
+    // running scene is the transition or holds it: the transition counts as an ancestor of the
+    // scenes it shows (Node::isSelfOrAncestorOf), so nor can it or an ancestor of it be added
+    // under them later.
     virtual bool initWithDuration(float t, Scene* scene);
     float getDuration() const { return _duration; }
     Scene* getInScene() const { return _inScene; }
@@ -45,7 +48,8 @@ public:
     void finish();
     bool isFinished() const { return _finished; }
     // Leaves scene instead of the one that ran when the transition was made: a transition asked
-    // for while another one ran starts from the scene that one led to. Not once it runs.
+    // for while another one ran starts from the scene that one led to. Not once it runs, nor a
+    // scene that holds the transition.
     void leaveFrom(Scene* scene);
     // Hides the outgoing scene and shows the incoming one.
     void hideOutShowIn();
@@ -79,11 +83,14 @@ protected:
         delete transition;
         return nullptr;
     }
+    // Puts scene (or none) in _inScene's or _outScene's place.
+    void showScene(Scene*& slot, Scene* scene);
     // Orders the scenes for drawing: the incoming one on top unless overridden.
     virtual void sceneOrder() { _isInSceneOnTop = true; }
 
-    Scene* _inScene = nullptr;   // retained
-    Scene* _outScene = nullptr;  // retained
+    // Retained, and the transition is among each one's showing transitions (showScene).
+    Scene* _inScene = nullptr;
+    Scene* _outScene = nullptr;
     float _duration = 0;
     bool _isInSceneOnTop = true;
     bool _isSendCleanupToScene = false;

@@ -2,10 +2,13 @@
 -- and the player goes on drawing: a label that only an action of its own child keeps, freed by
 -- its own removal calls; timers whose interval is too small to mean anything, or far shorter
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
--- children in an inner node, a protected child, a parent set by hand in an exit handler); font
--- sizes no font can have; a transition set up to show itself; a sequence let go of by the script
--- it runs; a listener's node let go of by the listener; widgets' updates and a zoom over time let
--- go of by their handlers; releases of what a script never retained.
+-- children in an inner node, a protected child, a parent set by hand in an exit handler, a
+-- transition under a layout in a scene it shows); font sizes no font can have; a transition set
+-- up to show itself or a scene that holds it; a sequence let go of by the script it runs; a
+-- listener's node let go of by the listener; widgets' updates and a zoom over time let go of by
+-- their handlers; releases of what a script never retained.
+-- player: expects log: Node::addChild: the child is an ancestor of this node (a transition counts as one of the scenes it shows)
+-- player: expects log: TransitionScene: a transition cannot show itself or a scene that holds it
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.Sprite
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.RotateBy
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.EventListenerKeyboard
@@ -79,6 +82,15 @@ T.run(function()
       view:addChild(kid)
       kid:addChild(square)
     end,
+    -- A transition draws the scenes it shows, and takes them through enter and exit, without
+    -- being their parent: it counts as their ancestor.
+    ["a transition under a layout in a scene it shows"] = function(square)
+      local shown = tv.Scene:create()
+      local layout = tvui.Layout:create()
+      shown:addChild(layout)
+      layout:addChild(tv.TransitionFade:create(0.3, shown))
+      square:addChild(shown)
+    end,
     ["as a protected child"] = function(square)
       local widget = tvui.Widget:create()
       square:addChild(widget)
@@ -107,7 +119,7 @@ T.run(function()
     end,
   }
   for i, name in ipairs(sortedKeys(cycles)) do
-    local x = 40 + (i - 1) * 140
+    local x = 40 + (i - 1) * 110
     local square = T.rect(RED, x, 120, 60, 60)
     local _, retained = cycles[name](square)
     scene:addChild(square)
@@ -312,9 +324,9 @@ T.run(function()
   local ok, message = pcall(made.getName, made)
   T.check(not ok and message == "invalid 'cobj' in function 'lua_tavik_Node_getName'", "the ended node is refused")
 
-  -- A running transition set up again to show itself (leaving itself, or coming into a
-  -- transition that leaves it) is refused: it would visit and clean itself up for ever. It goes
-  -- on to the scene it was given.
+  -- A transition set up to show itself or a scene that holds it (coming into a scene that holds
+  -- it; once it runs, leaving itself, or coming into a transition that leaves it) is refused: it
+  -- would visit and clean itself up for ever. It goes on to the scene it was given.
   local function coloured(colour)
     local s = tv.Scene:create()
     s:addChild(tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}))
@@ -322,6 +334,12 @@ T.run(function()
   end
   local BLUE = {0, 0, 255}
   local fade = tv.TransitionFade:create(0.3, coloured(BLUE))
+  local holding = coloured(RED)
+  local layout = tvui.Layout:create()
+  holding:addChild(layout)
+  layout:addChild(fade)
+  T.eq(fade:initWithDuration(0.3, holding), false, "a transition coming into a scene that holds it")
+  fade:removeFromParent()
   director:replaceScene(fade)
   T.waitUntil(function() return director:getRunningScene() == fade end, "the transition to run")
   local leavingIt = tv.TransitionFade:create(0.3, coloured(RED))
