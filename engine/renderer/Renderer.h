@@ -29,6 +29,10 @@
 //   hand-written bindings draws this way: engine nodes never call GL themselves. While it runs,
 //   a renderer of the running one's is the visit target (VisitTarget.h): what the function
 //   queues there (a script's texture:drawInRect, node:visit()) draws in the command's place.
+// - Nodes a node owns and draws outside its children (a sprite of its own, a stencil shape):
+//   visit them with Node::visitPart, which draws them by the cameras that draw the node, in its
+//   place; a scene visited that way (or by anything but its own render) is drawn through its
+//   own cameras, each in a pushView scope.
 // - A subtree clipped by a stencil shape or a scissor box: in visit, open the clip
 //   (pushStencilClip, then queue the shape and call endStencilShape; or pushScissorClip), visit
 //   the children, popScope(). The renderer owns every stencil bit, scissor box and depth and
