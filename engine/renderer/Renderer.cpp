@@ -14,6 +14,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderTarget.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCube.h"
 #include "engine/renderer/TranslucentPass.h"
 #include "engine/renderer/VisitTarget.h"
@@ -614,7 +615,8 @@ void Renderer::flush() {
         _drawnVertices -= _batchVertices;
     } else if (_drawing && state && state->getGLProgram()) {
         bindBuffers();
-        GLProgram* program = oneRun ? untintedProgram(state, runFirst, runEnd) : nullptr;
+        const PlainRun plain = oneRun ? plainRun(_batchMaterial, runFirst, runEnd) : PlainRun();
+        GLProgram* program = plain.untinted;
         if (program) {
             program->use();
             program->setUniformsForBuiltins(Mat4::IDENTITY);
@@ -625,7 +627,7 @@ void Renderer::flush() {
         }
         if (program->isLinked()) {
             GL::bindTexture2D(texture);
-            if (_alphaBlending) {
+            if (_alphaBlending && !plain.opaque) {
                 GL::blendFunc(_batchMaterial.blend.src, _batchMaterial.blend.dst);
             } else {
                 GL::blendFunc(GL_ONE, GL_ZERO);
@@ -651,19 +653,29 @@ void Renderer::flush() {
     _batchVertices = 0;
 }
 
-GLProgram* Renderer::untintedProgram(const GLProgramState* state, uint32_t first, uint32_t end) const {
+Renderer::PlainRun Renderer::plainRun(const RenderMaterial& material, uint32_t first, uint32_t end) const {
     // Most sprites leave their vertex colour opaque white, and the texture times white is the
     // texture: the default sprite program's variant without the colour draws the same pixels,
-    // and the rasterizer keeps and interpolates one value less per triangle.
-    if (state->hasOwnInputs()) return nullptr;
+    // and the rasterizer keeps and interpolates one value less per triangle. Over an opaque
+    // texture, opaque vertices give a source alpha of 1, and "source over" then writes the source
+    // as it is: without blending the rasterizer does not read what lies under each pixel.
+    PlainRun plain;
+    const GLProgramState* state = material.state;
+    if (!state || state->hasOwnInputs()) return plain;
     GLProgram* untinted = GLProgramCache::getInstance()->getUntintedVariant(state->getGLProgram());
-    if (!untinted) return nullptr;
+    if (!untinted) return plain;
     const V3F_C4B_T2F* vertices = _running.vertices.data();
-    for (uint32_t i = first; i < end; ++i) {
+    unsigned char all = 255, alpha = 255;
+    for (uint32_t i = first; i < end && alpha == 255; ++i) {
         const Color4B& c = vertices[i].colors;
-        if ((c.r & c.g & c.b & c.a) != 255) return nullptr;
+        all &= c.r & c.g & c.b & c.a;
+        alpha &= c.a;
     }
-    return untinted;
+    if (all == 255) plain.untinted = untinted;
+    const BlendFunc& blend = material.blend;
+    plain.opaque = alpha == 255 && (blend.src == GL_SRC_ALPHA || blend.src == GL_ONE) &&
+                   blend.dst == GL_ONE_MINUS_SRC_ALPHA && material.texture && material.texture->isOpaque();
+    return plain;
 }
 
 bool Renderer::prepareGL() {

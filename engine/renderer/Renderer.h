@@ -325,9 +325,15 @@ private:
     // Draws the run of whole quads [first, end) (quad numbers) through the quads' index buffer;
     // false, having drawn nothing, when that buffer is too short for it.
     bool drawQuadRun(size_t first, size_t end);
-    // The program that draws the running frame's vertices [first, end) as `state` would, without
-    // their colour, when every one is opaque white and the state is the plain default; else null.
-    GLProgram* untintedProgram(const GLProgramState* state, uint32_t first, uint32_t end) const;
+    // What the plain default sprite program may leave out when it draws the running frame's
+    // vertices [first, end) with `material`, for the same pixels: their colour (the untinted
+    // variant, when every vertex is opaque white) and blending (when every vertex is opaque, the
+    // texture is opaque and the blend function then keeps the source as it is).
+    struct PlainRun {
+        GLProgram* untinted = nullptr;
+        bool opaque = false;
+    };
+    PlainRun plainRun(const RenderMaterial& material, uint32_t first, uint32_t end) const;
     void bindIndexBuffer(unsigned int buffer);
     void growQuadIndices(size_t quads);
     void releaseBuffers();

@@ -109,6 +109,12 @@ void Texture2D::pixelsChanged() {
     _paramsDirty = true;
 }
 
+namespace {
+bool texturesWrittenByScript = false;
+}  // namespace
+
+void Texture2D::noteTexturesWrittenByScript() { texturesWrittenByScript = true; }
+
 bool Texture2D::hasTranslucentPixels() const {
     if (_translucentPixels < 0) {
         _translucentPixels = 0;
@@ -325,6 +331,16 @@ bool Texture2D::prepareForDrawing(unsigned int* name) {
     }
     *name = _name;
     return true;
+}
+
+bool Texture2D::isOpaque() const {
+    if (texturesWrittenByScript || _pixelsWide <= 0 || _pixelsHigh <= 0) return false;
+    // The layout GL holds, as upload() picks it.
+    const PixelFormat held = glFormatOf(_pixelFormat).bytes ? _pixelFormat : _dataFormat;
+    if (held == PixelFormat::RGB888 || held == PixelFormat::RGB565) return true;
+    // Pixels short of the size upload() pads with transparent zeros.
+    return held == PixelFormat::RGBA8888 && _dataFormat == PixelFormat::RGBA8888 &&
+           _pixels.size() >= size_t(_pixelsWide) * size_t(_pixelsHigh) * 4 && !hasTranslucentPixels();
 }
 
 bool Texture2D::upload() {

@@ -5,6 +5,7 @@
 
 #include "bridge/LuaVariant.h"
 #include "engine/base/Log.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -115,6 +116,7 @@ int lua_gl_createTexture(lua_State* L) {
 // is padded with zeros.
 int lua_gl_texImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuuut", "#ferror in function 'glTexImage2D'.");
+    tavik2d::Texture2D::noteTexturesWrittenByScript();
     const GLint width = toI(L, 4), height = toI(L, 5);
     const GLenum format = toU(L, 7), type = toU(L, 8);
     auto pixels = readBuffer<AsByte>(L, 10, toCount(L, 9), imageBytes(width, height, format, type, true),
@@ -129,6 +131,7 @@ int lua_gl_texImage2D(lua_State* L) {
 // result is those n bytes.
 int lua_gl_texSubImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuuu", "#ferror in function 'glTexSubImage2D'.");
+    tavik2d::Texture2D::noteTexturesWrittenByScript();
     const GLint width = toI(L, 5), height = toI(L, 6);
     const GLenum format = toU(L, 7), type = toU(L, 8);
     const int64_t n = toCount(L, 9);
@@ -142,6 +145,7 @@ int lua_gl_texSubImage2D(lua_State* L) {
 
 int lua_gl_compressedTexImage2D(lua_State* L) {
     checkArguments(L, "uiuiiiiit", "#ferror in function 'glCompressedTexImage2D'.");
+    tavik2d::Texture2D::noteTexturesWrittenByScript();
     const GLint imageSize = toI(L, 7);
     auto data = readBuffer<AsByte>(L, 9, toCount(L, 8), imageSize, "glCompressedTexImage2D");
     if (!data) return 0;
@@ -152,11 +156,35 @@ int lua_gl_compressedTexImage2D(lua_State* L) {
 
 int lua_gl_compressedTexSubImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuiit", "#ferror in function 'glCompressedTexSubImage2D'.");
+    tavik2d::Texture2D::noteTexturesWrittenByScript();
     const GLint imageSize = toI(L, 8);
     auto data = readBuffer<AsByte>(L, 10, toCount(L, 9), imageSize, "glCompressedTexSubImage2D");
     if (!data) return 0;
     glCompressedTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5), toI(L, 6),
                               toU(L, 7), imageSize, data.get());
+    return 0;
+}
+
+// Texture storage written from a framebuffer, or attached to be drawn into: the texture may be
+// one of the engine's, whose pixels it then no longer knows (Texture2D::isOpaque).
+int lua_gl_copyTexImage2D(lua_State* L) {
+    checkArguments(L, "uiuiiiii", "#ferror in function 'glCopyTexImage2D'.");
+    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    glCopyTexImage2D(toU(L, 1), toI(L, 2), toU(L, 3), toI(L, 4), toI(L, 5), toI(L, 6), toI(L, 7), toI(L, 8));
+    return 0;
+}
+
+int lua_gl_copyTexSubImage2D(lua_State* L) {
+    checkArguments(L, "uiiiiiii", "#ferror in function 'glCopyTexSubImage2D'.");
+    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    glCopyTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5), toI(L, 6), toI(L, 7), toI(L, 8));
+    return 0;
+}
+
+int lua_gl_framebufferTexture2D(lua_State* L) {
+    checkArguments(L, "uuuui", "#ferror in function 'glFramebufferTexture2D'.");
+    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    glFramebufferTexture2D(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4), toI(L, 5));
     return 0;
 }
 

@@ -185,6 +185,90 @@ T.run(function()
   T.eq(listed(), "a,c", "the taken sprite and its child gone")
   T.expectAt({{308, 242, BLUE, "the last left on top"}}, 8, "taken out")
 
+  -- What lies under a sprite: an opaque picture covers it pixel for pixel; where the picture,
+  -- the sprite's opacity or its blending lets it through, it shows, in the window as in a render
+  -- texture (cleared to the same grey). Then a picture a script made clear through the gl table,
+  -- which the texture's own pixels do not know of, lets it through too.
+  local GREY = {64, 64, 64}
+  local TEXTURE_2D, RGBA, UNSIGNED_BYTE = 0x0DE1, 0x1908, 0x1401
+  local function ownQuad()  -- the picture in a texture of its own, not the cache's
+    local image = tv.Image:new()
+    image:initWithImageFile("res/quad.png")
+    local texture = tv.Texture2D:new()
+    texture:initWithImage(image)
+    return texture
+  end
+  local leftRed = tv.RenderTexture:create(32, 32)  -- clear, its left half red
+  leftRed:retain()
+  local half = T.rect(RED, 0, 0, 16, 32)
+  half:retain()
+  leftRed:beginWithClear(0, 0, 0, 0)
+  half:visit()
+  leftRed:endToLua()
+  half:release()
+  local kinds = {
+    {"an opaque picture", function() return tv.Sprite:create("res/quad.png") end,
+     {{-8, 8, RED}, {8, 8, GREEN}, {-8, -8, BLUE}, {8, -8, WHITE}}},
+    {"an opaque picture faded to half", function()
+       local sprite = tv.Sprite:create("res/quad.png")
+       sprite:setOpacity(128)
+       return sprite
+     end, {{-8, 8, {160, 32, 32}}, {8, -8, {160, 160, 160}}}},
+    {"an opaque picture added to what is under it", function()
+       local sprite = tv.Sprite:create("res/quad.png")
+       sprite:setBlendFunc({src = 1, dst = 1})
+       return sprite
+     end, {{-8, 8, {255, 64, 64}}, {8, 8, {64, 255, 64}}, {-8, -8, {64, 64, 255}}}},
+    {"a picture of half-transparent white", function() return tv.Sprite:create("res/half.png") end,
+     {{0, 0, {160, 160, 160}}}},
+    {"a render texture's picture, clear on its right half", function()
+       return tv.Sprite:createWithTexture(leftRed:getSprite():getTexture())
+     end, {{-8, 0, RED}, {8, 0, GREY}}},
+  }
+  local function expectKinds(centre, where)
+    for i, kind in ipairs(kinds) do
+      local x, y = centre(i)
+      local probes = {}
+      for j, p in ipairs(kind[3]) do probes[j] = {x + p[1], y + p[2], p[3]} end
+      T.expectAt(probes, 8, kind[1] .. ", " .. where)
+    end
+  end
+  local inWindow = tv.Scene:create()
+  inWindow:addChild(T.rect(GREY, 0, 0, 480, 320))
+  for i, kind in ipairs(kinds) do
+    local sprite = kind[2]()
+    sprite:setPosition(40 + 70 * (i - 1), 250)
+    inWindow:addChild(sprite)
+  end
+  T.show(inWindow)
+  expectKinds(function(i) return 40 + 70 * (i - 1), 250 end, "in the window")
+  local inTargets = tv.Scene:create()
+  for i, kind in ipairs(kinds) do
+    local target = tv.RenderTexture:create(48, 48)
+    local sprite = kind[2]()
+    sprite:setPosition(24, 24)
+    target:beginWithClear(64 / 255, 64 / 255, 64 / 255, 1)
+    sprite:visit()
+    target:endToLua()
+    target:setPosition(40 + 70 * (i - 1), 150)
+    inTargets:addChild(target)
+  end
+  T.show(inTargets)
+  expectKinds(function(i) return 40 + 70 * (i - 1), 150 end, "in a render texture")
+  leftRed:release()
+
+  local cleared = ownQuad()
+  gl._bindTexture(TEXTURE_2D, cleared:getName())
+  gl._texImage2D(TEXTURE_2D, 0, RGBA, 32, 32, 0, RGBA, UNSIGNED_BYTE, 0, {})  -- 32 x 32 zero bytes
+  gl._bindTexture(TEXTURE_2D, 0)
+  local overGrey = tv.Scene:create()
+  overGrey:addChild(T.rect(GREY, 0, 0, 480, 320))
+  local clearSprite = tv.Sprite:createWithTexture(cleared)
+  clearSprite:setPosition(100, 100)
+  overGrey:addChild(clearSprite)
+  T.show(overGrey)
+  T.expectAt({{92, 108, GREY}, {108, 92, GREY}}, 8, "a picture a script made clear through the gl table")
+
   -- A scene of 40,000 sprites of one picture is one run of quads past 65,536 vertices: the
   -- sprites on either side of each 16,384th and the last land where placed, the rest off the
   -- window.
