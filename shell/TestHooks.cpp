@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <deque>
@@ -160,6 +161,14 @@ bool taskStillRuns(const std::string& name) {
     return task && task->isRunning();
 }
 
+// The window manager has put its frame around the window and the window is shown in it: the
+// frame's size is known and the window is mapped, which a window manager does last.
+bool framed(SimulatorWin* shell) {
+    QWidget* window = shell->getWindow();
+    if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed()) return false;
+    return window->frameGeometry().height() > window->geometry().height();
+}
+
 void hostRuntime() {
     RuntimeEngine* engine = RuntimeEngine::getInstance();
     RuntimeLuaImpl* lua = RuntimeLuaImpl::create();
@@ -191,6 +200,7 @@ void onFrame(float) {
         Action& next = state.pending.front();
         if (next.frames-- > 0) return;
         if (next.verb == "deltask" && taskStillRuns(next.argument)) return;
+        if (next.verb == "framed" && !framed(state.shell)) return;
         const Action action = next;
         state.pending.pop_front();
         perform(action, state.shell);

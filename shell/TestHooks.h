@@ -18,6 +18,10 @@
 //                                   Lua runtime registered, then the runtime started (with a
 //                                   debugger configured: the console and file ports and the
 //                                   waiting screen)
+//                       framed      waits until a window manager has framed the window and
+//                                   the window is shown in its frame (the actions after it
+//                                   wait until then); a report before it may catch the window
+//                                   where it stood before the window manager placed it
 //                       await       waits for something outside to relaunch the player (F5
 //                                   from the window system, say); when its frames run out
 //                                   the player ends instead

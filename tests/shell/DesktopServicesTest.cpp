@@ -7,10 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <sstream>
-#include <thread>
 #include <vector>
 #include <sys/stat.h>
 
@@ -58,12 +56,12 @@ TEST(DesktopServices, OpenUrlHandsWebAndFileAddressesToTheDesktopsHandler) {
                              "[LUA-print] ftp://example.test/ -> false", "[LUA-print] https://example.test/fail -> true"})
         EXPECT_TRUE(hasLine(output, line)) << line << "\n" << output;
     std::vector<std::string> opened;
-    for (int i = 0; i < 500 && opened.size() < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    shell_test::waitFor([&] {
         opened.clear();
         std::istringstream in(readFile(record));
         for (std::string line; std::getline(in, line);) opened.push_back(line);
-    }
+        return opened.size() >= 3;
+    });
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(opened, (std::vector<std::string>{"file:///tmp/readme.txt", "https://example.test/a b?c=1",
                                                 "https://example.test/fail"}));
@@ -95,7 +93,7 @@ TEST(DesktopServices, OpenUrlReturnsWhileTheHandlerStillRuns) {
     EXPECT_EQ(simulator.reports().size(), 1u) << "the frames went on: " << output;
     EXPECT_EQ(readFile(record), "") << "the handler ended before the player did";
     std::ofstream(goAhead) << "go";
-    for (int i = 0; i < 500 && readFile(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    shell_test::waitFor([&] { return !readFile(record).empty(); });
     EXPECT_EQ(readFile(record), "https://example.test/slow\n");
 }
 

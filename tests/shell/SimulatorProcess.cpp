@@ -82,6 +82,50 @@ Exit waitForProcess(pid_t pid, std::chrono::milliseconds timeout) {
     return decode(status);
 }
 
+pid_t spawnProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                   const std::string& outputPath, const std::string& workingDirectory, int fd3) {
+    if (args.empty()) return -1;
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : env) variables[name] = value;
+    std::vector<std::string> envTexts;
+    for (const auto& [name, value] : variables) envTexts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : envTexts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argTexts = args;
+    std::vector<char*> argv;
+    for (std::string& text : argTexts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (fd3 >= 0) {
+        // A descriptor moved to 3 loses its close-on-exec mark; one that is 3 already is moved
+        // away and back, as a dup2 onto itself would keep the mark.
+        if (fd3 == 3) {
+            posix_spawn_file_actions_adddup2(&files, 3, 100);
+            posix_spawn_file_actions_adddup2(&files, 100, 3);
+            posix_spawn_file_actions_addclose(&files, 100);
+        } else {
+            posix_spawn_file_actions_adddup2(&files, fd3, 3);
+        }
+    }
+    if (!outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&files, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+    }
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&files, workingDirectory.c_str());
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
 SimulatorProcess::SimulatorProcess(const TestProject& project, const std::vector<std::string>& args,
                                    const std::string& actions, const std::map<std::string, std::string>& env,
                                    const std::string& workingDirectory, const std::string& program) {
@@ -92,40 +136,19 @@ SimulatorProcess::SimulatorProcess(const TestProject& project, const std::vector
     outputPath = project.scratch("output-" + run + ".txt");
     reportPath = project.scratch("report-" + run + ".jsonl");
 
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const size_t equals = text.find('=');
-        if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
     // The leak checker's scan at exit sometimes crashes in its own tracer while the GL driver's
     // and Qt's worker threads wind down, which turns a clean exit into code 1 at random. The
     // players started here exit with their own codes; leaks of the player's code are caught by
     // the in-process window tests and the Lua tests, which keep the checker.
-    std::string& sanitizer = variables["ASAN_OPTIONS"];
-    sanitizer += sanitizer.empty() ? "detect_leaks=0" : ":detect_leaks=0";
-    variables["SIM_TEST_ACTIONS"] = actions;
-    variables["SIM_TEST_REPORT"] = reportPath;
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::map<std::string, std::string> variables{
+        {"ASAN_OPTIONS", sanitizer && *sanitizer ? std::string(sanitizer) + ":detect_leaks=0" : "detect_leaks=0"},
+        {"SIM_TEST_ACTIONS", actions},
+        {"SIM_TEST_REPORT", reportPath}};
     for (const auto& [name, value] : env) variables[name] = value;
-    std::vector<std::string> envTexts;
-    for (const auto& [name, value] : variables) envTexts.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : envTexts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-
     std::vector<std::string> argTexts{program.empty() ? simulatorPath() : program};
     argTexts.insert(argTexts.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& text : argTexts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&files, workingDirectory.c_str());
-    if (posix_spawn(&processId, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) processId = -1;
-    posix_spawn_file_actions_destroy(&files);
+    processId = spawnProgram(argTexts, variables, outputPath, workingDirectory);
 }
 
 SimulatorProcess::~SimulatorProcess() {

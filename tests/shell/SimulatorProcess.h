@@ -44,6 +44,15 @@ struct Exit {
     int code = -1;        // the exit code, or 128 + the signal
 };
 
+// Starts a program (looked up on PATH when its name has no slash) with this process's environment
+// and the given variables over it, its standard output and error going to the file (both stay
+// this process's when the path is empty), in `workingDirectory` when one is given; `fd3`, when not
+// -1, becomes the program's descriptor 3. Returns its pid, or -1 when it did not start. Nothing
+// runs between the fork and the program but those file actions: a test process has threads (Qt's,
+// the GL driver's) whose locks a forked copy could hold forever, taken but never given back.
+pid_t spawnProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                   const std::string& outputPath = "", const std::string& workingDirectory = "", int fd3 = -1);
+
 // A simulator process with its standard output and error in a file and the actions of
 // SIM_TEST_ACTIONS; its reports go to a file of its own. Processes it starts become children of
 // the test (it is their subreaper), so they can be waited for too.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -44,41 +45,46 @@ std::string runCommand(const std::string& command) {
 
 // A virtual display of its own with a window manager on it, so that windows get frames as on a
 // desktop without disturbing the other tests' display. Ended (the processes it started, by their
-// ids) with the object.
+// ids) with the object. The server picks its own free number (no other server's start can take
+// the same one) and lives on when its last client leaves (a server that resets then refuses the
+// clients that connect meanwhile). Each step may take long on a loaded machine.
 class ManagedDisplay {
 public:
     ManagedDisplay() {
         int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        server = fork();
-        if (server == 0) {
-            close(pipeFds[0]);
-            const std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            problem = "no pipe for the display's number";
+            return;
         }
+        server = shell_test::spawnProgram({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                                           "-noreset"},
+                                          {}, "", "", pipeFds[1]);
         close(pipeFds[1]);
         // The server writes the number and the newline in two writes, and ends itself when the
         // second finds the pipe closed: read through to the newline before closing.
         std::string text;
         pollfd entry{pipeFds[0], POLLIN, 0};
         char c = 0;
-        while (server > 0 && text.size() < 16 && poll(&entry, 1, 60000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-            text += c;
-        if (c == '\n' && !text.empty()) name = ":" + std::to_string(std::atoi(text.c_str()));
-        close(pipeFds[0]);
-        if (name.empty()) return;
-        manager = fork();
-        if (manager == 0) {
-            setenv("DISPLAY", name.c_str(), 1);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (server > 0 && text.size() < 16 && c != '\n') {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) != 1 || read(pipeFds[0], &c, 1) != 1) break;
+            if (c != '\n') text += c;
         }
-        ready = shell_test::waitFor([&] {
-            return runCommand("xprop -display " + name + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
-                   std::string::npos;
-        });
+        close(pipeFds[0]);
+        if (c != '\n' || text.empty()) {
+            problem = "Xvfb gave no display number (read \"" + text + "\")";
+            return;
+        }
+        name = ":" + std::to_string(std::atoi(text.c_str()));
+        manager = shell_test::spawnProgram({"openbox", "--sm-disable"}, {{"DISPLAY", name}});
+        ready = shell_test::waitFor(
+            [&] {
+                return runCommand("xprop -display " + name + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                       std::string::npos;
+            },
+            kPatience);
+        if (!ready) problem = "openbox did not take " + name;
     }
     ~ManagedDisplay() {
         for (pid_t pid : {manager, server}) {
@@ -90,22 +96,27 @@ public:
     // The display's name (":<number>"), once the window manager runs on it.
     const std::string& display() const { return name; }
     bool isReady() const { return ready; }
+    // What went wrong when the display is not ready.
+    const std::string& why() const { return problem; }
 
 private:
+    static constexpr std::chrono::minutes kPatience{3};
     pid_t server = -1;
     pid_t manager = -1;
     std::string name;
+    std::string problem;
     bool ready = false;
 };
 
 TEST(Placement, UnderAWindowManagerTheWindowKeepsItsPlaceAcrossRelaunches) {
     ManagedDisplay desktop;
-    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager";
+    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager: " << desktop.why();
     TestProject project(480, 320, "");
     // F5, then a new orientation, then F5 again: each relaunch starts a new player where the
     // last one stood.
     SimulatorProcess simulator(project, {"-workdir", project.dir(), "-position", "200,150"},
-                               "10:report;1:restart;10:report;1:menu=DIRECTION_PORTRAIT_MENU;10:report;1:restart;10:report;1:exit",
+                               "1:framed;10:report;1:restart;1:framed;10:report;1:menu=DIRECTION_PORTRAIT_MENU;1:framed;10:report;1:restart;"
+                               "1:framed;10:report;1:exit",
                                {{"DISPLAY", desktop.display()}, {"QT_FONT_DPI", "96"}});
     EXPECT_EQ(simulator.wait().code, 0) << simulator.output();
     ASSERT_TRUE(shell_test::waitFor([&] { return simulator.reports().size() >= 4; })) << simulator.output();
@@ -125,11 +136,11 @@ TEST(Placement, UnderAWindowManagerTheWindowKeepsItsPlaceAcrossRelaunches) {
 
 TEST(Placement, APlaceOffTheScreenIsMovedOnItWithTheTitleBarAndTheMenuBar) {
     ManagedDisplay desktop;
-    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager";
+    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager: " << desktop.why();
     TestProject project(480, 320, "");
     for (const char* place : {"-50,-50", "99999,99999", "1500,-400"}) {
         SCOPED_TRACE(place);
-        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-position", place}, "10:report;1:exit",
+        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-position", place}, "1:framed;10:report;1:exit",
                                    {{"DISPLAY", desktop.display()}, {"QT_FONT_DPI", "96"}});
         ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
         const auto reports = simulator.reports();
@@ -276,34 +287,21 @@ TEST(WindowProcedure, F5FromTheWindowSystemRelaunchesThePlayer) {
 // is, whose lines go to a file. Ended (by its id) with the object.
 class DragSource {
 public:
-    DragSource(const std::string& display, const std::string& path, const std::string& output) : outputPath(output) {
-        pid = fork();
-        if (pid == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("ASAN_OPTIONS", (std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-                                    ":detect_leaks=0").c_str(), 1);
-            if (!freopen(output.c_str(), "w", stdout)) _exit(127);
-            execl(SIM_DRAG_SOURCE_PATH, SIM_DRAG_SOURCE_PATH, path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+    DragSource(const TestProject& project, const std::string& display, const std::string& path)
+        : process(project, {path}, "", {{"DISPLAY", display}}, "", SIM_DRAG_SOURCE_PATH) {}
+    // Whether the source has written the line `count` times (waiting for it up to the timeout).
+    bool says(const std::string& line, int count = 1, std::chrono::seconds timeout = std::chrono::seconds(120)) const {
+        return shell_test::waitFor([&] { return said(line) >= count; }, timeout);
     }
-    ~DragSource() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+    int said(const std::string& line) const {
+        int count = 0;
+        for (const std::string& each : shell_test::lines(process.output())) count += each == line;
+        return count;
     }
-    // Whether the source has written the line (waiting for it up to the timeout).
-    bool says(const std::string& line, std::chrono::seconds timeout = std::chrono::seconds(60)) const {
-        return shell_test::waitFor([&] { return shell_test::hasLine(readLines(), line); }, timeout);
-    }
-    std::string readLines() const {
-        std::ifstream in(outputPath);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string readLines() const { return process.output(); }
 
 private:
-    pid_t pid = -1;
-    std::string outputPath;
+    SimulatorProcess process;
 };
 
 // The screen point at the middle of a report's rectangle [x, y, width, height].
@@ -313,7 +311,7 @@ std::pair<int, int> middleOf(const std::vector<int>& rect) {
 
 TEST(DragAndDrop, AProjectFolderDraggedFromAnotherProgramOpensWhereverItIsDroppedOnTheWindow) {
     ManagedDisplay desktop;
-    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager";
+    ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager: " << desktop.why();
     const std::string xdotool = "DISPLAY=" + desktop.display() + " xdotool ";
     // The game's area is a native window of its own inside the window: a drop there reaches the
     // shell as well as one on the menu bar does.
@@ -321,14 +319,16 @@ TEST(DragAndDrop, AProjectFolderDraggedFromAnotherProgramOpensWhereverItIsDroppe
         SCOPED_TRACE(where);
         TestProject project(480, 320, "");
         TestProject dropped(320, 240, "", "dropped");
+        // Reported once the window manager has framed the window, which moves it.
         SimulatorProcess player(project, {"-workdir", project.dir(), "-position", "600,300"},
-                                "3:report;3000:await;5:report;1:exit",
+                                "1:framed;3:report;20000:await;1:framed;5:report;1:exit",
                                 {{"DISPLAY", desktop.display()}, {"QT_FONT_DPI", "96"}});
-        ASSERT_TRUE(shell_test::waitFor([&] { return !player.reports().empty(); })) << player.output();
-        const auto [x, y] = middleOf(intList(player.reports()[0], where));
+        ASSERT_TRUE(shell_test::waitFor([&] { return !player.reports().empty(); }, std::chrono::minutes(3))) << player.output();
+        const std::pair<int, int> target = middleOf(intList(player.reports()[0], where));
+        const int x = target.first, y = target.second;
         ASSERT_GT(x, 0) << player.output();
 
-        DragSource source(desktop.display(), dropped.dir(), project.scratch("drag.txt"));
+        DragSource source(project, desktop.display(), dropped.dir());
         ASSERT_TRUE(source.says("shown")) << source.readLines();
         std::string id;
         ASSERT_TRUE(shell_test::waitFor([&] {
@@ -341,14 +341,32 @@ TEST(DragAndDrop, AProjectFolderDraggedFromAnotherProgramOpensWhereverItIsDroppe
             return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
         };
         ASSERT_GE(field("X"), 0) << geometry;
-        // Pressed on the source, over the bare desktop (which takes no drop), then over the
-        // target until the source hears the target take the drag; released there.
-        runCommand(xdotool + "mousemove " + std::to_string(field("X") + field("WIDTH") / 2) + " " +
-                   std::to_string(field("Y") + field("HEIGHT") / 2) + " mousedown 1 mousemove 10 990 mousemove 12 988");
-        runCommand(xdotool + "mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousemove " +
-                   std::to_string(x + 2) + " " + std::to_string(y + 1));
-        const bool accepted = source.says("accepted", std::chrono::seconds(30));
-        runCommand(xdotool + "mouseup 1");
+        const std::string onSource =
+            std::to_string(field("X") + field("WIDTH") / 2) + " " + std::to_string(field("Y") + field("HEIGHT") / 2);
+        // Pressed on the source; once its drag runs, over the bare desktop (which takes no drop),
+        // then over the target, moved there a little now and then (each move asks the window under
+        // the pointer again) until the source hears the target take the drag; released there. A
+        // drag that the target did not take in time (a window not yet ready for drops) ends
+        // unaccepted and is tried again.
+        bool accepted = false;
+        for (int attempt = 1; attempt <= 3 && !accepted; ++attempt) {
+            SCOPED_TRACE("attempt " + std::to_string(attempt));
+            runCommand(xdotool + "mousemove " + onSource + " mousedown 1");
+            ASSERT_TRUE(source.says("dragging", attempt)) << "the press started no drag:\n" << source.readLines();
+            runCommand(xdotool + "mousemove 10 990 mousemove 12 988");
+            const int before = source.said("accepted");
+            int step = 0;
+            accepted = shell_test::waitFor(
+                [&] {
+                    const int dx = (++step % 2) * 2;
+                    runCommand(xdotool + "mousemove " + std::to_string(x + dx) + " " + std::to_string(y + dx / 2));
+                    return shell_test::waitFor([&] { return source.said("accepted") > before; }, std::chrono::milliseconds(250));
+                },
+                std::chrono::seconds(60));
+            runCommand(xdotool + "mouseup 1");
+            if (!accepted)
+                ASSERT_TRUE(source.says("ignored", attempt)) << "the unaccepted drag did not end:\n" << source.readLines();
+        }
         ASSERT_TRUE(accepted) << "the window did not take the drag:\n" << source.readLines() << player.output();
         EXPECT_TRUE(source.says("dropped")) << source.readLines();
 

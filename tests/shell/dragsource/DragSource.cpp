@@ -1,9 +1,10 @@
 // drag_source <path>...: a small window titled "drag source" that, pressed with the left button,
 // drags the paths (as file URLs, as a file manager offers them) until the button comes up. It
-// writes a line on its standard output when its window shows ("shown"), each time the target
-// under the pointer takes or refuses the drag ("accepted" or "refused"), and when the drag ends
-// ("dropped" when a target took the drop, else "ignored"). It runs on until it is ended: the target
-// asks for the dropped data after the drop, as its owner keeps it.
+// writes a line on its standard output when its window shows ("shown"), when a press starts a drag
+// ("dragging": the pointer's moves from then on are the drag's), each time the target under the
+// pointer takes or refuses the drag ("accepted" or "refused"), and when the drag ends ("dropped"
+// when a target took the drop, else "ignored"). A later press starts another drag. It runs on
+// until it is ended: the target asks for the dropped data after the drop, as its owner keeps it.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -39,8 +40,10 @@ protected:
         drag->setMimeData(data);
         QObject::connect(drag, &QDrag::actionChanged,
                          [](Qt::DropAction action) { say(action == Qt::IgnoreAction ? "refused" : "accepted"); });
+        say("dragging");
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
         say(result == Qt::IgnoreAction ? "ignored" : "dropped");
+        dragging = false;
     }
 
 private:
