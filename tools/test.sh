@@ -43,9 +43,11 @@ fi
 export MONKEY_FIRST_SEED
 echo "monkey: the moving seeds start at $MONKEY_FIRST_SEED (lua/sweep/monkey/commit-K runs seed $MONKEY_FIRST_SEED + K)"
 
-# A test that hangs fails after 15 minutes instead of holding the run.
+# A test that hangs fails after 15 minutes instead of holding the run. The display lives on when
+# its last client leaves: a server that resets then refuses the clients that connect meanwhile
+# (tests that start while all others are between windows).
 tests=0
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 \
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --timeout 900 \
   -j "${JOBS:-$(nproc)}" "$@") || tests=$?
 
 # The fuzz targets: each target's corpus of regression inputs replayed, then FUZZ_SECONDS

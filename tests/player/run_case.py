@@ -16,6 +16,12 @@ refusal, say) names it as
     -- player: expects log: <text>
 and fails when no line of the log holds <text>.
 
+A case that uses the display's pointer and keyboard (xdotool, see lib/playertest.lua) carries
+the line
+    -- player: real input
+and runs on a virtual X display of its own (tests/lib/own_display.py), where no other test's
+window stands under its clicks and no other test's input arrives.
+
 A case may also carry
     -- player: args <words>      more command-line arguments for the simulator
     -- player: actions <text>    the shell's test actions (SIM_TEST_ACTIONS, see shell/TestHooks.h)
@@ -32,6 +38,7 @@ The project's console and upload ports are free ports of the machine, given to t
 PLAYER_TEST_PORTS ("<console> <upload>").
 """
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -48,6 +55,10 @@ ARGS = "-- player: args "
 ACTIONS = "-- player: actions "
 ENV = "-- player: env "
 ROW = "-- player: row "
+REAL_INPUT = "-- player: real input"
+
+sys.path.insert(0, os.path.join(HERE, os.pardir, "lib"))
+import own_display  # noqa: E402
 
 
 def declared(case, mark):
@@ -89,7 +100,7 @@ def main():
     parser.add_argument("simulator")
     parser.add_argument("case")
     parser.add_argument("--size", default="480x320")
-    parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--timeout", type=float, default=600)
     parser.add_argument("--row")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
@@ -147,14 +158,21 @@ def main():
         # The leak checker's exit scan crashes at random while GL and Qt threads wind down.
         # The last setting wins, so it goes after the inherited ones.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-        try:
-            run = subprocess.run([args.simulator, "-workdir", project, "-console", "enable"] + extra,
-                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                 timeout=args.timeout)
-            output, code = run.stdout.decode("utf-8", "replace"), run.returncode
-        except subprocess.TimeoutExpired as timeout:
-            output = (timeout.stdout or b"").decode("utf-8", "replace")
-            code = "timeout after %gs" % args.timeout
+        real_input = any(not rest.strip() for rest in declared(args.case, REAL_INPUT))
+        with contextlib.ExitStack() as stack:
+            if real_input:
+                env["DISPLAY"] = stack.enter_context(own_display.Display()).name
+                env["PLAYER_TEST_OWN_DISPLAY"] = "1"
+            else:
+                env.pop("PLAYER_TEST_OWN_DISPLAY", None)
+            try:
+                run = subprocess.run([args.simulator, "-workdir", project, "-console", "enable"] + extra,
+                                     env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     timeout=args.timeout)
+                output, code = run.stdout.decode("utf-8", "replace"), run.returncode
+            except subprocess.TimeoutExpired as timeout:
+                output = (timeout.stdout or b"").decode("utf-8", "replace")
+                code = "timeout after %gs" % args.timeout
         text = open(result).read() if os.path.exists(result) else "no result written"
         problems = log_problems(output, args.case)
         if text != "PASS" or code != 0 or problems:

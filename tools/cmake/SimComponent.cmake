@@ -37,10 +37,12 @@ function(sim_component target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# sim_test(<name> <folder> [DEPS <targets...>])
-# One GoogleTest executable per test folder; each test case becomes a ctest entry.
+# sim_test(<name> <folder> [OWN_DISPLAY] [DEPS <targets...>])
+# One GoogleTest executable per test folder; each test case becomes a ctest entry. OWN_DISPLAY
+# runs it on a virtual X display of its own (tests/lib/own_display.py): for tests whose pointer
+# and keyboard input must meet no other test's windows.
 function(sim_test name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   # A sub-folder with a CMakeLists.txt of its own builds its own tests (tests/runtime/debugger).
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
@@ -55,17 +57,28 @@ function(sim_test name folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   sim_test_headers(${name})
-  sim_gtest_entry(${name})
+  if(ARG_OWN_DISPLAY)
+    sim_gtest_entry(${name} OWN_DISPLAY)
+  else()
+    sim_gtest_entry(${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SIM_SOURCE_DIR=${PROJECT_SOURCE_DIR};SIM_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
-# sim_gtest_entry(<executable>)
+# sim_gtest_entry(<executable> [OWN_DISPLAY])
 # One ctest entry runs the whole test program in one process (a process per case spent most of
 # the suite's time starting sanitizer runtimes and GL contexts). Only failures are printed, each
 # under its case's name, so ctest's output on failure still names the failing cases.
 function(sim_gtest_entry name)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "" "" ${ARGN})
+  if(ARG_OWN_DISPLAY)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/lib/own_display.py --
+             $<TARGET_FILE:${name}> --gtest_brief=1)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
 endfunction()
 
 # sim_test_headers(<executable>)

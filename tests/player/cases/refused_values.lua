@@ -1,3 +1,4 @@
+-- player: real input
 -- Numbers a game can get wrong (not finite, out of range) are refused where they would stop the
 -- frames, spoil what is drawn or reach controls, and the game goes on as before: the time scale,
 -- the content scale factor, values of actions, the frame interval, a light's intensity, range and

@@ -318,8 +318,28 @@ end
 -- and key presses. The pointer and the keyboard belong to the whole display, so a case that uses
 -- them carries the line
 --   -- player: real input
--- which makes it run alone. Each helper returns once xdotool has sent the input; wait for its
--- effect with T.waitUntil.
+-- which gives it a display of its own (run_case.py): on the display the other tests share, their
+-- windows could stand under its clicks. A helper that sends input fails in a case without it.
+-- Each helper returns once xdotool has sent the input; wait for its effect with T.waitUntil.
+
+-- Fails the case unless it has a display of its own.
+local function ownDisplay(level)
+  if os.getenv("PLAYER_TEST_OWN_DISPLAY") ~= "1" then
+    error("a case that uses the display's pointer or keyboard carries the line '-- player: real input'", (level or 1) + 1)
+  end
+end
+
+-- Suspends the body, frame by frame, until predicate() is true, for what the X server, the window
+-- manager and xdotool do in processes of their own: fails only after `seconds` (60) of real time,
+-- however many frames pass meanwhile (a loaded machine may run the player's frames apace and the
+-- other processes slowly).
+function playertest.waitForDisplay(predicate, what, seconds)
+  local deadline = os.time() + (seconds or 60)
+  while not predicate() do
+    if os.time() > deadline then error("timed out waiting for " .. (what or "a condition"), 2) end
+    playertest.frames(1)
+  end
+end
 
 -- Runs a shell command and returns what it wrote; a failing command fails the test.
 local function shell(command, level)
@@ -355,7 +375,7 @@ function playertest.windowId()
   local pid = stat:read("*l"):match("^(%d+)")
   stat:close()
   local id
-  playertest.waitUntil(function()
+  playertest.waitForDisplay(function()
     id = shell("xdotool search --onlyvisible --all --pid " .. pid .. " --name '^Tavik Simulator' || true"):match("%d+")
     return id ~= nil
   end, "the simulator's window on the display")
@@ -376,19 +396,17 @@ function playertest.windowGeometry()
   stat:close()
   -- Every shown window of the process with the title, the largest taken: Qt may replace a
   -- native window between the search and the question, and the search fails whenever a window
-  -- of another program goes while it looks: asked again over a few frames.
+  -- of another program goes while it looks: asked again, frame by frame.
   local best
-  for _ = 1, 30 do
+  playertest.waitForDisplay(function()
     local ids = shell("xdotool search --onlyvisible --all --pid " .. pid .. " --name '^Tavik Simulator' 2>/dev/null || true")
     for id in ids:gmatch("%d+") do
       local geometry = shell("xdotool getwindowgeometry --shell " .. id .. " 2>/dev/null || true")
       local w, h = tonumber(geometry:match("WIDTH=(%d+)")), tonumber(geometry:match("HEIGHT=(%d+)"))
       if w and h and (not best or w * h > best.width * best.height) then best = {width = w, height = h} end
     end
-    if best then break end
-    playertest.frames(1)
-  end
-  if not best then error("the simulator's window has no geometry on the display", 2) end
+    return best ~= nil
+  end, "the simulator's window's geometry on the display")
   local screen = shell("xdotool getdisplaygeometry")
   local sw, sh = screen:match("(%d+)%s+(%d+)")
   best.screenWidth, best.screenHeight = tonumber(sw), tonumber(sh)
@@ -397,14 +415,15 @@ end
 
 function playertest.window()
   if window then return window end
+  ownDisplay(2)
   -- The keyboard goes to the window once it can take it: a window manager that starts beside
   -- the player unmaps and maps the window again as it frames it, and a window being framed
   -- refuses the focus. Asked again, the window found anew, over some frames.
   local id
-  playertest.waitUntil(function()
+  playertest.waitForDisplay(function()
     id = playertest.windowId()
     return (pcall(shell, "xdotool windowfocus --sync " .. id))
-  end, "the keyboard given to the simulator's window", 300)
+  end, "the keyboard given to the simulator's window")
   local geometry = shell("xdotool getwindowgeometry --shell " .. id)
   local function field(name) return tonumber(geometry:match(name .. "=(%-?%d+)")) end
   local width, height = playertest.frameSize()
@@ -433,9 +452,12 @@ function playertest.window()
     sx, sy = playertest.screenPoint(cx, cy)
     -- Two moves: a move to where the pointer already is would report nothing.
     shell(string.format("xdotool mousemove %d %d mousemove %d %d", sx + 3, sy + 3, sx, sy))
-    for _ = 1, 120 do
-      if arrived() then break end
+    -- Until the move arrives where it was aimed; when it arrives elsewhere, or not at all, 120
+    -- frames at least, and 60 seconds at most for a move that never arrives.
+    local frames, deadline = 0, os.time() + 60
+    while not arrived() and not (frames >= 120 and (seen or os.time() > deadline)) do
       playertest.frames(1)
+      frames = frames + 1
     end
     if arrived() or not seen or attempt == 2 then break end
     window.left = window.left - math.floor((seen.x - cx) * scale + 0.5)
@@ -452,6 +474,7 @@ end
 -- Starts a window manager (openbox) on the display unless one runs already, for as long as this
 -- player runs, and waits until it manages windows.
 function playertest.windowManager()
+  ownDisplay(2)
   local function managed()
     return shell("xprop -root _NET_SUPPORTING_WM_CHECK || true"):find("window id") ~= nil
   end
@@ -461,7 +484,7 @@ function playertest.windowManager()
   stat:close()
   os.execute("(openbox --sm-disable >/dev/null 2>&1 & wm=$!; while kill -0 " .. pid ..
              " 2>/dev/null; do sleep 0.5; done; kill $wm) >/dev/null 2>&1 &")
-  playertest.waitUntil(managed, "the window manager", 600)
+  playertest.waitForDisplay(managed, "the window manager", 180)
 end
 
 -- The screen point that shows the design point (x, y).
