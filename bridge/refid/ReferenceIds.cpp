@@ -252,25 +252,38 @@ int toluafix_release_object(lua_State* L, int luaId) {
     lua_pushnil(L);
     setById(L, typeMapping, luaId);
 
-    // From here on only scripts keep the box alive.
+    // From here on only scripts keep the box alive. A box rooted alone (toluafix_push_object's)
+    // is found in the root table, others in their hierarchy's cache.
+    const int rooted = top + 5;
     if (record && record->refs[tolua_slots::kValueRoot] != LUA_NOREF) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);  // [top + 5]
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);
+    } else {
+        pushRegistryTable(L, "tolua_value_root");
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);  // [-1] the rooted box or nil, [-2] root
         lua_pushlightuserdata(L, ptr);
         lua_pushnil(L);
-        lua_rawset(L, top + 5);
-        lua_settop(L, typeIndex);
+        lua_rawset(L, -4);
+        lua_replace(L, rooted);  // [top + 5] the rooted box or nil
     } else {
-        tolua_root_remove(L, ptr);
+        lua_pop(L, 1);
+        lua_pushnil(L);
     }
 
-    pushBoxCache(L, typeIndex, typeName, record);  // [top + 5] the hierarchy's cache
-    const int cache = top + 5;
+    pushBoxCache(L, typeIndex, typeName, record);  // [top + 6] the hierarchy's cache
+    const int cache = top + 6;
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, cache);  // [top + 6] the object's box, or nil once collected
+    lua_rawget(L, cache);  // [top + 7] the object's box, or nil once collected
+    if (lua_isnil(L, -1) && tolua_detail::boxPointer(L, rooted) == ptr) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, rooted);  // [top + 7] the rooted box
+    }
     int result = TOLUAFIX_RELEASED;
     if (lua_isnil(L, -1)) {
         result = TOLUAFIX_RELEASE_COLLECTED;
-    } else if (!detachBox(L, top + 6, cache, ptr)) {
+    } else if (!detachBox(L, top + 7, cache, ptr)) {
         std::printf("[LUA ERROR] remove TVObject with NULL userdata, refid: %d, ptr: %p, type: %s\n",
                     luaId, ptr, typeName);
         result = TOLUAFIX_RELEASE_FAILED;

@@ -416,23 +416,51 @@ void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int ad
 
 namespace {
 
+// Whether the box at `box` belongs to the hierarchy whose cache is at `cache` (absolute indices):
+// the cache its metatable gives is that one.
+bool boxOfCache(lua_State* L, int box, int cache) {
+    if (!lua_getmetatable(L, box)) return false;      // [-1] the box's metatable
+    tolua_detail::pushClassBoxCache(L);               // [-1] its cache, [-2] the metatable
+    const bool same = lua_rawequal(L, -1, cache) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
 // [-2] M, the class metatable of `type` (its address: `metatable`), [-1] U, its hierarchy's
 // cache: both replaced by the box of `value`. Returns the address of the box's metatable.
+//
+// A box a rooted push makes lives in the root table alone while its object lives: the root
+// holds it strongly, and the weak cache would hold it a second time (the root table serves the
+// lookups by address, of this hierarchy's boxes, that the cache serves for the others).
 const void* finishBox(lua_State* L, void* value, const char* type, const void* metatable,
                       bool addToRoot, const tolua_slots::Record* record) {
     const int u = lua_gettop(L);
     const int m = u - 1;
+    const int rootRef = record ? record->refs[tolua_slots::kValueRoot] : LUA_NOREF;
     if (isConstTypeName(type)) ensureClassEvents(L, m);
     lua_pushlightuserdata(L, value);
     lua_rawget(L, u);                                 // [-1] cached box or nil
+    if (!boxPointer(L, -1) && rootRef != LUA_NOREF) {
+        lua_pop(L, 1);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, rootRef);
+        lua_pushlightuserdata(L, value);
+        lua_rawget(L, -2);                            // [-1] rooted box or nil, [-2] root
+        lua_replace(L, -2);
+        if (!boxPointer(L, -1) || !boxOfCache(L, lua_gettop(L), u)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);                           // none of this hierarchy
+        }
+    }
     // A cached box whose object was destroyed through it (a collector a script called itself)
     // holds null: a new object at the same address gets a box of its own.
     if (!boxPointer(L, -1)) {
         lua_pop(L, 1);
         *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = value;  // [-1] new box
-        lua_pushlightuserdata(L, value);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, u);                             // U[p] = box
+        if (!addToRoot || rootRef == LUA_NOREF) {
+            lua_pushlightuserdata(L, value);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, u);                         // U[p] = box
+        }
         lua_pushvalue(L, m);
         lua_setmetatable(L, -2);
         lua_pushvalue(L, LUA_REGISTRYINDEX);
@@ -464,8 +492,20 @@ const void* finishBox(lua_State* L, void* value, const char* type, const void* m
     // Rooted whatever type the box keeps: a rooted push asks that the box outlive Lua's
     // references, and skipping the root for derived boxes would let their peers be collected.
     if (addToRoot) {
-        if (record && record->refs[tolua_slots::kValueRoot] != LUA_NOREF) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, record->refs[tolua_slots::kValueRoot]);
+        if (rootRef != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, rootRef);  // [-1] root, [-2] box
+            lua_pushlightuserdata(L, value);
+            lua_rawget(L, -2);                        // [-1] the box rooted so far, or nil
+            // Another hierarchy's box at the same address, rooted alone, moves to its own cache
+            // (it stays the one its scripts hold, and its object's release still finds it).
+            if (boxPointer(L, -1) && !lua_rawequal(L, -1, -3) && lua_getmetatable(L, -1)) {
+                tolua_detail::pushClassBoxCache(L);   // [-1] its cache, [-2] its metatable
+                lua_pushlightuserdata(L, value);
+                lua_pushvalue(L, -4);
+                lua_rawset(L, -3);                    // its cache[p] = that box
+                lua_pop(L, 2);
+            }
+            lua_pop(L, 1);                            // [-1] root, [-2] box
             lua_replace(L, u);                        // U is done with: the root in its place
             lua_pushlightuserdata(L, value);
             lua_pushvalue(L, -2);

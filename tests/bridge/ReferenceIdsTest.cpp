@@ -210,16 +210,43 @@ TEST_F(ReferenceIds, PushesFollowTheTypeTheirNameTextHoldsAndTheCacheItsMetatabl
     second->release();
     EXPECT_EQ(run("return tolua.isnull(first) and tolua.isnull(second)"), "true");
 
-    // A script gives the hierarchy a new cache, then puts something that is no table there.
+    // A script gives the hierarchy a new cache, then puts something that is no table there: an
+    // object pushed again is the box scripts hold, and its release empties that box.
     EXPECT_EQ(run("fresh = {} rawset(getmetatable(second), 'tolua_ubox', fresh) return 1"), "1");
     TestNode* third = pushNode(60);
-    EXPECT_EQ(run("for k, v in pairs(fresh) do return v == node end return false"), "true");
+    EXPECT_EQ(run("held = node return 1"), "1");
+    pushEngineObject(L, "tv.Node", third);
+    setGlobal("node");
+    EXPECT_EQ(run("return rawequal(held, node)"), "true");
     third->release();
     EXPECT_EQ(run("return tolua.isnull(node) and next(fresh) == nil"), "true");
     EXPECT_EQ(run("rawset(getmetatable(second), 'tolua_ubox', 5) return 1"), "1");
     TestNode* fourth = pushNode(61);
     EXPECT_EQ(run("return tolua.type(node)"), "tv.Node");
     fourth->release();
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
+    EXPECT_EQ(run("return tolua.isnull(node)"), "true");
+}
+
+TEST_F(ReferenceIds, AnObjectsBoxIsFoundByEveryPushOfItsHierarchyAndEmptiedAtItsRelease) {
+    // Pushed by id, then as a binding returns it under a base type (plainly or rooted), then
+    // cast by address: one box.
+    TestNode* node = pushNode(70);
+    tolua_pushusertype(L, node, "tv.Ref");
+    setGlobal("plain");
+    tolua_pushusertype_rooted(L, node, "tv.Node");
+    setGlobal("rooted");
+    EXPECT_EQ(run("return rawequal(node, plain) and rawequal(node, rooted)"), "true");
+    EXPECT_EQ(run("return rawequal(tolua.cast(node, 'tv.Node'), node)"), "true");
+    // The same address pushed, rooted, as an object of an unrelated type gets a box of its own;
+    // the node's box stays the one its scripts hold, and the node's release empties it.
+    tolua_pushusertype_rooted(L, node, "tv.Plain");
+    setGlobal("other");
+    EXPECT_EQ(run("return rawequal(node, other)"), "false");
+    pushEngineObject(L, "tv.Node", node);
+    setGlobal("again");
+    EXPECT_EQ(run("return rawequal(node, again) and tolua.type(again)"), "tv.Node");
+    node->release();
     EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
     EXPECT_EQ(run("return tolua.isnull(node)"), "true");
 }
