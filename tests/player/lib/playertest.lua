@@ -416,20 +416,24 @@ end
 function playertest.window()
   if window then return window end
   ownDisplay(2)
-  -- The keyboard goes to the window once it can take it: a window manager that starts beside
-  -- the player unmaps and maps the window again as it frames it, and a window being framed
-  -- refuses the focus. Asked again, the window found anew, over some frames.
-  local id
-  playertest.waitForDisplay(function()
-    id = playertest.windowId()
-    return (pcall(shell, "xdotool windowfocus --sync " .. id))
-  end, "the keyboard given to the simulator's window")
-  local geometry = shell("xdotool getwindowgeometry --shell " .. id)
-  local function field(name) return tonumber(geometry:match(name .. "=(%-?%d+)")) end
-  local width, height = playertest.frameSize()
-  -- The GL area spans the window's width under its menu bar.
-  window = {id = id, left = field("X") + math.floor((field("WIDTH") - width) / 2),
-            top = field("Y") + field("HEIGHT") - height}
+  -- The window, given the keyboard, and its place on the screen. The keyboard goes to the window
+  -- once it can take it: a window manager that starts beside the player unmaps and maps the
+  -- window again as it frames it, and a window being framed refuses the focus. Asked again, the
+  -- window found anew, over some frames.
+  local function find()
+    local id
+    playertest.waitForDisplay(function()
+      id = playertest.windowId()
+      return (pcall(shell, "xdotool windowfocus --sync " .. id))
+    end, "the keyboard given to the simulator's window")
+    local geometry = shell("xdotool getwindowgeometry --shell " .. id)
+    local function field(name) return tonumber(geometry:match(name .. "=(%-?%d+)")) end
+    local width, height = playertest.frameSize()
+    -- The GL area spans the window's width under its menu bar.
+    window = {id = id, left = field("X") + math.floor((field("WIDTH") - width) / 2),
+              top = field("Y") + field("HEIGHT") - height}
+  end
+  find()
 
   local size = director:getWinSize()
   local cx, cy = size.width / 2, size.height / 2
@@ -445,9 +449,11 @@ function playertest.window()
     return seen and math.abs(seen.x - cx) <= tolerance and math.abs(seen.y - cy) <= tolerance
   end
   local sx, sy
-  -- A window manager's frame can put the window's pixels off where the geometry tells: the
-  -- first move finds out by how much, the second checks the correction.
-  for attempt = 1, 2 do
+  -- A window manager's frame can put the window's pixels off where the geometry tells: a move
+  -- that arrives elsewhere tells by how much, and the next move checks the correction. A move
+  -- that the window did not get at all went where the window no longer stands (a window manager
+  -- moved it as it framed it): the window is found anew.
+  for attempt = 1, 3 do
     seen = nil
     sx, sy = playertest.screenPoint(cx, cy)
     -- Two moves: a move to where the pointer already is would report nothing.
@@ -459,9 +465,13 @@ function playertest.window()
       playertest.frames(1)
       frames = frames + 1
     end
-    if arrived() or not seen or attempt == 2 then break end
-    window.left = window.left - math.floor((seen.x - cx) * scale + 0.5)
-    window.top = window.top + math.floor((seen.y - cy) * scale + 0.5)
+    if arrived() or attempt == 3 then break end
+    if seen then
+      window.left = window.left - math.floor((seen.x - cx) * scale + 0.5)
+      window.top = window.top + math.floor((seen.y - cy) * scale + 0.5)
+    else
+      find()
+    end
   end
   director:getEventDispatcher():removeEventListener(listener)
   if not arrived() then
@@ -472,19 +482,27 @@ function playertest.window()
 end
 
 -- Starts a window manager (openbox) on the display unless one runs already, for as long as this
--- player runs, and waits until it manages windows.
+-- player runs, and waits until it manages windows and has framed the simulator's window.
 function playertest.windowManager()
   ownDisplay(2)
   local function managed()
     return shell("xprop -root _NET_SUPPORTING_WM_CHECK || true"):find("window id") ~= nil
   end
-  if managed() then return end
   local stat = assert(io.open("/proc/self/stat"))
   local pid = stat:read("*l"):match("^(%d+)")
   stat:close()
-  os.execute("(openbox --sm-disable >/dev/null 2>&1 & wm=$!; while kill -0 " .. pid ..
-             " 2>/dev/null; do sleep 0.5; done; kill $wm) >/dev/null 2>&1 &")
-  playertest.waitForDisplay(managed, "the window manager", 180)
+  if not managed() then
+    os.execute("(openbox --sm-disable >/dev/null 2>&1 & wm=$!; while kill -0 " .. pid ..
+               " 2>/dev/null; do sleep 0.5; done; kill $wm) >/dev/null 2>&1 &")
+    playertest.waitForDisplay(managed, "the window manager", 180)
+  end
+  -- The window manager takes the windows already shown too: it unmaps the window, sets the
+  -- size of its frame, puts it in the frame at its place and shows the frame. Until the window
+  -- is shown again with the frame's size set, its place on the screen is not yet its own.
+  playertest.waitForDisplay(function()
+    local id = shell("xdotool search --onlyvisible --all --pid " .. pid .. " --name '^Tavik Simulator' || true"):match("%d+")
+    return id ~= nil and shell("xprop -id " .. id .. " _NET_FRAME_EXTENTS || true"):find("=") ~= nil
+  end, "the window manager's frame around the simulator's window", 180)
 end
 
 -- The screen point that shows the design point (x, y).
