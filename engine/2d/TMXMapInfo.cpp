@@ -277,10 +277,12 @@ private:
         o["x"] = Value(floatAttr(attrs, "x") + g->getPositionOffset().x);
         // Map files count y down from the top of the drawn map; the engine counts up from its
         // bottom. Hexagonal rows overlap and shifted columns reach half a cell lower, so the
-        // map's height is its drawn extent, not its rows times the cell.
+        // map's height is its drawn extent, not its rows times the cell. The file's y is the top
+        // of a shape but the bottom of a tile object (one with a GID), whose picture stands on it.
         const float mapHeight =
             tmxGridExtent(_info->_orientation, _info->_hexLayout, _info->_mapSize, _info->_tileSize).height;
-        o["y"] = Value(mapHeight - floatAttr(attrs, "y") - g->getPositionOffset().y - height);
+        const float bottom = floatAttr(attrs, "y") + (attribute(attrs, "gid") ? 0 : height);
+        o["y"] = Value(mapHeight - bottom - g->getPositionOffset().y);
         o["width"] = Value(width);
         o["height"] = Value(height);
         if (attribute(attrs, "rotation")) o["rotation"] = Value(floatAttr(attrs, "rotation"));

@@ -3,8 +3,8 @@
 -- tiles, every tile of a layer set at once and read back as it shows, a layer of over a million
 -- tiles drawn where the view shows it, and maps that cannot be drawn whole (a missing tileset
 -- image, GIDs past the tilesets, a layer past what is read) drawing what they can without
--- stopping the frame. The objects of hexagonal maps mark where the
--- file puts them on the drawn map, as placed, under parents scaled up, scaled down and turned,
+-- stopping the frame. The objects of hexagonal and orthogonal maps (shapes and tile objects) mark
+-- where the file puts them on the drawn map, as placed, under parents scaled up, scaled down and turned,
 -- and through user cameras.
 -- res/tiles.png: two 32 x 32 tiles, GID 1 of four quarters (red top left, green top right, blue
 -- bottom left, white bottom right) and GID 2 all yellow; res/iso.png: one 64 x 32 cyan tile.
@@ -157,11 +157,13 @@ T.run(function()
     end
   end
 
-  -- Objects of hexagonal maps (32 x 32 cells, sides of 16, every cell filled; both 80 x 80):
-  -- a game puts a red marker on each object's box as getObjects gives it, and the marker shows
-  -- where the map file put the object on the drawn map, under each context. The file counts y
-  -- from the map's top: an object at file y 20, 10 high, stands from 50 to 60; one at file y 0,
-  -- 6 high, at the map's top, from 74 to 80, on the top cells and not above them.
+  -- Objects of hexagonal and orthogonal maps: a game puts a red marker on each object's box as
+  -- getObjects gives it, and the marker shows where the map file put the object on the drawn map,
+  -- under each context. The file counts y from the map's top, down to a shape's top but to a tile
+  -- object's bottom, where its picture stands.
+  -- Hexagonal (32 x 32 cells, sides of 16, every cell filled; both 80 x 80): an object at file
+  -- y 20, 10 high, stands from 50 to 60; one at file y 0, 6 high, at the map's top, from 74 to
+  -- 80, on the top cells and not above them.
   local function hexWithObjects(class, axis, width, height)
     local cells = {}
     for i = 1, width * height do cells[i] = "2" end
@@ -180,23 +182,50 @@ T.run(function()
       return map
     end
   end
+  -- Orthogonal, 3 x 3 cells of 32 (96 x 96), the middle row empty and the others yellow: a
+  -- rectangle at file (0, 32) and a tile object at file (64, 64), both 32 x 32, fill the middle
+  -- row's first and last cells, from 32 to 64.
+  local function orthoWithObjects(class)
+    return function()
+      local map = class:createWithXML(
+        '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="orthogonal" width="3" ' ..
+        'height="3" tilewidth="32" tileheight="32"><tileset firstgid="1" name="tiles" tilewidth="32" ' ..
+        'tileheight="32"><image source="tiles.png" width="64" height="32"/></tileset><layer name="ground" ' ..
+        'width="3" height="3"><data encoding="csv">2,2,2,0,0,0,2,2,2</data></layer>' ..
+        '<objectgroup name="things"><object name="box" x="0" y="32" width="32" height="32"/>' ..
+        '<object name="tile" gid="1" x="64" y="64" width="32" height="32"/></objectgroup></map>', "res")
+      for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
+        map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
+      end
+      return map
+    end
+  end
   local function isRed(p) return p[1] > 180 and p[2] < 90 and p[3] < 90 end
   local function isYellow(p) return p[1] > 180 and p[2] > 180 and p[3] < 90 end
+  local function isBare(p) return not isRed(p) and not isYellow(p) end
+  local hexProbes = {
+    {15, 55, isRed, "the low object's middle"}, {15, 46, function(c) return not isRed(c) end, "below it"},
+    {60, 77, isRed, "the top object's middle"}, {60, 70, isYellow, "the top cell under it"},
+    {60, 84, isBare, "above the map"},
+  }
+  local orthoObjectProbes = {
+    {16, 48, isRed, "the rectangle's middle"}, {80, 48, isRed, "the tile object's middle"},
+    {48, 48, isBare, "the empty cell between them"}, {80, 16, isYellow, "the cell below the tile object"},
+    {80, 72, isYellow, "the cell above the tile object"},
+  }
   for _, kind in ipairs({
-    {"rows staggered, 2 x 3", hexWithObjects(tv.TMXTiledMap, "y", 2, 3)},
-    {"columns staggered, 3 x 2", hexWithObjects(tv.TMXTiledMap, "x", 3, 2)},
-    {"the experimental map, rows staggered", hexWithObjects(tvexp.TMXTiledMap, "y", 2, 3)},
+    {"rows staggered, 2 x 3", hexWithObjects(tv.TMXTiledMap, "y", 2, 3), "80 x 80", hexProbes},
+    {"columns staggered, 3 x 2", hexWithObjects(tv.TMXTiledMap, "x", 3, 2), "80 x 80", hexProbes},
+    {"the experimental map, rows staggered", hexWithObjects(tvexp.TMXTiledMap, "y", 2, 3), "80 x 80", hexProbes},
+    {"orthogonal, a shape and a tile object", orthoWithObjects(tv.TMXTiledMap), "96 x 96", orthoObjectProbes},
+    {"the experimental map, orthogonal", orthoWithObjects(tvexp.TMXTiledMap), "96 x 96", orthoObjectProbes},
   }) do
     T.eachContext(kind[2], function(context, placed)
       for index, p in ipairs(placed) do
         local size = p.subject:getContentSize()
-        T.eq(size.width .. " x " .. size.height, "80 x 80", kind[1] .. ": the map's size")
+        T.eq(size.width .. " x " .. size.height, kind[3], kind[1] .. ": the map's size")
         local what = string.format("%s, %s%s", kind[1], context, #placed > 1 and (", map " .. index) or "")
-        for _, probe in ipairs({
-          {15, 55, isRed, "the low object's middle"}, {15, 46, function(c) return not isRed(c) end, "below it"},
-          {60, 77, isRed, "the top object's middle"}, {60, 70, isYellow, "the top cell under it"},
-          {60, 84, function(c) return not isRed(c) and not isYellow(c) end, "above the map"},
-        }) do
+        for _, probe in ipairs(kind[4]) do
           local world = p.subject:convertToWorldSpace({x = probe[1], y = probe[2]})
           local at = p.camera:projectGL({x = world.x, y = world.y, z = 0})
           local pixel = T.pixelAt(at.x, at.y)
