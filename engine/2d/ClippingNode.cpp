@@ -79,17 +79,22 @@ void ClippingNode::setStencil(Node* stencil) {
     release();
 }
 
+// The node's own handlers, or the stencil's, may drop the node's last other reference: it is held
+// until both have heard the event.
 void ClippingNode::onEnter() {
+    const KeepAlive self(this);
     Node::onEnter();
     throughStencil([](Node* s) { s->onEnter(); });
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
+    const KeepAlive self(this);
     Node::onEnterTransitionDidFinish();
     throughStencil([](Node* s) { s->onEnterTransitionDidFinish(); });
 }
 
 void ClippingNode::onExitTransitionDidStart() {
+    const KeepAlive self(this);
     throughStencil([](Node* s) { s->onExitTransitionDidStart(); });
     Node::onExitTransitionDidStart();
 }

@@ -834,6 +834,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 void Label::clearLetters() {
+    const KeepAlive self(this);  // a letter's exit handlers may drop the label's last other reference
     auto letters = std::move(_letters);
     _letters.clear();
     for (auto& entry : letters) {

@@ -555,7 +555,9 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         log("Node::addChild: the child is an ancestor of this node (a transition counts as one of the scenes it shows)");
         return;
     }
-    const KeepAlive self(this);  // the child's enter handlers may drop this node's last other reference
+    // The child's enter handlers may drop this node's last other reference, or take the child out
+    // and let go of it while its own onEnter goes on.
+    const KeepAlive self(this), kept(child);
     if (_children.empty()) childrenAlloc();
     insertChild(child, localZOrder);
     if (setTag) {
@@ -570,8 +572,9 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
     if (_running) {
         child->onEnter();
-        // A child added during the enter transition gets its finish call from the transition.
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+        // A child added during the enter transition gets its finish call from the transition;
+        // one that its enter handlers took out again gets none.
+        if (_isTransitionFinished && child->_parent == this) child->onEnterTransitionDidFinish();
     }
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();

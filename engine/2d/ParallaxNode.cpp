@@ -2,6 +2,7 @@
 #include "engine/2d/ParallaxNode.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RetainedSlot.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ void ParallaxNode::addChild(Node* child, int z, const Vec2& parallaxRatio, const
         log("ParallaxNode: the child is null");
         return;
     }
+    const KeepAlive self(this), kept(child);  // the child's enter handlers may let go of either
     Node::addChild(child, z, child->getTag());
     if (child->getParent() != this) return;
     _entries.push_back({child, parallaxRatio, positionOffset});

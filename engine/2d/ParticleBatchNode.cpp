@@ -62,6 +62,7 @@ bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity)
 }
 
 void ParticleBatchNode::addChild(Node* child, int localZOrder, int tag) {
+    const KeepAlive self(this), kept(child);  // the child's enter handlers may let go of either
     Node::addChild(child, localZOrder, tag);
     auto* system = dynamic_cast<ParticleSystem*>(child);
     if (system && system->getParent() == this) system->setBatchNode(this);
@@ -69,6 +70,7 @@ void ParticleBatchNode::addChild(Node* child, int localZOrder, int tag) {
 }
 
 void ParticleBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
+    const KeepAlive self(this), kept(child);
     Node::addChild(child, localZOrder, name);
     auto* system = dynamic_cast<ParticleSystem*>(child);
     if (system && system->getParent() == this) system->setBatchNode(this);
@@ -128,6 +130,7 @@ void ParticleBatchNode::disableParticle(int particleIndex) {
 
 void ParticleBatchNode::insertChild(ParticleSystem* system, int index) {
     if (!system) return;
+    const KeepAlive self(this), kept(system);
     addChild(system, system->getLocalZOrder(), system->getTag());
     if (system->getParent() != this) return;
     // Move it from the end (where addChild put it) to the index.

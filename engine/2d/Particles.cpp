@@ -359,6 +359,7 @@ void ParticleSystem::setBlendAdditive(bool additive) {
 }
 
 void ParticleSystem::onEnter() {
+    const KeepAlive self(this);  // the enter handlers may drop the system's last other reference
     Node::onEnter();
     scheduleUpdateWithPriority(1);
 }

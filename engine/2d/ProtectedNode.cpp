@@ -45,6 +45,8 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         log("ProtectedNode: a protected child cannot be an ancestor of the node (a transition counts as one of the scenes it shows)");
         return;
     }
+    // The child's enter handlers may drop this node's last other reference, or the child's.
+    const KeepAlive self(this), kept(child);
     _protectedChildren.pushBack(child);
     _reorderProtectedChildDirty = true;
     child->setTag(tag);
@@ -53,7 +55,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     Node::reorderChild(child, localZOrder);
     if (_running) {
         child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+        if (_isTransitionFinished && child->getParent() == this) child->onEnterTransitionDidFinish();
     }
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
@@ -141,17 +143,22 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     for (; i < parts.size(); ++i) parts.at(i)->visit(renderer, transform, parentFlags);
 }
 
+// The node's own handlers, run by the Node part, may drop its last other reference: it is held
+// until its protected children have heard the event too.
 void ProtectedNode::onEnter() {
+    const KeepAlive self(this);
     Node::onEnter();
     forEachProtectedChild([](Node* child) { child->onEnter(); });
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
+    const KeepAlive self(this);
     Node::onEnterTransitionDidFinish();
     forEachProtectedChild([](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
+    const KeepAlive self(this);
     Node::onExitTransitionDidStart();
     forEachProtectedChild([](Node* child) { child->onExitTransitionDidStart(); });
 }

@@ -288,7 +288,10 @@ void Scene::forgetCamera(Camera* camera) {
     _namingCameras.erase(std::remove(_namingCameras.begin(), _namingCameras.end(), camera), _namingCameras.end());
 }
 
+// The scene's own handlers may drop its last other reference (a scene can be a node's child): it
+// is held until its camera has heard the event too.
 void Scene::onEnter() {
+    const KeepAlive self(this);
     Node::onEnter();
     if (Camera* camera = _defaultCamera.camera) {
         camera->setScene(this);
@@ -298,11 +301,13 @@ void Scene::onEnter() {
 }
 
 void Scene::onEnterTransitionDidFinish() {
+    const KeepAlive self(this);
     Node::onEnterTransitionDidFinish();
     if (Camera* camera = _defaultCamera.camera) camera->onEnterTransitionDidFinish();
 }
 
 void Scene::onExitTransitionDidStart() {
+    const KeepAlive self(this);
     Node::onExitTransitionDidStart();
     if (Camera* camera = _defaultCamera.camera) camera->onExitTransitionDidStart();
 }

@@ -95,12 +95,14 @@ bool SpriteBatchNode::acceptsChild(Node* child) const {
 
 void SpriteBatchNode::addChild(Node* child, int localZOrder, int tag) {
     if (!acceptsChild(child)) return;
+    const KeepAlive self(this), kept(child);  // the child's enter handlers may let go of either
     Node::addChild(child, localZOrder, tag);
     if (child && child->getParent() == this) appendChild(static_cast<Sprite*>(child));
 }
 
 void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
     if (!acceptsChild(child)) return;
+    const KeepAlive self(this), kept(child);
     Node::addChild(child, localZOrder, name);
     if (child && child->getParent() == this) appendChild(static_cast<Sprite*>(child));
 }
@@ -248,6 +250,7 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
 
 SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int aTag) {
     if (!child) return this;
+    const KeepAlive self(this);  // the child's enter handlers may drop the batch's last other reference
     if (child->getBatchNode() != this) child->setBatchNode(nullptr);
     child->setAtlasIndex(z);
     placeDescendant(child, z);

@@ -163,6 +163,7 @@ void TMXLayer::dropTileSprite(long index) {
     if (it == _tileSprites.end()) return;
     Sprite* sprite = it->second;
     _tileSprites.erase(it);
+    const KeepAlive self(this);  // the sprite's exit handlers may drop the layer's last other reference
     Node::removeChild(sprite, true);
     tilesChanged();
 }

@@ -151,6 +151,7 @@ void TransitionScene::leaveFrom(Scene* scene) {
 }
 
 void TransitionScene::onEnter() {
+    const KeepAlive self(this);  // enter handlers may drop the transition's last other reference
     Scene::onEnter();
     // Input waits until the new scene is in place; custom events keep flowing.
     if (_eventDispatcher) _eventDispatcher->setInputEnabled(false);

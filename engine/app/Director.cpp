@@ -442,17 +442,25 @@ void Director::dropUnstarted(Scene* dropped, Scene* wanted) {
 
 void Director::setNotificationNode(Node* node) {
     if (node == _notificationNode) return;
-    if (_notificationNode) {
-        if (_notificationNode->isRunning()) {
-            _notificationNode->onExitTransitionDidStart();
-            _notificationNode->onExit();
+    // The new node takes the place first: the handlers of either may set another notification
+    // node, or none (which lets go of the node whose handler runs; it is held through its
+    // events), and a node that is no longer the one hears no more.
+    Node* old = _notificationNode;
+    _notificationNode = node;
+    safeRetain(node);
+    if (old) {
+        const KeepAlive kept(old);
+        old->release();
+        if (old->isRunning()) {
+            old->onExitTransitionDidStart();
+            old->onExit();
         }
-        _notificationNode->cleanup();
+        old->cleanup();
     }
-    setRetained(_notificationNode, node);
-    if (_notificationNode) {
-        _notificationNode->onEnter();
-        _notificationNode->onEnterTransitionDidFinish();
+    if (node && node == _notificationNode) {
+        const KeepAlive kept(node);
+        node->onEnter();
+        if (node == _notificationNode) node->onEnterTransitionDidFinish();
     }
 }
 

@@ -232,6 +232,7 @@ void Armature::update(float dt) {
 }
 
 void Armature::onEnter() {
+    const tavik2d::KeepAlive self(this);  // enter handlers may drop the armature's last other reference
     Node::onEnter();
     scheduleUpdate();
 }

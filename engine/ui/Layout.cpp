@@ -43,12 +43,14 @@ bool Layout::init() {
 // Children
 
 void Layout::addChild(Node* child, int localZOrder, int tag) {
+    const KeepAlive self(this);  // the child's enter handlers may drop this layout's last other reference
     if (auto* widget = dynamic_cast<Widget*>(child)) supplyTheLayoutParameterLackToChild(widget);
     Widget::addChild(child, localZOrder, tag);
     _doLayoutDirty = true;
 }
 
 void Layout::addChild(Node* child, int localZOrder, const std::string& name) {
+    const KeepAlive self(this);
     if (auto* widget = dynamic_cast<Widget*>(child)) supplyTheLayoutParameterLackToChild(widget);
     Widget::addChild(child, localZOrder, name);
     _doLayoutDirty = true;

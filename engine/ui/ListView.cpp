@@ -55,6 +55,8 @@ void ListView::setDirection(Direction direction) {
 // Items
 
 void ListView::addChild(Node* child, int localZOrder, int tag) {
+    // The item's enter handlers may drop the list's last other reference, or the item's.
+    const KeepAlive self(this), kept(child);
     ScrollView::addChild(child, localZOrder, tag);
     auto* item = dynamic_cast<Widget*>(child);
     if (item && _innerContainer && item->getParent() == _innerContainer && !_items.contains(item)) {
@@ -64,6 +66,7 @@ void ListView::addChild(Node* child, int localZOrder, int tag) {
 }
 
 void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
+    const KeepAlive self(this), kept(child);
     ScrollView::addChild(child, localZOrder, name);
     auto* item = dynamic_cast<Widget*>(child);
     if (item && _innerContainer && item->getParent() == _innerContainer && !_items.contains(item)) {
@@ -121,6 +124,7 @@ void ListView::pushBackCustomItem(Widget* item) {
 void ListView::insertCustomItem(Widget* item, ssize_t index) {
     if (!item || item->getParent() || index < 0) return;
     index = std::min(index, _items.size());
+    const KeepAlive self(this), kept(item);
     ScrollView::addChild(item, item->getLocalZOrder(), item->getName());
     if (item->getParent() != _innerContainer) return;
     _items.insert(index, item);

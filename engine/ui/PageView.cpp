@@ -63,6 +63,8 @@ void PageView::addPage(Layout* page) {
         log("PageView::addPage: the page already has a parent");
         return;
     }
+    // The page's enter handlers may drop the view's last other reference, or the page's.
+    const KeepAlive self(this), kept(page);
     // A page the view cannot adopt (itself, an ancestor) is no page: sizing it would size the view.
     Layout::addChild(page);
     if (page->getParent() != this) return;
@@ -81,6 +83,7 @@ void PageView::insertPage(Layout* page, int idx) {
         log("PageView::insertPage: the page already has a parent");
         return;
     }
+    const KeepAlive self(this), kept(page);
     Layout::addChild(page);
     if (page->getParent() != this) return;
     _pages.insert(idx, page);

@@ -2,6 +2,7 @@
 #include "engine/ui/Widget.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/events/InputSpace.h"
 #include "engine/2d/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
@@ -418,6 +419,7 @@ void Widget::updateFlippedState() {
 }
 
 void Widget::addProtectedChild(Node* child, int localZOrder, int tag) {
+    const KeepAlive self(this), kept(child);  // the child's enter handlers may let go of either
     ProtectedNode::addProtectedChild(child, localZOrder, tag);
     if (child && child->getParent() == this && (_flippedX || _flippedY)) flipRenderer(child, _flippedX, _flippedY);
 }

@@ -135,6 +135,12 @@ class ValidatorRefuses(unittest.TestCase):
         ("a vector of an unregistered type",
          {"core/Node.bind": NODE + "m x ([Renderer]) -> self\n"},
          r"a vector of an unregistered type"),
+        ("a hold option of another value",
+         {"core/Node.bind": NODE + "m x () -> self hold=yes\n"},
+         r"hold= is none"),
+        ("a hold option on a static",
+         {"core/Node.bind": NODE.replace("s create     () -> Node", "s create     () -> Node hold=none")},
+         r"hold= applies to members only"),
         ("a module that requires a missing one",
          {"ui/ui.module": "module ui table=tvui\nrequires studio\n"},
          r"required module 'studio' not found"),
@@ -234,6 +240,24 @@ class EmittedForm(unittest.TestCase):
         self.assertLess(body.index("F::self<tavik2d::Node>(L, \"tv.Node\", "
                                    "\"lua_tavik_Node_setVisible\")"), body.index("argc"))
         self.assertNotIn("F::self", function_text(source, "lua_tavik_Node_create"))
+
+    def test_members_hold_their_receiver_through_the_call(self):
+        source, _ = generate("class Node\nm addChild (Node) | (Node, int) -> self\n"
+                             "m getName () -> str\nm count () -> num hold=none\n"
+                             "m setHeight (num) call=`$self->setDimensions($self->getWidth(), $1)` -> self\n"
+                             "s create () -> Node\n")
+        hold = "[[maybe_unused]] const auto held = F::hold(self);"
+        for fn, call in [("lua_tavik_Node_addChild", "self->addChild(K::Object<O::tv_Node>::pass(a1));"),
+                         ("lua_tavik_Node_getName", "self->getName()"),
+                         ("lua_tavik_Node_setHeight", "self->setDimensions(")]:
+            with self.subTest(fn):
+                body = function_text(source, fn)
+                # After the arguments are read (a conversion error raises before any hold).
+                self.assertLess(body.index("F::self"), body.index(hold))
+                self.assertLess(body.index(hold), body.index(call))
+        self.assertEqual(function_text(source, "lua_tavik_Node_addChild").count(hold), 2)
+        self.assertNotIn("F::hold", function_text(source, "lua_tavik_Node_count"))
+        self.assertNotIn("F::hold", function_text(source, "lua_tavik_Node_create"))
 
     def test_one_signature_converts_all_then_raises_invalid_arguments(self):
         source, _ = generate("class Node\nm removeChildByName (str, bool=true) -> self\n")

@@ -25,6 +25,7 @@ FORM_HEADER = r'''// The common form of every generated binding: receiver checks
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/Ref.h"
+#include "engine/base/RetainedSlot.h"
 
 #include <string>
 #include <type_traits>
@@ -72,6 +73,20 @@ template <class T>
 inline T* self(lua_State* L, const char* luaType, const char* binding) {
     if (void* object = tolua_accepted_receiver(L, luaType)) return static_cast<T*>(object);
     return static_cast<T*>(checkSelf(L, luaType, binding));
+}
+
+// Holds a reference-counted receiver for the length of its call: what the call runs (a script
+// handler, a callback, a child's enter or exit handlers) may let go of the receiver, and the
+// method, an override's code after its base's included, goes on with it. The receiver dies, if
+// it must, once the call returns. Other receivers are not held.
+template <class T>
+inline auto hold(T* object) {
+    if constexpr (std::is_base_of_v<tavik2d::Ref, T>) {
+        return tavik2d::KeepAlive(object);
+    } else {
+        (void)object;
+        return 0;
+    }
 }
 
 // A binding without a result returns its first argument, so calls chain.
@@ -205,6 +220,9 @@ class BindingWriter:
         return "self->%s(%s)" % (method, args)
 
     def result_lines(self, sig, expr, depth):
+        if (self.row.kind == "m" and self.row.options.get("hold") != "none"
+                and re.search(r"\bself\b", expr)):
+            self.line("[[maybe_unused]] const auto held = F::hold(self);", depth)
         if self.row.kind == "new":
             self.line("auto* object = %s;" % expr, depth)
             self.line("return F::pushConstructed(L, object, %s);" % cstr(self.cls.lua_type),

@@ -6,7 +6,7 @@ import re
 
 # Row kinds of a class table and what they bind.
 ROW_KINDS = {"new": "constructor", "m": "member", "s": "static"}
-ROW_OPTIONS = {"method", "binding", "expect", "form", "hand", "set"}
+ROW_OPTIONS = {"method", "binding", "expect", "form", "hand", "set", "hold"}
 # The options of a hand-written row: its function, and a field's setter.
 HAND_OPTIONS = {"hand", "set"}
 # The one name a hand-written row may give that is no identifier: the class's collector.
@@ -680,6 +680,11 @@ def validate_row(module, c, row, kinds, problems):
             problems.add(where, "form= is one of %s" % ", ".join(sorted(FORMS)))
         if row.kind != "s":
             problems.add(where, "form= applies to statics only")
+    if "hold" in row.options:
+        if row.options["hold"] != "none":
+            problems.add(where, "hold= is none")
+        if row.kind != "m":
+            problems.add(where, "hold= applies to members only")
     for key in ("method", "binding"):
         if key in row.options and not IDENT.match(row.options[key]):
             problems.add(where, "%s= needs a C++ identifier" % key)

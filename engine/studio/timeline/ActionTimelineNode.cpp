@@ -40,6 +40,7 @@ void ActionTimelineNode::setActionTimeline(ActionTimeline* action) {
 }
 
 void ActionTimelineNode::onEnter() {
+    const tavik2d::KeepAlive self(this);  // enter handlers may drop the node's last other reference
     Node::onEnter();
     runOnRoot();
 }

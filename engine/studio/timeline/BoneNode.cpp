@@ -2,6 +2,7 @@
 #include "engine/studio/timeline/BoneNode.h"
 
 #include "engine/2d/Sprite.h"
+#include "engine/base/RetainedSlot.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -71,11 +72,13 @@ void BoneNode::draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform,
 }
 
 void BoneNode::addChild(tavik2d::Node* child, int localZOrder, const std::string& name) {
+    const tavik2d::KeepAlive self(this), kept(child);  // the child's enter handlers may let go of either
     Node::addChild(child, localZOrder, name);
     adopt(child);
 }
 
 void BoneNode::addChild(tavik2d::Node* child, int localZOrder, int tag) {
+    const tavik2d::KeepAlive self(this), kept(child);
     Node::addChild(child, localZOrder, tag);
     adopt(child);
 }

@@ -6,7 +6,9 @@
 -- transition under a layout in a scene it shows); font sizes no font can have; a transition set
 -- up to show itself or a scene that holds it; a sequence let go of by the script it runs; a
 -- listener's node let go of by the listener; widgets' updates and a zoom over time let go of by
--- their handlers; releases of what a script never retained.
+-- their handlers; adds whose child's enter handler lets go of the parent or the child, and nodes
+-- that go on with themselves after their own handlers let go of them (a tile map layer, a label,
+-- the director's notification node); releases of what a script never retained.
 -- player: expects log: Node::addChild: the child is an ancestor of this node (a transition counts as one of the scenes it shows)
 -- player: expects log: TransitionScene: a transition cannot show itself or a scene that holds it
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.Sprite
@@ -256,6 +258,122 @@ T.run(function()
     T.frames(2)
     T.check(not isRed(T.pixelAt(420, 160)), name .. ": gone from the screen")
   end
+
+  -- Adds whose new child's enter handler takes the parent out of the tree, the parent's last
+  -- holder, or takes the child out and lets go of it: the add runs to its end (a layout marked
+  -- itself for layout, a list took its item, a batch placed its sprite, a protected node or a
+  -- clipping node entered its own parts in freed memory) and what left goes once the call is
+  -- done. Then the other calls that run handlers and go on with the node: a tile map layer
+  -- dropping a tile's sprite, a label dropping its letters, the director's notification node.
+  local function quadSprite() return tv.Sprite:create("res/quad.png") end
+  local function layout() return tvui.Layout:create() end
+  local function emitter()
+    return tv.ParticleSystemQuad:create({maxParticles = 4, particleLifespan = 1, duration = -1,
+                                         textureFileName = "res/quad.png"})
+  end
+  local function add(parent, child) parent:addChild(child) end
+  local function made(class) return function() return class:create() end end
+  local adds = {
+    -- name, the parent, the child, how the child is added[, how the child leaves]
+    {"a layout", layout, layout, add},
+    {"a layout by name", layout, layout, function(p, c) p:addChild(c, 0, "named") end},
+    {"a list view's item", made(tvui.ListView), layout, function(p, c) p:pushBackCustomItem(c) end},
+    {"a list view's item by name", made(tvui.ListView), layout, function(p, c) p:addChild(c, 0, "named") end},
+    {"a list view's inserted item", made(tvui.ListView), layout, function(p, c) p:insertCustomItem(c, 0) end},
+    {"a page view's page", made(tvui.PageView), layout, function(p, c) p:addPage(c) end},
+    {"a page view's inserted page", function()
+      local view = tvui.PageView:create()
+      view:addPage(tvui.Layout:create())
+      return view
+    end, layout, function(p, c) p:insertPage(c, 0) end},
+    {"a sprite batch", function() return tv.SpriteBatchNode:create("res/quad.png") end, quadSprite, add},
+    {"a particle batch", function() return tv.ParticleBatchNode:create("res/quad.png") end, emitter, add},
+    {"a parallax node", made(tv.ParallaxNode), made(tv.Node),
+     function(p, c) p:addChild(c, 0, {x = 0.5, y = 0.5}, {x = 0, y = 0}) end},
+    {"a bone node", made(tvs.BoneNode), made(tv.Node), add},
+    {"a widget's protected child", made(tvui.Widget), made(tv.Node), function(p, c) p:addProtectedChild(c) end,
+     function(p, c) p:removeProtectedChild(c) end},
+    -- Nodes that go on with themselves once their own enter handler has run.
+    {"a widget entering", made(tv.Node), made(tvui.Widget), add},
+    {"a clipping node entering", made(tv.Node), function() return tv.ClippingNode:create(tv.Node:create()) end, add},
+    {"a scene entering", made(tv.Node), made(tv.Scene), add},
+    {"a particle system entering", made(tv.Node), emitter, add},
+    {"an armature entering", made(tv.Node), made(tvs.Armature), add},
+    {"a timeline node entering", made(tv.Node),
+     function() return tvs.ActionTimelineNode:create(tv.Node:create(), tvs.ActionTimeline:create()) end, add},
+  }
+  for _, row in ipairs(adds) do
+    local name, makeParent, makeChild, addTo = row[1], row[2], row[3], row[4]
+    local childLeaves = row[5] or function(_, c) c:removeFromParent() end
+    for _, leaving in ipairs({"parent", "child"}) do
+      local label = name .. ", the " .. leaving .. " leaving"
+      local parent = makeParent()
+      scene:addChild(parent)
+      local child = makeChild()
+      child:retain()
+      T.frames(1)  -- the autorelease pool has let go: the scene alone holds the parent
+      local left = leaving == "parent" and parent or child
+      child:registerScriptHandler(function(event)
+        if event ~= "enter" then return end
+        if left == child then
+          childLeaves(parent, child)
+          child:release()
+        else
+          parent:removeFromParent()
+        end
+      end)
+      addTo(parent, child)
+      T.check(tolua.isnull(left), label .. ": what left goes once the call is done")
+      if leaving == "parent" then
+        child:release()
+      else
+        parent:removeFromParent()
+      end
+      T.frames(2)
+    end
+  end
+  local dropping = {
+    {"a tile map layer dropping a tile's sprite", function()
+      local map = tv.TMXTiledMap:createWithXML(
+        '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="orthogonal" width="2" ' ..
+        'height="1" tilewidth="16" tileheight="16"><tileset firstgid="1" name="tiles" tilewidth="16" ' ..
+        'tileheight="16"><image source="quad.png" width="32" height="32"/></tileset><layer name="ground" ' ..
+        'width="2" height="1"><data encoding="csv">1,2</data></layer></map>', "res")
+      local layer = map:getLayer("ground")
+      return map, layer:getTileAt({x = 0, y = 0}), function() layer:removeTileAt({x = 0, y = 0}) end
+    end},
+    {"a label dropping its letters", function()
+      local text = tv.Label:createWithTTF("ab", DEJAVU, 20)
+      return text, text:getLetter(0), function() text:setString("cd") end
+    end},
+  }
+  for _, row in ipairs(dropping) do
+    local name, make = row[1], row[2]
+    local node, part, call = make()
+    scene:addChild(node)
+    T.frames(1)
+    part:registerScriptHandler(function(event)
+      if event == "exit" then node:removeFromParent() end
+    end)
+    call()
+    T.check(tolua.isnull(node), name .. ": the node goes once the call is done")
+    T.frames(2)
+  end
+  -- The director's notification node let go of by its own enter or exit handlers.
+  local function notifying(on)
+    local node = tv.Node:create()
+    node:registerScriptHandler(function(event)
+      if event == on then director:setNotificationNode(nil) end
+    end)
+    return node
+  end
+  director:setNotificationNode(notifying("enter"))
+  T.check(director:getNotificationNode() == nil, "a notification node that lets go of itself as it enters")
+  -- Asked for last, by the handler, none stays.
+  director:setNotificationNode(notifying("exitTransitionStart"))
+  director:setNotificationNode(tv.Node:create())
+  T.check(director:getNotificationNode() == nil, "a notification node that lets go of itself as it leaves")
+  T.frames(2)
 
   -- A release the script cannot account for (of what only a parent, an action's runner, the
   -- event dispatcher or the director holds) is refused, and what it would have freed goes on
