@@ -117,20 +117,44 @@ std::string Scene::getDescription() const {
 
 namespace {
 
-// The cameras anywhere in the tree below node, depth first.
-void collectCameras(const Node* node, Vector<Camera*>& cameras) {
-    for (Node* child : node->getChildren()) {
-        if (auto* camera = dynamic_cast<Camera*>(child)) cameras.pushBack(camera);
+// The cameras anywhere in the tree below node, depth first, each children list in the order the
+// draw sorts it into (a list reordered since the last draw is walked as it will be sorted, so the
+// list found stays right once the draw sorts it).
+void collectCameras(const Node* node, std::vector<Camera*>& cameras) {
+    const auto before = [](const Node* a, const Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder() ||
+               (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+    };
+    const Vector<Node*>& children = node->getChildren();
+    std::vector<Node*> sorted;
+    if (!std::is_sorted(children.begin(), children.end(), before)) {
+        sorted.assign(children.begin(), children.end());
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+    }
+    const auto walk = [&](Node* child) {
+        if (auto* camera = dynamic_cast<Camera*>(child)) cameras.push_back(camera);
         collectCameras(child, cameras);
+    };
+    if (sorted.empty()) {
+        for (Node* child : children) walk(child);
+    } else {
+        for (Node* child : sorted) walk(child);
     }
 }
 
 } // namespace
 
 Vector<Camera*> Scene::getCameras() const {
+    const uint64_t generation = Node::getTreeGeneration();
+    if (!_treeCamerasWalked || _treeCamerasGeneration != generation) {
+        _treeCameras.clear();
+        collectCameras(this, _treeCameras);
+        _treeCamerasGeneration = generation;
+        _treeCamerasWalked = true;
+    }
     Vector<Camera*> cameras;
     if (_defaultCamera.camera) cameras.pushBack(_defaultCamera.camera);
-    collectCameras(this, cameras);
+    for (Camera* camera : _treeCameras) cameras.pushBack(camera);
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->getRenderOrder() < b->getRenderOrder(); });
     return cameras;

@@ -59,7 +59,8 @@ public:
     void forgetCamera(Camera* camera);
     bool isCameraOrderDirty() const { return _cameraOrderDirty; }
     // The cameras that draw the scene: the default one and those in the tree, in their render
-    // order (the last draws on top).
+    // order (the last draws on top). The tree is walked for them only when it changed shape
+    // since the last walk (see Node::getTreeGeneration), so a frame of a large scene walks nothing.
     Vector<Camera*> getCameras() const;
     // One pass per visible camera (the default one and those in the tree), in the cameras' render
     // order: with that camera visiting and its view-projection as the director's projection, the
@@ -106,6 +107,12 @@ protected:
     DefaultCamera _defaultCamera;
     unsigned int _projectionSeen = 0;  // the director's projection the default camera was set for
     bool _cameraOrderDirty = true;
+    // The cameras the last walk found in the tree, in tree order, and the tree generation it
+    // walked. Not held: taking a camera out of the tree moves the generation on, and the list is
+    // read only while its generation is current.
+    mutable std::vector<Camera*> _treeCameras;
+    mutable uint64_t _treeCamerasGeneration = 0;
+    mutable bool _treeCamerasWalked = false;
     SceneWorld* _physicsWorld = nullptr;  // owned
     bool _withPhysics = false;
     SceneSimulation* _physics3DWorld = nullptr;  // retained

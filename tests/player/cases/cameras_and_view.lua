@@ -53,6 +53,35 @@ T.run(function()
   T.expectAt({{310, 210, BLUE, "the default camera's node is cleared"}, {70, 50, BLUE, "the zoomed camera's too"},
               {410, 20, GREEN, "the brush's camera draws"}}, 3, "a colour brush")
 
+  -- Cameras come and go with the tree while the scene runs: one taken out draws no more, one put
+  -- back deep in the tree (under nodes added frames before) draws again, and one moved in the
+  -- tree keeps drawing; a depth changed reorders the passes.
+  painted:retain()
+  painted:removeFromParent()
+  T.frames(2)
+  T.expectAt({{310, 210, GREEN, "the default camera's node"}, {70, 50, RED, "the zoomed camera's node"},
+              {410, 20, BLACK, "the node only the taken camera draws"}}, 3, "a camera taken out")
+  local outer, inner = tv.Node:create(), tv.Node:create()
+  outer:addChild(inner)
+  scene:addChild(outer)
+  T.frames(2)
+  inner:addChild(painted)
+  painted:release()
+  T.frames(2)
+  T.expectAt({{310, 210, BLUE}, {70, 50, BLUE}, {410, 20, GREEN, "the camera put back deep draws"}}, 3,
+             "a camera put back deep in the tree")
+  painted:retain()
+  painted:removeFromParent()
+  scene:addChild(painted)
+  painted:release()
+  T.frames(2)
+  T.expectAt({{310, 210, BLUE}, {410, 20, GREEN, "the camera moved to the scene draws"}}, 3, "a camera moved")
+  painted:setDepth(0)
+  zoomed:setDepth(1)
+  T.frames(2)
+  T.expectAt({{70, 50, RED, "the zoomed camera now draws after the brush"}, {410, 20, GREEN},
+              {310, 210, BLUE, "the default camera's node, still cleared"}}, 3, "a depth changed")
+
   -- The design resolution through each policy (the window is 480 x 320).
   local policies = {
     {"exact fit stretches", 240, 320, EXACT_FIT, {{0, 0, 40, 40}, RED}, {{5, 5, RED}, {75, 35, RED}, {85, 20, BLACK}}},
