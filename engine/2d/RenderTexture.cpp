@@ -1,6 +1,7 @@
 // Render textures: a frame-buffer object of its own size, drawn into, cleared, read back and saved.
 #include "engine/2d/RenderTexture.h"
 
+#include "engine/2d/Camera.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -255,6 +256,15 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     visitPart(_sprite, renderer, transform, parentFlags);
     draw(renderer, transform, parentFlags);
     if (!_autoDraw || _drawing) return;
+    // The target is drawn once a frame: every camera pass that shows it shows the same picture
+    // (drawn again per pass, what a target that is not cleared gathers came out doubled). A
+    // visit outside the passes (a script's) draws it again.
+    if (Camera::getVisitingCamera()) {
+        const unsigned int frame = Stage::get()->getTotalFrames();
+        if (_autoDrawnInFrame && _autoDrawnFrame == frame) return;
+        _autoDrawnInFrame = true;
+        _autoDrawnFrame = frame;
+    }
     begin();
     if (_clearFlags) requestClear(_clearFlags, _clearColor, _clearDepth, _clearStencil);
     sortAllChildren();

@@ -96,7 +96,8 @@ public:
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // Shows the sprite through the cameras that draw the render texture (whatever the sprite's
-    // own mask); with auto-draw, draws the children into the target first, whatever their masks.
+    // own mask); with auto-draw, draws the children into the target first, whatever their masks,
+    // once a frame however many cameras show it.
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
 
@@ -139,6 +140,8 @@ private:
     Color4F _pendingColor;
     float _pendingDepth = 1;
     int _pendingStencil = 0;
+    bool _autoDrawnInFrame = false;  // the children were auto-drawn in a camera pass of _autoDrawnFrame
+    unsigned int _autoDrawnFrame = 0;
 };
 
 } // namespace tavik2d

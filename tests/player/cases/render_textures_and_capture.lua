@@ -144,22 +144,44 @@ T.run(function()
     end
   end)
 
-  scene = tv.Scene:create()
-  local auto = tv.RenderTexture:create(40, 40)
-  auto:setAutoDraw(true)
-  auto:setClearFlags(0x4000)  -- colour
-  auto:setClearColor({r = 0, g = 0, b = 1, a = 1})
-  local moving = rect(RED, 0, 0, 10, 10)
-  auto:addChild(moving)
-  -- The texture spans (0, 0) to (40, 40); children draw with the target's transform, so the
-  -- child at (0, 0) lands on the target's pixels (20, 20) to (30, 30).
-  auto:setPosition(20, 20)
-  scene:addChild(auto)
-  T.show(scene)
-  T.expectAt({{25, 25, RED}, {5, 5, BLUE}}, 4, "auto-draw")
-  moving:setPosition(-20, -20)
-  T.frames(1)
-  T.expectAt({{25, 25, BLUE}, {5, 5, RED}}, 4, "auto-draw after the child moved")
+  -- Auto-draw: the children are drawn into the target once a frame, whichever cameras and
+  -- however many show it: a half-transparent square that stays one frame leaves its mark once in
+  -- a target that is not cleared (drawn once per camera, it came out twice as strong or more).
+  for _, context in ipairs({
+    {"seen by the default camera", 1},
+    {"seen by the default camera and a user camera", 3},
+    {"seen by a zoomed user camera only", 2, 240},
+  }) do
+    local what = "auto-draw " .. context[1]
+    scene = tv.Scene:create()
+    T.userCamera(scene, tv.Camera:createOrthographic(context[3] or 480, (context[3] or 480) * 2 / 3, -1024, 1024))
+    local zoom = context[3] and 480 / context[3] or 1
+    local auto = tv.RenderTexture:create(40, 40)
+    auto:setAutoDraw(true)
+    auto:setClearFlags(0x4000)  -- colour
+    auto:setClearColor({r = 0, g = 0, b = 1, a = 1})
+    local moving = rect(RED, 0, 0, 10, 10)
+    auto:addChild(moving)
+    -- The texture spans (0, 0) to (40, 40); children draw with the target's transform, so the
+    -- child at (0, 0) lands on the target's pixels (20, 20) to (30, 30).
+    auto:setPosition(20, 20)
+    auto:setCameraMask(context[2], true)
+    scene:addChild(auto)
+    T.show(scene)
+    T.expectAt({{25 * zoom, 25 * zoom, RED}, {5 * zoom, 5 * zoom, BLUE}}, 4, what)
+    moving:setPosition(-20, -20)
+    T.frames(1)
+    T.expectAt({{25 * zoom, 25 * zoom, BLUE}, {5 * zoom, 5 * zoom, RED}}, 4, what .. " after the child moved")
+    moving:removeFromParent()
+    auto:setClearFlags(0)
+    auto:clear(0, 0, 0, 1)
+    local stamp = rect({255, 0, 0, 128}, -20, -20, 40, 40)
+    auto:addChild(stamp)
+    T.frames(1)
+    stamp:removeFromParent()
+    T.frames(2)
+    T.expectAt({{20 * zoom, 20 * zoom, {128, 0, 0}}}, 6, what .. ": a mark left by one frame")
+  end
 
   -- captureScreen: once the frame is drawn, the file holds it and f is called once.
   scene = tv.Scene:create()
