@@ -143,6 +143,48 @@ void main() {
 }
 )";
 
+// The sprites' programs with each quad at a depth of its own (getDepthOrderedVariant); TINTED
+// takes the vertex colour as the default sprite program does. The drawing enables clip distances
+// 0 and 1, so that what the projection's near and far planes cut off stays cut off.
+const char* const kDepthOrderedVertex = R"(
+#version 130
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+#ifdef TINTED
+attribute vec4 a_color;
+varying vec4 v_fragmentColor;
+#endif
+varying vec2 v_texCoord;
+uniform float u_quadBase;
+void main() {
+    gl_Position = TV_PMatrix * a_position;
+    // Clipped at the near and far planes where the projection's z puts them.
+    gl_ClipDistance[0] = gl_Position.w + gl_Position.z;
+    gl_ClipDistance[1] = gl_Position.w - gl_Position.z;
+    float k = float(gl_VertexID / 4) + u_quadBase;
+    gl_Position.z = (1.0 - (k + 1.0) * (1.0 / 262144.0)) * gl_Position.w;
+#ifdef TINTED
+    v_fragmentColor = a_color;
+#endif
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* const kDepthOrderedFragment = R"(
+#version 130
+#ifdef TINTED
+varying vec4 v_fragmentColor;
+#endif
+varying vec2 v_texCoord;
+void main() {
+#ifdef TINTED
+    gl_FragColor = v_fragmentColor * texture2D(TV_Texture0, v_texCoord);
+#else
+    gl_FragColor = texture2D(TV_Texture0, v_texCoord);
+#endif
+}
+)";
+
 const char* const kTextureUColorFragment = R"(
 uniform vec4 u_color;
 varying vec2 v_texCoord;
@@ -216,6 +258,8 @@ GLProgramCache::~GLProgramCache() {
     if (sharedCache == this) sharedCache = nullptr;
     for (auto& entry : _programs) entry.second->release();
     safeRelease(_untinted);
+    safeRelease(_depthOrdered[0]);
+    safeRelease(_depthOrdered[1]);
 }
 
 void GLProgramCache::loadDefaultGLPrograms() {
@@ -226,6 +270,10 @@ void GLProgramCache::loadDefaultGLPrograms() {
     if (_untinted) {
         _untinted->reset();
         compile(_untinted, kTextureVertex, kTextureFragment, "NO_MVP");
+    }
+    for (int i = 0; i < 2; ++i) {
+        _depthOrderedTried[i] = false;
+        if (_depthOrdered[i]) _depthOrdered[i]->reset();
     }
 }
 
@@ -247,6 +295,24 @@ GLProgram* GLProgramCache::getUntintedVariant(const GLProgram* program) const {
         compile(_untinted, kTextureVertex, kTextureFragment, "NO_MVP");
     }
     return _untinted->isLinked() ? _untinted : nullptr;
+}
+
+GLProgram* GLProgramCache::getDepthOrderedVariant(const GLProgram* program) const {
+    int which = -1;
+    if (program && program == _tinted) which = 0;
+    else if (program && program == _untinted) which = 1;
+    if (which < 0 || !hasGLContext()) return nullptr;
+    GLProgram*& variant = _depthOrdered[which];
+    if (!_depthOrderedTried[which]) {
+        _depthOrderedTried[which] = true;
+        if (!variant) variant = new GLProgram();
+        // Where GLSL 1.30 is missing the compile fails (logged once): sprites draw as usual.
+        if (variant->initWithByteArrays(kDepthOrderedVertex, kDepthOrderedFragment, which == 0 ? "TINTED" : "")) {
+            variant->link();
+            variant->updateUniforms();
+        }
+    }
+    return variant && variant->isLinked() ? variant : nullptr;
 }
 
 void GLProgramCache::reloadDefaultGLPrograms() { loadDefaultGLPrograms(); }

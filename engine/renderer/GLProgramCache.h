@@ -38,6 +38,12 @@ public:
     // colour: the texture alone, one interpolated value less per pixel and per triangle. Null for
     // any other program, a script's program under that key included, and without a context.
     GLProgram* getUntintedVariant(const GLProgram* program) const;
+    // The default sprite program, or its untinted variant, drawing each quad at a depth of its
+    // own: quad k of a draw (its vertices 4k to 4k + 3, counted from the vertices pointed at, plus
+    // the uniform u_quadBase) at a normalised depth of 1 - (k + 1) / 2^18, the later quads nearer;
+    // x, y and w as the program puts them. Null for other programs, when GLSL 1.30 is missing
+    // (the vertex's number) and without a context.
+    GLProgram* getDepthOrderedVariant(const GLProgram* program) const;
 
 private:
     // Compiles the default program of kDefaults' index into the cache.
@@ -47,6 +53,8 @@ private:
     mutable uint32_t _pendingDefaults = 0;  // bits of kDefaults' indices still to be compiled
     mutable const GLProgram* _tinted = nullptr;  // the sprites' default while it is in the cache
     mutable GLProgram* _untinted = nullptr;      // its variant without the colour, made on first use
+    mutable GLProgram* _depthOrdered[2] = {nullptr, nullptr};  // tinted, untinted: made on first use
+    mutable bool _depthOrderedTried[2] = {false, false};       // a failed compile is not tried again
 };
 
 } // namespace tavik2d

@@ -64,6 +64,39 @@ void writeQuadIndices(Index* out, Index base) {
 // Runs of quads draw through 16-bit indices, in windows of this many quads (65,536 vertices):
 // the vertices are pointed at from each window's first quad.
 constexpr size_t kQuadWindow = 16384;
+// Runs of opaque quads at least this long draw depth-ordered (Renderer::drawDepthOrdered), and
+// shorter than the depths the program gives apart (2^18).
+constexpr size_t kDepthOrderedRun = 256;
+constexpr size_t kDepthOrderedMax = (size_t(1) << 18) - 2;
+
+// What the window's depth buffer is known to hold: one value, in the whole buffer or in a
+// viewport, as a clear left it, until anything may have written depth. It holds for the context
+// that was current at the clear.
+struct DepthKnown {
+    bool valid = false;
+    const void* context = nullptr;
+    bool whole = false;
+    GLint viewport[4] = {0, 0, 0, 0};
+    float value = 1;
+};
+DepthKnown depthKnown;
+
+void forgetDepth() { depthKnown.valid = false; }
+
+GLint boundFrameBuffer() {
+    GLint fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    return fbo;
+}
+
+// A depth clear of the bound frame buffer: whole (viewport null) or of the viewport's box.
+void noteDepthCleared(float value, const GLint* viewport) {
+    depthKnown.valid = boundFrameBuffer() == 0;
+    depthKnown.context = currentGLContext();
+    depthKnown.whole = viewport == nullptr;
+    if (viewport) std::copy(viewport, viewport + 4, depthKnown.viewport);
+    depthKnown.value = value;
+}
 
 // Frames are numbered across all renderers, so a number names one frame of one renderer. The count
 // wraps after 2^32 frames: a command last queued that long ago may then seem to wait where it does
@@ -130,6 +163,7 @@ Renderer::~Renderer() {
     if (_context && _context == currentGLContext()) {
         if (_indexBuffer) glDeleteBuffers(1, &_indexBuffer);
         if (_quadIndexBuffer) glDeleteBuffers(1, &_quadIndexBuffer);
+        if (_reversedQuadIndexBuffer) glDeleteBuffers(1, &_reversedQuadIndexBuffer);
         if (_whiteTexture) {
             GL::deleteTexture(_whiteTexture);
             glDeleteTextures(1, &_whiteTexture);
@@ -432,6 +466,94 @@ bool Renderer::drawQuadRun(size_t first, size_t end) {
     return true;
 }
 
+void Renderer::growReversedQuadIndices(size_t quads) {
+    quads = std::min(quads, kQuadWindow);
+    if (quads <= _reversedQuadIndexQuads) return;
+    const size_t room = std::min(std::max<size_t>({quads, _reversedQuadIndexQuads * 2, 1024}), kQuadWindow);
+    std::vector<uint16_t> indices(room * 6);
+    for (size_t p = 0; p < room; ++p) writeQuadIndices(indices.data() + p * 6, uint16_t((room - 1 - p) * 4));
+    if (!_reversedQuadIndexBuffer) glGenBuffers(1, &_reversedQuadIndexBuffer);
+    if (!_reversedQuadIndexBuffer) return;
+    bindIndexBuffer(_reversedQuadIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    _reversedQuadIndexQuads = room;
+}
+
+bool Renderer::drawDepthOrdered(const GLProgram* program, size_t first, size_t end) {
+    if (end - first < kDepthOrderedRun || end - first > kDepthOrderedMax) return false;
+    if (_depthTestForAll || _batchMaterial.depthTest || _batchMaterial.depthWrite) return false;
+    // Over the far value everywhere the run may draw (the viewport), with nothing else deciding
+    // which fragments land: no stencil clip.
+    if (!depthKnown.valid || depthKnown.context != currentGLContext() || depthKnown.value != 1.f ||
+        boundFrameBuffer() != 0)
+        return false;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!depthKnown.whole && !std::equal(viewport, viewport + 4, depthKnown.viewport)) return false;
+    if (glIsEnabled(GL_STENCIL_TEST)) return false;
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    if (depthBits < 16) return false;
+    GLProgram* variant = GLProgramCache::getInstance()->getDepthOrderedVariant(program);
+    const int base = variant ? variant->getUniformLocation("u_quadBase") : -1;
+    if (base < 0) return false;
+    const size_t firstWindow = first / kQuadWindow, lastWindow = (end - 1) / kQuadWindow;
+    growReversedQuadIndices(firstWindow == lastWindow ? end - firstWindow * kQuadWindow : kQuadWindow);
+    const size_t room = _reversedQuadIndexQuads;
+    if (firstWindow == lastWindow ? room < end - firstWindow * kQuadWindow : room < kQuadWindow) return false;
+
+    variant->use();
+    variant->setUniformsForBuiltins(Mat4::IDENTITY);
+    GLint func = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    GL::depthTest(true);
+    GL::depthMask(true);
+    glDepthFunc(GL_LESS);
+    // The program clips at the near and far planes through these (its z is the order's).
+    glEnable(GL_CLIP_DISTANCE0);
+    glEnable(GL_CLIP_DISTANCE1);
+    // The windows last to first, each one's quads last to first (quad k of the run at depth
+    // 1 - (k + 1) / 2^18: the later, the nearer).
+    for (size_t window = lastWindow + 1; window-- > firstWindow;) {
+        const size_t windowFirst = window * kQuadWindow;
+        const size_t from = std::max(first, windowFirst) - windowFirst;
+        const size_t to = std::min(end, windowFirst + kQuadWindow) - windowFirst;
+        if (_pointedVertex != windowFirst * 4) pointVertices(windowFirst * 4);
+        bindIndexBuffer(_reversedQuadIndexBuffer);
+        variant->setUniformLocationWith1f(base, float(double(windowFirst) - double(first)));
+        glDrawElements(GL_TRIANGLES, GLsizei((to - from) * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>((room - to) * 6 * sizeof(uint16_t)));
+    }
+    glDepthFunc(GLenum(func));
+    glDisable(GL_CLIP_DISTANCE0);
+    glDisable(GL_CLIP_DISTANCE1);
+
+    // The depths the run wrote go: where it may have drawn (the viewport, within the scissor box
+    // when the test is on) the buffer holds the far value again, as everywhere else.
+    const bool scissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    GLint x0 = viewport[0], y0 = viewport[1], x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
+    if (scissorOn) {
+        x0 = std::max(x0, scissor[0]);
+        y0 = std::max(y0, scissor[1]);
+        x1 = std::min(x1, scissor[0] + scissor[2]);
+        y1 = std::min(y1, scissor[1] + scissor[3]);
+    }
+    if (x1 > x0 && y1 > y0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        if (!scissorOn) glDisable(GL_SCISSOR_TEST);
+    }
+    GL::depthTest(false);
+    GL::depthMask(false);
+    return true;
+}
+
 void Renderer::releaseBuffers() {
     // What custom GL code finds: nothing of the renderer's bound or enabled. What such code left
     // itself stays for whatever runs next.
@@ -523,6 +645,7 @@ void Renderer::drawQueue(size_t index) {
 }
 
 void Renderer::runCustom(RenderCommand* command) {
+    forgetDepth();  // its GL calls may write depth
     // A command that draws a node that draws such a command...: a few renderers deep, enough
     // for any use, the draws a command queues go nowhere, as they would outside a frame.
     static int lentDepth = 0;
@@ -632,9 +755,14 @@ void Renderer::flush() {
             } else {
                 GL::blendFunc(GL_ONE, GL_ZERO);
             }
-            GL::depthTest(_batchMaterial.depthTest || _depthTestForAll);
-            GL::depthMask(_batchMaterial.depthWrite || (_depthTestForAll && !_batchMaterial.depthTest));
-            if (!oneRun || !drawQuadRun(runFirst / 4, runEnd / 4)) {
+            const bool ordered = oneRun && plain.opaque && drawDepthOrdered(program, runFirst / 4, runEnd / 4);
+            const bool writesDepth = _batchMaterial.depthWrite || (_depthTestForAll && !_batchMaterial.depthTest);
+            if (!ordered) {
+                GL::depthTest(_batchMaterial.depthTest || _depthTestForAll);
+                GL::depthMask(writesDepth);
+                if (writesDepth) forgetDepth();
+            }
+            if (!ordered && (!oneRun || !drawQuadRun(runFirst / 4, runEnd / 4))) {
                 if (oneRun) {
                     // The quads' buffer is short (it could not grow): the run's indices go as usual.
                     _quadRunFirst = runFirst;
@@ -683,8 +811,8 @@ bool Renderer::prepareGL() {
     if (context != _context) {
         // Names of another context mean nothing here (that context may be gone).
         _context = context;
-        _indexBuffer = _quadIndexBuffer = _whiteTexture = 0;
-        _quadIndexQuads = 0;
+        _indexBuffer = _quadIndexBuffer = _reversedQuadIndexBuffer = _whiteTexture = 0;
+        _quadIndexQuads = _reversedQuadIndexQuads = 0;
         GL::invalidateStateCache();
     }
     if (!_indexBuffer) glGenBuffers(1, &_indexBuffer);
@@ -726,6 +854,8 @@ void Renderer::clear(const Color4F& color, float depth) {
     glClearDepth(depth);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (glIsEnabled(GL_SCISSOR_TEST)) forgetDepth();
+    else noteDepthCleared(depth, nullptr);
 }
 
 void Renderer::clearViewport(const Color4F* color, float depth) {
@@ -746,6 +876,7 @@ void Renderer::clearViewport(const Color4F* color, float depth) {
         buffers |= GL_COLOR_BUFFER_BIT;
     }
     glClear(buffers);
+    noteDepthCleared(depth, viewport);
     glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
     if (!scissored) glDisable(GL_SCISSOR_TEST);
 }
@@ -789,6 +920,7 @@ void Renderer::bindMeshBuffer(unsigned int target, MeshBuffer& buffer) {
 }
 
 void Renderer::drawMesh(MeshCommand* mesh) {
+    forgetDepth();  // it may write depth
     GLProgram* program = mesh->_programState ? mesh->_programState->getGLProgram() : mesh->_program;
     MeshBuffer* vertices = mesh->_vertices;
     if (!program || !vertices || vertices->size() == 0 || mesh->_stride == 0) return;
@@ -1105,6 +1237,8 @@ void Renderer::runOp(const StateOp& op) {
             GL::depthMask(true);
             glClearDepth(op.depth);
             glClear(GL_DEPTH_BUFFER_BIT);
+            if (glIsEnabled(GL_SCISSOR_TEST)) forgetDepth();
+            else noteDepthCleared(op.depth, nullptr);
         }
         _scopes.push_back(scope);
         break;

@@ -325,6 +325,15 @@ private:
     // Draws the run of whole quads [first, end) (quad numbers) through the quads' index buffer;
     // false, having drawn nothing, when that buffer is too short for it.
     bool drawQuadRun(size_t first, size_t end);
+    // Draws the run of whole quads [first, end) (quad numbers) of opaque quads, which `program`
+    // (the default sprite program or its untinted variant) draws without blending, last quad
+    // first, each at a depth of its own with the depth test on: a pixel that a later quad covers
+    // is not shaded for the quads under it, and every pixel ends as drawing them in order leaves
+    // it. Only into the window, over a depth buffer known to hold the far value where the run
+    // draws, and only for long runs; the run's depth is cleared again after it. False, having
+    // drawn nothing, where it does not apply.
+    bool drawDepthOrdered(const GLProgram* program, size_t first, size_t end);
+    void growReversedQuadIndices(size_t quads);
     // What the plain default sprite program may leave out when it draws the running frame's
     // vertices [first, end) with `material`, for the same pixels: their colour (the untinted
     // variant, when every vertex is opaque white) and blending (when every vertex is opaque, the
@@ -387,6 +396,8 @@ private:
     unsigned int _indexBuffer = 0;      // a batch's own indices, uploaded with each draw
     unsigned int _quadIndexBuffer = 0;  // quads' 16-bit indices, written once: 4q+0,1,2,3,2,1 for quad q
     size_t _quadIndexQuads = 0;         // how many quads it holds (at most one window's)
+    unsigned int _reversedQuadIndexBuffer = 0;  // the same quads last to first: place p holds quad R - 1 - p
+    size_t _reversedQuadIndexQuads = 0;         // R, at most one window's
     size_t _pointedVertex = 0;          // the vertex the attributes point at while bound
     unsigned int _boundIndexBuffer = 0;
     unsigned int _whiteTexture = 0;

@@ -185,6 +185,96 @@ T.run(function()
   T.eq(listed(), "a,c", "the taken sprite and its child gone")
   T.expectAt({{308, 242, BLUE, "the last left on top"}}, 8, "taken out")
 
+  -- Hundreds of opaque sprites of one picture overlapping, turned, scaled, flipped, some tinted,
+  -- some beyond the far plane: each shows over the ones before it in the tree and those beyond
+  -- the far plane not at all, as the same sprites at an opacity of 254 (blended, within a unit
+  -- of the opaque colours) show, in every context and beside a stencil clip, a render texture
+  -- and 3D drawn in the same frame. The untinted crowd and the tinted one are a run of quads
+  -- each. (Before the rows below: once a script wrote a texture through the gl table, no picture
+  -- counts as opaque.)
+  local function crowd()
+    local node = tv.Node:create()
+    local seed = 7
+    local function nextValue(n)
+      seed = (seed * 1103515245 + 12345) % 2147483648
+      return seed % n
+    end
+    local function add(count, tinted)
+      for i = 1, count do
+        local sprite = tv.Sprite:create("res/quad.png")
+        sprite:setPosition(nextValue(120) - 60, nextValue(90) - 45)
+        sprite:setRotation(nextValue(24) * 15)
+        sprite:setScale(0.5 + nextValue(4) * 0.25)
+        sprite:setFlippedX(nextValue(2) == 1)
+        if tinted and i % 3 == 0 then sprite:setColor({r = 255, g = 160, b = nextValue(256)}) end
+        if i % 7 == 0 then sprite:setPositionZ(-5000) end
+        node:addChild(sprite)
+      end
+    end
+    add(300, false)
+    node:addChild(T.rect({90, 90, 90}, -70, -10, 140, 20))  -- between the two runs
+    add(300, true)
+    return node
+  end
+  local function setOpacity(node, opacity)
+    for _, child in ipairs(node:getChildren()) do
+      if tolua.type(child) == "tv.Sprite" then child:setOpacity(opacity) end
+    end
+  end
+  local width, height = T.frameSize()
+  local function compareBlended(crowds, name)
+    local opaque = T.region(0, 0, width, height)
+    for _, node in ipairs(crowds) do setOpacity(node, 254) end
+    T.frames(2)
+    local blended = T.region(0, 0, width, height)
+    local differing, inked = 0, 0
+    for i = 1, #opaque do
+      if math.abs(opaque[i] - blended[i]) > 2 then differing = differing + 1 end
+      if i % 4 ~= 0 and opaque[i] > 0 then inked = inked + 1 end
+    end
+    T.check(inked > 3000, "the crowd drew something, " .. name)
+    T.eq(differing, 0, "bytes differing between the opaque and the blended crowd, " .. name)
+  end
+  T.eachContext(crowd, function(name, placed)
+    local crowds = {}
+    for _, p in ipairs(placed) do crowds[#crowds + 1] = p.subject end
+    compareBlended(crowds, name)
+  end)
+  for _, case in ipairs({
+    {"inside a stencil clip", function(scene, node)
+       local clip = tv.ClippingNode:create(T.rect({255, 255, 255}, 140, 100, 200, 120))
+       clip:addChild(node)
+       scene:addChild(clip)
+     end},
+    {"after a render texture drawn in the frame", function(scene, node)
+       local target = tv.RenderTexture:create(64, 64)
+       target:setPosition(240, 160)
+       target:setAutoDraw(true)
+       target:setClearFlags(0x4100)  -- colour and depth
+       target:setClearColor({r = 0, g = 0, b = 1, a = 1})
+       target:addChild(T.rect({0, 255, 0}, 0, 0, 32, 32))
+       scene:addChild(target)
+       scene:addChild(node)
+     end},
+    {"with a 3D cube through a perspective camera drawn after it", function(scene, node)
+       scene:addChild(node)
+       local size = tv.Director:getInstance():getWinSize()
+       local camera = T.userCamera(scene, tv.Camera:createPerspective(60, size.width / size.height, 0.1, 500))
+       camera:setPosition3D({x = 0, y = 0, z = 3})
+       camera:lookAt({x = 0, y = 0, z = 0})
+       local cube = tv.Sprite3D:create("res/plain.obj")
+       cube:setColor({r = 0, g = 0, b = 255})
+       cube:setCameraMask(2)  -- the user camera's flag
+       scene:addChild(cube)
+     end},
+  }) do
+    local scene, node = tv.Scene:create(), crowd()
+    node:setPosition(240, 160)
+    case[2](scene, node)
+    T.show(scene)
+    compareBlended({node}, case[1])
+  end
+
   -- What lies under a sprite: an opaque picture covers it pixel for pixel; where the picture,
   -- the sprite's opacity or its blending lets it through, it shows, in the window as in a render
   -- texture (cleared to the same grey). Then a picture a script made clear through the gl table,
