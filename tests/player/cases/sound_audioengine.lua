@@ -1,8 +1,8 @@
 -- tvexp.AudioEngine's sounds are heard: a tone is in the written mix at its volume; its current
 -- time follows the playback; its finish callback comes in a frame after its whole length was
--- written; a seek plays from the new place; a playing sound takes a new volume and a change of
--- its loop; a looped sound outlasts its file; a paused sound is quiet with its time held; a long
--- sound streams; a file that is no sound gives no id and plays nothing.
+-- mixed; a seek plays from the new place; a playing sound takes a new volume and a change of its
+-- loop; a stopped sound is quiet; a looped sound outlasts its file; a paused sound is quiet with
+-- its time held; a long sound streams; a file that is no sound gives no id and plays nothing.
 local T = require "playertest"
 
 T.run(function()
@@ -14,7 +14,7 @@ T.run(function()
   Audio:preload(a)
 
   -- The finish callback, and the time read back while the sound plays.
-  local mark = T.mixSeconds()
+  local mark = T.quiet()
   local id = Audio:play2d(long)
   T.check(id >= 0, "an id")
   T.near(Audio:getDuration(id), 0.6, 0.001, "the file's length")
@@ -24,33 +24,41 @@ T.run(function()
     finished = {written = T.mixSeconds(), args = {...}}
   end)
   T.waitUntil(function()
-    if not finished then times[#times + 1] = {T.mixSeconds(), Audio:getCurrentTime(id)} end
+    if not finished then
+      local before = T.mixSeconds()
+      local time = Audio:getCurrentTime(id)
+      times[#times + 1] = {before, time, T.mixSeconds()}
+    end
     return finished ~= nil
   end, "the finish callback", 600)
   local mix = T.mix()
   local on, off = mix:sound(mark, mix.seconds)
-  T.near(off - on, 0.6, 0.015, "the tone's length was heard")
+  T.near(off - on, 0.6, 0.002, "the tone's length was heard")
   local full = mix:tone(440, on + 0.02, on + 0.28)
   T.check(full > 0.15, "the tone is loud: " .. full)
-  T.check(finished.written >= on + 0.6 - 0.03,
-          string.format("the callback came after the sound was written (%.3f s early)", on + 0.6 - finished.written))
+  -- What the device has mixed and not yet written (mixStep) is all the callback may be ahead of
+  -- the mix by: the sound ended once its last period was mixed.
+  T.check(finished.written >= off - T.mixStep(),
+          string.format("the callback came after the sound was mixed (%.3f s early)", off - finished.written))
   T.eq(finished.args[1], id, "the callback's id")
   T.eq(finished.args[2], long, "the callback's path")
   T.eq(Audio:getState(id), -1, "the sound is gone")
-  -- The time read in a frame is how much of the sound the mix held then (give or take what the
-  -- device has mixed and not yet written).
+  -- The time read in a frame is how much of the sound the mix held then: at least what was
+  -- written before the call, at most what was written after it and what the device had mixed
+  -- and not yet written (give or take the time's single precision).
   T.check(#times > 0, "times read while it played")
+  local function played(written) return math.max(0, math.min(0.6, written - on)) end
   for _, t in ipairs(times) do
-    local written = math.max(0, math.min(0.6, t[1] - on))
-    T.check(math.abs(t[2] - written) < 0.1, string.format("time %.3f with %.3f s written", t[2], written))
+    T.check(t[2] >= played(t[1]) - 0.001 and t[2] <= played(t[3] + T.mixStep()) + 0.001,
+            string.format("time %.3f with %.3f to %.3f s written", t[2], played(t[1]), played(t[3])))
   end
 
   -- Volume, and a seek to the second half of a two-tone file.
-  mark = T.mixSeconds()
+  mark = T.quiet()
   Audio:play2d(a, false, 0.5)
   mix, on = T.mixHeard(mark, 0.3)
   T.near(mix:tone(440, on + 0.02, on + 0.28) / full, 0.5, 0.05, "volume 0.5 halves the amplitude")
-  mark = T.mixSeconds()
+  mark = T.quiet()
   id = Audio:play2d(steps)
   T.eq(Audio:setCurrentTime(id, 0.3), true, "seek")
   T.eq(Audio:setCurrentTime(id, 0.7), false, "past the end")
@@ -62,50 +70,54 @@ T.run(function()
 
   -- A playing sound takes a new volume from the frame after the call: a looped tone at full
   -- volume turned down to a quarter is heard at a quarter from then on.
-  mark = T.mixSeconds()
+  mark = T.quiet()
   id = Audio:play2d(a, true)
   mix, on = T.mixHeard(mark, 0.3)
   local from, by = T.soundChange(function() Audio:setVolume(id, 0.25) end)
   mix = T.mixUntil(by + 0.3)
   T.near(mix:tone(440, on + 0.02, from) / full, 1, 0.05, "full volume before the change")
   T.near(mix:tone(440, by, by + 0.3) / full, 0.25, 0.03, "a quarter of it once changed")
-  Audio:stop(id)
+  local _, stoppedBy = T.soundChange(function() Audio:stop(id) end)
+  mix = T.mixUntil(stoppedBy + 0.2)
+  T.eq(mix:sound(stoppedBy, stoppedBy + 0.2), nil, "quiet once stopped")
 
   -- A playing sound takes a change of its loop. Looped before its end, it plays on past it,
-  -- decoded whole or streamed from its file (sought to its last second): the second after its
-  -- first has no gap. (The stream may sound from its start until the seek and stop for a moment
-  -- there, within the frame it was played in.)
+  -- decoded whole from its start, or streamed from its file (sought to its last second) from
+  -- a second after it began: the stream may sound from its start until the seek and stop for a
+  -- moment there, within the frame it was played in.
   local second = T.toneFile("second.wav", {{freq = 440, seconds = 1, amplitude = 0.4}})
   local streamed = T.toneFile("streamed.wav", {{freq = 440, seconds = 11, amplitude = 0.4}}, 8000)
-  for _, row in ipairs({{"decoded whole", second}, {"streamed", streamed, 10}}) do
-    mark = T.mixSeconds()
+  for _, row in ipairs({{"decoded whole", second, nil, 0}, {"streamed", streamed, 10, 1.1}}) do
+    mark = T.quiet()
     id = Audio:play2d(row[2])
     if row[3] then T.eq(Audio:setCurrentTime(id, row[3]), true, row[1] .. ": sought") end
     mix, on = T.mixHeard(mark, 0.1)
     Audio:setLoop(id, true)
     mix = T.mixUntil(on + 1.5)
-    T.eq(mix:longestSilence(on + 1.1, on + 1.5), 0, row[1] .. ": looped while playing, it plays on past its end")
+    T.eq(mix:longestSilence(on + row[4], on + 1.5), 0, row[1] .. ": looped while playing, it plays on past its end")
     Audio:stop(id)
   end
-  -- Unlooped in its second pass, it ends at the end of the pass under way (not cut, not going
-  -- on) and says so.
-  mark = T.mixSeconds()
+  -- Unlooped in the middle of its second pass, it ends at that pass's end, two of its lengths
+  -- after its own start to the sample (not cut, not going on), and says so. Were the change
+  -- late enough to be taken in the third pass, that one's end would be as right.
+  mark = T.quiet()
   id = Audio:play2d(second, true)
   local ended
   Audio:setFinishCallback(id, function() ended = T.mixSeconds() end)
-  mix, on = T.mixHeard(mark, 1.05)
+  mix, on = T.mixHeard(mark, 1.5)
   from, by = T.soundChange(function() Audio:setLoop(id, false) end)
   T.waitUntil(function() return ended ~= nil end, "the end of the pass under way", 600)
   mix = T.mix()
   off = select(2, mix:sound(on, mix.seconds))
   local passes = math.floor(off - on + 0.5)
-  T.near(off - on, passes, 0.02, "it ends where a pass ends")
-  T.check(on + passes >= from and on + passes - 1 <= by,
-          string.format("the pass it ends with (%d) was under way at the change (%.3f to %.3f s in)", passes,
-                        from - on, by - on))
+  T.check(passes >= math.ceil(from - on) and passes <= math.ceil(by - on),
+          string.format("it ends with pass %d (%.4f s after its start), the change was taken %.3f to %.3f s in",
+                        passes, off - on, from - on, by - on))
+  T.near(off - on, passes, 0.002, "it ends where that pass ends")
+  T.check(ended >= off - T.mixStep(), string.format("it said so once it ended (%.3f s early)", off - ended))
 
   -- A loop plays on; paused, it is quiet and its time stands still.
-  mark = T.mixSeconds()
+  mark = T.quiet()
   id = Audio:play2d(a, true)
   mix, on = T.mixHeard(mark, 0.7)
   T.eq(mix:longestSilence(on, on + 0.7), 0, "a looped sound plays on past its length")
@@ -141,13 +153,13 @@ T.run(function()
     local count = #ended
     T.waitUntil(function() return #ended > count end, "the end of the long sound", 600)
   end
-  mark = T.mixSeconds()
+  mark = T.quiet()
   untilEnded(10.8)
   mix = T.mix()
   on, off = mix:sound(mark, mix.seconds)
-  T.near(off - on, 0.2, 0.03, "what was left of it")
-  T.check(ended[1] >= off - 0.03, "finished once written")
-  mark = T.mixSeconds()
+  T.near(off - on, 0.2, 0.003, "what was left of it")
+  T.check(ended[1] >= off - T.mixStep(), string.format("finished once mixed (%.3f s early)", off - ended[1]))
+  mark = T.quiet()
   untilEnded(11)
   mix = T.mix()
   on, off = mix:sound(mark, mix.seconds)
@@ -157,7 +169,7 @@ T.run(function()
   local f = assert(io.open(broken, "wb"))
   f:write("OggS", string.rep("\0", 60))
   f:close()
-  mark = T.mixSeconds()
+  mark = T.quiet()
   T.eq(Audio:play2d(broken), -1, "a broken file gives no id")
   mix = T.mixUntil(mark + 0.2)
   T.eq(mix:sound(mark, mark + 0.2), nil, "and nothing is heard")

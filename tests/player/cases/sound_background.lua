@@ -9,6 +9,7 @@ T.run(function()
   T.windowManager()
   local audio = tv.SimpleAudioEngine:getInstance()
   local Audio = tvexp.AudioEngine
+  local mark = T.quiet()
   local tones = {music = 440, effect = 660, pausedEffect = 880, sound = 1100, pausedSound = 1320}
   local files = {}
   for name, freq in pairs(tones) do
@@ -20,7 +21,7 @@ T.run(function()
   local sound = Audio:play2d(files.sound, true)
   local pausedSound = Audio:play2d(files.pausedSound, true)
   Audio:pause(pausedSound)
-  T.mixHeard(T.mixSeconds(), 0.4)
+  T.mixHeard(mark, 0.4)
 
   local id = T.windowId()
   -- The frames stop while minimized, so the restore is left to a command of its own.

@@ -7,7 +7,7 @@ local T = require "playertest"
 T.run(function()
   local audio = tv.SimpleAudioEngine:getInstance()
   local a = T.toneFile("a.wav", {{freq = 440, seconds = 0.2, amplitude = 0.4}})
-  local e = T.toneFile("e.wav", {{freq = 660, seconds = 0.2, amplitude = 0.4}})
+  local e = T.toneFile("e.wav", {{freq = 660, seconds = 1, amplitude = 0.4}})
   local long = T.toneFile("long.wav", {{freq = 440, seconds = 1, amplitude = 0.4}})
   local broken = T.projectFile("broken.wav")
   local f = assert(io.open(broken, "wb"))
@@ -17,7 +17,7 @@ T.run(function()
   audio:preloadEffect(e)
 
   local mix, on, off = T.heard(function() return audio:playEffect(a) end, 0.45)
-  T.near(off - on, 0.2, 0.015, "the tone's length")
+  T.near(off - on, 0.2, 0.002, "the tone's length")
   local full = mix:tone(440, on + 0.02, on + 0.18)
   T.check(full > 0.15, "the tone is loud: " .. full)
   T.check(mix:tone(660, on + 0.02, on + 0.18) < full * 0.05, "and only that tone")
@@ -30,19 +30,24 @@ T.run(function()
   T.near(mix:tone(440, on + 0.02, on + 0.18) / full, 0.5, 0.05, "gain 0.5 halves it too")
 
   mix, on, off = T.heard(function() return audio:playEffect(a, false, 2) end, 0.35)
-  T.near(off - on, 0.1, 0.015, "pitch 2 plays twice as fast")
+  T.near(off - on, 0.1, 0.002, "pitch 2 plays twice as fast")
   T.check(mix:tone(880, on + 0.01, on + 0.09) > full * 0.8, "an octave up")
 
   mix, on = T.heard(function() return audio:playEffect(a, false, 1, -1) end, 0.45)
   local left, right = mix:tone(440, on + 0.02, on + 0.18, 1), mix:tone(440, on + 0.02, on + 0.18, 2)
   T.check(left > 2 * right, string.format("pan -1 is on the left (%.3f left, %.3f right)", left, right))
 
-  mix, on = T.heard(function()
-    audio:playEffect(a)
+  -- Two effects of a second played in one frame: each may begin a period of the mix after the
+  -- other, so they sound together from the later start, which the end of the two tells, to the
+  -- earlier end.
+  mix, on, off = T.heard(function()
+    audio:playEffect(long)
     audio:playEffect(e)
-  end, 0.45)
-  T.near(mix:tone(440, on + 0.03, on + 0.17) / full, 1, 0.1, "two effects: the first")
-  T.near(mix:tone(660, on + 0.03, on + 0.17) / full, 1, 0.1, "two effects: the second")
+  end, 1.2)
+  local both = on + (off - on - 1)
+  T.check(both < on + 0.5, string.format("the two begin together (%.3f s apart)", both - on))
+  T.near(mix:tone(440, both + 0.03, on + 0.97) / full, 1, 0.1, "two effects: the first")
+  T.near(mix:tone(660, both + 0.03, on + 0.97) / full, 1, 0.1, "two effects: the second")
 
   -- Paused a moment after it began, resumed later: quiet meanwhile, and only the rest is heard.
   local id
@@ -58,7 +63,7 @@ T.run(function()
   T.check(again and again >= resumedFrom and again <= resumedBy, "heard again when resumed")
   mix = T.mixUntil(again + 1.05 - (before - on))
   over = select(2, mix:sound(again, mix.seconds))
-  T.near((before - on) + (over - again), 1, 0.02, "the paused effect plays its length in all")
+  T.near((before - on) + (over - again), 1, 0.002, "the paused effect plays its length in all")
 
   mix, on, _, id = T.heard(function() return audio:playEffect(a, true) end, 0.7)
   T.eq(mix:longestSilence(on, on + 0.6), 0, "a looped effect plays on past its length")
@@ -67,7 +72,7 @@ T.run(function()
   mix = T.mixUntil(stoppedBy + 0.2)
   T.eq(mix:sound(stoppedBy, stoppedBy + 0.2), nil, "stopped")
 
-  local mark = T.mixSeconds()
+  local mark = T.quiet()
   T.eq(audio:playEffect(broken), 0, "a broken file gives no effect")
   T.eq(audio:playEffect("no/such.wav"), 0, "nor does a missing one")
   mix = T.mixUntil(mark + 0.2)

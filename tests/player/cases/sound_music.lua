@@ -58,11 +58,11 @@ T.run(function()
   T.eq(mix:sound(stoppedBy, stoppedBy + 0.2), nil, "quiet once stopped")
   T.eq(audio:willPlayMusic(), true, "the track stays loaded")
 
-  -- A track that does not loop: rewound while its second tone plays, it starts over.
+  -- A track that does not loop: rewound while its second tone plays, it starts over and plays
+  -- through to its end. The track's end in the mix tells where it began again: its whole length
+  -- before that end, a moment within the change's span, holds its first tone and then its second.
   mix, on = T.heard(function() audio:playMusic(steps) end, 0.3)
   local rewound, rewoundBy = T.soundChange(function() audio:rewindMusic() end)
-  mix = T.mixUntil(rewoundBy + 0.1)
-  T.check(mix:tone(440, rewoundBy, rewoundBy + 0.1) > full * 0.8, "the first tone again")
   local endedAt
   T.waitUntil(function()
     endedAt = T.mixSeconds()
@@ -70,6 +70,13 @@ T.run(function()
   end, "the track's end", 600)
   mix = T.mix()
   local off = select(2, mix:sound(rewound, mix.seconds))
-  T.check(off > rewound + 1.35, "it played through after the rewind")
-  T.check(endedAt >= off - 0.03, "it no longer plays once all of it was written")
+  local again = off - 1.4
+  T.check(again >= rewound - 0.002 and again <= rewoundBy,
+          string.format("it began again within the rewind's span (%.3f s, the span %.3f to %.3f s)", again, rewound,
+                        rewoundBy))
+  T.eq(mix:longestSilence(again, off), 0, "played through after the rewind")
+  T.check(mix:tone(440, again + 0.02, again + 0.18) > full * 0.8, "the first tone again")
+  T.check(mix:tone(880, again + 0.22, off - 0.02) > full * 0.8, "then the second")
+  T.check(endedAt >= off - T.mixStep(),
+          string.format("it no longer plays once all of it was mixed (%.3f s early)", off - endedAt))
 end)

@@ -16,7 +16,7 @@ T.run(function()
   audio:preloadEffect(a)
 
   local mix, on, off = T.heard(function() return audio:playEffect(a) end, 0.4)
-  T.near(off - on, 0.2, 0.015, "the effect's length")
+  T.near(off - on, 0.2, 0.002, "the effect's length")
   local full = mix:tone(440, on + 0.02, on + 0.18)
   T.check(full > 0.15, "the effect is loud: " .. full)
 
@@ -68,7 +68,7 @@ T.run(function()
   -- The next frame's time step counts from this frame's start: let the slow set-up above pass
   -- in a frame of its own, so the movement is not credited with it.
   T.frames(1)
-  local mark = T.mixSeconds()
+  local mark = T.quiet()
   drummer:getAnimation():play("hit")
   local before, frames = mark, 0
   T.waitUntil(function()

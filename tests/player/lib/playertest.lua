@@ -755,15 +755,24 @@ end
 local Mix = {}
 Mix.__index = Mix
 
--- The mix as written so far: mix.seconds, mix.rate, and the analyses below.
-function playertest.mix()
+-- The mix as written so far: mix.seconds, mix.rate, and the analyses below. With `from`, only
+-- the mix from that time on is read (the analyses see nothing before it).
+function playertest.mix(from)
   local f = assert(io.open(assert(mixPath, "no mix file: run through run_case.py"), "rb"))
-  local bytes = f:read("*a")
+  local format = layout or mixLayout(f:read(4096))
+  if not format then
+    f:close()
+    error("the mix has no header yet", 2)
+  end
+  local written = math.floor(math.max(0, f:seek("end") - format.dataAt + 1) / format.bytesPerFrame)
+  local first = math.min(written, math.max(0, math.floor((from or 0) * format.rate)))
+  f:seek("set", format.dataAt - 1 + first * format.bytesPerFrame)
+  local bytes = f:read((written - first) * format.bytesPerFrame) or ""
   f:close()
-  local format = assert(mixLayout(bytes), "the mix has no header yet")
-  local frames = math.floor((#bytes - format.dataAt + 1) / format.bytesPerFrame)
-  return setmetatable({bytes = bytes, format = format, rate = format.rate, frames = frames,
-                       seconds = frames / format.rate}, Mix)
+  -- bytes[origin] is where frame 0 would stand: frame i is at origin + i * bytesPerFrame.
+  return setmetatable({bytes = bytes, format = format, rate = format.rate, first = first,
+                       origin = 1 - first * format.bytesPerFrame, frames = written,
+                       seconds = written / format.rate}, Mix)
 end
 
 -- Waits, frame by frame, until `seconds` of mix are written; returns the mix.
@@ -773,9 +782,33 @@ function playertest.mixUntil(seconds)
   return playertest.mix()
 end
 
+-- Waits until the end of the written mix has been quiet for `seconds` (0.05); returns how much
+-- is written then, a time from which on whatever is heard was started after the call. A sound's
+-- start is told from the mix by its first loud sample, so what played before must have ended:
+-- a sound stopped and another played at once end and begin in the same period of the mix, and
+-- a stop that lands one period earlier than the start leaves the stopped sound's tail and a gap
+-- of a period ahead of the new one, which no threshold can tell apart.
+function playertest.quiet(seconds)
+  seconds = seconds or 0.05
+  local quietFrom
+  playertest.waitUntil(function()
+    if playertest.mixSeconds() == 0 then
+      quietFrom = 0  -- nothing written yet: the device is not open
+      return true
+    end
+    local mix = playertest.mix(playertest.mixSeconds() - 2 * seconds)
+    if mix:sound(mix.seconds - seconds, mix.seconds) then return false end
+    quietFrom = mix.seconds
+    return true
+  end, "the mix to go quiet", 1200)
+  return quietFrom
+end
+
 -- Waits until the mix after `from` holds `seconds` of sound since its first loud sample; returns
--- the mix and that sample's time. Fails when nothing is heard within a second of mix and of
--- frames: a sound a frame starts comes late in the mix when frames are slow on a loaded machine.
+-- the mix and that sample's time, the sound's start in the mix. The mix must be quiet at `from`
+-- (see quiet): a sound still heard there hides the start of the next. Fails when nothing is heard
+-- within a second of mix and of frames: a sound a frame starts comes late in the mix when frames
+-- are slow on a loaded machine.
 function playertest.mixHeard(from, seconds)
   local mix, on
   local frames = 0
@@ -790,6 +823,11 @@ function playertest.mixHeard(from, seconds)
     end
     return on ~= nil and mix.seconds >= on + seconds
   end, "sound in the mix", 1200)
+  local before = mix:sound(from - 0.005, from)
+  if before then
+    error(string.format("the mix was not quiet at %.3f s (heard at %.3f s): a sound's start cannot be told there",
+                        from, before), 2)
+  end
   return mix, on
 end
 
@@ -797,11 +835,13 @@ end
 -- mixes in periods of 1024 frames (the audio library's default) and writes them through a buffer
 -- of a few kilobytes, so a sound started, stopped or changed at some moment is in the period mixed
 -- after the one under way, within two periods and that buffer of the written size read then.
-local function mixStep()
+-- It is also how far the device's own count of what it played may be ahead of what is written.
+function playertest.mixStep()
   local rate, bytesPerFrame = 44100, 8
   if layout then rate, bytesPerFrame = layout.rate, layout.bytesPerFrame end
   return (2 * 1024 + 8192 / bytesPerFrame) / rate
 end
+local mixStep = playertest.mixStep
 
 -- Runs change() (which starts, stops, pauses or changes a sound) and waits a frame; returns the
 -- span of mix time in which its effect must begin, and what change() returned: from what was
@@ -815,10 +855,12 @@ function playertest.soundChange(change)
   return from, playertest.mixSeconds() + mixStep(), result
 end
 
--- Plays a sound with play() (whose result it passes on) and waits until the mix holds `seconds`
--- from the sound's start; returns the mix, that start, the end of the sound within those seconds,
--- and play's result. Fails unless the sound starts within the span soundChange gives.
+-- Plays a sound with play() (whose result it passes on) once the mix is quiet, and waits until
+-- the mix holds `seconds` from the sound's start; returns the mix, that start, the end of the
+-- sound within those seconds, and play's result. Fails unless the sound starts within the span
+-- soundChange gives.
 function playertest.heard(play, seconds)
+  playertest.quiet()
   local from, by, result = playertest.soundChange(play)
   local mix, on = playertest.mixHeard(from, seconds)
   if on > by then
@@ -834,7 +876,7 @@ function Mix:sample(i, channel)
   local first, last = channel or 1, channel or f.channels
   local sum, size = 0, f.float and 4 or 2
   for c = first, last do
-    local at = f.dataAt + i * f.bytesPerFrame + (c - 1) * size
+    local at = self.origin + i * f.bytesPerFrame + (c - 1) * size
     if f.float then
       sum = sum + float32(self.bytes:byte(at, at + 3))
     else
@@ -846,7 +888,7 @@ function Mix:sample(i, channel)
 end
 
 function Mix:frameRange(from, to)
-  return math.max(0, math.floor(from * self.rate)), math.min(self.frames, math.floor(to * self.rate)) - 1
+  return math.max(self.first, math.floor(from * self.rate)), math.min(self.frames, math.floor(to * self.rate)) - 1
 end
 
 -- The first and the last time in [from, to) at which the mix is louder than `threshold` (0.01),
