@@ -288,8 +288,18 @@ cpConstraint* ratchet(cpBody* a, cpBody* b, cpFloat phase, cpFloat step, cpFloat
     return c;
 }
 
+// A pin joint holding its anchors `distance` apart. The library measures a new pin joint between
+// its anchors where it last placed the bodies, and warns of a joint of no length when they meet
+// there; but a body whose node the game has moved since the last step (a body never stepped, as
+// one built before its scene runs) stands elsewhere. The measure is taken where the bodies stand,
+// as `distance` was, so the warning comes only for a joint asked to have no length.
 cpConstraint* distanceJoint(cpBody* a, cpBody* b, cpVect anchr1, cpVect anchr2, cpFloat distance) {
+    const cpTransform keptA = a->transform, keptB = b->transform;
+    if (const PhysicsBody* body = ownerOf(a)) a->transform = body->placeTransform();
+    if (const PhysicsBody* body = ownerOf(b)) b->transform = body->placeTransform();
     cpConstraint* c = cpPinJointNew(a, b, anchr1, anchr2);
+    a->transform = keptA;
+    b->transform = keptB;
     cpPinJointSetDist(c, distance);
     return c;
 }

@@ -14,7 +14,10 @@ where <text> is part of the logged line; an error that no such line names still 
 and so does an expected error that never came. A case that checks a line the player logs (a
 refusal, say) names it as
     -- player: expects log: <text>
-and fails when no line of the log holds <text>.
+and fails when no line of the log holds <text>; one that must not be logged (a library's
+warning of a value the game never asked for, say) as
+    -- player: expects no log: <text>
+and fails when a line of the log holds <text>.
 
 A case that uses the display's pointer and keyboard (xdotool, see lib/playertest.lua) carries
 the line
@@ -51,6 +54,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT_ERROR = "[LUA ERROR]"
 EXPECTS_ERROR = "-- player: expects error: "
 EXPECTS_LOG = "-- player: expects log: "
+EXPECTS_NO_LOG = "-- player: expects no log: "
 ARGS = "-- player: args "
 ACTIONS = "-- player: actions "
 ENV = "-- player: env "
@@ -82,7 +86,8 @@ def free_ports(count):
 
 def log_problems(output, case):
     """What is wrong with the log: each script error the case did not declare, each declared
-    one that was not logged, and each declared log line that was not written."""
+    one that was not logged, each declared log line that was not written, and each line written
+    that the case declared must not be."""
     expected = declared(case, EXPECTS_ERROR)
     lines = output.splitlines()
     errors = [line for line in lines if line.startswith(SCRIPT_ERROR)]
@@ -92,6 +97,8 @@ def log_problems(output, case):
                  if not any(text in line for line in errors)]
     problems += ["expected log line not written: " + text for text in declared(case, EXPECTS_LOG)
                  if not any(text in line for line in lines)]
+    problems += ["log line written that the case expects not: " + line for line in lines
+                 if any(text in line for text in declared(case, EXPECTS_NO_LOG))]
     return problems
 
 

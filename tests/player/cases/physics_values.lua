@@ -6,6 +6,9 @@
 -- move to another layer, within a frame or over frames; navigation meshes from models holding nan, inf or malformed numbers
 -- refused; and an impulse given off a body's centre, at a point on the body, spinning it as far
 -- and as fast as that point says.
+-- The 2D pendulum's rod is as long as its bob stands from its hook when it is made, before the
+-- bodies were ever stepped: the physics library must not be handed a rod of no length.
+-- player: expects no log: You created a 0 length pin joint
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
