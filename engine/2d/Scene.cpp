@@ -5,10 +5,14 @@
 #include "engine/2d/CameraBackgroundBrush.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TranslucentPass.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tavik2d {
 
@@ -283,6 +287,30 @@ void Scene::visitThroughCameras(Renderer* renderer, const Mat4& parentTransform,
         float depth = 1.f;
         const bool clears = backgroundDepth(camera, &depth);
         renderer->pushView(_globalZOrder, placed ? &place : nullptr, view, clears, depth);
+        // The picture's corners where the pass visits: the design area in the scene's place
+        // for the default camera, the corners of the camera's view for the others.
+        Vec3 corners[4];
+        bool cornersFound = true;
+        const Size win = stage->getWinSize();
+        const Vec3 design[4] = {Vec3(0, 0, 0), Vec3(win.width, 0, 0), Vec3(0, win.height, 0),
+                                Vec3(win.width, win.height, 0)};
+        const Mat4 viewInverse = placed ? view.getInversed() : Mat4::IDENTITY;
+        // At the depth the scene's plane has in the middle of the view, where its 2D lies.
+        float planeDepth = 0.f;
+        if (placed) {
+            const Vec4 origin = view * Vec4(place.m[12], place.m[13], place.m[14], 1.f);
+            if (origin.w > 0 && std::abs(origin.z / origin.w) < 1.f) planeDepth = origin.z / origin.w;
+        }
+        for (int i = 0; i < 4 && cornersFound; ++i) {
+            if (!placed) {
+                corners[i] = place * design[i];
+                continue;
+            }
+            const Vec4 p = viewInverse * Vec4(i % 2 ? 1.f : -1.f, i / 2 ? 1.f : -1.f, planeDepth, 1.f);
+            cornersFound = std::isfinite(p.w) && std::abs(p.w) > 1e-12f;
+            if (cornersFound) corners[i] = Vec3(p.x / p.w, p.y / p.w, p.z / p.w);
+        }
+        if (cornersFound) paintBrush(renderer, camera, corners);
         struct Projection {
             Stage* stage;
             Projection(Stage* s, const Mat4& m) : stage(s) {
@@ -301,6 +329,27 @@ void Scene::visitThroughCameras(Renderer* renderer, const Mat4& parentTransform,
         }
         renderer->popScope();
     }
+}
+
+void Scene::paintBrush(Renderer* renderer, const Camera* camera, const Vec3 corners[4]) {
+    const CameraBackgroundBrush* brush = camera->getBackgroundBrush();
+    if (!brush || brush->getBrushType() != CameraBackgroundBrush::BrushType::COLOR) return;
+    const Color4F& c = static_cast<const CameraBackgroundColorBrush*>(brush)->getColor();
+    const auto byte = [](float v) {
+        return static_cast<uint8_t>(std::lround(std::min(1.f, std::max(0.f, std::isfinite(v) ? v : 0.f)) * 255.f));
+    };
+    const Color4B colour(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    for (const Vec3& corner : {corners[0], corners[1], corners[2], corners[3]})
+        if (!std::isfinite(corner.x) || !std::isfinite(corner.y) || !std::isfinite(corner.z)) return;
+    _brushQuad.bl = {corners[0], colour, {0, 1}};
+    _brushQuad.br = {corners[1], colour, {1, 1}};
+    _brushQuad.tl = {corners[2], colour, {0, 0}};
+    _brushQuad.tr = {corners[3], colour, {1, 0}};
+    // Written as the window's clear writes it, under everything the pass draws.
+    _brushCommand.init(std::numeric_limits<float>::lowest(), 0u,
+                       GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP),
+                       BlendFunc::DISABLE, &_brushQuad, 1, Mat4::IDENTITY);
+    renderer->addCommand(&_brushCommand);
 }
 
 void Scene::rememberCamera(Camera* camera) {

@@ -4,6 +4,7 @@
 #include "engine/2d/Node.h"
 #include "engine/2d/SceneSimulation.h"
 #include "engine/base/CreateFunc.h"
+#include "engine/renderer/RenderCommand.h"
 
 namespace tavik2d {
 
@@ -131,6 +132,11 @@ protected:
     };
     // The passes of visit, when it is not in one of its own.
     void visitThroughCameras(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    // In such a pass, what the camera's colour brush clears the window to in a pass of the
+    // scene's own: its colour over the camera's picture (corners in the space the pass visits in).
+    void paintBrush(Renderer* renderer, const Camera* camera, const Vec3 corners[4]);
+    QuadCommand _brushCommand;
+    V3F_C4B_T2F_Quad _brushQuad;
     // The frame's physics and navigation steps, unless the director is paused.
     void stepPhysics();
     // The debug pictures of the 3D world and the mesh whose debug camera is the one of the pass,

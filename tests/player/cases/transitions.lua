@@ -31,8 +31,26 @@ local function both(a, b) return function() return a() and b() end end
 -- A scene of the colour whose box (design points 200 to 280 both ways) only its user camera,
 -- showing the world twice as large, draws: the box straight in the scene, or 160 x 160 under a
 -- parent scaled by a half.
-local function boxed(colour, boxColour, underParent)
+-- With brushed, the scene's colour is what a camera's colour brush paints: the default camera's
+-- ("default"), or that of a perspective camera that draws after it and shows nothing
+-- ("perspective").
+local function boxed(colour, boxColour, underParent, brushed)
   local scene = solid(colour)
+  if brushed then
+    scene = tv.Scene:create()
+    local brush = tv.CameraBackgroundBrush:createColorBrush(
+      {r = colour[1] / 255, g = colour[2] / 255, b = colour[3] / 255, a = 1}, 1)
+    if brushed == "default" then
+      scene:getDefaultCamera():setBackgroundBrush(brush)
+    else
+      local camera = tv.Camera:createPerspective(60, 480 / 320, 1, 1000)
+      camera:setCameraFlag(4)
+      camera:setDepth(0)
+      camera:setPosition3D({x = 240, y = 160, z = 300})
+      camera:setBackgroundBrush(brush)
+      scene:addChild(camera)
+    end
+  end
   T.userCamera(scene, tv.Camera:createOrthographic(240, 160, -1024, 1024))
   if underParent then
     local parent = tv.Node:create()
@@ -133,14 +151,22 @@ T.run(function()
   -- yellow box and the incoming green scene's blue one (under a parent scaled by a half) show on
   -- frames while the transition runs, each over its own scene's colour, so moving with it. A box
   -- is told from its scene's colour under it as the scenes show it, mixed or faded: yellow has
-  -- the green that red lacks, blue the blue that green lacks.
+  -- the green that red lacks, blue the blue that green lacks. A scene's colour painted by its
+  -- camera's colour brush shows with it on the way as well (it was left out, black, until the
+  -- new scene was in place).
   local YELLOW, BLUE = {255, 255, 0}, {0, 0, 255}
   for _, kind in ipairs({
     {"a slide", tv.TransitionSlideInL}, {"a move-in", tv.TransitionMoveInR}, {"a cross-fade", tv.TransitionCrossFade},
     {"a fade", tv.TransitionFade},
+    {"a slide between scenes their default cameras' brushes paint", tv.TransitionSlideInL, "default"},
+    {"a move-in between scenes their default cameras' brushes paint", tv.TransitionMoveInR, "default"},
+    {"a cross-fade between scenes their default cameras' brushes paint", tv.TransitionCrossFade, "default"},
+    {"a fade between scenes their default cameras' brushes paint", tv.TransitionFade, "default"},
+    {"a slide between scenes perspective cameras' brushes paint", tv.TransitionSlideInL, "perspective"},
+    {"a cross-fade between scenes perspective cameras' brushes paint", tv.TransitionCrossFade, "perspective"},
   }) do
-    T.show(boxed(RED, YELLOW, false))
-    local incoming = boxed(GREEN, BLUE, true)
+    T.show(boxed(RED, YELLOW, false, kind[3]))
+    local incoming = boxed(GREEN, BLUE, true, kind[3])
     scheduler:setTimeScale(0.2)
     local transition = kind[2]:create(0.5, incoming)
     director:replaceScene(transition)
