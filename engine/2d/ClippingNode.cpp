@@ -30,7 +30,8 @@ ClippingNode* ClippingNode::create(Node* stencil) {
 
 ClippingNode::~ClippingNode() {
     if (_stencil) _stencil->stopAllActions();
-    safeRelease(_stencil);
+    releaseHeldNode(_stencil);
+    _stencil = nullptr;
     safeRelease(_alphaTestState);
 }
 
@@ -61,6 +62,14 @@ void ClippingNode::setStencil(Node* stencil) {
         log("ClippingNode::setStencil: a clipping node cannot be its own stencil");
         return;
     }
+    // A stencil that holds the node (an ancestor, or a node that reaches it through what it
+    // holds) and the node would keep each other alive for good.
+    static const char* const holdsNode =
+        "ClippingNode::setStencil: the stencil holds the clipping node (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused";
+    if (stencil && stencil->isSelfOrAncestorOf(this)) {
+        log("%s", holdsNode);
+        return;
+    }
     retain();  // the outgoing stencil may hold the node's last other reference
     // The outgoing stencil leaves the running tree, the incoming one joins it.
     if (_stencil && _stencil->isRunning()) {
@@ -69,7 +78,9 @@ void ClippingNode::setStencil(Node* stencil) {
             s->onExit();
         });
     }
-    setRetained(_stencil, stencil);
+    // The outgoing stencil's exit handlers may have made the incoming one hold the node: it is
+    // refused then, and the node is left without a stencil.
+    if (!holdNode(_stencil, stencil, holdsNode)) holdNode(_stencil, static_cast<Node*>(nullptr), holdsNode);
     if (_stencil && isRunning()) {
         throughStencil([this](Node* s) {
             s->onEnter();

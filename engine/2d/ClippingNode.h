@@ -21,7 +21,8 @@ public:
     virtual bool init(Node* stencil);
 
     Node* getStencil() const { return _stencil; }
-    // Retained; null clips nothing away.
+    // Retained; null clips nothing away. A stencil that holds the node (an ancestor, or a node
+    // that reaches it through what it holds: see Node::isSelfOrAncestorOf) is refused (logged).
     void setStencil(Node* stencil);
     // Whether there is anything to clip.
     virtual bool hasContent() const { return _children.size() > 0; }

@@ -225,7 +225,7 @@ Node::~Node() {
     forgetActionOriginalTarget(this);
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
     EventDispatcher::removeEventListenersForDeadTarget(this);
-    if (_extras) safeRelease(_extras->userObject);
+    if (_extras) setUserObject(nullptr);
     safeRelease(_glProgramState);
     safeRelease(_glProgram);
     safeRelease(_actionManager);
@@ -826,12 +826,50 @@ void Node::sortAllChildren() {
 }
 
 void Node::setUserObject(Ref* userObject) {
-    // A node that held itself would never end.
-    if (userObject == this) {
-        log("Node::setUserObject: a node is not its own user object; refused");
-        return;
+    if (!_extras && !userObject) return;
+    Ref* old = extras().userObject;
+    if (old == userObject) return;
+    // Nodes that held each other (or a node that held itself) would never end.
+    auto* node = dynamic_cast<Node*>(userObject);
+    if (node) {
+        if (!holdNodeChecked(node, "Node::setUserObject: the user object holds this node (it is the node, an ancestor, or reaches it through its children, user objects, stencils or sprites); refused"))
+            return;
+    } else if (userObject) {
+        userObject->retain();
     }
-    if (_extras || userObject) setRetained(extras().userObject, userObject);
+    _extras->userObject = userObject;
+    if (auto* oldNode = dynamic_cast<Node*>(old)) releaseHeldNode(oldNode);
+    else if (old) old->release();
+}
+
+void Node::addHolder(Node* holder) {
+    if (holder) extras().holders.push_back(holder);
+}
+
+void Node::removeHolder(Node* holder) {
+    if (!_extras) return;
+    std::vector<Node*>& holders = _extras->holders;
+    auto at = std::find(holders.begin(), holders.end(), holder);
+    if (at == holders.end()) return;
+    *at = holders.back();
+    holders.pop_back();
+}
+
+bool Node::holdNodeChecked(Node* node, const char* refusal) {
+    if (!node) return true;
+    if (node->isSelfOrAncestorOf(this)) {
+        log("%s", refusal);
+        return false;
+    }
+    node->retain();
+    node->addHolder(this);
+    return true;
+}
+
+void Node::releaseHeldNode(Node* node) {
+    if (!node) return;
+    node->removeHolder(this);
+    node->release();
 }
 
 Node::Extras& Node::extras() {

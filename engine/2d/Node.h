@@ -191,8 +191,9 @@ public:
     // Whether the node holds child among its children.
     virtual bool holdsChild(const Node* child) const;
     // Whether this node is node or one of node's ancestors: node cannot take it as a child. A
-    // node's holders besides its parent (otherHolders: the transitions that show a scene) count
-    // as its ancestors, and so do theirs.
+    // node's holders besides its parent (otherHolders: the transitions that show a scene, the
+    // nodes whose user object, stencil, sprite or grid target it is) count as its ancestors, and
+    // so do theirs: whether this node holds node, so that node cannot hold it back.
     bool isSelfOrAncestorOf(const Node* node) const;
 
     virtual void removeFromParent();
@@ -219,7 +220,9 @@ public:
         if (_extras || userData) extras().userData = userData;
     }
     virtual Ref* getUserObject() const { return _extras ? _extras->userObject : nullptr; }
-    // Retained; the node itself is refused (logged), as it would keep itself alive.
+    // Retained. A node that holds this one is refused (logged), as the two would keep each other
+    // alive for good: the node itself, an ancestor, or a node that reaches this one through its
+    // children and what it holds besides them (user objects, stencils, sprites, grid targets).
     virtual void setUserObject(Ref* userObject);
 
     // The scene the node is in, or null.
@@ -406,9 +409,28 @@ protected:
     // The children (sorted) that a visit reaches: [*first, *last) of count; all of them unless a
     // node knows that only some of a long run of children can show (a list's container).
     virtual void childrenInView(size_t /*count*/, size_t* /*first*/, size_t* /*last*/) const {}
-    // The nodes besides the parent that draw this node and take it through their enter and exit
-    // (a scene's transitions); null or empty for none.
-    virtual const std::vector<Node*>* otherHolders() const { return nullptr; }
+    // The nodes besides the parent that hold this node (retain it): the transitions that show a
+    // scene, the nodes whose user object, stencil, sprite or grid target it is; null or empty for
+    // none. A holder is listed once per hold and takes itself off before it lets go.
+    const std::vector<Node*>* otherHolders() const { return _extras ? &_extras->holders : nullptr; }
+    void addHolder(Node* holder);
+    void removeHolder(Node* holder);
+    // Puts node in slot, retained and with this node as one of its holders, and lets go of what
+    // the slot held. A node that holds this one (node->isSelfOrAncestorOf(this)) is refused: the
+    // slot is left as it was, refusal is logged and false returned.
+    template <class T>
+    bool holdNode(T*& slot, T* node, const char* refusal) {
+        if (slot == node) return true;
+        Node* old = slot;
+        if (!holdNodeChecked(node, refusal)) return false;
+        slot = node;
+        releaseHeldNode(old);
+        return true;
+    }
+    // holdNode's halves: the check, the retain and the registration of the new node (true for
+    // null, or for the node the slot holds already); the unregistration and release of the old.
+    bool holdNodeChecked(Node* node, const char* refusal);
+    void releaseHeldNode(Node* node);
     void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
     void updateCascadeOpacity();
     void disableCascadeOpacity();
@@ -513,7 +535,8 @@ protected:
     struct Extras {
         std::string name;
         void* userData = nullptr;
-        Ref* userObject = nullptr;  // retained
+        Ref* userObject = nullptr;  // retained; a node has this one among its holders
+        std::vector<Node*> holders;  // see otherHolders
         Vector<Component*> components;
         std::unique_ptr<Callbacks> callbacks;
         NodeBody* physicsBody = nullptr;  // retained

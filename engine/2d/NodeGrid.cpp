@@ -15,7 +15,8 @@ NodeGrid* NodeGrid::create(const Rect& rect) {
 
 NodeGrid::~NodeGrid() {
     safeRelease(_nodeGrid);
-    safeRelease(_gridTarget);
+    releaseHeldNode(_gridTarget);
+    _gridTarget = nullptr;
     safeRelease(_drawnGrid);
 }
 
@@ -24,7 +25,8 @@ void NodeGrid::setGrid(GridBase* grid) {
 }
 
 void NodeGrid::setTarget(Node* target) {
-    setRetained(_gridTarget, target);
+    holdNode(_gridTarget, target,
+             "NodeGrid::setTarget: the target holds the grid node (it is the node, an ancestor, or reaches it through its children, user objects, stencils or sprites); refused");
 }
 
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {

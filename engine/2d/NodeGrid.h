@@ -22,7 +22,8 @@ public:
     void setGrid(GridBase* grid);
     const Rect& getGridRect() const { return _gridRect; }
     void setGridRect(const Rect& gridRect) { _gridRect = gridRect; }
-    // The node drawn through the grid besides the children (retained; null for none).
+    // The node drawn through the grid besides the children (retained; null for none). A target that holds the grid node (the node itself, an
+    // ancestor: see Node::isSelfOrAncestorOf) is refused (logged).
     void setTarget(Node* target);
     Node* getTarget() const { return _gridTarget; }
 

@@ -40,7 +40,8 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite) {
 }
 
 ProgressTimer::~ProgressTimer() {
-    safeRelease(_sprite);
+    releaseHeldNode(_sprite);
+    _sprite = nullptr;
 }
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
@@ -60,7 +61,9 @@ void ProgressTimer::setPercentage(float percentage) {
 
 void ProgressTimer::setSprite(Sprite* sprite) {
     if (_sprite == sprite) return;
-    setRetained(_sprite, sprite);
+    if (!holdNode(_sprite, sprite,
+                  "ProgressTimer::setSprite: the sprite holds the progress timer (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused"))
+        return;
     if (_sprite) setContentSize(_sprite->getContentSize());
 }
 

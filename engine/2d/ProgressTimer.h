@@ -37,7 +37,8 @@ public:
     // Clamped to 0..100.
     void setPercentage(float percentage);
     Sprite* getSprite() const { return _sprite; }
-    // Retained; the timer takes the sprite's content size.
+    // Retained; the timer takes the sprite's content size. A sprite that holds the progress timer (see Node::isSelfOrAncestorOf) is refused
+    // (logged).
     void setSprite(Sprite* sprite);
     bool isReverseDirection() const { return _reverseDirection; }
     void setReverseDirection(bool reverse) { _reverseDirection = reverse; }

@@ -61,7 +61,8 @@ RenderTexture* RenderTexture::create(int w, int h) {
 RenderTexture::~RenderTexture() {
     if (_drawing) closeVisitTarget(_renderer.get());
     safeRelease(_target);
-    safeRelease(_sprite);
+    releaseHeldNode(_sprite);
+    _sprite = nullptr;
     safeRelease(_texture);
 }
 
@@ -242,7 +243,8 @@ Rect RenderTexture::shownRegion() const {
 }
 
 void RenderTexture::setSprite(Sprite* sprite) {
-    setRetained(_sprite, sprite);
+    holdNode(_sprite, sprite,
+             "RenderTexture::setSprite: the sprite holds the render texture (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused");
 }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

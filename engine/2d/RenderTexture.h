@@ -89,6 +89,8 @@ public:
 
     // Retained; may be null.
     Sprite* getSprite() const { return _sprite; }
+    // Retained; a sprite that holds the render texture (see Node::isSelfOrAncestorOf) is refused
+    // (logged).
     void setSprite(Sprite* sprite);
     Texture2D* getTexture() const { return _texture; }
     // The colour every pixel holds since the last colour clear.

@@ -46,12 +46,11 @@ Scene::~Scene() {
 }
 
 void Scene::addShowingTransition(Node* transition) {
-    if (transition) _showingTransitions.push_back(transition);
+    addHolder(transition);
 }
 
 void Scene::removeShowingTransition(Node* transition) {
-    auto at = std::find(_showingTransitions.begin(), _showingTransitions.end(), transition);
-    if (at != _showingTransitions.end()) _showingTransitions.erase(at);
+    removeHolder(transition);
 }
 
 void Scene::setPhysicsWorld(SceneWorld* world) {

@@ -94,8 +94,6 @@ public:
     void removeShowingTransition(Node* transition);
 
 protected:
-    const std::vector<Node*>* otherHolders() const override { return &_showingTransitions; }
-    std::vector<Node*> _showingTransitions;
     // Holds the default camera (retained) and lets go of it after the scene's destructor ran.
     struct DefaultCamera {
         Camera* camera = nullptr;

@@ -25,7 +25,8 @@ ListView::ListView() {
 }
 
 ListView::~ListView() {
-    safeRelease(_model);
+    releaseHeldNode(_model);
+    _model = nullptr;
 }
 
 bool ListView::init() {
@@ -105,7 +106,8 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void ListView::setItemModel(Widget* model) {
-    setRetained(_model, model);
+    holdNode(_model, model,
+             "ListView::setItemModel: the model holds the list (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused");
 }
 
 void ListView::pushBackDefaultItem() {

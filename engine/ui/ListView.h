@@ -32,6 +32,7 @@ public:
     using ScrollView::addEventListener;
 
     // The widget that the default items copy (retained).
+    // Retained; a model that holds the list (see Node::isSelfOrAncestorOf) is refused (logged).
     void setItemModel(Widget* model);
     Widget* getItemModel() const { return _model; }
     void pushBackDefaultItem();

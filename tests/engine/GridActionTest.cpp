@@ -288,16 +288,18 @@ TEST_F(GridEffects, OnAPlainNodeAnEffectRunsOutHarmlessly) {
     EXPECT_EQ(node->getGrid(), nullptr);
 }
 
-TEST_F(GridEffects, ANodeGridWhoseTargetHoldsItVisitsOnce) {
+TEST_F(GridEffects, ANodeGridRefusesATargetThatHoldsItAndVisitsOnce) {
     Node* parent = Node::create();
     parent->addChild(node);
     auto* child = new CountingNode();
     child->autorelease();
     node->addChild(child);
-    node->setTarget(parent);
+    node->setTarget(parent);  // would hold its holder, and recurse without end when visited
+    EXPECT_EQ(node->getTarget(), nullptr) << "an ancestor is refused";
+    node->setTarget(node);
+    EXPECT_EQ(node->getTarget(), nullptr) << "and so is the node itself";
     node->setGrid(Grid3D::create(Size(2, 2)));
     node->getGrid()->setActive(true);
-    parent->visit();  // would recurse without end
+    parent->visit();
     EXPECT_EQ(child->visits, 1) << "the grid's own child, drawn through it once";
-    node->setTarget(nullptr);
 }

@@ -166,6 +166,105 @@ t.case("actions retain their running targets and followed nodes, and are told wh
   luarun.frames(2)
 end)
 
+-- Each row builds a tree under root and then asks for a hold that would close a cycle of nodes
+-- holding each other (through children, user objects, stencils, sprites, grid targets and item
+-- models): the hold is refused and every node dies once the tree is let go (the run's leak check
+-- sees a cycle that slipped through). A row may name a keeper and the nodes it holds: kept by
+-- the script past the tree, it keeps them alive (the holds made before the refused one stay).
+t.case("a hold that would make nodes keep each other alive is refused", function()
+  local rows = {
+    {"two nodes each the other's user object", function(root)
+      local a, b = mortal(), mortal()
+      root:addChild(a)
+      root:addChild(b)
+      a:setUserObject(b)
+      b:setUserObject(a)
+      return {a, b}, a, {b}
+    end},
+    {"a ring of three user objects", function(root)
+      local a, b, c = mortal(), mortal(), mortal()
+      root:addChild(a)
+      a:setUserObject(b)
+      b:setUserObject(c)
+      c:setUserObject(a)
+      return {a, b, c}, a, {b, c}
+    end},
+    {"a node's user object its parent, and a user object taken as a parent", function(root)
+      local parent, child, other = mortal(), mortal(), mortal()
+      root:addChild(parent)
+      parent:addChild(child)
+      child:setUserObject(parent)
+      root:setUserObject(other)
+      other:setUserObject(child)
+      child:addChild(other)
+      t.eq(other:getParent(), nil, "the node holding the would-be parent is refused as its child")
+      return {parent, child, other}, other, {child}
+    end},
+    {"a clipping node made with its parent-to-be as the stencil", function(root)
+      local parent = mortal()
+      root:addChild(parent)
+      local clip = tv.ClippingNode:create(parent)
+      root:setUserObject(clip)
+      parent:addChild(clip)
+      t.eq(clip:getParent(), nil, "refused as the stencil's child")
+      t.same(clip:getStencil(), parent, "the stencil stays")
+      return {parent, clip}, clip, {parent}
+    end},
+    {"a grandparent or a user object's holder as the stencil", function(root)
+      local grand, parent, stencil = mortal(), mortal(), tv.DrawNode:create()
+      root:addChild(grand)
+      grand:addChild(parent)
+      local clip = tv.ClippingNode:create(stencil)
+      parent:addChild(clip)
+      clip:setStencil(grand)
+      t.same(clip:getStencil(), stencil, "the grandparent is refused, the stencil kept")
+      local holder = mortal()
+      root:addChild(holder)
+      holder:setUserObject(clip)
+      clip:setStencil(holder)
+      t.same(clip:getStencil(), stencil, "so is a node whose user object is the clipping node")
+      local other = tv.ClippingNode:create(holder)
+      root:addChild(other)
+      clip:setUserObject(other)  -- a clipping node whose stencil holds this one
+      return {grand, parent, clip, stencil, holder, other}
+    end},
+    {"a render texture's or a progress timer's sprite, a grid node's target", function(root)
+      local sprite = tv.Sprite:create()
+      root:addChild(sprite)
+      local texture = tv.RenderTexture:create(8, 8)
+      sprite:addChild(texture)
+      local own = texture:getSprite()
+      texture:setSprite(sprite)
+      t.same(texture:getSprite(), own, "an ancestor is refused as the render texture's sprite")
+      local timer = tv.ProgressTimer:create(tv.Sprite:create())
+      sprite:addChild(timer)
+      timer:setSprite(sprite)
+      t.truthy(timer:getSprite() ~= sprite, "and as the progress timer's")
+      local grid = tv.NodeGrid:create()
+      sprite:addChild(grid)
+      grid:setTarget(grid)  -- its own target
+      grid:setTarget(sprite)
+      return {sprite, texture, timer, grid}
+    end},
+  }
+  for _, row in ipairs(rows) do
+    local root = mortal()
+    scene:addChild(root)
+    local nodes, keeper, kept = row[2](root)
+    luarun.frames(2)
+    for _, node in ipairs(nodes) do t.eq(tolua.isnull(node), false, row[1] .. ": alive in the tree") end
+    if keeper then keeper:retain() end
+    root:removeFromParent()
+    luarun.frames(2)
+    if keeper then
+      for i, node in ipairs(kept) do t.eq(tolua.isnull(node), false, row[1] .. ": held node " .. i .. " lives") end
+      keeper:release()
+      luarun.frames(1)
+    end
+    for i, node in ipairs(nodes) do t.eq(tolua.isnull(node), true, row[1] .. ": node " .. i .. " died") end
+  end
+end)
+
 t.case("listeners outlive their nodes", function()
   local node = mortal()
   local heard = 0
