@@ -507,6 +507,15 @@ bool Renderer::drawDepthOrdered(const GLProgram* program, size_t first, size_t e
     variant->setUniformsForBuiltins(Mat4::IDENTITY);
     GLint func = GL_LESS;
     glGetIntegerv(GL_DEPTH_FUNC, &func);
+    // The order's depths as the program gives them: a GL node may have left the depth range
+    // turned round or narrowed, or a polygon offset on (pushing every quad onto the far value),
+    // none of which changes what sprites drawn in order show.
+    GLfloat range[2] = {0, 1};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    const bool rangeMoved = range[0] != 0.f || range[1] != 1.f;
+    const bool offsetOn = glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE;
+    if (rangeMoved) glDepthRange(0.0, 1.0);
+    if (offsetOn) glDisable(GL_POLYGON_OFFSET_FILL);
     GL::depthTest(true);
     GL::depthMask(true);
     glDepthFunc(GL_LESS);
@@ -526,6 +535,8 @@ bool Renderer::drawDepthOrdered(const GLProgram* program, size_t first, size_t e
                        reinterpret_cast<void*>((room - to) * 6 * sizeof(uint16_t)));
     }
     glDepthFunc(GLenum(func));
+    if (rangeMoved) glDepthRange(range[0], range[1]);
+    if (offsetOn) glEnable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CLIP_DISTANCE0);
     glDisable(GL_CLIP_DISTANCE1);
 

@@ -189,7 +189,8 @@ T.run(function()
   -- some beyond the far plane: each shows over the ones before it in the tree and those beyond
   -- the far plane not at all, as the same sprites at an opacity of 254 (blended, within a unit
   -- of the opaque colours) show, in every context and beside a stencil clip, a render texture
-  -- and 3D drawn in the same frame. The untinted crowd and the tinted one are a run of quads
+  -- and 3D drawn in the same frame, and whatever depth range or polygon offset a GL node left
+  -- from the frame before. The untinted crowd and the tinted one are a run of quads
   -- each. (Before the rows below: once a script wrote a texture through the gl table, no picture
   -- counts as opaque.)
   local function crowd()
@@ -219,6 +220,16 @@ T.run(function()
   local function setOpacity(node, opacity)
     for _, child in ipairs(node:getChildren()) do
       if tolua.type(child) == "tv.Sprite" then child:setOpacity(opacity) end
+    end
+  end
+  local POLYGON_OFFSET_FILL = 0x8037
+  -- A scene part: the crowd, then a GL node whose draw handler runs f and leaves what f set.
+  local function leftByGLNode(f)
+    return function(scene, node)
+      scene:addChild(node)
+      local leaves = tv.GLNode:create()
+      leaves:registerScriptDrawHandler(f)
+      scene:addChild(leaves)
     end
   end
   local width, height = T.frameSize()
@@ -267,6 +278,14 @@ T.run(function()
        cube:setCameraMask(2)  -- the user camera's flag
        scene:addChild(cube)
      end},
+    -- GL state a GL node drawn after the crowd leaves holds when the next frame draws it.
+    {"a frame after a GL node left the depth range turned round", leftByGLNode(function()
+       gl.depthRangef(1, 0)
+     end)},
+    {"a frame after a GL node left a polygon offset on", leftByGLNode(function()
+       gl.enable(POLYGON_OFFSET_FILL)
+       gl.polygonOffset(0, 1e7)
+     end)},
   }) do
     local scene, node = tv.Scene:create(), crowd()
     node:setPosition(240, 160)
@@ -274,6 +293,13 @@ T.run(function()
     T.show(scene)
     compareBlended({node}, case[1])
   end
+  -- What those GL nodes left goes again.
+  local restore = tv.GLNode:create()
+  restore:registerScriptDrawHandler(function()
+    gl.depthRangef(0, 1)
+    gl.disable(POLYGON_OFFSET_FILL)
+  end)
+  T.show(T.sceneWith(restore, 0, 0))
 
   -- What lies under a sprite: an opaque picture covers it pixel for pixel; where the picture,
   -- the sprite's opacity or its blending lets it through, it shows, in the window as in a render
