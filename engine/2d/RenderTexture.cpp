@@ -60,6 +60,7 @@ RenderTexture* RenderTexture::create(int w, int h) {
 
 RenderTexture::~RenderTexture() {
     if (_drawing) closeVisitTarget(_renderer.get());
+    popProjection();
     safeRelease(_target);
     releaseHeldNode(_sprite);
     _sprite = nullptr;
@@ -111,14 +112,49 @@ void RenderTexture::drawQueued() {
     const Renderer::Clear clear{_pendingClear, _pendingColor, _pendingDepth, _pendingStencil};
     _pendingClear = 0;
     Stage* stage = Stage::get();
-    Mat4 projection = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    if (!_keepMatrix) {
-        // World points land on the target's pixels as they would on the window's.
-        const Rect shown = shownRegion();
-        Mat4::createOrthographicOffCenter(shown.getMinX(), shown.getMaxX(), shown.getMinY(), shown.getMaxY(), -1024,
-                                          1024, &projection);
-    }
+    const Mat4 projection =
+        _keepMatrix ? stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : targetProjection();
     _renderer->renderInto(_target, clear, projection);
+}
+
+Mat4 RenderTexture::targetProjection() const {
+    // World points land on the target's pixels as they would on the window's.
+    Mat4 projection;
+    const Rect shown = shownRegion();
+    Mat4::createOrthographicOffCenter(shown.getMinX(), shown.getMaxX(), shown.getMinY(), shown.getMaxY(), -1024, 1024,
+                                      &projection);
+    return projection;
+}
+
+Mat4 RenderTexture::visitProjection() const {
+    // Under the director's perspective the design area's picture is moved and scaled onto the
+    // target as its own projection puts the design area's points: a flat node lands where it
+    // draws, and a model shows as the window would show it there, perspective included.
+    Stage* stage = Stage::get();
+    const Size win = stage->getWinSize();
+    const Rect shown = shownRegion();
+    if (stage->getProjection() != Stage::Projection::_3D || !(win.width > 0 && win.height > 0) ||
+        !(shown.size.width > 0 && shown.size.height > 0))
+        return targetProjection();
+    const float zeye = stage->getZEye();
+    Mat4 perspective, look;
+    Mat4::createPerspective(60, win.width / win.height, 10, zeye + win.height / 2, &perspective);
+    const Vec3 eye(win.width / 2, win.height / 2, zeye);
+    Mat4::createLookAt(eye, Vec3(eye.x, eye.y, 0), Vec3(0, 1, 0), &look);
+    // The design area's x from -1 to 1 becomes 2 (x - x0) / w - 1 of the target showing x0 to
+    // x0 + w (so in y).
+    Mat4 onto;
+    onto.m[0] = win.width / shown.size.width;
+    onto.m[5] = win.height / shown.size.height;
+    onto.m[12] = (win.width - 2 * shown.origin.x) / shown.size.width - 1;
+    onto.m[13] = (win.height - 2 * shown.origin.y) / shown.size.height - 1;
+    return onto * perspective * look;
+}
+
+void RenderTexture::popProjection() {
+    if (!_projectionPushed) return;
+    _projectionPushed = false;
+    if (Stage* stage = Stage::get()) stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 }
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2DPixelFormat format) {
@@ -164,6 +200,12 @@ void RenderTexture::begin() {
     _drawing = true;
     if (!_renderer) _renderer = std::make_unique<Renderer>();
     openVisitTarget(_renderer.get());
+    Stage* stage = Stage::get();
+    if (!_keepMatrix && stage) {
+        stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, visitProjection());
+        _projectionPushed = true;
+    }
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -188,6 +230,7 @@ void RenderTexture::end() {
     if (!_drawing) return;
     _drawing = false;
     closeVisitTarget(_renderer.get());
+    popProjection();
     retain();  // a node drawn into it may hold the last other reference
     drawQueued();
     release();

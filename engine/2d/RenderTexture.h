@@ -129,6 +129,16 @@ protected:
 private:
     // The world points the target shows.
     Rect shownRegion() const;
+    // The projection that takes those points onto the target (what it draws 2D with).
+    Mat4 targetProjection() const;
+    // The director's own projection of the design area, moved and scaled as targetProjection
+    // moves and scales the design area's plane.
+    Mat4 visitProjection() const;
+    // Between begin and end (unless the matrix is kept), the director's projection is
+    // visitProjection, pushed at begin: what a visit works out with it (3D models' transforms,
+    // the cameras' pictures of a scene, tile culling) is then where the target draws it.
+    bool _projectionPushed = false;
+    void popProjection();
     // Draws what begin..end queued, after the clears asked for since, into the target.
     void drawQueued();
     // The target for the current context; false without one (or when GL refuses it).

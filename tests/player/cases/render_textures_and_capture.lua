@@ -3,7 +3,7 @@
 -- between begin and end, by a name under the writable path or an absolute path), opaque wherever
 -- its picture is and in its colours where it is half transparent, an auto-drawn target redraws its
 -- children each frame, a target's picture shows through the cameras that draw the target in
--- every context, and tv.utils:captureScreen writes the frame that was drawn, opaque as the
+-- every context, 3D models drawn into a target land where it shows them, and tv.utils:captureScreen writes the frame that was drawn, opaque as the
 -- window shows it, and calls back once.
 local T = require "playertest"
 
@@ -181,6 +181,72 @@ T.run(function()
     stamp:removeFromParent()
     T.frames(2)
     T.expectAt({{20 * zoom, 20 * zoom, {128, 0, 0}}}, 6, what .. ": a mark left by one frame")
+  end
+
+  -- 3D models drawn into a target of another size than the window's land where the target
+  -- shows them, as the window would show them there (seen from the window's eye, in its
+  -- perspective), whether a script visits them between begin and end or the target draws them
+  -- as its children; a see-through model blends over the 2D drawn before it and under that drawn
+  -- after it. The 120 x 120 target at (60, 60) shows the world points (0, 0) to (120, 120) where
+  -- they are. A cube of side 40 at (60, 60), below and left of the eye, shows its front face
+  -- (from about (24, 30) to (67, 73)), its top and its right side (up to about x = 91 and
+  -- y = 86). (They were drawn through the window's projection: small, towards the target's
+  -- bottom left corner.)
+  local cube = T.writeProjectFile("cube.obj", "v -0.5 -0.5 0.5\nv 0.5 -0.5 0.5\nv 0.5 0.5 0.5\nv -0.5 0.5 0.5\n" ..
+    "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n" ..
+    "f 1 2 3 4\nf 6 5 8 7\nf 2 6 7 3\nf 5 1 4 8\nf 4 3 7 8\nf 5 6 2 1\n")
+  local function model(opacity)
+    local node = tv.Sprite3D:create(cube)
+    node:setScale(40)
+    node:setColor({r = 255, g = 0, b = 0})
+    node:setOpacity(opacity)
+    return node
+  end
+  -- The nodes a row draws, at (x, y) plus their places: an opaque model alone, or a blue
+  -- rectangle under a see-through model's left side and a yellow band over its top.
+  local function opaqueModel(x, y)
+    local node = model(255)
+    node:setPosition(x, y)
+    return {node}
+  end
+  local function seeThroughModel(x, y)
+    local node = model(128)
+    node:setPosition(x, y)
+    return {T.rect(BLUE, x - 60, y - 60, 60, 120), node, T.rect({255, 255, 0}, x - 60, y + 16, 120, 44)}
+  end
+  local opaqueProbes = {{60, 60, RED, "the model's front"}, {84, 60, RED, "its right side"}, {60, 80, RED, "its top"},
+                        {60, 100, BLACK, "above it"}, {14, 60, BLACK, "left of it"}, {60, 20, BLACK, "below it"}}
+  local seeThroughProbes = {{50, 50, {128, 0, 127}, "the model's front over the blue"},
+                            {84, 60, {128, 0, 0}, "its right side over nothing"},
+                            {70, 90, {255, 255, 0}, "the band over the model"},
+                            {12, 12, BLUE, "the blue beside the model"}, {110, 20, BLACK, "beside the blue"}}
+  for _, row in ipairs({
+    {"an opaque model a script visits", opaqueModel, opaqueProbes},
+    {"an opaque model a script visits into a target with a depth buffer", opaqueModel, opaqueProbes, 0x88F0},
+    {"a see-through model a script visits", seeThroughModel, seeThroughProbes},
+    {"a see-through model a script visits into a target with a depth buffer", seeThroughModel, seeThroughProbes, 0x88F0},
+    {"an opaque model the target draws", opaqueModel, opaqueProbes, nil, true},
+    {"a see-through model the target draws", seeThroughModel, seeThroughProbes, nil, true},
+  }) do
+    local what = "into a target: " .. row[1]
+    local target = tv.RenderTexture:create(120, 120, 2 --[[RGBA8888]], row[4] or 0)
+    target:setPosition(60, 60)
+    scene = tv.Scene:create()
+    scene:addChild(target)
+    if row[5] then
+      target:setAutoDraw(true)
+      target:setClearFlags(0x4000)  -- colour
+      target:setClearColor({r = 0, g = 0, b = 0, a = 1})
+      -- Children draw with the target's transform: at (0, 0) of it, they are at (60, 60).
+      for _, node in ipairs(row[2](0, 0)) do target:addChild(node) end
+    else
+      local nodes = row[2](60, 60)
+      target:beginWithClear(0, 0, 0, 1, 1)
+      for _, node in ipairs(nodes) do node:visit() end
+      target:endToLua()
+    end
+    T.show(scene)
+    T.expectAt(row[3], 12, what)
   end
 
   -- captureScreen: once the frame is drawn, the file holds it and f is called once.
