@@ -21,13 +21,15 @@ namespace {
 // A line longer than this without a newline closes its connection.
 constexpr size_t kMaxLineLength = 1 << 20;
 
-void sendText(int fd, const std::string& text) {
-    size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) sent += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else return;
+// Writes what the socket takes now, without waiting: the count written, or -1 when the
+// connection failed (the client is gone).
+ssize_t sendSome(int fd, const char* bytes, size_t size) {
+    for (;;) {
+        const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
     }
 }
 
@@ -187,47 +189,120 @@ bool Console::handleLine(int fd, const std::string& line) {
     if (name == "exit") return false;
     if (name == "help") {
         std::string text = "Available commands:\n";
-        std::lock_guard<std::mutex> lock(_commandsMutex);
-        for (const auto& entry : _commands) text += "\t" + entry.first + "\t" + entry.second.help + "\n";
-        sendText(fd, text);
+        {
+            std::lock_guard<std::mutex> lock(_commandsMutex);
+            for (const auto& entry : _commands) text += "\t" + entry.first + "\t" + entry.second.help + "\n";
+        }
+        answer(fd, text);
         return true;
     }
-    sendText(fd, "Unknown command " + name + ". Type 'help' for options\n");
+    answer(fd, "Unknown command " + name + ". Type 'help' for options\n");
+    return true;
+}
+
+void Console::answer(int fd, const std::string& text) {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    if (found != _connections.end() && !found->second.retired) queue(fd, found->second, text);
+}
+
+void Console::queue(int fd, Connection& connection, const std::string& bytes) {
+    if (connection.failed) return;
+    size_t taken = 0;
+    if (connection.unread.empty()) {
+        const ssize_t n = sendSome(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            connection.failed = connection.retired = true;
+            wake();
+            return;
+        }
+        taken = static_cast<size_t>(n);
+    }
+    if (taken == bytes.size()) return;
+    const size_t left = bytes.size() - taken;
+    if (connection.unread.size() - connection.unreadFrom + left > kMaxUnread) {
+        tavik2d::log("Console: the client on descriptor %d leaves more than %zu bytes of answers unread; its "
+                     "connection is closed",
+                     fd, kMaxUnread);
+        connection.unread.clear();
+        connection.unread.shrink_to_fit();
+        connection.unreadFrom = 0;
+        connection.failed = connection.retired = true;
+    } else {
+        connection.unread.append(bytes, taken, left);
+    }
+    // The console thread writes the rest as the client reads (or closes the connection).
+    wake();
+}
+
+void Console::flush(int fd, Connection& connection) {
+    if (connection.unread.empty() || connection.failed) return;
+    const ssize_t n = sendSome(fd, connection.unread.data() + connection.unreadFrom,
+                               connection.unread.size() - connection.unreadFrom);
+    if (n >= 0) connection.unreadFrom += static_cast<size_t>(n);
+    if (n < 0 || connection.unreadFrom == connection.unread.size()) {
+        connection.unread.clear();
+        connection.unreadFrom = 0;
+        if (n < 0) connection.failed = connection.retired = true;
+    } else if (connection.unreadFrom >= (1u << 20) && connection.unreadFrom * 2 >= connection.unread.size()) {
+        // What went out is dropped now and then, not at every write: a slow reader of much
+        // would otherwise have the rest moved again and again.
+        connection.unread.erase(0, connection.unreadFrom);
+        connection.unreadFrom = 0;
+    }
+}
+
+bool Console::finish(int fd) {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    const auto found = _connections.find(fd);
+    if (found != _connections.end() && !found->second.unread.empty() && !found->second.failed) {
+        found->second.retired = true;
+        return false;
+    }
+    if (found != _connections.end()) _connections.erase(found);
+    ::close(fd);
     return true;
 }
 
 // The console thread: one poll over the wake pipe, the listening socket and every connection.
 // A connection whose input ended is no longer read (it would read as ended again and again) but
 // stays polled: an error or a hang-up there means its client has closed both ways. Keep-alive
-// probes find a client that went away without a word.
+// probes find a client that went away without a word. A connection with answers its socket has
+// not taken yet is polled for room too, and written as the client reads.
 void Console::serve() {
     struct Client {
         int fd;
         unsigned long long serial;
         std::string pending;  // received text after the last newline
         bool reading = true;
+        bool writing = false;  // answers wait for room in the socket
     };
     std::vector<Client> clients;
-    auto stillOpen = [this](const Client& client) {
-        const auto found = _connections.find(client.fd);
-        return found != _connections.end() && found->second.serial == client.serial;
-    };
     for (;;) {
         {
             // Connections retired by other threads: their descriptors are closed here, where
-            // they were polled, so no poll ever looks at a descriptor that was given away.
+            // they were polled, once what was answered on them went out, so no poll ever looks
+            // at a descriptor that was given away.
             std::lock_guard<std::mutex> lock(_connectionsMutex);
             std::vector<Client> open;
             for (Client& client : clients) {
-                if (stillOpen(client)) open.push_back(std::move(client));
-                else ::close(client.fd);
+                const auto found = _connections.find(client.fd);
+                const bool same = found != _connections.end() && found->second.serial == client.serial;
+                if (same && !(found->second.retired && (found->second.unread.empty() || found->second.failed))) {
+                    client.writing = !found->second.unread.empty() && !found->second.failed;
+                    open.push_back(std::move(client));
+                    continue;
+                }
+                if (same) _connections.erase(found);
+                ::close(client.fd);
             }
             clients = std::move(open);
         }
         std::vector<pollfd> fds;
         fds.push_back({_wakeFds[0], POLLIN, 0});
         fds.push_back({_listenFd, POLLIN, 0});
-        for (const Client& client : clients) fds.push_back({client.fd, short(client.reading ? POLLIN : 0), 0});
+        for (const Client& client : clients)
+            fds.push_back({client.fd, short((client.reading ? POLLIN : 0) | (client.writing ? POLLOUT : 0)), 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -251,13 +326,20 @@ void Console::serve() {
         for (size_t i = 0; i + 2 < fds.size(); ++i) {
             Client& client = clients[i];
             bool keep = true;
+            bool exited = false;
             const short events = fds[i + 2].revents;
-            if (events && !client.reading) {
-                keep = false;  // closed both ways (or gone): nothing can reach it any more
-            } else if (events) {
+            const short closed = POLLERR | POLLHUP | POLLNVAL;
+            if (events & POLLOUT) {
+                std::lock_guard<std::mutex> lock(_connectionsMutex);
+                const auto found = _connections.find(client.fd);
+                if (found != _connections.end() && found->second.serial == client.serial) flush(client.fd, found->second);
+            }
+            if (!client.reading) {
+                if (events & closed) keep = false;  // closed both ways (or gone): nothing can reach it any more
+            } else if (events & (POLLIN | closed)) {
                 char buffer[4096];
-                const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-                if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
                     // read again on the next turn
                 } else if (n < 0) {
                     keep = false;  // reset by the client
@@ -278,9 +360,17 @@ void Console::serve() {
                         client.pending.erase(0, newline + 1);
                         if (!line.empty() && line.back() == '\r') line.pop_back();
                         keep = handleLine(client.fd, line);
+                        exited = !keep;
                     }
-                    if (client.pending.size() > kMaxLineLength) keep = false;
+                    if (client.pending.size() > kMaxLineLength) keep = exited = false;
                 }
+            }
+            if (exited) {
+                // "exit": what was answered before it still goes out, nothing more is read.
+                if (finish(client.fd)) continue;
+                client.reading = false;
+                client.pending.clear();
+                keep = true;
             }
             if (keep) open.push_back(std::move(client));
             else closeConnection(client.fd);
@@ -289,7 +379,9 @@ void Console::serve() {
             const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 std::lock_guard<std::mutex> lock(_connectionsMutex);
-                _connections[fd] = Connection{++_lastSerial};
+                Connection connection;
+                connection.serial = ++_lastSerial;
+                _connections[fd] = std::move(connection);
                 open.push_back({fd, _lastSerial, {}});
             }
         }
@@ -315,28 +407,39 @@ bool Console::endInput(int fd) {
     }
     found->second.inputEnded = true;
     if (!found->second.done()) return false;
+    // What was answered goes out before the close.
+    if (!found->second.unread.empty() && !found->second.failed) {
+        found->second.retired = true;
+        return false;
+    }
     _connections.erase(found);
     ::close(fd);
     return true;
 }
 
 void Console::retire(std::map<int, Connection>::iterator connection) {
-    _connections.erase(connection);
+    connection->second.retired = true;
     wake();
 }
 
 unsigned long long Console::connectionSerial(int fd) const {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    return found == _connections.end() ? 0 : found->second.serial;
+    return found == _connections.end() || found->second.retired ? 0 : found->second.serial;
+}
+
+bool Console::ownsDescriptor(int fd) const {
+    std::lock_guard<std::mutex> lock(_connectionsMutex);
+    return _connections.count(fd) != 0;
 }
 
 bool Console::sendToConnection(int fd, unsigned long long serial, const std::string& bytes) {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    if (serial == 0 || found == _connections.end() || found->second.serial != serial) return false;
-    sendText(fd, bytes);
+    if (serial == 0 || found == _connections.end() || found->second.serial != serial || found->second.retired)
+        return false;
     Connection& connection = found->second;
+    queue(fd, connection, bytes);
     ++connection.sent;
     if (connection.owed > 0) --connection.owed;
     if (connection.done()) retire(found);
@@ -346,13 +449,13 @@ bool Console::sendToConnection(int fd, unsigned long long serial, const std::str
 unsigned long long Console::answersSent(int fd, unsigned long long serial) const {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    return found == _connections.end() || found->second.serial != serial ? 0 : found->second.sent;
+    return found == _connections.end() || found->second.serial != serial || found->second.retired ? 0 : found->second.sent;
 }
 
 unsigned long long Console::holdConnection(int fd) {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    if (found == _connections.end()) return 0;
+    if (found == _connections.end() || found->second.retired) return 0;
     ++found->second.holds;
     return found->second.serial;
 }
@@ -360,7 +463,7 @@ unsigned long long Console::holdConnection(int fd) {
 void Console::releaseConnection(int fd, unsigned long long serial, bool answerOwed) {
     std::lock_guard<std::mutex> lock(_connectionsMutex);
     const auto found = _connections.find(fd);
-    if (serial == 0 || found == _connections.end() || found->second.serial != serial) return;
+    if (serial == 0 || found == _connections.end() || found->second.serial != serial || found->second.retired) return;
     Connection& connection = found->second;
     if (connection.holds > 0) --connection.holds;
     if (answerOwed) ++connection.owed;

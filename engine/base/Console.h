@@ -16,11 +16,14 @@ namespace tavik2d {
 
 // Holds the console commands and serves them on a TCP port: a console thread accepts connections
 // and runs each received line ("name arguments", ended by a newline) as a command on that
-// thread, with the connection's descriptor; a command answers by writing to it. Lines naming no
-// command get a short notice; "help" lists the commands and "exit" closes the connection unless
-// commands of those names were added. A client that ends its input (shuts its writing side) is
-// still a reader: its connection closes once the answers held for it (holdConnection) and owed
-// to it (releaseConnection) went out, or once it has closed both ways.
+// thread, with the connection's descriptor; a command answers through sendToConnection. Lines
+// naming no command get a short notice; "help" lists the commands and "exit" closes the connection
+// (once what was answered before went out) unless commands of those names were added. A client
+// that ends its input (shuts its writing side) is still a reader: its connection closes once the
+// answers held for it (holdConnection) and owed to it (releaseConnection) went out, or once it
+// has closed both ways. Answers never wait for their client: what its socket does not take at
+// once waits in the console, which the console thread writes as the client reads; a client that
+// leaves more than kMaxUnread bytes unread is cut off.
 class Console : public Ref {
 public:
     // A command receives the connection's descriptor and the text after the command name.
@@ -29,6 +32,10 @@ public:
         std::string help;
         std::function<void(int fd, const std::string& args)> callback;
     };
+
+    // The answers a client may leave unread, beyond what its socket holds, before its connection
+    // is closed.
+    static constexpr size_t kMaxUnread = 16u << 20;
 
     TV_CREATE_PLAIN(Console)
     Console() = default;
@@ -63,8 +70,12 @@ public:
     // the next connection once its own closes, the serial never. connectionSerial gives the
     // serial of the open connection on fd (0 when none is open there); a command that answers
     // later (from another thread) keeps it and answers through sendToConnection, which writes
-    // only while that same connection is open and keeps it open while it writes.
+    // only while that same connection is open, keeps it open until the bytes went out and never
+    // waits for the client to read them.
     unsigned long long connectionSerial(int fd) const;
+    // True while fd is the descriptor of one of the console's connections, also one that takes
+    // no more answers but still writes what it was answered: nothing else may write to it.
+    bool ownsDescriptor(int fd) const;
     bool sendToConnection(int fd, unsigned long long serial, const std::string& bytes);
     // How many times sendToConnection wrote to the connection (0 when it is not open).
     unsigned long long answersSent(int fd, unsigned long long serial) const;
@@ -87,20 +98,34 @@ protected:
         int owed = 0;                 // answers owed by commands whose handlers did not answer
         unsigned long long sent = 0;  // answers written through sendToConnection
         bool inputEnded = false;      // no longer read: closed once nothing is held or owed
+        bool retired = false;         // no answer reaches it any more: closed once unread is out
+        bool failed = false;          // a write failed: what comes next is dropped
+        std::string unread;           // answered bytes the socket has not taken yet, from unreadFrom on
+        size_t unreadFrom = 0;        // (empty once all went out)
         bool done() const { return inputEnded && holds == 0 && owed == 0; }
     };
 
     void serve();
     // Runs one received line; false when the connection is to be closed.
     bool handleLine(int fd, const std::string& line);
+    // Console thread: the console's own answer to the open connection on fd.
+    void answer(int fd, const std::string& text);
+    // Under _connectionsMutex: the bytes go out after the connection's unread ones, what the
+    // socket takes now at once, the rest by the console thread.
+    void queue(int fd, Connection& connection, const std::string& bytes);
+    // Console thread, under _connectionsMutex: writes what the socket takes of the unread bytes.
+    void flush(int fd, Connection& connection);
+    // Console thread: the connection ends once its unread bytes went out ("exit"). True when it
+    // closed at once.
+    bool finish(int fd);
     // Console thread: forgets the connection and closes its descriptor.
     void closeConnection(int fd);
     // Console thread: the client's input ended. True when its connection closed; false when it
     // stays open for the answers still held or owed.
     bool endInput(int fd);
-    // Under _connectionsMutex, from any thread: the connection is done with. It leaves the map at
-    // once (no answer reaches it any more); the console thread closes its descriptor, which it may
-    // still be polling, once woken.
+    // Under _connectionsMutex, from any thread: the connection is done with. No answer reaches it
+    // any more; the console thread, once woken, writes what is left unread and closes its
+    // descriptor, which it may still be polling.
     void retire(std::map<int, Connection>::iterator connection);
     void wake();
 
@@ -114,7 +139,8 @@ protected:
     int _wakeFds[2] = {-1, -1};  // written to wake the console thread (stop, a retired connection)
     std::atomic<bool> _stopping{false};
     std::thread _thread;
-    // The open connections by descriptor; a connection leaves it before it is closed.
+    // The open connections by descriptor (retired ones too, until their unread bytes went out); a
+    // connection leaves it before it is closed.
     mutable std::mutex _connectionsMutex;
     std::map<int, Connection> _connections;
     unsigned long long _lastSerial = 0;

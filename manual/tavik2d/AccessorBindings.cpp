@@ -328,7 +328,8 @@ int lua_tavik_Application_is64BitIOSDevice(lua_State* L) { return answerNotIOS(L
 
 // Writes the text to a socket the script holds (the console hands commands their descriptor).
 // A descriptor that is a console connection is written only while it is still the connection a
-// script command was handed: one that opened after the asker closed never gets its answer.
+// script command was handed: one that opened after the asker closed never gets its answer. Such
+// an answer never waits for its client to read it (the console writes it as the client reads).
 // MSG_NOSIGNAL: a peer that has gone away must not end the player with SIGPIPE.
 int lua_tavik_Console_send(lua_State* L) {
     constexpr const char* name = "tv.Console:send";
@@ -339,7 +340,7 @@ int lua_tavik_Console_send(lua_State* L) {
     if (!lua_read_int32(L, 2, &socket, name) || !lua_read_std_string(L, 3, &data, name)) return 0;
     Director* director = Director::getInstanceIfAny();
     Console* console = director ? director->getConsole() : nullptr;
-    if (console && console->connectionSerial(socket) != 0) {
+    if (console && console->ownsDescriptor(socket)) {
         console->sendToConnection(socket, commandConnection(socket), data);
         return 0;
     }

@@ -2,7 +2,9 @@
 -- console_answers/client.py while the frames go on: its answer reaches the client that asked and
 -- no other, even when that client left and another took its place before the command ran, and a
 -- client that ends its input after asking still gets every answer before the console closes,
--- also one the script sends later with the descriptor it kept, which never reaches a newcomer.
+-- also one the script sends later with the descriptor it kept, which never reaches a newcomer. A
+-- client that leaves megabytes of answers unread holds up neither the frames nor anyone else's
+-- answers, and gets them all once it reads.
 local T = require "playertest"
 
 T.run(function()
@@ -67,5 +69,8 @@ T.run(function()
          "what a newcomer got while a reply to a client that " .. leave .. " was on its way")
   end
   T.eq(results.lateshut, "late Hshut\\n<EOF>", "the late reply reaches the half-closed client, then the console closes")
+  T.eq(results.floodnoted, "noted Sdone\\n", "a client that reads none of its many answers holds up no command")
+  T.eq(results.floodnewcomer, "echo Y\\nflushed\\n", "a newcomer is answered while those answers wait")
+  T.eq(results.flood, "all in order", "the client that did not read gets every answer once it reads")
   console:stop()
 end)

@@ -10,6 +10,8 @@ import sys
 
 PORT = int(sys.argv[1])
 WAIT = 20.0
+# Lines of 211 bytes S asks without reading the answers: more than the sockets between hold.
+FLOOD = 60000
 
 
 def connect():
@@ -81,6 +83,31 @@ def main():
         if leave == "shut":
             lines.append("late%s=%s" % (leave, read_to_end(h)))
             h.close()
+    # S asks for megabytes of answers, ends its input and reads none of them for a while (its
+    # socket takes little): the script's answers wait for S without holding up the frames, so
+    # the command S asked last runs ("noted" on the control connection) and a newcomer Y is
+    # answered meanwhile; then S reads every answer, in order, and the late one Y has sent.
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.settimeout(WAIT)
+    s.connect(("127.0.0.1", PORT))
+    # (each line's number all along it: the script's strings then hash apart)
+    flood = "".join("echo S%s\n" % (("%06d" % i) * 34) for i in range(FLOOD))
+    s.sendall((flood + "later Sdone\n").encode())
+    s.shutdown(socket.SHUT_WR)
+    lines.append("floodnoted=%s" % read_until(control, "noted Sdone\n"))
+    y = connect()
+    y.sendall(b"echo Y\n")
+    got = read_until(y, "echo Y\n")
+    y.sendall(b"flush\n")
+    got += read_until(y, "flushed\n")
+    y.close()
+    lines.append("floodnewcomer=%s" % got)
+    received = read_to_end(s)
+    s.close()
+    expected = flood + "late Sdone\n<EOF>"
+    lines.append("flood=%s" % ("all in order" if received == expected else "%d of %d bytes, ending %r" % (
+        len(received), len(expected), received[-80:])))
     control.close()
     with open(sys.argv[2], "w") as f:
         for line in lines:
