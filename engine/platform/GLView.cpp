@@ -50,8 +50,10 @@ void GLView::setFrameSize(float width, float height) {
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
     // Written so that NaN, which compares false with everything, is refused too.
-    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) ||
-        resolutionPolicy == ResolutionPolicy::UNKNOWN) {
+    // A policy is one of the five known ones: a script's number outside them is no policy.
+    const int policy = static_cast<int>(resolutionPolicy);
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) || policy < 0 ||
+        policy > static_cast<int>(ResolutionPolicy::FIXED_WIDTH)) {
         log("GLView::setDesignResolutionSize: the size must be positive and finite and the policy known");
         return;
     }

@@ -91,7 +91,8 @@ public:
     virtual const Size& getFrameSize() const { return _screenSize; }
     // Refits the design resolution into the new frame.
     virtual void setFrameSize(float width, float height);
-    // Width and height must be positive; the policy must not be UNKNOWN.
+    // Width and height must be positive and finite, the policy one of the five above (UNKNOWN,
+    // or a number outside them, is refused).
     virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
     virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }

@@ -6,6 +6,7 @@
 -- window's title tells the zoom in effect.
 -- player: expects log: would show less than 160 x 160 pixels of the game; the zoom is raised to
 -- player: expects log: would show less than 160 x 160 pixels of the game; it is raised to
+-- player: expects log: GLView::setDesignResolutionSize: the size must be positive and finite and the policy known
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -65,10 +66,16 @@ calls[#calls + 1] = {"frame 720 x 480 at zoom 1", function() view:setFrameZoomFa
 
 -- Once the game chose a design resolution, a new frame keeps it, fitted by the policy: 480 x 320
 -- shown whole, as large as the frame allows, centred with bars where the shapes differ.
+-- A design whose policy is none of the five, or whose size is not positive and finite, is refused
+-- and the one chosen stays.
 local designed = {
   {"frame 960 x 960", 960, 960},
   {"frame 960 x 320", 960, 320},
   {"frame 500 x 400", 500, 400},
+  {"policy 7 refused, frame 960 x 320", 960, 320, function() view:setDesignResolutionSize(200, 200, 7) end},
+  {"policy -1 refused, frame 960 x 960", 960, 960, function() view:setDesignResolutionSize(200, 200, -1) end},
+  {"size 1e300 x NaN refused, frame 500 x 400", 500, 400,
+   function() view:setDesignResolutionSize(1e300, 0 / 0, SHOW_ALL) end},
 }
 
 T.run(function()
@@ -171,6 +178,7 @@ T.run(function()
   view:setDesignResolutionSize(480, 320, SHOW_ALL)
   for _, case in ipairs(designed) do
     local what = "a 480 x 320 design shown whole, " .. case[1]
+    if case[4] then case[4]() end
     view:setFrameSize(case[2], case[3])
     placeSquares()
     T.frames(3)
