@@ -133,8 +133,9 @@ T.run(function()
   -- however long it takes while it keeps coming (the client's own limit on a transfer is two
   -- seconds here, SIM_HTTP_TIMEOUT; this one takes four), its progress rising as it arrives. One
   -- that stalls for longer than the connection timeout fails; one whose second entry is damaged is
-  -- refused as such. Neither changes anything in the storage folder, and the version stays to be
-  -- fetched.
+  -- refused as such, and so is one cut off before its Content-Length (which a second try then
+  -- takes whole) or longer than it. None of them changes anything in the storage folder, and the
+  -- version stays to be fetched.
   local files = tv.FileUtils:getInstance()
   local function storeContents()
     local pipe = io.popen("cd '" .. store .. "' 2>/dev/null && find . -type d | sort && find . -type f -exec md5sum {} + | sort")
@@ -162,6 +163,10 @@ T.run(function()
      end},
     {"a package that stalls", "/stall.zip", 1, {1}},
     {"a package whose second entry is damaged", "/damaged.zip", nil, {3}},
+    {"a package cut off halfway", "/cut.zip?key=again", nil, {1}},
+    {"the package cut off, asked again", "/cut.zip?key=again", nil, {}, function() end},
+    {"a package shorter than its Content-Length", "/long.zip", nil, {1}},
+    {"a package longer than its Content-Length", "/short.zip", nil, {3}},
   }
   for _, row in ipairs(rows) do
     local what, path, timeout, errors, check = row[1], row[2], row[3], row[4], row[5]

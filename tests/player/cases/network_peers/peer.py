@@ -21,6 +21,12 @@ gone (the case's project removed) or ten minutes passed.
                      even pieces over S seconds
   GET /stall.zip     200, half of /slow.zip's archive, then nothing more for a minute (or until the
                      client gives up)
+  GET /cut.zip?key=K the first request of each key: half of /package.zip's archive under the whole
+                     one's Content-Length, then the connection closed; the next ones: all of it
+  GET /long.zip      /package.zip's archive with a Content-Length that promises more, then the
+                     connection closed
+  GET /short.zip     /package.zip's archive under a Content-Length of half its bytes, then the rest
+                     all the same
   GET /ws?bytes=N    a web socket that sends one binary message of N bytes (byte i is i % 251)
                      and then waits for the client's close
 """
@@ -82,6 +88,18 @@ def send_slowly(conn, body, seconds, stop_after=None):
             conn.recv(1)  # returns once the client closed
     except OSError:
         pass
+
+
+def respond_raw(conn, length, body):
+    """A 200 whose Content-Length is the one given, whatever the body sent after it."""
+    head = "HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % length
+    try:
+        conn.sendall(head.encode("latin-1") + body)
+    except OSError:
+        pass
+
+
+CUT_KEYS = set()
 
 
 def read_head(conn):
@@ -162,6 +180,18 @@ class Handler(socketserver.BaseRequestHandler):
                 respond(conn, "200 OK", [], b"2")
             except OSError:
                 pass
+        elif url.path == "/cut.zip":
+            body = package()
+            key = query.get("key", [""])[0]
+            first = key not in CUT_KEYS
+            CUT_KEYS.add(key)
+            respond_raw(conn, len(body), body[:len(body) // 2] if first else body)
+        elif url.path == "/long.zip":
+            body = package()
+            respond_raw(conn, len(body) * 2, body)
+        elif url.path == "/short.zip":
+            body = package()
+            respond_raw(conn, len(body) // 2, body)
         elif url.path == "/ws":
             web_socket(conn, headers, int(query["bytes"][0]))
         else:
