@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -114,25 +115,34 @@ protected:
         return !shot.isNull() && shot.save(path) ? path.toStdString() : std::string();
     }
 
-    // Runs the action on the About dialog once it is shown, from inside its event loop.
-    static void whenAboutShown(std::function<void(AboutDialog*)> action) {
-        auto* timer = new QTimer();
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, action]() {
+    // Runs the action on the About dialog once it is shown, from inside its event loop, and fails
+    // the test when the dialog is still open 30 seconds on (closing it instead of hanging). Both
+    // end with the watch returned: a dialog a later test shows is never acted on by an earlier
+    // test's action, whose references are gone by then.
+    struct AboutWatch {
+        QTimer poll;
+        QTimer deadline;
+    };
+    [[nodiscard]] static std::unique_ptr<AboutWatch> whenAboutShown(std::function<void(AboutDialog*)> action) {
+        auto watch = std::make_unique<AboutWatch>();
+        QTimer* poll = &watch->poll;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, action]() {
             auto* dialog = dynamic_cast<AboutDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) return;
-            timer->stop();
-            timer->deleteLater();
+            poll->stop();
             action(dialog);
         });
-        timer->start();
-        // A dialog that never closes fails the test instead of hanging it.
-        QTimer::singleShot(30000, []() {
+        poll->start();
+        watch->deadline.setSingleShot(true);
+        QObject::connect(&watch->deadline, &QTimer::timeout, []() {
             if (auto* dialog = dynamic_cast<AboutDialog*>(QApplication::activeModalWidget())) {
                 ADD_FAILURE() << "the About dialog is still open";
                 dialog->done(-1);
             }
         });
+        watch->deadline.start(30000);
+        return watch;
     }
 
     SimulatorWin* shell = nullptr;
@@ -221,7 +231,7 @@ TEST_F(GameWindow, AboutDialogShowsItsTextsAndClosesOnEnterOrEsc) {
     std::string path;
     std::vector<std::string> texts;
     QSize size;
-    whenAboutShown([&](AboutDialog* dialog) {
+    auto watch = whenAboutShown([&](AboutDialog* dialog) {
         EXPECT_TRUE(waitUntilPainted(dialog));
         path = saveScreenshot(dialog->frameGeometry().adjusted(-10, -10, 10, 10), "about-dialog.png");
         for (QLabel* label : dialog->findChildren<QLabel*>())
@@ -230,6 +240,7 @@ TEST_F(GameWindow, AboutDialogShowsItsTextsAndClosesOnEnterOrEsc) {
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     shell->showAboutDialog();  // returns once Enter closed it
+    watch.reset();
     EXPECT_FALSE(path.empty());
     RecordProperty("screenshot", path);
     EXPECT_EQ(texts, (std::vector<std::string>{"Tavik Simulator", "Version 1.0 for Linux",
@@ -237,7 +248,7 @@ TEST_F(GameWindow, AboutDialogShowsItsTextsAndClosesOnEnterOrEsc) {
     EXPECT_GT(size.width(), size.height());
 
     bool shown = false;
-    whenAboutShown([&](AboutDialog* dialog) {
+    watch = whenAboutShown([&](AboutDialog* dialog) {
         shown = true;
         EXPECT_EQ(dialog->windowTitle().toStdString(), "About Simulator");
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -267,7 +278,7 @@ TEST_F(GameWindow, HelpAboutClickedOnTheScreenShowsTheDialogAndEscapeOnTheKeyboa
 
     std::string shownTitle;
     bool escaped = false;
-    whenAboutShown([&](AboutDialog* dialog) {
+    const auto watch = whenAboutShown([&](AboutDialog* dialog) {
         shownTitle = dialog->windowTitle().toStdString();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         // Escape from the display's keyboard, which the dialog holds.
