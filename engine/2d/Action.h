@@ -5,6 +5,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
+#include <functional>
 #include <string>
 
 namespace tavik2d {
@@ -30,6 +31,11 @@ public:
     // Whether the action is `action` or holds it, however deep: an action that would hold itself
     // is refused, as it would step, copy and reverse itself without end.
     virtual bool holds(const Action* action) const { return action == this; }
+    // Calls f for each object the action holds for good (retained until it dies or is set up
+    // again): the actions it is made of, a forced or followed node, a callback's target. Not the
+    // node it runs on, which it lets go of when it stops. A node whose user object holds the
+    // node itself this way is refused (Node::setUserObject).
+    virtual void forEachHeld(const std::function<void(Ref*)>& f) const { (void)f; }
 
     virtual bool isDone() const { return true; }
     virtual void startWithTarget(Node* target);

@@ -825,16 +825,41 @@ void Node::sortAllChildren() {
     _reorderChildDirty = false;
 }
 
+// Whether object is an action that holds node for good, through the actions it is made of and
+// the nodes they keep (Action::forEachHeld) and what those nodes hold.
+static bool actionHolds(Ref* object, const Node* node) {
+    std::vector<Ref*> pending{object};
+    std::vector<Ref*> seen;
+    bool holds = false;
+    while (!pending.empty() && !holds) {
+        Ref* ref = pending.back();
+        pending.pop_back();
+        if (std::find(seen.begin(), seen.end(), ref) != seen.end()) continue;
+        seen.push_back(ref);
+        if (auto* held = dynamic_cast<Node*>(ref)) {
+            holds = held->isSelfOrAncestorOf(node);
+        } else if (auto* action = dynamic_cast<Action*>(ref)) {
+            action->forEachHeld([&pending](Ref* r) { pending.push_back(r); });
+        }
+    }
+    return holds;
+}
+
 void Node::setUserObject(Ref* userObject) {
     if (!_extras && !userObject) return;
     Ref* old = extras().userObject;
     if (old == userObject) return;
     // Nodes that held each other (or a node that held itself) would never end.
+    static const char* const holdsNode =
+        "Node::setUserObject: the user object holds this node (it is the node, an ancestor, or reaches it through its children, user objects, stencils, sprites or the nodes its actions keep); refused";
     auto* node = dynamic_cast<Node*>(userObject);
     if (node) {
-        if (!holdNodeChecked(node, "Node::setUserObject: the user object holds this node (it is the node, an ancestor, or reaches it through its children, user objects, stencils or sprites); refused"))
-            return;
+        if (!holdNodeChecked(node, holdsNode)) return;
     } else if (userObject) {
+        if (actionHolds(userObject, this)) {
+            log("%s", holdsNode);
+            return;
+        }
         userObject->retain();
     }
     _extras->userObject = userObject;

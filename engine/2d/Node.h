@@ -222,7 +222,10 @@ public:
     virtual Ref* getUserObject() const { return _extras ? _extras->userObject : nullptr; }
     // Retained. A node that holds this one is refused (logged), as the two would keep each other
     // alive for good: the node itself, an ancestor, or a node that reaches this one through its
-    // children and what it holds besides them (user objects, stencils, sprites, grid targets).
+    // children and what it holds besides them (user objects, stencils, sprites, grid targets),
+    // and so is an action that keeps such a node (Action::forEachHeld: a targeted action's
+    // forced target, a followed node). A target set by hand on an action already held is not
+    // looked at.
     virtual void setUserObject(Ref* userObject);
 
     // The scene the node is in, or null.

@@ -18,6 +18,10 @@ bool ActionEase::holds(const Action* action) const {
     return action == this || (_inner && _inner->holds(action));
 }
 
+void ActionEase::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_inner) f(_inner);
+}
+
 bool ActionEase::initWithAction(ActionInterval* action) {
     if (!action || action->holds(this)) return false;
     setRetained(_inner, action);

@@ -17,6 +17,10 @@ Follow::~Follow() {
     safeRelease(_followedNode);
 }
 
+void Follow::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_followedNode) f(_followedNode);
+}
+
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     if (!followedNode) return false;
     setRetained(_followedNode, followedNode);

@@ -29,6 +29,7 @@ public:
     void step(float dt) override;
     bool isDone() const override;
     void stop() override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
 
 protected:
     Node* _followedNode = nullptr;  // retained

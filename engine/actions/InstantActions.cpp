@@ -184,6 +184,10 @@ void CallFunc::setTargetCallback(Ref* selectorTarget) {
     setRetained(_selectorTarget, selectorTarget);
 }
 
+void CallFunc::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_selectorTarget) f(_selectorTarget);
+}
+
 void CallFunc::execute() {
     if (_function) {
         _function();

@@ -125,6 +125,7 @@ public:
     void update(float time) override;
     CallFunc* clone() const override;
     CallFunc* reverse() const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
 
 protected:
     std::function<void()> _function;

@@ -114,6 +114,10 @@ bool Sequence::holds(const Action* action) const {
     return action == this || anyHolds(_actions, action);
 }
 
+void Sequence::forEachHeld(const std::function<void(Ref*)>& f) const {
+    for (FiniteTimeAction* action : _actions) f(action);
+}
+
 bool Sequence::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
     if (anyHolds(actions, this)) return false;
@@ -207,6 +211,10 @@ bool Spawn::holds(const Action* action) const {
     return action == this || anyHolds(_actions, action);
 }
 
+void Spawn::forEachHeld(const std::function<void(Ref*)>& f) const {
+    for (FiniteTimeAction* action : _actions) f(action);
+}
+
 bool Spawn::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
     if (anyHolds(actions, this)) return false;
@@ -270,6 +278,10 @@ Repeat::~Repeat() {
 
 bool Repeat::holds(const Action* action) const {
     return action == this || (_innerAction && _innerAction->holds(action));
+}
+
+void Repeat::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_innerAction) f(_innerAction);
 }
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
@@ -347,6 +359,10 @@ RepeatForever::~RepeatForever() {
 
 bool RepeatForever::holds(const Action* action) const {
     return action == this || (_innerAction && _innerAction->holds(action));
+}
+
+void RepeatForever::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_innerAction) f(_innerAction);
 }
 
 bool RepeatForever::initWithAction(ActionInterval* action) {
@@ -434,6 +450,11 @@ bool TargetedAction::holds(const Action* action) const {
     return action == this || (_action && _action->holds(action));
 }
 
+void TargetedAction::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_action) f(_action);
+    if (_forcedTarget) f(_forcedTarget);
+}
+
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action) {
     if (!action || action->holds(this)) return false;
     setForcedTarget(target);
@@ -482,6 +503,10 @@ ReverseTime::~ReverseTime() {
 
 bool ReverseTime::holds(const Action* action) const {
     return action == this || (_other && _other->holds(action));
+}
+
+void ReverseTime::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_other) f(_other);
 }
 
 bool ReverseTime::initWithAction(FiniteTimeAction* action) {

@@ -56,6 +56,7 @@ public:
     Sequence* clone() const override;
     Sequence* reverse() const override;
     bool holds(const Action* action) const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -87,6 +88,7 @@ public:
     Spawn* clone() const override;
     Spawn* reverse() const override;
     bool holds(const Action* action) const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -111,6 +113,7 @@ public:
     Repeat* clone() const override;
     Repeat* reverse() const override;
     bool holds(const Action* action) const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -136,6 +139,7 @@ public:
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;
     bool holds(const Action* action) const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;
@@ -171,6 +175,7 @@ public:
     TargetedAction* clone() const override;
     TargetedAction* reverse() const override;
     bool holds(const Action* action) const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -193,6 +198,7 @@ public:
     // A copy of the inner action, forwards again; null when that is an instant action.
     ActionInterval* reverse() const override;
     bool holds(const Action* action) const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;

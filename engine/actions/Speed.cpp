@@ -20,6 +20,10 @@ bool Speed::holds(const Action* action) const {
     return action == this || (_innerAction && _innerAction->holds(action));
 }
 
+void Speed::forEachHeld(const std::function<void(Ref*)>& f) const {
+    if (_innerAction) f(_innerAction);
+}
+
 bool Speed::initWithAction(ActionInterval* action, float speed) {
     if (!action || action->holds(this)) return false;
     // A speed that is not finite would step the inner action by no number at all.

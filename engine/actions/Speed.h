@@ -29,6 +29,7 @@ public:
     Speed* clone() const override;
     Speed* reverse() const override;
     bool holds(const Action* action) const override;
+    void forEachHeld(const std::function<void(Ref*)>& f) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;

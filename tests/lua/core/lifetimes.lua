@@ -228,6 +228,16 @@ t.case("a hold that would make nodes keep each other alive is refused", function
       clip:setUserObject(other)  -- a clipping node whose stencil holds this one
       return {grand, parent, clip, stencil, holder, other}
     end},
+    {"an action that keeps the node or an ancestor as the user object", function(root)
+      local a, b, d, other = mortal(), mortal(), mortal(), mortal()
+      root:addChild(a)
+      a:addChild(b)
+      root:addChild(d)
+      a:setUserObject(tv.TargetedAction:create(a, tv.Show:create()))
+      b:setUserObject(tv.Follow:create(a))
+      d:setUserObject(tv.TargetedAction:create(other, tv.Show:create()))  -- a node outside is kept
+      return {a, b, d}, d, {other}
+    end},
     {"a render texture's or a progress timer's sprite, a grid node's target", function(root)
       local sprite = tv.Sprite:create()
       root:addChild(sprite)
