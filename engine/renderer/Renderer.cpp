@@ -391,6 +391,7 @@ void Renderer::render() {
             r->_batchIndexCount = 0;
             r->_batchVertices = 0;
             r->_quadRunFirst = r->_quadRunEnd = 0;
+            r->_heldOpaque.clear();
             // The commands of the drawn frame that were not queued again wait nowhere now.
             r->resetFrame(r->_running);
             r->handStorageToPending();
@@ -480,63 +481,44 @@ void Renderer::growReversedQuadIndices(size_t quads) {
     _reversedQuadIndexQuads = room;
 }
 
-bool Renderer::drawDepthOrdered(const GLProgram* program, size_t first, size_t end) {
-    if (end - first < kDepthOrderedRun || end - first > kDepthOrderedMax) return false;
-    if (_depthTestForAll || _batchMaterial.depthTest || _batchMaterial.depthWrite) return false;
+bool Renderer::depthOrderPossible(int* viewport) const {
     // Over the far value everywhere the run may draw (the viewport), with nothing else deciding
     // which fragments land: no stencil clip.
     if (!depthKnown.valid || depthKnown.context != currentGLContext() || depthKnown.value != 1.f ||
         boundFrameBuffer() != 0)
         return false;
-    GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (!depthKnown.whole && !std::equal(viewport, viewport + 4, depthKnown.viewport)) return false;
     if (glIsEnabled(GL_STENCIL_TEST)) return false;
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    if (depthBits < 16) return false;
-    GLProgram* variant = GLProgramCache::getInstance()->getDepthOrderedVariant(program);
-    const int base = variant ? variant->getUniformLocation("u_quadBase") : -1;
-    if (base < 0) return false;
-    const size_t firstWindow = first / kQuadWindow, lastWindow = (end - 1) / kQuadWindow;
-    growReversedQuadIndices(firstWindow == lastWindow ? end - firstWindow * kQuadWindow : kQuadWindow);
-    const size_t room = _reversedQuadIndexQuads;
-    if (firstWindow == lastWindow ? room < end - firstWindow * kQuadWindow : room < kQuadWindow) return false;
+    return depthBits >= 16;
+}
 
-    variant->use();
-    variant->setUniformsForBuiltins(Mat4::IDENTITY);
-    GLint func = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &func);
+void Renderer::beginDepthOrder(DepthOrderSaved* saved) {
+    glGetIntegerv(GL_DEPTH_FUNC, &saved->func);
     // The order's depths as the program gives them: a GL node may have left the depth range
     // turned round or narrowed, or a polygon offset on (pushing every quad onto the far value),
     // none of which changes what sprites drawn in order show.
-    GLfloat range[2] = {0, 1};
-    glGetFloatv(GL_DEPTH_RANGE, range);
-    const bool rangeMoved = range[0] != 0.f || range[1] != 1.f;
-    const bool offsetOn = glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE;
-    if (rangeMoved) glDepthRange(0.0, 1.0);
-    if (offsetOn) glDisable(GL_POLYGON_OFFSET_FILL);
+    saved->range[0] = 0;
+    saved->range[1] = 1;
+    glGetFloatv(GL_DEPTH_RANGE, saved->range);
+    saved->rangeMoved = saved->range[0] != 0.f || saved->range[1] != 1.f;
+    saved->offsetOn = glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE;
+    if (saved->rangeMoved) glDepthRange(0.0, 1.0);
+    if (saved->offsetOn) glDisable(GL_POLYGON_OFFSET_FILL);
     GL::depthTest(true);
     GL::depthMask(true);
     glDepthFunc(GL_LESS);
     // The program clips at the near and far planes through these (its z is the order's).
     glEnable(GL_CLIP_DISTANCE0);
     glEnable(GL_CLIP_DISTANCE1);
-    // The windows last to first, each one's quads last to first (quad k of the run at depth
-    // 1 - (k + 1) / 2^18: the later, the nearer).
-    for (size_t window = lastWindow + 1; window-- > firstWindow;) {
-        const size_t windowFirst = window * kQuadWindow;
-        const size_t from = std::max(first, windowFirst) - windowFirst;
-        const size_t to = std::min(end, windowFirst + kQuadWindow) - windowFirst;
-        if (_pointedVertex != windowFirst * 4) pointVertices(windowFirst * 4);
-        bindIndexBuffer(_reversedQuadIndexBuffer);
-        variant->setUniformLocationWith1f(base, float(double(windowFirst) - double(first)));
-        glDrawElements(GL_TRIANGLES, GLsizei((to - from) * 6), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<void*>((room - to) * 6 * sizeof(uint16_t)));
-    }
-    glDepthFunc(GLenum(func));
-    if (rangeMoved) glDepthRange(range[0], range[1]);
-    if (offsetOn) glEnable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::endDepthOrder(const DepthOrderSaved& saved, const int* viewport) {
+    glDepthFunc(GLenum(saved.func));
+    if (saved.rangeMoved) glDepthRange(saved.range[0], saved.range[1]);
+    if (saved.offsetOn) glEnable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CLIP_DISTANCE0);
     glDisable(GL_CLIP_DISTANCE1);
 
@@ -562,6 +544,38 @@ bool Renderer::drawDepthOrdered(const GLProgram* program, size_t first, size_t e
     }
     GL::depthTest(false);
     GL::depthMask(false);
+}
+
+bool Renderer::drawDepthOrdered(const GLProgram* program, size_t first, size_t end) {
+    if (end - first < kDepthOrderedRun || end - first > kDepthOrderedMax) return false;
+    if (_depthTestForAll || _batchMaterial.depthTest || _batchMaterial.depthWrite) return false;
+    GLint viewport[4] = {0, 0, 0, 0};
+    if (!depthOrderPossible(viewport)) return false;
+    GLProgram* variant = GLProgramCache::getInstance()->getDepthOrderedVariant(program);
+    const int base = variant ? variant->getUniformLocation("u_quadBase") : -1;
+    if (base < 0) return false;
+    const size_t firstWindow = first / kQuadWindow, lastWindow = (end - 1) / kQuadWindow;
+    growReversedQuadIndices(firstWindow == lastWindow ? end - firstWindow * kQuadWindow : kQuadWindow);
+    const size_t room = _reversedQuadIndexQuads;
+    if (firstWindow == lastWindow ? room < end - firstWindow * kQuadWindow : room < kQuadWindow) return false;
+
+    variant->use();
+    variant->setUniformsForBuiltins(Mat4::IDENTITY);
+    DepthOrderSaved saved;
+    beginDepthOrder(&saved);
+    // The windows last to first, each one's quads last to first (quad k of the run at depth
+    // 1 - (k + 1) / 2^18: the later, the nearer).
+    for (size_t window = lastWindow + 1; window-- > firstWindow;) {
+        const size_t windowFirst = window * kQuadWindow;
+        const size_t from = std::max(first, windowFirst) - windowFirst;
+        const size_t to = std::min(end, windowFirst + kQuadWindow) - windowFirst;
+        if (_pointedVertex != windowFirst * 4) pointVertices(windowFirst * 4);
+        bindIndexBuffer(_reversedQuadIndexBuffer);
+        variant->setUniformLocationWith1f(base, float(double(windowFirst) - double(first)));
+        glDrawElements(GL_TRIANGLES, GLsizei((to - from) * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>((room - to) * 6 * sizeof(uint16_t)));
+    }
+    endDepthOrder(saved, viewport);
     return true;
 }
 
@@ -702,7 +716,7 @@ void Renderer::appendToBatch(const Entry& entry) {
     // Equal numbers are equal materials; different numbers may still be (the sort brought
     // commands of one material together that were queued apart).
     if (_batchOpen && entry.material != _batchMaterialIndex && _running.materials[entry.material] != _batchMaterial)
-        flush();
+        flush(true);
     if (!_batchOpen) {
         _batchMaterial = _running.materials[entry.material];
         _batchOpen = true;
@@ -722,8 +736,11 @@ void Renderer::appendToBatch(const Entry& entry) {
     _batchVertices += entry.vertexCount;
 }
 
-void Renderer::flush() {
-    if (!_batchOpen) return;
+void Renderer::flush(bool mayHold) {
+    if (!_batchOpen) {
+        if (!mayHold) drawHeldOpaque();
+        return;
+    }
     // A batch that is one run of whole quads (the common case: sprites of one texture, or one
     // sprite between others) draws a stretch of the quads' index buffer: nothing to write or send.
     const uint32_t runFirst = _quadRunFirst, runEnd = _quadRunEnd;
@@ -738,7 +755,10 @@ void Renderer::flush() {
         indexCount = _batchIndexCount;
     }
     _batchOpen = false;
-    if (indexCount == 0) return;
+    if (indexCount == 0) {
+        if (!mayHold) drawHeldOpaque();
+        return;
+    }
     ++_drawCalls;
     _drawnVertices += _batchVertices;
     GLProgramState* state = _batchMaterial.state;
@@ -747,9 +767,17 @@ void Renderer::flush() {
     if (_batchMaterial.texture && _drawing && !_batchMaterial.texture->prepareForDrawing(&texture)) {
         --_drawCalls;
         _drawnVertices -= _batchVertices;
+        if (!mayHold) drawHeldOpaque();
     } else if (_drawing && state && state->getGLProgram()) {
         bindBuffers();
         const PlainRun plain = oneRun ? plainRun(_batchMaterial, runFirst, runEnd) : PlainRun();
+        if (oneRun && holdOpaque(plain, texture, runFirst / 4, runEnd / 4)) {
+            if (!mayHold) drawHeldOpaque();
+            _batchIndexCount = 0;
+            _batchVertices = 0;
+            return;
+        }
+        drawHeldOpaque();
         GLProgram* program = plain.untinted;
         if (program) {
             program->use();
@@ -787,9 +815,128 @@ void Renderer::flush() {
                 glDrawElements(GL_TRIANGLES, GLsizei(_batchIndexCount), GL_UNSIGNED_INT, nullptr);
             }
         }
+    } else {
+        drawHeldOpaque();
     }
     _batchIndexCount = 0;
     _batchVertices = 0;
+}
+
+bool Renderer::holdOpaque(const PlainRun& plain, unsigned int texture, uint32_t first, uint32_t end) {
+    // Quads that may join the held ones: opaque quads of the plain sprite program, drawn without
+    // a depth test of their own, that come after the held ones in the vertices (their place
+    // there is their order), not too many for the depths the program gives apart.
+    if (!plain.opaque || _depthTestForAll || _batchMaterial.depthTest || _batchMaterial.depthWrite) return false;
+    if (!_heldOpaque.empty() &&
+        (first < _heldOpaque.back().end || end - _heldOpaque.front().first > kDepthOrderedMax))
+        return false;
+    const size_t firstWindow = first - first % kQuadWindow;
+    if ((end - firstWindow <= kQuadWindow ? end - firstWindow : kQuadWindow) > _quadIndexQuads) return false;
+    GLProgram* program = plain.untinted ? plain.untinted : _batchMaterial.state->getGLProgram();
+    if (!GLProgramCache::getInstance()->getDepthOrderedVariant(program)) return false;
+    _heldOpaque.push_back(HeldQuads{_batchMaterial.state, plain.untinted, texture, first, end});
+    return true;
+}
+
+void Renderer::drawHeldOpaque() {
+    if (_heldOpaque.empty()) return;
+    if (_heldOpaque.size() == 1 || !drawHeldDepthOrdered()) {
+        for (const HeldQuads& held : _heldOpaque) {
+            GLProgram* program = held.untinted;
+            if (program) {
+                program->use();
+                program->setUniformsForBuiltins(Mat4::IDENTITY);
+            } else {
+                program = held.state->getGLProgram();
+                held.state->applyGLProgram(Mat4::IDENTITY);
+                held.state->applyUniforms();
+            }
+            if (!program->isLinked()) continue;
+            GL::bindTexture2D(held.texture);
+            GL::blendFunc(GL_ONE, GL_ZERO);
+            if (drawDepthOrdered(program, held.first, held.end)) continue;
+            GL::depthTest(false);
+            GL::depthMask(false);
+            drawQuadRun(held.first, held.end);  // holdOpaque saw the quads' index buffer long enough
+        }
+    }
+    _heldOpaque.clear();
+}
+
+bool Renderer::drawHeldDepthOrdered() {
+    const uint32_t first = _heldOpaque.front().first;
+    size_t quads = 0;
+    for (const HeldQuads& held : _heldOpaque) quads += held.end - held.first;
+    if (quads < kDepthOrderedRun) return false;
+    GLint viewport[4] = {0, 0, 0, 0};
+    if (!depthOrderPossible(viewport)) return false;
+    // Each quad keeps the depth of its place among the held ones (the later, the nearer), so the
+    // quads of one texture and program can go in one draw, in any order of the textures: the
+    // depth test leaves every pixel to the last quad over it.
+    std::vector<HeldPart>& parts = _heldParts;
+    parts.clear();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    for (const HeldQuads& held : _heldOpaque) {
+        GLProgram* program = held.untinted ? held.untinted : held.state->getGLProgram();
+        GLProgram* variant = program && program->isLinked() ? cache->getDepthOrderedVariant(program) : nullptr;
+        const int base = variant ? variant->getUniformLocation("u_quadBase") : -1;
+        if (base < 0) return false;
+        // A part per window, so that a part's indices are 16 bits from its window's first vertex.
+        for (uint32_t q = held.first; q < held.end;) {
+            const uint32_t windowEnd = uint32_t(q - q % kQuadWindow + kQuadWindow);
+            const uint32_t partEnd = std::min(held.end, windowEnd);
+            parts.push_back(HeldPart{held.texture, variant, base, q, partEnd});
+            q = partEnd;
+        }
+    }
+    // By window (last first), then by texture and program, each one's quads last to first.
+    std::sort(parts.begin(), parts.end(), [](const HeldPart& a, const HeldPart& b) {
+        const uint32_t wa = a.first / kQuadWindow, wb = b.first / kQuadWindow;
+        if (wa != wb) return wa > wb;
+        if (a.texture != b.texture) return a.texture < b.texture;
+        if (a.variant != b.variant) return a.variant < b.variant;
+        return a.first > b.first;
+    });
+    std::vector<uint16_t>& indices = _heldIndices;
+    indices.resize(quads * 6);
+    uint16_t* out = indices.data();
+    for (const HeldPart& part : parts) {
+        const uint32_t window = part.first - part.first % kQuadWindow;
+        for (uint32_t q = part.end; q-- > part.first; out += 6) writeQuadIndices(out, uint16_t((q - window) * 4));
+    }
+    bindIndexBuffer(_indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STREAM_DRAW);
+
+    DepthOrderSaved saved;
+    beginDepthOrder(&saved);
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    GLProgram* used = nullptr;
+    size_t offset = 0;
+    for (size_t i = 0; i < parts.size();) {
+        // The parts of one window, texture and program in a row are one draw.
+        const HeldPart& part = parts[i];
+        const uint32_t window = part.first - part.first % kQuadWindow;
+        size_t count = 0, j = i;
+        for (; j < parts.size() && parts[j].texture == part.texture && parts[j].variant == part.variant &&
+               parts[j].first - parts[j].first % kQuadWindow == window;
+             ++j)
+            count += parts[j].end - parts[j].first;
+        if (part.variant != used) {
+            part.variant->use();
+            part.variant->setUniformsForBuiltins(Mat4::IDENTITY);
+            used = part.variant;
+        }
+        part.variant->setUniformLocationWith1f(part.base, float(double(window) - double(first)));
+        if (_pointedVertex != size_t(window) * 4) pointVertices(size_t(window) * 4);
+        GL::bindTexture2D(part.texture);
+        glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(offset * 6 * sizeof(uint16_t)));
+        offset += count;
+        i = j;
+    }
+    endDepthOrder(saved, viewport);
+    return true;
 }
 
 Renderer::PlainRun Renderer::plainRun(const RenderMaterial& material, uint32_t first, uint32_t end) const {

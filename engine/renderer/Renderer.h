@@ -317,7 +317,9 @@ private:
     void appendToBatch(const Entry& entry);
     uint32_t* batchIndexRoom(size_t count);
     void closeQuadRun();
-    void flush();
+    // Draws the batch. With mayHold, a batch of opaque quads may wait in _heldOpaque for the
+    // ones after it instead (see holdOpaque); without, what waits there is drawn first.
+    void flush(bool mayHold = false);
     bool prepareGL();
     void bindBuffers();
     // Points the vertex attributes at the running frame's vertices from `first` on.
@@ -343,6 +345,33 @@ private:
         bool opaque = false;
     };
     PlainRun plainRun(const RenderMaterial& material, uint32_t first, uint32_t end) const;
+    // Opaque quads of the plain sprite program whose drawing waits: batches of such quads that
+    // follow each other (sprites of two pictures in turn) draw together, depth-ordered, one draw
+    // per texture, when there are enough of them (drawHeldDepthOrdered); else each as usual.
+    // Whatever else draws, or ends the render, draws them first.
+    struct HeldQuads {
+        GLProgramState* state;
+        GLProgram* untinted;  // the program drawing them when not null, else the state's
+        unsigned int texture;
+        uint32_t first, end;  // quad numbers in the running frame's vertices
+    };
+    // Holds the batch's quads [first, end) when they may wait with those held; false otherwise.
+    bool holdOpaque(const PlainRun& plain, unsigned int texture, uint32_t first, uint32_t end);
+    void drawHeldOpaque();
+    bool drawHeldDepthOrdered();
+    // Whether the window's depth buffer lets a run draw depth-ordered (see drawDepthOrdered),
+    // with the viewport it draws in.
+    bool depthOrderPossible(int* viewport) const;
+    // The depth state of a depth-ordered draw (what it replaces kept in *saved), and back, with
+    // the depths cleared again where it drew.
+    struct DepthOrderSaved {
+        int func = 0;
+        float range[2] = {0, 1};
+        bool rangeMoved = false;
+        bool offsetOn = false;
+    };
+    void beginDepthOrder(DepthOrderSaved* saved);
+    void endDepthOrder(const DepthOrderSaved& saved, const int* viewport);
     void bindIndexBuffer(unsigned int buffer);
     void growQuadIndices(size_t quads);
     void releaseBuffers();
@@ -376,6 +405,16 @@ private:
     uint32_t _quadRunFirst = 0;
     uint32_t _quadRunEnd = 0;
     bool _batchOpen = false;
+    std::vector<HeldQuads> _heldOpaque;
+    // What drawHeldDepthOrdered draws: held quads of one texture and program within one window.
+    struct HeldPart {
+        unsigned int texture;
+        GLProgram* variant;  // the depth-ordered one
+        int base;            // its quad base's uniform
+        uint32_t first, end;
+    };
+    std::vector<HeldPart> _heldParts;
+    std::vector<uint16_t> _heldIndices;
 
     struct FrameBufferBinding {
         int fbo;

@@ -190,9 +190,10 @@ T.run(function()
   -- the far plane not at all, as the same sprites at an opacity of 254 (blended, within a unit
   -- of the opaque colours) show, in every context and beside a stencil clip, a render texture
   -- and 3D drawn in the same frame, and whatever depth range or polygon offset a GL node left
-  -- from the frame before. The untinted crowd and the tinted one are a run of quads
-  -- each. (Before the rows below: once a script wrote a texture through the gl table, no picture
-  -- counts as opaque.)
+  -- from the frame before. The untinted crowd and the tinted one are a run of quads each; a
+  -- third crowd takes two opaque pictures in turn (res/other.png: yellow, cyan, magenta and grey
+  -- quarters), each sprite a batch of its own, some of them tinted. (Before the rows below: once
+  -- a script wrote a texture through the gl table, no picture counts as opaque.)
   local function crowd()
     local node = tv.Node:create()
     local seed = 7
@@ -200,9 +201,9 @@ T.run(function()
       seed = (seed * 1103515245 + 12345) % 2147483648
       return seed % n
     end
-    local function add(count, tinted)
+    local function add(count, tinted, inTurn)
       for i = 1, count do
-        local sprite = tv.Sprite:create("res/quad.png")
+        local sprite = tv.Sprite:create((inTurn and i % 2 == 0) and "res/other.png" or "res/quad.png")
         sprite:setPosition(nextValue(120) - 60, nextValue(90) - 45)
         sprite:setRotation(nextValue(24) * 15)
         sprite:setScale(0.5 + nextValue(4) * 0.25)
@@ -215,6 +216,7 @@ T.run(function()
     add(300, false)
     node:addChild(T.rect({90, 90, 90}, -70, -10, 140, 20))  -- between the two runs
     add(300, true)
+    add(300, true, true)
     return node
   end
   local function setOpacity(node, opacity)
