@@ -22,7 +22,7 @@ and resident memory from /proc, and the time between the marks gives the frames 
 Start-up is the time from starting the program to the first update after the first frame was
 drawn.
 
-Exits 1 when a row misses its goal. Under a software GL (Mesa under Xvfb) drawing is CPU time,
+Exits 1 when a row misses its goal, or a scene's peak resident memory is above LOVE's. Under a software GL (Mesa under Xvfb) drawing is CPU time,
 which is what makes the two comparable on any machine; the figures are noisy on a loaded one.
 """
 
@@ -293,11 +293,11 @@ SCENES = [
 ROWS = [
     ("empty scene", "empty", "cpu", "ms", 1.5, None),
     ("1,000 sprites moved by Lua", "sprites1k", "cpu", "ms", 1.1, None),
-    ("10,000 sprites, one texture", "sprites10k", "cpu", "ms", 1.0, None),
+    ("10,000 sprites, one texture", "sprites10k", "cpu", "ms", 0.75, None),
     ("10,000 sprites, two textures alternating", "alternating10k", "cpu", "ms", 1.1, None),
     ("start to first frame (label, sprite)", "startup", "first", "s", 1.0, None),
     ("resident memory at rest", "empty", "rss", "MB", 1.1, None),
-    ("memory per sprite", "per-sprite", "bytes", "KB", None, 1.5),
+    ("memory per sprite", "per-sprite", "bytes", "KB", None, 0.75),
     ("idle project at 60 frames a second", "idle", "cores", "cores", 2.0, None),
 ]
 
@@ -370,7 +370,7 @@ def main():
             missed |= not ok
             print("%-42s %9.2f %s %9.2f %s %8.2f %8s %9s %9s %10s %10s %7s" % (
                 title, per["sim"], unit, per["love"], unit, per["sim"] / per["love"] if per["love"] else 0,
-                "<=%.1f%s" % (limit, unit), "", "", "", "", "ok" if ok else "MISSED"))
+                "<=%.2f%s" % (limit, unit), "", "", "", "", "ok" if ok else "MISSED"))
             continue
         if (scene, "sim") not in results:
             continue
@@ -383,11 +383,14 @@ def main():
             extra = ("%.2f" % median(scene, "sim", "main"), "%.2f" % median(scene, "love", "main"),
                      "%.1f" % median(scene, "sim", "fps"), "%.1f" % median(scene, "love", "fps"))
         print("%-42s %9.2f %-2s %9.2f %-2s %8.2f %8s %9s %9s %10s %10s %7s" % (
-            title, sim, unit[:2], love, unit[:2], ratio, "<=%.1fx" % goal, extra[0], extra[1], extra[2],
+            title, sim, unit[:2], love, unit[:2], ratio, "<=%gx" % goal, extra[0], extra[1], extra[2],
             extra[3], "ok" if ok else "MISSED"))
+    # The goal of every scene's peak: at most LOVE's.
     peak = [(s, median(s, "sim", "peak"), median(s, "love", "peak")) for s, p in results if p == "sim"]
     print()
-    print("peak resident memory (MB): " + ", ".join("%s %.0f / %.0f" % row for row in peak))
+    print("peak resident memory (MB, simulator / LOVE, goal: at most LOVE's): " +
+          ", ".join("%s %.0f / %.0f %s" % (s, sim, love, "ok" if sim <= love else "MISSED") for s, sim, love in peak))
+    missed |= any(sim > love for _, sim, love in peak)
     return 1 if missed else 0
 
 
