@@ -317,7 +317,9 @@ void coldStart() {
         LuaStack* stack = LuaStack::create();
         setUpScriptModules(stack->getState());
     });
-    measure("coldstart.player", 1, "-", "-", "12000000");
+    // The player's set-up compiles the ten socket-library texts that package.preload serves
+    // (about 9 million instructions on top of the bare state's 12), so its limit is that much higher.
+    measure("coldstart.player", 1, "-", "-", "22000000");
 }
 
 } // namespace
