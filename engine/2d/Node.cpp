@@ -825,24 +825,23 @@ void Node::sortAllChildren() {
     _reorderChildDirty = false;
 }
 
-// Whether object is an action that holds node for good, through the actions it is made of and
-// the nodes they keep (Action::forEachHeld) and what those nodes hold.
-static bool actionHolds(Ref* object, const Node* node) {
+// The nodes an action keeps for good, through the actions it is made of (Action::forEachHeld).
+static std::vector<Node*> nodesKeptBy(Ref* object) {
+    std::vector<Node*> nodes;
     std::vector<Ref*> pending{object};
     std::vector<Ref*> seen;
-    bool holds = false;
-    while (!pending.empty() && !holds) {
+    while (!pending.empty()) {
         Ref* ref = pending.back();
         pending.pop_back();
         if (std::find(seen.begin(), seen.end(), ref) != seen.end()) continue;
         seen.push_back(ref);
         if (auto* held = dynamic_cast<Node*>(ref)) {
-            holds = held->isSelfOrAncestorOf(node);
+            nodes.push_back(held);
         } else if (auto* action = dynamic_cast<Action*>(ref)) {
             action->forEachHeld([&pending](Ref* r) { pending.push_back(r); });
         }
     }
-    return holds;
+    return nodes;
 }
 
 void Node::setUserObject(Ref* userObject) {
@@ -853,16 +852,30 @@ void Node::setUserObject(Ref* userObject) {
     static const char* const holdsNode =
         "Node::setUserObject: the user object holds this node (it is the node, an ancestor, or reaches it through its children, user objects, stencils, sprites or the nodes its actions keep); refused";
     auto* node = dynamic_cast<Node*>(userObject);
+    std::vector<Node*> kept;
     if (node) {
         if (!holdNodeChecked(node, holdsNode)) return;
     } else if (userObject) {
-        if (actionHolds(userObject, this)) {
-            log("%s", holdsNode);
-            return;
+        // The nodes an action keeps are held through it: this node holds them too (retained and
+        // as one of their holders), so that none of them can later take this node below it.
+        kept = nodesKeptBy(userObject);
+        for (Node* n : kept) {
+            if (n->isSelfOrAncestorOf(this)) {
+                log("%s", holdsNode);
+                return;
+            }
         }
         userObject->retain();
+        for (Node* n : kept) {
+            n->retain();
+            n->addHolder(this);
+        }
     }
     _extras->userObject = userObject;
+    std::vector<Node*> oldKept;
+    oldKept.swap(_extras->userObjectNodes);
+    _extras->userObjectNodes = std::move(kept);
+    for (Node* n : oldKept) releaseHeldNode(n);
     if (auto* oldNode = dynamic_cast<Node*>(old)) releaseHeldNode(oldNode);
     else if (old) old->release();
 }

@@ -224,8 +224,9 @@ public:
     // alive for good: the node itself, an ancestor, or a node that reaches this one through its
     // children and what it holds besides them (user objects, stencils, sprites, grid targets),
     // and so is an action that keeps such a node (Action::forEachHeld: a targeted action's
-    // forced target, a followed node). A target set by hand on an action already held is not
-    // looked at.
+    // forced target, a followed node); the nodes such an action keeps are held by this node too
+    // while it is the user object. A target set by hand on an action already held is not looked
+    // at.
     virtual void setUserObject(Ref* userObject);
 
     // The scene the node is in, or null.
@@ -540,6 +541,9 @@ protected:
         void* userData = nullptr;
         Ref* userObject = nullptr;  // retained; a node has this one among its holders
         std::vector<Node*> holders;  // see otherHolders
+        // The nodes a user object that is an action keeps, held with it (retained; this node is
+        // among their holders).
+        std::vector<Node*> userObjectNodes;
         Vector<Component*> components;
         std::unique_ptr<Callbacks> callbacks;
         NodeBody* physicsBody = nullptr;  // retained

@@ -236,6 +236,10 @@ t.case("a hold that would make nodes keep each other alive is refused", function
       a:setUserObject(tv.TargetedAction:create(a, tv.Show:create()))
       b:setUserObject(tv.Follow:create(a))
       d:setUserObject(tv.TargetedAction:create(other, tv.Show:create()))  -- a node outside is kept
+      local e = mortal()
+      e:setUserObject(tv.TargetedAction:create(d, tv.Show:create()))
+      d:addChild(e)
+      t.eq(e:getParent(), nil, "a node its user object's action keeps does not take it as a child")
       return {a, b, d}, d, {other}
     end},
     {"a render texture's or a progress timer's sprite, a grid node's target", function(root)
