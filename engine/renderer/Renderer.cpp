@@ -590,6 +590,51 @@ void Renderer::releaseBuffers() {
     _buffersBound = false;
 }
 
+namespace {
+
+// The GL state a GL node's draw handler may leave changed that the renderer's own draws take as
+// they find it.
+struct GLState {
+    GLboolean offsetOn = GL_FALSE;
+    GLfloat offsetFactor = 0, offsetUnits = 0;
+    GLfloat depthRange[2] = {0, 1};
+    GLint frontFace = GL_CCW;
+    GLboolean cullOn = GL_FALSE;
+    GLint cullMode = GL_BACK;
+    GLint equationRGB = GL_FUNC_ADD, equationAlpha = GL_FUNC_ADD;
+    GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+
+    static GLState read() {
+        GLState state;
+        state.offsetOn = glIsEnabled(GL_POLYGON_OFFSET_FILL);
+        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &state.offsetFactor);
+        glGetFloatv(GL_POLYGON_OFFSET_UNITS, &state.offsetUnits);
+        glGetFloatv(GL_DEPTH_RANGE, state.depthRange);
+        glGetIntegerv(GL_FRONT_FACE, &state.frontFace);
+        state.cullOn = glIsEnabled(GL_CULL_FACE);
+        glGetIntegerv(GL_CULL_FACE_MODE, &state.cullMode);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &state.equationRGB);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &state.equationAlpha);
+        glGetBooleanv(GL_COLOR_WRITEMASK, state.colorMask);
+        return state;
+    }
+
+    void write() const {
+        if (offsetOn) glEnable(GL_POLYGON_OFFSET_FILL);
+        else glDisable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(offsetFactor, offsetUnits);
+        glDepthRange(depthRange[0], depthRange[1]);
+        glFrontFace(GLenum(frontFace));
+        if (cullOn) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        glCullFace(GLenum(cullMode));
+        glBlendEquationSeparate(GLenum(equationRGB), GLenum(equationAlpha));
+        glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    }
+};
+
+} // namespace
+
 void Renderer::drawQueue(size_t index) {
     Queue& queue = _running.queues[index];  // removals null entries, never move them
     auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
@@ -652,6 +697,10 @@ void Renderer::drawQueue(size_t index) {
             glGetIntegerv(GL_VIEWPORT, viewport);
             glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
             const bool scissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+            // So are the polygon offset, the depth range, the faces culled, the blend equations and
+            // the colour mask, which no draw of the renderer's sets (a polygon offset left on hid
+            // every 3D model drawn after it, a subtracting equation blacked out what blends).
+            const GLState saved = _drawing ? GLState::read() : GLState();
             const size_t frameBuffers = _frameBuffers.size();
             GL::vouchForStateCache(false);
             runCustom(command);
@@ -660,6 +709,7 @@ void Renderer::drawQueue(size_t index) {
                 glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
                 if (scissorOn) glEnable(GL_SCISSOR_TEST);
                 else glDisable(GL_SCISSOR_TEST);
+                if (_drawing) saved.write();
             }
             if (_drawing) GL::invalidateStateCache();
             GL::vouchForStateCache(_drawing);

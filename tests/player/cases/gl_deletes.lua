@@ -2,8 +2,9 @@
 -- from 1 to 64 as buffer, texture, frame buffer, render buffer, program and shader, between frames
 -- and from a GL node's draw handler, leaves the renderer's index buffers, the sprites' pictures
 -- and the programs they draw with as they were, and the sprites draw on. What the script made
--- itself it deletes. A draw handler's viewport and scissor do not reach the frames after it, and
--- its draws of more than the bound buffers hold are refused.
+-- itself it deletes. A draw handler's viewport, scissor, polygon offset, culling, blend equation
+-- and colour mask do not reach the draws after it, and its draws of more than the bound buffers
+-- hold are refused.
 -- player: expects log: gl: glDrawArrays would read up to vertex 1000000000
 -- player: expects log: gl: glDrawElements would read index 1000000000
 -- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
@@ -96,11 +97,34 @@ T.run(function()
       gl.scissor(2000, 2000, 1, 1)
       gl.enable(SCISSOR_TEST)
     end},
+    -- (a 3D model after it vanished, pushed onto the far value)
+    {"a polygon offset on", function() gl.enable(0x8037 --[[POLYGON_OFFSET_FILL]]); gl.polygonOffset(0, 1e7) end},
+    -- (what blends drew black)
+    {"a subtracting blend equation", function() gl.blendEquation(0x800B --[[FUNC_REVERSE_SUBTRACT]]) end},
+    -- (the sprites, turned that way, were culled)
+    {"culling on, front faces clockwise", function() gl.enable(0x0B44 --[[CULL_FACE]]); gl.frontFace(0x0900 --[[CW]]) end},
+    {"a colour mask of no channel", function() gl.colorMask(0, 0, 0, 0) end},
   }
+  -- Beside the sprites, a half-transparent one and a 3D model.
+  local cube = T.writeProjectFile("cube.obj", "v -0.5 -0.5 0.5\nv 0.5 -0.5 0.5\nv 0.5 0.5 0.5\nv -0.5 0.5 0.5\n" ..
+    "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n" ..
+    "f 1 2 3 4\nf 6 5 8 7\nf 2 6 7 3\nf 5 1 4 8\nf 4 3 7 8\nf 5 6 2 1\n")
+  local moreProbes = {{92, 248, {128, 0, 0}, "the half-transparent sprite"}, {240, 250, {255, 255, 0}, "the model"}}
+  for _, probe in ipairs(probes) do moreProbes[#moreProbes + 1] = probe end
   for _, state in ipairs(states) do
-    T.show(scene(false, state[2]))
+    local root = scene(false, state[2])
+    local half = tv.Sprite:create("res/quad.png")
+    half:setPosition(100, 240)
+    half:setOpacity(128)
+    root:addChild(half)
+    local model = tv.Sprite3D:create(cube)
+    model:setScale(30)
+    model:setColor({r = 255, g = 255, b = 0})
+    model:setPosition(240, 250)
+    root:addChild(model)
+    T.show(root)
     T.frames(2)
-    T.expectAt(probes, 8, "frames after a draw handler that sets " .. state[1])
+    T.expectAt(moreProbes, 8, "frames after a draw handler that sets " .. state[1])
   end
   T.check(#drawErrors >= 4, "the draw handlers ran")
   for i, e in ipairs(drawErrors) do T.eq(e, 0x0502, "the error of refused draw " .. i) end
