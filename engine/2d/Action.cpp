@@ -49,7 +49,12 @@ Action::~Action() {
 }
 
 void Action::setTarget(Node* target) {
+    if (!Node::actionMayKeep(this, target,
+            "Action::setTarget: the target holds this action as its user object (or reaches a node that does); refused"))
+        return;
     setRetained(_target, target);
+    _targetByHand = target != nullptr;
+    Node::actionKeepsChanged(this);
 }
 
 // A retained original target would keep alive a node that holds its own action (as its user
@@ -71,10 +76,12 @@ void Action::setOriginalTarget(Node* originalTarget) {
 void Action::startWithTarget(Node* target) {
     setOriginalTarget(target);
     setRetained(_target, target);
+    _targetByHand = false;
 }
 
 void Action::stop() {
     setRetained(_target, static_cast<Node*>(nullptr));
+    _targetByHand = false;
 }
 
 void FiniteTimeAction::setDuration(float duration) {

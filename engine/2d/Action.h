@@ -45,9 +45,14 @@ public:
     virtual void update(float time) { (void)time; }
 
     // The node the action acts on while it runs (retained); the original one is forgotten when
-    // it dies, so that a node that holds its own action is not kept alive by it.
+    // it dies, so that a node that holds its own action is not kept alive by it. A target set
+    // here is kept until the action starts or stops (targetSetByHand), and refused (logged) when
+    // it reaches a node whose user object holds this action (Node::actionMayKeep): the two would
+    // keep each other alive for good.
     Node* getTarget() const { return _target; }
     void setTarget(Node* target);
+    // The target set by hand and not yet let go of by a start or stop; null otherwise.
+    Node* targetSetByHand() const { return _targetByHand ? _target : nullptr; }
     // The node the action was started with; stays after stop.
     Node* getOriginalTarget() const { return _originalTarget; }
     void setOriginalTarget(Node* originalTarget);
@@ -60,6 +65,7 @@ public:
 protected:
     Node* _originalTarget = nullptr;  // not retained: told when it dies
     Node* _target = nullptr;          // retained
+    bool _targetByHand = false;       // _target came from setTarget
     int _tag = INVALID_TAG;
     unsigned int _flags = 0;
 };

@@ -213,7 +213,15 @@ Node::Node() {
     safeRetain(_eventDispatcher);
 }
 
+static std::vector<Node*>& actionUserObjectHolders();
+
 Node::~Node() {
+    // Off the list of nodes whose user object is an action before anything it lets go of can
+    // reach the list (Node::actionKeepsChanged).
+    if (_extras && dynamic_cast<Action*>(_extras->userObject)) {
+        std::vector<Node*>& listed = actionUserObjectHolders();
+        listed.erase(std::remove(listed.begin(), listed.end(), this), listed.end());
+    }
     setPhysicsBody(nullptr);
     releaseScriptUpdateHandler();
     if (!_children.empty()) ++treeGeneration;
@@ -825,7 +833,8 @@ void Node::sortAllChildren() {
     _reorderChildDirty = false;
 }
 
-// The nodes an action keeps for good, through the actions it is made of (Action::forEachHeld).
+// The nodes an action keeps for good, through the actions it is made of (Action::forEachHeld)
+// and the targets set on them by hand; object itself when it is a node.
 static std::vector<Node*> nodesKeptBy(Ref* object) {
     std::vector<Node*> nodes;
     std::vector<Ref*> pending{object};
@@ -833,15 +842,28 @@ static std::vector<Node*> nodesKeptBy(Ref* object) {
     while (!pending.empty()) {
         Ref* ref = pending.back();
         pending.pop_back();
-        if (std::find(seen.begin(), seen.end(), ref) != seen.end()) continue;
+        if (!ref || std::find(seen.begin(), seen.end(), ref) != seen.end()) continue;
         seen.push_back(ref);
         if (auto* held = dynamic_cast<Node*>(ref)) {
             nodes.push_back(held);
         } else if (auto* action = dynamic_cast<Action*>(ref)) {
             action->forEachHeld([&pending](Ref* r) { pending.push_back(r); });
+            if (Node* target = action->targetSetByHand()) pending.push_back(target);
         }
     }
     return nodes;
+}
+
+// The nodes whose user object is an action, for the checks of what such an action comes to keep
+// after it was taken (Node::actionMayKeep). A node is listed while it holds the action.
+static std::vector<Node*>& actionUserObjectHolders() {
+    static std::vector<Node*> holders;
+    return holders;
+}
+
+static bool isListedHolder(const Node* node) {
+    const std::vector<Node*>& holders = actionUserObjectHolders();
+    return std::find(holders.begin(), holders.end(), node) != holders.end();
 }
 
 void Node::setUserObject(Ref* userObject) {
@@ -866,18 +888,61 @@ void Node::setUserObject(Ref* userObject) {
             }
         }
         userObject->retain();
-        for (Node* n : kept) {
-            n->retain();
-            n->addHolder(this);
-        }
     }
+    std::vector<Node*>& listed = actionUserObjectHolders();
+    const bool action = dynamic_cast<Action*>(userObject) != nullptr;
+    if (action && !isListedHolder(this)) listed.push_back(this);
+    else if (!action) listed.erase(std::remove(listed.begin(), listed.end(), this), listed.end());
     _extras->userObject = userObject;
+    holdUserObjectNodes(std::move(kept));
+    if (auto* oldNode = dynamic_cast<Node*>(old)) releaseHeldNode(oldNode);
+    else if (old) old->release();
+}
+
+void Node::holdUserObjectNodes(std::vector<Node*> kept) {
+    for (Node* n : kept) {
+        n->retain();
+        n->addHolder(this);
+    }
     std::vector<Node*> oldKept;
     oldKept.swap(_extras->userObjectNodes);
     _extras->userObjectNodes = std::move(kept);
     for (Node* n : oldKept) releaseHeldNode(n);
-    if (auto* oldNode = dynamic_cast<Node*>(old)) releaseHeldNode(oldNode);
-    else if (old) old->release();
+}
+
+bool Node::actionMayKeep(const Action* action, Ref* kept, const char* refusal) {
+    if (!action || !kept || actionUserObjectHolders().empty()) return true;
+    std::vector<Node*> nodes;
+    bool found = false;
+    for (Node* holder : actionUserObjectHolders()) {
+        auto* top = dynamic_cast<Action*>(holder->_extras->userObject);
+        if (!top || !top->holds(action)) continue;
+        if (!found) {
+            nodes = nodesKeptBy(kept);
+            found = true;
+        }
+        for (Node* n : nodes) {
+            if (n->isSelfOrAncestorOf(holder)) {
+                log("%s", refusal);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void Node::actionKeepsChanged(const Action* action) {
+    if (!action || actionUserObjectHolders().empty()) return;
+    // Letting go of nodes may end others, holders among them: each is looked up again first.
+    const std::vector<Node*> holders = actionUserObjectHolders();
+    for (Node* holder : holders) {
+        if (!isListedHolder(holder)) continue;
+        auto* top = dynamic_cast<Action*>(holder->_extras->userObject);
+        if (!top || !top->holds(action)) continue;
+        holder->retain();
+        holder->holdUserObjectNodes(nodesKeptBy(top));
+        holder->release();
+    }
 }
 
 void Node::addHolder(Node* holder) {

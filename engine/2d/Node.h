@@ -224,10 +224,19 @@ public:
     // alive for good: the node itself, an ancestor, or a node that reaches this one through its
     // children and what it holds besides them (user objects, stencils, sprites, grid targets),
     // and so is an action that keeps such a node (Action::forEachHeld: a targeted action's
-    // forced target, a followed node); the nodes such an action keeps are held by this node too
-    // while it is the user object. A target set by hand on an action already held is not looked
-    // at.
+    // forced target, a followed node, a target set by hand); the nodes such an action keeps are
+    // held by this node too while it is the user object. Later changes to what the action keeps
+    // are checked the same way (actionMayKeep) and the nodes held with it follow them
+    // (actionKeepsChanged).
     virtual void setUserObject(Ref* userObject);
+    // Whether action (the user object of some nodes, or part of one) may come to keep `kept` (a
+    // node, or an action and the nodes it keeps) for good: not when one of those nodes reaches a
+    // node whose user object holds action, as they would keep each other alive; that is logged
+    // with refusal and false returned. True for null.
+    static bool actionMayKeep(const Action* action, Ref* kept, const char* refusal);
+    // After action changed what it keeps: each node whose user object holds it holds the nodes
+    // it keeps now, and lets go of those it no longer keeps.
+    static void actionKeepsChanged(const Action* action);
 
     // The scene the node is in, or null.
     virtual Scene* getScene() const;
@@ -435,6 +444,8 @@ protected:
     // null, or for the node the slot holds already); the unregistration and release of the old.
     bool holdNodeChecked(Node* node, const char* refusal);
     void releaseHeldNode(Node* node);
+    // Holds the nodes the user object keeps (an action's, see setUserObject) in userObjectNodes.
+    void holdUserObjectNodes(std::vector<Node*> kept);
     void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
     void updateCascadeOpacity();
     void disableCascadeOpacity();

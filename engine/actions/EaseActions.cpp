@@ -2,6 +2,7 @@
 #include "engine/actions/EaseActions.h"
 #include "engine/base/Finite.h"
 
+#include "engine/2d/Node.h"
 #include "engine/actions/Easing.h"
 #include "engine/base/RetainedSlot.h"
 
@@ -24,7 +25,11 @@ void ActionEase::forEachHeld(const std::function<void(Ref*)>& f) const {
 
 bool ActionEase::initWithAction(ActionInterval* action) {
     if (!action || action->holds(this)) return false;
+    if (!Node::actionMayKeep(this, action,
+            "ActionEase::initWithAction: the action keeps a node that holds this one as its user object; refused"))
+        return false;
     setRetained(_inner, action);
+    Node::actionKeepsChanged(this);
     return ActionInterval::initWithDuration(action->getDuration());
 }
 

@@ -23,7 +23,11 @@ void Follow::forEachHeld(const std::function<void(Ref*)>& f) const {
 
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     if (!followedNode) return false;
+    if (!Node::actionMayKeep(this, followedNode,
+            "Follow::initWithTarget: the followed node holds this action as its user object (or reaches a node that does); refused"))
+        return false;
     setRetained(_followedNode, followedNode);
+    Node::actionKeepsChanged(this);
     _worldRect = rect;
     _boundarySet = !rect.equals(Rect::ZERO);
     _boundaryFullyCovered = false;

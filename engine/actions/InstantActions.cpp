@@ -181,7 +181,12 @@ bool CallFunc::initWithFunction(const std::function<void()>& func) {
 }
 
 void CallFunc::setTargetCallback(Ref* selectorTarget) {
+    if (selectorTarget == _selectorTarget) return;
+    if (!Node::actionMayKeep(this, selectorTarget,
+            "CallFunc::setTargetCallback: the target holds this action as its user object (or reaches a node that does); refused"))
+        return;
     setRetained(_selectorTarget, selectorTarget);
+    Node::actionKeepsChanged(this);
 }
 
 void CallFunc::forEachHeld(const std::function<void(Ref*)>& f) const {

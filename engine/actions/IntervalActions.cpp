@@ -121,7 +121,13 @@ void Sequence::forEachHeld(const std::function<void(Ref*)>& f) const {
 bool Sequence::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
     if (anyHolds(actions, this)) return false;
+    for (FiniteTimeAction* action : actions) {
+        if (!Node::actionMayKeep(this, action,
+                "Sequence::init: the action keeps a node that holds this one as its user object; refused"))
+            return false;
+    }
     _actions = actions;
+    Node::actionKeepsChanged(this);
     _starts.clear();
     float total = 0;
     for (FiniteTimeAction* action : _actions) {
@@ -218,7 +224,13 @@ void Spawn::forEachHeld(const std::function<void(Ref*)>& f) const {
 bool Spawn::init(const Vector<FiniteTimeAction*>& actions) {
     if (actions.empty()) return false;
     if (anyHolds(actions, this)) return false;
+    for (FiniteTimeAction* action : actions) {
+        if (!Node::actionMayKeep(this, action,
+                "Spawn::init: the action keeps a node that holds this one as its user object; refused"))
+            return false;
+    }
     _actions = actions;
+    Node::actionKeepsChanged(this);
     float longest = 0;
     for (FiniteTimeAction* action : _actions) longest = std::max(longest, action->getDuration());
     _done.assign(_actions.size(), false);
@@ -293,8 +305,13 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
 }
 
 void Repeat::setInnerAction(FiniteTimeAction* action) {
+    if (action == _innerAction) return;
     if (action && action->holds(this)) return;
+    if (!Node::actionMayKeep(this, action,
+            "Repeat::setInnerAction: the action keeps a node that holds this one as its user object; refused"))
+        return;
     setRetained(_innerAction, action);
+    Node::actionKeepsChanged(this);
 }
 
 Repeat* Repeat::clone() const {
@@ -372,8 +389,13 @@ bool RepeatForever::initWithAction(ActionInterval* action) {
 }
 
 void RepeatForever::setInnerAction(ActionInterval* action) {
+    if (action == _innerAction) return;
     if (action && action->holds(this)) return;
+    if (!Node::actionMayKeep(this, action,
+            "RepeatForever::setInnerAction: the action keeps a node that holds this one as its user object; refused"))
+        return;
     setRetained(_innerAction, action);
+    Node::actionKeepsChanged(this);
 }
 
 RepeatForever* RepeatForever::clone() const {
@@ -457,13 +479,22 @@ void TargetedAction::forEachHeld(const std::function<void(Ref*)>& f) const {
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action) {
     if (!action || action->holds(this)) return false;
+    if (!Node::actionMayKeep(this, action,
+            "TargetedAction::initWithTarget: the action keeps a node that holds this one as its user object; refused"))
+        return false;
     setForcedTarget(target);
     setRetained(_action, action);
+    Node::actionKeepsChanged(this);
     return initWithDuration(action->getDuration());
 }
 
 void TargetedAction::setForcedTarget(Node* forcedTarget) {
+    if (forcedTarget == _forcedTarget) return;
+    if (!Node::actionMayKeep(this, forcedTarget,
+            "TargetedAction::setForcedTarget: the target holds this action as its user object (or reaches a node that does); refused"))
+        return;
     setRetained(_forcedTarget, forcedTarget);
+    Node::actionKeepsChanged(this);
 }
 
 TargetedAction* TargetedAction::clone() const {
@@ -511,7 +542,11 @@ void ReverseTime::forEachHeld(const std::function<void(Ref*)>& f) const {
 
 bool ReverseTime::initWithAction(FiniteTimeAction* action) {
     if (!action || action->holds(this)) return false;
+    if (!Node::actionMayKeep(this, action,
+            "ReverseTime::initWithAction: the action keeps a node that holds this one as its user object; refused"))
+        return false;
     setRetained(_other, action);
+    Node::actionKeepsChanged(this);
     return initWithDuration(action->getDuration());
 }
 

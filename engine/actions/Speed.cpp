@@ -34,8 +34,13 @@ bool Speed::initWithAction(ActionInterval* action, float speed) {
 }
 
 void Speed::setInnerAction(ActionInterval* action) {
+    if (action == _innerAction) return;
     if (action && action->holds(this)) return;
+    if (!Node::actionMayKeep(this, action,
+            "Speed::setInnerAction: the action keeps a node that holds this one as its user object; refused"))
+        return;
     setRetained(_innerAction, action);
+    Node::actionKeepsChanged(this);
 }
 
 Speed* Speed::clone() const {

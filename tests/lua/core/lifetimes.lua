@@ -166,6 +166,32 @@ t.case("actions retain their running targets and followed nodes, and are told wh
   luarun.frames(2)
 end)
 
+-- An action a node holds as its user object is aimed at nodes when it runs: that is no hold
+-- for good, on another node or on the holder itself, and it is not refused.
+t.case("an action that is a node's user object runs on other nodes and on its holder", function()
+  local holder, other = mortal(), mortal()
+  scene:addChild(holder)
+  scene:addChild(other)
+  local move = tv.Sequence:create(tv.MoveBy:create(1, {x = 10, y = 0}), tv.MoveBy:create(1, {x = 0, y = 5}))
+  holder:setUserObject(move)
+  other:runAction(move)
+  luarun.frames(6, 0.5)
+  t.eq(other:getPositionX(), 10, "it moved the other node")
+  t.eq(other:getPositionY(), 5, "through both steps")
+  holder:runAction(move)
+  luarun.frames(6, 0.5)
+  t.eq(holder:getPositionX(), 10, "and then its holder")
+  t.eq(holder:getPositionY(), 5, "through both steps")
+  holder:runAction(move)
+  luarun.frames(1, 0.5)
+  holder:removeFromParent()  -- while it runs on its holder
+  other:removeFromParent()
+  luarun.frames(2)
+  t.eq(tolua.isnull(holder), true, "the holder died")
+  t.eq(tolua.isnull(other), true, "the other node died")
+  t.eq(tolua.isnull(move), true, "and the action with its holder")
+end)
+
 -- Each row builds a tree under root and then asks for a hold that would close a cycle of nodes
 -- holding each other (through children, user objects, stencils, sprites, grid targets and item
 -- models): the hold is refused and every node dies once the tree is let go (the run's leak check
@@ -241,6 +267,77 @@ t.case("a hold that would make nodes keep each other alive is refused", function
       d:addChild(e)
       t.eq(e:getParent(), nil, "a node its user object's action keeps does not take it as a child")
       return {a, b, d}, d, {other}
+    end},
+    {"an action that is the user object, then aimed by hand at its node", function(root)
+      local a, b = mortal(), mortal()
+      root:addChild(a)
+      root:addChild(b)
+      local move = tv.MoveBy:create(1, {x = 1, y = 1})
+      a:setUserObject(move)
+      move:setTarget(a)
+      local first = tv.MoveBy:create(1, {x = 1, y = 1})
+      first:setTarget(b)  -- aimed first, then given as the user object
+      b:setUserObject(first)
+      return {a, b}
+    end},
+    {"a call that is the user object, then its callback target an ancestor", function(root)
+      local parent, a = mortal(), mortal()
+      root:addChild(parent)
+      parent:addChild(a)
+      local call = tv.CallFunc:create(function() end)
+      a:setUserObject(call)
+      call:setTargetCallback(parent)
+      call:setTargetCallback(a)
+      return {parent, a}
+    end},
+    {"a targeted action that is the user object, then forced onto a node that holds its node", function(root)
+      local a, holder, other = mortal(), mortal(), mortal()
+      root:addChild(a)
+      root:addChild(holder)
+      holder:setUserObject(a)
+      local targeted = tv.TargetedAction:create(other, tv.Show:create())
+      a:setUserObject(targeted)
+      targeted:setForcedTarget(holder)
+      targeted:setForcedTarget(root)
+      return {a, holder, other}, a, {other}
+    end},
+    {"an action inside a sequence, an ease or a repeat that is the user object, retargeted", function(root)
+      local a, b, c, d = mortal(), mortal(), mortal(), mortal()
+      root:addChild(a)
+      a:addChild(b)
+      root:addChild(c)
+      root:addChild(d)
+      local move = tv.MoveBy:create(1, {x = 1, y = 1})
+      local targeted = tv.TargetedAction:create(mortal(), tv.Show:create())
+      a:setUserObject(tv.Sequence:create(tv.DelayTime:create(1), tv.Spawn:create(move, targeted)))
+      move:setTarget(a)
+      targeted:setForcedTarget(a)
+      local eased = tv.MoveBy:create(1, {x = 1, y = 1})
+      b:setUserObject(tv.EaseIn:create(eased, 2))
+      eased:setTarget(root)
+      local again = tv.Repeat:create(tv.Show:create(), 2)
+      c:setUserObject(again)
+      again:setInnerAction(tv.TargetedAction:create(c, tv.Show:create()))
+      local fast = tv.Speed:create(tv.DelayTime:create(1), 2)
+      d:setUserObject(fast)
+      fast:setInnerAction(tv.TargetedAction:create(root, tv.DelayTime:create(1)))
+      return {a, b, c, d}
+    end},
+    {"a node an action that is the user object comes to keep does not take its holder", function(root)
+      local d, x = mortal(), mortal()
+      root:addChild(d)
+      local targeted = tv.TargetedAction:create(mortal(), tv.Show:create())
+      d:setUserObject(targeted)
+      targeted:setForcedTarget(x)  -- a node outside is kept
+      x:setUserObject(d)
+      local call = tv.CallFunc:create(function() end)
+      local e = mortal()
+      e:setUserObject(tv.Sequence:create(tv.DelayTime:create(1), call))
+      call:setTargetCallback(x)
+      x:addChild(e)
+      t.eq(e:getParent(), nil, "the node the call comes to keep does not take its holder as a child")
+      root:addChild(e)
+      return {d, x, e}, d, {x}
     end},
     {"a render texture's or a progress timer's sprite, a grid node's target", function(root)
       local sprite = tv.Sprite:create()
