@@ -118,7 +118,7 @@ protected:
     Color4F _fill{0, 0, 0, 0};
     unsigned int _clearFlags = 0;
     Color4F _clearColor{0, 0, 0, 0};
-    float _clearDepth = 0;
+    float _clearDepth = 1;  // the far plane, so what a target draws after a depth clear shows
     int _clearStencil = 0;
     bool _autoDraw = false;
     bool _keepMatrix = false;

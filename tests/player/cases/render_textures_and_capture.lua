@@ -227,6 +227,8 @@ T.run(function()
     {"a see-through model a script visits into a target with a depth buffer", seeThroughModel, seeThroughProbes, 0x88F0},
     {"an opaque model the target draws", opaqueModel, opaqueProbes, nil, true},
     {"a see-through model the target draws", seeThroughModel, seeThroughProbes, nil, true},
+    -- Cleared to the depth a script left as it was made: the far plane, where the model shows.
+    {"an opaque model the target draws, clearing its depth buffer too", opaqueModel, opaqueProbes, 0x88F0, true, 0x4100},
   }) do
     local what = "into a target: " .. row[1]
     local target = tv.RenderTexture:create(120, 120, 2 --[[RGBA8888]], row[4] or 0)
@@ -235,7 +237,7 @@ T.run(function()
     scene:addChild(target)
     if row[5] then
       target:setAutoDraw(true)
-      target:setClearFlags(0x4000)  -- colour
+      target:setClearFlags(row[6] or 0x4000)  -- colour (and depth)
       target:setClearColor({r = 0, g = 0, b = 0, a = 1})
       -- Children draw with the target's transform: at (0, 0) of it, they are at (60, 60).
       for _, node in ipairs(row[2](0, 0)) do target:addChild(node) end
