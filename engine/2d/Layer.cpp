@@ -26,8 +26,8 @@ Layer::Layer() {
 
 Layer::~Layer() {
     removeTouchListener();
-    if (_keyboardListener && _eventDispatcher) _eventDispatcher->removeEventListener(_keyboardListener);
-    if (_accelerationListener && _eventDispatcher) _eventDispatcher->removeEventListener(_accelerationListener);
+    if (_keyboardListener && eventDispatcher()) eventDispatcher()->removeEventListener(_keyboardListener);
+    if (_accelerationListener && eventDispatcher()) eventDispatcher()->removeEventListener(_accelerationListener);
     safeRelease(_keyboardListener);
     safeRelease(_accelerationListener);
 }
@@ -50,13 +50,13 @@ void Layer::guarded(const std::function<void()>& call) {
 
 void Layer::removeTouchListener() {
     if (!_touchListener) return;
-    if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
+    if (eventDispatcher()) eventDispatcher()->removeEventListener(_touchListener);
     safeRelease(_touchListener);
 }
 
 void Layer::rebuildTouchListener() {
     removeTouchListener();
-    if (!_touchEnabled || !_eventDispatcher) return;
+    if (!_touchEnabled || !eventDispatcher()) return;
     EventListener* listener = nullptr;
     if (_touchMode == Touch::DispatchMode::ALL_AT_ONCE) {
         auto* all = EventListenerTouchAllAtOnce::create();
@@ -81,9 +81,9 @@ void Layer::rebuildTouchListener() {
         listener = one;
     }
     if (_touchPriority != 0) {
-        _eventDispatcher->addEventListenerWithFixedPriority(listener, _touchPriority);
+        eventDispatcher()->addEventListenerWithFixedPriority(listener, _touchPriority);
     } else {
-        _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+        eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     }
     _touchListener = listener;
     _touchListener->retain();
@@ -120,13 +120,13 @@ void Layer::setSwallowsTouches(bool swallowsTouches) {
 void Layer::setKeyboardEnabled(bool enabled) {
     if (_keyboardEnabled == enabled) return;
     _keyboardEnabled = enabled;
-    if (_keyboardListener && _eventDispatcher) _eventDispatcher->removeEventListener(_keyboardListener);
+    if (_keyboardListener && eventDispatcher()) eventDispatcher()->removeEventListener(_keyboardListener);
     safeRelease(_keyboardListener);
-    if (!enabled || !_eventDispatcher) return;
+    if (!enabled || !eventDispatcher()) return;
     auto* listener = EventListenerKeyboard::create();
     listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* e) { guarded([&] { onKeyPressed(key, e); }); };
     listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* e) { guarded([&] { onKeyReleased(key, e); }); };
-    _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     _keyboardListener = listener;
     _keyboardListener->retain();
 }
@@ -135,12 +135,12 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     if (_accelerometerEnabled == enabled) return;
     _accelerometerEnabled = enabled;
     Device::setAccelerometerEnabled(enabled);
-    if (_accelerationListener && _eventDispatcher) _eventDispatcher->removeEventListener(_accelerationListener);
+    if (_accelerationListener && eventDispatcher()) eventDispatcher()->removeEventListener(_accelerationListener);
     safeRelease(_accelerationListener);
-    if (!enabled || !_eventDispatcher) return;
+    if (!enabled || !eventDispatcher()) return;
     auto* listener = EventListenerAcceleration::create(
         [this](Acceleration* acc, Event* e) { guarded([&] { onAcceleration(acc, e); }); });
-    _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     _accelerationListener = listener;
     _accelerationListener->retain();
 }

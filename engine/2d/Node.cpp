@@ -41,6 +41,11 @@
 namespace tavik2d {
 
 namespace {
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
 
 // Order of arrival: one counter for every node of the process, so later additions sort later.
 int nextOrderOfArrival = 1;
@@ -205,12 +210,34 @@ Node::Node() {
     static const bool answering = (installNodeEventOrder(), installNodeBinding(), true);
     (void)answering;
     Stage* stage = Stage::get();
-    _scheduler = stage->getScheduler();
-    safeRetain(_scheduler);
-    _actionManager = stage->getActionManager();
-    safeRetain(_actionManager);
-    _eventDispatcher = stage->getEventDispatcher();
-    safeRetain(_eventDispatcher);
+    _services = Services::hold(stage->getScheduler(), stage->getActionManager(), stage->getEventDispatcher());
+}
+
+// The next node with the same three shares it.
+Node::Services* Node::Services::last = nullptr;
+
+Node::Services* Node::Services::hold(Scheduler* scheduler, ActionManager* actionManager,
+                                     EventDispatcher* eventDispatcher) {
+    Services* services = last;
+    if (!services || services->scheduler != scheduler || services->actionManager != actionManager ||
+        services->eventDispatcher != eventDispatcher) {
+        services = new Services{scheduler, actionManager, eventDispatcher, 0};
+        safeRetain(scheduler);
+        safeRetain(actionManager);
+        safeRetain(eventDispatcher);
+        last = services;
+    }
+    ++services->holders;
+    return services;
+}
+
+void Node::Services::drop(Services* services) {
+    if (--services->holders != 0) return;
+    if (last == services) last = nullptr;
+    safeRelease(services->actionManager);
+    safeRelease(services->scheduler);
+    safeRelease(services->eventDispatcher);
+    delete services;
 }
 
 static std::vector<Node*>& actionUserObjectHolders();
@@ -229,16 +256,13 @@ Node::~Node() {
     _children.clear();
     removeAllComponents();
     // Nothing may call back into a dead node: drop what the managers still hold for it.
-    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (actionManager()) actionManager()->removeAllActionsFromTarget(this);
     forgetActionOriginalTarget(this);
-    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    if (scheduler()) scheduler()->unscheduleAllForTarget(this);
     EventDispatcher::removeEventListenersForDeadTarget(this);
     if (_extras) setUserObject(nullptr);
     safeRelease(_glProgramState);
-    safeRelease(_glProgram);
-    safeRelease(_actionManager);
-    safeRelease(_scheduler);
-    safeRelease(_eventDispatcher);
+    Services::drop(_services);
 }
 
 std::string Node::className() const {
@@ -312,8 +336,8 @@ void Node::setPositionY(float y) {
 }
 
 void Node::setPositionZ(float z) {
-    if (_positionZ == z) return;
-    _positionZ = z;
+    if (getPositionZ() == z) return;
+    extras().positionZ = z;
     markTransformDirty();
 }
 
@@ -323,7 +347,7 @@ void Node::setPosition3D(const Vec3& position) {
 }
 
 Vec3 Node::getPosition3D() const {
-    return Vec3(_position.x, _position.y, _positionZ);
+    return Vec3(_position.x, _position.y, getPositionZ());
 }
 
 void Node::setNormalizedPosition(const Vec2& position) {
@@ -403,14 +427,17 @@ void Node::setRotationSkewY(float rotationY) {
 }
 
 void Node::setRotation3D(const Vec3& rotation) {
-    _rotationX = rotation.x;
-    _rotationY = rotation.y;
+    // Kept without a record only when both tilts are exactly +0.
+    if (_extras || bitsOf(rotation.x) != 0 || bitsOf(rotation.y) != 0) {
+        extras().rotationX = rotation.x;
+        _extras->rotationY = rotation.y;
+    }
     _rotationZ_X = _rotationZ_Y = rotation.z;
     markTransformDirty();
 }
 
 Vec3 Node::getRotation3D() const {
-    return Vec3(_rotationX, _rotationY, _rotationZ_X);
+    return _extras ? Vec3(_extras->rotationX, _extras->rotationY, _rotationZ_X) : Vec3(0, 0, _rotationZ_X);
 }
 
 void Node::setRotationQuat(const Quaternion& quat) {
@@ -447,8 +474,9 @@ void Node::setRotationQuat(const Quaternion& quat) {
 }
 
 Quaternion Node::getRotationQuat() const {
-    Quaternion qx(Vec3::UNIT_X, toRadians(_rotationX));
-    Quaternion qy(Vec3::UNIT_Y, toRadians(_rotationY));
+    const float rotationX = _extras ? _extras->rotationX : 0, rotationY = _extras ? _extras->rotationY : 0;
+    Quaternion qx(Vec3::UNIT_X, toRadians(rotationX));
+    Quaternion qy(Vec3::UNIT_Y, toRadians(rotationY));
     Quaternion qz(Vec3::UNIT_Z, -toRadians(_rotationZ_X));
     Quaternion qzy, result;
     Quaternion::multiply(qz, qy, &qzy);
@@ -457,28 +485,26 @@ Quaternion Node::getRotationQuat() const {
 }
 
 void Node::setSkewX(float skewX) {
-    if (_skewX == skewX) return;
-    _skewX = skewX;
+    if (getSkewX() == skewX) return;
+    extras().skewX = skewX;
     markTransformDirty();
 }
 
 void Node::setSkewY(float skewY) {
-    if (_skewY == skewY) return;
-    _skewY = skewY;
+    if (getSkewY() == skewY) return;
+    extras().skewY = skewY;
     markTransformDirty();
 }
 
 void Node::setAnchorPoint(const Vec2& anchorPoint) {
     if (anchorPoint == _anchorPoint) return;
     _anchorPoint = anchorPoint;
-    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
     markTransformDirty();
 }
 
 void Node::setContentSize(const Size& contentSize) {
     if (contentSize == _contentSize) return;
     _contentSize = contentSize;
-    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
     _contentSizeDirty = true;
     markTransformDirty();
     // Children placed by normalized positions follow the new size.
@@ -1171,18 +1197,22 @@ __attribute__((noinline)) void Node::visitChildren(Renderer* renderer, const Mat
         Node* node;
         Vector<Node*>* outerCopy;
         bool outerVisiting;
-        explicit VisitingChildren(Node* n) : node(n), outerCopy(n->_visitedChildren), outerVisiting(n->_visitingChildren) {
-            node->_visitedChildren = nullptr;
+        explicit VisitingChildren(Node* n)
+            : node(n), outerCopy(n->_extras ? n->_extras->visitedChildren : nullptr), outerVisiting(n->_visitingChildren) {
+            if (outerCopy) node->_extras->visitedChildren = nullptr;
             node->_visitingChildren = true;
         }
         ~VisitingChildren() {
+            Vector<Node*>* copy = node->_extras ? node->_extras->visitedChildren : nullptr;
             // An enclosing visit of the same node saw the list this copy holds.
-            if (!outerCopy && outerVisiting) outerCopy = node->_visitedChildren;
-            else delete node->_visitedChildren;
-            node->_visitedChildren = outerCopy;
+            if (!outerCopy && outerVisiting) outerCopy = copy;
+            else delete copy;
+            if (node->_extras) node->_extras->visitedChildren = outerCopy;
             node->_visitingChildren = outerVisiting;
         }
-        const Vector<Node*>& list() const { return node->_visitedChildren ? *node->_visitedChildren : node->_children; }
+        const Vector<Node*>& list() const {
+            return node->_extras && node->_extras->visitedChildren ? *node->_extras->visitedChildren : node->_children;
+        }
     } visiting(this);
     size_t i = 0, end = static_cast<size_t>(_children.size());
     childrenInView(end, &i, &end);
@@ -1204,7 +1234,7 @@ __attribute__((noinline)) void Node::visitChildren(Renderer* renderer, const Mat
 }
 
 void Node::keepChildrenForVisit() {
-    if (_visitingChildren && !_visitedChildren) _visitedChildren = new Vector<Node*>(_children);
+    if (_visitingChildren && !(_extras && _extras->visitedChildren)) extras().visitedChildren = new Vector<Node*>(_children);
 }
 
 bool Node::isVisitableByVisitingCamera() const {
@@ -1227,23 +1257,29 @@ void Node::visit() {
 // Managers
 
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
-    if (dispatcher == _eventDispatcher) return;
-    if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
-    setRetained(_eventDispatcher, dispatcher);
+    if (dispatcher == eventDispatcher()) return;
+    if (eventDispatcher()) eventDispatcher()->removeEventListenersForTarget(this);
+    replaceServices(scheduler(), actionManager(), dispatcher);
 }
 
-void Node::setActionManager(ActionManager* actionManager) {
-    if (actionManager == _actionManager) return;
+void Node::setActionManager(ActionManager* manager) {
+    if (manager == actionManager()) return;
     retain();  // its actions may have held the node's last other reference
     stopAllActions();
-    setRetained(_actionManager, actionManager);
+    replaceServices(scheduler(), manager, eventDispatcher());
     release();
 }
 
-void Node::setScheduler(Scheduler* scheduler) {
-    if (scheduler == _scheduler) return;
+void Node::setScheduler(Scheduler* newScheduler) {
+    if (newScheduler == scheduler()) return;
     unscheduleAllCallbacks();
-    setRetained(_scheduler, scheduler);
+    replaceServices(newScheduler, actionManager(), eventDispatcher());
+}
+
+void Node::replaceServices(Scheduler* newScheduler, ActionManager* manager, EventDispatcher* dispatcher) {
+    Services* old = _services;
+    _services = Services::hold(newScheduler, manager, dispatcher);
+    Services::drop(old);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1254,18 +1290,18 @@ Action* Node::runAction(Action* action) {
         log("Node::runAction: the action is null");
         return nullptr;
     }
-    if (_actionManager) _actionManager->addAction(action, this, !_running);
+    if (actionManager()) actionManager()->addAction(action, this, !_running);
     return action;
 }
 
 void Node::stopAllActions() {
     const KeepAlive self(this);  // a stopped action may have held the node's last other reference
-    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (actionManager()) actionManager()->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
     const KeepAlive self(this);
-    if (_actionManager) _actionManager->removeAction(action);
+    if (actionManager()) actionManager()->removeAction(action);
 }
 
 void Node::stopActionByTag(int tag) {
@@ -1274,7 +1310,7 @@ void Node::stopActionByTag(int tag) {
         return;
     }
     const KeepAlive self(this);
-    if (_actionManager) _actionManager->removeActionByTag(tag, this);
+    if (actionManager()) actionManager()->removeActionByTag(tag, this);
 }
 
 void Node::stopAllActionsByTag(int tag) {
@@ -1283,28 +1319,28 @@ void Node::stopAllActionsByTag(int tag) {
         return;
     }
     const KeepAlive self(this);
-    if (_actionManager) _actionManager->removeAllActionsByTag(tag, this);
+    if (actionManager()) actionManager()->removeAllActionsByTag(tag, this);
 }
 
 void Node::stopActionsByFlags(unsigned int flags) {
     const KeepAlive self(this);
-    if (flags > 0 && _actionManager) _actionManager->removeActionsByFlags(flags, this);
+    if (flags > 0 && actionManager()) actionManager()->removeActionsByFlags(flags, this);
 }
 
 Action* Node::getActionByTag(int tag) {
-    if (tag == Action::INVALID_TAG || !_actionManager) return nullptr;
-    return _actionManager->getActionByTag(tag, this);
+    if (tag == Action::INVALID_TAG || !actionManager()) return nullptr;
+    return actionManager()->getActionByTag(tag, this);
 }
 
 ssize_t Node::getNumberOfRunningActions() const {
-    return _actionManager ? _actionManager->getNumberOfRunningActionsInTarget(this) : 0;
+    return actionManager() ? actionManager()->getNumberOfRunningActionsInTarget(this) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Schedules
 
 bool Node::isScheduled(const std::string& key) const {
-    return _scheduler && _scheduler->isScheduled(key, const_cast<Node*>(this));
+    return scheduler() && scheduler()->isScheduled(key, const_cast<Node*>(this));
 }
 
 void Node::scheduleUpdate() {
@@ -1328,7 +1364,7 @@ void scheduleNodeUpdate(Scheduler* scheduler, Node* node, int priority, bool pau
 } // namespace
 
 void Node::scheduleUpdateWithPriority(int priority) {
-    if (_scheduler) scheduleNodeUpdate(_scheduler, this, priority, !_running);
+    if (scheduler()) scheduleNodeUpdate(scheduler(), this, priority, !_running);
 }
 
 void Node::releaseScriptUpdateHandler() {
@@ -1340,14 +1376,14 @@ void Node::releaseScriptUpdateHandler() {
 }
 
 void Node::unscheduleUpdate() {
-    if (_scheduler) _scheduler->unscheduleUpdate(this);
+    if (scheduler()) scheduler()->unscheduleUpdate(this);
     releaseScriptUpdateHandler();
 }
 
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
     if (_extras || handler != 0) extras().updateScriptHandler = handler;
-    if (_scheduler) scheduleNodeUpdate(_scheduler, this, priority, !_running);
+    if (scheduler()) scheduleNodeUpdate(scheduler(), this, priority, !_running);
 }
 
 void Node::schedule(const std::function<void(float)>& callback, const std::string& key) {
@@ -1368,11 +1404,11 @@ void Node::schedule(const std::function<void(float)>& callback, float interval, 
         log("Node::schedule: the interval is negative");
         return;
     }
-    if (!_scheduler) return;
+    if (!scheduler()) return;
     // The node is held through each call: what the callback runs (a handler, a delegate) may let
     // go of the node, and the callback goes on with it.
     Node* node = this;
-    _scheduler->schedule(
+    scheduler()->schedule(
         [node, callback](float dt) {
             const KeepAlive self(node);
             callback(dt);
@@ -1385,24 +1421,24 @@ void Node::scheduleOnce(const std::function<void(float)>& callback, float delay,
 }
 
 void Node::unschedule(const std::string& key) {
-    if (_scheduler) _scheduler->unschedule(key, this);
+    if (scheduler()) scheduler()->unschedule(key, this);
 }
 
 void Node::unscheduleAllCallbacks() {
-    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    if (scheduler()) scheduler()->unscheduleAllForTarget(this);
     releaseScriptUpdateHandler();
 }
 
 void Node::resume() {
-    if (_scheduler) _scheduler->resumeTarget(this);
-    if (_actionManager) _actionManager->resumeTarget(this);
-    if (_eventDispatcher) _eventDispatcher->resumeEventListenersForTarget(this);
+    if (scheduler()) scheduler()->resumeTarget(this);
+    if (actionManager()) actionManager()->resumeTarget(this);
+    if (eventDispatcher()) eventDispatcher()->resumeEventListenersForTarget(this);
 }
 
 void Node::pause() {
-    if (_scheduler) _scheduler->pauseTarget(this);
-    if (_actionManager) _actionManager->pauseTarget(this);
-    if (_eventDispatcher) _eventDispatcher->pauseEventListenersForTarget(this);
+    if (scheduler()) scheduler()->pauseTarget(this);
+    if (actionManager()) actionManager()->pauseTarget(this);
+    if (eventDispatcher()) eventDispatcher()->pauseEventListenersForTarget(this);
 }
 
 void Node::update(float delta) {
@@ -1439,11 +1475,6 @@ void sinCos(float degrees, float* sine, float* cosine) {
     *cosine = std::cos(radians);
 }
 
-uint32_t bitsOf(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 } // namespace
 
@@ -1454,8 +1485,7 @@ const Mat4& Node::getNodeToParentTransform() const {
     // additional transform: the matrix computeTransform makes of them, with fewer questions
     // asked (on the angles' bits: either zero is zero).
     const uint32_t turn = bitsOf(_rotationZ_X);
-    if (((bitsOf(_rotationX) | bitsOf(_rotationY) | bitsOf(_skewX) | bitsOf(_skewY)) << 1) != 0 ||
-        turn != bitsOf(_rotationZ_Y) || _useAdditionalTransform) {
+    if (turn != bitsOf(_rotationZ_Y) || _useAdditionalTransform || (_extras && _extras->posed())) {
         computeTransform();
         return _transform;
     }
@@ -1464,7 +1494,8 @@ const Mat4& Node::getNodeToParentTransform() const {
     const float a = cosine * _scaleX, b = -sine * _scaleX, c = sine * _scaleY, d = cosine * _scaleY;
     float x = _position.x;
     float y = _position.y;
-    const float ax = _anchorPointInPoints.x, ay = _anchorPointInPoints.y;
+    const Vec2 anchor = anchorInPoints();
+    const float ax = anchor.x, ay = anchor.y;
     if (_ignoreAnchorPointForPosition) {
         x += ax;
         y += ay;
@@ -1477,20 +1508,28 @@ const Mat4& Node::getNodeToParentTransform() const {
     m[0] = a, m[1] = b, m[2] = 0, m[3] = 0;
     m[4] = c, m[5] = d, m[6] = 0, m[7] = 0;
     m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
-    m[12] = x, m[13] = y, m[14] = _positionZ, m[15] = 1;
+    m[12] = x, m[13] = y, m[14] = 0, m[15] = 1;
     _transformDirty = false;
     return _transform;
 }
 
+bool Node::Extras::posed() const {
+    return ((bitsOf(rotationX) | bitsOf(rotationY) | bitsOf(skewX) | bitsOf(skewY)) << 1) != 0 || bitsOf(positionZ) != 0;
+}
+
 __attribute__((noinline)) void Node::computeTransform() const {
+    const Vec2 anchor = anchorInPoints();
+    const Extras* pose = _extras.get();
+    const float positionZ = pose ? pose->positionZ : 0, rotationX = pose ? pose->rotationX : 0;
+    const float rotationY = pose ? pose->rotationY : 0, skewX = pose ? pose->skewX : 0, skewY = pose ? pose->skewY : 0;
     float x = _position.x;
     float y = _position.y;
     if (_ignoreAnchorPointForPosition) {
-        x += _anchorPointInPoints.x;
-        y += _anchorPointInPoints.y;
+        x += anchor.x;
+        y += anchor.y;
     }
 
-    if (_rotationX == 0 && _rotationY == 0) {
+    if (rotationX == 0 && rotationY == 0) {
         // Turned in the plane: the 2x2 part, its skew and the anchor's offset worked out
         // directly. Clockwise degrees: rotationSkewY turns the x axis, rotationSkewX the y axis.
         float sinX = 0, cosX = 1, sinY = 0, cosY = 1;
@@ -1505,9 +1544,9 @@ __attribute__((noinline)) void Node::computeTransform() const {
         }
         // Columns (a, b) and (c, d).
         float a = cosY * _scaleX, b = -sinY * _scaleX, c = sinX * _scaleY, d = cosX * _scaleY;
-        if (_skewX != 0 || _skewY != 0) {
+        if (skewX != 0 || skewY != 0) {
             // Times the skew, whose columns are (1, tan skewY) and (tan skewX, 1).
-            const float tanY = std::tan(toRadians(_skewY)), tanX = std::tan(toRadians(_skewX));
+            const float tanY = std::tan(toRadians(skewY)), tanX = std::tan(toRadians(skewX));
             const float a2 = a + c * tanY, b2 = b + d * tanY;
             c = a * tanX + c;
             d = b * tanX + d;
@@ -1515,30 +1554,30 @@ __attribute__((noinline)) void Node::computeTransform() const {
             b = b2;
         }
         // Times the translation by minus the anchor point.
-        if (_anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0) {
-            x += a * -_anchorPointInPoints.x + c * -_anchorPointInPoints.y;
-            y += b * -_anchorPointInPoints.x + d * -_anchorPointInPoints.y;
+        if (anchor.x != 0 || anchor.y != 0) {
+            x += a * -anchor.x + c * -anchor.y;
+            y += b * -anchor.x + d * -anchor.y;
         }
         float* m = _transform.m;
         m[0] = a, m[1] = b, m[2] = 0, m[3] = 0;
         m[4] = c, m[5] = d, m[6] = 0, m[7] = 0;
         m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
-        m[12] = x, m[13] = y, m[14] = _positionZ, m[15] = 1;
+        m[12] = x, m[13] = y, m[14] = positionZ, m[15] = 1;
     } else {
         Mat4 m;
         Mat4::createRotation(getRotationQuat(), &m);
         m.scale(_scaleX, _scaleY, _scaleZ);
         m.m[12] = x;
         m.m[13] = y;
-        m.m[14] = _positionZ;
-        if (_skewX != 0 || _skewY != 0) {
+        m.m[14] = positionZ;
+        if (skewX != 0 || skewY != 0) {
             Mat4 skew;
-            skew.m[1] = std::tan(toRadians(_skewY));
-            skew.m[4] = std::tan(toRadians(_skewX));
+            skew.m[1] = std::tan(toRadians(skewY));
+            skew.m[4] = std::tan(toRadians(skewX));
             m.multiply(skew);
         }
-        if (_anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0)
-            m.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0);
+        if (anchor.x != 0 || anchor.y != 0)
+            m.translate(-anchor.x, -anchor.y, 0);
         _transform = m;
     }
     if (_useAdditionalTransform && _extras && _extras->additionalTransform)
@@ -1624,11 +1663,11 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
 }
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
-    return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
+    return convertToNodeSpace(worldPoint) - anchorInPoints();
 }
 
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
-    return convertToWorldSpace(nodePoint + _anchorPointInPoints);
+    return convertToWorldSpace(nodePoint + anchorInPoints());
 }
 
 Vec2 Node::convertTouchToNodeSpace(Touch* touch) const {
@@ -1769,8 +1808,7 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren) {
 }
 
 void Node::setGLProgram(GLProgram* glProgram) {
-    if (glProgram == _glProgram && (!glProgram || _glProgramState)) return;
-    setRetained(_glProgram, glProgram);
+    if (glProgram == getGLProgram()) return;
     // The node draws with the program's shared state (its uniforms shared with every node of it).
     setRetained(_glProgramState, glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr);
 }
@@ -1778,7 +1816,10 @@ void Node::setGLProgram(GLProgram* glProgram) {
 void Node::setGLProgramState(GLProgramState* glProgramState) {
     if (glProgramState == _glProgramState) return;
     setRetained(_glProgramState, glProgramState);
-    setRetained(_glProgram, glProgramState ? glProgramState->getGLProgram() : nullptr);
+}
+
+GLProgram* Node::getGLProgram() const {
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
 }
 
 } // namespace tavik2d

@@ -102,7 +102,7 @@ public:
     virtual void setPositionY(float y);
     virtual float getPositionY() const { return _position.y; }
     virtual void setPositionZ(float z);
-    virtual float getPositionZ() const { return _positionZ; }
+    virtual float getPositionZ() const { return _extras ? _extras->positionZ : 0; }
     virtual void setPosition3D(const Vec3& position);
     virtual Vec3 getPosition3D() const;
     // A position relative to the parent's content size (0..1 per axis); it takes effect on the
@@ -135,15 +135,15 @@ public:
     virtual Quaternion getRotationQuat() const;
 
     virtual void setSkewX(float skewX);
-    virtual float getSkewX() const { return _skewX; }
+    virtual float getSkewX() const { return _extras ? _extras->skewX : 0; }
     virtual void setSkewY(float skewY);
-    virtual float getSkewY() const { return _skewY; }
+    virtual float getSkewY() const { return _extras ? _extras->skewY : 0; }
 
     // The point (in content-size units) that the position places and that rotations and scales
     // turn around.
     virtual void setAnchorPoint(const Vec2& anchorPoint);
     virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
-    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual Vec2 getAnchorPointInPoints() const { return anchorInPoints(); }
     virtual void setContentSize(const Size& contentSize);
     virtual const Size& getContentSize() const { return _contentSize; }
     // When set, the position places the node's origin instead of its anchor point.
@@ -288,11 +288,11 @@ public:
     // Each is retained; the node's actions, schedules or listeners move to the new one only
     // when nothing of them runs in the old one (the old ones are dropped otherwise).
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
-    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual EventDispatcher* getEventDispatcher() const { return _services->eventDispatcher; }
     virtual void setActionManager(ActionManager* actionManager);
-    virtual ActionManager* getActionManager() const { return _actionManager; }
+    virtual ActionManager* getActionManager() const { return _services->actionManager; }
     virtual void setScheduler(Scheduler* scheduler);
-    virtual Scheduler* getScheduler() const { return _scheduler; }
+    virtual Scheduler* getScheduler() const { return _services->scheduler; }
 
     // --- Actions ----------------------------------------------------------------------------
     // Starts the action on this node (paused while the node is not running); returns it.
@@ -392,7 +392,8 @@ public:
     virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
     // Both retained. Setting a program gives the node the program's shared state; setting a
     // state gives it the state's program. Drawing nodes start with a built-in program's state.
-    GLProgram* getGLProgram() const { return _glProgram; }
+    // The program of the program state the node draws with.
+    GLProgram* getGLProgram() const;
     virtual void setGLProgram(GLProgram* glProgram);
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     virtual void setGLProgramState(GLProgramState* glProgramState);
@@ -447,6 +448,9 @@ protected:
     // Holds the nodes the user object keeps (an action's, see setUserObject) in userObjectNodes.
     void holdUserObjectNodes(std::vector<Node*> kept);
     void setLocalZOrderDirect(int localZOrder) { _localZOrder = localZOrder; }
+    // The anchor point in the node's own units: worked out when needed, from two members read
+    // with it anyway.
+    Vec2 anchorInPoints() const { return Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y); }
     void updateCascadeOpacity();
     void disableCascadeOpacity();
     void updateCascadeColor();
@@ -481,20 +485,17 @@ protected:
     unsigned short _cameraMask = 1;
     Color3B _displayedColor = Color3B::WHITE;  // with the opacity after it: a vertex's colour in order
     uint8_t _displayedOpacity = 255;
+    bool _running = false;
+    bool _reorderChildDirty = false;
     int _localZOrder = 0;
     float _globalZOrder = 0;
     Vec2 _position;
-    float _positionZ = 0;
-    float _rotationX = 0;
-    float _rotationY = 0;
     float _rotationZ_X = 0;
     float _rotationZ_Y = 0;
     float _scaleX = 1;
     float _scaleY = 1;
     float _scaleZ = 1;
-    float _skewX = 0;
-    float _skewY = 0;
-    Vec2 _anchorPointInPoints;
+    int _tag = INVALID_TAG;
     Vector<Node*> _children;
     GLProgramState* _glProgramState = nullptr;
     mutable Mat4 _transform;
@@ -508,29 +509,28 @@ protected:
     friend class NodeEventOrder;
     int _eventOrder = -1;
     unsigned _eventOrderWalk = 0;
-    int _tag = INVALID_TAG;
+    uint8_t _realOpacity = 255;
+    Color3B _realColor = Color3B::WHITE;
 
     Node* _parent = nullptr;
 
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
-    GLProgram* _glProgram = nullptr;
+    // The scheduler, action manager and event dispatcher, each retained by a record that every
+    // node with the same three shares (nearly all nodes have the stage's): see Services::hold.
+    struct Services {
+        Scheduler* scheduler = nullptr;
+        ActionManager* actionManager = nullptr;
+        EventDispatcher* eventDispatcher = nullptr;
+        size_t holders = 0;
+        static Services* last;  // the record handed out last, while a node holds it
+        static Services* hold(Scheduler* scheduler, ActionManager* actionManager, EventDispatcher* eventDispatcher);
+        static void drop(Services* services);
+    };
+    Services* _services = nullptr;  // never null
+    void replaceServices(Scheduler* scheduler, ActionManager* actionManager, EventDispatcher* eventDispatcher);
+    Scheduler* scheduler() const { return _services->scheduler; }
+    ActionManager* actionManager() const { return _services->actionManager; }
+    EventDispatcher* eventDispatcher() const { return _services->eventDispatcher; }
 
-    bool _running = false;
-    bool _reorderChildDirty = false;
-    bool _isTransitionFinished = false;
-    bool _beingRemoved = false;
-    bool _leavingParent = false;  // set while removal clears the parent pointer
-
-    uint8_t _realOpacity = 255;
-    Color3B _realColor = Color3B::WHITE;
-    bool _cascadeColorEnabled = false;
-    bool _cascadeOpacityEnabled = false;
-    mutable bool _inverseDirty = true;
-
-private:
-    bool _visitingChildren = false;  // see _visitedChildren
 
 protected:
     // The enter and exit callbacks, made when the first is set.
@@ -546,7 +546,7 @@ protected:
 
     // What most nodes never use, made on first use so that a node of a big scene stays small.
     // A node without it has the defaults: no name, user data, user object, components,
-    // callbacks, physics body, script update or additional transform.
+    // callbacks, physics body, script update, additional transform, tilt, skew or depth.
     struct Extras {
         std::string name;
         void* userData = nullptr;
@@ -562,6 +562,18 @@ protected:
         int updateScriptHandler = 0;
         mutable std::unique_ptr<Mat4> inverse;  // the parent-to-node transform, once asked for
         std::unique_ptr<Mat4> additionalTransform;
+        // The children as they were when a visit of them started, kept only once they change
+        // during it (the visit copies nothing otherwise).
+        Vector<Node*>* visitedChildren = nullptr;
+        // Tilts, skews and depth, which 2D nodes seldom have.
+        float positionZ = 0;
+        float rotationX = 0;
+        float rotationY = 0;
+        float skewX = 0;
+        float skewY = 0;
+        // Whether the transform needs more than a turn in the plane and a scale: any tilt or skew,
+        // or a depth other than +0 (a -0 is kept as it is).
+        bool posed() const;
     };
     std::unique_ptr<Extras> _extras;
     Extras& extras();
@@ -572,10 +584,16 @@ protected:
         return node->_extras ? node->_extras->name : noName();
     }
 
+    // Last, seldom read: a derived class's first small members take the room after them.
+    bool _isTransitionFinished = false;
+    bool _beingRemoved = false;
+    bool _leavingParent = false;  // set while removal clears the parent pointer
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
+    mutable bool _inverseDirty = true;
+
 private:
-    // The children as they were when a visit of them started, kept only once they change during
-    // it (the visit copies nothing otherwise).
-    Vector<Node*>* _visitedChildren = nullptr;
+    bool _visitingChildren = false;  // see Extras::visitedChildren
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

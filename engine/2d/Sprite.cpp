@@ -56,6 +56,10 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
     return createWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName); });
 }
 
+Sprite::Sprite()
+    : _opacityModifyRGB(true), _rectRotated(false), _flippedX(false), _flippedY(false), _drawsPolygon(false),
+      _dirty(false), _debugDraw(false) {}
+
 Sprite::~Sprite() {
     if (_more) {
         if (_more->debugOutline) _more->debugOutline->release();
@@ -490,8 +494,15 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         drawPolygon(renderer, transform);
     } else if (_rect.size.width != 0 && _rect.size.height != 0) {
         // The quad goes straight into the renderer's vertices, in world space.
-        if (!_quadCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc)) return;
-        if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fillQuad(out, &transform);
+        if (_texture && _texture->isRefused()) return;
+        RenderMaterial material;
+        material.texture = _texture;
+        material.state = _glProgramState;
+        material.blend = _blendFunc;
+        material.depthTest = _quadPlace.isDepthTestEnabled();
+        material.depthWrite = _quadPlace.isDepthWriteEnabled();
+        _quadPlace.init(_globalZOrder);
+        if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadPlace, material, 1)) fillQuad(out, &transform);
     }
     if (_debugDraw) drawOutline(renderer, transform, flags);
 }

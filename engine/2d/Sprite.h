@@ -38,6 +38,7 @@ public:
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
     static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
+    Sprite();
     ~Sprite() override;
 
     bool init() override;
@@ -188,19 +189,20 @@ protected:
     }
 
     // What a draw reads comes first, together, with the quad command right after it (a draw of
-    // many sprites is bound by memory).
+    // many sprites is bound by memory); the flags first, in the room the node leaves after it
+    // (a byte: see the constructor for their first values).
+    bool _opacityModifyRGB : 1;
+    bool _rectRotated : 1;
+    bool _flippedX : 1;
+    bool _flippedY : 1;
+    bool _drawsPolygon : 1;  // the polygon has triangles
+    bool _dirty : 1;
+    bool _debugDraw : 1;
     Texture2D* _texture = nullptr;            // retained
     Rect _rect;
     Vec2 _offsetPosition;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    bool _opacityModifyRGB = true;
-    bool _rectRotated = false;
-    bool _flippedX = false;
-    bool _flippedY = false;
-    bool _drawsPolygon = false;  // the polygon has triangles
-    bool _dirty = false;
-    bool _debugDraw = false;
-    QuadCommand _quadCommand;
+    QuadPlaceCommand _quadPlace;
     std::unique_ptr<More> _more;
 };
 

@@ -73,6 +73,8 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     facing.set(columns);
     facing.translate(-anchorInPoints.x, -anchorInPoints.y, 0);
     _billboardTransform = facing;
+    _quadPlace.setDepthTestEnabled(true);
+    _quadPlace.setDepthWriteEnabled(false);
     _quadCommand.setDepthTestEnabled(true);
     _quadCommand.setDepthWriteEnabled(false);
     Polygon* polygon = this->polygon();

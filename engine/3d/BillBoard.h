@@ -41,6 +41,7 @@ protected:
     Mat4 _billboardTransform;
     Mode _mode = Mode::VIEW_POINT_ORIENTED;
     V3F_C4B_T2F_Quad _heldQuad;  // in world space: what a held translucent draw queues
+    QuadCommand _quadCommand;    // a held translucent draw's, which keeps its quad
 };
 
 } // namespace tavik2d

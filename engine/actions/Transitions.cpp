@@ -154,7 +154,7 @@ void TransitionScene::onEnter() {
     const KeepAlive self(this);  // enter handlers may drop the transition's last other reference
     Scene::onEnter();
     // Input waits until the new scene is in place; custom events keep flowing.
-    if (_eventDispatcher) _eventDispatcher->setInputEnabled(false);
+    if (eventDispatcher()) eventDispatcher()->setInputEnabled(false);
     _isSendCleanupToScene = Stage::get()->isSendCleanupToScene();
     if (_outScene) _outScene->onExitTransitionDidStart();
     if (_inScene) _inScene->onEnter();
@@ -178,7 +178,7 @@ void TransitionScene::finish() {
     restore(_outScene);
     hideOutShowIn();
     Stage::get()->replaceScene(_inScene);
-    if (_eventDispatcher) _eventDispatcher->setInputEnabled(true);
+    if (eventDispatcher()) eventDispatcher()->setInputEnabled(true);
     if (_outScene) _outScene->setVisible(true);
     release();
 }
@@ -187,7 +187,7 @@ void TransitionScene::onExit() {
     const KeepAlive self(this);  // exit handlers may drop the transition's last other reference
     dropSceneProxy();
     Scene::onExit();
-    if (_eventDispatcher) _eventDispatcher->setInputEnabled(true);
+    if (eventDispatcher()) eventDispatcher()->setInputEnabled(true);
     if (_outScene && _outScene->isRunning()) _outScene->onExit();
     // The incoming scene stays: it is what the director runs now.
     if (_inScene) _inScene->onEnterTransitionDidFinish();

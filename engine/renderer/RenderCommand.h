@@ -23,7 +23,8 @@ class Texture2D;
 class RenderCommand {
 public:
     enum class Type : uint8_t {
-        UNKNOWN_COMMAND, CUSTOM_COMMAND, QUAD_COMMAND, TRIANGLES_COMMAND, GROUP_COMMAND, STATE_COMMAND, MESH_COMMAND
+        UNKNOWN_COMMAND, CUSTOM_COMMAND, QUAD_COMMAND, TRIANGLES_COMMAND, GROUP_COMMAND, STATE_COMMAND, MESH_COMMAND,
+        QUAD_PLACE_COMMAND
     };
 
     virtual ~RenderCommand();
@@ -51,10 +52,10 @@ private:
     RenderCommand(const RenderCommand&) = delete;
     RenderCommand& operator=(const RenderCommand&) = delete;
 
-    // The number of the frame that last queued the command and its renderer: the command waits
-    // there while that frame is pending or being drawn.
+    // The number of the frame that last queued the command and its renderer's (0: none): the
+    // command waits there while that frame is pending or being drawn.
     uint32_t _queuedFrame = 0;
-    Renderer* _queuedIn = nullptr;
+    uint32_t _queuedIn = 0;
 
 protected:
     // Last: a derived command's first small members take the room after them (every node that
@@ -172,6 +173,18 @@ public:
 private:
     bool initMaterialOnly(float globalOrder, Texture2D* texture, GLProgramState* state, const BlendFunc& blend);
     void setQuads(const V3F_C4B_T2F_Quad* quads, ssize_t quadCount);
+};
+
+// The place in the queue of quads a node writes itself, in world space, with a material it hands
+// over each time it queues them (Renderer::addQuads): a sprite's. It keeps no material, quads or
+// model-view, so a node that has one pays little for it (a scene of many sprites has many); the
+// renderer holds the material's texture and state while the frame waits or draws. Queued with
+// addCommand it draws nothing.
+class QuadPlaceCommand : public RenderCommand {
+public:
+    QuadPlaceCommand() { _type = Type::QUAD_PLACE_COMMAND; }
+
+    void init(float globalOrder) { RenderCommand::init(globalOrder); }
 };
 
 // Triangles: vertices and index triples into them (a triple naming a vertex past the end is

@@ -152,6 +152,13 @@ Renderer::Renderer() {
     _pending.queues.emplace_back();
     _pending.serial = nextFrameSerial();
     _queueStack.push_back(0);
+    // A number no other live renderer has (a wrapped count skips those in use).
+    static uint32_t lastNumber = 0;
+    const std::vector<Renderer*>& live = liveRenderers();
+    do {
+        if (++lastNumber == 0) ++lastNumber;
+    } while (std::any_of(live.begin(), live.end(), [](const Renderer* r) { return r->_number == lastNumber; }));
+    _number = lastNumber;
     liveRenderers().push_back(this);
 }
 
@@ -181,14 +188,16 @@ void Renderer::queueHeld() {
 }
 
 void Renderer::commandGone(RenderCommand* command) {
-    Renderer* renderer = command->_queuedIn;
-    if (!renderer) return;
-    const std::vector<Renderer*>& live = liveRenderers();
-    if (std::find(live.begin(), live.end(), renderer) != live.end()) renderer->removeCommand(command);
+    if (command->_queuedIn == 0) return;
+    for (Renderer* renderer : liveRenderers())
+        if (renderer->_number == command->_queuedIn) {
+            renderer->removeCommand(command);
+            return;
+        }
 }
 
 bool Renderer::holds(const RenderCommand* command) const {
-    return command->_queuedIn == this &&
+    return command->_queuedIn == _number &&
            (command->_queuedFrame == _pending.serial || command->_queuedFrame == _running.serial);
 }
 
@@ -197,9 +206,9 @@ inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     // A command waits in one renderer at a time; queueing it elsewhere moves it. Nothing is
     // written back to the commands when a frame is drawn: the frame's number tells whether a
     // command still waits.
-    if (command->_queuedIn != this) {
+    if (command->_queuedIn != _number) {
         commandGone(command);
-        command->_queuedIn = this;
+        command->_queuedIn = _number;
     }
     command->_queuedFrame = _pending.serial;
     Queue& queue = _pending.queues[_queueStack.back()];
@@ -207,9 +216,8 @@ inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
         Entry{sortKey(command->getGlobalOrder(), _sequence++), command, 0, 0, 0, 0, 0, command->getType()});
 }
 
-inline uint32_t Renderer::materialOf(const BatchCommand* command) {
+inline uint32_t Renderer::materialOf(const RenderMaterial& material) {
     std::vector<RenderMaterial>& materials = _pending.materials;
-    const RenderMaterial& material = command->getMaterial();
     if (materials.empty() || materials.back() != material) {
         safeRetain(material.texture);
         safeRetain(material.state);
@@ -257,6 +265,21 @@ V3F_C4B_T2F_Quad* Renderer::addQuadsQueued(QuadCommand* command, size_t count) {
     return reinterpret_cast<V3F_C4B_T2F_Quad*>(vertexRoom(count * 4));
 }
 
+V3F_C4B_T2F_Quad* Renderer::addQuadsPlaced(QuadPlaceCommand* command, RenderMaterial material, size_t count) {
+    if (!command || count == 0 || count > std::numeric_limits<uint32_t>::max() / 4) return nullptr;
+    if (material.texture && material.texture->isRefused()) return nullptr;
+    if (!material.state)
+        material.state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    material.depthTest = command->isDepthTestEnabled();
+    material.depthWrite = command->isDepthWriteEnabled();
+    Entry& entry = enqueue(command);
+    entry.type = RenderCommand::Type::QUAD_COMMAND;
+    entry.material = materialOf(material);
+    entry.firstVertex = uint32_t(_pending.vertexCount);
+    entry.vertexCount = uint32_t(count * 4);
+    return reinterpret_cast<V3F_C4B_T2F_Quad*>(vertexRoom(count * 4));
+}
+
 void Renderer::copyVertices(BatchCommand* command, Entry& entry) {
     if (!command->hasVertices()) return;
     const size_t first = _pending.vertexCount;
@@ -300,7 +323,7 @@ void Renderer::removeCommand(RenderCommand* command) {
     for (Queue& queue : _running.queues)
         for (Entry& entry : queue)
             if (entry.command == command) entry.command = nullptr;
-    command->_queuedIn = nullptr;
+    command->_queuedIn = 0;
 }
 
 void Renderer::pushGroup(GroupCommand* group) {

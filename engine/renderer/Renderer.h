@@ -21,6 +21,11 @@
 //   with the material alone, then write the quads in world space where addQuads says:
 //       if (_quadCommand.init(_globalZOrder, texture, getGLProgramState(), _blendFunc))
 //           if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadCommand, 1)) fill(out, transform);
+//   A node that draws so every frame may keep a QuadPlaceCommand instead, which holds no
+//   material (the sprite's way: it costs each sprite a few bytes only), and give the material
+//   with the quads:
+//       _quadPlace.init(_globalZOrder);
+//       if (V3F_C4B_T2F_Quad* out = renderer->addQuads(&_quadPlace, material, 1)) fill(out, transform);
 // - Arbitrary triangles with indices: TrianglesCommand, the same way (uint16 indices into the
 //   command's own vertices).
 // - Anything else (own GL calls, own vertex layouts): CustomCommand with a function; it runs at
@@ -94,6 +99,10 @@ public:
     // queues anything else (the room may move then). Null, and nothing queued, for a null command
     // or no quads.
     V3F_C4B_T2F_Quad* addQuads(QuadCommand* command, size_t count);
+    // The same for a command that keeps no material: the material comes with the quads (its
+    // depth state is the command's; a null state stands for the built-in position-texture-colour
+    // program). Null, and nothing queued, also for a texture GL refused before.
+    V3F_C4B_T2F_Quad* addQuads(QuadPlaceCommand* command, const RenderMaterial& material, size_t count);
     // Takes a command out of the queue (all its entries).
     void removeCommand(RenderCommand* command);
     // What a command's destructor calls: takes it out of the queue of the renderer it waits in,
@@ -303,7 +312,9 @@ private:
     }
     void queueHeld();
     V3F_C4B_T2F_Quad* addQuadsQueued(QuadCommand* command, size_t count);
-    uint32_t materialOf(const BatchCommand* command);
+    V3F_C4B_T2F_Quad* addQuadsPlaced(QuadPlaceCommand* command, RenderMaterial material, size_t count);
+    uint32_t materialOf(const RenderMaterial& material);
+    uint32_t materialOf(const BatchCommand* command) { return materialOf(command->getMaterial()); }
     V3F_C4B_T2F* vertexRoom(size_t count);
     // Whether the command waits in this renderer's pending frame or in the one being drawn.
     bool holds(const RenderCommand* command) const;
@@ -451,12 +462,14 @@ private:
     // them at (see TranslucentPass).
     TranslucentPass* _holding = nullptr;
     size_t _holdingDepth = 0;
+    // The renderer's number, unique among the live ones: what a queued command keeps of it.
+    uint32_t _number = 0;
 };
 
 // In line, the common case of a sprite's draw: one quad of a command that waited in this renderer
 // before, of the material of the batched command queued last, with room left in the arenas.
 inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadCommand* command, size_t count) {
-    if (count != 1 || !command || command->_queuedIn != this || _holding) return addQuadsQueued(command, count);
+    if (count != 1 || !command || command->_queuedIn != _number || _holding) return addQuadsQueued(command, count);
     Queue& queue = _pending.queues[_queueStack.back()];
     const std::vector<RenderMaterial>& materials = _pending.materials;
     const size_t firstVertex = _pending.vertexCount;
@@ -464,6 +477,28 @@ inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadC
     if (queue.size() == queue.capacity() || _pending.vertices.data() + _pending.vertices.size() - room < 4 ||
         materials.empty() || materials.back() != command->getMaterial())
         return addQuadsQueued(command, count);
+    command->_queuedFrame = _pending.serial;
+    queue.push_back(Entry{sortKey(command->getGlobalOrder(), _sequence++), command, uint32_t(firstVertex), 4, 0, 0,
+                          uint32_t(materials.size() - 1), RenderCommand::Type::QUAD_COMMAND});
+    _pending.vertexCount = firstVertex + 4;
+    return reinterpret_cast<V3F_C4B_T2F_Quad*>(room);
+}
+
+// The same for a command without a material of its own, the material being the batch's.
+inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadPlaceCommand* command,
+                                                                           const RenderMaterial& material,
+                                                                           size_t count) {
+    if (count != 1 || !command || command->_queuedIn != _number || _holding || !material.state ||
+        material.depthTest != command->_depthTest || material.depthWrite != command->_depthWrite ||
+        (material.texture && material.texture->isRefused()))
+        return addQuadsPlaced(command, material, count);
+    Queue& queue = _pending.queues[_queueStack.back()];
+    const std::vector<RenderMaterial>& materials = _pending.materials;
+    const size_t firstVertex = _pending.vertexCount;
+    V3F_C4B_T2F* room = _pending.vertices.data() + firstVertex;
+    if (queue.size() == queue.capacity() || _pending.vertices.data() + _pending.vertices.size() - room < 4 ||
+        materials.empty() || materials.back() != material)
+        return addQuadsPlaced(command, material, count);
     command->_queuedFrame = _pending.serial;
     queue.push_back(Entry{sortKey(command->getGlobalOrder(), _sequence++), command, uint32_t(firstVertex), 4, 0, 0,
                           uint32_t(materials.size() - 1), RenderCommand::Type::QUAD_COMMAND});

@@ -44,7 +44,7 @@ Widget::Widget() = default;
 Widget::~Widget() {
     if (_focusedWidget == this) _focusedWidget = nullptr;
     if (_touchListener) {
-        if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
+        if (eventDispatcher()) eventDispatcher()->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
     }
@@ -133,9 +133,9 @@ void Widget::setTouchEnabled(bool enabled) {
         _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
         _touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
         _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
-        if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+        if (eventDispatcher()) eventDispatcher()->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else if (_touchListener) {
-        if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
+        if (eventDispatcher()) eventDispatcher()->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
     }
@@ -555,9 +555,9 @@ void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
     if (widgetGetFocus == widgetLoseFocus) return;
     if (widgetGetFocus) widgetGetFocus->onFocusChange(widgetLoseFocus, widgetGetFocus);
     if (widgetLoseFocus) widgetLoseFocus->onFocusChange(widgetLoseFocus, widgetGetFocus);
-    if (_eventDispatcher) {
+    if (eventDispatcher()) {
         EventFocus event(widgetLoseFocus, widgetGetFocus);
-        _eventDispatcher->dispatchEvent(&event);
+        eventDispatcher()->dispatchEvent(&event);
     }
 }
 

@@ -162,6 +162,64 @@ TEST_F(Rendering, QuadsWrittenInPlaceBatchWithCopiedOnesAndKeepTheMaterialTheyWe
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A place command keeps no material: each frame's quads draw with the material they were queued
+// with, first queued anew, then (the command waiting in this renderer before) in line, batched with
+// the quad commands of that material; a null state draws with the built-in program. A place
+// queued in another renderer since, or destroyed while it waits, is drawn by neither.
+TEST_F(Rendering, PlacedQuadsDrawWithTheMaterialGivenAndOnlyWhereTheyLastWaited) {
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
+    const std::array<int, 4> black{0, 0, 0, 255};
+    RenderMaterial material;
+    material.state = colourProgram();
+    material.blend = BlendFunc::DISABLE;
+    QuadPlaceCommand first, second;
+    QuadCommand copied;
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer->resetStats();
+        first.init(0);
+        second.init(0);
+        V3F_C4B_T2F_Quad* room = renderer->addQuads(&first, material, 1);
+        ASSERT_NE(room, nullptr);
+        *room = square(0, 0, red);
+        const V3F_C4B_T2F_Quad between = square(8, 0, blue);
+        copied.init(0, 0u, colourProgram(), BlendFunc::DISABLE, &between, 1, Mat4::IDENTITY);
+        renderer->addCommand(&copied);
+        room = renderer->addQuads(&second, material, 1);
+        ASSERT_NE(room, nullptr);
+        *room = square(16, 0, green);
+        renderer->render();
+        EXPECT_EQ(renderer->getDrawCalls(), 1u) << "frame " << frame;
+        EXPECT_EQ(pixel(4, 4), (std::array<int, 4>{255, 0, 0, 255})) << "frame " << frame;
+        EXPECT_EQ(pixel(12, 4), (std::array<int, 4>{0, 0, 255, 255})) << "frame " << frame;
+        EXPECT_EQ(pixel(20, 4), (std::array<int, 4>{0, 255, 0, 255})) << "frame " << frame;
+    }
+    EXPECT_EQ(renderer->addQuads(&first, material, 0), nullptr) << "no room for no quads";
+
+    RenderMaterial builtIn = material;
+    builtIn.state = nullptr;
+    V3F_C4B_T2F_Quad* room = renderer->addQuads(&first, builtIn, 1);
+    ASSERT_NE(room, nullptr);
+    *room = square(0, 8, green);  // the built-in program's white texel times the colour
+    renderer->render();
+    EXPECT_EQ(pixel(4, 12), (std::array<int, 4>{0, 255, 0, 255}));
+
+    renderer->resetStats();
+    Renderer other;
+    *renderer->addQuads(&first, material, 1) = square(0, 16, red);
+    ASSERT_NE(other.addQuads(&first, material, 1), nullptr);
+    {
+        QuadPlaceCommand gone;
+        gone.init(0);
+        *renderer->addQuads(&gone, material, 1) = square(8, 16, red);
+    }
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawCalls(), 0u);
+    EXPECT_EQ(pixel(4, 20), black) << "moved to the other renderer";
+    EXPECT_EQ(pixel(12, 20), black) << "gone";
+    other.clean();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Batches of one run of quads draw from the renderer's shared quad indices, other batches from
 // indices of their own: quads alternating materials behind a triangle of another material (so
 // their corners start at vertex 3), a long run that starts at a quad boundary, and a run that outgrows
