@@ -61,14 +61,19 @@ void FontAtlas::prepareLetters(const std::u32string& text) {
         if (c == U'\n' || _letters.count(c) || _missing.count(c)) continue;
         if (!addGlyph(c)) _missing[c] = true;
     }
-    uploadDirtyPages();
 }
 
 FontAtlas::Page* FontAtlas::newPage() {
+    // Plain glyphs are white with their coverage as alpha: luminance and alpha give GL the same
+    // texels as RGBA would, in half the memory.
+    const auto format = _effectChannel ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::AI88;
+    const float side = static_cast<float>(_pageSize);
     Page page;
     page.texture = new Texture2D();
-    page.pixels.assign(static_cast<size_t>(_pageSize) * static_cast<size_t>(_pageSize) * 4, 0);
-    page.dirty = true;
+    page.texture->initWithData(nullptr, 0, format, _pageSize, _pageSize, Size(side, side));
+    page.texture->getPixels().assign(
+        static_cast<size_t>(_pageSize) * static_cast<size_t>(_pageSize) * (_effectChannel ? 4 : 2), 0);
+    page.texture->pixelRowsChanged(0, _pageSize);
     _pages.push_back(std::move(page));
     _shelfX = _shelfY = _shelfHeight = 0;
     return &_pages.back();
@@ -98,24 +103,26 @@ bool FontAtlas::addGlyph(char32_t c) {
         }
         if (_shelfY + h > _pageSize) newPage();
         Page& page = _pages.back();
+        std::vector<unsigned char>& pixels = page.texture->getPixels();
+        const size_t bytes = _effectChannel ? 4 : 2;
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x) {
                 const size_t from = static_cast<size_t>(y * glyph.width + x);
                 const size_t to = (static_cast<size_t>(_shelfY + kGlyphPadding + y) * static_cast<size_t>(_pageSize) +
-                                   static_cast<size_t>(_shelfX + kGlyphPadding + x)) * 4;
+                                   static_cast<size_t>(_shelfX + kGlyphPadding + x)) * bytes;
                 const unsigned char fill = glyph.fill[from];
                 if (_effectChannel) {
                     const unsigned char effect = glyph.effect.empty() ? 0 : glyph.effect[from];
-                    page.pixels[to] = fill;
-                    page.pixels[to + 1] = effect;
-                    page.pixels[to + 2] = 0;
-                    page.pixels[to + 3] = std::max(fill, effect);
+                    pixels[to] = fill;
+                    pixels[to + 1] = effect;
+                    pixels[to + 2] = 0;
+                    pixels[to + 3] = std::max(fill, effect);
                 } else {
-                    page.pixels[to] = page.pixels[to + 1] = page.pixels[to + 2] = page.pixels[to + 3] = fill;
+                    pixels[to] = pixels[to + 1] = fill;
                 }
             }
         }
-        page.dirty = true;
+        page.texture->pixelRowsChanged(_shelfY + kGlyphPadding, glyph.height);
         def.U = static_cast<float>(_shelfX + kGlyphPadding);
         def.V = static_cast<float>(_shelfY + kGlyphPadding);
         def.width = static_cast<float>(glyph.width);
@@ -128,16 +135,6 @@ bool FontAtlas::addGlyph(char32_t c) {
     def.offsetY = static_cast<float>(_font->getAscender() - glyph.top) * _scale;
     _letters[c] = def;
     return true;
-}
-
-void FontAtlas::uploadDirtyPages() {
-    for (Page& page : _pages) {
-        if (!page.dirty) continue;
-        page.dirty = false;
-        const float side = static_cast<float>(_pageSize);
-        page.texture->initWithData(page.pixels.data(), static_cast<ssize_t>(page.pixels.size()),
-                                   Texture2D::PixelFormat::RGBA8888, _pageSize, _pageSize, Size(side, side));
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -56,16 +56,15 @@ public:
 
 private:
     friend class FontAtlasCache;
+    // A page's pixels are its texture's (the only copy the atlas keeps): luminance and alpha,
+    // both the glyph's coverage, or RGBA with an effect channel.
     struct Page {
         Texture2D* texture = nullptr;  // retained
-        std::vector<unsigned char> pixels;  // RGBA, for the pages the atlas draws into
-        bool dirty = false;
     };
 
     FontAtlas() = default;
     bool addGlyph(char32_t c);
     Page* newPage();
-    void uploadDirtyPages();
 
     Kind _kind = Kind::TTF;
     std::string _key;

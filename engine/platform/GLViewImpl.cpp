@@ -321,8 +321,10 @@ public:
         // Native from the start, so that the GL window is a child of this area's own window and
         // the text fields shown over it (native too) stack above it, in one parent.
         setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_OpaquePaintEvent);
         container = QWidget::createWindowContainer(surface, this);
         container->setAttribute(Qt::WA_NativeWindow);
+        container->setAttribute(Qt::WA_OpaquePaintEvent);
         container->setFocusPolicy(Qt::StrongFocus);
         setFocusProxy(container);
         setMouseTracking(true);

@@ -315,6 +315,14 @@ GLProgram* GLProgramCache::getDepthOrderedVariant(const GLProgram* program) cons
     return variant && variant->isLinked() ? variant : nullptr;
 }
 
+bool GLProgramCache::mayDepthOrder(const GLProgram* program) const {
+    int which = -1;
+    if (program && program == _tinted) which = 0;
+    else if (program && program == _untinted) which = 1;
+    if (which < 0 || !hasGLContext()) return false;
+    return !_depthOrderedTried[which] || (_depthOrdered[which] && _depthOrdered[which]->isLinked());
+}
+
 void GLProgramCache::reloadDefaultGLPrograms() { loadDefaultGLPrograms(); }
 
 void GLProgramCache::reloadDefaultGLProgramsRelativeToLights() { loadDefaultGLPrograms(); }

@@ -44,6 +44,10 @@ public:
     // x, y and w as the program puts them. Null for other programs, when GLSL 1.30 is missing
     // (the vertex's number) and without a context.
     GLProgram* getDepthOrderedVariant(const GLProgram* program) const;
+    // Whether getDepthOrderedVariant may give a variant for the program, without compiling it:
+    // false for the programs it never gives one for and once its compile failed. The variant
+    // costs the driver memory of its own, so it is made only for a draw it serves.
+    bool mayDepthOrder(const GLProgram* program) const;
 
 private:
     // Compiles the default program of kDefaults' index into the cache.

@@ -906,7 +906,7 @@ bool Renderer::holdOpaque(const PlainRun& plain, unsigned int texture, uint32_t 
     const size_t firstWindow = first - first % kQuadWindow;
     if ((end - firstWindow <= kQuadWindow ? end - firstWindow : kQuadWindow) > _quadIndexQuads) return false;
     GLProgram* program = plain.untinted ? plain.untinted : _batchMaterial.state->getGLProgram();
-    if (!GLProgramCache::getInstance()->getDepthOrderedVariant(program)) return false;
+    if (!GLProgramCache::getInstance()->mayDepthOrder(program)) return false;
     _heldOpaque.push_back(HeldQuads{_batchMaterial.state, plain.untinted, texture, first, end});
     return true;
 }

@@ -107,6 +107,25 @@ void Texture2D::pixelsChanged() {
     _needsUpload = true;
     _refused = false;
     _paramsDirty = true;
+    _changedFirstRow = _changedEndRow = 0;
+}
+
+void Texture2D::pixelRowsChanged(int y, int height) {
+    const int first = std::max(0, y), end = std::min(_pixelsHigh, height > 0 ? y + height : y);
+    if (end <= first) return;
+    if (_needsUpload || _refused || !_name) {
+        pixelsChanged();
+        return;
+    }
+    _translucentPixels = -1;
+    if (_changedEndRow <= _changedFirstRow) {
+        _changedFirstRow = first;
+        _changedEndRow = end;
+    } else {
+        _changedFirstRow = std::min(_changedFirstRow, first);
+        _changedEndRow = std::max(_changedEndRow, end);
+    }
+    _mipmapsDirty = _mipmapsDirty || _hasMipmaps;
 }
 
 namespace {
@@ -118,12 +137,15 @@ void Texture2D::noteTexturesWrittenByScript() { texturesWrittenByScript = true; 
 bool Texture2D::hasTranslucentPixels() const {
     if (_translucentPixels < 0) {
         _translucentPixels = 0;
-        if (_dataFormat == PixelFormat::RGBA8888) {
-            for (size_t i = 3; i < _pixels.size(); i += 4) {
-                if (_pixels[i] < 255) {
-                    _translucentPixels = 1;
-                    break;
-                }
+        // Where each pixel's alpha is: its byte and the pixel's size.
+        size_t alpha = 0, step = 0;
+        if (_dataFormat == PixelFormat::RGBA8888) alpha = 3, step = 4;
+        else if (_dataFormat == PixelFormat::AI88) alpha = 1, step = 2;
+        else if (_dataFormat == PixelFormat::A8) alpha = 0, step = 1;
+        for (size_t i = alpha; step && i < _pixels.size(); i += step) {
+            if (_pixels[i] < 255) {
+                _translucentPixels = 1;
+                break;
             }
         }
     }
@@ -323,6 +345,10 @@ bool Texture2D::prepareForDrawing(unsigned int* name) {
         _refused = true;
         return false;
     }
+    if (_changedEndRow > _changedFirstRow && !uploadChangedRows()) {
+        _refused = true;
+        return false;
+    }
     if (_paramsDirty || _mipmapsDirty) {
         GL::bindTexture2D(_name, true);
         if (_mipmapsDirty && glGenerateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
@@ -413,10 +439,26 @@ bool Texture2D::upload() {
                             target.type, blank.data());
     }
     _needsUpload = false;
+    _changedFirstRow = _changedEndRow = 0;
     _mipmapsDirty = _hasMipmaps;
     if (_mipmapsDirty && glGenerateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
     _mipmapsDirty = false;
     applyTexParameters();
+    return true;
+}
+
+bool Texture2D::uploadChangedRows() {
+    const int first = _changedFirstRow, rows = _changedEndRow - _changedFirstRow;
+    _changedFirstRow = _changedEndRow = 0;
+    const GLFormat layout = glFormatOf(_dataFormat);
+    const size_t rowBytes = size_t(_pixelsWide) * size_t(layout.bytes);
+    // Pixels that upload() converts or pads go whole, as upload() sends them.
+    if (_pixelFormat != _dataFormat || layout.bytes == 0 || _pixels.size() < rowBytes * size_t(_pixelsHigh))
+        return upload();
+    GL::bindTexture2D(_name, true);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, _pixelsWide, rows, layout.format, layout.type,
+                    _pixels.data() + rowBytes * size_t(first));
     return true;
 }
 

@@ -102,8 +102,12 @@ public:
     // The pixels the texture was made from (empty for text and data-less textures).
     const std::vector<unsigned char>& getPixels() const { return _pixels; }
     std::vector<unsigned char>& getPixels() { return _pixels; }
-    // Whether a pixel lets the background through: an alpha below full in RGBA8888 pixels (the
-    // other layouts count as opaque). Read once for the pixels it has.
+    // The rows from y to y + height - 1 of the pixels were written through getPixels() (in the
+    // layout they have): the next use sends those rows to GL, or every pixel when GL holds none
+    // of this texture's yet. Pixels resized since the last upload are sent whole.
+    void pixelRowsChanged(int y, int height);
+    // Whether a pixel lets the background through: an alpha below full in RGBA8888, AI88 or A8
+    // pixels (the other layouts count as opaque). Read once for the pixels it has.
     bool hasTranslucentPixels() const;
     // Whether every texel GL samples has a full alpha: pixels uploaded without alpha (RGB888,
     // RGB565), or RGBA8888 pixels that all have it. False for a texture without pixels (a render
@@ -120,6 +124,8 @@ protected:
     // New pixels or a new format: the next use uploads again.
     void pixelsChanged();
     bool upload();
+    // Sends the rows pixelRowsChanged named to the GL texture.
+    bool uploadChangedRows();
     void applyTexParameters();
     void deleteGLTexture();
 
@@ -144,6 +150,8 @@ protected:
     bool _paramsDirty = true;
     bool _mipmapsDirty = false;
     mutable int _translucentPixels = -1;  // hasTranslucentPixels once read; -1 until then
+    int _changedFirstRow = 0;  // rows changed since the upload: [first, end)
+    int _changedEndRow = 0;
 };
 
 } // namespace tavik2d

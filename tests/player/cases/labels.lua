@@ -352,6 +352,26 @@ T.run(function()
   T.check(ink(40, 80, 150, 120).channel[1] > 100, "setColor tints red")
   T.check(ink(240, 80, 150, 120).channel[3] > 100, "setTextColor makes it blue")
 
+  -- Letters rendered after the glyph page was drawn from show as the first ones do: a label of
+  -- "ab" drawn, then two more lines of capitals (more than a shelf of the page holds at this
+  -- size, so a new shelf starts below): each line inks its third of the box, as "ab" did alone.
+  local grown
+  show(function(scene) grown = place(scene, tv.Label:createWithTTF("ab", DEJAVU, 21), 20, 40) end)
+  local first = ink(0, 0, W, H).count
+  T.check(first > 40, "ab is drawn (" .. first .. ")")
+  grown:setString("ab\nABCDEFGHIJKLM\nNOPQRSTUVWXYZ")
+  T.frames(2)
+  local grownSize = grown:getContentSize()
+  local band = math.floor(grownSize.height / 3)
+  local lines = {}
+  for line = 1, 3 do
+    lines[line] = ink(20, 40 + math.ceil(grownSize.height) - line * band, math.ceil(grownSize.width), band).count
+  end
+  T.check(math.abs(lines[1] - first) <= first / 10, "ab inks as before (" .. lines[1] .. " against " .. first .. ")")
+  T.check(lines[2] > 4 * first and lines[3] > 4 * first,
+          "the new letters show (" .. lines[2] .. " and " .. lines[3] .. " inked pixels)")
+  expectInkInBox(grown, 20, 40, "the grown label", 8 * first)
+
   -- The deprecated labels and a text texture draw their text.
   local ttfLabel, bmLabel
   show(function(scene)
