@@ -197,6 +197,9 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& fontFile, float fo
     atlas->_lineHeight = static_cast<float>(font->getLineHeight()) * scale;
     atlas->_effectChannel = font->getEffect() != Effect::NONE;
     const int glyphBox = pixelSize + 2 * font->getEffectPadding() + 2 * kGlyphPadding;
+    // Pages of 256 pixels for small sizes (36 glyphs a page at least), many projects showing a
+    // few words of a font; else of 512 or more (16 glyphs at least).
+    atlas->_pageSize = glyphBox * 6 <= 256 ? 256 : 512;
     while (atlas->_pageSize < glyphBox * 4 && atlas->_pageSize < kMaxPageSize) atlas->_pageSize *= 2;
     atlas->_font = std::move(font);
     all[atlas->_key] = atlas;

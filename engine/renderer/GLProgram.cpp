@@ -246,6 +246,33 @@ bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fSh
 
 bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray,
                                    const std::string& compileTimeDefines) {
+    if (!takeSources(vShaderByteArray, fShaderByteArray, compileTimeDefines)) return false;
+    if (!hasGLContext()) {
+        // Said once: a headless run makes every program this way.
+        static bool told = false;
+        if (!told) log("GLProgram: no GL context; shaders are kept and compiled when one exists");
+        told = true;
+        return true;
+    }
+    return compileShaders();
+}
+
+bool GLProgram::initWithByteArraysWhenUsed(const char* vShaderByteArray, const char* fShaderByteArray,
+                                           const std::string& compileTimeDefines) {
+    if (!takeSources(vShaderByteArray, fShaderByteArray, compileTimeDefines)) return false;
+    _waitingForUse = true;
+    return true;
+}
+
+void GLProgram::linkNow() {
+    if (!hasGLContext()) return;
+    _waitingForUse = false;
+    if (link()) updateUniforms();
+}
+
+bool GLProgram::takeSources(const char* vShaderByteArray, const char* fShaderByteArray,
+                            const std::string& compileTimeDefines) {
+    _waitingForUse = false;
     deleteGLObjects();
     _userUniforms.clear();
     _builtinUniforms.clear();
@@ -262,14 +289,7 @@ bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fSh
         log("GLProgram: a shader source is empty");
         return false;
     }
-    if (!hasGLContext()) {
-        // Said once: a headless run makes every program this way.
-        static bool told = false;
-        if (!told) log("GLProgram: no GL context; shaders are kept and compiled when one exists");
-        told = true;
-        return true;
-    }
-    return compileShaders();
+    return true;
 }
 
 bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {
@@ -325,6 +345,7 @@ bool GLProgram::link() {
         log("GLProgram: no GL context; the program is linked when one exists");
         return false;
     }
+    _waitingForUse = false;
     if (!compileShaders()) return false;
     if (!_program) _program = glCreateProgram();
     if (!_program) return false;
@@ -421,11 +442,13 @@ void GLProgram::findBuiltinLocations() {
 }
 
 int GLProgram::getAttribLocation(const std::string& attributeName) const {
+    linkWhenWaiting();
     const auto found = _vertexAttribs.find(attributeName);
     return found == _vertexAttribs.end() ? -1 : int(found->second.index);
 }
 
 int GLProgram::getUniformLocation(const std::string& uniformName) const {
+    linkWhenWaiting();
     auto found = _userUniforms.find(uniformName);
     if (found != _userUniforms.end()) return found->second.location;
     found = _builtinUniforms.find(uniformName);
@@ -433,6 +456,7 @@ int GLProgram::getUniformLocation(const std::string& uniformName) const {
 }
 
 Uniform* GLProgram::getUniform(const std::string& name) {
+    linkWhenWaiting();
     auto found = _userUniforms.find(name);
     if (found != _userUniforms.end()) return &found->second;
     found = _builtinUniforms.find(name);
@@ -440,11 +464,13 @@ Uniform* GLProgram::getUniform(const std::string& name) {
 }
 
 VertexAttrib* GLProgram::getVertexAttrib(const std::string& name) {
+    linkWhenWaiting();
     const auto found = _vertexAttribs.find(name);
     return found == _vertexAttribs.end() ? nullptr : &found->second;
 }
 
 void GLProgram::use() {
+    linkWhenWaiting();
     // A program made without a context links on its first use with one.
     // Names of another context (gone, or another window's) are nothing here: link again.
     if (_linked && _context != currentGLContext()) forgetGLObjects();
@@ -472,6 +498,7 @@ void GLProgram::deleteGLObjects() {
 }
 
 void GLProgram::reset() {
+    _waitingForUse = false;
     deleteGLObjects();
     _vertexSource.clear();
     _fragmentSource.clear();
@@ -491,6 +518,7 @@ void GLProgram::reset() {
 // Uniform values
 
 bool GLProgram::updateUniformValues(int location, const float* values, size_t count) {
+    linkWhenWaiting();  // a link starts from GL's values: these come after it
     if (location < 0 || (!values && count > 0)) return false;
     // Compared in place: most calls send what the program holds already (every draw sets the
     // projection again), and those should cost no allocation.
@@ -514,6 +542,7 @@ bool GLProgram::updateUniformValues(int location, const int* values, size_t coun
 }
 
 std::vector<float> GLProgram::getUniformValues(int location) const {
+    linkWhenWaiting();
     const auto found = _uniformValues.find(location);
     return found == _uniformValues.end() ? std::vector<float>() : found->second;
 }
@@ -631,6 +660,7 @@ void GLProgram::setUniformsForBuiltins() {
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
+    linkWhenWaiting();
     // Each value is worked out only for a program that has its uniform.
     const int* at = _builtinLocations;
     Stage* stage = Stage::get();

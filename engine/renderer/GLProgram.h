@@ -86,6 +86,14 @@ public:
     bool initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename);
     bool initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename,
                            const std::string& compileTimeDefines);
+    // Takes the sources as initWithByteArrays does, and compiles and links them only when the
+    // program is first used or asked about (its name, whether it linked, a location, its
+    // uniforms, attributes or logs, a uniform's value) with a context current: the driver holds
+    // memory for each program it linked, and a program that is never drawn with needs none.
+    bool initWithByteArraysWhenUsed(const char* vShaderByteArray, const char* fShaderByteArray,
+                                    const std::string& compileTimeDefines);
+    // Whether initWithByteArraysWhenUsed's compile and link are still to come.
+    bool isWaitingForUse() const { return _waitingForUse; }
 
     // Binds an attribute name to a slot for the next link (now too, when linked).
     void bindAttribLocation(const std::string& attributeName, unsigned int index);
@@ -96,7 +104,10 @@ public:
     // Compiles (if not yet) and links; false without a context or on failure (logged). A
     // linked program knows its active attributes and uniforms.
     bool link();
-    bool isLinked() const { return _program != 0 && _linked; }
+    bool isLinked() const {
+        linkWhenWaiting();
+        return _program != 0 && _linked;
+    }
     // Makes this the current program (linking first when it can).
     void use();
     // Points the built-in samplers at texture units 0..3.
@@ -129,25 +140,48 @@ public:
     // The last values given for a location (empty when none): for inspection and tests.
     std::vector<float> getUniformValues(int location) const;
 
-    std::string getVertexShaderLog() const { return _vertexShaderLog; }
-    std::string getFragmentShaderLog() const { return _fragmentShaderLog; }
-    std::string getProgramLog() const { return _programLog; }
+    std::string getVertexShaderLog() const {
+        linkWhenWaiting();
+        return _vertexShaderLog;
+    }
+    std::string getFragmentShaderLog() const {
+        linkWhenWaiting();
+        return _fragmentShaderLog;
+    }
+    std::string getProgramLog() const {
+        linkWhenWaiting();
+        return _programLog;
+    }
 
     // Deletes the GL objects and forgets the sources, bindings, uniforms and values.
     void reset();
 
     // The GL program name, 0 while not linked.
-    unsigned int getProgram() const { return _program; }
+    unsigned int getProgram() const {
+        linkWhenWaiting();
+        return _program;
+    }
     // The active uniform or attribute of that name of the linked program; null when none.
     Uniform* getUniform(const std::string& name);
     VertexAttrib* getVertexAttrib(const std::string& name);
     // The active uniforms that are not built-in, by name.
-    const std::unordered_map<std::string, Uniform>& getUserUniforms() const { return _userUniforms; }
-    const std::unordered_map<std::string, VertexAttrib>& getVertexAttribs() const { return _vertexAttribs; }
+    const std::unordered_map<std::string, Uniform>& getUserUniforms() const {
+        linkWhenWaiting();
+        return _userUniforms;
+    }
+    const std::unordered_map<std::string, VertexAttrib>& getVertexAttribs() const {
+        linkWhenWaiting();
+        return _vertexAttribs;
+    }
     const std::string& getVertexSource() const { return _vertexSource; }
     const std::string& getFragmentSource() const { return _fragmentSource; }
 
 private:
+    bool takeSources(const char* vShaderByteArray, const char* fShaderByteArray, const std::string& compileTimeDefines);
+    void linkWhenWaiting() const {
+        if (_waitingForUse) const_cast<GLProgram*>(this)->linkNow();
+    }
+    void linkNow();
     bool compileShaders();
     void parseVertexAttribs();
     void parseUniforms();
@@ -168,6 +202,7 @@ private:
     unsigned int _vertShader = 0;
     unsigned int _fragShader = 0;
     bool _linked = false;
+    bool _waitingForUse = false;  // initWithByteArraysWhenUsed's compile and link are to come
     std::string _vertexShaderLog;
     std::string _fragmentShaderLog;
     std::string _programLog;

@@ -269,7 +269,7 @@ void GLProgramCache::loadDefaultGLPrograms() {
     }
     if (_untinted) {
         _untinted->reset();
-        compile(_untinted, kTextureVertex, kTextureFragment, "NO_MVP");
+        _untinted->initWithByteArraysWhenUsed(kTextureVertex, kTextureFragment, "NO_MVP");
     }
     for (int i = 0; i < 2; ++i) {
         _depthOrderedTried[i] = false;
@@ -283,18 +283,32 @@ GLProgram* GLProgramCache::buildDefault(size_t index) const {
     GLProgram*& program = _programs[entry.key];
     if (program) program->reset();
     else program = new GLProgram();
-    compile(program, entry.vertex, entry.fragment, entry.defines);
-    if (entry.key == GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP) _tinted = program;
+    if (entry.key == GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP) {
+        // Every sprite's program, though white sprites draw with its variants instead
+        // (getUntintedVariant): linked when something draws with it.
+        program->initWithByteArraysWhenUsed(entry.vertex, entry.fragment, entry.defines);
+        _tinted = program;
+    } else {
+        compile(program, entry.vertex, entry.fragment, entry.defines);
+    }
     return program;
 }
 
-GLProgram* GLProgramCache::getUntintedVariant(const GLProgram* program) const {
-    if (!program || program != _tinted) return nullptr;
+bool GLProgramCache::hasUntintedVariant(const GLProgram* program) const {
+    // The variant, linked when first drawn with (quads drawn depth-ordered draw with a variant of
+    // it), counts as good until its link failed.
+    return program && program == _tinted && hasGLContext() &&
+           (!_untinted || _untinted->isWaitingForUse() || _untinted->isLinked());
+}
+
+GLProgram* GLProgramCache::getUntintedVariant(const GLProgram* program, bool make) const {
+    if (!hasUntintedVariant(program)) return nullptr;
     if (!_untinted) {
+        if (!make) return nullptr;
         _untinted = new GLProgram();
-        compile(_untinted, kTextureVertex, kTextureFragment, "NO_MVP");
+        _untinted->initWithByteArraysWhenUsed(kTextureVertex, kTextureFragment, "NO_MVP");
     }
-    return _untinted->isLinked() ? _untinted : nullptr;
+    return _untinted;
 }
 
 GLProgram* GLProgramCache::getDepthOrderedVariant(const GLProgram* program) const {

@@ -36,8 +36,13 @@ public:
     // What the default sprite program (SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP: the texture
     // times the vertex colour) draws when every vertex colour is opaque white, drawn without the
     // colour: the texture alone, one interpolated value less per pixel and per triangle. Null for
-    // any other program, a script's program under that key included, and without a context.
-    GLProgram* getUntintedVariant(const GLProgram* program) const;
+    // any other program, a script's program under that key included, without a context and
+    // once the variant failed to link. It links when first drawn with (the default program too:
+    // white sprites drawn depth-ordered need neither). With make false, null too while the
+    // variant was not made yet.
+    GLProgram* getUntintedVariant(const GLProgram* program, bool make = true) const;
+    // Whether getUntintedVariant gives a variant for the program (making it when asked to).
+    bool hasUntintedVariant(const GLProgram* program) const;
     // The default sprite program, or its untinted variant, drawing each quad at a depth of its
     // own: quad k of a draw (its vertices 4k to 4k + 3, counted from the vertices pointed at, plus
     // the uniform u_quadBase) at a normalised depth of 1 - (k + 1) / 2^18, the later quads nearer;

@@ -116,7 +116,9 @@ void GLProgramState::resetUniforms() {
     previous.swap(_uniforms);
     for (UniformValue& uniform : previous) safeRelease(uniform.texture);
     _textureUnitIndex = 1;
-    if (!_glprogram) return;
+    // A program waiting for its first use is not linked yet: values set by name find their
+    // locations when it is.
+    if (!_glprogram || _glprogram->isWaitingForUse()) return;
     for (const auto& entry : _glprogram->getUserUniforms()) {
         UniformValue value;
         value.name = entry.first;

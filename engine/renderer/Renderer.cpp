@@ -68,6 +68,10 @@ constexpr size_t kQuadWindow = 16384;
 // shorter than the depths the program gives apart (2^18).
 constexpr size_t kDepthOrderedRun = 256;
 constexpr size_t kDepthOrderedMax = (size_t(1) << 18) - 2;
+// Runs of white quads at least this long make the default sprite program's untinted variant
+// (Renderer::plainRun); shorter ones draw with it once it exists. The variant is a program of
+// its own, compiled and held by the driver, which a few sprites do not repay.
+constexpr size_t kUntintedRun = 64;
 
 // What the window's depth buffer is known to hold: one value, in the whole buffer or in a
 // viewport, as a clear left it, until anything may have written depth. It holds for the context
@@ -907,7 +911,7 @@ bool Renderer::holdOpaque(const PlainRun& plain, unsigned int texture, uint32_t 
     if ((end - firstWindow <= kQuadWindow ? end - firstWindow : kQuadWindow) > _quadIndexQuads) return false;
     GLProgram* program = plain.untinted ? plain.untinted : _batchMaterial.state->getGLProgram();
     if (!GLProgramCache::getInstance()->mayDepthOrder(program)) return false;
-    _heldOpaque.push_back(HeldQuads{_batchMaterial.state, plain.untinted, texture, first, end});
+    _heldOpaque.push_back(HeldQuads{_batchMaterial.state, plain.untinted, plain.white, texture, first, end});
     return true;
 }
 
@@ -951,7 +955,10 @@ bool Renderer::drawHeldDepthOrdered() {
     GLProgramCache* cache = GLProgramCache::getInstance();
     for (const HeldQuads& held : _heldOpaque) {
         GLProgram* program = held.untinted ? held.untinted : held.state->getGLProgram();
-        GLProgram* variant = program && program->isLinked() ? cache->getDepthOrderedVariant(program) : nullptr;
+        // White quads of short runs draw untinted here too: this draw is long enough.
+        if (!held.untinted && held.white)
+            if (GLProgram* untinted = cache->getUntintedVariant(program)) program = untinted;
+        GLProgram* variant = cache->getDepthOrderedVariant(program);
         const int base = variant ? variant->getUniformLocation("u_quadBase") : -1;
         if (base < 0) return false;
         // A part per window, so that a part's indices are 16 bits from its window's first vertex.
@@ -1021,8 +1028,8 @@ Renderer::PlainRun Renderer::plainRun(const RenderMaterial& material, uint32_t f
     PlainRun plain;
     const GLProgramState* state = material.state;
     if (!state || state->hasOwnInputs()) return plain;
-    GLProgram* untinted = GLProgramCache::getInstance()->getUntintedVariant(state->getGLProgram());
-    if (!untinted) return plain;
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    if (!cache->hasUntintedVariant(state->getGLProgram())) return plain;
     const V3F_C4B_T2F* vertices = _running.vertices.data();
     unsigned char all = 255, alpha = 255;
     for (uint32_t i = first; i < end && alpha == 255; ++i) {
@@ -1030,7 +1037,10 @@ Renderer::PlainRun Renderer::plainRun(const RenderMaterial& material, uint32_t f
         all &= c.r & c.g & c.b & c.a;
         alpha &= c.a;
     }
-    if (all == 255) plain.untinted = untinted;
+    if (all == 255) {
+        plain.white = true;
+        plain.untinted = cache->getUntintedVariant(state->getGLProgram(), end - first >= kUntintedRun);
+    }
     const BlendFunc& blend = material.blend;
     plain.opaque = alpha == 255 && (blend.src == GL_SRC_ALPHA || blend.src == GL_ONE) &&
                    blend.dst == GL_ONE_MINUS_SRC_ALPHA && material.texture && material.texture->isOpaque();

@@ -349,10 +349,11 @@ private:
     void growReversedQuadIndices(size_t quads);
     // What the plain default sprite program may leave out when it draws the running frame's
     // vertices [first, end) with `material`, for the same pixels: their colour (the untinted
-    // variant, when every vertex is opaque white) and blending (when every vertex is opaque, the
+    // variant, when every vertex is opaque white and the run is long or the variant made) and blending (when every vertex is opaque, the
     // texture is opaque and the blend function then keeps the source as it is).
     struct PlainRun {
         GLProgram* untinted = nullptr;
+        bool white = false;  // every vertex colour opaque white, under the default sprite program
         bool opaque = false;
     };
     PlainRun plainRun(const RenderMaterial& material, uint32_t first, uint32_t end) const;
@@ -363,6 +364,7 @@ private:
     struct HeldQuads {
         GLProgramState* state;
         GLProgram* untinted;  // the program drawing them when not null, else the state's
+        bool white;           // as PlainRun's
         unsigned int texture;
         uint32_t first, end;  // quad numbers in the running frame's vertices
     };

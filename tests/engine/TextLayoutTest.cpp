@@ -257,7 +257,12 @@ TEST_F(FontAtlases, TtfGlyphsAreRenderedIntoTheAtlasOnDemand) {
     ASSERT_NE(texture, nullptr);
     const auto& pixels = texture->getPixels();
     const int wide = texture->getPixelsWide();
-    auto alphaAt = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * static_cast<size_t>(wide) + static_cast<size_t>(x)) * 4 + 3]; };
+    // Alpha is a texel's last byte (luminance and alpha, or RGBA).
+    const size_t bytes = texture->getBitsPerPixelForFormat() / 8;
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(wide) * static_cast<size_t>(texture->getPixelsHigh()) * bytes);
+    auto alphaAt = [&](int x, int y) {
+        return pixels[(static_cast<size_t>(y) * static_cast<size_t>(wide) + static_cast<size_t>(x)) * bytes + bytes - 1];
+    };
     int ink = 0;
     for (int y = 0; y < static_cast<int>(def.height); ++y)
         for (int x = 0; x < static_cast<int>(def.width); ++x) ink += alphaAt(static_cast<int>(def.U) + x, static_cast<int>(def.V) + y) > 128;
