@@ -323,7 +323,7 @@ void LuaStack::emptyInnerBoxes(const Ref* owner) {
 
 int LuaStack::releaseObjectBinding(Ref* object) {
     if (!object) return -1;
-    return toluafix_release_object(_state, object->_luaId);
+    return toluafix_release_object(_state, object->_luaId, object);
 }
 
 void LuaStack::releaseHandler(int handlerId) { toluafix_drop_function(_state, handlerId); }

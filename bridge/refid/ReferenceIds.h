@@ -6,36 +6,36 @@
 struct tolua_Error;
 
 // Registry tables, keyed by integer id.
-#define TOLUAFIX_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"            // Lua id -> object
-#define TOLUAFIX_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"          // Lua id -> Lua type
+#define TOLUAFIX_REFID_BOX_MAPPING "toluafix_refid_box_mapping"            // Lua id -> object's box
 #define TOLUAFIX_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"  // handler id -> function
 
 // Results of toluafix_release_object.
 enum ToluafixReleaseResult : int {
     TOLUAFIX_RELEASED = 0,
-    TOLUAFIX_RELEASE_FAILED = -1,      // id 0, no type record, or no box
-    TOLUAFIX_RELEASE_UNKNOWN_ID = -2,  // no object under the id (for example released twice)
-    TOLUAFIX_RELEASE_COLLECTED = -3,   // Lua had already collected the object's userdata
+    TOLUAFIX_RELEASE_FAILED = -1,      // id 0 or no object
+    TOLUAFIX_RELEASE_UNKNOWN_ID = -2,  // no box of the object under the id (for example released twice)
 };
 
-// Sets each of the three registry tables to a new empty table.
+// Makes the two registry tables. On a state that has them already the box table keeps what it
+// holds (the boxes stay the ones their objects' releases empty) and the function table is new.
 void toluafix_create_tables(lua_State* L);
 
 // Pushes an engine object's userdata under the Lua type registered for its dynamic class (else
-// typeName) and keeps it in "tolua_value_root" until the object is released. On the first push
-// (*luaId == 0) the object id becomes the Lua id and both id mappings are recorded; later pushes
-// record nothing, unless the state's tables no longer know the id (a new state).
+// typeName). The box table holds the box, under the object's Lua id, until the object is
+// released: one array slot per object, the box being in no cache and not in the root table. On
+// the first push (*luaId == 0) the object id becomes the Lua id. Pushes of the object's address
+// under any type of its hierarchy (tolua_pushusertype, tolua.cast) find that box by the id.
 // ptr is the object's address; it must point at a tavik2d::Ref, which comes first in every engine
 // hierarchy. Pushes exactly one value: returns 0 after pushing the box, -1 after pushing nil (a
-// null ptr or luaId, or a resolved type name without a class metatable, for which the mappings
-// are still recorded).
+// null ptr or luaId, or a resolved type name without a class metatable).
 int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* ptr,
                          const char* typeName);
 
-// Releases the Lua side of a destroyed object: drops both mappings and the root entry, drops the
-// userdata's peer, nulls its object pointer and forgets it in the userdata cache. Prints nothing
-// except for the two broken-record cases. Returns a ToluafixReleaseResult.
-int toluafix_release_object(lua_State* L, int luaId);
+// Releases the Lua side of a destroyed object, `object` at its address with the Lua id luaId:
+// forgets the id, and when the box held under it is the object's, drops the box from the root
+// table or its hierarchy's cache (where another push put it too), drops its peer and nulls its
+// object pointer. Prints nothing. Returns a ToluafixReleaseResult.
+int toluafix_release_object(lua_State* L, int luaId, const void* object);
 
 // Stores the function at index under a new handler id (1, 2, 3 ... process-wide, never reused)
 // and returns the id; returns 0 and stores nothing when the value is not a function.

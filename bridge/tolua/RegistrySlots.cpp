@@ -43,7 +43,6 @@ Record* createRecord(lua_State* L) {
     lua_pop(L, 1);
     record->serial = ++s_serials;
     record->closed = false;
-    record->idTablesReplaced = false;
     for (int& ref : record->refs) ref = LUA_NOREF;
     // Taken now, while the registry is young: registrations grow it afterwards, and the growth
     // moves these integer keys into its array part, where every push reads them. They are the

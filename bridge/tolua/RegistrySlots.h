@@ -16,8 +16,7 @@ enum Slot {
     kSuper,            // "tolua_super"
     kGc,               // "tolua_gc"
     kGcEvent,          // "tolua_gc_event"
-    kPtrMapping,       // "toluafix_refid_ptr_mapping"
-    kTypeMapping,      // "toluafix_refid_type_mapping"
+    kObjectBoxes,      // "toluafix_refid_box_mapping"
     kFunctionMapping,  // "toluafix_refid_function_mapping"
     kClassEvents,      // the events every class metatable gets (no name)
     kUboxKey,          // the string "tolua_ubox", the key of a class metatable's userdata cache
@@ -34,9 +33,6 @@ struct Record {
     lua_State* mainThread; // the state's main thread, which lives as long as the state
     unsigned serial;       // a number no other state of the process ever has
     bool closed;
-    // The reference ids' tables were replaced while the state was in use, so that some rooted
-    // boxes may lack their id records (see toluafix_push_object).
-    bool idTablesReplaced;
     int refs[kSlotCount];      // LUA_NOREF until the slot is set
     int slotKeys[kSlotCount];  // the registry key each slot takes when it is set
     int typeRefs[kTypeRefCount];

@@ -2,6 +2,9 @@
 // the root table, and the one error format of every binding.
 #include "bridge/tolua/ToluaInternal.h"
 
+#include "bridge/conversions/TypeNames.h"
+#include "engine/base/Ref.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -271,7 +274,6 @@ struct KnownType {
     unsigned serial;        // the state (0: none)
     unsigned generation;    // classGeneration() when filled
     const void* metatable;  // the class metatable by address; null: the type has none
-    const char* text;       // the text of the name's Lua string, which the state's reference keeps
     unsigned fill;          // the fill that made it (see s_fills)
     char name[96];
 };
@@ -290,10 +292,6 @@ KnownType& knownType(const char* type) { return knownTypes[knownTypeIndex(type)]
 bool isKnown(const KnownType& known, unsigned serial, const char* type) {
     return serial && known.serial == serial && std::strcmp(known.name, type) == 0;
 }
-
-// Which record holds a name, by the address of its Lua string's text: how a release finds what
-// a push kept for the type name that the reference ids recorded.
-unsigned char recordOfText[kKnownTypeCount];
 
 // Counts the fills of records. Lua may run collectors while a record is filled (any allocation
 // can), and a collector may push objects itself: a fill that another one interrupted is dropped.
@@ -324,7 +322,6 @@ KnownType* typeRecordOf(lua_State* L, const char* type, tolua_slots::Record* rec
     lua_pushstring(L, type);                          // [-1] name
     lua_pushvalue(L, -1);
     setTypeRef(L, record, index, kNameRef);
-    const char* text = lua_tostring(L, -1);
     lua_gettable(L, LUA_REGISTRYINDEX);               // [-1] M or nil, as luaL_getmetatable finds it
     const void* metatable = nullptr;
     if (lua_istable(L, -1)) {
@@ -343,22 +340,11 @@ KnownType* typeRecordOf(lua_State* L, const char* type, tolua_slots::Record* rec
     known.serial = record->serial;
     known.generation = generation;
     known.metatable = metatable;
-    known.text = text;
     known.fill = fill;
-    recordOfText[knownTypeIndex(text)] = static_cast<unsigned char>(index);
     return &known;
 }
 
 } // namespace
-
-void tolua_detail::pushTypeName(lua_State* L, const char* type) {
-    tolua_slots::Record* record = tolua_slots::recordOf(L);
-    if (KnownType* known = typeRecordOf(L, type, record)) {
-        pushTypeRef(L, record, static_cast<int>(known - knownTypes), kNameRef);
-    } else {
-        lua_pushstring(L, type);
-    }
-}
 
 int tolua_detail::keptType(lua_State* L, const char* type, tolua_slots::Record* record) {
     KnownType* known = typeRecordOf(L, type, record);
@@ -373,9 +359,6 @@ bool tolua_detail::keptTypeHolds(const tolua_slots::Record* record, int kept, un
            known.generation == classGeneration();
 }
 
-void tolua_detail::pushKeptName(lua_State* L, const tolua_slots::Record* record, int kept) {
-    pushTypeRef(L, record, kept, kNameRef);
-}
 
 void tolua_detail::pushClassBoxCache(lua_State* L) {
     tolua_slots::push(L, tolua_slots::kUboxKey);      // [-1] "tolua_ubox" or nil, [-2] M
@@ -392,26 +375,8 @@ void tolua_detail::pushClassBoxCache(lua_State* L) {
     tolua_slots::push(L, tolua_slots::kUbox);
 }
 
-bool tolua_detail::pushKnownBoxCache(lua_State* L, const char* text) {
-    return pushKnownBoxCache(L, text, tolua_slots::recordOf(L));
-}
-
-bool tolua_detail::pushKnownBoxCache(lua_State* L, const char* text,
-                                     const tolua_slots::Record* record) {
-    if (!text || !record) return false;
-    const int index = recordOfText[knownTypeIndex(text)];
-    const KnownType& known = knownTypes[index];
-    // The record's reference keeps its string alive, so another string never has its text's
-    // address: the same address is the same name.
-    if (known.serial != record->serial || known.text != text || !known.metatable ||
-        known.generation != classGeneration())
-        return false;
-    pushTypeRef(L, record, index, kCacheRef);
-    return true;
-}
-
 void tolua_pushusertype_core(lua_State* L, void* value, const char* type, int addToRoot) {
-    tolua_detail::pushBox(L, value, type, addToRoot, true);
+    tolua_detail::pushBox(L, value, type, addToRoot ? BoxHold::kRooted : BoxHold::kCached, true);
 }
 
 namespace {
@@ -426,14 +391,62 @@ bool boxOfCache(lua_State* L, int box, int cache) {
     return same;
 }
 
+// Whether the class metatable at `m` is the engine objects' base class's or one derived from it.
+bool isEngineObjectClass(lua_State* L, int m) {
+    const char* base = luaTypeNameOfClass<tavik2d::Ref>();
+    if (!base) return false;
+    lua_pushstring(L, base);
+    lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] the base class's metatable or nil
+    bool is = lua_rawequal(L, -1, m) != 0;
+    lua_pop(L, 1);
+    if (is) return true;
+    tolua_slots::push(L, tolua_slots::kSuper);        // [-1] super
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, m);
+        lua_rawget(L, -2);                            // [-1] super[M]
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, base);
+            lua_rawget(L, -2);
+            is = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return is;
+}
+
+// [-1] nil: replaced by the box the reference ids hold for the engine object at `value` (see
+// toluafix_push_object), when the object has one in this state; else left as it is. Such a box
+// is in no cache and not in the root table: the id table alone holds it.
+void findIdBox(lua_State* L, void* value, const tolua_slots::Record* record) {
+    const int boxes = record ? record->refs[tolua_slots::kObjectBoxes] : LUA_NOREF;
+    // The engine object's base class comes first in its hierarchy: the pointer is the base's.
+    const int id = static_cast<const tavik2d::Ref*>(value)->_luaId;
+    if (boxes == LUA_NOREF || id == 0) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, boxes);         // [-1] the id table
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_rawgeti(L, -1, id);                           // [-1] the id's box or nil
+    lua_replace(L, -2);
+    if (boxPointer(L, -1) == value) {
+        lua_replace(L, -2);                           // in nil's place
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
 // [-2] M, the class metatable of `type` (its address: `metatable`), [-1] U, its hierarchy's
 // cache: both replaced by the box of `value`. Returns the address of the box's metatable.
 //
-// A box a rooted push makes lives in the root table alone while its object lives: the root
-// holds it strongly, and the weak cache would hold it a second time (the root table serves the
-// lookups by address, of this hierarchy's boxes, that the cache serves for the others).
+// A box lives in one place while its object lives: a plain push's in the weak cache; a rooted
+// push's in the root table alone, which holds it strongly (and serves the lookups by address of
+// this hierarchy's boxes that the cache serves for the others); an engine object's (held by id)
+// in the reference ids' table alone, found by the id the object carries.
 const void* finishBox(lua_State* L, void* value, const char* type, const void* metatable,
-                      bool addToRoot, const tolua_slots::Record* record) {
+                      BoxHold hold, const tolua_slots::Record* record) {
     const int u = lua_gettop(L);
     const int m = u - 1;
     const int rootRef = record ? record->refs[tolua_slots::kValueRoot] : LUA_NOREF;
@@ -451,12 +464,17 @@ const void* finishBox(lua_State* L, void* value, const char* type, const void* m
             lua_pushnil(L);                           // none of this hierarchy
         }
     }
+    if (!boxPointer(L, -1) && (hold == BoxHold::kById || isEngineObjectClass(L, m))) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        findIdBox(L, value, record);
+    }
     // A cached box whose object was destroyed through it (a collector a script called itself)
     // holds null: a new object at the same address gets a box of its own.
     if (!boxPointer(L, -1)) {
         lua_pop(L, 1);
         *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = value;  // [-1] new box
-        if (!addToRoot || rootRef == LUA_NOREF) {
+        if (hold == BoxHold::kCached || (hold == BoxHold::kRooted && rootRef == LUA_NOREF)) {
             lua_pushlightuserdata(L, value);
             lua_pushvalue(L, -2);
             lua_rawset(L, u);                         // U[p] = box
@@ -491,7 +509,7 @@ const void* finishBox(lua_State* L, void* value, const char* type, const void* m
     }
     // Rooted whatever type the box keeps: a rooted push asks that the box outlive Lua's
     // references, and skipping the root for derived boxes would let their peers be collected.
-    if (addToRoot) {
+    if (hold == BoxHold::kRooted) {
         if (rootRef != LUA_NOREF) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, rootRef);  // [-1] root, [-2] box
             lua_pushlightuserdata(L, value);
@@ -523,7 +541,7 @@ const void* finishBox(lua_State* L, void* value, const char* type, const void* m
 } // namespace
 
 const void* tolua_detail::pushKeptBox(lua_State* L, tolua_slots::Record* record, int kept,
-                                      void* value, const char* type, bool addToRoot) {
+                                      void* value, const char* type, BoxHold hold) {
     const void* metatable = knownTypes[kept].metatable;
     if (!metatable) {                                 // unregistered type: nil in its place
         lua_pushnil(L);
@@ -531,10 +549,10 @@ const void* tolua_detail::pushKeptBox(lua_State* L, tolua_slots::Record* record,
     }
     pushTypeRef(L, record, kept, kMetatableRef);      // [-1] M
     pushTypeRef(L, record, kept, kCacheRef);          // [-1] U, the hierarchy's cache
-    return finishBox(L, value, type, metatable, addToRoot, record);
+    return finishBox(L, value, type, metatable, hold, record);
 }
 
-const void* tolua_detail::pushBox(lua_State* L, void* value, const char* type, bool addToRoot,
+const void* tolua_detail::pushBox(lua_State* L, void* value, const char* type, BoxHold hold,
                                   bool mayBeRooted) {
     if (!value) {
         lua_pushnil(L);
@@ -548,12 +566,12 @@ const void* tolua_detail::pushBox(lua_State* L, void* value, const char* type, b
         return known.metatable;
     tolua_slots::Record* record = tolua_slots::recordOf(L);
     if (KnownType* kept = typeRecordOf(L, type, record))
-        return pushKeptBox(L, record, static_cast<int>(kept - knownTypes), value, type, addToRoot);
+        return pushKeptBox(L, record, static_cast<int>(kept - knownTypes), value, type, hold);
     luaL_getmetatable(L, type);                       // [-1] M
     if (lua_isnil(L, -1)) return nullptr;             // unregistered type: [-1] nil
     const void* metatable = lua_topointer(L, -1);
     pushClassBoxCache(L);                             // [-1] U, the hierarchy's cache
-    return finishBox(L, value, type, metatable, addToRoot, record);
+    return finishBox(L, value, type, metatable, hold, record);
 }
 
 void tolua_pushusertype(lua_State* L, void* value, const char* type) {

@@ -47,40 +47,33 @@ inline void pushRegistry(lua_State* L, const char* key) {
 }
 
 
-// [+1] a type name as a Lua string. What pushes need of the types pushed last is kept (their
-// names as Lua strings, class metatables and userdata caches), so that a push does not hash and
-// look up the text of its type name every time.
-void pushTypeName(lua_State* L, const char* type);
-
 // [-1] table M: [+1] the userdata cache that M's class hierarchy shares: M["tolua_ubox"] (raw)
 // when that is a table, else the registry's "tolua_ubox".
 void pushClassBoxCache(lua_State* L);
 
-// [+1 when true] the userdata cache of the type named by a Lua string (its text, as lua_tostring
-// gives it), when a push of that type kept it; false (nothing pushed) otherwise.
-bool pushKnownBoxCache(lua_State* L, const char* name);
-// The same with the state's record at hand (null: none).
-bool pushKnownBoxCache(lua_State* L, const char* name, const tolua_slots::Record* record);
+// What keeps a box that a push makes: the hierarchy's weak cache (a plain push), the root table
+// (a rooted push), or the reference ids' table, which the caller fills (an engine object's).
+enum class BoxHold : unsigned char { kCached, kRooted, kById };
 
 // tolua_pushusertype_core; without `mayBeRooted` the push skips looking for the object in the
 // root table first (an object pushed for the first time is not there). Returns the address of
 // the pushed box's metatable; null when nil was pushed (a null value or an unregistered type).
-const void* pushBox(lua_State* L, void* value, const char* type, bool addToRoot, bool mayBeRooted);
+const void* pushBox(lua_State* L, void* value, const char* type, BoxHold hold, bool mayBeRooted);
 
-// The state's kept record of a type name (see pushTypeName), filled when it does not hold the
-// name or the classes changed since: its number, or -1 when the name cannot be kept. A number
+// The state's kept record of a type name, filled when it does not hold the name or the classes
+// changed since: its number, or -1 when the name cannot be kept. What pushes need of the types
+// pushed last is kept (their names as Lua strings, class metatables and userdata caches), so that
+// a push does not hash and look up the text of its type name every time. A number
 // stays good until the next call that may fill a record (any push of an object or type name).
 int keptType(lua_State* L, const char* type, tolua_slots::Record* record);
 // The fill that made the kept record: while keptTypeHolds says so, the record still holds the
 // name it held then, and keptType would give the same number for it.
 unsigned keptTypeFill(int kept);
 bool keptTypeHolds(const tolua_slots::Record* record, int kept, unsigned fill);
-// [+1] the kept record's name as a Lua string.
-void pushKeptName(lua_State* L, const tolua_slots::Record* record, int kept);
 // pushBox of `value` under the kept record's type (named `type`), without looking in the root
 // table first.
 const void* pushKeptBox(lua_State* L, tolua_slots::Record* record, int kept, void* value,
-                        const char* type, bool addToRoot);
+                        const char* type, BoxHold hold);
 
 // [-1] table t: [+1] t[sub][value at `key`], both raw; nil when t[sub] is not a table.
 void pushMemberOf(lua_State* L, const char* sub, int key);

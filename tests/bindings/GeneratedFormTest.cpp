@@ -107,7 +107,7 @@ TEST_F(GeneratedForm, ReceiverErrors) {
     auto* gadget = static_cast<fixture::Gadget*>(tolua_tousertype(L, -1, nullptr));
     lua_pop(L, 1);
     ASSERT_NE(gadget, nullptr);
-    EXPECT_EQ(toluafix_release_object(L, gadget->_luaId), 0);  // the engine destroyed it
+    EXPECT_EQ(toluafix_release_object(L, gadget->_luaId, gadget), 0);  // the engine destroyed it
     EXPECT_EQ(run("g:getSize()"), "invalid 'cobj' in function 'lua_tavik_fixture_Gadget_getSize'");
     EXPECT_EQ(lua_gettop(L), 0);
 }

@@ -45,7 +45,7 @@ class ReleasingScriptEngine : public tavik2d::ScriptEngineProtocol {
 public:
     explicit ReleasingScriptEngine(lua_State* L) : _L(L) {}
     void forgetObject(tavik2d::Ref* object) override {
-        if (object->_luaId != 0) lastRelease = toluafix_release_object(_L, object->_luaId);
+        if (object->_luaId != 0) lastRelease = toluafix_release_object(_L, object->_luaId, object);
     }
     int lastRelease = 1;  // not a result of the release
 

@@ -1,4 +1,4 @@
-// Reference ids: object ids tied to rooted boxes, their release at destruction, handler ids.
+// Reference ids: object ids tied to the boxes they hold, their release at destruction, handler ids.
 #include "ConversionFixture.h"
 
 #include "bridge/conversions/ObjectConversions.h"
@@ -27,27 +27,27 @@ protected:
     }
 };
 
-TEST_F(ReferenceIds, FirstPushRecordsTheIdsAndRootsTheBox) {
+TEST_F(ReferenceIds, FirstPushHoldsTheBoxUnderTheId) {
     TestNode* node = pushNode(57);
     EXPECT_EQ(node->_luaId, 57);
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "light");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "tv.Node");
-    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_PTR_MAPPING);
-    lua_rawgeti(L, -1, 57);
-    EXPECT_EQ(lua_touserdata(L, -1), static_cast<void*>(node));
-    lua_pop(L, 2);
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_BOX_MAPPING, 57), "userdata");
 
-    // The root table holds the very box the script sees; a second push gives it again.
+    // The id table holds the very box the script sees; a second push gives it again.
     const int top = lua_gettop(L);
-    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_value_root");
-    lua_pushlightuserdata(L, node);
-    lua_rawget(L, -2);
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_BOX_MAPPING);
+    lua_rawgeti(L, -1, 57);
     lua_getglobal(L, "node");
     EXPECT_TRUE(lua_rawequal(L, -1, -2));
     pushEngineObject(L, "tv.Node", node);
     EXPECT_TRUE(lua_rawequal(L, -1, -2));
     lua_settop(L, top);
     EXPECT_EQ(node->_luaId, 57);
+
+    // Held by the id alone, the box outlives every script reference, and so does its peer.
+    EXPECT_EQ(run("node.note = 'kept' node = nil collectgarbage() return 1"), "1");
+    pushEngineObject(L, "tv.Node", node);
+    setGlobal("node");
+    EXPECT_EQ(run("return node.note"), "kept");
     node->release();
 }
 
@@ -59,7 +59,6 @@ TEST_F(ReferenceIds, ObjectsArePushedUnderTheirRegisteredDynamicType) {
     pushEngineObject<TestNode>(L, "tv.Node", hidden);
     setGlobal("hidden");
     EXPECT_EQ(run("return tolua.type(sprite)"), "tv.Sprite");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, sprite->_luaId), "tv.Sprite");
     // An engine-internal subclass goes under the binding's name.
     EXPECT_EQ(run("return tolua.type(hidden)"), "tv.Node");
     sprite->release();
@@ -76,8 +75,7 @@ TEST_F(ReferenceIds, ADestroyedObjectLeavesANullBoxBehind) {
 
     EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
     EXPECT_EQ(lua_gettop(L), top);
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "nil");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "nil");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_BOX_MAPPING, 57), "nil");
     EXPECT_EQ(run("return tolua.isnull(node)"), "true");
     EXPECT_EQ(run("return node.note"), "");
     EXPECT_EQ(run("return tolua.getpeer(node)"), "");
@@ -109,31 +107,31 @@ TEST_F(ReferenceIds, AnIdGivenAgainIsRecordedAfreshForItsNewObject) {
     pushEngineObject(L, "tv.Node", second);
     setGlobal("second");
     EXPECT_EQ(second->_luaId, static_cast<int>(id));
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, id), "tv.Node");
-    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_PTR_MAPPING);
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_BOX_MAPPING);
     lua_rawgeti(L, -1, id);
-    EXPECT_EQ(lua_touserdata(L, -1), static_cast<void*>(second));
-    lua_pop(L, 2);
+    lua_getglobal(L, "second");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 3);
     EXPECT_EQ(run("return tostring(tolua.isnull(first)) .. tostring(tolua.isnull(second)) .. "
                   "tostring(rawequal(first, second))"),
               "truefalsefalse");
 
     second->release();
     EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, id), "nil");
+    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_BOX_MAPPING, id), "nil");
     EXPECT_EQ(run("return tolua.isnull(second)"), "true");
 }
 
-TEST_F(ReferenceIds, AnObjectFromAnEarlierStateIsRecordedAgain) {
+TEST_F(ReferenceIds, TablesMadeAgainKeepTheBoxes) {
     TestNode* node = pushNode(57);
-    toluafix_create_tables(L);  // what the initialisation of a new state does
+    EXPECT_EQ(run("held = node node.note = 'kept' return 1"), "1");
+    toluafix_create_tables(L);  // what the initialisation of a state does
     pushEngineObject(L, "tv.Node", node);
     setGlobal("node");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "light");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "tv.Node");
+    EXPECT_EQ(run("return tostring(rawequal(held, node)) .. node.note"), "truekept");
     node->release();
     EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
-    EXPECT_EQ(run("return tolua.isnull(node)"), "true");
+    EXPECT_EQ(run("return tolua.isnull(held)"), "true");
 }
 
 TEST_F(ReferenceIds, ARepushGivesWhatTheFullPushWould) {
@@ -179,7 +177,7 @@ TEST_F(ReferenceIds, ARepushGivesWhatTheFullPushWould) {
         setGlobal("node");
         pushEngineObject(L, "tv.Node", node);
         EXPECT_TRUE(isGlobal("node"));
-        EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, 57), "tv.Node") << "recorded there too";
+        EXPECT_EQ(registryEntry(TOLUAFIX_REFID_BOX_MAPPING, 57), "userdata") << "held there too";
         lua_State* second = L;
         L = first;
         pushEngineObject(L, "tv.Node", node);
@@ -204,8 +202,6 @@ TEST_F(ReferenceIds, PushesFollowTheTypeTheirNameTextHoldsAndTheCacheItsMetatabl
     pushEngineObject<TestNode>(L, name, second);
     setGlobal("second");
     EXPECT_EQ(run("return tolua.type(first) .. ' ' .. tolua.type(second)"), "tv.Sprite tv.Node");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, first->_luaId), "tv.Sprite");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, second->_luaId), "tv.Node");
     first->release();
     second->release();
     EXPECT_EQ(run("return tolua.isnull(first) and tolua.isnull(second)"), "true");
@@ -249,6 +245,24 @@ TEST_F(ReferenceIds, AnObjectsBoxIsFoundByEveryPushOfItsHierarchyAndEmptiedAtIts
     node->release();
     EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
     EXPECT_EQ(run("return tolua.isnull(node)"), "true");
+
+    // Pushed plainly before its first push by id: the box the plain push made stays the one, and
+    // the release empties it and takes it out of the hierarchy's cache.
+    auto* early = new TestNode();
+    tolua_pushusertype(L, early, "tv.Node");
+    setGlobal("early");
+    pushEngineObject(L, "tv.Node", early);
+    setGlobal("again");
+    EXPECT_EQ(run("return rawequal(early, again)"), "true");
+    early->release();
+    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
+    EXPECT_EQ(run("return tolua.isnull(early)"), "true");
+    luaL_getmetatable(L, "tv.Node");
+    lua_getfield(L, -1, "tolua_ubox");
+    lua_pushlightuserdata(L, static_cast<void*>(early));
+    lua_rawget(L, -2);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 3);
 }
 
 TEST_F(ReferenceIds, ReleaseResultCodes) {
@@ -256,39 +270,38 @@ TEST_F(ReferenceIds, ReleaseResultCodes) {
     TestNode* node = pushNode(57);
     node->release();
     EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASED);
-    EXPECT_EQ(toluafix_release_object(L, 57), TOLUAFIX_RELEASE_UNKNOWN_ID);  // released twice
-    EXPECT_EQ(toluafix_release_object(L, 0), TOLUAFIX_RELEASE_FAILED);
-
-    // A box that Lua collected because nothing rooted it any more.
-    auto* loose = new TestNode();
-    pushUnderId(loose, 58);
-    lua_pop(L, 1);
-    tolua_root_remove(L, loose);
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    EXPECT_EQ(toluafix_release_object(L, 58), TOLUAFIX_RELEASE_COLLECTED);
-    loose->release();
+    void* gone = node;
+    EXPECT_EQ(toluafix_release_object(L, 57, gone), TOLUAFIX_RELEASE_UNKNOWN_ID);  // released twice
+    EXPECT_EQ(toluafix_release_object(L, 0, gone), TOLUAFIX_RELEASE_FAILED);
+    EXPECT_EQ(toluafix_release_object(L, 57, nullptr), TOLUAFIX_RELEASE_FAILED);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(ReferenceIds, AMissingTypeRecordStillNullsTheBox) {
-    TestNode* node = pushNode(57);
-    lua_getfield(L, LUA_REGISTRYINDEX, TOLUAFIX_REFID_TYPE_MAPPING);
-    lua_pushnil(L);
-    lua_rawseti(L, -2, 57);
-    lua_pop(L, 1);
-
+TEST_F(ReferenceIds, AScriptThatChangesTheIdTableCannotBreakTheRelease) {
+    // Scripts reach the registry through the debug library: what they put in place of a box is
+    // not taken for one, and the object still ends cleanly.
+    const struct {
+        const char* entry;
+        int result;
+    } cases[] = {
+        {"nil", TOLUAFIX_RELEASE_UNKNOWN_ID},
+        {"'text'", TOLUAFIX_RELEASE_UNKNOWN_ID},
+        {"io.stdout", TOLUAFIX_RELEASE_UNKNOWN_ID},  // a userdata of another kind, left as it is
+        {"tolua.cast(node, 'tv.Ref')", TOLUAFIX_RELEASED},  // the same box under a base type
+    };
     testing::internal::CaptureStdout();
-    void* address = node;
-    node->release();
-    const std::string printed = testing::internal::GetCapturedStdout();
-
-    char expected[128];
-    std::snprintf(expected, sizeof expected,
-                  "[LUA ERROR] remove TVObject with NULL type, refid: %d, ptr: %p\n", 57, address);
-    EXPECT_EQ(printed, expected);
-    EXPECT_EQ(engine->lastRelease, TOLUAFIX_RELEASE_FAILED);
-    EXPECT_EQ(run("return tolua.isnull(node)"), "true");
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, 57), "nil");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TestNode* node = pushNode(57);
+        EXPECT_EQ(run(std::string("debug.getregistry().") + TOLUAFIX_REFID_BOX_MAPPING + "[57] = " + c.entry +
+                      " return 1"),
+                  "1");
+        node->release();
+        EXPECT_EQ(engine->lastRelease, c.result);
+        EXPECT_EQ(registryEntry(TOLUAFIX_REFID_BOX_MAPPING, 57), "nil");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(run("return io.type(io.stdout)"), "file");
 }
 
 TEST_F(ReferenceIds, PushesThatCannotNameAType) {
@@ -302,16 +315,16 @@ TEST_F(ReferenceIds, PushesThatCannotNameAType) {
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_settop(L, top);
 
-    // A registered class whose Lua type this state never created: nil is pushed, the ids are
-    // recorded, and the release still cleans up.
+    // A registered class whose Lua type this state never created: nil is pushed, no id is
+    // given, and the object ends without a release.
     EXPECT_FALSE(pushEngineObject<TestNode>(L, "tv.Node", ghost));
     EXPECT_EQ(lua_gettop(L), top + 1);
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_settop(L, top);
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_TYPE_MAPPING, ghost->_luaId), "tv.Ghost");
-    const int ghostId = ghost->_luaId;
+    EXPECT_EQ(ghost->_luaId, 0);
+    engine->lastRelease = 1;
     ghost->release();
-    EXPECT_EQ(registryEntry(TOLUAFIX_REFID_PTR_MAPPING, ghostId), "nil");
+    EXPECT_EQ(engine->lastRelease, 1);
 }
 
 TEST_F(ReferenceIds, HandlerIdsCountUpAndCanBeDropped) {
