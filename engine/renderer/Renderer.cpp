@@ -64,6 +64,16 @@ void writeQuadIndices(Index* out, Index base) {
 // Runs of quads draw through 16-bit indices, in windows of this many quads (65,536 vertices):
 // the vertices are pointed at from each window's first quad.
 constexpr size_t kQuadWindow = 16384;
+// The quads an index buffer holding `held` gets room for when `quads` are wanted: what is wanted
+// in steps of a thousand, a quarter more than before at least, so that a scene that grows has it
+// rewritten a few times, and one of a fixed size keeps no more than it draws (the driver keeps
+// each buffer in memory as long as the renderer lives).
+size_t quadIndexRoom(size_t quads, size_t held) {
+    constexpr size_t kStep = 1024;
+    const size_t wanted = std::max((quads + kStep - 1) / kStep * kStep, held + held / 4);
+    return std::min(wanted, kQuadWindow);
+}
+
 // Runs of opaque quads at least this long draw depth-ordered (Renderer::drawDepthOrdered), and
 // shorter than the depths the program gives apart (2^18).
 constexpr size_t kDepthOrderedRun = 256;
@@ -216,8 +226,7 @@ inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     }
     command->_queuedFrame = _pending.serial;
     Queue& queue = _pending.queues[_queueStack.back()];
-    return queue.emplace_back(
-        Entry{sortKey(command->getGlobalOrder(), _sequence++), command, 0, 0, 0, 0, 0, command->getType()});
+    return queue.emplace_back(Entry{orderKey(command->getGlobalOrder()), 0, command, 0, Entry::pack(command->getType(), 0)});
 }
 
 inline uint32_t Renderer::materialOf(const RenderMaterial& material) {
@@ -260,27 +269,26 @@ void Renderer::addCommand(RenderCommand* command) {
 }
 
 V3F_C4B_T2F_Quad* Renderer::addQuadsQueued(QuadCommand* command, size_t count) {
-    if (!command || count == 0 || count > std::numeric_limits<uint32_t>::max() / 4) return nullptr;
+    if (!command || count == 0 || count > Entry::kMaxVertices / 4) return nullptr;
     Entry& entry = enqueue(command);
     entry.material = materialOf(command);
-    entry.firstVertex = uint32_t(_pending.vertexCount);
-    entry.vertexCount = uint32_t(count * 4);
+    entry.first = uint32_t(_pending.vertexCount);
+    entry.countAndType = Entry::pack(RenderCommand::Type::QUAD_COMMAND, uint32_t(count * 4));
     static_assert(sizeof(V3F_C4B_T2F_Quad) == 4 * sizeof(V3F_C4B_T2F), "a quad is four vertices");
     return reinterpret_cast<V3F_C4B_T2F_Quad*>(vertexRoom(count * 4));
 }
 
 V3F_C4B_T2F_Quad* Renderer::addQuadsPlaced(QuadPlaceCommand* command, RenderMaterial material, size_t count) {
-    if (!command || count == 0 || count > std::numeric_limits<uint32_t>::max() / 4) return nullptr;
+    if (!command || count == 0 || count > Entry::kMaxVertices / 4) return nullptr;
     if (material.texture && material.texture->isRefused()) return nullptr;
     if (!material.state)
         material.state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     material.depthTest = command->isDepthTestEnabled();
     material.depthWrite = command->isDepthWriteEnabled();
     Entry& entry = enqueue(command);
-    entry.type = RenderCommand::Type::QUAD_COMMAND;
     entry.material = materialOf(material);
-    entry.firstVertex = uint32_t(_pending.vertexCount);
-    entry.vertexCount = uint32_t(count * 4);
+    entry.first = uint32_t(_pending.vertexCount);
+    entry.countAndType = Entry::pack(RenderCommand::Type::QUAD_COMMAND, uint32_t(count * 4));
     return reinterpret_cast<V3F_C4B_T2F_Quad*>(vertexRoom(count * 4));
 }
 
@@ -297,26 +305,38 @@ void Renderer::copyVertices(BatchCommand* command, Entry& entry) {
         }
         for (size_t i = 0; i < count; ++i) transformInto(mv, from[i], to[i]);
     };
-    if (command->getType() == RenderCommand::Type::QUAD_COMMAND) {
+    const RenderCommand::Type type = command->getType();
+    if (type == RenderCommand::Type::QUAD_COMMAND) {
         auto* quads = static_cast<QuadCommand*>(command);
-        if (!quads->getQuads() || quads->getQuadCount() <= 0) return;
+        if (!quads->getQuads() || quads->getQuadCount() <= 0 ||
+            quads->getQuadCount() > ssize_t(Entry::kMaxVertices / 4))
+            return;
         copy(reinterpret_cast<const V3F_C4B_T2F*>(quads->getQuads()), size_t(quads->getQuadCount()) * 4);
+        entry.first = uint32_t(first);
     } else {
         const TrianglesCommand::Triangles& t = static_cast<TrianglesCommand*>(command)->getTriangles();
-        if (!t.verts || t.vertCount <= 0 || !t.indices || t.indexCount < 3) return;
-        const size_t firstIndex = _pending.indices.size();
+        if (!t.verts || t.vertCount <= 0 || t.vertCount > ssize_t(Entry::kMaxVertices) || !t.indices ||
+            t.indexCount < 3)
+            return;
+        // Its first vertex and index count, then its indices.
+        std::vector<uint32_t>& indices = _pending.indices;
+        const size_t header = indices.size();
+        indices.insert(indices.end(), {uint32_t(first), 0});
         for (ssize_t i = 0; i + 2 < t.indexCount; i += 3) {
             const unsigned short a = t.indices[i], b = t.indices[i + 1], c = t.indices[i + 2];
             if (a >= t.vertCount || b >= t.vertCount || c >= t.vertCount) continue;
-            _pending.indices.insert(_pending.indices.end(), {a, b, c});
+            indices.insert(indices.end(), {a, b, c});
         }
-        entry.firstIndex = uint32_t(firstIndex);
-        entry.indexCount = uint32_t(_pending.indices.size() - firstIndex);
-        if (entry.indexCount == 0) return;
+        const size_t indexCount = indices.size() - header - 2;
+        if (indexCount == 0) {
+            indices.resize(header);
+            return;
+        }
+        indices[header + 1] = uint32_t(indexCount);
         copy(t.verts, size_t(t.vertCount));
+        entry.first = uint32_t(header);
     }
-    entry.firstVertex = uint32_t(first);
-    entry.vertexCount = uint32_t(_pending.vertexCount - first);
+    entry.countAndType = Entry::pack(type, uint32_t(_pending.vertexCount - first));
 }
 
 void Renderer::removeCommand(RenderCommand* command) {
@@ -336,7 +356,7 @@ void Renderer::pushGroup(GroupCommand* group) {
     const size_t queue = _pending.queues.size();
     _pending.queues.emplace_back();
     Entry& entry = _pending.queues[_queueStack.back()].back();
-    entry.firstIndex = uint32_t(queue);  // a group's entry names its queue
+    entry.first = uint32_t(queue);  // a group's entry names its queue
     group->_queue = queue;
     _queueStack.push_back(queue);
 }
@@ -359,7 +379,6 @@ void Renderer::resetFrame(Frame& frame) {
     // A new number: the commands queued so far no longer wait here.
     if (&frame == &_pending) {
         _queueStack.assign(1, 0);
-        _sequence = 0;
         frame.serial = nextFrameSerial();
     } else {
         frame.serial = 0;
@@ -457,8 +476,7 @@ void Renderer::bindIndexBuffer(unsigned int buffer) {
 void Renderer::growQuadIndices(size_t quads) {
     quads = std::min(quads, kQuadWindow);
     if (quads <= _quadIndexQuads) return;
-    // Doubling keeps the rewrites few while a scene grows.
-    const size_t room = std::min(std::max<size_t>({quads, _quadIndexQuads * 2, 1024}), kQuadWindow);
+    const size_t room = quadIndexRoom(quads, _quadIndexQuads);
     std::vector<uint16_t> indices(room * 6);
     for (size_t q = 0; q < room; ++q) writeQuadIndices(indices.data() + q * 6, uint16_t(q * 4));
     bindIndexBuffer(_quadIndexBuffer);
@@ -497,7 +515,7 @@ bool Renderer::drawQuadRun(size_t first, size_t end) {
 void Renderer::growReversedQuadIndices(size_t quads) {
     quads = std::min(quads, kQuadWindow);
     if (quads <= _reversedQuadIndexQuads) return;
-    const size_t room = std::min(std::max<size_t>({quads, _reversedQuadIndexQuads * 2, 1024}), kQuadWindow);
+    const size_t room = quadIndexRoom(quads, _reversedQuadIndexQuads);
     std::vector<uint16_t> indices(room * 6);
     for (size_t p = 0; p < room; ++p) writeQuadIndices(indices.data() + p * 6, uint16_t((room - 1 - p) * 4));
     if (!_reversedQuadIndexBuffer) glGenBuffers(1, &_reversedQuadIndexBuffer);
@@ -664,17 +682,17 @@ struct GLState {
 
 void Renderer::drawQueue(size_t index) {
     Queue& queue = _running.queues[index];  // removals null entries, never move them
-    auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    auto byOrder = [](const Entry& a, const Entry& b) { return a.order < b.order; };
     // The common case, one global order, is queued in order already.
-    if (!std::is_sorted(queue.begin(), queue.end(), byKey)) std::sort(queue.begin(), queue.end(), byKey);
+    if (!std::is_sorted(queue.begin(), queue.end(), byOrder)) std::stable_sort(queue.begin(), queue.end(), byOrder);
     const size_t count = queue.size();
     for (size_t i = 0; i < count; ++i) {
         const Entry& entry = queue[i];
         RenderCommand* command = entry.command;
         if (!command) continue;
-        switch (entry.type) {
+        switch (entry.type()) {
         case RenderCommand::Type::QUAD_COMMAND: {
-            if (!_batchOpen || entry.material != _batchMaterialIndex || entry.firstVertex != _quadRunEnd) {
+            if (!_batchOpen || entry.material != _batchMaterialIndex || entry.first != _quadRunEnd) {
                 appendToBatch(entry);
                 break;
             }
@@ -682,13 +700,14 @@ void Renderer::drawQueue(size_t index) {
             // vertices lengthen the run of quads, whose indices are written in one go. The
             // entries alike that come next go with it.
             const uint32_t material = entry.material;
-            uint32_t end = entry.firstVertex + entry.vertexCount;
+            uint32_t end = entry.first + entry.vertexCount();
+            const uint32_t quadType = uint32_t(RenderCommand::Type::QUAD_COMMAND);
             while (i + 1 < count) {
                 const Entry& next = queue[i + 1];
-                if (!next.command || next.type != RenderCommand::Type::QUAD_COMMAND || next.material != material ||
-                    next.firstVertex != end)
+                if (!next.command || next.countAndType >> Entry::kTypeShift != quadType || next.material != material ||
+                    next.first != end)
                     break;
-                end += next.vertexCount;
+                end += next.vertexCount();
                 ++i;
             }
             _quadRunEnd = end;
@@ -706,11 +725,11 @@ void Renderer::drawQueue(size_t index) {
             break;
         case RenderCommand::Type::STATE_COMMAND:
             flush();
-            if (entry.firstIndex < _running.ops.size()) runOp(_running.ops[entry.firstIndex]);
+            if (entry.first < _running.ops.size()) runOp(_running.ops[entry.first]);
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             flush();
-            const size_t group = queue[i].firstIndex;
+            const size_t group = queue[i].first;
             if (group > index && group < _running.queues.size()) drawQueue(group);
             break;
         }
@@ -789,7 +808,8 @@ void Renderer::closeQuadRun() {
 }
 
 void Renderer::appendToBatch(const Entry& entry) {
-    if (entry.vertexCount == 0) return;
+    const uint32_t vertexCount = entry.vertexCount();
+    if (vertexCount == 0) return;
     // Equal numbers are equal materials; different numbers may still be (the sort brought
     // commands of one material together that were queued apart).
     if (_batchOpen && entry.material != _batchMaterialIndex && _running.materials[entry.material] != _batchMaterial)
@@ -801,16 +821,17 @@ void Renderer::appendToBatch(const Entry& entry) {
     _batchMaterialIndex = entry.material;
     // What the batch holds so far keeps its place before this command's indices.
     closeQuadRun();
-    if (entry.type == RenderCommand::Type::QUAD_COMMAND) {
-        _quadRunFirst = entry.firstVertex;
-        _quadRunEnd = entry.firstVertex + entry.vertexCount;
+    if (entry.type() == RenderCommand::Type::QUAD_COMMAND) {
+        _quadRunFirst = entry.first;
+        _quadRunEnd = entry.first + vertexCount;
         return;
     }
-    const uint32_t first = entry.firstVertex;
-    uint32_t* out = batchIndexRoom(entry.indexCount);
-    const uint32_t* from = _running.indices.data() + entry.firstIndex;
-    for (uint32_t i = 0; i < entry.indexCount; ++i) out[i] = first + from[i];
-    _batchVertices += entry.vertexCount;
+    const uint32_t* record = _running.indices.data() + entry.first;
+    const uint32_t first = record[0];
+    const uint32_t indexCount = record[1];
+    uint32_t* out = batchIndexRoom(indexCount);
+    for (uint32_t i = 0; i < indexCount; ++i) out[i] = first + record[2 + i];
+    _batchVertices += vertexCount;
 }
 
 void Renderer::flush(bool mayHold) {
@@ -1292,16 +1313,16 @@ void Renderer::pushOwnGroup(float globalOrder) {
     const size_t queue = _pending.queues.size();
     _pending.queues.emplace_back();
     // A group's entry names its queue.
-    _pending.queues[_queueStack.back()].push_back(Entry{sortKey(globalOrder, _sequence++), scopeCommand(), 0, 0,
-                                                        uint32_t(queue), 0, 0, RenderCommand::Type::GROUP_COMMAND});
+    _pending.queues[_queueStack.back()].push_back(Entry{orderKey(globalOrder), uint32_t(queue), scopeCommand(), 0,
+                                                        Entry::pack(RenderCommand::Type::GROUP_COMMAND, 0)});
     _queueStack.push_back(queue);
 }
 
 void Renderer::queueOp(float globalOrder, const StateOp& op) {
     _pending.ops.push_back(op);
-    _pending.queues[_queueStack.back()].push_back(Entry{sortKey(globalOrder, _sequence++), scopeCommand(), 0, 0,
-                                                        uint32_t(_pending.ops.size() - 1), 0, 0,
-                                                        RenderCommand::Type::STATE_COMMAND});
+    _pending.queues[_queueStack.back()].push_back(Entry{orderKey(globalOrder), uint32_t(_pending.ops.size() - 1),
+                                                        scopeCommand(), 0,
+                                                        Entry::pack(RenderCommand::Type::STATE_COMMAND, 0)});
 }
 
 void Renderer::pushStencilClip(float globalOrder, bool inverted, const Vec3* fallbackCorners) {

@@ -210,16 +210,30 @@ private:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // A queued command, in 24 bytes: a scene of many sprites has one per sprite each frame.
+    // Entries of one queue stand in the order they were queued; the sort keeps that order among
+    // entries of equal global order.
     struct Entry {
-        uint64_t key;
+        static constexpr int kTypeShift = 28;
+        // The most vertices one entry draws: a command with more draws nothing.
+        static constexpr uint32_t kMaxVertices = (1u << kTypeShift) - 1;
+
+        uint32_t order;             // the global order's bits (see orderKey)
+        // Quads: the first vertex. Triangles: where the frame's indices hold the command's first
+        // vertex, its index count and then its indices. A group: its queue. A scope step: its op.
+        uint32_t first;
         RenderCommand* command;     // null once the command is gone
-        uint32_t firstVertex;
-        uint32_t vertexCount;
-        uint32_t firstIndex;        // into the index arena (triangles); a group's queue
-        uint32_t indexCount;
         uint32_t material;          // batched commands: into the frame's materials
-        RenderCommand::Type type;
+        uint32_t countAndType;      // the vertices drawn (quads, triangles), the type above them
+
+        RenderCommand::Type type() const { return RenderCommand::Type(countAndType >> kTypeShift); }
+        uint32_t vertexCount() const { return countAndType & kMaxVertices; }
+        static uint32_t pack(RenderCommand::Type type, uint32_t vertices) {
+            return uint32_t(type) << kTypeShift | vertices;
+        }
     };
+    static_assert(sizeof(Entry) == 24, "an entry is two numbers, a pointer and two numbers");
+    static_assert(uint32_t(RenderCommand::Type::QUAD_PLACE_COMMAND) < 16, "a type fits above the vertex count");
     using Queue = std::vector<Entry>;
 
     // What a scope's start or end does when it runs (entries of type STATE_COMMAND name one).
@@ -287,7 +301,8 @@ private:
         std::vector<Queue> queues;
         VertexArena vertices;  // the first vertexCount are this frame's
         size_t vertexCount = 0;
-        std::vector<uint32_t> indices;  // triangles' indices, relative to their first vertex
+        // Per triangles command: its first vertex, its index count, its indices relative to it.
+        std::vector<uint32_t> indices;
         // The materials of the batched commands as they were queued (texture and state retained):
         // consecutive commands of one material share an entry, so a batch is formed by comparing
         // numbers without going back to the commands.
@@ -295,13 +310,11 @@ private:
         std::vector<StateOp> ops;  // the scopes' starts and ends
     };
 
-    // Global order in the high half, order of queueing in the low half: the float's bits mapped
-    // so that unsigned order is numeric order.
-    static uint64_t sortKey(float order, uint32_t sequence) {
+    // The global order's bits mapped so that unsigned order is numeric order.
+    static uint32_t orderKey(float order) {
         uint32_t bits = 0;
         if (order != 0) std::memcpy(&bits, &order, sizeof bits);  // -0 sorts with +0
-        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-        return (uint64_t(bits) << 32) | sequence;
+        return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
     }
     Entry& enqueue(RenderCommand* command);
     // Before a 2D command (one that does not test depth) or a scope is queued where a
@@ -404,7 +417,6 @@ private:
     Frame _pending;                  // what visits fill
     Frame _running;                  // what render draws; removed entries are null
     std::vector<size_t> _queueStack;  // the queues of _pending that addCommand fills
-    uint32_t _sequence = 0;
     bool _rendering = false;
     bool _drawing = false;  // GL is usable in this render
 
@@ -480,8 +492,8 @@ inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadC
         materials.empty() || materials.back() != command->getMaterial())
         return addQuadsQueued(command, count);
     command->_queuedFrame = _pending.serial;
-    queue.push_back(Entry{sortKey(command->getGlobalOrder(), _sequence++), command, uint32_t(firstVertex), 4, 0, 0,
-                          uint32_t(materials.size() - 1), RenderCommand::Type::QUAD_COMMAND});
+    queue.push_back(Entry{orderKey(command->getGlobalOrder()), uint32_t(firstVertex), command,
+                          uint32_t(materials.size() - 1), Entry::pack(RenderCommand::Type::QUAD_COMMAND, 4)});
     _pending.vertexCount = firstVertex + 4;
     return reinterpret_cast<V3F_C4B_T2F_Quad*>(room);
 }
@@ -502,8 +514,8 @@ inline __attribute__((always_inline)) V3F_C4B_T2F_Quad* Renderer::addQuads(QuadP
         materials.empty() || materials.back() != material)
         return addQuadsPlaced(command, material, count);
     command->_queuedFrame = _pending.serial;
-    queue.push_back(Entry{sortKey(command->getGlobalOrder(), _sequence++), command, uint32_t(firstVertex), 4, 0, 0,
-                          uint32_t(materials.size() - 1), RenderCommand::Type::QUAD_COMMAND});
+    queue.push_back(Entry{orderKey(command->getGlobalOrder()), uint32_t(firstVertex), command,
+                          uint32_t(materials.size() - 1), Entry::pack(RenderCommand::Type::QUAD_COMMAND, 4)});
     _pending.vertexCount = firstVertex + 4;
     return reinterpret_cast<V3F_C4B_T2F_Quad*>(room);
 }

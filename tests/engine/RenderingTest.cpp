@@ -333,6 +333,29 @@ TEST_F(Rendering, GlobalOrderThenQueueOrderDecideWhatIsOnTop) {
     renderer->addCommand(&second);
     renderer->render();
     EXPECT_EQ(pixel(6, 4)[0], 255) << "the higher global order draws last";
+
+    // Orders queued out of order: each order's commands keep the order they were queued in,
+    // triangles among quads included, and each draws its own vertices.
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
+    const V3F_C4B_T2F corners[3] = {{Vec3(0, 16, 0), blue, {0, 0}}, {Vec3(32, 16, 0), blue, {0, 0}},
+                                    {Vec3(0, 32, 0), blue, {0, 0}}};
+    const unsigned short indices[3] = {0, 1, 2};
+    const V3F_C4B_T2F_Quad low = square(0, 16, green), high = square(0, 16, red), last = square(8, 16, green);
+    TrianglesCommand triangle;
+    QuadCommand lowQuad, highQuad, lastQuad;
+    highQuad.init(2, 0u, colourProgram(), BlendFunc::DISABLE, &high, 1, Mat4::IDENTITY);
+    triangle.init(1, 0u, colourProgram(), BlendFunc::DISABLE, {corners, 3, indices, 3}, Mat4::IDENTITY);
+    lowQuad.init(1, 0u, colourProgram(), BlendFunc::DISABLE, &low, 1, Mat4::IDENTITY);
+    lastQuad.init(2, 0u, colourProgram(), BlendFunc::DISABLE, &last, 1, Mat4::IDENTITY);
+    renderer->clear(Color4F(0, 0, 0, 1));
+    for (RenderCommand* command : std::initializer_list<RenderCommand*>{&highQuad, &triangle, &lowQuad, &lastQuad})
+        renderer->addCommand(command);
+    renderer->render();
+    const std::array<int, 4> redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255}, bluePixel{0, 0, 255, 255};
+    EXPECT_EQ(pixel(4, 20), redPixel) << "order 2 over order 1";
+    EXPECT_EQ(pixel(12, 20), greenPixel) << "queued after the red quad of its order";
+    EXPECT_EQ(pixel(20, 20), bluePixel) << "the triangle where nothing of order 2 covers it";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Rendering, AGroupDrawsItsQueueAtItsPlaceIntoAFrameBufferOfItsOwn) {
