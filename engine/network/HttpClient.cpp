@@ -6,7 +6,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/base/Stage.h"
 
-#include <curl/curl.h>
+#include "engine/network/CurlLibrary.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -94,75 +94,75 @@ void perform(Transfer& t, std::atomic<bool>& cancel) {
         t.error = "unknown request type";
         return;
     }
-    CURL* curl = curl_easy_init();
+    CURL* curl = curlLibrary().easy_init();
     if (!curl) {
         t.error = "cannot start a transfer";
         return;
     }
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curlLibrary().easy_setopt(curl, CURLOPT_URL, t.url.c_str());
+    curlLibrary().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curlLibrary().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Scripts reach the web, not the local disk or other services behind other schemes.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, t.connectTimeout);
+    curlLibrary().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curlLibrary().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curlLibrary().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curlLibrary().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curlLibrary().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, t.connectTimeout);
     if (t.stallSeconds > 0) {
         // Less than a byte a second over that time: stalled.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, t.stallSeconds);
+        curlLibrary().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curlLibrary().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, t.stallSeconds);
     } else if (t.timeoutMilliseconds > 0) {
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeoutMilliseconds);
+        curlLibrary().easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeoutMilliseconds);
     } else {
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, t.timeout);
+        curlLibrary().easy_setopt(curl, CURLOPT_TIMEOUT, t.timeout);
     }
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeaderLine);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t.header);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curlLibrary().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curlLibrary().easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curlLibrary().easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curlLibrary().easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeaderLine);
+    curlLibrary().easy_setopt(curl, CURLOPT_HEADERDATA, &t.header);
+    curlLibrary().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     Watch watch{&t, &cancel};
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchTransfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    curlLibrary().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchTransfer);
+    curlLibrary().easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
 
     curl_slist* headers = nullptr;
-    for (const std::string& line : t.headers) headers = curl_slist_append(headers, line.c_str());
-    headers = curl_slist_append(headers, "Expect:");  // bodies go at once, as browsers send them
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    for (const std::string& line : t.headers) headers = curlLibrary().slist_append(headers, line.c_str());
+    headers = curlLibrary().slist_append(headers, "Expect:");  // bodies go at once, as browsers send them
+    curlLibrary().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     auto setBody = [&] {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, t.body.data());
+        curlLibrary().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+        curlLibrary().easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, t.body.data());
     };
     switch (t.type) {
     case HttpRequest::Type::GET:
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curlLibrary().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         break;
     case HttpRequest::Type::POST:
         setBody();
         break;
     case HttpRequest::Type::PUT:
         setBody();
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+        curlLibrary().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
         break;
     case HttpRequest::Type::DELETE:
         if (!t.body.empty()) setBody();
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+        curlLibrary().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
         break;
     case HttpRequest::Type::UNKNOWN:
         break;
     }
 
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.code);
+    const CURLcode result = curlLibrary().easy_perform(curl);
+    curlLibrary().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.code);
     t.succeeded = result == CURLE_OK;
     t.curlCode = static_cast<int>(result);
-    if (!t.succeeded) t.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    if (!t.succeeded) t.error = errorBuffer[0] ? errorBuffer : curlLibrary().easy_strerror(result);
+    curlLibrary().slist_free_all(headers);
+    curlLibrary().easy_cleanup(curl);
 }
 
 } // namespace
@@ -269,7 +269,7 @@ bool safeHeaderLine(const std::string& line) {
 
 HttpClient* HttpClient::getInstance() {
     if (!instance) {
-        static const bool curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+        static const bool curlReady = curlLibrary().global_init(CURL_GLOBAL_ALL) == CURLE_OK;
         (void)curlReady;
         instance = new HttpClient();
     }

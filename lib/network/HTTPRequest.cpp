@@ -9,7 +9,7 @@
 
 // The multipart form parts use libcurl's older form API.
 #define CURL_DISABLE_DEPRECATION
-#include <curl/curl.h>
+#include "engine/network/CurlLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,7 @@ bool require(bool condition, const char* text) {
 }
 
 void initCurlOnce() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    static const bool initialised = curlLibrary().global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     (void)initialised;
 }
 
@@ -56,9 +56,9 @@ HTTPRequest::~HTTPRequest() {
 }
 
 void HTTPRequest::releaseHandle() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) curlLibrary().easy_cleanup(curl);
     curl = nullptr;
-    if (formFirst) curl_formfree(formFirst);
+    if (formFirst) curlLibrary().formfree(formFirst);
     formFirst = formLast = nullptr;
 }
 
@@ -72,16 +72,16 @@ bool HTTPRequest::isCompleted(const char* text) { return require(state == kState
 bool HTTPRequest::initWithUrl(const char* url, int method) {
     if (!require(url && *url, "HTTPRequest::initWithUrl() - invalid url")) return false;
     initCurlOnce();
-    curl = curl_easy_init();
+    curl = curlLibrary().easy_init();
     requestUrl = url;
-    curl_easy_setopt(curl, CURLOPT_URL, url);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kDefaultTimeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(kDefaultTimeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curlLibrary().easy_setopt(curl, CURLOPT_URL, url);
+    curlLibrary().easy_setopt(curl, CURLOPT_USERAGENT, "libcurl");
+    curlLibrary().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kDefaultTimeoutSeconds));
+    curlLibrary().easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(kDefaultTimeoutSeconds));
+    curlLibrary().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (method == kMethodPost) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, "");
+        curlLibrary().easy_setopt(curl, CURLOPT_POST, 1L);
+        curlLibrary().easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, "");
     }
     return true;
 }
@@ -89,7 +89,7 @@ bool HTTPRequest::initWithUrl(const char* url, int method) {
 void HTTPRequest::setRequestUrl(const char* url) {
     if (!require(url && *url, "HTTPRequest::setRequestUrl() - invalid url")) return;
     requestUrl = url;
-    if (curl) curl_easy_setopt(curl, CURLOPT_URL, url);
+    if (curl) curlLibrary().easy_setopt(curl, CURLOPT_URL, url);
 }
 
 void HTTPRequest::addRequestHeader(const char* line) {
@@ -109,26 +109,26 @@ void HTTPRequest::setPOSTData(const char* data) {
     if (!require(data != nullptr, "HTTPRequest::setPOSTData() - invalid post data")) return;
     postValues.clear();
     if (!curl) return;
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, data);
+    curlLibrary().easy_setopt(curl, CURLOPT_POST, 1L);
+    curlLibrary().easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, data);
 }
 
 void HTTPRequest::addFormFile(const char* name, const char* filePath, const char* contentType) {
     if (!name || !filePath) return;
-    curl_formadd(&formFirst, &formLast, CURLFORM_COPYNAME, name, CURLFORM_FILE, filePath,
+    curlLibrary().formadd(&formFirst, &formLast, CURLFORM_COPYNAME, name, CURLFORM_FILE, filePath,
                  CURLFORM_CONTENTTYPE, contentType ? contentType : "application/octet-stream",
                  CURLFORM_END);
 }
 
 void HTTPRequest::addFormContents(const char* name, const char* value) {
     if (!name || !value) return;
-    curl_formadd(&formFirst, &formLast, CURLFORM_COPYNAME, name, CURLFORM_COPYCONTENTS, value,
+    curlLibrary().formadd(&formFirst, &formLast, CURLFORM_COPYNAME, name, CURLFORM_COPYCONTENTS, value,
                  CURLFORM_END);
 }
 
 void HTTPRequest::setCookieString(const char* cookie) {
     if (!isIdle("HTTPRequest::setCookieString() - request not idle") || !curl) return;
-    curl_easy_setopt(curl, CURLOPT_COOKIE, cookie ? cookie : "");
+    curlLibrary().easy_setopt(curl, CURLOPT_COOKIE, cookie ? cookie : "");
 }
 
 void HTTPRequest::setAcceptEncoding(int kind) {
@@ -136,13 +136,13 @@ void HTTPRequest::setAcceptEncoding(int kind) {
     const char* encoding = kind == kAcceptEncodingGzip      ? "gzip"
                            : kind == kAcceptEncodingDeflate ? "deflate"
                                                             : "identity";
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encoding);
+    curlLibrary().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encoding);
 }
 
 void HTTPRequest::setTimeout(int seconds) {
     if (!isIdle("HTTPRequest::setTimeout() - request not idle") || !curl) return;
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(seconds));
+    curlLibrary().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));
+    curlLibrary().easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(seconds));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,22 +186,22 @@ bool HTTPRequest::start() {
     if (!curl) {
         // A request whose URL was refused still ends, as a failure, through update.
         errorCode = CURLE_FAILED_INIT;
-        errorMessage = curl_easy_strerror(CURLE_FAILED_INIT);
+        errorMessage = curlLibrary().easy_strerror(CURLE_FAILED_INIT);
         state = kStateFailed;
     } else {
         state = kStateInProgress;
         workerState = 1;
         retain();  // until the worker has finished
         ++activeRequests;
-        curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HTTPRequestCallbacks::onWrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HTTPRequestCallbacks::onHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HTTPRequestCallbacks::onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // switches the cookie engine on
+        curlLibrary().easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 1L);
+        curlLibrary().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HTTPRequestCallbacks::onWrite);
+        curlLibrary().easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curlLibrary().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HTTPRequestCallbacks::onHeader);
+        curlLibrary().easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curlLibrary().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HTTPRequestCallbacks::onProgress);
+        curlLibrary().easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curlLibrary().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curlLibrary().easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // switches the cookie engine on
         worker = std::thread(&HTTPRequest::performTransfer, this);
     }
     Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
@@ -212,40 +212,40 @@ void HTTPRequest::performTransfer() {
     if (!postValues.empty()) {
         std::string body;
         for (const auto& [key, value] : postValues) {
-            char* escapedKey = curl_easy_escape(curl, key.c_str(), static_cast<int>(key.size()));
-            char* escapedValue = curl_easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
+            char* escapedKey = curlLibrary().easy_escape(curl, key.c_str(), static_cast<int>(key.size()));
+            char* escapedValue = curlLibrary().easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
             body += escapedKey ? escapedKey : "";
             body += '=';
             body += escapedValue ? escapedValue : "";
             body += '&';
-            curl_free(escapedKey);
-            curl_free(escapedValue);
+            curlLibrary().free_text(escapedKey);
+            curlLibrary().free_text(escapedValue);
         }
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        curlLibrary().easy_setopt(curl, CURLOPT_POST, 1L);
+        curlLibrary().easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
     }
     curl_slist* headers = nullptr;
-    for (const std::string& line : requestHeaders) headers = curl_slist_append(headers, line.c_str());
-    if (formFirst) curl_easy_setopt(curl, CURLOPT_HTTPPOST, formFirst);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    for (const std::string& line : requestHeaders) headers = curlLibrary().slist_append(headers, line.c_str());
+    if (formFirst) curlLibrary().easy_setopt(curl, CURLOPT_HTTPPOST, formFirst);
+    curlLibrary().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = curlLibrary().easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curlLibrary().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     responseStatusCode = static_cast<int>(status);
     curl_slist* cookies = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+    if (curlLibrary().easy_getinfo(curl, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
         for (curl_slist* line = cookies; line; line = line->next) {
             responseCookies += line->data;
             responseCookies += '\n';
         }
-        curl_slist_free_all(cookies);
+        curlLibrary().slist_free_all(cookies);
     }
     releaseHandle();
-    curl_slist_free_all(headers);
+    curlLibrary().slist_free_all(headers);
 
     errorCode = result;
-    errorMessage = result == CURLE_OK ? "" : curl_easy_strerror(result);
+    errorMessage = result == CURLE_OK ? "" : curlLibrary().easy_strerror(result);
     state = result == CURLE_OK ? kStateCompleted : kStateFailed;
     // Last: once the main thread sees this it may release the request.
     workerState = 2;
