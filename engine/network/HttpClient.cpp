@@ -268,11 +268,7 @@ bool safeHeaderLine(const std::string& line) {
 } // namespace
 
 HttpClient* HttpClient::getInstance() {
-    if (!instance) {
-        static const bool curlReady = curlLibrary().global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-        (void)curlReady;
-        instance = new HttpClient();
-    }
+    if (!instance) instance = new HttpClient();
     return instance;
 }
 

@@ -33,11 +33,6 @@ bool require(bool condition, const char* text) {
     return condition;
 }
 
-void initCurlOnce() {
-    static const bool initialised = curlLibrary().global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    (void)initialised;
-}
-
 } // namespace
 
 HTTPRequest* HTTPRequest::create(HTTPRequestListener* listener, const char* url, int method) {
@@ -71,8 +66,7 @@ bool HTTPRequest::isCompleted(const char* text) { return require(state == kState
 
 bool HTTPRequest::initWithUrl(const char* url, int method) {
     if (!require(url && *url, "HTTPRequest::initWithUrl() - invalid url")) return false;
-    initCurlOnce();
-    curl = curlLibrary().easy_init();
+    curl = curlLibrary().easy_init();  // the library's first use loads and starts it
     requestUrl = url;
     curlLibrary().easy_setopt(curl, CURLOPT_URL, url);
     curlLibrary().easy_setopt(curl, CURLOPT_USERAGENT, "libcurl");
