@@ -215,6 +215,24 @@ bool Renderer::holds(const RenderCommand* command) const {
            (command->_queuedFrame == _pending.serial || command->_queuedFrame == _running.serial);
 }
 
+namespace {
+
+// The room a growing frame store gets when `needed` no longer fits in `held`: what is needed, a
+// quarter more than before at least, in steps of `step`. A frame's vertices, entries and
+// materials are kept from frame to frame, so what a steady scene keeps is what it draws and at
+// most a quarter more (doubling kept up to twice as much, for every sprite of a big scene).
+size_t grownRoom(size_t needed, size_t held, size_t step) {
+    const size_t wanted = std::max(needed, held + held / 4);
+    return (wanted + step - 1) / step * step;
+}
+
+template <typename T>
+void makeRoomForOneMore(std::vector<T>& items, size_t step) {
+    if (items.size() == items.capacity()) items.reserve(grownRoom(items.size() + 1, items.capacity(), step));
+}
+
+} // namespace
+
 inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     queueHeldBefore(command->isDepthTestEnabled());
     // A command waits in one renderer at a time; queueing it elsewhere moves it. Nothing is
@@ -226,6 +244,7 @@ inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     }
     command->_queuedFrame = _pending.serial;
     Queue& queue = _pending.queues[_queueStack.back()];
+    makeRoomForOneMore(queue, 256);
     return queue.emplace_back(Entry{orderKey(command->getGlobalOrder()), 0, command, 0, Entry::pack(command->getType(), 0)});
 }
 
@@ -234,6 +253,7 @@ inline uint32_t Renderer::materialOf(const RenderMaterial& material) {
     if (materials.empty() || materials.back() != material) {
         safeRetain(material.texture);
         safeRetain(material.state);
+        makeRoomForOneMore(materials, 64);
         materials.push_back(material);
     }
     return uint32_t(materials.size() - 1);
@@ -251,8 +271,7 @@ inline V3F_C4B_T2F* Renderer::vertexRoom(size_t count) {
     VertexArena& vertices = _pending.vertices;
     // The arena only grows (it is not cleared between frames): no per-command initialising.
     if (_pending.vertexCount + count > vertices.size())
-        vertices.grow(std::max(std::max<size_t>(1024, vertices.size() * 2), _pending.vertexCount + count),
-                      _pending.vertexCount);
+        vertices.grow(grownRoom(_pending.vertexCount + count, vertices.size(), 1024), _pending.vertexCount);
     V3F_C4B_T2F* room = vertices.data() + _pending.vertexCount;
     _pending.vertexCount += count;
     return room;
