@@ -204,7 +204,24 @@ void Node::operator delete(void* memory, std::size_t size) noexcept {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-Node::Node() {
+Node::Node()
+    : _visible(true),
+      _usingNormalizedPosition(false),
+      _normalizedPositionDirty(false),
+      _contentSizeDirty(true),
+      _transformDirty(true),
+      _transformUpdated(true),
+      _ignoreAnchorPointForPosition(false),
+      _useAdditionalTransform(false),
+      _running(false),
+      _reorderChildDirty(false),
+      _isTransitionFinished(false),
+      _beingRemoved(false),
+      _leavingParent(false),
+      _cascadeColorEnabled(false),
+      _cascadeOpacityEnabled(false),
+      _inverseDirty(true),
+      _visitingChildren(false) {
     // The event dispatchers and the program states learn about nodes from the scene graph once
     // the first node exists.
     static const bool answering = (installNodeEventOrder(), installNodeBinding(), true);

@@ -474,19 +474,21 @@ protected:
 
     // What every visit reads comes first, together (a visit of many nodes is bound by memory):
     // flags, order, geometry, the children's list, the displayed colour and the transform.
-    bool _visible = true;
-    bool _usingNormalizedPosition = false;
-    mutable bool _normalizedPositionDirty = false;
-    bool _contentSizeDirty = true;
-    mutable bool _transformDirty = true;
-    bool _transformUpdated = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _useAdditionalTransform = false;
+    // The flags are bits, these in two bytes and the seldom read ones in a byte at the end; the
+    // constructor sets their first values.
+    bool _visible : 1;
+    bool _usingNormalizedPosition : 1;
+    mutable bool _normalizedPositionDirty : 1;
+    bool _contentSizeDirty : 1;
+    mutable bool _transformDirty : 1;
+    bool _transformUpdated : 1;
+    bool _ignoreAnchorPointForPosition : 1;
+    bool _useAdditionalTransform : 1;
+    bool _running : 1;
+    bool _reorderChildDirty : 1;
     unsigned short _cameraMask = 1;
     Color3B _displayedColor = Color3B::WHITE;  // with the opacity after it: a vertex's colour in order
     uint8_t _displayedOpacity = 255;
-    bool _running = false;
-    bool _reorderChildDirty = false;
     int _localZOrder = 0;
     float _globalZOrder = 0;
     Vec2 _position;
@@ -584,16 +586,16 @@ protected:
         return node->_extras ? node->_extras->name : noName();
     }
 
-    // Last, seldom read: a derived class's first small members take the room after them.
-    bool _isTransitionFinished = false;
-    bool _beingRemoved = false;
-    bool _leavingParent = false;  // set while removal clears the parent pointer
-    bool _cascadeColorEnabled = false;
-    bool _cascadeOpacityEnabled = false;
-    mutable bool _inverseDirty = true;
+    // Last, seldom read, in one byte: a derived class's first small members take the room after it.
+    bool _isTransitionFinished : 1;
+    bool _beingRemoved : 1;
+    bool _leavingParent : 1;  // set while removal clears the parent pointer
+    bool _cascadeColorEnabled : 1;
+    bool _cascadeOpacityEnabled : 1;
+    mutable bool _inverseDirty : 1;
 
 private:
-    bool _visitingChildren = false;  // see Extras::visitedChildren
+    bool _visitingChildren : 1;  // see Extras::visitedChildren
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

@@ -4,8 +4,13 @@
 #include "engine/base/Ref.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 #include <sys/types.h>
 #include <type_traits>
 #include <utility>
@@ -19,10 +24,10 @@ namespace tavik2d {
 template <class T>
 class Vector {
 public:
-    using iterator = typename std::vector<T>::iterator;
-    using const_iterator = typename std::vector<T>::const_iterator;
-    using reverse_iterator = typename std::vector<T>::reverse_iterator;
-    using const_reverse_iterator = typename std::vector<T>::const_reverse_iterator;
+    using iterator = T*;
+    using const_iterator = const T*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     Vector() { checkType(); }
     explicit Vector(ssize_t capacity) { checkType(); reserve(capacity); }
@@ -30,14 +35,14 @@ public:
         checkType();
         for (T object : list) pushBack(object);
     }
-    Vector(const Vector& other) : _data(other._data) { checkType(); retainAll(); }
-    Vector(Vector&& other) noexcept : _data(std::move(other._data)) { other._data.clear(); }
+    Vector(const Vector& other) : _block(copyOf(other)) { checkType(); retainAll(); }
+    Vector(Vector&& other) noexcept : _block(other._block) { other._block = nullptr; }
     ~Vector() { clear(); }
 
     Vector& operator=(const Vector& other) {
         if (this != &other) {
-            std::vector<T> old = std::move(_data);
-            _data = other._data;
+            Block* old = _block;
+            _block = copyOf(other);
             retainAll();
             releaseAll(old);
         }
@@ -45,53 +50,66 @@ public:
     }
     Vector& operator=(Vector&& other) noexcept {
         if (this != &other) {
-            std::vector<T> old = std::move(_data);
-            _data = std::move(other._data);
-            other._data.clear();
+            Block* old = _block;
+            _block = other._block;
+            other._block = nullptr;
             releaseAll(old);
         }
         return *this;
     }
 
-    iterator begin() { return _data.begin(); }
-    const_iterator begin() const { return _data.begin(); }
-    iterator end() { return _data.end(); }
-    const_iterator end() const { return _data.end(); }
-    const_iterator cbegin() const { return _data.cbegin(); }
-    const_iterator cend() const { return _data.cend(); }
-    reverse_iterator rbegin() { return _data.rbegin(); }
-    const_reverse_iterator rbegin() const { return _data.rbegin(); }
-    reverse_iterator rend() { return _data.rend(); }
-    const_reverse_iterator rend() const { return _data.rend(); }
+    iterator begin() { return items(); }
+    const_iterator begin() const { return items(); }
+    iterator end() { return items() + count(); }
+    const_iterator end() const { return items() + count(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
-    void reserve(ssize_t capacity) { if (capacity > 0) _data.reserve(static_cast<size_t>(capacity)); }
-    ssize_t capacity() const { return static_cast<ssize_t>(_data.capacity()); }
-    ssize_t size() const { return static_cast<ssize_t>(_data.size()); }
-    bool empty() const { return _data.empty(); }
-    void shrinkToFit() { _data.shrink_to_fit(); }
+    void reserve(ssize_t capacity) {
+        if (capacity > 0 && static_cast<size_t>(capacity) > room()) resize(static_cast<size_t>(capacity));
+    }
+    ssize_t capacity() const { return static_cast<ssize_t>(room()); }
+    ssize_t size() const { return static_cast<ssize_t>(count()); }
+    bool empty() const { return count() == 0; }
+    void shrinkToFit() {
+        if (!_block || _block->size == _block->capacity) return;
+        if (_block->size == 0) {
+            std::free(_block);
+            _block = nullptr;
+        } else {
+            resize(_block->size);
+        }
+    }
 
     // Index of the first occurrence, or -1.
     ssize_t getIndex(T object) const {
-        auto it = std::find(_data.begin(), _data.end(), object);
-        return it == _data.end() ? -1 : static_cast<ssize_t>(it - _data.begin());
+        const_iterator it = find(object);
+        return it == end() ? -1 : static_cast<ssize_t>(it - begin());
     }
-    const_iterator find(T object) const { return std::find(_data.begin(), _data.end(), object); }
-    iterator find(T object) { return std::find(_data.begin(), _data.end(), object); }
-    bool contains(T object) const { return find(object) != _data.end(); }
+    const_iterator find(T object) const { return std::find(begin(), end(), object); }
+    iterator find(T object) { return std::find(begin(), end(), object); }
+    bool contains(T object) const { return find(object) != end(); }
 
     // Null for an index outside the vector.
-    T at(ssize_t index) const { return inRange(index) ? _data[static_cast<size_t>(index)] : nullptr; }
-    T front() const { return _data.empty() ? nullptr : _data.front(); }
-    T back() const { return _data.empty() ? nullptr : _data.back(); }
+    T at(ssize_t index) const { return inRange(index) ? items()[index] : nullptr; }
+    T front() const { return empty() ? nullptr : items()[0]; }
+    T back() const { return empty() ? nullptr : items()[count() - 1]; }
     T getRandomObject() const {
-        return _data.empty() ? nullptr : _data[static_cast<size_t>(std::rand()) % _data.size()];
+        return empty() ? nullptr : items()[static_cast<size_t>(std::rand()) % count()];
     }
     // Same elements in the same order.
-    bool equals(const Vector& other) const { return _data == other._data; }
+    bool equals(const Vector& other) const {
+        return count() == other.count() && std::equal(begin(), end(), other.begin());
+    }
 
     void pushBack(T object) {
         if (!object) return;
-        _data.push_back(object);
+        makeRoomForOne();
+        items()[_block->size++] = object;
         object->retain();
     }
     void pushBack(const Vector& other) {
@@ -100,19 +118,22 @@ public:
             pushBack(copy);
             return;
         }
-        for (T object : other._data) pushBack(object);
+        for (T object : other) pushBack(object);
     }
     // An index past the end appends; a negative one does nothing.
     void insert(ssize_t index, T object) {
         if (!object || index < 0) return;
-        size_t at = std::min(static_cast<size_t>(index), _data.size());
-        _data.insert(_data.begin() + static_cast<std::ptrdiff_t>(at), object);
+        size_t at = std::min(static_cast<size_t>(index), count());
+        makeRoomForOne();
+        T* first = items();
+        std::memmove(first + at + 1, first + at, (_block->size - at) * sizeof(T));
+        first[at] = object;
+        ++_block->size;
         object->retain();
     }
     void popBack() {
-        if (_data.empty()) return;
-        T last = _data.back();
-        _data.pop_back();
+        if (empty()) return;
+        T last = items()[--_block->size];
         last->release();
     }
     // Removes the first occurrence, or every occurrence when removeAll is set.
@@ -120,80 +141,128 @@ public:
         if (!object) return;
         if (removeAll) {
             std::vector<T> removed;
-            auto keep = std::remove_if(_data.begin(), _data.end(), [&](T o) {
+            iterator keep = std::remove_if(begin(), end(), [&](T o) {
                 if (o != object) return false;
                 removed.push_back(o);
                 return true;
             });
-            _data.erase(keep, _data.end());
-            releaseAll(removed);
+            if (_block) _block->size = static_cast<uint32_t>(keep - begin());
+            for (T o : removed) o->release();
         } else {
-            auto it = find(object);
-            if (it != _data.end()) erase(it);
+            iterator it = find(object);
+            if (it != end()) erase(it);
         }
     }
     // Returns the iterator after the removed element.
     iterator erase(iterator position) {
         T object = *position;
-        ssize_t index = position - _data.begin();
-        _data.erase(position);
+        ssize_t index = position - begin();
+        std::memmove(position, position + 1, static_cast<size_t>(end() - position - 1) * sizeof(T));
+        --_block->size;
         object->release();
-        return _data.begin() + index;
+        return begin() + index;
     }
     iterator erase(iterator first, iterator last) {
+        if (first == last) return first;
         std::vector<T> removed(first, last);
-        ssize_t index = first - _data.begin();
-        _data.erase(first, last);
-        releaseAll(removed);
-        return _data.begin() + index;
+        ssize_t index = first - begin();
+        std::memmove(first, last, static_cast<size_t>(end() - last) * sizeof(T));
+        _block->size -= static_cast<uint32_t>(last - first);
+        for (T o : removed) o->release();
+        return begin() + index;
     }
-    // An index outside the vector does nothing (and returns end()).
-    iterator erase(ssize_t index) {
-        if (!inRange(index)) return _data.end();
-        return erase(_data.begin() + index);
+    // An index outside the vector does nothing (and returns end()). Any integer type: a literal 0
+    // would otherwise be taken for a null iterator as well.
+    template <class Index, typename std::enable_if<std::is_integral<Index>::value, int>::type = 0>
+    iterator erase(Index index) {
+        if (!inRange(static_cast<ssize_t>(index))) return end();
+        return erase(begin() + static_cast<ssize_t>(index));
     }
     void clear() {
-        std::vector<T> old = std::move(_data);
-        _data.clear();
+        Block* old = _block;
+        _block = nullptr;
         releaseAll(old);
     }
 
     void swap(T object1, T object2) {
         ssize_t i = getIndex(object1), j = getIndex(object2);
-        if (i >= 0 && j >= 0) std::swap(_data[static_cast<size_t>(i)], _data[static_cast<size_t>(j)]);
+        if (i >= 0 && j >= 0) std::swap(items()[i], items()[j]);
     }
     void swap(ssize_t index1, ssize_t index2) {
-        if (inRange(index1) && inRange(index2))
-            std::swap(_data[static_cast<size_t>(index1)], _data[static_cast<size_t>(index2)]);
+        if (inRange(index1) && inRange(index2)) std::swap(items()[index1], items()[index2]);
     }
     // Puts object at index, releasing the element it replaces; a null object or an index outside
     // the vector does nothing.
     void replace(ssize_t index, T object) {
         if (!object || !inRange(index)) return;
         object->retain();
-        T old = _data[static_cast<size_t>(index)];
-        _data[static_cast<size_t>(index)] = object;
+        T old = items()[index];
+        items()[index] = object;
         old->release();
     }
-    void reverse() { std::reverse(_data.begin(), _data.end()); }
+    void reverse() { std::reverse(begin(), end()); }
 
     bool operator==(const Vector& other) const { return equals(other); }
     bool operator!=(const Vector& other) const { return !equals(other); }
 
 private:
+    // The elements live in one heap block after their count and room; a vector that has no room
+    // has no block, so an empty one (a leaf node's children) costs a pointer. Room grows as a
+    // std::vector's does: to what is asked by reserve, else doubling.
+    struct Block {
+        uint32_t size;
+        uint32_t capacity;
+    };
+    static_assert(sizeof(Block) % alignof(T) == 0, "the elements follow the header aligned");
+
     static void checkType() {
         static_assert(std::is_convertible<T, const Ref*>::value,
                       "Vector holds pointers to Ref-derived classes");
     }
-    bool inRange(ssize_t index) const { return index >= 0 && index < size(); }
-    void retainAll() {
-        for (T object : _data) object->retain();
+    static T* itemsOf(Block* block) { return block ? reinterpret_cast<T*>(block + 1) : nullptr; }
+    T* items() const { return itemsOf(_block); }
+    size_t count() const { return _block ? _block->size : 0; }
+    size_t room() const { return _block ? _block->capacity : 0; }
+    bool inRange(ssize_t index) const { return index >= 0 && static_cast<size_t>(index) < count(); }
+
+    static Block* allocate(Block* block, size_t capacity) {
+        if (capacity > UINT32_MAX) throw std::length_error("Vector: too many elements");
+        auto* grown = static_cast<Block*>(std::realloc(block, sizeof(Block) + capacity * sizeof(T)));
+        if (!grown) throw std::bad_alloc();
+        return grown;
     }
-    static void releaseAll(const std::vector<T>& objects) {
-        for (T object : objects) object->release();
+    // Room for exactly capacity elements (at least the count).
+    void resize(size_t capacity) {
+        const size_t size = count();
+        _block = allocate(_block, capacity);
+        _block->size = static_cast<uint32_t>(size);
+        _block->capacity = static_cast<uint32_t>(capacity);
+    }
+    void makeRoomForOne() {
+        const size_t size = count();
+        if (size == room()) resize(size + std::max<size_t>(size, 1));
+    }
+    // A block holding other's elements with no room to spare (null when it has none).
+    static Block* copyOf(const Vector& other) {
+        const size_t size = other.count();
+        if (size == 0) return nullptr;
+        Block* block = allocate(nullptr, size);
+        block->size = block->capacity = static_cast<uint32_t>(size);
+        std::memcpy(itemsOf(block), other.items(), size * sizeof(T));
+        return block;
+    }
+    void retainAll() {
+        for (T object : *this) object->retain();
+    }
+    // Releases the elements of a block that has left its vector, then frees it.
+    static void releaseAll(Block* block) {
+        if (!block) return;
+        T* first = itemsOf(block);
+        for (uint32_t i = 0; i < block->size; ++i) first[i]->release();
+        std::free(block);
     }
 
-    std::vector<T> _data;
+    Block* _block = nullptr;
 };
 
 } // namespace tavik2d

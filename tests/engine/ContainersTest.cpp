@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace tavik2d;
 using enginetest::Probe;
@@ -112,6 +115,109 @@ TEST_F(TwoProbes, VectorClearLetsADyingElementLookAtAConsistentVector) {
     w->release();
     v.clear();
     EXPECT_EQ(seen, 0);
+}
+
+// A long run of edits of every kind, checked after each against a plain list of the same
+// pointers: order, both directions of iteration, lookups and one reference per entry, through
+// growth from nothing, edits in the middle and at both ends, and room given back.
+TEST(VectorEdits, MatchAPlainListThroughALongMixedRun) {
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 5; ++i) probes.push_back(new Probe());
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    Vector<Probe*> v;
+    std::vector<Probe*> model;
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        Probe* p = probes[pick(probes.size())];
+        const size_t n = model.size();
+        switch (pick(n < 40 ? 9 : 14)) {  // past 40 entries, as many removals as additions
+        case 0: case 1: case 2:
+            v.pushBack(p);
+            model.push_back(p);
+            break;
+        case 3: case 4: {
+            const size_t at = pick(n + 3);  // past the end appends
+            v.insert(static_cast<ssize_t>(at), p);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(std::min(at, n)), p);
+            break;
+        }
+        case 5: {
+            Vector<Probe*> copy(v);
+            Vector<Probe*> other{p};
+            other = copy;
+            v = std::move(other);
+            v.reserve(static_cast<ssize_t>(n + pick(8)));
+            break;
+        }
+        case 6:
+            v.reverse();
+            std::reverse(model.begin(), model.end());
+            if (n > 1) {
+                const size_t i = pick(n), j = pick(n);
+                v.swap(static_cast<ssize_t>(i), static_cast<ssize_t>(j));
+                std::swap(model[i], model[j]);
+            }
+            break;
+        case 7:
+            if (n > 0) {
+                const size_t at = pick(n);
+                v.replace(static_cast<ssize_t>(at), p);
+                model[at] = p;
+            }
+            v.shrinkToFit();
+            break;
+        case 8:
+            v.popBack();
+            if (n > 0) model.pop_back();
+            break;
+        case 9: case 10: {
+            const size_t at = pick(n + 1);  // at the end: nothing
+            auto next = v.erase(at);
+            if (at < n) {
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+                EXPECT_EQ(next - v.begin(), static_cast<std::ptrdiff_t>(at));
+            } else {
+                EXPECT_EQ(next, v.end());
+            }
+            break;
+        }
+        case 11: {
+            const size_t first = pick(n + 1), last = first + pick(n - first + 1);
+            auto next = v.erase(v.begin() + first, v.begin() + last);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(first), model.begin() + static_cast<std::ptrdiff_t>(last));
+            EXPECT_EQ(next - v.begin(), static_cast<std::ptrdiff_t>(first));
+            break;
+        }
+        case 12:
+            v.eraseObject(p);
+            if (auto it = std::find(model.begin(), model.end(), p); it != model.end()) model.erase(it);
+            break;
+        default:
+            v.eraseObject(p, true);
+            model.erase(std::remove(model.begin(), model.end(), p), model.end());
+            break;
+        }
+        ASSERT_EQ(v.size(), static_cast<ssize_t>(model.size()));
+        ASSERT_GE(v.capacity(), v.size());
+        ASSERT_TRUE(std::equal(v.begin(), v.end(), model.begin(), model.end()));
+        ASSERT_TRUE(std::equal(v.rbegin(), v.rend(), model.rbegin(), model.rend()));
+        EXPECT_EQ(v.front(), model.empty() ? nullptr : model.front());
+        EXPECT_EQ(v.back(), model.empty() ? nullptr : model.back());
+        for (Probe* q : probes) {
+            const auto held = std::count(model.begin(), model.end(), q);
+            ASSERT_EQ(q->getReferenceCount(), 1u + static_cast<unsigned>(held));
+            const auto first = std::find(model.begin(), model.end(), q);
+            EXPECT_EQ(v.getIndex(q), first == model.end() ? -1 : first - model.begin());
+        }
+    }
+    v.clear();
+    EXPECT_EQ(v.capacity(), 0);
+    EXPECT_EQ(v.begin(), v.end());
+    for (Probe* q : probes) {
+        EXPECT_EQ(q->getReferenceCount(), 1u);
+        q->release();
+    }
 }
 
 struct MapCase {
