@@ -61,18 +61,28 @@ void writeQuadIndices(Index* out, Index base) {
     out[5] = Index(base + 1);
 }
 
+// The room a growing frame store gets when `needed` no longer fits in `held`: what is needed, a
+// quarter more than before at least, in steps of `step`. A frame's vertices, entries and
+// materials are kept from frame to frame, so what a steady scene keeps is what it draws and at
+// most a quarter more (doubling kept up to twice as much, for every sprite of a big scene).
+size_t grownRoom(size_t needed, size_t held, size_t step) {
+    const size_t wanted = std::max(needed, held + held / 4);
+    return (wanted + step - 1) / step * step;
+}
+
+template <typename T>
+void makeRoomForOneMore(std::vector<T>& items, size_t step) {
+    if (items.size() == items.capacity()) items.reserve(grownRoom(items.size() + 1, items.capacity(), step));
+}
+
 // Runs of quads draw through 16-bit indices, in windows of this many quads (65,536 vertices):
 // the vertices are pointed at from each window's first quad.
 constexpr size_t kQuadWindow = 16384;
-// The quads an index buffer holding `held` gets room for when `quads` are wanted: what is wanted
-// in steps of a thousand, a quarter more than before at least, so that a scene that grows has it
-// rewritten a few times, and one of a fixed size keeps no more than it draws (the driver keeps
-// each buffer in memory as long as the renderer lives).
-size_t quadIndexRoom(size_t quads, size_t held) {
-    constexpr size_t kStep = 1024;
-    const size_t wanted = std::max((quads + kStep - 1) / kStep * kStep, held + held / 4);
-    return std::min(wanted, kQuadWindow);
-}
+// The quads an index buffer holding `held` gets room for when `quads` are wanted, grown as the
+// frame stores are, so that a scene that grows has it rewritten a few times, and one of a fixed
+// size keeps no more than it draws (the driver keeps each buffer in memory as long as the
+// renderer lives).
+size_t quadIndexRoom(size_t quads, size_t held) { return std::min(grownRoom(quads, held, 1024), kQuadWindow); }
 
 // Runs of opaque quads at least this long draw depth-ordered (Renderer::drawDepthOrdered), and
 // shorter than the depths the program gives apart (2^18).
@@ -214,24 +224,6 @@ bool Renderer::holds(const RenderCommand* command) const {
     return command->_queuedIn == _number &&
            (command->_queuedFrame == _pending.serial || command->_queuedFrame == _running.serial);
 }
-
-namespace {
-
-// The room a growing frame store gets when `needed` no longer fits in `held`: what is needed, a
-// quarter more than before at least, in steps of `step`. A frame's vertices, entries and
-// materials are kept from frame to frame, so what a steady scene keeps is what it draws and at
-// most a quarter more (doubling kept up to twice as much, for every sprite of a big scene).
-size_t grownRoom(size_t needed, size_t held, size_t step) {
-    const size_t wanted = std::max(needed, held + held / 4);
-    return (wanted + step - 1) / step * step;
-}
-
-template <typename T>
-void makeRoomForOneMore(std::vector<T>& items, size_t step) {
-    if (items.size() == items.capacity()) items.reserve(grownRoom(items.size() + 1, items.capacity(), step));
-}
-
-} // namespace
 
 inline Renderer::Entry& Renderer::enqueue(RenderCommand* command) {
     queueHeldBefore(command->isDepthTestEnabled());
