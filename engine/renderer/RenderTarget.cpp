@@ -7,6 +7,7 @@
 #include "engine/base/RetainedSlot.h"
 #include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/OwnGLState.h"
 #include "engine/renderer/Texture2D.h"
 
 #include <new>
@@ -120,7 +121,11 @@ bool RenderTarget::prepare(int width, int height) {
     glGenTextures(1, &_colorTexture);
     _ownsColor = true;
     GL::bindTexture2D(_colorTexture, true);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    {
+        // No pixels: with a script's pixel buffer bound, null would be an offset into it.
+        const PixelTransfer transfer(PixelTransfer::Direction::Unpack);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -134,12 +139,9 @@ bool RenderTarget::prepare(int width, int height) {
 
 bool RenderTarget::readPixels(unsigned char* out) {
     if (!sameContext() || !_frameBuffer || !out) return false;
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, _frameBuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const ReadFrameBuffer source(_frameBuffer);
+    const PixelTransfer transfer(PixelTransfer::Direction::Pack);
     glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, out);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
+#include "engine/renderer/OwnGLState.h"
 #include "engine/renderer/RenderTarget.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCube.h"
@@ -1095,7 +1096,7 @@ bool Renderer::prepareGL() {
         GL::invalidateStateCache();
         GL::bindTexture2D(_whiteTexture);
         const unsigned char white[4] = {255, 255, 255, 255};
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const PixelTransfer transfer(PixelTransfer::Direction::Unpack);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1637,8 +1638,12 @@ std::vector<unsigned char> Renderer::readViewport(int* width, int* height, bool 
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] <= 0 || viewport[3] <= 0) return pixels;
     pixels.resize(size_t(viewport[2]) * size_t(viewport[3]) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    {
+        // The frame buffer drawn into is the one read, whatever a script bound for its own reads.
+        const ReadFrameBuffer source;
+        const PixelTransfer transfer(PixelTransfer::Direction::Pack);
+        glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
     if (opaque)
         for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     *width = viewport[2];

@@ -11,6 +11,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/OwnGLState.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextImage.h"
@@ -418,7 +419,8 @@ bool Texture2D::upload() {
     if (!_name) glGenTextures(1, &_name);
     if (!_name) return false;
     GL::bindTexture2D(_name, true);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows packed as laid out here, from client memory, whatever a script set for its own uploads.
+    const PixelTransfer transfer(PixelTransfer::Direction::Unpack);
     while (glGetError() != GL_NO_ERROR) {
     }
     glTexImage2D(GL_TEXTURE_2D, 0, target.internal, _pixelsWide, _pixelsHigh, 0, target.format, target.type, data);
@@ -456,7 +458,7 @@ bool Texture2D::uploadChangedRows() {
     if (_pixelFormat != _dataFormat || layout.bytes == 0 || _pixels.size() < rowBytes * size_t(_pixelsHigh))
         return upload();
     GL::bindTexture2D(_name, true);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const PixelTransfer transfer(PixelTransfer::Direction::Unpack);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, _pixelsWide, rows, layout.format, layout.type,
                     _pixels.data() + rowBytes * size_t(first));
     return true;

@@ -8,6 +8,7 @@
 #include "engine/platform/GLContext.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/OwnGLState.h"
 
 namespace tavik2d {
 
@@ -88,7 +89,7 @@ unsigned int TextureCube::textureForDrawing() {
     if (!_cubeName) glGenTextures(1, &_cubeName);
     glBindTexture(GL_TEXTURE_CUBE_MAP, _cubeName);
     if (_cubeDirty) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const PixelTransfer transfer(PixelTransfer::Direction::Unpack);
         for (int i = 0; i < 6; ++i)
             glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i), 0, GL_RGBA, _faceSize, _faceSize, 0, GL_RGBA,
                          GL_UNSIGNED_BYTE, _faces[i].data());
