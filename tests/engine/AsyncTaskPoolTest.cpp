@@ -24,7 +24,7 @@ protected:
     // Runs frames until done() or a deadline (a failing test must not hang the run).
     template <class Done>
     bool runFramesUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             Director::getInstance()->getScheduler()->update(0);

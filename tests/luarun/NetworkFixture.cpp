@@ -1,7 +1,7 @@
 // The "network" fixture: runs the network module's set-up on the runner's state, as the player's
 // module set-ups do, and gives tests luarun.network:
 //   step()                    one engine frame (the main-thread queue delivers notifications)
-//   waitFor(fn [, seconds])   steps frames until fn() is true; false when the time (5 s) ran out
+//   waitFor(fn [, seconds])   steps frames until fn() is true; false when the time (60 s, a hang guard) ran out
 //   echoServer([accept [, protocol]]) -> url, id: a web-socket echo server on 127.0.0.1 (see
 //                             tests/network/WebSocketTestServer.h for its command messages)
 //   tlsEchoServer(trusted) -> url: a wss:// echo server on 127.0.0.1 with a certificate of its
@@ -48,7 +48,7 @@ int step(lua_State*) {
 // [1] function, [2] seconds -> whether the function returned true in time
 int waitFor(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    const double seconds = luaL_optnumber(L, 2, 5);
+    const double seconds = luaL_optnumber(L, 2, 60);  // a hang guard, not a bound on speed
     // Handlers that frames run empty the stack: the function waits in the registry.
     lua_pushvalue(L, 1);
     const int function = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -21,7 +21,8 @@
 namespace loopback {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kTimeout{5000};
+// A bound on a wait that guards against a hang, never on speed: a loaded machine may take seconds.
+constexpr std::chrono::milliseconds kTimeout{60000};
 
 // A connected socket to 127.0.0.1:port, -1 on failure.
 inline int connectTo(int port) {

@@ -30,7 +30,7 @@ namespace shell_test {
 QApplication* application();
 
 // Processes events until the condition holds or the timeout passes; returns the condition.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 struct MessageBoxCall {
     std::string title;

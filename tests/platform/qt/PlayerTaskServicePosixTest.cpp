@@ -51,7 +51,7 @@ protected:
     }
 
     // Polls frame by frame until the task completes; false when it does not within the timeout.
-    bool runToEnd(PlayerTask* task, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    bool runToEnd(PlayerTask* task, std::chrono::seconds timeout = std::chrono::seconds(60)) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!task->isCompleted()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -114,7 +114,7 @@ TEST_F(TaskServiceTest, AMultibyteCharacterSplitBetweenReadsIsKept) {
     PlayerTask* task = service->addTask(
         "split", "/bin/sh", {"-c", "printf 'A\\303'; read line < \"$1\"; printf '\\251B'; exit 3", "sh", fifo});
     ASSERT_TRUE(task->run());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (task->getOutput() != "A" && std::chrono::steady_clock::now() < deadline) {
         frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -231,7 +231,7 @@ TEST_F(TaskServiceTest, AListenerMayDeleteTheTaskThatEnded) {
     PlayerTask* cat = service->addTask("cat", "cat", {});
     ASSERT_TRUE(quick->run());
     ASSERT_TRUE(cat->run());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (service->findTask("quick") && std::chrono::steady_clock::now() < deadline) {
         frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -24,16 +24,17 @@ protected:
     QtFixture() { application(); }
 };
 
-// Processes events until the condition holds or the timeout passes; returns the condition.
+// Processes events until the condition holds or the timeout (a hang guard) passes; returns the
+// condition.
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Runs action on the first modal widget of type T once it is shown (the caller then opens the
 // dialog, whose event loop runs the action). A dialog that is not there in time, or is still
 // open a timeout after the action, fails the test and is closed, so a test never hangs.
 template <class T>
 void whenModal(std::function<void(T*)> action,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+               std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     auto* timer = new QTimer();
     timer->setInterval(5);

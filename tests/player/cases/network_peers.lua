@@ -9,7 +9,7 @@ local function startPeer()
   local portFile = T.projectFile("peer.port")
   os.execute(string.format("python3 '%s' '%s' >/dev/null 2>&1 &", T.projectFile("res/peer.py"), portFile))
   local port
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     local f = io.open(portFile)
     if f then port = f:read("*a"); f:close() end
     return port and port ~= ""
@@ -30,7 +30,7 @@ T.run(function()
   xhr:registerScriptHandler(function() answered = true end)
   xhr:open("GET", "http://" .. peer .. "/redirect")
   xhr:send()
-  T.waitUntil(function() return answered end, "the redirected answer")
+  T.waitOffFrame(function() return answered end, "the redirected answer")
   T.eq(xhr.status, 200, "status")
   T.eq(xhr.statusText, "200 OK\r", "status text")
   T.eq(xhr.responseText, "final body", "body")
@@ -51,7 +51,7 @@ T.run(function()
     hop:open("GET", "http://" .. peer .. "/hop?to=http://" .. case[1] .. ":" .. port .. "/auth")
     hop:setRequestHeader("Authorization", "Bearer secret")
     hop:send()
-    T.waitUntil(function() return seen end, "the answer through " .. case[1])
+    T.waitOffFrame(function() return seen end, "the answer through " .. case[1])
     T.eq(seen, case[2], "the credentials the peer saw through " .. case[1])
   end
 
@@ -76,7 +76,7 @@ T.run(function()
   end
   local size = 3 * 1024 * 1024
   local ws, events = connect(size)
-  T.waitUntil(function() return #events >= 2 end, "the large message", 1200)
+  T.waitOffFrame(function() return #events >= 2 end, "the large message")
   T.eq(events[2][1], "message", "the second event")
   local bytes = events[2][2]
   T.eq(type(bytes), "table", "a byte table")
@@ -91,24 +91,29 @@ T.run(function()
 
   local tooBig
   tooBig, events = connect(65 * 1024 * 1024)
-  T.waitUntil(function() return #events >= 3 end, "the refusal", 1800)
+  T.waitOffFrame(function() return #events >= 3 end, "the refusal")
   T.eq(events[1][1] .. "," .. events[2][1] .. "," .. events[3][1], "open,error,close", "events")
   T.eq(tooBig:getReadyState(), 3, "closed")
 
-  -- The assets managers' transfers run off the frame: the longest frame from here on stays short
-  -- while a server keeps silent, a package arrives slowly or stalls, and packages are unpacked.
-  local longest = 0
+  -- The assets managers' transfers run off the frame: frames go on while a server keeps silent,
+  -- a package arrives slowly or stalls. Told by frames counted, not by their length, which a
+  -- loaded machine stretches: a transfer that held the frame would report within one frame of
+  -- its start, and a slow package's progress would all come in one frame.
+  local frame = 0
   local scheduler = tv.Director:getInstance():getScheduler()
-  local timing = scheduler:scheduleScriptFunc(function(dt) longest = math.max(longest, dt) end, 0, false)
+  local counting = scheduler:scheduleScriptFunc(function() frame = frame + 1 end, 0, false)
 
   -- An assets manager whose version server answers only ten seconds late: the check returns at
   -- once, the frames go on, and the network error comes when the connection timeout the script
   -- set (a second) runs out, before the answer, which a manager waiting the default half minute
   -- would take for a new version.
-  local failures, progress, successes = {}, {}, 0
+  local failures, progress, progressFrames, successes = {}, {}, {}, 0
   local function watch(manager)
     manager:setDelegate(function(code) failures[#failures + 1] = code end, 2)
-    manager:setDelegate(function(percent) progress[#progress + 1] = percent end, 0)
+    manager:setDelegate(function(percent)
+      progress[#progress + 1] = percent
+      progressFrames[frame] = true
+    end, 0)
     manager:setDelegate(function() successes = successes + 1 end, 1)
   end
   local store = T.projectFile("store") .. "/"
@@ -119,11 +124,13 @@ T.run(function()
   late:setConnectionTimeout(1)
   T.eq(late:checkUpdate(), true, "the check starts")
   T.eq(#failures, 0, "no error yet when the check returns")
-  local frames = 0
-  T.waitUntil(function() frames = frames + 1; return #failures == 1 end, "the check's network error", 1200)
-  T.check(frames > 1, "frames went on while the server kept silent: " .. frames)
+  local from = frame
+  T.waitOffFrame(function() return #failures == 1 end, "the check's network error")
+  T.check(frame - from > 1, "frames went on while the server kept silent: " .. frame - from)
+  from = frame
   late:update()
-  T.waitUntil(function() return #failures == 2 end, "the update's network error", 1200)
+  T.waitOffFrame(function() return #failures == 2 end, "the update's network error")
+  T.check(frame - from > 1, "frames went on while the update waited: " .. frame - from)
   T.eq(table.concat(failures, ","), "1,1", "two network errors")
   T.eq(successes, 0, "no version taken")
   late:release()
@@ -160,8 +167,11 @@ T.run(function()
          if progress[i] < 100 then between = between + 1 end
        end
        T.check(between >= 3, "progress between 0 and 100 as the package arrived: " .. table.concat(progress, ","))
+       local frames = 0
+       for _ in pairs(progressFrames) do frames = frames + 1 end
+       T.check(frames >= 3, "the progress came over frames as the package arrived, not in one: " .. frames)
      end},
-    {"a package that stalls", "/stall.zip", 1, {1}},
+    {"a package that stalls", "/stall.zip", 1, {1}, nil, true},
     {"a package whose second entry is damaged", "/damaged.zip", nil, {3}},
     {"a package cut off halfway", "/cut.zip?key=again", nil, {1}},
     {"the package cut off, asked again", "/cut.zip?key=again", nil, {}, function() end},
@@ -169,17 +179,19 @@ T.run(function()
     {"a package longer than its Content-Length", "/short.zip", nil, {3}},
   }
   for _, row in ipairs(rows) do
-    local what, path, timeout, errors, check = row[1], row[2], row[3], row[4], row[5]
+    local what, path, timeout, errors, check, stalls = row[1], row[2], row[3], row[4], row[5], row[6]
     local before = storeContents()
-    failures, progress, successes = {}, {}, 0
+    failures, progress, progressFrames, successes = {}, {}, {}, 0
     local manager = tv.AssetsManager:create("http://" .. peer .. path, "http://" .. peer .. "/version", store,
                                             function() end, function() end, function() end)
     manager:retain()  -- kept past its reports, to read its version
     watch(manager)
     if timeout then manager:setConnectionTimeout(timeout) end
     manager:deleteVersion()
+    local from = frame
     manager:update()
-    T.waitUntil(function() return successes > 0 or #failures > 0 end, what, 1800)
+    T.waitOffFrame(function() return successes > 0 or #failures > 0 end, what)
+    if stalls then T.check(frame - from > 1, what .. ": frames went on while it stalled: " .. frame - from) end
     T.eq(table.concat(failures, ","), table.concat(errors, ","), what .. ": the errors")
     if #errors == 0 then
       T.eq(successes, 1, what .. ": taken")
@@ -194,6 +206,5 @@ T.run(function()
     end
     manager:release()
   end
-  scheduler:unscheduleScriptEntry(timing)
-  T.check(longest < 0.5, "the longest frame while the assets managers worked: " .. longest .. " s")
+  scheduler:unscheduleScriptEntry(counting)
 end)

@@ -79,6 +79,20 @@ function playertest.waitUntil(predicate, what, maxFrames)
   error("timed out waiting for " .. (what or "a condition"), 2)
 end
 
+-- Suspends the body, frame by frame, until predicate() is true, for work done off the frame loop:
+-- other threads (loads, transfers) and other processes (a peer, the X server, the window manager,
+-- xdotool). Fails only after `seconds` (60) of real time, however many frames pass meanwhile: a
+-- loaded machine may run the player's frames apace and that work slowly, so a count of frames
+-- would be a bound on the machine's speed. What the frames themselves do waits with waitUntil.
+function playertest.waitOffFrame(predicate, what, seconds)
+  local deadline = os.time() + (seconds or 60)
+  while not predicate() do
+    if os.time() > deadline then error("timed out waiting for " .. (what or "a condition"), 2) end
+    playertest.frames(1)
+  end
+end
+playertest.waitForDisplay = playertest.waitOffFrame
+
 -- The frame buffer's size in pixels (the GL view's frame size times its zoom).
 function playertest.frameSize()
   local view = director:getOpenGLView()
@@ -326,18 +340,6 @@ end
 local function ownDisplay(level)
   if os.getenv("PLAYER_TEST_OWN_DISPLAY") ~= "1" then
     error("a case that uses the display's pointer or keyboard carries the line '-- player: real input'", (level or 1) + 1)
-  end
-end
-
--- Suspends the body, frame by frame, until predicate() is true, for what the X server, the window
--- manager and xdotool do in processes of their own: fails only after `seconds` (60) of real time,
--- however many frames pass meanwhile (a loaded machine may run the player's frames apace and the
--- other processes slowly).
-function playertest.waitForDisplay(predicate, what, seconds)
-  local deadline = os.time() + (seconds or 60)
-  while not predicate() do
-    if os.time() > deadline then error("timed out waiting for " .. (what or "a condition"), 2) end
-    playertest.frames(1)
   end
 end
 

@@ -9,7 +9,7 @@ import socket
 import sys
 
 PORT = int(sys.argv[1])
-WAIT = 20.0
+WAIT = 60.0
 # Lines of 211 bytes S asks without reading the answers: more than the sockets between hold.
 FLOOD = 60000
 
