@@ -366,10 +366,6 @@ end
 
 local window
 
--- The simulator's window on the display: {id, left, top} with the screen position of the GL
--- area's top-left corner. Found once (the first call waits frames): the window of this process
--- whose title starts "Tavik Simulator", given the keyboard; the mapping is checked by moving
--- the pointer to the view's centre and reading where the engine saw it.
 -- The window system's id of this process's window whose title starts "Tavik Simulator" (waits
 -- frames until it is shown).
 function playertest.windowId()
@@ -415,9 +411,20 @@ function playertest.windowGeometry()
   return best
 end
 
+-- The simulator's window on the display: {id, left, top} with the screen position of the GL
+-- area's top-left corner. Found once (the first call waits frames): the window of this process
+-- whose title starts "Tavik Simulator", given the keyboard; the mapping is checked by moving
+-- the pointer to the view's centre and reading where the engine saw it.
+-- The mapping is checked with a pointer move, which the engine drops while a transition runs: a
+-- first call during one waits for the transition's end. A case that sends input during a
+-- transition calls it before the transition starts.
 function playertest.window()
   if window then return window end
   ownDisplay(2)
+  playertest.waitUntil(function()
+    local running = director:getRunningScene()
+    return not (running and tolua.type(running):find("^tv%.Transition"))
+  end, "the end of the transition under way, before the window's mapping is checked", 3600)
   -- The window, given the keyboard, and its place on the screen. The keyboard goes to the window
   -- once it can take it: a window manager that starts beside the player unmaps and maps the
   -- window again as it frames it, and a window being framed refuses the focus. Asked again, the
