@@ -134,12 +134,13 @@ public:
         int _previousFloor;
     };
 
-private:
-    // The protected call of callFunction and the handler calls: inserts "__G__TRACKBACK__" below
-    // the function when the scripts define it, counts the call depth, and on error pops the error
-    // (logging it when no handler took it). On success leaves numResults results on top.
+    // The protected call of callFunction and the handler calls, for any function lying below
+    // numArgs arguments: inserts "__G__TRACKBACK__" below the function when the scripts define it,
+    // counts the call depth, and on error pops the error (logging it when no handler took it), so
+    // a script's error is never silent. On success leaves numResults results on top.
     int protectedCall(int numArgs, int numResults);
 
+private:
     lua_State* _state = nullptr;
     LuaMemory* _memory = nullptr;  // the memory of a state that init made; freed after the close
     int _tracebackName = LUA_NOREF;  // registry reference of the error handler of every call

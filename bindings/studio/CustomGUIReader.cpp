@@ -141,11 +141,12 @@ WidgetCallbackLocator::Callback CustomGUIReader::locateCallback(Node* handler, c
     lua_pop(L, 1);
     int handlerId = 0;
     if (mine) {
-        // The lookup may run script code (an __index of the script's class): protected.
+        // The lookup may run script code (an __index of the script's class): protected, its
+        // error reported as any script error is.
         lua_pushcfunction(L, fieldOf);
         lua_pushvalue(L, top + 2);
         lua_pushlstring(L, name.data(), name.size());
-        if (lua_pcall(L, 2, 1, 0) == 0 && lua_isfunction(L, -1)) {
+        if (stack->protectedCall(2, 1) == 0 && lua_isfunction(L, -1)) {
             lua_pushvalue(L, top + 2);                       // [-1] handler, [-2] function
             lua_pushcclosure(L, callAsMethod, 2);            // [-1] the method bound to the handler
             handlerId = toluafix_store_function(L, lua_gettop(L));

@@ -1,8 +1,10 @@
 -- player: real input
+-- player: expects error: the class cannot look up onAngry
 -- The callbacks a node file names on its widgets reach the functions of the root that a script
 -- defined, through real clicks: a click callback, the touch phases of a touch callback and the
 -- events of an event callback, each called as the root's method; bindCallback binds one more
--- afterwards, and refuses a function the root lacks or an unknown kind.
+-- afterwards, and refuses a function the root lacks or an unknown kind; an error raised while it
+-- looks a function up is reported.
 -- res/hud.json: a "Hud" (the script's class) holding the button "ok" (Click, onOk), the panel
 -- "pad" (Touch, onPress), the check box "box" (Event, onEvent) and the button "spare".
 local T = require "playertest"
@@ -46,6 +48,11 @@ T.run(function()
   T.eq(loader:bindCallback("onMissing", "Click", spare, hud), false, "the root has no such function")
   T.eq(loader:bindCallback("onOk", "Swipe", spare, hud), false, "an unknown kind")
   T.eq(loader:bindCallback("onOk", "Click", spare, tv.Node:create()), false, "a root the script's class did not make")
+  -- A class whose lookup raises: nothing is bound, and the error is reported as a script error.
+  setmetatable(tolua.getpeer(hud), {__index = function(_, name)
+    if name == "onAngry" then error("the class cannot look up onAngry") end
+  end})
+  T.eq(loader:bindCallback("onAngry", "Click", spare, hud), false, "a lookup that raises binds nothing")
   T.eq(loader:bindCallback("onOk", "Click", spare, hud), true, "bound afterwards")
   T.eq(clicked(100, 60, 1, "the spare button"), "ok:spare:nil", "the later binding is heard")
 end)
