@@ -4,7 +4,8 @@
 -- pointer's moves, and the wheel as scroll steps (up -1, down 1); a kind registered again calls
 -- only the new function. A one-touch listener hears the
 -- left button as a touch: its began handler claims the touch with true or a non-zero number, and
--- only a claimed touch moves and ends. An all-at-once listener gets the touches as an array. A
+-- only a claimed touch moves and ends. An all-at-once listener gets the touches as an array, but
+-- not a touch that a one-touch listener before it claimed and swallowed. A
 -- listener's clone hears with the handlers copied from it, its source being nowhere or gone.
 local T = require "playertest"
 
@@ -129,6 +130,33 @@ T.run(function()
     expectPoint(got[i].at, 320, 240, "all at once, " .. phase)
   end
   dispatcher:removeEventListener(all)
+
+  -- A touch that a one-touch listener claims and swallows reaches no all-at-once listener after
+  -- it; one it claims without swallowing, or swallows without claiming, reaches them, began and
+  -- ended.
+  for _, row in ipairs({{"claimed and swallowed", true, true, ""},
+                        {"claimed, not swallowed", true, false, "began,ended"},
+                        {"swallowed, not claimed", false, true, "began,ended"}}) do
+    local what = "a touch a one-touch listener before it " .. row[1]
+    local first, phases = {}, {}
+    local one = tv.EventListenerTouchOneByOne:create()
+    one:setSwallowTouches(row[3])
+    one:registerScriptHandler(function() first[#first + 1] = "began"; return row[2] end, TOUCH_BEGAN)
+    one:registerScriptHandler(function() first[#first + 1] = "ended" end, TOUCH_ENDED)
+    local later = tv.EventListenerTouchAllAtOnce:create()
+    later:registerScriptHandler(function() phases[#phases + 1] = "began" end, TOUCHES_BEGAN)
+    later:registerScriptHandler(function() phases[#phases + 1] = "ended" end, TOUCHES_ENDED)
+    dispatcher:addEventListenerWithFixedPriority(one, 1)
+    dispatcher:addEventListenerWithFixedPriority(later, 2)
+    T.click(240, 160)
+    -- The touch's end goes to the one-touch listener that claimed it before the others, in the
+    -- same dispatch; an unclaimed one, to the all-at-once listener only.
+    T.waitUntil(function() return first[#first] == "ended" or #phases >= 2 end, what .. ": the touch's end")
+    T.frames(2)
+    T.eq(table.concat(phases, ","), row[4], what .. ": what the all-at-once listener heard")
+    dispatcher:removeEventListener(one)
+    dispatcher:removeEventListener(later)
+  end
 
   -- A keyboard listener's clone has only the handler its source had, released keys, and keeps it
   -- once its source is gone.

@@ -2,7 +2,8 @@
 -- player's own frames, a box on a node falls onto the ground and is drawn where its body is, a
 -- contact listener on the scene's dispatcher hears it land, a ray cast and a query find it, a
 -- node the script moves takes its body along, and the 3D world and a navigation mesh of the
--- scene work with the same frames.
+-- scene work with the same frames. Bodies collide only where both collision masks name the
+-- other body's category.
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -95,4 +96,47 @@ T.run(function()
   T.check(rawequal(scene:getNavMesh(), mesh), "the scene's mesh")
   agent:move({x = 5, y = 0, z = 0})
   T.waitUntil(function() return walker:getPosition3D().x > 4.5 end, "the agent arriving", 240)
+
+  -- Two bodies collide only when each one's collision mask holds the other's category: a box
+  -- whose mask and the ground's both name the other lands on the ground; where either side
+  -- leaves the other out, the box falls through it, out of the window. Each box is a red square
+  -- drawn with its node; the ground is deep, under the window.
+  scene = tv.Scene:createWithPhysics()
+  world = scene:getPhysicsWorld()
+  world:setGravity({x = 0, y = -980})
+  world:setSubsteps(20)
+  ground = tv.PhysicsBody:createBox({width = 480, height = 400})
+  ground:setDynamic(false)
+  ground:setCategoryBitmask(1)
+  ground:setCollisionBitmask(2 + 4)  -- not 8 or 16
+  groundNode = tv.Node:create()
+  groundNode:setPhysicsBody(ground)
+  groundNode:setPosition(240, -160)
+  scene:addChild(groundNode)
+  local rows = {
+    {"the box and the ground each name the other", 2, 1, true},
+    {"the ground names the box, the box not the ground", 4, 2, false},
+    {"the box names the ground, the ground not the box", 8, 1, false},
+    {"neither names the other", 16, 2, false},
+  }
+  local boxes = {}
+  for i, row in ipairs(rows) do
+    local body = tv.PhysicsBody:createBox({width = 40, height = 40}, {density = 1, restitution = 0, friction = 1})
+    body:setCategoryBitmask(row[2])
+    body:setCollisionBitmask(row[3])
+    local node = T.redSquare(tv.Node:create(), 40)
+    node:setPhysicsBody(body)
+    node:setPosition(60 + (i - 1) * 120, 140)
+    scene:addChild(node)
+    boxes[i] = node
+  end
+  T.show(scene)
+  -- They fall side by side: once the first rests, the others have reached the ground too, and
+  -- half a second of frames later one that passed it is out of the window.
+  T.waitUntil(function() return math.abs(boxes[1]:getPositionY() - 60) < 2 end, "the first box landing", 600)
+  T.frames(30)
+  for i, row in ipairs(rows) do
+    local x = 60 + (i - 1) * 120
+    T.eq(T.inkAt(x - 15, 45, 30, 30) > 800, row[4], row[1] .. ": a box drawn on the ground")
+  end
 end)

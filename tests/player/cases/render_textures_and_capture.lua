@@ -251,6 +251,31 @@ T.run(function()
     T.expectAt(row[3], 12, what)
   end
 
+  -- A scene a script visits into a target draws through its shown cameras only: an 80 x 80 box
+  -- that only a user camera sees lands in the target while the camera shows and stays out of it
+  -- once the camera is set invisible, the scene's own colour landing either way.
+  for _, hidden in ipairs({false, true}) do
+    local what = hidden and "a scene visited into a target: a box only a hidden camera sees"
+                        or "a scene visited into a target: a box a shown camera sees"
+    local visited = tv.Scene:create()
+    visited:addChild(rect(RED, 0, 0, 480, 320))
+    local camera = T.userCamera(visited, tv.Camera:createOrthographic(480, 320, -1024, 1024))
+    camera:setVisible(not hidden)
+    local box = rect(GREEN, 200, 120, 80, 80)
+    box:setCameraMask(2)
+    visited:addChild(box)
+    local target = tv.RenderTexture:create(480, 320)
+    target:beginWithClear(0, 0, 0, 1)
+    visited:visit()
+    target:endToLua()
+    target:setPosition(240, 160)
+    scene = tv.Scene:create()
+    scene:addChild(target)
+    T.show(scene)
+    T.expectAt({{240, 160, hidden and RED or GREEN, "the box's middle"}, {205, 125, hidden and RED or GREEN, "its corner"},
+                {100, 160, RED, "the scene beside it"}}, 12, what)
+  end
+
   -- captureScreen: once the frame is drawn, the file holds it and f is called once.
   scene = tv.Scene:create()
   scene:addChild(rect(RED, 0, 0, 50, 50))

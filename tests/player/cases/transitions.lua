@@ -220,4 +220,57 @@ T.run(function()
     scheduler:setTimeScale(1)
     T.check(shown, order .. ": the near cube shows on the way")
   end
+
+  -- A user camera set invisible draws nothing on the way either: an 80 x 80 box that only such a
+  -- camera sees stays out of both scenes while a move-in runs, as it stays out of a scene shown
+  -- alone; the same box seen by a shown camera is there on the way (so the probe sees boxes).
+  local function withBox(colour, boxColour, hidden)
+    local scene = solid(colour)
+    local camera = T.userCamera(scene, tv.Camera:createOrthographic(480, 320, -1024, 1024))
+    camera:setVisible(not hidden)
+    local box = T.rect(boxColour, 200, 120, 80, 80)
+    box:setCameraMask(2)
+    scene:addChild(box)
+    return scene
+  end
+  local YELLOW, BLUE = {255, 255, 0}, {0, 0, 255}
+  local function boxPixels()
+    local count = 0
+    local width, height = T.frameSize()
+    local bytes = T.region(0, 0, width, height)
+    for i = 1, #bytes, 4 do
+      if (bytes[i] > 200 and bytes[i + 1] > 200 and bytes[i + 2] < 60) or (bytes[i + 2] > 200 and bytes[i] < 60 and bytes[i + 1] < 60) then
+        count = count + 1
+      end
+    end
+    return count
+  end
+  for _, hidden in ipairs({true, false}) do
+    local what = hidden and "a move-in between scenes whose box only a hidden camera sees"
+                        or "a move-in between scenes whose box a shown camera sees"
+    T.show(withBox(RED, YELLOW, hidden))
+    local before = boxPixels() > 0
+    local incoming = withBox(GREEN, BLUE, hidden)
+    scheduler:setTimeScale(0.2)
+    local transition = tv.TransitionMoveInL:create(0.5, incoming)
+    director:replaceScene(transition)
+    local most, frames = 0, 0
+    T.waitUntil(function()
+      if director:getRunningScene() == incoming then return true end
+      if director:getRunningScene() ~= transition then return false end
+      frames = frames + 1
+      most = math.max(most, boxPixels())
+      return false
+    end, what .. ": the new scene", 3000)
+    scheduler:setTimeScale(1)
+    T.check(frames > 0, what .. ": frames drawn on the way")
+    if hidden then
+      T.eq(most, 0, what .. ": the most box pixels on a frame on the way")
+    else
+      T.check(most > 3000, what .. ": the box shows on the way (" .. most .. " pixels at most)")
+    end
+    T.eq(before, not hidden, what .. ": the box before the transition")
+    T.frames(2)
+    T.eq(boxPixels() > 0, not hidden, what .. ": the box after the transition")
+  end
 end)
