@@ -53,10 +53,13 @@ T.run(function()
   T.frames(2)
   T.expectAt({{440, 60, NORMAL, "a quarter of the way at half the time"}, {440, 90, BLACK, "not half way"}}, 12,
              "eased half way")
-  -- A frame eased by the Bezier curve of its parameters (0, 1, 1, 1): seven eighths at half the time.
+  -- A frame eased by the curve of its parameters, the control points (0.25, 0.1) and (0.25, 1) of
+  -- a Bezier from (0, 0) to (1, 1) with time along x: 0.80 of the way at half the time (a cubic in
+  -- time through the four values would be 0.29 of the way, as would the points read y first).
   manager:getActionByName("panel.json", "curve"):updateToFrameByTime(0.5)
   T.frames(2)
-  T.expectAt({{440, 135, NORMAL, "seven eighths of the way"}, {440, 90, BLACK, "not half way"}}, 12, "Bezier")
+  T.expectAt({{440, 126, NORMAL, "0.80 of the way"}, {440, 90, BLACK, "not half way"},
+              {440, 65, BLACK, "not 0.29 of the way"}}, 12, "Bezier")
   manager:playActionByName("panel.json", "slide", ended)
   T.eq(slide:isPlaying(), true, "playing")
   T.waitUntil(function() return done == 1 end, "the action's end", 200)
