@@ -144,6 +144,9 @@ def main():
         env["PLAYER_TEST_RESULT"] = result
         env["PLAYER_TEST_PORTS"] = "%d %d" % (console_port, upload_port)
         env["PLAYER_TEST_ROW"] = args.row or ""
+        # What the player keeps for the user (UserDefault) goes to the project's folder: cases
+        # running side by side do not share it, and each starts without one.
+        env["XDG_DATA_HOME"] = os.path.join(project, "data")
         for line in declared(args.case, ENV):
             name, _, value = line.strip().partition("=")
             env[name] = value

@@ -1,7 +1,7 @@
 -- The network classes against a real peer on 127.0.0.1 (network_peers/peer.py), while the frames
 -- go on: an HTTP request through a redirect, reusing a request, a large web-socket message and one
 -- past the size limit, and assets managers whose server answers too late, sends packages slowly,
--- stalls or sends a damaged one.
+-- stalls or sends a damaged one, and one that updates after the game stopped the background tasks.
 -- player: env SIM_HTTP_TIMEOUT=2
 local T = require "playertest"
 
@@ -207,4 +207,21 @@ T.run(function()
     manager:release()
   end
   scheduler:unscheduleScriptEntry(counting)
+
+  -- The background tasks stopped (and their pool ended) before an update: the package that comes
+  -- afterwards is still unpacked and reported.
+  tv.AsyncTaskPool:getInstance():stopTasks(0 --[[input and output]])
+  tv.AsyncTaskPool:destoryInstance()
+  files:removeFile(store .. "levels/1.txt")
+  successes, failures = 0, {}
+  local after = tv.AssetsManager:create("http://" .. peer .. "/package.zip", "http://" .. peer .. "/version", store,
+                                        function() end, function() end, function() end)
+  after:retain()
+  watch(after)
+  after:deleteVersion()
+  after:update()
+  T.waitOffFrame(function() return successes > 0 or #failures > 0 end, "the update after the tasks were stopped")
+  T.eq(successes .. "/" .. table.concat(failures, ","), "1/", "the update after the tasks were stopped")
+  T.eq(fileAt("levels/1.txt"), "level one", "its package unpacked")
+  after:release()
 end)
