@@ -14,8 +14,7 @@ namespace {
 
 int frames(lua_State* L) {
     const int count = static_cast<int>(luaL_checkinteger(L, 1));
-    const float dt = static_cast<float>(luaL_checknumber(L, 2));
-    for (int i = 0; i < count; ++i) tavik2d::Director::getInstance()->stepFrame(dt);
+    stepFrames(L, count, static_cast<float>(luaL_checknumber(L, 2)));
     return 0;
 }
 

@@ -76,8 +76,7 @@ int callFunc(lua_State* L) {
 
 int frames(lua_State* L) {
     const int count = static_cast<int>(luaL_checkinteger(L, 1));
-    const float dt = static_cast<float>(luaL_checknumber(L, 2));
-    for (int i = 0; i < count; ++i) Director::getInstance()->stepFrame(dt);
+    stepFrames(L, count, static_cast<float>(luaL_checknumber(L, 2)));
     return 0;
 }
 

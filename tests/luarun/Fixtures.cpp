@@ -1,6 +1,10 @@
 // The fixture list and the `luarun` table through which Lua tests load fixtures.
 #include "tests/luarun/Fixtures.h"
 
+#include "bridge/HandlerCalls.h"
+#include "bridge/LuaStack.h"
+#include "engine/app/Director.h"
+
 #include <cstring>
 
 namespace luarun {
@@ -56,6 +60,13 @@ int fixture(lua_State* L) {
 }
 
 } // namespace
+
+void stepFrames(lua_State* L, lua_Integer count, float dt) {
+    tavik2d::LuaStack* stack = tavik2d::currentLuaStack(L);
+    if (stack && stack->callDepth() > 0)
+        luaL_error(L, "luarun: a frame stepped inside a handler the engine called, where the player never runs one");
+    for (lua_Integer i = 0; i < count; ++i) tavik2d::Director::getInstance()->stepFrame(dt);
+}
 
 void installRunnerTable(lua_State* L) {
     lua_newtable(L);

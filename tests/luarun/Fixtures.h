@@ -12,6 +12,12 @@ void installRunnerTable(lua_State* L);
 // Frees what fixtures keep outside Lua (objects the "engine" owns); call after lua_close.
 void closeFixtures();
 
+// Steps the director count frames of dt seconds, as the player's main loop does. Raises a Lua
+// error when a handler the engine called (a listener, a call-func, a ray-cast or query callback)
+// asks for it: the player never runs a frame inside one, and a frame there may free what the
+// engine is walking (a scene replaced in a ray cast's callback takes its world along).
+void stepFrames(lua_State* L, lua_Integer count, float dt);
+
 // The fixtures (one file each).
 void installToluaFixture(lua_State* L);
 void closeToluaFixture();

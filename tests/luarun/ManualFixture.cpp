@@ -47,7 +47,7 @@ EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatch
 Ref* objectAt(lua_State* L, int index) { return static_cast<Ref*>(tolua_tousertype(L, index, nullptr)); }
 
 int frame(lua_State* L) {
-    Director::getInstance()->stepFrame(static_cast<float>(luaL_optnumber(L, 1, 1.0 / 60)));
+    stepFrames(L, 1, static_cast<float>(luaL_optnumber(L, 1, 1.0 / 60)));
     return 0;
 }
 

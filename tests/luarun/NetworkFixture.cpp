@@ -40,8 +40,8 @@ namespace {
 std::vector<std::unique_ptr<wstest::EchoServer>> echoServers;
 std::vector<std::unique_ptr<loopback::TinyHttpServer>> httpServers;
 
-int step(lua_State*) {
-    tavik2d::Director::getInstance()->stepFrame(1.f / 60);
+int step(lua_State* L) {
+    stepFrames(L, 1, 1.f / 60);
     return 0;
 }
 

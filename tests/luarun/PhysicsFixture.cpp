@@ -16,8 +16,7 @@ using namespace tavik2d;
 
 int frames(lua_State* L) {
     const int count = static_cast<int>(luaL_checkinteger(L, 1));
-    const float dt = static_cast<float>(luaL_optnumber(L, 2, 1.0 / 60));
-    for (int i = 0; i < count; ++i) Director::getInstance()->stepFrame(dt);
+    stepFrames(L, count, static_cast<float>(luaL_optnumber(L, 2, 1.0 / 60)));
     return 0;
 }
 

@@ -22,7 +22,7 @@ namespace {
 using namespace tavik2d;
 
 int step(lua_State* L) {
-    Director::getInstance()->stepFrame(static_cast<float>(luaL_optnumber(L, 1, 0)));
+    stepFrames(L, 1, static_cast<float>(luaL_optnumber(L, 1, 0)));
     return 0;
 }
 

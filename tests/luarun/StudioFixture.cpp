@@ -15,7 +15,7 @@ namespace {
 
 int step(lua_State* L) {
     const lua_Integer frames = luaL_optinteger(L, 1, 1);
-    for (lua_Integer i = 0; i < frames; ++i) tavik2d::Director::getInstance()->stepFrame(1.f / 60);
+    stepFrames(L, frames, 1.f / 60);
     return 0;
 }
 

@@ -160,8 +160,8 @@ int key(lua_State* L) {
     return 0;
 }
 
-int frame(lua_State*) {
-    Director::getInstance()->stepFrame(1.0f / 60);
+int frame(lua_State* L) {
+    stepFrames(L, 1, 1.0f / 60);
     return 0;
 }
 

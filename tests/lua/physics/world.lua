@@ -221,3 +221,18 @@ t.case("a ray cast reports hits as tables, nearest first", function()
   world:rayCast(function() first = first + 1 end, {x = 0, y = 100}, {x = 0, y = -100})
   t.eq(first, 1, "an answer of nothing stops the ray")
 end)
+
+-- luarun steps frames only where the player's main loop would, never inside a handler the engine
+-- called: a frame there, after the handler replaced the scene, freed the world under its own ray
+-- cast.
+t.case("a ray cast's handler that replaces the scene cannot step a frame inside the cast", function()
+  local _, world = fallingBox()
+  local refused
+  world:rayCast(function()
+    tv.Director:getInstance():replaceScene(tv.Scene:create())
+    refused = select(2, pcall(luarun.frames, 1))
+    return true
+  end, {x = 0, y = 100}, {x = 0, y = -100})
+  t.eq(refused, "luarun: a frame stepped inside a handler the engine called, where the player never runs one", "refused")
+  luarun.frames(2)
+end)
