@@ -11,9 +11,11 @@ Each scene exists twice, as a simulator project and as a LOVE game, with the sam
 (960 x 640), the same 32 x 32 pictures and the same frame counts. Both run unthrottled (the
 simulator at the shortest frame interval it takes, a thousandth of a second; LOVE with vsync off
 and a loop without its sleep), except the idle row, where both keep 60 frames per second. A run
-of an unthrottled scene that goes at the display's rate with its main thread idle between frames
-was held back by something: the script stops there with an error, for its figures would compare
-a capped program with a free one. The two programs alternate, round after round, so the
+of an unthrottled scene that goes at the display's rate while its threads, all together, neither
+use nor wait for two thirds of a core was held back by something: the script stops there with an
+error, for its figures would compare a capped program with a free one. A program that goes at
+that rate because drawing takes all it gets (its work may be in threads other than the main one,
+and a loaded machine makes it wait for a core) is slow, not capped, and is measured. The two programs alternate, round after round, so the
 machine's load falls on both alike; each figure is the median of the rounds.
 
 A scene prints a mark on stderr after its warm-up frames and another after the measured frames;
@@ -218,9 +220,25 @@ def status_kb(pid, key):
     return 0
 
 
+def run_queue_waits(pid):
+    """Seconds each live thread of the process has spent ready to run, waiting for a core."""
+    waits = {}
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return waits
+    for tid in tasks:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                waits[tid] = int(f.read().split()[1]) / 1e9
+        except (OSError, IndexError, ValueError):
+            pass
+    return waits
+
+
 def sample(pid):
     return {"time": time.monotonic(), "cpu": cpu_seconds("/proc/%d/stat" % pid),
-            "main": cpu_seconds("/proc/%d/task/%d/stat" % (pid, pid)),
+            "main": cpu_seconds("/proc/%d/task/%d/stat" % (pid, pid)), "waits": run_queue_waits(pid),
             "rss": status_kb(pid, "VmRSS"), "peak": status_kb(pid, "VmHWM")}
 
 
@@ -251,17 +269,22 @@ def run_one(command, env, frames, timeout):
         sys.exit("%s gave no figures; its last lines:\n%s" % (command[0], "\n".join(tail)))
     start, end = marks["start"], marks["end"]
     wall = end["time"] - start["time"]
+    # Waits of the threads that lived at both marks (one that ended took its count along).
+    waited = sum(max(0.0, end["waits"][tid] - start["waits"][tid]) for tid in end["waits"] if tid in start["waits"])
     return {"cpu": 1000 * (end["cpu"] - start["cpu"]) / frames,
             "main": 1000 * (end["main"] - start["main"]) / frames,
             "fps": frames / wall, "first": marks.get("first", 0), "rss": end["rss"] / 1024,
-            "peak": end["peak"] / 1024, "cores": (end["cpu"] - start["cpu"]) / wall}
+            "peak": end["peak"] / 1024, "cores": (end["cpu"] - start["cpu"]) / wall,
+            "waiting": waited / wall}
 
 
 def held_to_display_rate(run):
-    """Whether a run went at the display's rate (within a tenth) with its main thread idle a third
-    of the time or more, as a loop that waits for the next frame's time goes."""
-    busy = run["main"] * run["fps"] / 1000  # the share of the time the main thread worked
-    return abs(run["fps"] - DISPLAY_RATE) <= DISPLAY_RATE / 10 and busy < 2 / 3
+    """Whether a run went at the display's rate (within a tenth) while its threads, all together,
+    used and waited for less than two thirds of a core: they slept between frames, as a loop that
+    waits for the next frame's time does. A program whose drawing threads use a core's worth, or
+    wait for one on a loaded machine, only happens to go at that rate."""
+    demand = run["cores"] + run["waiting"]
+    return abs(run["fps"] - DISPLAY_RATE) <= DISPLAY_RATE / 10 and demand < 2 / 3
 
 
 def environment():
@@ -342,16 +365,18 @@ def main():
                 for program in order:
                     run = run_one(commands[program], env, scene["frames"], timeout=300)
                     results.setdefault((scene["name"], program), []).append(run)
-                    print("round %d %-15s %-4s cpu %7.2f ms main %7.2f ms fps %7.1f first %.2f s rss %6.1f MB"
+                    print("round %d %-15s %-4s cpu %7.2f ms main %7.2f ms fps %7.1f cores %.2f waiting %.2f "
+                          "first %.2f s rss %6.1f MB"
                           % (round_ + 1, scene["name"], program, run["cpu"], run["main"], run["fps"],
-                             run["first"], run["rss"]), flush=True)
+                             run["cores"], run["waiting"], run["first"], run["rss"]), flush=True)
                     if scene["fps"] == 0 and held_to_display_rate(run):
                         sys.exit("frame_cost.py: %s ran the unthrottled scene '%s' at %.1f frames a second, "
-                                 "the display's rate, its main thread idle %d%% of the time: something held "
-                                 "its frames back (the simulator keeps 60 a second when it refuses a frame "
-                                 "interval), so its figures would compare a capped program with a free one"
+                                 "the display's rate, its threads using %.2f of a core and waiting for one "
+                                 "%.2f of the time: something held its frames back (the simulator keeps 60 a "
+                                 "second when it refuses a frame interval), so its figures would compare a "
+                                 "capped program with a free one"
                                  % ({"sim": "the simulator", "love": "LOVE"}[program], scene["name"], run["fps"],
-                                    round(100 * (1 - run["main"] * run["fps"] / 1000))))
+                                    run["cores"], run["waiting"]))
 
     def median(scene, program, figure):
         return statistics.median(run[figure] for run in results[(scene, program)])
