@@ -8,6 +8,9 @@
 //                             point; returns what onTouchBegan answered for phase 0
 //   report(manager, what, n)  the assets manager reports "error" n, "progress" n or "success"
 //   setupGrowth               how much the set-up left on the stack
+// touch stays for what the controls' and views' bindings hand their script handlers (arguments,
+// kinds, replaced handlers), which no window shows; what a real press and drag do to a control or
+// a scroll view is tested in the player (extension_controls, scroll_feel).
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/extension/ExtensionManual.h"

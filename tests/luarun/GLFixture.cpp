@@ -7,6 +7,10 @@
 //   luarun.glFloats(pname, n)              n values of glGetFloatv
 //   luarun.glBufferFloats(target, first, n) n floats of the bound buffer from float `first` on
 //   luarun.glAttribOffset(index)           the attribute's pointer (a buffer offset) as a number
+// It stays for the gl table's own calls, their arguments, errors and the state they leave, read
+// with GL's getters where no frame of a player runs between them; what a script's GL drawing
+// shows in the window is tested in the player (draw_primitives, textures_in_gl_nodes,
+// gl_script_state, gl_deletes, clear_colour).
 #include <GL/glew.h>
 
 #include "tests/luarun/Fixtures.h"

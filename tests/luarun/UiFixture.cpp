@@ -11,6 +11,10 @@
 // object, editBoxHandler(box) reads the box's handler id, setupGrowth is how much the set-up left
 // on the stack, and generated["Class.method"] is a generated binding that the hand-written ones
 // replace.
+// The input helpers stay for what a binding hands a script's handler (its arguments and their Lua
+// types, handlers replaced or let go of inside the call, the stack around it), which no window
+// shows; what a person's clicks, drags and typing do to widgets is tested in the player
+// (widget_touch, widgets_pressed, text_widgets, classes_2d, studio_callbacks).
 #include "tests/luarun/Fixtures.h"
 
 #include "bindings/ui/GeneratedBindings.h"
