@@ -75,7 +75,7 @@ T.run(function()
       local middle = entry.button:getTitleLabel():getContentSize()
       local at = entry:at(middle.width / 2, middle.height / 2)
       T.press(at.x, at.y)
-      T.waitUntil(function() return entry.button:isHighlighted() end, what .. ": held down", 60)
+      T.waitOffFrame(function() return entry.button:isHighlighted() end, what .. ": held down")
       T.frames(2)
       entry:expectFont(true, what .. ", held")
       for other_index, other in ipairs(entries) do
@@ -86,7 +86,7 @@ T.run(function()
       end
 
       T.release(at.x, at.y)
-      T.waitUntil(function() return not entry.button:isHighlighted() end, what .. ": let go", 60)
+      T.waitOffFrame(function() return not entry.button:isHighlighted() end, what .. ": let go")
       T.frames(2)
       entry:expectFont(false, what .. ", let go")
     end

@@ -199,9 +199,9 @@ local interactions = {
    end, function(stepper, at, what)
      local size = stepper:getContentSize()
      T.click(at(stepper, size.width * 0.85, size.height / 2))
-     T.waitUntil(function() return stepper:getValue() == 1 end, what .. ": its plus half steps up", 30)
+     T.waitOffFrame(function() return stepper:getValue() == 1 end, what .. ": its plus half steps up")
      T.click(at(stepper, size.width * 0.15, size.height / 2))
-     T.waitUntil(function() return stepper:getValue() == 0 end, what .. ": its minus half steps down", 30)
+     T.waitOffFrame(function() return stepper:getValue() == 0 end, what .. ": its minus half steps down")
    end},
   {"a potentiometer", function(holder)
      local dial = tv.ControlPotentiometer:create("res/widgets/disc.png", "res/widgets/disc.png", "res/widgets/ball.png")
@@ -264,7 +264,7 @@ local interactions = {
      local across, up = span(0, h / 2, w, h / 2), span(w / 2, 0, w / 2, h)
      local left, right, bottom, top = mx - across / 2, mx + across / 2, my - up / 2, my + up / 2
      T.click(at(box, size.width / 2, size.height / 2))
-     T.waitUntil(function() return events[1] == "began" end, what .. ": the editing began", 30)
+     T.waitOffFrame(function() return events[1] == "began" end, what .. ": the editing began")
      T.frames(5)
      -- The screen as a person sees it, the field over the game: white over the rectangle of that
      -- middle and size, and not beyond it.
@@ -283,7 +283,7 @@ local interactions = {
             what, probe[1], probe[2], left, bottom, right, top))
      end
      T.key("Escape")
-     T.waitUntil(function() return events[#events] == "ended" end, what .. ": the editing ended", 60)
+     T.waitOffFrame(function() return events[#events] == "ended" end, what .. ": the editing ended")
    end},
   {"an edit box's text", function(holder)
      -- res/widgets/nine.png: a 30 x 30 nine-slice picture whose borders are 10 wide.
@@ -334,7 +334,7 @@ local interactions = {
      local drawn = textHeight()
      T.check(drawn > 4, what .. ": the box draws its text (" .. drawn .. " rows)")
      T.click(at(box, size.width * 0.8, size.height / 2))
-     T.waitUntil(function() return events[1] == "began" end, what .. ": the editing began", 30)
+     T.waitOffFrame(function() return events[1] == "began" end, what .. ": the editing began")
      T.frames(5)
      -- The field shows the text as large as the box drew it (a turned box's text has no upright
      -- height to hold it against).
@@ -346,7 +346,7 @@ local interactions = {
        T.check(typed > 4, what .. ": the field shows the text")
      end
      T.key("Escape")
-     T.waitUntil(function() return events[#events] == "ended" end, what .. ": the editing ended", 60)
+     T.waitOffFrame(function() return events[#events] == "ended" end, what .. ": the editing ended")
    end},
 }
 
@@ -428,7 +428,7 @@ T.run(function()
         hudLayer:setCameraMask(USER2, true)
         T.show(scene)
         T.click(240, 160)
-        T.waitUntil(function() return #answers > 0 end, "an answer", 30)
+        T.waitOffFrame(function() return #answers > 0 end, "an answer")
         T.frames(5)
         local what = string.format("%s drawn by a camera of depth %d over %s of the scene's camera", top[1], depth, below[1])
         T.eq(table.concat(answers, ","), depth > 0 and "hud" or "world", what)
