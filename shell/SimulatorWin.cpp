@@ -365,11 +365,13 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     AppDelegate* previous = appDelegate;
     appDelegate = new AppDelegate();
     delete previous;
-    RuntimeEngine::getInstance()->applyProjectConfig(project);
 
     openConsole();
     openDebugLog();
     prepareFileSearch();
+    // After the project's writable folder is set: the files an IDE pushes belong to the project,
+    // under that folder, and only its own search paths begin with them.
+    RuntimeEngine::getInstance()->applyProjectConfig(project);
 
     FrameSize frameSize;
     const float frameScale = chooseFrameScale(frameSize);

@@ -3,13 +3,16 @@
 
 #include "engine/base/Log.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -18,8 +21,10 @@ namespace tavik2d {
 
 namespace {
 
-// A line longer than this without a newline closes its connection.
-constexpr size_t kMaxLineLength = 1 << 20;
+int64_t nowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Writes what the socket takes now, without waiting: the count written, or -1 when the
 // connection failed (the client is gone).
@@ -268,7 +273,8 @@ bool Console::finish(int fd) {
 // A connection whose input ended is no longer read (it would read as ended again and again) but
 // stays polled: an error or a hang-up there means its client has closed both ways. Keep-alive
 // probes find a client that went away without a word. A connection with answers its socket has
-// not taken yet is polled for room too, and written as the client reads.
+// not taken yet is polled for room too, and written as the client reads. The poll wakes when the
+// first client in the middle of a line reaches the stall limit.
 void Console::serve() {
     struct Client {
         int fd;
@@ -276,6 +282,43 @@ void Console::serve() {
         std::string pending;  // received text after the last newline
         bool reading = true;
         bool writing = false;  // answers wait for room in the socket
+        int64_t lastReceived = nowMilliseconds();
+    };
+    const int64_t stallMilliseconds = int64_t(_stallSeconds) * 1000;
+    bool fullLogged = false;  // the bound was logged since a slot was last free
+    // Room for one more connection: a slot is free, or the connection idle longest (nothing of a
+    // line received, nothing answered unread, no answer on its way) gives up its own.
+    auto makeRoom = [&](std::vector<Client>& open) {
+        if (open.size() < _maxConnections) {
+            fullLogged = false;
+            return true;
+        }
+        if (!fullLogged) {
+            tavik2d::log("Console: %zu connections are open, the most it serves at once; a new one takes the place "
+                         "of the one idle longest, or is closed while none is idle",
+                         open.size());
+            fullLogged = true;
+        }
+        size_t idlest = open.size();
+        {
+            std::lock_guard<std::mutex> lock(_connectionsMutex);
+            for (size_t i = 0; i < open.size(); ++i) {
+                const Client& client = open[i];
+                int waiting = 0;  // received by the system, not yet read here
+                if (!client.reading || !client.pending.empty() ||
+                    (::ioctl(client.fd, FIONREAD, &waiting) == 0 && waiting > 0))
+                    continue;
+                const auto found = _connections.find(client.fd);
+                if (found == _connections.end() || found->second.serial != client.serial) continue;
+                const Connection& connection = found->second;
+                if (connection.holds || connection.owed || !connection.unread.empty() || connection.retired) continue;
+                if (idlest == open.size() || client.lastReceived < open[idlest].lastReceived) idlest = i;
+            }
+        }
+        if (idlest == open.size()) return false;
+        closeConnection(open[idlest].fd);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(idlest));
+        return true;
     };
     std::vector<Client> clients;
     for (;;) {
@@ -303,7 +346,13 @@ void Console::serve() {
         fds.push_back({_listenFd, POLLIN, 0});
         for (const Client& client : clients)
             fds.push_back({client.fd, short((client.reading ? POLLIN : 0) | (client.writing ? POLLOUT : 0)), 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        int64_t wake = -1;
+        for (const Client& client : clients) {
+            if (client.reading && !client.pending.empty() && (wake < 0 || client.lastReceived + stallMilliseconds < wake))
+                wake = client.lastReceived + stallMilliseconds;
+        }
+        const int timeout = wake < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(wake - nowMilliseconds(), 0, 1 << 30));
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -353,6 +402,7 @@ void Console::serve() {
                     setsockopt(client.fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
                     setsockopt(client.fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
                 } else {
+                    client.lastReceived = nowMilliseconds();
                     client.pending.append(buffer, static_cast<size_t>(n));
                     size_t newline;
                     while (keep && (newline = client.pending.find('\n')) != std::string::npos) {
@@ -362,8 +412,19 @@ void Console::serve() {
                         keep = handleLine(client.fd, line);
                         exited = !keep;
                     }
-                    if (client.pending.size() > kMaxLineLength) keep = exited = false;
+                    if (client.pending.size() > kMaxLineLength) {
+                        tavik2d::log("Console: a client sent more than %zu bytes without a newline; its connection is "
+                                     "closed",
+                                     kMaxLineLength);
+                        keep = exited = false;
+                    }
                 }
+            }
+            if (keep && !exited && client.reading && !client.pending.empty() &&
+                nowMilliseconds() - client.lastReceived >= stallMilliseconds) {
+                tavik2d::log("Console: a client stopped for %d s in the middle of a line; its connection is closed",
+                             _stallSeconds);
+                keep = false;
             }
             if (exited) {
                 // "exit": what was answered before it still goes out, nothing more is read.
@@ -377,12 +438,14 @@ void Console::serve() {
         }
         if (fds[1].revents & POLLIN) {
             const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            if (fd >= 0 && makeRoom(open)) {
                 std::lock_guard<std::mutex> lock(_connectionsMutex);
                 Connection connection;
                 connection.serial = ++_lastSerial;
                 _connections[fd] = std::move(connection);
                 open.push_back({fd, _lastSerial, {}});
+            } else if (fd >= 0) {
+                ::close(fd);
             }
         }
         clients = std::move(open);

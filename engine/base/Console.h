@@ -23,7 +23,11 @@ namespace tavik2d {
 // answers held for it (holdConnection) and owed to it (releaseConnection) went out, or once it
 // has closed both ways. Answers never wait for their client: what its socket does not take at
 // once waits in the console, which the console thread writes as the client reads; a client that
-// leaves more than kMaxUnread bytes unread is cut off.
+// leaves more than kMaxUnread bytes unread is cut off. The console serves at most so many
+// connections at once (kMaxConnections unless set): a new one takes the place of the connection
+// that has been idle longest (nothing unfinished received, nothing answered or to answer), or is
+// closed at once while none is idle; a client that stops in the middle of a line for the stall
+// limit, or sends a line longer than kMaxLineLength, is disconnected. Each is logged.
 class Console : public Ref {
 public:
     // A command receives the connection's descriptor and the text after the command name.
@@ -36,6 +40,11 @@ public:
     // The answers a client may leave unread, beyond what its socket holds, before its connection
     // is closed.
     static constexpr size_t kMaxUnread = 16u << 20;
+    // The longest line a client may send.
+    static constexpr size_t kMaxLineLength = 1u << 20;
+    static constexpr size_t kMaxConnections = 16;
+    // How long a client may stop in the middle of a line.
+    static constexpr int kStallSeconds = 30;
 
     TV_CREATE_PLAIN(Console)
     Console() = default;
@@ -62,6 +71,10 @@ public:
     void setBindAddress(const std::string& address) { _bindAddress = address; }
     const std::string& getBindAddress() const { return _bindAddress; }
     int getPort() const { return _port; }
+    // Set before listening: the connections served at once (at least 1) and the seconds a client
+    // may stop in the middle of a line (at least 1).
+    void setConnectionLimit(size_t connections) { _maxConnections = connections > 0 ? connections : 1; }
+    void setStallLimit(int seconds) { _stallSeconds = seconds > 0 ? seconds : 1; }
 
     // Writes the text to the engine log.
     void log(const char* buf);
@@ -133,6 +146,8 @@ protected:
     mutable std::mutex _commandsMutex;
     std::map<std::string, Command> _commands;
     std::string _bindAddress;
+    size_t _maxConnections = kMaxConnections;
+    int _stallSeconds = kStallSeconds;
     int _port = 0;
     bool _listening = false;
     int _listenFd = -1;

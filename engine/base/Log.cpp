@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 namespace tavik2d {
 
@@ -11,6 +12,13 @@ namespace {
 LogSink& currentSink() {
     static LogSink sink;
     return sink;
+}
+
+// Held while a sink runs and while it is replaced: threads of their own (servers, workers) log
+// too. Recursive, as a sink may log.
+std::recursive_mutex& sinkLock() {
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 } // namespace
@@ -29,6 +37,7 @@ void log(const char* format, ...) {
     }
     va_end(args);
 
+    std::lock_guard<std::recursive_mutex> lock(sinkLock());
     if (const LogSink& sink = currentSink()) {
         sink(line);
     } else {
@@ -38,6 +47,7 @@ void log(const char* format, ...) {
 }
 
 LogSink setLogSink(LogSink sink) {
+    std::lock_guard<std::recursive_mutex> lock(sinkLock());
     LogSink previous = std::move(currentSink());
     currentSink() = std::move(sink);
     return previous;
@@ -50,6 +60,7 @@ LogCapture::LogCapture() {
 LogCapture::~LogCapture() { setLogSink(std::move(_previous)); }
 
 std::string LogCapture::text() const {
+    std::lock_guard<std::recursive_mutex> lock(sinkLock());
     std::string all;
     for (size_t i = 0; i < _lines.size(); ++i) {
         if (i) all += '\n';
@@ -59,6 +70,7 @@ std::string LogCapture::text() const {
 }
 
 bool LogCapture::contains(const std::string& fragment) const {
+    std::lock_guard<std::recursive_mutex> lock(sinkLock());
     for (const auto& line : _lines)
         if (line.find(fragment) != std::string::npos) return true;
     return false;

@@ -8,7 +8,7 @@
 namespace tavik2d {
 
 // Formats like printf and hands the line to the current sink. The default sink writes the line
-// and a newline to standard error.
+// and a newline to standard error. Any thread may log: the sink gets one line at a time.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A sink receives each logged line without a trailing newline.

@@ -59,25 +59,17 @@ void removeFiles(const Document& request, Document& reply) {
     const auto files = request.FindMember("files");
     if (files != request.MemberEnd() && files->value.IsArray()) {
         FileServer* server = FileServer::getInstance();
-        FileUtils* fileUtils = FileUtils::getInstance();
         RuntimeProtocol* runtime = RuntimeEngine::getInstance()->getCurrentRuntime();
         Value body(rapidjson::kObjectType);
         for (const Value& entry : files->value.GetArray()) {
             if (!entry.IsString()) continue;
             const std::string name(entry.GetString(), entry.GetStringLength());
-            // Only files under the write directory can be removed.
-            if (!isSafeRelativeName(name)) {
-                body.AddMember(Value(name.c_str(), allocator), Value(2), allocator);
-                continue;
-            }
-            if (runtime) runtime->onRemoveFile(name);
-            const std::string path = server->getWritePath() + "/" + name;
-            if (fileUtils->isFileExist(path)) {
-                if (!fileUtils->removeFile(path)) body.AddMember(Value(name.c_str(), allocator), Value(2), allocator);
-            } else {
-                body.AddMember(Value(name.c_str(), allocator), Value(1), allocator);
-            }
-            if (!fileUtils->isFileExist(path)) server->removeFileInfo(name);
+            // Only files under the write directory can be removed: a name that leads out of it
+            // (by its text, or through a link on the way) counts as one that cannot.
+            if (isSafeRelativeName(name) && runtime) runtime->onRemoveFile(name);
+            const int result = server->removePushedFile(name);
+            if (result != 0) body.AddMember(Value(name.c_str(), allocator), Value(result), allocator);
+            if (result != 2) server->removeFileInfo(name);
         }
         reply.AddMember("body", body, allocator);
     }
@@ -110,7 +102,7 @@ void ConsoleCommand::init(int consolePort, int uploadPort) {
             if (s_instance) s_instance->onSendCommand(socket, args);
         }};
     console->addCommand(command);
-    console->setBindAddress(ConfigJsonReader::getInstance()->getListenAddress());
+    console->setBindAddress(runtimeBindAddress());
     console->listenOnTCP(consolePort);
 
     fileServer = FileServer::getInstance();

@@ -14,7 +14,7 @@ public:
 
     // Adds "sendrequest" to the director's console, listens on the console port and opens the
     // file server on the upload port, both from "config.json" (6010 and 6020 by default), at
-    // the configured listen address.
+    // the configured listen address (the loopback address when none is configured).
     void init();
     // The same on the given ports (0: any free port).
     void init(int consolePort, int uploadPort);

@@ -116,7 +116,7 @@ void RuntimeEngine::selectRuntimeForEntry() {
     if (entry.find(workdir) != std::string::npos) entry = entry.substr(workdir.size());
     replaceEachOccurrence(entry, "\\", "/");
     reader->setEntry(entry);
-    reader->setListenAddress(projectConfig.getListenAddress());
+    useListenAddress();
 
     entry = reader->getEntry();
     int type = 0;
@@ -142,6 +142,8 @@ void RuntimeEngine::start() {
     for (const std::string& path : projectConfig.getSearchPathList()) fileUtils->addSearchPath(path, false);
 
     if (projectConfig.getDebuggerKind() != kDebuggerNone) {
+        // The ports bind the listen address given now, and getIP names it from then on.
+        useListenAddress();
         ConsoleCommand::getInstance()->init();
         tavik2d::Scene* scene = tavik2d::Scene::create();
         auto* layer = new ConnectWaitLayer();
@@ -154,6 +156,13 @@ void RuntimeEngine::start() {
         selectRuntimeForEntry();
         startScript("");
     }
+}
+
+void RuntimeEngine::useListenAddress() {
+    // A host may have given the reader one already: only an address the command line names
+    // replaces it, so that the address the ports bound stays the one reported.
+    const std::string& listen = projectConfig.getListenAddress();
+    if (!listen.empty()) ConfigJsonReader::getInstance()->setListenAddress(listen);
 }
 
 bool RuntimeEngine::isLandscape() const {

@@ -58,6 +58,9 @@ public:
 private:
     RuntimeEngine();
     void applyDesignResolution();
+    // Hands the configuration's listen address, when it names one, to the reader the ports and
+    // getIP read.
+    void useListenAddress();
     void sendUsageEvent(const std::string& action);
 
     RuntimeProtocol* currentRuntime = nullptr;

@@ -108,9 +108,14 @@ std::string interfaceAddress() {
 
 } // namespace
 
-std::string getLocalIPAddress() {
+std::string runtimeBindAddress() {
     const std::string& listen = ConfigJsonReader::getInstance()->getListenAddress();
-    if (!listen.empty()) return listen;
+    return listen.empty() ? kLoopbackAddress : listen;
+}
+
+std::string getLocalIPAddress() {
+    const std::string bound = runtimeBindAddress();
+    if (bound != "0.0.0.0") return bound;
     std::string address = resolvedHostAddress();
     if (address.empty()) address = interfaceAddress();
     return address;

@@ -20,8 +20,15 @@ std::string& replaceEachOccurrence(std::string& text, const std::string& from, c
 // The runtime version the console reports and the waiting screen shows.
 const char* getRuntimeVersion();
 
-// The configured listen address when there is one; otherwise the first IPv4 address of this
-// machine that is not a loopback address; "" when there is none.
+// The address the console and upload ports bind: the configured listen address when there is
+// one, otherwise the loopback address, so that only this machine reaches them until the user
+// names another (whoever reaches them runs code as the user).
+std::string runtimeBindAddress();
+inline constexpr char kLoopbackAddress[] = "127.0.0.1";
+
+// The address the ports are reached at: the bound address; for one bound to every interface
+// (0.0.0.0), the first IPv4 address of this machine that is not a loopback address ("" when
+// there is none).
 std::string getLocalIPAddress();
 
 // The engine's version text (tavik2dVersion).

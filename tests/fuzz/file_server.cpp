@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ::close(ends[0]);
     FileServer server(fuzz::Scratch::get().folder() + "/pushed");
-    server.setPacketSizeLimit(1 << 20);
+    PushLimits limits;
+    limits.fileBytes = 1 << 20;
+    server.setLimits(limits);
     server.serveSocket(ends[1]);
     return 0;
 }

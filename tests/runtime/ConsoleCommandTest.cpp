@@ -229,3 +229,20 @@ TEST_F(ConsoleCommandTest, AClientThatEndsItsInputAfterAskingGetsTheReplyThenThe
     char byte;
     EXPECT_EQ(::recv(client, &byte, 1, 0), 0);  // closed by the console once it had answered
 }
+
+TEST_F(ConsoleCommandTest, AClientThatStopsInTheMiddleOfALineIsDisconnectedAfterTheStallLimit) {
+    tavik2d::Console* console = Director::getInstance()->getConsole();
+    console->stop();
+    console->setStallLimit(1);
+    ASSERT_TRUE(console->listenOnTCP(0));
+    ::close(client);
+    client = loopback::connectTo(console->getPort());
+    ASSERT_GE(client, 0);
+    tavik2d::LogCapture log;
+    ASSERT_TRUE(loopback::sendText(client, "sendrequest {\"cmd\":"));
+    ASSERT_TRUE(loopback::readable(client, std::chrono::minutes(1)));
+    char byte;
+    EXPECT_EQ(::recv(client, &byte, 1, 0), 0);
+    EXPECT_TRUE(log.contains("Console: a client stopped for 1 s in the middle of a line"));
+    console->setStallLimit(tavik2d::Console::kStallSeconds);
+}

@@ -3,6 +3,7 @@
 #include "lib/runtime/FileServer.h"
 
 #include "engine/app/Director.h"
+#include "engine/base/Log.h"
 #include "lib/ConfigJsonReader.h"
 #include "tests/lib/TempFolder.h"
 #include "tests/network/LoopbackSupport.h"
@@ -68,6 +69,15 @@ protected:
         ConfigJsonReader::getInstance()->setListenAddress("127.0.0.1");
         writeDir = temp.path("debugruntime");
         server = std::make_unique<FileServer>(writeDir);
+        ASSERT_TRUE(server->listenOnPort(0));
+        client = loopback::connectTo(server->getListenPort());
+        ASSERT_GE(client, 0);
+    }
+    // Listens again under other bounds, with a new client.
+    void restart(const PushLimits& limits) {
+        ::close(client);
+        server->stop();
+        server->setLimits(limits);
         ASSERT_TRUE(server->listenOnPort(0));
         client = loopback::connectTo(server->getListenPort());
         ASSERT_GE(client, 0);
@@ -192,7 +202,9 @@ TEST_F(FileServerTest, AfterADecompressionFailureTheRestOfThatFileIsDroppedUntil
 }
 
 TEST_F(FileServerTest, DeclaredSizesThatCannotBeTrueAreRefusedBeforeAnythingIsAllocated) {
-    server->setPacketSizeLimit(1 << 20);
+    PushLimits limits;
+    limits.fileBytes = 1 << 20;
+    restart(limits);
     const std::string z = zlibCompress("twelve bytes");
     struct Case {
         uint64_t decodedLength;
@@ -228,7 +240,9 @@ TEST_F(FileServerTest, AStreamShorterThanItsDeclaredLengthLandsWithTheBytesItHol
 // sender gets the error result at once (not after the bytes it declared, which it may never send)
 // and the connection closes, so that nothing it sends later is taken for a packet.
 TEST_F(FileServerTest, APacketDeclaringMoreThanTheLimitIsRefusedAtItsHeaderAndItsConnectionClosed) {
-    server->setPacketSizeLimit(16);
+    PushLimits limits;
+    limits.fileBytes = 16;
+    restart(limits);
     for (const uint64_t declared : {uint64_t(17), uint64_t(1) << 40}) {
         PacketSpec huge("huge.bin", 1, "only these bytes");
         huge.declaredLength = declared;
@@ -282,6 +296,162 @@ TEST_F(FileServerTest, TheServerAcceptsANewConnectionAfterTheIDEDisconnects) {
     client = loopback::connectTo(server->getListenPort());
     ASSERT_GE(client, 0);
     barrier("after-reconnect");
+}
+
+// A link already in the write folder leads nothing out of it: no write through a linked folder
+// on the way, no packet appended to a linked file, no removal through a link. A first packet of a
+// linked name replaces the link itself, and removing a linked name removes the link.
+TEST_F(FileServerTest, LinksInTheWriteFolderLeadNoWriteOrRemovalOutOfIt) {
+    const std::string outside = temp.folder("outside");
+    temp.write("outside/victim.txt", "keep me");
+    std::filesystem::create_directories(writeDir + "/deep");
+    std::filesystem::create_directory_symlink(outside, writeDir + "/link");
+    std::filesystem::create_directory_symlink(outside, writeDir + "/deep/link");
+    std::filesystem::create_symlink(outside + "/victim.txt", writeDir + "/alias.txt");
+
+    // A linked folder on the way is no folder to the walk; a linked file is not opened.
+    const std::pair<PacketSpec, int> refused[] = {
+        {{"link/victim.txt", 1, "evil"}, ENOTDIR},
+        {{"link/new/x.txt", 1, "evil"}, ENOTDIR},
+        {{"deep/link/victim.txt", 1, "evil"}, ENOTDIR},
+        {{"alias.txt", 2, "evil"}, ELOOP},
+    };
+    for (const auto& [packet, error] : refused) {
+        send(packet);
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        EXPECT_EQ(result.filename(), packet.name);
+        EXPECT_EQ(result.result(), runtime::FileSendComplete::FOPEN_ERROR) << packet.name;
+        EXPECT_EQ(result.errornumber(), error) << packet.name;
+    }
+    EXPECT_EQ(server->removePushedFile("link/victim.txt"), 2);
+    EXPECT_EQ(server->removePushedFile("deep/link/victim.txt"), 2);
+    EXPECT_EQ(readFile(outside + "/victim.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(outside + "/new"));
+
+    send({"alias.txt", 1, "own"});
+    runtime::FileSendComplete result;
+    nextResponse(&result);
+    EXPECT_EQ(result.result(), runtime::FileSendComplete::SUCCESS);
+    EXPECT_FALSE(std::filesystem::is_symlink(writeDir + "/alias.txt"));
+    EXPECT_EQ(landed("alias.txt"), "own");
+    std::filesystem::create_symlink(outside + "/victim.txt", writeDir + "/alias2.txt");
+    EXPECT_EQ(server->removePushedFile("alias2.txt"), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(writeDir + "/alias2.txt")));
+    EXPECT_EQ(server->removePushedFile("alias2.txt"), 1);
+    EXPECT_EQ(readFile(outside + "/victim.txt"), "keep me");
+}
+
+// A file may grow to the file bound, sent or decompressed: the packet that would take it past is
+// refused and the file keeps what it had. A connection may push so many files and bytes: the
+// packet past either is refused and the connection ends.
+TEST_F(FileServerTest, AFileAndAPushAreBoundedAndEachBoundIsLogged) {
+    PushLimits limits;
+    limits.fileBytes = 100;
+    limits.pushFiles = 2;
+    limits.pushBytes = 250;
+    restart(limits);
+    tavik2d::LogCapture log;
+    struct Case {
+        PacketSpec packet;
+        int result;  // -1: no result
+        int error;
+    } cases[] = {
+        {{"grow.txt", 1, std::string(60, 'a')}, runtime::FileSendComplete::SUCCESS, 0},
+        {{"grow.txt", 2, std::string(41, 'b')}, runtime::FileSendComplete::FWRITE_ERROR, EFBIG},
+        {{"grow.txt", 3, "c"}, -1, 0},  // dropped after the failure
+        {{"z.bin", 1, zlibCompress(std::string(101, 'z')), 0, true, 101}, runtime::FileSendComplete::UNCOMPRESS_ERROR,
+         Z_MEM_ERROR},
+        {{"third.txt", 1, std::string(90, 'c')}, runtime::FileSendComplete::SUCCESS, 0},
+        {{"fourth.txt", 1, "d"}, runtime::FileSendComplete::RECV_ERROR, EDQUOT},
+    };
+    for (const Case& c : cases) {
+        send(c.packet);
+        if (c.result < 0) continue;
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        EXPECT_EQ(result.filename(), c.packet.name);
+        EXPECT_EQ(result.result(), c.result) << c.packet.name;
+        EXPECT_EQ(result.errornumber(), c.error) << c.packet.name;
+    }
+    ASSERT_TRUE(loopback::readable(client, loopback::kTimeout));
+    char byte;
+    EXPECT_LE(::recv(client, &byte, 1, 0), 0) << "the push past its bound ends";
+    EXPECT_EQ(landed("grow.txt"), std::string(60, 'a'));
+    EXPECT_FALSE(std::filesystem::exists(writeDir + "/z.bin"));
+    EXPECT_FALSE(std::filesystem::exists(writeDir + "/fourth.txt"));
+    EXPECT_TRUE(log.contains("grow.txt would grow past 100 bytes"));
+    EXPECT_TRUE(log.contains("z.bin declares 101 decompressed bytes"));
+    EXPECT_TRUE(log.contains("a push may bring at most 2 files and 250 bytes; fourth.txt is refused"));
+
+    // The bytes of a push.
+    limits.pushFiles = 10;
+    restart(limits);
+    for (const char* name : {"b1", "b2", "b3"}) {
+        send({name, 1, std::string(90, 'x')});
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        EXPECT_EQ(result.result(), name == std::string("b3") ? runtime::FileSendComplete::RECV_ERROR
+                                                            : runtime::FileSendComplete::SUCCESS)
+            << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(writeDir + "/b3"));
+}
+
+// Every connection has a thread of its own. At the bound, a new connection takes the place of the
+// one idle longest; while every one is in the middle of a packet, it is refused, and those go on.
+TEST_F(FileServerTest, ANewConnectionTakesTheIdlestPlaceOrIsRefusedWhileAllAreBusy) {
+    PushLimits limits;
+    limits.connections = 2;
+    restart(limits);
+    tavik2d::LogCapture log;
+    barrier("first");
+    auto pushOn = [&](int fd, const std::string& name) {
+        std::swap(client, fd);
+        barrier(name);
+        std::swap(client, fd);
+    };
+    const int second = loopback::connectTo(server->getListenPort());
+    pushOn(second, "second");
+    const int third = loopback::connectTo(server->getListenPort());
+    ASSERT_TRUE(loopback::readable(client, loopback::kTimeout));
+    char byte;
+    EXPECT_LE(::recv(client, &byte, 1, 0), 0) << "the connection idle longest gave its place";
+    pushOn(third, "third");
+
+    // Both in the middle of a packet: a fourth is refused, and they finish theirs.
+    const std::string secondPacket = frame({"s.txt", 1, "from second"}), thirdPacket = frame({"t.txt", 1, "from third"});
+    ASSERT_TRUE(loopback::sendText(second, secondPacket.substr(0, 20)));
+    ASSERT_TRUE(loopback::sendText(third, thirdPacket.substr(0, 5)));
+    const int fourth = loopback::connectTo(server->getListenPort());
+    ASSERT_TRUE(loopback::readable(fourth, loopback::kTimeout));
+    EXPECT_LE(::recv(fourth, &byte, 1, 0), 0) << "refused while all are busy";
+    ASSERT_TRUE(loopback::sendText(second, secondPacket.substr(20)));
+    ASSERT_TRUE(loopback::sendText(third, thirdPacket.substr(5)));
+    for (const int fd : {second, third}) {
+        std::swap(client, const_cast<int&>(fd));
+        runtime::FileSendComplete result;
+        nextResponse(&result);
+        EXPECT_EQ(result.result(), runtime::FileSendComplete::SUCCESS);
+        std::swap(client, const_cast<int&>(fd));
+    }
+    EXPECT_EQ(landed("s.txt"), "from second");
+    EXPECT_EQ(landed("t.txt"), "from third");
+    EXPECT_TRUE(log.contains("FileServer: 2 upload connections are open"));
+    for (const int fd : {second, third, fourth}) ::close(fd);
+}
+
+TEST_F(FileServerTest, AClientThatStopsInTheMiddleOfAPacketIsDisconnectedAfterTheStallLimit) {
+    PushLimits limits;
+    limits.stallSeconds = 1;
+    restart(limits);
+    tavik2d::LogCapture log;
+    ASSERT_TRUE(loopback::sendText(client, frame({"half.txt", 1, "0123456789"}).substr(0, 30)));
+    ASSERT_TRUE(loopback::readable(client, std::chrono::minutes(1)));
+    char byte;
+    EXPECT_LE(::recv(client, &byte, 1, 0), 0);
+    EXPECT_TRUE(log.contains("a client stopped for 1 s in the middle of a packet"));
+    EXPECT_FALSE(std::filesystem::exists(writeDir + "/half.txt"));
 }
 
 TEST(FileInfoList, IsReadBackReorderedOnRepushAndRewrittenEveryFiveSeconds) {

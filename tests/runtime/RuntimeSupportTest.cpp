@@ -29,11 +29,15 @@ TEST(ReplaceEachOccurrence, ReplacesLeftToRightWithoutRescanningInsertedText) {
 
 TEST(RuntimeVersion, IsTwoPointZero) { EXPECT_STREQ(getRuntimeVersion(), "2.0"); }
 
-TEST(LocalIPAddress, TheConfiguredListenAddressWins) {
+TEST(LocalIPAddress, IsTheBoundAddressAndTheMachinesOwnForEveryInterface) {
     ConfigJsonReader::getInstance()->setListenAddress("10.1.2.3");
     EXPECT_EQ(getLocalIPAddress(), "10.1.2.3");
     ConfigJsonReader::getInstance()->setListenAddress("");
+    EXPECT_EQ(runtimeBindAddress(), "127.0.0.1");
+    EXPECT_EQ(getLocalIPAddress(), "127.0.0.1");
+    ConfigJsonReader::getInstance()->setListenAddress("0.0.0.0");
     EXPECT_NE(getLocalIPAddress().rfind("127.", 0), 0u);  // never a loopback address
+    ConfigJsonReader::getInstance()->setListenAddress("");
 }
 
 class SocketPair : public ::testing::Test {

@@ -39,13 +39,7 @@ if row == "over-a-game" then
   director:runWithScene(running)
 end
 
-local function readFile(path)
-  local f = io.open(path, "r")
-  if not f then return nil end
-  local text = f:read("*a")
-  f:close()
-  return text
-end
+local readFile = T.readFile
 
 -- How many frame-buffer pixels of the row or the column through the pixel (px, py) are white.
 local function whiteRun(px, py, across)

@@ -666,6 +666,15 @@ function playertest.projectFile(name)
   return (resultFile and resultFile:match("^(.*)/") or ".") .. "/" .. name
 end
 
+-- The whole text of a file, nil when it cannot be read.
+function playertest.readFile(path)
+  local f = io.open(path, "r")
+  if not f then return nil end
+  local text = f:read("*a")
+  f:close()
+  return text
+end
+
 -- Writes text to a file of the project's folder; returns its path.
 function playertest.writeProjectFile(name, text)
   local path = playertest.projectFile(name)
