@@ -96,9 +96,6 @@ local rows = {
 
 T.run(function()
   local scheduler = director:getScheduler()
-  -- The director's time runs at a quarter of the wall clock, so that every action spans many
-  -- frames however long the reading of a frame takes.
-  scheduler:setTimeScale(0.25)
   for _, row in ipairs(rows) do
     local what, make, where, offset = row[1], row[2], row[3], row[4] or 0
     local scene = tv.Scene:create()
@@ -110,6 +107,17 @@ T.run(function()
     node:addChild(square)
     scene:addChild(node)
     T.show(scene)
+    -- The director's time runs slower than the wall clock, so that the action spans about thirty
+    -- frames however long a frame and its reading take on this machine now: measured on frames
+    -- read as the action's frames are.
+    scheduler:setTimeScale(1)
+    local spent = 0
+    for _ = 1, 5 do
+      T.frames(1)
+      redSquare()
+      spent = spent + director:getDeltaTime()
+    end
+    scheduler:setTimeScale(math.min(1, 1 / (30 * spent / 5)))
     local action = make()
     action:retain()  -- read after its end, when the node lets go of it
     node:runAction(action)

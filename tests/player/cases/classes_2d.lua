@@ -96,12 +96,39 @@ T.run(function()
   layer:runAction(tv.Follow:create(mover))
   T.show(scene)
   T.check(isRed(T.pixelAt(240, 160)), "the followed node in the middle")
-  mover:runAction(tv.MoveBy:create(0.5, {x = 200, y = 120}))
+  -- While the node moves, the layer may follow where it stood a frame or two before: the node
+  -- stays near the middle (it would leave for a place 233 points away unfollowed); once it
+  -- stands still, it is in the middle. The move lasts about thirty frames of this machine now,
+  -- so a frame's lag is a short way.
+  local function offMiddle()
+    local x0, y0 = T.pointToPixel(140, 60)
+    local scale = T.pointToPixel(1, 0) - T.pointToPixel(0, 0)
+    local side = math.floor(200 * scale)
+    local bytes = T.region(x0, y0, side, side)
+    local count, sx, sy = 0, 0, 0
+    for i = 0, side * side - 1 do
+      if isRed({bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]}) then
+        count, sx, sy = count + 1, sx + i % side, sy + math.floor(i / side)
+      end
+    end
+    T.check(count > 200, "the followed node shows within 100 points of the middle")
+    return math.sqrt((140 + (sx / count + 0.5) / scale - 240) ^ 2 + (60 + (sy / count + 0.5) / scale - 160) ^ 2)
+  end
+  local spent = 0
+  for _ = 1, 5 do
+    T.frames(1)
+    offMiddle()
+    spent = spent + director:getDeltaTime()
+  end
+  local seconds = math.max(0.5, 30 * spent / 5)
+  mover:runAction(tv.MoveBy:create(seconds, {x = 200, y = 120}))
   for _ = 1, 10 do
     T.frames(1)
-    T.check(isRed(T.pixelAt(240, 160)) and not isRed(T.pixelAt(265, 160)) and not isRed(T.pixelAt(240, 185)),
-            "the followed node stays in the middle while it moves")
+    offMiddle()  -- within the box around the middle, which the node leaves unfollowed
   end
+  T.waitOffFrame(function() return mover:getNumberOfRunningActions() == 0 end, "the end of the move")
+  T.frames(3)
+  T.check(offMiddle() <= 2, "the followed node in the middle once it stands: " .. offMiddle() .. " points off")
 
   -- Bodies from a polygon and an edge chain: a triangle falls onto a V-shaped chain and comes to
   -- rest in its valley, drawn there; a rectangle query there finds the triangle, one beside it

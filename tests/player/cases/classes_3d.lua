@@ -139,9 +139,10 @@ T.run(function()
   -- column lies within the circle's projection.
   local hinge = eye:projectGL({x = 1, y = 2, z = 0})
   local reach = eye:projectGL({x = 1, y = 2 - 2.9, z = 0})
+  local _, reachRow = T.pointToPixel(reach.x, reach.y)
   local ink, lowest = 0, math.huge
   local width, height = T.frameSize()
-  local column0 = math.floor(eye:projectGL({x = -0.5, y = 0, z = 0}).x)
+  local column0 = math.floor(T.pointToPixel(eye:projectGL({x = -0.5, y = 0, z = 0}).x, 0))
   local bytes = T.region(column0, 0, width - column0, height)
   for row = 0, height - 1 do
     for column = 0, width - column0 - 1 do
@@ -153,8 +154,8 @@ T.run(function()
     end
   end
   T.check(ink > 50, "the hinged box shows: " .. ink .. " pixels")
-  T.check(lowest >= reach.y, string.format("the hinged box within reach of its hinge: its lowest pixel at %d, the reach %d",
-                                           lowest, math.floor(reach.y)))
+  T.check(lowest >= reachRow, string.format("the hinged box within reach of its hinge: its lowest pixel at %d, the reach %d",
+                                            lowest, math.floor(reachRow)))
   T.check(hinge.y > 0, "the hinge in the view")
   T.eq(T.inkAt(0, 0, size.width, size.height, {0, 0, 0}) > 0, true, "the scene shows")
   local blue = 0
