@@ -44,7 +44,8 @@ T.run(function()
   local resultPath = T.projectFile("client.txt")
   os.execute(string.format("python3 '%s' %d '%s' >/dev/null 2>&1 &", T.projectFile("res/client.py"), port, resultPath))
   local results
-  T.waitUntil(function()
+  -- The client is another process: it may run slowly beside quick frames on a loaded machine.
+  T.waitOffFrame(function()
     local f = io.open(resultPath)
     if not f then return false end
     local text = f:read("*a")
@@ -53,7 +54,7 @@ T.run(function()
     results = {}
     for name, got in text:gmatch("([%w]+)=([^\n]*)\n") do results[name] = got end
     return true
-  end, "the clients' exchanges", 3000)
+  end, "the clients' exchanges", 300)
 
   for _, leave in ipairs({"close", "exit"}) do
     for i = 0, 9 do

@@ -55,7 +55,8 @@ T.run(function()
   -- Actions of values that are no numbers are refused where they are made or set (not a number
   -- reached the node's transform, and the node left the frame); an elastic ease of period 0
   -- runs on finite places. The square that runs them is drawn all along.
-  local function moveRight() return tv.MoveBy:create(1, {x = 100, y = 0}) end
+  -- Long enough to be still running when a row sets a value on it, however slow the frames are.
+  local function moveRight() return tv.MoveBy:create(60, {x = 100, y = 0}) end
   local actions = {
     -- name, what makes the action, whether it is made, what sets a value on it as it runs
     {"a speed that is no number", function() return tv.Speed:create(tv.RotateBy:create(1, 90), nan) end, false},
