@@ -2,6 +2,7 @@
 #include "engine/physics/PhysicsBody.h"
 
 #include "engine/2d/Node.h"
+#include "engine/2d/Scene.h"
 #include "engine/base/Log.h"
 #include "engine/physics/PhysicsJoint.h"
 #include "engine/physics/PhysicsShape.h"
@@ -100,12 +101,26 @@ void sleepNow(cpBody* body) {
     cpBodySleepWithGroup(body, touching.group);
 }
 
-// The sum of the rotations of a node's ancestors.
-float ancestorsRotation(const Node* node) {
-    float rotation = 0;
-    for (const Node* n = node ? node->getParent() : nullptr; n; n = n->getParent())
-        rotation += n->getRotation();
-    return rotation;
+// The transform from a node's parent's space into its scene's (into the tree's root's when it is
+// in no scene): the space of the world's bodies.
+Mat4 parentToScene(const Node* node) {
+    Node* parent = node->getParent();
+    Node* scene = node->getScene();
+    if (!parent || parent == scene) return Mat4::IDENTITY;
+    return parent->getNodeToParentTransform(scene);
+}
+
+// An angle (in any unit with a turn of `turn`) the given number of whole turns from `angle` that
+// lies nearest to `near`: a body that spins keeps counting its turns.
+double nearestTurn(double angle, double near, double turn) {
+    return angle + turn * std::round((near - angle) / turn);
+}
+
+// The least a scale takes, either way: shapes scaled to nothing would have no sides to collide by.
+constexpr double kLeastScale = 1e-3;
+
+double atLeast(double scale) {
+    return std::fabs(scale) < kLeastScale ? std::copysign(kLeastScale, scale) : scale;
 }
 
 } // namespace
@@ -212,6 +227,8 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
 void PhysicsBody::doAddShape(PhysicsShape* shape, bool addMassAndMoment) {
     _shapes.pushBack(shape);
     shape->moveTo(this, _cpBody);
+    // A shape joins as made (one leaving a body goes back to that).
+    if (_scale[0] != 1 || _scale[1] != 0 || _scale[2] != 0 || _scale[3] != 1) applyScaleTo(shape);
     if (addMassAndMoment) {
         addMass(shape->getMass());
         addMoment(shape->getMoment());
@@ -246,6 +263,7 @@ void PhysicsBody::doRemoveShape(PhysicsShape* shape, bool reduceMassAndMoment) {
     // Shapes of a body outside every space are in none themselves.
     if (_world) _world->takeOutShapes(shape->cpShapes());
     shape->moveTo(nullptr, nullptr);
+    if (_scale[0] != 1 || _scale[1] != 0 || _scale[2] != 0 || _scale[3] != 1) shape->setScale(cpTransformIdentity);
     _shapes.eraseObject(shape);
     shape->release();
 }
@@ -434,6 +452,9 @@ void PhysicsBody::applyKind(bool dynamic) {
     const cpBodyType type = dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
     if (cpBodyGetType(_cpBody) == type) return;
     const float mass = getMass(), moment = getMoment();
+    // The library moves a body of a space between its lists by kind, and finds a sleeping one
+    // in none of them: it wakes it first.
+    if (cpBodyIsSleeping(_cpBody)) cpBodyActivate(_cpBody);
     cpBodySetType(_cpBody, type);
     storeMass(mass);
     storeMoment(moment);
@@ -615,31 +636,67 @@ void PhysicsBody::setGroup(int group) {
 // ---------------------------------------------------------------------------------------------
 // Place and node
 
-bool PhysicsBody::nodeMoved() const {
-    if (!_node) return false;
-    return !_recorded || _node->getPosition() != _recordedPosition ||
-           _node->getRotation() != _recordedRotation;
+struct PhysicsBody::Place {
+    bool usable = false;  // false: the node's transform is not finite
+    Vec2 position;
+    double angle = 0;     // radians counter-clockwise, the library's measure
+    double scale[4] = {1, 0, 0, 1};
+};
+
+Mat4 PhysicsBody::nodeToScene() const {
+    return parentToScene(_node) * _node->getNodeToParentTransform();
 }
 
-Vec2 PhysicsBody::nodeWorldPosition() const {
-    const Node* parent = _node->getParent();
-    return parent ? parent->convertToWorldSpace(_node->getPosition()) : _node->getPosition();
+// The node's transform into the scene, less its translation, is a turn times a scale and shear
+// (the scale of its x axis, and of its y axis across it): the body takes the turn, the shapes
+// the rest.
+PhysicsBody::Place PhysicsBody::nodePlace() const {
+    Place place;
+    const Mat4 parent = parentToScene(_node);
+    const Mat4 toScene = parent * _node->getNodeToParentTransform();
+    Vec3 at(_node->getPosition().x, _node->getPosition().y, 0);
+    parent.transformPoint(&at);
+    place.position = Vec2(at.x, at.y) + _positionOffset;
+    const double a = toScene.m[0], b = toScene.m[1], c = toScene.m[4], d = toScene.m[5];
+    const double sx = std::hypot(a, b);
+    double turn = 0;
+    if (sx >= kLeastScale) {
+        turn = std::atan2(b, a);
+        place.scale[0] = sx;
+        place.scale[2] = (a * c + b * d) / sx;
+        place.scale[3] = atLeast((a * d - b * c) / sx);
+    } else {
+        // The x axis shrank to nothing: the y axis tells the turn.
+        const double sy = std::hypot(c, d);
+        if (sy > 0) turn = std::atan2(d, c) - M_PI / 2;
+        place.scale[0] = kLeastScale;
+        place.scale[3] = atLeast(sy);
+    }
+    place.angle = nearestTurn(turn + angleFromDegrees(_rotationOffset), cpBodyGetAngle(_cpBody), 2 * M_PI);
+    place.usable = isFinite(place.position) && std::isfinite(place.angle) &&
+                   std::all_of(std::begin(place.scale), std::end(place.scale), [](double v) { return std::isfinite(v); });
+    return place;
+}
+
+bool PhysicsBody::nodeMoved() const {
+    if (!_node) return false;
+    return !_recorded || nodeToScene() != _recordedPlace;
 }
 
 Vec2 PhysicsBody::getPosition() const {
     // A node the game moved since the last step already stands where the body will (unless the
     // place is not a number, which the body never takes).
     if (nodeMoved()) {
-        const Vec2 position = nodeWorldPosition() + _positionOffset;
-        if (isFinite(position)) return position;
+        const Place place = nodePlace();
+        if (place.usable) return place.position;
     }
     return fromCp(cpBodyGetPosition(_cpBody));
 }
 
 float PhysicsBody::getRotation() const {
     if (nodeMoved()) {
-        const float rotation = _node->getRotation() + ancestorsRotation(_node) + _rotationOffset;
-        if (isFinite(rotation)) return rotation;
+        const Place place = nodePlace();
+        if (place.usable) return degreesFromAngle(place.angle);
     }
     return degreesFromAngle(cpBodyGetAngle(_cpBody));
 }
@@ -659,12 +716,19 @@ void PhysicsBody::setRotationOffset(float rotation) {
 cpTransform PhysicsBody::placeTransform() const {
     // Where the body will be: as getPosition and getRotation, the node's place when the game moved
     // it since the last step.
-    if (nodeMoved()) return cpTransformRigid(toCp(getPosition()), angleFromDegrees(getRotation()));
+    if (nodeMoved()) {
+        const Place place = nodePlace();
+        if (place.usable) return cpTransformRigid(toCp(place.position), place.angle);
+    }
     return _cpBody->transform;
 }
 
 double PhysicsBody::placeAngle() const {
-    return nodeMoved() ? angleFromDegrees(getRotation()) : cpBodyGetAngle(_cpBody);
+    if (nodeMoved()) {
+        const Place place = nodePlace();
+        if (place.usable) return place.angle;
+    }
+    return cpBodyGetAngle(_cpBody);
 }
 
 Vec2 PhysicsBody::world2Local(const Vec2& point) const {
@@ -686,11 +750,11 @@ void PhysicsBody::setNode(Node* node) {
 }
 
 void PhysicsBody::placeFromNode() {
-    const Vec2 position = nodeWorldPosition() + _positionOffset;
-    const float rotation = _node->getRotation() + ancestorsRotation(_node) + _rotationOffset;
-    if (!isFinite(position) || !isFinite(rotation)) return;
-    cpBodySetPosition(_cpBody, toCp(position));
-    cpBodySetAngle(_cpBody, angleFromDegrees(rotation));
+    const Place place = nodePlace();
+    if (!place.usable) return;
+    cpBodySetPosition(_cpBody, toCp(place.position));
+    cpBodySetAngle(_cpBody, place.angle);
+    scaleShapes(place.scale);
     if (cpSpace* space = cpBodyGetSpace(_cpBody)) {
         // Static shapes are indexed where they stand; the index follows when the space allows.
         // What rests on them wakes: it has lost its footing.
@@ -703,9 +767,27 @@ void PhysicsBody::placeFromNode() {
             });
         }
     }
-    _recordedPosition = _node->getPosition();
-    _recordedRotation = _node->getRotation();
+    _recordedPlace = nodeToScene();
     _recorded = true;
+}
+
+void PhysicsBody::scaleShapes(const double (&scale)[4]) {
+    if (std::equal(std::begin(scale), std::end(scale), std::begin(_scale))) return;
+    std::copy(std::begin(scale), std::end(scale), std::begin(_scale));
+    // The library's shapes change only outside its steps.
+    if (_world && _world->isLocked()) {
+        retain();
+        _world->defer([this] {
+            for (PhysicsShape* shape : _shapes) applyScaleTo(shape);
+            release();
+        });
+        return;
+    }
+    for (PhysicsShape* shape : _shapes) applyScaleTo(shape);
+}
+
+void PhysicsBody::applyScaleTo(PhysicsShape* shape) const {
+    shape->setScale(cpTransformNew(_scale[0], _scale[1], _scale[2], _scale[3], 0, 0));
 }
 
 void PhysicsBody::syncFromNode() {
@@ -714,13 +796,25 @@ void PhysicsBody::syncFromNode() {
 
 void PhysicsBody::syncToNode() {
     if (!_node || !isDynamic() || !_enabled) return;
-    const Vec2 world = fromCp(cpBodyGetPosition(_cpBody)) - _positionOffset;
-    const Node* parent = _node->getParent();
-    _node->setPosition(parent ? parent->convertToNodeSpace(world) : world);
-    _node->setRotation(degreesFromAngle(cpBodyGetAngle(_cpBody)) - _rotationOffset -
-                       ancestorsRotation(_node));
-    _recordedPosition = _node->getPosition();
-    _recordedRotation = _node->getRotation();
+    // Into the parent's space (its plane; in doubles, for parents scaled very small): the node's
+    // position, and the turn that points its x axis where the body's angle (less the offset)
+    // says.
+    const Mat4 toScene = parentToScene(_node);
+    const double a = toScene.m[0], b = toScene.m[1], c = toScene.m[4], d = toScene.m[5];
+    const double det = a * d - b * c;
+    const cpVect world = cpvsub(cpBodyGetPosition(_cpBody), toCp(_positionOffset));
+    const double wx = world.x - toScene.m[12], wy = world.y - toScene.m[13];
+    const double angle = cpBodyGetAngle(_cpBody) - angleFromDegrees(_rotationOffset);
+    const double ux = std::cos(angle), uy = std::sin(angle);
+    const float x = static_cast<float>((d * wx - c * wy) / det);
+    const float y = static_cast<float>((a * wy - b * wx) / det);
+    const double rotation =
+        nearestTurn(degreesFromAngle(std::atan2((a * uy - b * ux) / det, (d * ux - c * uy) / det)), _node->getRotation(), 360);
+    // A parent scaled to nothing has no space to put the node in.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rotation)) return;
+    _node->setPosition(x, y);
+    _node->setRotation(static_cast<float>(rotation));
+    _recordedPlace = nodeToScene();
     _recorded = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/2d/SceneSimulation.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/Mat4.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Vec.h"
 #include "engine/base/Vector.h"
@@ -26,6 +27,11 @@ constexpr float PHYSICS_INFINITY = FLT_MAX;
 
 // A body moves its node: after every step of its world the node's position and rotation are the
 // body's (less the offsets), and a node moved by the game moves its body before the next step.
+// The body follows the node's transform in its scene, through every parent: a node under a
+// moved, turned or scaled parent has its body where it is drawn, a parent moved later takes its
+// bodies along (their nodes keep their places in it), and the scale and shear of the node's
+// transform scale its shapes (their masses and moments stay as given). The scene's own
+// transform (a transition moving the scene, say) moves the picture, not the world.
 // A dynamic body responds to gravity, forces and collisions; a static one stays where it is put.
 // Its mass and moment are the sums of its shapes' (each counted when added with
 // addMassAndMoment) until set; a body without either has the defaults below.
@@ -198,11 +204,18 @@ private:
     void refreshJoints();
     void doAddShape(PhysicsShape* shape, bool addMassAndMoment);
     void doRemoveShape(PhysicsShape* shape, bool reduceMassAndMoment);
-    // Moves the library's body where the node is, keeping the node's position as the recorded one.
+    // Where the node puts its body in the world's space.
+    struct Place;
+    Place nodePlace() const;
+    // Moves the library's body where the node is, and records the node's transform.
     void placeFromNode();
-    // Whether the node stands elsewhere than the last sync left it.
+    // Whether the node (or a parent) moved since the last sync left it.
     bool nodeMoved() const;
-    Vec2 nodeWorldPosition() const;
+    // The node's transform into its scene's space.
+    Mat4 nodeToScene() const;
+    // The shapes take the scale of the node's transform (a linear map: a, b, c, d).
+    void scaleShapes(const double (&scale)[4]);
+    void applyScaleTo(PhysicsShape* shape) const;
     // Makes the library's body of the kind, with the mass and moment it had.
     void applyKind(bool dynamic);
     bool libraryHoldsMass() const;
@@ -246,10 +259,12 @@ private:
     int _tag = 0;
     Vec2 _positionOffset;
     float _rotationOffset = 0;
-    // The node's place as the last sync left it: a difference means the game moved the node.
-    Vec2 _recordedPosition;
-    float _recordedRotation = 0;
+    // The node's transform into its scene as the last sync left it: a difference means the game
+    // moved the node or one of its parents.
+    Mat4 _recordedPlace;
     bool _recorded = false;
+    // The scale the shapes have (the identity until the node is scaled).
+    double _scale[4] = {1, 0, 0, 1};
     bool _stopReported = false;
     bool _restOnEntry = false;
 };

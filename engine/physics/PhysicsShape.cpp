@@ -6,6 +6,8 @@
 #include "engine/physics/PhysicsSupport.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <chipmunk/chipmunk_unsafe.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,6 +80,10 @@ bool PhysicsShape::build(std::vector<cpShape*> shapes) {
 void PhysicsShape::moveTo(PhysicsBody* body, cpBody* cpBody) {
     _body = body;
     for (cpShape* shape : _cpShapes) cpShapeSetBody(shape, cpBody ? cpBody : detachedBody());
+}
+
+void PhysicsShape::setScale(const cpTransform& scale) {
+    rescale(scale, std::sqrt(std::fabs(scale.a * scale.d - scale.b * scale.c)));
 }
 
 float PhysicsShape::getRestitution() const {
@@ -219,6 +225,8 @@ PhysicsShapeCircle* PhysicsShapeCircle::create(float radius, const PhysicsMateri
     }
     auto* shape = new PhysicsShapeCircle();
     shape->_area = calculateArea(radius);
+    shape->_radius = radius;
+    shape->_offset = offset;
     return finish(shape, shape->build({cpCircleShapeNew(detachedBody(), radius, toCp(offset))}), material);
 }
 
@@ -235,12 +243,9 @@ float PhysicsShapeCircle::calculateDefaultMoment() {
     return calculateMoment(_mass, getRadius(), getOffset());
 }
 
-float PhysicsShapeCircle::getRadius() const {
-    return static_cast<float>(cpCircleShapeGetRadius(_cpShapes.front()));
-}
-
-Vec2 PhysicsShapeCircle::getOffset() {
-    return fromCp(cpCircleShapeGetOffset(_cpShapes.front()));
+void PhysicsShapeCircle::rescale(const cpTransform& scale, double lengthScale) {
+    cpCircleShapeSetRadius(_cpShapes.front(), _radius * lengthScale);
+    cpCircleShapeSetOffset(_cpShapes.front(), cpTransformVect(scale, toCp(_offset)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,6 +275,14 @@ bool PhysicsShapePolygon::initPoints(const Vec2* points, int count, const Physic
             "(area %g, not %g)", count, _area, outline);
     const std::vector<cpVect> verts = cpPoints(_points);
     return build({cpPolyShapeNew(detachedBody(), static_cast<int>(verts.size()), verts.data(), cpTransformIdentity, 0)});
+}
+
+void PhysicsShapePolygon::rescale(const cpTransform& scale, double) {
+    std::vector<cpVect> verts = cpPoints(_points);
+    // The library takes the hull of the points it is given, so a mirroring scale keeps them in
+    // its order.
+    const cpTransform linear = cpTransformNew(scale.a, scale.b, scale.c, scale.d, 0, 0);
+    cpPolyShapeSetVerts(_cpShapes.front(), static_cast<int>(verts.size()), verts.data(), linear);
 }
 
 float PhysicsShapePolygon::calculateArea(const Vec2* points, int count) {
@@ -337,16 +350,16 @@ PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& a, const Ve
         return nullptr;
     }
     auto* shape = new PhysicsShapeEdgeSegment();
+    shape->_a = a;
+    shape->_b = b;
+    shape->_border = border;
     // The border is the segment's width: the library's radius is half of it.
     return finish(shape, shape->build({cpSegmentShapeNew(detachedBody(), toCp(a), toCp(b), border / 2)}), material);
 }
 
-Vec2 PhysicsShapeEdgeSegment::getPointA() const {
-    return fromCp(cpSegmentShapeGetA(_cpShapes.front()));
-}
-
-Vec2 PhysicsShapeEdgeSegment::getPointB() const {
-    return fromCp(cpSegmentShapeGetB(_cpShapes.front()));
+void PhysicsShapeEdgeSegment::rescale(const cpTransform& scale, double lengthScale) {
+    cpSegmentShapeSetEndpoints(_cpShapes.front(), cpTransformVect(scale, toCp(_a)), cpTransformVect(scale, toCp(_b)));
+    cpSegmentShapeSetRadius(_cpShapes.front(), _border / 2 * lengthScale);
 }
 
 bool PhysicsShapeEdgePath::initPoints(const Vec2* points, int count, const PhysicsMaterial&,
@@ -355,33 +368,32 @@ bool PhysicsShapeEdgePath::initPoints(const Vec2* points, int count, const Physi
         log("PhysicsShape edges: %d points make no outline", count);
         return false;
     }
+    _points.assign(points, points + count);
+    _border = border;
     // One segment from each point to the next (and back to the first, for a closed outline of
     // more than two points).
     const int segments = _closed && count > 2 ? count : count - 1;
     std::vector<cpShape*> shapes;
     for (int i = 0; i < segments; ++i)
-        shapes.push_back(cpSegmentShapeNew(detachedBody(), toCp(points[i]), toCp(points[(i + 1) % count]), border / 2));
+        shapes.push_back(cpSegmentShapeNew(detachedBody(), toCp(points[i]), toCp(points[segmentEnd(i)]), border / 2));
     return build(std::move(shapes));
 }
 
-int PhysicsShapeEdgePath::getPointsCount() const {
-    // The segments' starts, and the last one's end unless it closes the outline.
-    const int segments = static_cast<int>(_cpShapes.size());
-    return _closed && segments > 2 ? segments : segments + 1;
+void PhysicsShapeEdgePath::rescale(const cpTransform& scale, double lengthScale) {
+    for (size_t i = 0; i < _cpShapes.size(); ++i) {
+        const int at = static_cast<int>(i);
+        cpSegmentShapeSetEndpoints(_cpShapes[i], cpTransformVect(scale, toCp(_points[i])),
+                                   cpTransformVect(scale, toCp(_points[static_cast<size_t>(segmentEnd(at))])));
+        cpSegmentShapeSetRadius(_cpShapes[i], _border / 2 * lengthScale);
+    }
 }
 
 void PhysicsShapeEdgePath::getPoints(Vec2* outPoints) const {
-    if (!outPoints) return;
-    const int count = getPointsCount();
-    for (int i = 0; i < count; ++i)
-        outPoints[i] = fromCp(i < static_cast<int>(_cpShapes.size()) ? cpSegmentShapeGetA(_cpShapes[i])
-                                                                     : cpSegmentShapeGetB(_cpShapes.back()));
+    if (outPoints) std::copy(_points.begin(), _points.end(), outPoints);
 }
 
 Vec2 PhysicsShapeEdgePath::getCenter() {
-    std::vector<Vec2> points(static_cast<size_t>(getPointsCount()));
-    getPoints(points.data());
-    return getPolyonCenter(points.data(), getPointsCount());
+    return getPolyonCenter(_points.data(), getPointsCount());
 }
 
 PhysicsShapeEdgePolygon* PhysicsShapeEdgePolygon::create(const Vec2* points, int count,

@@ -10,12 +10,15 @@
 
 struct cpBody;
 struct cpShape;
+struct cpTransform;
 
 namespace tavik2d {
 
 class PhysicsBody;
 
-// A shape belongs to at most one body, which retains it. Its geometry is in the body's space;
+// A shape belongs to at most one body, which retains it. Its geometry is in the body's space,
+// where the node's scale (its own and its parents') makes it larger or smaller: the library
+// collides the scaled geometry, while the getters give it back as it was made;
 // its mass is its density times its area (edges have no area, so no mass), and its moment
 // follows from its mass and geometry until set. A shape collides with another when each one's
 // category bit mask meets the other's collision bit mask, and its contacts are reported when
@@ -97,6 +100,11 @@ public:
     // Whether the shape's mass and moment are counted in its body.
     bool isCountedInBody() const { return _countedInBody; }
     void setCountedInBody(bool counted) { _countedInBody = counted; }
+    // Gives the library's shapes the geometry as made, under the linear map `scale` (its
+    // translation unused): the scale and shear of the body's node. Lengths that have no
+    // direction (a circle's radius, an edge's border) grow by the root of its determinant. Only
+    // outside the library's steps.
+    void setScale(const cpTransform& scale);
 
 protected:
     explicit PhysicsShape(Type type) : _type(type) {}
@@ -104,6 +112,7 @@ protected:
     bool build(std::vector<cpShape*> shapes);
     // Mass and moment from the density and area; tells the body what changed.
     void updateMass(float mass, float moment);
+    virtual void rescale(const cpTransform& scale, double lengthScale) = 0;
 
     Type _type;
     PhysicsBody* _body = nullptr;  // the body retains the shape
@@ -130,12 +139,16 @@ public:
     static float calculateArea(float radius);
     static float calculateMoment(float mass, float radius, const Vec2& offset = Vec2::ZERO);
 
-    float getRadius() const;
+    float getRadius() const { return _radius; }
     float calculateDefaultMoment() override;
-    Vec2 getOffset() override;
+    Vec2 getOffset() override { return _offset; }
 
 protected:
     PhysicsShapeCircle() : PhysicsShape(Type::CIRCLE) {}
+    void rescale(const cpTransform& scale, double lengthScale) override;
+
+    float _radius = 0;
+    Vec2 _offset;
 };
 
 // A convex polygon: points that do not make one give their convex hull.
@@ -163,6 +176,7 @@ public:
 protected:
     explicit PhysicsShapePolygon(Type type = Type::POLYGON) : PhysicsShape(type) {}
     bool initPoints(const Vec2* points, int count, const PhysicsMaterial& material, const Vec2& offset);
+    void rescale(const cpTransform& scale, double lengthScale) override;
 
     // The outline as given, in the body's space, offset included: the library holds its convex
     // hull, which may have fewer points and starts elsewhere.
@@ -191,26 +205,35 @@ public:
     static PhysicsShapeEdgeSegment* create(const Vec2& a, const Vec2& b,
                                            const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                            float border = 1);
-    Vec2 getPointA() const;
-    Vec2 getPointB() const;
+    Vec2 getPointA() const { return _a; }
+    Vec2 getPointB() const { return _b; }
     Vec2 getCenter() override { return (getPointA() + getPointB()) * 0.5f; }
 
 protected:
     PhysicsShapeEdgeSegment() : PhysicsShape(Type::EDGESEGMENT) {}
+    void rescale(const cpTransform& scale, double lengthScale) override;
+
+    Vec2 _a, _b;
+    float _border = 0;
 };
 
 // Shared by the closed outlines and the open chain: a run of segments through points.
 class PhysicsShapeEdgePath : public PhysicsShape {
 public:
     void getPoints(Vec2* outPoints) const;
-    int getPointsCount() const;
+    int getPointsCount() const { return static_cast<int>(_points.size()); }
     Vec2 getCenter() override;
 
 protected:
     PhysicsShapeEdgePath(Type type, bool closed) : PhysicsShape(type), _closed(closed) {}
     bool initPoints(const Vec2* points, int count, const PhysicsMaterial& material, float border);
+    void rescale(const cpTransform& scale, double lengthScale) override;
+    // Where segment i starts and ends among the points.
+    int segmentEnd(int i) const { return (i + 1) % getPointsCount(); }
 
     bool _closed;
+    std::vector<Vec2> _points;
+    float _border = 0;
 };
 
 // A closed outline: the last point joins the first.

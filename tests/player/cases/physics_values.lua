@@ -130,7 +130,7 @@ T.run(function()
   T.check(lowest < -1.8, "the bob swung down to " .. lowest)
 
   -- Each bob's node moves to the other layer within one frame, as a game moves a node between
-  -- layers: the bob stays on its joint.
+  -- layers, keeping its place in the world: the bob stays on its joint.
   local pendulums = {
     {what = "the 2D bob", node = bob2dNode, length = 40,
      joints = function() return #hook:getJoints() + #bob2d:getJoints() end,
@@ -147,8 +147,11 @@ T.run(function()
   }
   for _, p in ipairs(pendulums) do
     T.eq(p.joints(), 2, p.what .. ": one joint, listed by both bodies")
+    local at = p.node:getPosition3D()
+    local there = layer:convertToNodeSpace(p.node:getParent():convertToWorldSpace({x = at.x, y = at.y}))
     p.node:retain()
     p.node:removeFromParent()
+    p.node:setPosition3D({x = there.x, y = there.y, z = at.z})
     layer:addChild(p.node)
     p.node:release()
     T.eq(p.joints(), 2, p.what .. ": the joint kept through the move")
