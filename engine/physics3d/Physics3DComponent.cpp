@@ -6,6 +6,9 @@
 #include "engine/physics3d/Physics3DSupport.h"
 #include "engine/physics3d/Physics3DWorld.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavik2d {
 
 namespace {
@@ -22,6 +25,17 @@ Mat4 withoutScale(const Mat4& m) {
     result.m[13] = translation.y;
     result.m[14] = translation.z;
     return result;
+}
+
+// Whether two rigid transforms are the same but for what rounding leaves: a node synced from its
+// body and back gives the body's transform again within that.
+bool sameTransform(const btTransform& a, const btTransform& b) {
+    const btVector3& p = a.getOrigin();
+    const btScalar reach = 1 + std::max({std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z())});
+    if ((p - b.getOrigin()).length() > 1e-5f * reach) return false;
+    for (int row = 0; row < 3; ++row)
+        if ((a.getBasis()[row] - b.getBasis()[row]).length() > 1e-5f) return false;
+    return true;
 }
 
 } // namespace
@@ -81,10 +95,14 @@ void Physics3DComponent::syncNodeToPhysics() {
     const Mat4 transform = withoutScale(_owner->getNodeToWorldTransform()) * _transformInPhysics;
     // A node a script put at a place that is not a number leaves the body where it is.
     if (!allWithin(physics3d::kMostMagnitude, transform)) return;
-    body->getRigidBody()->setWorldTransform(physics3d::toBt(transform));
-    if (btMotionState* motion = body->getRigidBody()->getMotionState()) {
-        motion->setWorldTransform(physics3d::toBt(transform));
-    }
+    // A node that stands where its body is leaves it as it is (asleep, say); one the game moved
+    // takes it along, awake.
+    btRigidBody* rigid = body->getRigidBody();
+    const btTransform place = physics3d::toBt(transform);
+    if (sameTransform(place, rigid->getWorldTransform())) return;
+    rigid->setWorldTransform(place);
+    if (btMotionState* motion = rigid->getMotionState()) motion->setWorldTransform(place);
+    rigid->activate();
 }
 
 void Physics3DComponent::syncPhysicsToNode() {

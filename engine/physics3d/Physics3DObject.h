@@ -66,6 +66,8 @@ public:
 
     // The library's object the world simulates; null when there is none.
     virtual btCollisionObject* getCollisionObject() const { return nullptr; }
+    // The world that simulates the object now (whatever its world reference says); weak.
+    Physics3DWorld* getSimulatingWorld() const { return _simulatingWorld; }
 
 protected:
     Physics3DObject() = default;
@@ -74,6 +76,7 @@ private:
     friend class Physics3DWorld;
     void * _userData = nullptr;
     Physics3DWorld* _physicsWorld = nullptr;
+    Physics3DWorld* _simulatingWorld = nullptr;  // set and cleared by the world
     CollisionCallbackFunc _collisionCallback;
     unsigned int _mask = 0xffffffffu;
 };

@@ -5,6 +5,7 @@
 #include "engine/physics3d/Physics3DConstraint.h"
 #include "engine/physics3d/Physics3DShape.h"
 #include "engine/physics3d/Physics3DSupport.h"
+#include "engine/physics3d/Physics3DWorld.h"
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
@@ -39,6 +40,15 @@ btCollisionShape* emptyShape() {
 } // namespace
 
 Physics3DRigidBody::Physics3DRigidBody() { build(Physics3DRigidBodyDes()); }
+
+// The library lets a resting body sleep through whatever it is given: a body the game moves or
+// pushes wakes (a static one has nothing to wake, a kinematic one never sleeps).
+void Physics3DRigidBody::wake() { _btRigidBody->activate(); }
+
+void Physics3DRigidBody::refile() {
+    if (Physics3DWorld* world = getSimulatingWorld()) world->refileBody(_btRigidBody.get());
+    wake();
+}
 
 Physics3DRigidBody::~Physics3DRigidBody() {
     for (Physics3DConstraint* constraint : _constraintList) {
@@ -99,33 +109,57 @@ btCollisionObject* Physics3DRigidBody::getCollisionObject() const { return _btRi
 
 
 void Physics3DRigidBody::applyForce(const Vec3& force, const Vec3& relPos) {
-    if (takes("Physics3DRigidBody::applyForce", force, relPos)) _btRigidBody->applyForce(toBt(force), toBt(relPos));
+    if (takes("Physics3DRigidBody::applyForce", force, relPos)) {
+        _btRigidBody->applyForce(toBt(force), toBt(relPos));
+        wake();
+    }
 }
 void Physics3DRigidBody::applyCentralForce(const Vec3& force) {
-    if (takes("Physics3DRigidBody::applyCentralForce", force)) _btRigidBody->applyCentralForce(toBt(force));
+    if (takes("Physics3DRigidBody::applyCentralForce", force)) {
+        _btRigidBody->applyCentralForce(toBt(force));
+        wake();
+    }
 }
 void Physics3DRigidBody::applyCentralImpulse(const Vec3& impulse) {
-    if (takes("Physics3DRigidBody::applyCentralImpulse", impulse)) _btRigidBody->applyCentralImpulse(toBt(impulse));
+    if (takes("Physics3DRigidBody::applyCentralImpulse", impulse)) {
+        _btRigidBody->applyCentralImpulse(toBt(impulse));
+        wake();
+    }
 }
 void Physics3DRigidBody::applyTorque(const Vec3& torque) {
-    if (takes("Physics3DRigidBody::applyTorque", torque)) _btRigidBody->applyTorque(toBt(torque));
+    if (takes("Physics3DRigidBody::applyTorque", torque)) {
+        _btRigidBody->applyTorque(toBt(torque));
+        wake();
+    }
 }
 void Physics3DRigidBody::applyTorqueImpulse(const Vec3& torque) {
-    if (takes("Physics3DRigidBody::applyTorqueImpulse", torque)) _btRigidBody->applyTorqueImpulse(toBt(torque));
+    if (takes("Physics3DRigidBody::applyTorqueImpulse", torque)) {
+        _btRigidBody->applyTorqueImpulse(toBt(torque));
+        wake();
+    }
 }
 void Physics3DRigidBody::applyImpulse(const Vec3& impulse, const Vec3& relPos) {
-    if (takes("Physics3DRigidBody::applyImpulse", impulse, relPos)) _btRigidBody->applyImpulse(toBt(impulse), toBt(relPos));
+    if (takes("Physics3DRigidBody::applyImpulse", impulse, relPos)) {
+        _btRigidBody->applyImpulse(toBt(impulse), toBt(relPos));
+        wake();
+    }
 }
 void Physics3DRigidBody::applyDamping(float timeStep) {
     if (takes("Physics3DRigidBody::applyDamping", timeStep)) _btRigidBody->applyDamping(timeStep);
 }
 
 void Physics3DRigidBody::setLinearVelocity(const Vec3& velocity) {
-    if (takes("Physics3DRigidBody::setLinearVelocity", velocity)) _btRigidBody->setLinearVelocity(toBt(velocity));
+    if (takes("Physics3DRigidBody::setLinearVelocity", velocity)) {
+        _btRigidBody->setLinearVelocity(toBt(velocity));
+        wake();
+    }
 }
 Vec3 Physics3DRigidBody::getLinearVelocity() const { return fromBt(_btRigidBody->getLinearVelocity()); }
 void Physics3DRigidBody::setAngularVelocity(const Vec3& velocity) {
-    if (takes("Physics3DRigidBody::setAngularVelocity", velocity)) _btRigidBody->setAngularVelocity(toBt(velocity));
+    if (takes("Physics3DRigidBody::setAngularVelocity", velocity)) {
+        _btRigidBody->setAngularVelocity(toBt(velocity));
+        wake();
+    }
 }
 Vec3 Physics3DRigidBody::getAngularVelocity() const { return fromBt(_btRigidBody->getAngularVelocity()); }
 void Physics3DRigidBody::setLinearFactor(const Vec3& factor) {
@@ -142,7 +176,10 @@ void Physics3DRigidBody::setAngularFactor(float factor) {
 }
 Vec3 Physics3DRigidBody::getAngularFactor() const { return fromBt(_btRigidBody->getAngularFactor()); }
 void Physics3DRigidBody::setGravity(const Vec3& gravity) {
-    if (takes("Physics3DRigidBody::setGravity", gravity)) _btRigidBody->setGravity(toBt(gravity));
+    if (takes("Physics3DRigidBody::setGravity", gravity)) {
+        _btRigidBody->setGravity(toBt(gravity));
+        wake();
+    }
 }
 Vec3 Physics3DRigidBody::getGravity() const { return fromBt(_btRigidBody->getGravity()); }
 Vec3 Physics3DRigidBody::getTotalForce() const { return fromBt(_btRigidBody->getTotalForce()); }
@@ -153,8 +190,16 @@ void Physics3DRigidBody::setInvInertiaDiagLocal(const Vec3& inertia) {
 }
 Vec3 Physics3DRigidBody::getInvInertiaDiagLocal() const { return fromBt(_btRigidBody->getInvInertiaDiagLocal()); }
 void Physics3DRigidBody::setMassProps(float mass, const Vec3& inertia) {
-    if (takesValue("Physics3DRigidBody::setMassProps", notNegative(mass) && notNegative(inertia)))
-        _btRigidBody->setMassProps(mass, toBt(inertia));
+    if (!takesValue("Physics3DRigidBody::setMassProps", notNegative(mass) && notNegative(inertia))) return;
+    const bool wasStatic = _btRigidBody->isStaticObject();
+    _btRigidBody->setMassProps(mass, toBt(inertia));
+    _btRigidBody->updateInertiaTensor();
+    // A body given its first mass (or made static by a mass of 0) is of another kind now.
+    if (wasStatic != _btRigidBody->isStaticObject()) {
+        refile();
+    } else {
+        wake();
+    }
 }
 float Physics3DRigidBody::getInvMass() const { return _btRigidBody->getInvMass(); }
 void Physics3DRigidBody::setDamping(float linearDamping, float angularDamping) {
@@ -188,15 +233,17 @@ void Physics3DRigidBody::setCcdSweptSphereRadius(float radius) {
 }
 float Physics3DRigidBody::getCcdSweptSphereRadius() const { return _btRigidBody->getCcdSweptSphereRadius(); }
 void Physics3DRigidBody::setCenterOfMassTransform(const Mat4& transform) {
-    if (physics3d::takesTransforms("Physics3DRigidBody::setCenterOfMassTransform", transform))
-        _btRigidBody->setCenterOfMassTransform(toBt(transform));
+    if (!physics3d::takesTransforms("Physics3DRigidBody::setCenterOfMassTransform", transform)) return;
+    _btRigidBody->setCenterOfMassTransform(toBt(transform));
+    wake();
 }
 Mat4 Physics3DRigidBody::getCenterOfMassTransform() const {
     return fromBt(_btRigidBody->getCenterOfMassTransform());
 }
 
 void Physics3DRigidBody::setKinematic(bool kinematic) {
-    int flags = _btRigidBody->getCollisionFlags();
+    const int flags = _btRigidBody->getCollisionFlags();
+    if (kinematic == ((flags & btCollisionObject::CF_KINEMATIC_OBJECT) != 0)) return;
     if (kinematic) {
         _btRigidBody->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
         _btRigidBody->setActivationState(DISABLE_DEACTIVATION);
@@ -204,6 +251,7 @@ void Physics3DRigidBody::setKinematic(bool kinematic) {
         _btRigidBody->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         _btRigidBody->forceActivationState(ACTIVE_TAG);
     }
+    refile();
 }
 
 bool Physics3DRigidBody::isKinematic() const { return _btRigidBody->isKinematicObject(); }

@@ -26,7 +26,9 @@ struct Physics3DRigidBodyDes {
 };
 
 // A body with mass, velocity, damping, forces and constraints. A body made by "new" is a static
-// body with no geometry until init() gives it a description.
+// body with no geometry until init() gives it a description. A resting body wakes when the game
+// moves it, pushes it, sets its speed or gravity, gives it a mass, lets it go from kinematic, or
+// puts it into a world again, and then feels the world's gravity as it is now.
 class Physics3DRigidBody : public Physics3DObject {
 public:
     Physics3DRigidBody();
@@ -103,6 +105,9 @@ private:
     friend class Physics3DConstraint;
     friend class Physics3DWorld;
     void build(const Physics3DRigidBodyDes& info);
+    void wake();
+    // The body changed kind: its world takes it in again as the new one.
+    void refile();
 
     Physics3DShape* _shape = nullptr;
     std::unique_ptr<btMotionState> _motionState;

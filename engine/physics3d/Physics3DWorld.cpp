@@ -78,16 +78,30 @@ void Physics3DWorld::setGravity(const Vec3& gravity) {
     if (!physics3d::takes("Physics3DWorld::setGravity", gravity)) return;
     const btVector3 g = toBt(gravity);
     // The library gives the new gravity to the awake bodies only; a resting one would keep the
-    // old pull, even once woken. Every moving body of the world takes it, and one it changes
-    // for wakes to feel it.
+    // old pull, even once woken. Every body of the world takes it, static and kinematic ones too
+    // (which it pulls once they are given a mass or let go), and a moving one it changes for
+    // wakes to feel it.
     _world->setGravity(g);
     for (int i = 0; i < _world->getNumCollisionObjects(); ++i) {
         btRigidBody* body = btRigidBody::upcast(_world->getCollisionObjectArray()[i]);
-        if (!body || body->isStaticOrKinematicObject() || (body->getFlags() & BT_DISABLE_WORLD_GRAVITY)) continue;
-        if (body->getGravity() == g) continue;
+        if (!body || (body->getFlags() & BT_DISABLE_WORLD_GRAVITY) || body->getGravity() == g) continue;
         body->setGravity(g);
-        body->activate();
+        if (!body->isStaticOrKinematicObject()) body->activate();
     }
+}
+
+void Physics3DWorld::giveGravity(btRigidBody* body) const {
+    if (!(body->getFlags() & BT_DISABLE_WORLD_GRAVITY)) body->setGravity(_world->getGravity());
+}
+
+void Physics3DWorld::refileBody(btRigidBody* body) {
+    if (!body || !body->isInWorld()) return;
+    auto* object = static_cast<Physics3DObject*>(body->getUserPointer());
+    if (!object || object->_simulatingWorld != this) return;
+    _world->removeRigidBody(body);
+    _world->addRigidBody(body);
+    giveGravity(body);
+    body->activate();
 }
 Vec3 Physics3DWorld::getGravity() const { return fromBt(_world->getGravity()); }
 
@@ -108,9 +122,14 @@ void Physics3DWorld::addPhysics3DObject(Physics3DObject* object) {
     _objects.push_back(object);
     if (auto* body = btRigidBody::upcast(collision)) {
         _world->addRigidBody(body);
+        // The library gives the world's gravity to dynamic bodies only; and a body that rested
+        // when it left would rest on wherever it is put now.
+        giveGravity(body);
+        body->activate();
     } else {
         _world->addCollisionObject(collision);
     }
+    object->_simulatingWorld = this;
     object->setPhysicsWorld(this);
     joinWaitingConstraints();
 }
@@ -151,6 +170,7 @@ bool Physics3DWorld::dropWaiting(Physics3DConstraint* constraint) {
 }
 
 void Physics3DWorld::detach(Physics3DObject* object) {
+    object->_simulatingWorld = nullptr;
     btCollisionObject* collision = object->getCollisionObject();
     if (auto* body = btRigidBody::upcast(collision)) {
         _world->removeRigidBody(body);

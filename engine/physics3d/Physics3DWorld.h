@@ -14,6 +14,7 @@ class btCollisionDispatcher;
 class btConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btGhostPairCallback;
+class btRigidBody;
 struct btOverlapFilterCallback;
 
 namespace tavik2d {
@@ -81,6 +82,10 @@ public:
     // Components whose nodes follow (or lead) their objects when the world steps; weak.
     void addComponent(Physics3DComponent* component);
     void removeComponent(Physics3DComponent* component);
+    // A body of the world that became static, kinematic or dynamic: the library files bodies by
+    // kind as they join (whom they collide with, whether the world's gravity is theirs), so it
+    // joins again as its new kind, awake.
+    void refileBody(btRigidBody* body);
 
     btDiscreteDynamicsWorld* getbtWorld() const { return _world.get(); }
 
@@ -89,6 +94,8 @@ public:
 
 private:
     friend class Physics3DObject;
+    // The world's gravity, for a body that has no gravity of its own (see setGravity).
+    void giveGravity(btRigidBody* body) const;
     void forgetReferrer(Physics3DObject* object);
     void addReferrer(Physics3DObject* object);
     void detach(Physics3DObject* object);

@@ -8,7 +8,9 @@
 -- holds a clock, a body gliding at one unit a tick that nothing touches, and the places are
 -- compared at equal ticks.
 -- player: row bodies2d
+-- player: row bodies3d
 -- player: row woken2d
+-- player: row woken3d
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
