@@ -92,9 +92,6 @@ void Scene::stepPhysics() {
 }
 
 void Scene::drawSimulationDebug(Renderer* renderer, Camera* camera) {
-    // The 2D world's picture is part of the 2D scene: the cameras that draw its nodes draw it.
-    if (_physicsWorld && renderer && camera && (static_cast<int>(camera->getCameraFlag()) & static_cast<int>(CameraFlag::DEFAULT)))
-        _physicsWorld->debugDraw(renderer);
     const std::pair<SceneSimulation*, Camera*> pictures[] = {{_physics3DWorld, _physics3DDebugCamera},
                                                              {_navMesh, _navMeshDebugCamera}};
     for (const auto& [simulation, debugCamera] : pictures)
@@ -212,6 +209,10 @@ void Scene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     // In a pass of its own, or with nowhere to draw, the scene is visited as any node.
     if (_inOwnPass || !renderer) {
         Node::visit(renderer, parentTransform, parentFlags);
+        // The 2D world's picture is part of the 2D scene: the cameras that draw its bodies' nodes
+        // draw it, wherever the scene is drawn.
+        if (_physicsWorld && renderer && _visible)
+            _physicsWorld->debugDraw(renderer, parentTransform * getNodeToParentTransform());
         return;
     }
     visitThroughCameras(renderer, parentTransform, parentFlags);

@@ -2,6 +2,7 @@
 // physics worlds and its navigation mesh.
 #pragma once
 
+#include "engine/base/Mat4.h"
 #include "engine/base/Ref.h"
 
 namespace tavik2d {
@@ -34,8 +35,9 @@ public:
     virtual PhysicsWorld* asPhysicsWorld() = 0;
     // One frame of dt seconds of the running scene (not called while the director is paused).
     virtual void update(float dt) = 0;
-    // Queues the debug picture of what debug drawing is on for.
-    virtual void debugDraw(Renderer* renderer) = 0;
+    // Queues what the visiting camera draws of the debug picture of what debug drawing is on
+    // for; place takes the world's space (the scene's) where the scene is drawn.
+    virtual void debugDraw(Renderer* renderer, const Mat4& place) = 0;
 };
 
 // How the physics worlds (2D and 3D) keep time with the frames: they step in ticks of a

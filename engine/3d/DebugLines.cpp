@@ -25,6 +25,16 @@ void DebugLines::addCircle(const Vec3& center, float radius, const Vec3& axisU, 
     for (int i = 0; i < segments; ++i) add(at(i), at(i + 1), color);
 }
 
+void DebugLines::transform(const Mat4& m) {
+    for (size_t at = 0; at + 7 <= _lines.size(); at += 7) {
+        Vec3 p(_lines[at], _lines[at + 1], _lines[at + 2]);
+        m.transformPoint(&p);
+        _lines[at] = p.x;
+        _lines[at + 1] = p.y;
+        _lines[at + 2] = p.z;
+    }
+}
+
 void DebugLines::queue(Renderer* renderer, bool overlay) {
     if (!renderer || _lines.empty()) return;
     GLProgram* program = draw3d::program(draw3d::Program::LINES);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/base/Color.h"
+#include "engine/base/Mat4.h"
 #include "engine/base/Vec.h"
 #include "engine/renderer/MeshCommand.h"
 
@@ -23,6 +24,8 @@ public:
     // A closed ring of n segments around center, in the plane of the two axes (unit length).
     void addCircle(const Vec3& center, float radius, const Vec3& axisU, const Vec3& axisV, const Color4F& color,
                    int segments = 24);
+    // Moves every line end by the transform.
+    void transform(const Mat4& m);
     // Queues the lines (nothing without a renderer or lines). overlay: drawn after everything of
     // the pass and over it; otherwise hidden behind nearer 3D content.
     void queue(Renderer* renderer, bool overlay);

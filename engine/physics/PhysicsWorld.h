@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsRayCastInfo.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -36,23 +37,30 @@ using PhysicsRayCastCallbackFunc = std::function<bool(PhysicsWorld&, const Physi
 
 // The debug picture of a world, as its debug-draw mask asks: the outlines of the shapes of the
 // bodies in the simulation (green), the joints between their anchors (blue), and the points and
-// normals of the contacts of the last step (red), over everything else the camera draws.
+// normals of the contacts of the last step (red), over everything else the camera draws. A
+// camera draws the outlines of the bodies whose nodes it draws, and the joints and contacts of
+// those bodies, where it draws the nodes.
 class PhysicsDebugDraw {
 public:
     explicit PhysicsDebugDraw(PhysicsWorld& world) : _world(world) {}
     PhysicsWorld& getWorld() const { return _world; }
 
-    // Gathers the picture now and queues it; nothing without a renderer or for an empty mask.
-    void draw(Renderer* renderer);
-    const DebugLines& getLines() const { return _lines; }
+    // Gathers the picture now and queues what the visiting camera draws of it, its points taken
+    // from the world's space (its scene's) by place; nothing without a renderer or for an empty
+    // mask.
+    void draw(Renderer* renderer, const Mat4& place);
 
 private:
     void drawShapes();
     void drawJoints();
     void drawContacts();
+    // The lines of what nodes of this camera mask carry.
+    DebugLines& linesFor(unsigned short cameraMask);
 
     PhysicsWorld& _world;
-    DebugLines _lines;
+    // By the camera mask of the nodes whose bodies they show: the same lines for every camera
+    // that draws them, so that one set can be queued in the passes of several cameras.
+    std::map<unsigned short, DebugLines> _lines;
 };
 
 // Owned by its scene. The world steps with the director's frames while its scene runs (auto
@@ -133,12 +141,11 @@ public:
     // those frames, each cut to a stalled frame's.
     void update(float delta) override;
 
-    // What the scene's passes of cameras that draw default-mask nodes show of the world (see
-    // PhysicsDebugDraw).
+    // What the scene's camera passes show of the world (see PhysicsDebugDraw).
     int getDebugDrawMask() const { return _debugDrawMask; }
     void setDebugDrawMask(int mask) { _debugDrawMask = mask; }
     // Queues the debug picture of the mask into the renderer (the director's when null).
-    void debugDraw(Renderer* renderer) override;
+    void debugDraw(Renderer* renderer, const Mat4& place) override;
     Scene* getScene() const { return _scene; }
 
     // --- Engine side --------------------------------------------------------------------------

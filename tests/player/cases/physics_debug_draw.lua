@@ -1,5 +1,6 @@
 -- Debug pictures of a running scene: the 2D physics world draws what its debug-draw mask asks
--- for (shape outlines, joints, contacts) over the scene, and a navigation mesh draws its
+-- for (shape outlines, joints, contacts) over the scene, through the cameras that draw the
+-- bodies' nodes and where they draw them, and a navigation mesh draws its
 -- polygons, agents and obstacles through the scene's mesh debug camera, or through the next
 -- camera pass when a script asks for one picture.
 local T = require "playertest"
@@ -28,11 +29,12 @@ local function count(colour, x, y, w, h)
   return n
 end
 
-local function body(make, x, y, scene)
+-- The body on a new node at (x, y) of parent.
+local function body(make, x, y, parent)
   local node = tv.Node:create()
   node:setPhysicsBody(make)
   node:setPosition(x, y)
-  scene:addChild(node)
+  parent:addChild(node)
   return make
 end
 
@@ -90,6 +92,110 @@ T.run(function()
   world:setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_NONE)
   T.frames(1)
   T.eq(count(GREEN) + count(BLUE) + count(RED), 0, "the picture gone with the mask")
+
+  -- The picture is drawn where the bodies' nodes are, by the cameras that draw them: under
+  -- moved, scaled and turned parents, through a zoomed and a perspective user camera, and twice
+  -- for two such groups seen by two cameras. Each group: a ground of 80 x 10 whose top runs
+  -- along y = -25 of the group, a ball of radius 10 that falls onto it (the world's gravity
+  -- points down the group), and a bob hanging on a rod from a hook 30 above it at x = 50.
+  local groups = 0
+  local function group()
+    groups = groups + 1
+    local bits = groups % 2 == 1 and 1 or 2  -- two groups in one place do not touch
+    local node = tv.Node:create()
+    local function part(made, x, y)
+      made:setCategoryBitmask(bits)
+      made:setCollisionBitmask(bits)
+      return body(made, x, y, node)
+    end
+    local groundBody = part(tv.PhysicsBody:createBox({width = 80, height = 10}), 0, -30)
+    groundBody:setDynamic(false)
+    part(tv.PhysicsBody:createCircle(10, {density = 1, restitution = 0, friction = 1}), 0, -12)
+    local hookBody = part(tv.PhysicsBody:createCircle(3), 50, 30)
+    hookBody:setDynamic(false)
+    local bobBody = part(tv.PhysicsBody:createCircle(3), 50, 0)
+    return node, hookBody, bobBody
+  end
+  local hooks = {}
+  local function makeGroup()
+    local node, hookBody, bobBody = group()
+    hooks[node] = {hookBody, bobBody}
+    return node
+  end
+  -- How many pixels of colour lie within 3 pixels of the design point p.
+  local function near(colour, p)
+    return count(colour, p.x - 3, p.y - 3, 6, 6)
+  end
+  T.eachContext(makeGroup, function(name, placed)
+    local world2d = placed[1].subject:getScene():getPhysicsWorld()
+    -- Down the group, as the world's gravity.
+    local origin = placed[1].subject:convertToWorldSpace({x = 0, y = 0})
+    local below = placed[1].subject:convertToWorldSpace({x = 0, y = -1})
+    local scale = math.sqrt((below.x - origin.x) ^ 2 + (below.y - origin.y) ^ 2)
+    world2d:setGravity({x = (below.x - origin.x) * 980 / scale, y = (below.y - origin.y) * 980 / scale})
+    for _, p in ipairs(placed) do
+      local joint = hooks[p.subject]
+      world2d:addJoint(tv.PhysicsJointDistance:construct(joint[1], joint[2], {x = 0, y = 0}, {x = 0, y = 0}))
+    end
+    world2d:setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_ALL)
+    T.frames(30)
+    for i, p in ipairs(placed) do
+      local function shown(x, y)
+        return p.camera:projectGL(p.subject:convertToWorldSpace({x = x, y = y}))
+      end
+      local where = name .. ", group " .. i
+      T.check(near(GREEN, shown(-30, -25)) > 0, where .. ": the ground's top edge drawn")
+      T.check(near(GREEN, shown(-10, -15)) > 0, where .. ": the ball's ring drawn")
+      T.check(near(BLUE, shown(50, 15)) > 0, where .. ": the rod drawn")
+      T.check(near(RED, shown(0, -25)) > 0, where .. ": the ball's contact drawn")
+      -- Nothing at the places the nodes have in the scene, where a picture that ignored the
+      -- camera would be (unless the camera shows them there).
+      for _, probe in ipairs({{-30, -25}, {50, 15}}) do
+        local plain = p.subject:convertToWorldSpace({x = probe[1], y = probe[2]})
+        local seen = shown(probe[1], probe[2])
+        if math.abs(plain.x - seen.x) + math.abs(plain.y - seen.y) > 12 and #placed == 1 then
+          T.eq(near(GREEN, plain) + near(BLUE, plain), 0, where .. ": nothing drawn unzoomed at " .. plain.x .. ", " .. plain.y)
+        end
+      end
+    end
+  end, function() return tv.Scene:createWithPhysics() end)
+
+  -- In a transition the picture moves with its scene: a scene moving in from the left holds a
+  -- box body whose node shows a red square of its size; on the way, its outline is where the
+  -- square is.
+  local moving = tv.Scene:createWithPhysics()
+  moving:getPhysicsWorld():setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_SHAPE)
+  local box = tv.PhysicsBody:createBox({width = 60, height = 60})
+  box:setDynamic(false)
+  local boxNode = T.redSquare(tv.Node:create(), 60)
+  boxNode:setPhysicsBody(box)
+  boxNode:setPosition(240, 160)
+  moving:addChild(boxNode)
+  director:replaceScene(tv.TransitionMoveInL:create(2, moving))
+  local seenMoving = false
+  T.waitUntil(function()
+    -- The square's left edge on the row through its middle, once it is on its way in.
+    local x0, py = T.pointToPixel(0, 160)
+    local perPoint = T.pointToPixel(1, 160) - x0
+    local width = T.frameSize()
+    local row = T.region(0, py, width, 1)
+    for px = 0, width - 1 do
+      local i = px * 4 + 1
+      if row[i] > 200 and row[i + 1] < 60 then
+        local left = (px - x0) / perPoint
+        if left > 190 then return false end  -- nearly in, or in
+        T.check(count(GREEN, left - 4, 150, 8, 20) > 0 or count(GREEN, left, 150, 8, 20) > 0,
+                "the outline at the moving square's edge, x = " .. left)
+        seenMoving = true
+        return true
+      end
+    end
+    return false
+  end, "the square on its way in", 240)
+  T.check(seenMoving, "the square seen on its way")
+  T.waitUntil(function() return rawequal(director:getRunningScene(), moving) end, "the transition's end", 240)
+  T.frames(1)
+  T.check(count(GREEN, 206, 150, 8, 20) > 0, "the outline where the square came to rest")
 
   -- A navigation mesh, seen from above through a perspective camera that only sees 3D nodes.
   local scene3d = tv.Scene:createWithPhysics()

@@ -139,8 +139,9 @@ end
 -- large; through a perspective user camera looking down from in front; two in one place, one seen
 -- by the default camera and one by a camera twice as large. For each, in turn, a new scene gets the subjects
 -- make() makes, placed as the context says, and once it has been drawn body(name, placed) runs
--- with the list of {subject =, camera = the camera that shows it}.
-function playertest.eachContext(make, body)
+-- with the list of {subject =, camera = the camera that shows it}. newScene() makes the scenes
+-- (tv.Scene:create() when not given).
+function playertest.eachContext(make, body, newScene)
   local size = director:getWinSize()
   local USER1 = 2
   local function zoomedCamera(scene)
@@ -188,7 +189,7 @@ function playertest.eachContext(make, body)
      end},
   }
   for _, context in ipairs(contexts) do
-    local scene = tv.Scene:create()
+    local scene = newScene and newScene() or tv.Scene:create()
     local placed = context[2](scene)
     playertest.show(scene)
     body(context[1], placed)
