@@ -129,11 +129,6 @@ void Texture2D::pixelRowsChanged(int y, int height) {
     _mipmapsDirty = _mipmapsDirty || _hasMipmaps;
 }
 
-namespace {
-bool texturesWrittenByScript = false;
-}  // namespace
-
-void Texture2D::noteTexturesWrittenByScript() { texturesWrittenByScript = true; }
 
 bool Texture2D::hasTranslucentPixels() const {
     if (_translucentPixels < 0) {
@@ -361,7 +356,7 @@ bool Texture2D::prepareForDrawing(unsigned int* name) {
 }
 
 bool Texture2D::isOpaque() const {
-    if (texturesWrittenByScript || _pixelsWide <= 0 || _pixelsHigh <= 0) return false;
+    if (_pixelsWide <= 0 || _pixelsHigh <= 0) return false;
     // The layout GL holds, as upload() picks it.
     const PixelFormat held = glFormatOf(_pixelFormat).bytes ? _pixelFormat : _dataFormat;
     if (held == PixelFormat::RGB888 || held == PixelFormat::RGB565) return true;

@@ -111,10 +111,8 @@ public:
     bool hasTranslucentPixels() const;
     // Whether every texel GL samples has a full alpha: pixels uploaded without alpha (RGB888,
     // RGB565), or RGBA8888 pixels that all have it. False for a texture without pixels (a render
-    // target's, a text's) and for every texture once a script wrote texture storage through the
-    // gl table (noteTexturesWrittenByScript), whose pixels the texture no longer knows.
+    // target's, a text's). (The gl table writes no texture of the engine's.)
     bool isOpaque() const;
-    static void noteTexturesWrittenByScript();
 
     static void setDefaultAlphaPixelFormat(PixelFormat format);
     static PixelFormat getDefaultAlphaPixelFormat();

@@ -178,6 +178,123 @@ int pushMadeForScript(lua_State* L, ScriptObject kind, GLuint name) {
     return 1;
 }
 
+namespace {
+
+GLenum refusedError = GL_NO_ERROR;
+
+// The query of what is bound to a target, for the targets the engine binds its objects to; 0 for
+// any other.
+GLenum bindingOf(ScriptObject kind, GLenum target) {
+    switch (kind) {
+    case ScriptObject::Texture:
+        if (target == GL_TEXTURE_2D) return GL_TEXTURE_BINDING_2D;
+        if (target == GL_TEXTURE_CUBE_MAP ||
+            (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z))
+            return GL_TEXTURE_BINDING_CUBE_MAP;
+        return 0;
+    case ScriptObject::Buffer:
+        switch (target) {
+        case GL_ARRAY_BUFFER: return GL_ARRAY_BUFFER_BINDING;
+        case GL_ELEMENT_ARRAY_BUFFER: return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+        case GL_PIXEL_PACK_BUFFER: return GL_PIXEL_PACK_BUFFER_BINDING;
+        case GL_PIXEL_UNPACK_BUFFER: return GL_PIXEL_UNPACK_BUFFER_BINDING;
+        default: return 0;
+        }
+    case ScriptObject::Framebuffer:
+        if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) return GL_DRAW_FRAMEBUFFER_BINDING;
+        if (target == GL_READ_FRAMEBUFFER) return GL_READ_FRAMEBUFFER_BINDING;
+        return 0;
+    case ScriptObject::Renderbuffer:
+        return target == GL_RENDERBUFFER ? GL_RENDERBUFFER_BINDING : 0;
+    default:
+        return 0;
+    }
+}
+
+void refuse(const char* function, const char* what, GLuint name) {
+    tavik2d::log("gl: %s refuses %s%u: the gl table did not make it, and what the engine made stays the engine's",
+                 function, what, name);
+    noteRefused(GL_INVALID_OPERATION);
+}
+
+} // namespace
+
+void noteRefused(GLenum error) {
+    if (refusedError == GL_NO_ERROR) refusedError = error;
+}
+
+GLenum takeRefused() {
+    const GLenum error = refusedError;
+    refusedError = GL_NO_ERROR;
+    return error;
+}
+
+bool scriptMayName(ScriptObject kind, GLuint name, const char* function) {
+    if (!name || scriptNames(kind).count(name)) return true;
+    refuse(function, "", name);
+    return false;
+}
+
+bool scriptMayChangeBound(ScriptObject kind, GLenum target, const char* function) {
+    const GLenum binding = bindingOf(kind, target);
+    if (!binding) return true;
+    GLint bound = 0;
+    glGetIntegerv(binding, &bound);
+    if (!bound || scriptNames(kind).count(GLuint(bound))) return true;
+    refuse(function, "to change what is bound there, ", GLuint(bound));
+    return false;
+}
+
+bool guardBindBuffer(lua_State* L, const char* function) {
+    return scriptMayName(ScriptObject::Buffer, toU(L, 2), function);
+}
+
+bool guardBindTexture(lua_State* L, const char* function) {
+    return scriptMayName(ScriptObject::Texture, toU(L, 2), function);
+}
+
+bool guardBindFramebuffer(lua_State* L, const char* function) {
+    return scriptMayName(ScriptObject::Framebuffer, toU(L, 2), function);
+}
+
+bool guardBindRenderbuffer(lua_State* L, const char* function) {
+    return scriptMayName(ScriptObject::Renderbuffer, toU(L, 2), function);
+}
+
+bool guardProgram(lua_State* L, const char* function) {
+    return scriptMayName(ScriptObject::Program, toU(L, 1), function);
+}
+
+bool guardShader(lua_State* L, const char* function) {
+    return scriptMayName(ScriptObject::Shader, toU(L, 1), function);
+}
+
+bool guardProgramAndShader(lua_State* L, const char* function) {
+    return scriptMayName(ScriptObject::Program, toU(L, 1), function) &&
+           scriptMayName(ScriptObject::Shader, toU(L, 2), function);
+}
+
+bool guardBoundTexture(lua_State* L, const char* function) {
+    return scriptMayChangeBound(ScriptObject::Texture, toU(L, 1), function);
+}
+
+bool guardBoundRenderbuffer(lua_State* L, const char* function) {
+    return scriptMayChangeBound(ScriptObject::Renderbuffer, toU(L, 1), function);
+}
+
+bool guardFramebufferRenderbuffer(lua_State* L, const char* function) {
+    return scriptMayChangeBound(ScriptObject::Framebuffer, toU(L, 1), function) &&
+           scriptMayName(ScriptObject::Renderbuffer, toU(L, 4), function);
+}
+
+bool guardProgramInUse(lua_State*, const char* function) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (!program || scriptNames(ScriptObject::Program).count(GLuint(program))) return true;
+    refuse(function, "to change the program in use, ", GLuint(program));
+    return false;
+}
+
 int deleteForScript(lua_State* L, ScriptObject kind, const char* function, void (*erase)(GLuint name)) {
     checkArguments(L, "u", (std::string("#ferror in function '") + function + "'.").c_str());
     const GLuint name = toU(L, 1);

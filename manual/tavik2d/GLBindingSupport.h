@@ -106,9 +106,10 @@ void pushArray(lua_State* L, const T* values, int64_t n) {
     }
 }
 
-// The GL objects the gl table made for scripts, per kind, in the current context. Its deletes reach
-// only these: any other name may be one the engine holds (the renderer's index buffers, textures,
-// programs, frame buffers), and the engine would go on using a name GL no longer knows.
+// The GL objects the gl table made for scripts, per kind, in the current context. Its deletes,
+// binds, uploads, attaches and links reach only these: any other name may be one the engine holds
+// (the renderer's index buffers, textures, programs, frame buffers), and the engine would go on
+// using a name GL no longer knows, or an object whose contents a script replaced.
 enum class ScriptObject { Buffer, Texture, Framebuffer, Renderbuffer, Program, Shader };
 // Notes the name GL made for a script and pushes it; returns 1.
 int pushMadeForScript(lua_State* L, ScriptObject kind, GLuint name);
@@ -116,6 +117,38 @@ int pushMadeForScript(lua_State* L, ScriptObject kind, GLuint name);
 // name goes to `erase` when the gl table made it for a script, and is forgotten; any other is
 // refused with a log line naming the GL function (0, which GL ignores anyway, quietly). Returns 0.
 int deleteForScript(lua_State* L, ScriptObject kind, const char* function, void (*erase)(GLuint name));
+
+// A call refused before GL saw it: the error getError gives first (the first refused since the last
+// getError), as a GL that checked the call itself would.
+void noteRefused(GLenum error);
+// The refused call's error, once; GL_NO_ERROR when none waits.
+GLenum takeRefused();
+
+// Whether a script may name `name` to bind, fill, attach or link: 0 (no object, which GL judges
+// itself) or one the gl table made. Any other is refused: a log line naming the GL function, and
+// GL_INVALID_OPERATION for getError.
+bool scriptMayName(ScriptObject kind, GLuint name, const char* function);
+// The same for the object of the kind bound to `target` (a texture target of the active unit, a
+// buffer, frame buffer or render buffer target): a call that changes what is bound there is
+// refused when the engine's object is. Targets the engine never binds pass.
+bool scriptMayChangeBound(ScriptObject kind, GLenum target, const char* function);
+
+// Guards of the generated rows (gl.functions guard=): called after the argument check with the
+// GL function's name; false refuses the call.
+bool guardBindBuffer(lua_State* L, const char* function);        // (target, buffer)
+bool guardBindTexture(lua_State* L, const char* function);       // (target, texture)
+bool guardBindFramebuffer(lua_State* L, const char* function);   // (target, framebuffer)
+bool guardBindRenderbuffer(lua_State* L, const char* function);  // (target, renderbuffer)
+bool guardProgram(lua_State* L, const char* function);           // (program, ...)
+bool guardShader(lua_State* L, const char* function);            // (shader, ...)
+bool guardProgramAndShader(lua_State* L, const char* function);  // (program, shader)
+bool guardBoundTexture(lua_State* L, const char* function);      // (target, ...)
+bool guardBoundRenderbuffer(lua_State* L, const char* function); // (target, ...)
+// (target, attachment, renderbuffer target, renderbuffer)
+bool guardFramebufferRenderbuffer(lua_State* L, const char* function);
+// A uniform written into the program in use: refused when that is one of the engine's (the
+// engine sets some uniforms once, and remembers what it sent).
+bool guardProgramInUse(lua_State* L, const char* function);
 
 // The extension names of a GL extension text, split as the gl table returns them: a name ends
 // at a space, a comma or the end; the character right after a separator always starts or joins

@@ -142,6 +142,7 @@ int lua_gl_deleteShader(lua_State* L) {
 
 int lua_gl_shaderSource(lua_State* L) {
     checkArguments(L, "is", "#ferror in function 'glShaderSource'.");
+    if (!guardShader(L, "glShaderSource")) return 0;
     const GLchar* source = toS(L, 2);
     glShaderSource(static_cast<GLuint>(toI(L, 1)), 1, &source, nullptr);
     return 0;
@@ -258,6 +259,7 @@ namespace {
 template <class As, class Upload>
 int uniformVector(lua_State* L, int width, const char* function, const char* message, Upload upload) {
     checkArguments(L, "iiit", message);
+    if (!guardProgramInUse(L, function)) return 0;
     const GLint count = toI(L, 2);
     auto values = readBuffer<As>(L, 4, toCount(L, 3), count > 0 ? int64_t(count) * width : 0, function);
     if (!values) return 0;
@@ -270,6 +272,7 @@ template <class Upload>
 int uniformMatrix(lua_State* L, const char* kinds, int width, const char* function, const char* message,
                   Upload upload) {
     checkArguments(L, kinds, message);
+    if (!guardProgramInUse(L, function)) return 0;
     const GLboolean transpose = kinds[1] == 'B' ? toB(L, 2) : toK(L, 2);
     auto values = readBuffer<AsFloat>(L, 4, toCount(L, 3), width * width, function);
     if (!values) return 0;

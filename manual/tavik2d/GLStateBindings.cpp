@@ -5,7 +5,6 @@
 
 #include "bridge/LuaVariant.h"
 #include "engine/base/Log.h"
-#include "engine/renderer/Texture2D.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,18 +27,10 @@ int lua_gl_getSupportedExtensions(lua_State* L) {
     return 1;
 }
 
-namespace {
-
-// The error of a draw call the gl table refused before GL saw it, for getError to give first.
-GLenum refusedDraw = GL_NO_ERROR;
-
-} // namespace
-
-// The error of a refused draw call first (once), then GL's own.
+// The error of a refused call first (once), then GL's own.
 int lua_gl_getError(lua_State* L) {
     checkArguments(L, "", "#ferror in function 'glGetError'.");
-    GLenum error = refusedDraw;
-    refusedDraw = GL_NO_ERROR;
+    GLenum error = takeRefused();
     if (error == GL_NO_ERROR) error = glGetError();
     lua_pushnumber(L, static_cast<lua_Number>(error));
     return 1;
@@ -78,6 +69,7 @@ int lua_gl_createBuffer(lua_State* L) {
 int lua_gl_bufferData(lua_State* L) {
     checkArguments(L, "uitu", "#ferror in function 'glBufferData'.");
     const GLenum target = toU(L, 1);
+    if (!scriptMayChangeBound(ScriptObject::Buffer, target, "glBufferData")) return 0;
     const int64_t n = toCount(L, 2);
     auto data = readBuffer<AsFloat>(L, 3, n, 0, "glBufferData");
     if (!data) return 0;
@@ -89,6 +81,7 @@ int lua_gl_bufferData(lua_State* L) {
 int lua_gl_bufferSubData(lua_State* L) {
     checkArguments(L, "uiit", "#ferror in function 'glBufferSubData'.");
     const GLenum target = toU(L, 1);
+    if (!scriptMayChangeBound(ScriptObject::Buffer, target, "glBufferSubData")) return 0;
     const GLint offset = toI(L, 2);
     const int64_t n = toCount(L, 3);
     auto data = readBuffer<AsFloat>(L, 4, n, 0, "glBufferSubData");
@@ -116,7 +109,7 @@ int lua_gl_createTexture(lua_State* L) {
 // is padded with zeros.
 int lua_gl_texImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuuut", "#ferror in function 'glTexImage2D'.");
-    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    if (!scriptMayChangeBound(ScriptObject::Texture, toU(L, 1), "glTexImage2D")) return 0;
     const GLint width = toI(L, 4), height = toI(L, 5);
     const GLenum format = toU(L, 7), type = toU(L, 8);
     auto pixels = readBuffer<AsByte>(L, 10, toCount(L, 9), imageBytes(width, height, format, type, true),
@@ -131,7 +124,7 @@ int lua_gl_texImage2D(lua_State* L) {
 // result is those n bytes.
 int lua_gl_texSubImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuuu", "#ferror in function 'glTexSubImage2D'.");
-    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    if (!scriptMayChangeBound(ScriptObject::Texture, toU(L, 1), "glTexSubImage2D")) return 0;
     const GLint width = toI(L, 5), height = toI(L, 6);
     const GLenum format = toU(L, 7), type = toU(L, 8);
     const int64_t n = toCount(L, 9);
@@ -145,7 +138,7 @@ int lua_gl_texSubImage2D(lua_State* L) {
 
 int lua_gl_compressedTexImage2D(lua_State* L) {
     checkArguments(L, "uiuiiiiit", "#ferror in function 'glCompressedTexImage2D'.");
-    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    if (!scriptMayChangeBound(ScriptObject::Texture, toU(L, 1), "glCompressedTexImage2D")) return 0;
     const GLint imageSize = toI(L, 7);
     auto data = readBuffer<AsByte>(L, 9, toCount(L, 8), imageSize, "glCompressedTexImage2D");
     if (!data) return 0;
@@ -156,7 +149,7 @@ int lua_gl_compressedTexImage2D(lua_State* L) {
 
 int lua_gl_compressedTexSubImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiuiit", "#ferror in function 'glCompressedTexSubImage2D'.");
-    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    if (!scriptMayChangeBound(ScriptObject::Texture, toU(L, 1), "glCompressedTexSubImage2D")) return 0;
     const GLint imageSize = toI(L, 8);
     auto data = readBuffer<AsByte>(L, 10, toCount(L, 9), imageSize, "glCompressedTexSubImage2D");
     if (!data) return 0;
@@ -165,25 +158,26 @@ int lua_gl_compressedTexSubImage2D(lua_State* L) {
     return 0;
 }
 
-// Texture storage written from a framebuffer, or attached to be drawn into: the texture may be
-// one of the engine's, whose pixels it then no longer knows (Texture2D::isOpaque).
 int lua_gl_copyTexImage2D(lua_State* L) {
     checkArguments(L, "uiuiiiii", "#ferror in function 'glCopyTexImage2D'.");
-    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    if (!scriptMayChangeBound(ScriptObject::Texture, toU(L, 1), "glCopyTexImage2D")) return 0;
     glCopyTexImage2D(toU(L, 1), toI(L, 2), toU(L, 3), toI(L, 4), toI(L, 5), toI(L, 6), toI(L, 7), toI(L, 8));
     return 0;
 }
 
 int lua_gl_copyTexSubImage2D(lua_State* L) {
     checkArguments(L, "uiiiiiii", "#ferror in function 'glCopyTexSubImage2D'.");
-    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    if (!scriptMayChangeBound(ScriptObject::Texture, toU(L, 1), "glCopyTexSubImage2D")) return 0;
     glCopyTexSubImage2D(toU(L, 1), toI(L, 2), toI(L, 3), toI(L, 4), toI(L, 5), toI(L, 6), toI(L, 7), toI(L, 8));
     return 0;
 }
 
 int lua_gl_framebufferTexture2D(lua_State* L) {
     checkArguments(L, "uuuui", "#ferror in function 'glFramebufferTexture2D'.");
-    tavik2d::Texture2D::noteTexturesWrittenByScript();
+    // The frame buffer changed and the texture attached to be drawn into are both the script's.
+    if (!scriptMayChangeBound(ScriptObject::Framebuffer, toU(L, 1), "glFramebufferTexture2D") ||
+        !scriptMayName(ScriptObject::Texture, toU(L, 4), "glFramebufferTexture2D"))
+        return 0;
     glFramebufferTexture2D(toU(L, 1), toU(L, 2), toU(L, 3), toU(L, 4), toI(L, 5));
     return 0;
 }
@@ -315,7 +309,7 @@ int64_t verticesHeld() {
 void refuseDraw(const char* function, const char* what, int64_t asked, int64_t held) {
     tavik2d::log("gl: %s would read %s %lld where the bound buffers hold %lld; the call is not made", function, what,
                  static_cast<long long>(asked), static_cast<long long>(held));
-    if (refusedDraw == GL_NO_ERROR) refusedDraw = GL_INVALID_OPERATION;
+    noteRefused(GL_INVALID_OPERATION);
 }
 
 // Whether vertices 0 to `end` - 1 can be read: all lie in the arrays' buffers, or, with no array

@@ -369,11 +369,12 @@ if __name__ == "__main__":
 
 
 GL = """
-functions gl (4)  include=support/Gl.h  namespace=glsupport
+functions gl (5)  include=support/Gl.h  namespace=glsupport
 f enable      (uint)
 f _isShader   (uint) -> bool
 f clearStencil (int, glbool) call=glClearStencilSeparate
 f drawArrays  hand=lua_gl_drawArraysGuarded
+f _linkProgram (uint) guard=ownProgram
 """
 
 
@@ -396,20 +397,24 @@ class FunctionTables(unittest.TestCase):
         ("two rows naming one function", "f isShader (uint)\n",
          r"function 'lua_gl_isShader' is named twice"),
         ("an unknown option", "f x () colour=red\n", r"unknown option 'colour'"),
+        ("a guard on a hand-written row", "f x hand=lua_gl_x guard=ownX\n",
+         r"a hand-written row has no argument list, result, call= or guard="),
+        ("a guard on a row with a result", "f x (uint) -> num guard=ownX\n", r"a guarded row has no result"),
+        ("a guard that is no function name", "f x (uint) guard=own-x\n", r"guard= needs a C\+\+ function name"),
     ]
 
     def test_each_fault_is_reported_with_its_line(self):
         for title, row, pattern in self.REFUSED:
             with self.subTest(title):
                 with self.assertRaises(tables.BindgenError) as caught:
-                    function_table(GL.replace("(4)", "") + row)
+                    function_table(GL.replace("(5)", "") + row)
                 self.assertTrue(any(re.search(r"gl\.functions:\d+: " + pattern, p)
                                     for p in caught.exception.problems), caught.exception.problems)
 
     def test_a_declared_count_that_disagrees(self):
         with self.assertRaises(tables.BindgenError) as caught:
-            function_table(GL.replace("(4)", "(5)"))
-        self.assertIn("declares 5 names but has 4", caught.exception.problems[0])
+            function_table(GL.replace("(5)", "(6)"))
+        self.assertIn("declares 6 names but has 5", caught.exception.problems[0])
 
     def test_generated_bodies_hand_written_names_and_the_registration_order(self):
         table = function_table(GL)
@@ -427,13 +432,18 @@ class FunctionTables(unittest.TestCase):
         # call= names the C function both in the call and in the argument errors.
         self.assertIn("checkArguments(L, \"ik\", \"#ferror in function 'glClearStencilSeparate'.\");\n"
                       "    glClearStencilSeparate(toI(L, 1), toK(L, 2));", source)
+        # A guard is asked, with the C function's name, between the check and the call.
+        self.assertIn("    checkArguments(L, \"u\", \"#ferror in function 'glLinkProgram'.\");\n"
+                      "    if (!ownProgram(L, \"glLinkProgram\")) return 0;\n"
+                      "    glLinkProgram(toU(L, 1));\n", source)
         # A hand-written function gets no body, but its declaration and its registration.
         self.assertNotIn("int lua_gl_drawArraysGuarded(lua_State* L) {", source)
         self.assertIn("int lua_gl_drawArraysGuarded(lua_State* L);", header)
         registered = re.findall(r'\{"(\w+)", LUA_CHECKED\((\w+)\)\}', source)
         self.assertEqual(registered, [("enable", "lua_gl_enable"), ("_isShader", "lua_gl_isShader"),
                                       ("clearStencil", "lua_gl_clearStencil"),
-                                      ("drawArrays", "lua_gl_drawArraysGuarded")])
+                                      ("drawArrays", "lua_gl_drawArraysGuarded"),
+                                      ("_linkProgram", "lua_gl_linkProgram")])
 
     def test_the_gl_table(self):
         table = tables.load_function_table(

@@ -624,6 +624,10 @@ def function_source(table, header_path):
         out += [
             "int %s(lua_State* L) {" % table.function_name(row),
             "    checkArguments(L, %s, %s);" % (cstr(letters), cstr("#ferror in function '%s'." % call)),
+        ]
+        if "guard" in row.options:
+            out.append("    if (!%s(L, %s)) return 0;" % (row.options["guard"], cstr(call)))
+        out += [
             "    " + push % ("%s(%s)" % (call, passed)),
             "    " + ret,
             "}",

@@ -749,7 +749,7 @@ def lua_name(c, row):
 
 FUNCTION_ROW_KINDS = {"f"}
 FUNCTION_TABLE_OPTIONS = {"word", "include", "namespace"}
-FUNCTION_ROW_OPTIONS = {"call", "hand"}
+FUNCTION_ROW_OPTIONS = {"call", "hand", "guard"}
 FUNCTION_RESULTS = {"bool", "num"}
 
 
@@ -871,9 +871,9 @@ def validate_function_table(table, arg_kinds, problems):
         if row.hand is not None:
             if not IDENT.match(row.hand):
                 problems.add(where, "hand= needs a C++ identifier")
-            if row.args is not None or "call" in row.options:
-                problems.add(where, "a hand-written row has no argument list, result or call=: "
-                             "its function converts its own arguments")
+            if row.args is not None or "call" in row.options or "guard" in row.options:
+                problems.add(where, "a hand-written row has no argument list, result, call= or guard=: "
+                             "its function converts and guards its own arguments")
             continue
         if row.args is None:
             problems.add(where, "row '%s' needs an argument list, or hand=<function>" % row.name)
@@ -887,6 +887,11 @@ def validate_function_table(table, arg_kinds, problems):
                          % (row.result, ", ".join(sorted(FUNCTION_RESULTS))))
         if "call" in row.options and not IDENT.match(row.options["call"]):
             problems.add(where, "call= needs a C++ function name")
+        if "guard" in row.options:
+            if not IDENT.match(row.options["guard"]):
+                problems.add(where, "guard= needs a C++ function name")
+            if row.result is not None:
+                problems.add(where, "a guarded row has no result: a refused call returns nothing")
     if table.count is not None and table.count != len(table.rows):
         problems.add(table.path, "table '%s' declares %d names but has %d rows"
                      % (table.name, table.count, len(table.rows)))

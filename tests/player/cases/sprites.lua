@@ -375,8 +375,12 @@ T.run(function()
   expectKinds(function(i) return 40 + 70 * (i - 1), 150 end, "in a render texture")
   leftRed:release()
 
+  -- A script cannot make an engine picture clear through the gl table: its bind is refused (and
+  -- so the upload lands in no texture of the engine's), and the picture shows as before.
   local cleared = ownQuad()
+  while gl.getError() ~= 0 do end
   gl._bindTexture(TEXTURE_2D, cleared:getName())
+  T.eq(gl.getError(), 0x0502 --[[INVALID_OPERATION]], "the bind of an engine picture is refused")
   gl._texImage2D(TEXTURE_2D, 0, RGBA, 32, 32, 0, RGBA, UNSIGNED_BYTE, 0, {})  -- 32 x 32 zero bytes
   gl._bindTexture(TEXTURE_2D, 0)
   local overGrey = tv.Scene:create()
@@ -385,7 +389,7 @@ T.run(function()
   clearSprite:setPosition(100, 100)
   overGrey:addChild(clearSprite)
   T.show(overGrey)
-  T.expectAt({{92, 108, GREY}, {108, 92, GREY}}, 8, "a picture a script made clear through the gl table")
+  T.expectAt({{92, 108, RED}, {108, 92, WHITE}}, 8, "a picture a script tried to clear through the gl table")
 
   -- A scene of 40,000 sprites of one picture is one run of quads past 65,536 vertices: the
   -- sprites on either side of each 16,384th and the last land where placed, the rest off the
