@@ -92,7 +92,7 @@ T.run(function()
     local function tap(at)
       touched = nil
       T.click(at.x, at.y)
-      T.waitUntil(function() return touched ~= nil end, "the tap")
+      T.waitOffFrame(function() return touched ~= nil end, "the tap")
       local point = inScene(camera, touched)
       local names = {}
       for i, node in ipairs(armatures) do

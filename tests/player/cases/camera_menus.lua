@@ -115,11 +115,9 @@ T.run(function()
       local function answersAt(x, y)
         local before = answers
         T.click(x, y)
-        for _ = 1, 20 do
-          T.frames(1)
-          if answers > before then return true end
-        end
-        return false
+        T.inputHandled()
+        T.frames(1)
+        return answers > before
       end
       T.expectAt({{shown[1], shown[2], GREEN, "the node"}}, 8, what)
       T.check(T.pixelAt(world[1], world[2])[2] < 100, what .. ": nothing shows at its plain place")

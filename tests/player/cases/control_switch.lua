@@ -85,10 +85,10 @@ end
 
 -- Waits until the thumb stands at the share (within 0.1).
 function Shown:waitThumb(share, what)
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     local at = self:thumb()
     return at and math.abs(at - share) <= 0.1
-  end, what .. " (thumb at " .. tostring(self:thumb()) .. ", expected " .. share .. ")", 120)
+  end, what .. " (thumb at " .. tostring(self:thumb()) .. ", expected " .. share .. ")")
 end
 
 local function shown(switch, camera)

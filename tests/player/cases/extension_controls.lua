@@ -71,7 +71,7 @@ T.run(function()
     slider:setMaximumAllowedValue(bound)
   end
   T.drag(240, 280, 265, 280, 5)
-  T.waitUntil(function() return math.abs(slider:getValue() - 0.75) < 0.03 end, "the slider dragged to 0.75")
+  T.waitOffFrame(function() return math.abs(slider:getValue() - 0.75) < 0.03 end, "the slider dragged to 0.75")
   T.frames(2)
   T.check(count(250, 278, 10, 4, green) > 30, "the progress follows the thumb")
   T.check(count(275, 278, 12, 4, grey) > 30, "the track beyond the thumb")
@@ -88,9 +88,9 @@ T.run(function()
   local steps = {}
   stepper:registerControlEventHandler(function(sender) steps[#steps + 1] = sender:getValue() end, VALUE_CHANGED)
   T.click(110, 45)
-  T.waitUntil(function() return stepper:getValue() == 1 end, "a step up")
+  T.waitOffFrame(function() return stepper:getValue() == 1 end, "a step up")
   T.click(50, 45)
-  T.waitUntil(function() return stepper:getValue() == 0 end, "a step down")
+  T.waitOffFrame(function() return stepper:getValue() == 0 end, "a step down")
 
   -- The colour picker opens on red: the square's right side red (its top right corner holds
   -- the marker), its bottom black, its top left white.
@@ -110,7 +110,7 @@ T.run(function()
     T.frames(1)
   end
   T.release(340 + r * math.cos(math.rad(120)), 150 + r * math.sin(math.rad(120)))
-  T.waitUntil(function() return picker:getHuePicker():getHue() > 115 end, "the hue turned to green")
+  T.waitOffFrame(function() return picker:getHuePicker():getHue() > 115 end, "the hue turned to green")
   T.frames(2)
   T.expectAt({{387, 180, {0, 204, 0}, "the right of the square, now green"}}, 40, "after the ring drag")
   local c = picker:getColor()
@@ -119,7 +119,7 @@ T.run(function()
 
   -- A drag in the square to its middle: half saturation, half brightness.
   T.drag(380, 190, 340, 150, 4)
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     local s = picker:getcolourPicker()
     return math.abs(s:getSaturation() - 0.5) < 0.05 and math.abs(s:getBrightness() - 0.5) < 0.05
   end, "the square dragged to its middle")
@@ -130,7 +130,7 @@ T.run(function()
 
   -- The button beside the picker still gets its clicks: the pickers answer only on themselves.
   T.click(190, 45)
-  T.waitUntil(function() return clicks == 1 end, "the button's click beside the picker")
+  T.waitOffFrame(function() return clicks == 1 end, "the button's click beside the picker")
 
   -- setHue moves the ring's marker: its white band now stands at hue 240 (lower left).
   local at = {340 + r * math.cos(math.rad(240)), 150 + r * math.sin(math.rad(240))}
@@ -160,7 +160,7 @@ T.run(function()
   T.drag(200, 280, 280, 280, 4)
   T.click(50, 45)  -- minus: the value stands at the maximum since setValue(inf)
   T.drag(380, 190, 300, 110, 4)
-  T.waitUntil(function() return gone.slider and gone.stepper and gone.picker end, "the controls gone")
+  T.waitOffFrame(function() return gone.slider and gone.stepper and gone.picker end, "the controls gone")
   collectgarbage()
   T.frames(3)
   T.eq(count(180, 20, 240, 280, function(r, g, b) return r > 40 or g > 40 or b > 40 end) <= 400, true,

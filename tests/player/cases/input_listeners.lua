@@ -60,12 +60,12 @@ T.run(function()
     local what, x, y = row[1], row[3], row[4]
     moves = {}
     T.moveTo(x, y)
-    T.waitUntil(function() return #moves > 0 end, what .. ": the pointer's move")
+    T.waitOffFrame(function() return #moves > 0 end, what .. ": the pointer's move")
     expectPoint(moves[#moves].at, x, y, what .. ": the move")
     heard = {}
     T.mouse(row[2], x, y)
     local count = select(2, row[5]:gsub(",", "")) + 1
-    T.waitUntil(function() return #heard >= count end, what .. ": the mouse listener")
+    T.waitOffFrame(function() return #heard >= count end, what .. ": the mouse listener")
     T.frames(3)
     local got = {}
     for i, event in ipairs(heard) do
@@ -93,7 +93,7 @@ T.run(function()
     local what = "began answering " .. tostring(case[1]) .. (type(case[1]) == "string" and " (a string)" or "")
     calls, answer = {}, case[1]
     T.drag(140, 100, 200, 120, 3)
-    T.waitUntil(function() return #calls > 0 end, what .. ": the touch")
+    T.waitOffFrame(function() return #calls > 0 end, what .. ": the touch")
     T.frames(4)
     expectPoint(calls[1][2], 140, 100, what .. ": began")
     local kinds = {}
@@ -122,7 +122,7 @@ T.run(function()
   all:registerScriptHandler(touches("ended"), TOUCHES_ENDED)
   dispatcher:addEventListenerWithFixedPriority(all, 1)
   T.click(320, 240)
-  T.waitUntil(function() return #got >= 2 end, "the all-at-once listener")
+  T.waitOffFrame(function() return #got >= 2 end, "the all-at-once listener")
   for i, phase in ipairs({"began", "ended"}) do
     T.eq(got[i].phase, phase, "all at once: phase " .. i)
     T.eq(got[i].count .. " " .. got[i].type .. " " .. got[i].event, "1 tv.Touch tv.EventTouch",
@@ -151,7 +151,7 @@ T.run(function()
     T.click(240, 160)
     -- The touch's end goes to the one-touch listener that claimed it before the others, in the
     -- same dispatch; an unclaimed one, to the all-at-once listener only.
-    T.waitUntil(function() return first[#first] == "ended" or #phases >= 2 end, what .. ": the touch's end")
+    T.waitOffFrame(function() return first[#first] == "ended" or #phases >= 2 end, what .. ": the touch's end")
     T.frames(2)
     T.eq(table.concat(phases, ","), row[4], what .. ": what the all-at-once listener heard")
     dispatcher:removeEventListener(one)
@@ -174,7 +174,7 @@ T.run(function()
   collectgarbage()
   T.frames(2)
   T.key("x")
-  T.waitUntil(function() return #released >= 1 end, "the cloned keyboard listener")
+  T.waitOffFrame(function() return #released >= 1 end, "the cloned keyboard listener")
   T.frames(3)
   T.eq(table.concat(released, ","), tostring(KEY_X), "the clone hears the release once")
   dispatcher:removeEventListener(copy)

@@ -85,11 +85,9 @@ end
 local function answersAt(at, node, x, y, answered)
   local before = answered()
   T.click(at(node, x, y))
-  for _ = 1, 15 do
-    T.frames(1)
-    if answered() > before then return true end
-  end
-  return false
+  T.inputHandled()
+  T.frames(1)
+  return answered() > before
 end
 
 -- The scrolling view, 120 x 120 from the holder's point (180, 100).
@@ -187,8 +185,8 @@ local interactions = {
    end, function(slider, at, what)
      local size = slider:getContentSize()
      T.click(at(slider, size.width / 4, size.height / 2))
-     T.waitUntil(function() return math.abs(slider:getValue() - 0.25) < 0.04 end,
-                 what .. ": a click a quarter along sets a quarter (" .. slider:getValue() .. ")", 30)
+     T.waitOffFrame(function() return math.abs(slider:getValue() - 0.25) < 0.04 end,
+                    what .. ": a click a quarter along sets a quarter (" .. slider:getValue() .. ")")
    end},
   {"a control stepper", function(holder)
      local stepper = tv.ControlStepper:create(tv.Sprite:create("res/widgets/disc.png"),
@@ -222,8 +220,8 @@ local interactions = {
        T.frames(1)
      end
      T.release(at(dial, cx + r, cy))
-     T.waitUntil(function() return math.abs(dial:getValue() - 0.25) < 0.05 end,
-                 what .. ": a quarter turn turns it a quarter (" .. dial:getValue() .. ")", 30)
+     T.waitOffFrame(function() return math.abs(dial:getValue() - 0.25) < 0.05 end,
+                    what .. ": a quarter turn turns it a quarter (" .. dial:getValue() .. ")")
    end},
   {"a colour picker", function(holder)
      local picker = tv.ControlColourPicker:create()
@@ -235,12 +233,12 @@ local interactions = {
      -- The panel is 220 across: the square spans 60 to 160, the ring of hues runs round 110, 110.
      local square = picker:getcolourPicker()
      T.click(at(picker, 60 + 75, 60 + 25))
-     T.waitUntil(function()
+     T.waitOffFrame(function()
        return math.abs(square:getSaturation() - 0.75) < 0.05 and math.abs(square:getBrightness() - 0.25) < 0.05
-     end, what .. ": the square's point under the click", 30)
+     end, what .. ": the square's point under the click")
      T.click(at(picker, 110, 110 + 87))
-     T.waitUntil(function() return math.abs(picker:getHuePicker():getHue() - 90) < 6 end,
-                 what .. ": the ring's hue under the click (" .. picker:getHuePicker():getHue() .. ")", 30)
+     T.waitOffFrame(function() return math.abs(picker:getHuePicker():getHue() - 90) < 6 end,
+                    what .. ": the ring's hue under the click (" .. picker:getHuePicker():getHue() .. ")")
    end},
   {"an edit box", function(holder)
      local box = tvui.EditBox:create({width = 120, height = 30}, "res/widgets/box.png")

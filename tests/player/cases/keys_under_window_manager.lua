@@ -44,15 +44,13 @@ T.run(function()
   local function clickThenKey(x, y)
     local before = clicks
     T.click(x, y)
-    T.waitUntil(function() return clicks > before end, "the click")
+    T.waitOffFrame(function() return clicks > before end, "the click")
     T.frames(2)
     local pressed = presses
     T.key("x")
-    for _ = 1, 60 do
-      if presses > pressed then return true end
-      T.frames(1)
-    end
-    return false
+    T.inputHandled()
+    T.frames(1)
+    return presses > pressed
   end
 
   local heard = {}
@@ -61,10 +59,10 @@ T.run(function()
       -- The edit box's field takes the keyboard while it is open, also when the click that
       -- opened it was quick; Return gives it back.
       T.quickClick(240, 280)
-      T.waitUntil(function() return began == 1 end, "the edit box's field")
+      T.waitOffFrame(function() return began == 1 end, "the edit box's field")
       T.type("ab")
       T.key("Return")
-      T.waitUntil(function() return ended == 1 end, "the field to close")
+      T.waitOffFrame(function() return ended == 1 end, "the field to close")
       T.eq(box:getText(), "ab", "what was typed in the field")
     end
     heard[round] = clickThenKey(40 + round * 20, 60 + (round % 3) * 50) and "1" or "0"
@@ -85,10 +83,10 @@ T.run(function()
   local windows = T.shownWindows()
   local function openMenu()
     T.clickMenuBar(20)
-    T.waitUntil(function() return T.shownWindows() > windows end, "the File menu shown")
+    T.waitOffFrame(function() return T.shownWindows() > windows end, "the File menu shown")
   end
   local function menuClosed()
-    T.waitUntil(function() return T.shownWindows() == windows end, "the menu closed")
+    T.waitOffFrame(function() return T.shownWindows() == windows end, "the menu closed")
   end
   local function pair(code) return "down" .. code .. ",up" .. code end
   local rows = {
@@ -114,9 +112,9 @@ T.run(function()
     {"x held while a menu opens, released there, then x", function()
        local from = #codes
        T.keyDown("x")
-       T.waitUntil(function() return #codes > from end, "the held key's press")
+       T.waitOffFrame(function() return #codes > from end, "the held key's press")
        openMenu()
-       T.waitUntil(function() return #codes > from + 1 end, "the held key's release as the menu opens")
+       T.waitOffFrame(function() return #codes > from + 1 end, "the held key's release as the menu opens")
        T.keyUp("x")
        T.key("Escape")
        menuClosed()
@@ -127,12 +125,12 @@ T.run(function()
     local x, y = 60 + i * 30, 120
     local before = clicks
     T.click(x, y)
-    T.waitUntil(function() return clicks > before end, row[1] .. ": the click")
+    T.waitOffFrame(function() return clicks > before end, row[1] .. ": the click")
     T.frames(2)
     local from = #codes + 1
     row[2]()
     local count = select(2, row[3]:gsub(",", "")) + 1
-    T.waitUntil(function() return #codes >= from + count - 1 end, row[1] .. ": the keys heard")
+    T.waitOffFrame(function() return #codes >= from + count - 1 end, row[1] .. ": the keys heard")
     T.frames(3)
     T.eq(table.concat(codes, ",", from), row[3], row[1] .. ": what the game's keyboard listener heard")
   end

@@ -63,14 +63,12 @@ local function followsTheFinger(from, to, what)
     T.moveTo(from[1] + (to[1] - from[1]) * i / 6, from[2] + (to[2] - from[2]) * i / 6)
     T.frames(1)
     if i == 3 then
-      T.frames(2)
       local x, y = from[1] + (to[1] - from[1]) / 2, from[2] + (to[2] - from[2]) / 2
-      T.expectAt({{x, y, RED, "the marker halfway"}}, 40, what)
+      T.expectAtSoon({{x, y, RED, "the marker halfway"}}, 40, what)
     end
   end
   T.release(to[1], to[2])
-  T.frames(3)
-  T.expectAt({{to[1], to[2], GREEN, "the marker where the touch ended"},
+  T.expectAtSoon({{to[1], to[2], GREEN, "the marker where the touch ended"},
               {from[1], from[2], {0, 0, 0}, "nothing where it began"}}, 40, what)
 end
 
@@ -98,10 +96,10 @@ end
 local function tap(x, y)
   heard = {}
   T.click(x, y)
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     for _, entry in ipairs(heard) do if entry:find(":ended$") then return true end end
     return false
-  end, "a touch's end heard", 120)
+  end, "a touch's end heard")
   T.frames(2)
   return table.concat(heard, " ")
 end

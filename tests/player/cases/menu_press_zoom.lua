@@ -60,7 +60,7 @@ T.run(function()
   T.press(cx, cy)
   settle()
   T.release(cx, cy)
-  T.waitUntil(function() return scaleInCallback ~= nil end, "the callback")
+  T.waitOffFrame(function() return scaleInCallback ~= nil end, "the callback")
   T.near(scaleInCallback, 0.6, 1e-4, "the scale the callback sees")
 
   -- A callback that removes its own item, and one that replaces the scene, while zoomed.
@@ -80,7 +80,7 @@ T.run(function()
     ownScene:addChild(ownMenu)
     T.show(ownScene)
     T.click(cx, cy)
-    T.waitUntil(function() return ran end, "the callback that " .. case[1])
+    T.waitOffFrame(function() return ran end, "the callback that " .. case[1])
     T.frames(12)
     T.check(director:getRunningScene() ~= nil, "frames go on after a callback that " .. case[1])
   end

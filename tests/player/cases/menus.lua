@@ -21,14 +21,16 @@ local function item(name, colour, w, h)
   return it
 end
 
--- Clicks the design point and returns what was clicked (waits for one name, or a few frames).
+-- Clicks the design point and returns what was clicked (waits for one name, or for the click to
+-- reach the engine).
 local function click(x, y, expectNothing)
   clicked = {}
   T.click(x, y)
   if expectNothing then
-    T.frames(6)
+    T.inputHandled()
+    T.frames(2)
   else
-    T.waitUntil(function() return #clicked > 0 end, string.format("a click at (%g, %g) answered", x, y))
+    T.waitOffFrame(function() return #clicked > 0 end, string.format("a click at (%g, %g) answered", x, y))
     T.frames(2)
   end
   return table.concat(clicked, ",")
@@ -86,7 +88,7 @@ T.run(function()
   for i, expected in ipairs({{1, {0, 255, 0}}, {0, {255, 0, 0}}}) do
     indices = {}
     T.click(140, 160)
-    T.waitUntil(function() return #indices > 0 end, "the toggle's handler, click " .. i)
+    T.waitOffFrame(function() return #indices > 0 end, "the toggle's handler, click " .. i)
     T.frames(2)
     T.eq(table.concat(indices, ","), tostring(expected[1]), "click " .. i .. ": the handler sees the new index")
     T.expectAt({{140, 160, expected[2], "the shown sub-item"}, {125, 160, expected[2], "across it"}}, 8,
@@ -129,7 +131,7 @@ T.run(function()
   T.show(scene)
   clicked = {}
   T.press(240, 160)
-  T.waitUntil(function() return held:isSelected() end, "the pressed item selected")
+  T.waitOffFrame(function() return held:isSelected() end, "the pressed item selected")
   menu:removeAllChildren()
   held = nil
   collectgarbage()
@@ -137,7 +139,8 @@ T.run(function()
   T.moveTo(242, 162)
   T.frames(2)
   T.release(242, 162)
-  T.frames(4)
+  T.inputHandled()
+  T.frames(2)
   T.eq(table.concat(clicked, ","), "", "nothing answers the touch")
   T.eq(menu:getChildrenCount(), 0, "no items")
   menu:addChild(item("new", {0, 255, 0}, 80, 40))

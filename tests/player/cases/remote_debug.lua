@@ -104,11 +104,12 @@ T.run(function()
 
   -- A click beside the button starts nothing; a click on it starts the game.
   T.click(BESIDE[1], BESIDE[2])
+  T.inputHandled()
   T.frames(30)
   T.eq(ticks, nil, "the game after a click beside PLAY")
   T.eq(director:getWinSize().height, WAITING[2], "still the waiting screen")
   T.click(PLAY[1], PLAY[2])
-  T.waitUntil(function() return ticks and ticks > 2 end, "the game started by PLAY")
+  T.waitOffFrame(function() return ticks and ticks > 2 end, "the game started by PLAY")
   T.frames(2)
   T.eq(director:getWinSize().width, GAME[1], "the game's design width")
   T.eq(director:getWinSize().height, GAME[2], "the game's design height")
@@ -132,7 +133,7 @@ T.run(function()
   local result = T.projectFile("ide-result.txt")
   os.execute(string.format("python3 %s %d %s %d %s > %s 2>&1 &", T.projectFile("res/ide.py"), consolePort, game,
                            line, result, T.projectFile("ide-log.txt")))
-  T.waitUntil(function() return readFile(result) ~= nil end, "the IDE's session", 3600)
+  T.waitOffFrame(function() return readFile(result) ~= nil end, "the IDE's session", 300)
   local seen = {}
   for name, value in readFile(result):gmatch("([%w%.]+)=([^\n]*)\n") do seen[name] = value end
   T.eq(seen.error, nil, "the IDE's session (log: " .. tostring(readFile(T.projectFile("ide-log.txt"))) .. ")")

@@ -70,7 +70,7 @@ tv.Director:getInstance():endToLua()
   local simulator = shell("readlink /proc/" .. pid .. "/exe"):gsub("%s+$", "")
   os.execute(string.format("env -u SIM_TEST_ACTIONS -u PLAYER_TEST_RESULT '%s' -workdir '%s' -console enable > '%s/log.txt' 2>&1 &",
                            simulator, other, other))
-  T.waitUntil(function() return readFile(other .. "/result.txt") ~= nil end, "the second project", 3600)
+  T.waitOffFrame(function() return readFile(other .. "/result.txt") ~= nil end, "the second project", 300)
   local ran = readFile(other .. "/result.txt")
   os.execute("rm -rf '" .. other .. "'")
   return ran
@@ -78,7 +78,7 @@ end
 
 T.run(function()
   T.check(consolePort and uploadPort, "the ports from the driver")
-  T.waitUntil(function() return listeningAddress(consolePort) and listeningAddress(uploadPort) end, "both ports", 600)
+  T.waitOffFrame(function() return listeningAddress(consolePort) and listeningAddress(uploadPort) end, "both ports")
   T.eq(listeningAddress(consolePort), ADDRESS, "the address the console port is bound to")
   T.eq(listeningAddress(uploadPort), ADDRESS, "the address the upload port is bound to")
 
@@ -92,17 +92,17 @@ T.run(function()
   os.execute(string.format("python3 '%s' %s %s %d %d '%s' > '%s' 2>&1 &", T.projectFile("res/ide.py"), row, ADDRESS,
                            consolePort, uploadPort, folder, T.projectFile("ide-log.txt")))
   if row == "idle" then
-    T.waitUntil(function() return readFile(T.projectFile("ide-flooded.txt")) ~= nil end, "the idle clients", 3600)
+    T.waitOffFrame(function() return readFile(T.projectFile("ide-flooded.txt")) ~= nil end, "the idle clients", 300)
     T.frames(2)
     local held = openDescriptors() - before
     T.check(held < 60, "descriptors the player holds with 400 idle clients on its ports: " .. held)
     writeFile(T.projectFile("ide-counted.txt"), "counted\n")
   end
   local text
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     text = readFile(T.projectFile("ide-result.txt"))
     return text ~= nil
-  end, "the IDE's session", 3600)
+  end, "the IDE's session", 300)
   local seen = {}
   for name, value in text:gmatch("([^=\n]+)=([^\n]*)\n") do seen[name] = value end
   T.eq(seen.error, nil, "the IDE's session (its log: " .. tostring(readFile(T.projectFile("ide-log.txt"))) .. ")")

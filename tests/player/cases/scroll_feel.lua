@@ -78,7 +78,7 @@ end
 local function flickAndGlide(x, notices, what)
   local before = notices()
   T.flick(x, 60, x, 195, 3)
-  T.waitUntil(function() return notices() > before end, what .. ": the flick's first move")
+  T.waitOffFrame(function() return notices() > before end, what .. ": the flick's first move")
   T.frames(2)
   local trail = {offsetAt(x)}
   for _ = 1, 10 do
@@ -165,10 +165,10 @@ T.run(function()
 
   -- A tap on an item selects it; one on a cell touches it.
   T.click(LIST_PROBE, TOP - 2.5 * ROW)
-  T.waitUntil(function() return #selections == 2 end, "the tap's selection")
+  T.waitOffFrame(function() return #selections == 2 end, "the tap's selection")
   T.eq(table.concat(selections, ","), START .. "@2," .. END .. "@2", "a tap selects item 2")
   T.click(TABLE_PROBE, TOP - 1.5 * ROW)
-  T.waitUntil(function() return #touched == 1 end, "the tapped cell")
+  T.waitOffFrame(function() return #touched == 1 end, "the tapped cell")
   T.eq(touched[1], 1, "a tap touches cell 1")
 
   -- Pulled down past its top a list shows the gap, less than the drag, and springs back; without
@@ -186,7 +186,7 @@ T.run(function()
     end
     T.release(LIST_PROBE, 60)
     if case.bounce then
-      T.waitUntil(function() return scrolls[#scrolls] == AUTOSCROLL_ENDED end, "the spring's end event")
+      T.waitOffFrame(function() return scrolls[#scrolls] == AUTOSCROLL_ENDED end, "the spring's end event")
     end
     T.eq(restingOffset(LIST_PROBE, function() return #scrolls end, "the pulled list"), 0,
          "back at the top (bounce " .. tostring(case.bounce) .. ")")
@@ -216,7 +216,7 @@ T.run(function()
   flickAndGlide(TABLE_PROBE, tableNotices, "the table")
   local glided = offsetAt(TABLE_PROBE)
   T.flick(TABLE_PROBE, 60, TABLE_PROBE, 195, 3)
-  T.waitUntil(function() return offsetAt(TABLE_PROBE) > glided + 40 end, "the table's second glide")
+  T.waitOffFrame(function() return offsetAt(TABLE_PROBE) > glided + 40 end, "the table's second glide")
   T.frames(2)
   T.click(TABLE_PROBE, 150)
   local stopped = restingOffset(TABLE_PROBE, tableNotices, "the caught table")
@@ -241,7 +241,7 @@ T.run(function()
   T.eq(turns, 0, "no turning event when no page turns")
 
   T.flick(PAGE_X + 150, PAGE_Y + 100, PAGE_X + 90, PAGE_Y + 100, 2)
-  T.waitUntil(function() return pageShown(2) end, "the second page after a short flick", 120)
+  T.waitOffFrame(function() return pageShown(2) end, "the second page after a short flick")
   T.frames(5)
   T.check(pageShown(2), "the second page stays")
   T.eq(turns, 1, "one turning event")

@@ -23,14 +23,14 @@ T.run(function()
     T.eq(finished, nil, "called once")
     finished = {written = T.mixSeconds(), args = {...}}
   end)
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     if not finished then
       local before = T.mixSeconds()
       local time = Audio:getCurrentTime(id)
       times[#times + 1] = {before, time, T.mixSeconds()}
     end
     return finished ~= nil
-  end, "the finish callback", 600)
+  end, "the finish callback")
   local mix = T.mix()
   local on, off = mix:sound(mark, mix.seconds)
   T.near(off - on, 0.6, 0.002, "the tone's length was heard")
@@ -106,7 +106,7 @@ T.run(function()
   Audio:setFinishCallback(id, function() ended = T.mixSeconds() end)
   mix, on = T.mixHeard(mark, 1.5)
   from, by = T.soundChange(function() Audio:setLoop(id, false) end)
-  T.waitUntil(function() return ended ~= nil end, "the end of the pass under way", 600)
+  T.waitOffFrame(function() return ended ~= nil end, "the end of the pass under way")
   mix = T.mix()
   off = select(2, mix:sound(on, mix.seconds))
   local passes = math.floor(off - on + 0.5)
@@ -151,7 +151,7 @@ T.run(function()
     T.eq(Audio:setCurrentTime(stream, at), true, "sought")
     Audio:setFinishCallback(stream, function() ended[#ended + 1] = T.mixSeconds() end)
     local count = #ended
-    T.waitUntil(function() return #ended > count end, "the end of the long sound", 600)
+    T.waitOffFrame(function() return #ended > count end, "the end of the long sound")
   end
   mark = T.quiet()
   untilEnded(10.8)

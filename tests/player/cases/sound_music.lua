@@ -64,10 +64,10 @@ T.run(function()
   mix, on = T.heard(function() audio:playMusic(steps) end, 0.3)
   local rewound, rewoundBy = T.soundChange(function() audio:rewindMusic() end)
   local endedAt
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     endedAt = T.mixSeconds()
     return not audio:isMusicPlaying()
-  end, "the track's end", 600)
+  end, "the track's end")
   mix = T.mix()
   local off = select(2, mix:sound(rewound, mix.seconds))
   local again = off - 1.4

@@ -32,7 +32,7 @@ T.run(function()
   local function clicked(x, y, count, what)
     local before = #heard
     T.click(x, y)
-    T.waitUntil(function() return #heard >= before + count end, what)
+    T.waitOffFrame(function() return #heard >= before + count end, what)
     T.frames(2)
     local got = {}
     for i = before + 1, #heard do got[#got + 1] = heard[i] end

@@ -91,7 +91,7 @@ T.run(function()
       -- A click there.
       heard = nil
       run(string.format("xdotool mousemove %d %d click 1", screenX, screenY))
-      T.waitUntil(function() return heard ~= nil end, what .. ": the click heard")
+      T.waitOffFrame(function() return heard ~= nil end, what .. ": the click heard")
       local tolerance = 1 / math.min(sx, sy)
       T.check(math.abs(heard.x - target[1]) <= tolerance and math.abs(heard.y - target[2]) <= tolerance,
               string.format("%s: heard at (%g, %g)", what, heard.x, heard.y))

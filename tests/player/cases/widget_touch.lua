@@ -59,32 +59,33 @@ T.run(function()
   end
 
   T.click(160, 450)
-  T.waitUntil(function() return #clicks == 1 end, "the button's click")
+  T.waitOffFrame(function() return #clicks == 1 end, "the button's click")
   T.eq(table.concat(touches, ","), "true:0,true:2", "touch began and ended with the button as sender")
   T.eq(clicks[1], "tvui.Button:true", "click sender")
 
   T.click(160 + 110, 450)  -- beside the button
   T.click(590, 90)         -- inside the clipped part of the panel's button
   T.click(710, 90)         -- on the button beyond the panel: clipped away
-  T.waitUntil(function() return hiddenClicks == 1 end, "the click inside the clipping parent")
+  T.waitOffFrame(function() return hiddenClicks == 1 end, "the click inside the clipping parent")
   T.frames(2)
   T.eq(#clicks, 1, "no click beside the button")
   T.eq(hiddenClicks, 1, "no click where the parent clips the button")
 
   T.click(500, 450)
-  T.waitUntil(function() return box:isSelected() end, "the check box selected")
+  T.waitOffFrame(function() return box:isSelected() end, "the check box selected")
   T.click(500, 450)
-  T.waitUntil(function() return not box:isSelected() end, "the check box unselected")
+  T.waitOffFrame(function() return not box:isSelected() end, "the check box unselected")
   T.eq(table.concat(boxEvents, ","), "true:0,true:1", "selected, then unselected, with the box as sender")
 
   button:setVisible(false)
   T.click(160, 450)
-  T.frames(3)
+  T.inputHandled()
+  T.frames(1)
   T.eq(#clicks, 1, "an invisible button takes no click")
 
   -- From the slider's left end to its right end.
   T.drag(252, 220, 548, 220)
-  T.waitUntil(function() return sliderEvents[#sliderEvents] == 2 end, "the slider's ball released")
+  T.waitOffFrame(function() return sliderEvents[#sliderEvents] == 2 end, "the slider's ball released")
   T.check(slider:getPercent() >= 98, "dragged to the end: " .. slider:getPercent())
   T.eq(sliderEvents[1] .. sliderEvents[2], "10", "ball down, then the percentage")
   local moves = 0

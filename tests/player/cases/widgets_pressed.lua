@@ -19,7 +19,7 @@ end
 
 -- Waits until the pixel at the design point has the colour (within 10).
 local function waitColour(x, y, colour, what)
-  T.waitUntil(function()
+  T.waitOffFrame(function()
     local pixel = T.pixelAt(x, y)
     for i = 1, 3 do
       if math.abs(pixel[i] - colour[i]) > 10 then return false end
@@ -88,10 +88,10 @@ T.run(function()
   local function cursorInk() return (T.inkAt(60, 40, 40, 40)) end
   T.eq(cursorInk(), 0, "no cursor before the click")
   T.click(80, 60)
-  T.waitUntil(function() return attached end, "the field attached")
+  T.waitOffFrame(function() return attached end, "the field attached")
   T.waitUntil(function() return cursorInk() > 10 end, "the cursor's ink")
   T.click(300, 300)
-  T.waitUntil(function() return not attached end, "the field detached")
+  T.waitOffFrame(function() return not attached end, "the field detached")
   for _ = 1, 40 do
     T.frames(1)
     T.eq(cursorInk(), 0, "no cursor once detached")
@@ -101,7 +101,7 @@ T.run(function()
   T.expectAt({{390, 30, BLACK}}, 10, "the block below the view")
   T.eq(view:getInnerContainerPosition().y, -100, "the container's top shows")
   T.drag(390, 25, 390, 115, 10)
-  T.waitUntil(function() return view:getInnerContainerPosition().y > -40 end, "the container dragged up")
+  T.waitOffFrame(function() return view:getInnerContainerPosition().y > -40 end, "the container dragged up")
   T.frames(2)
   -- The block's top edge in the window: inside the view now.
   local top = 20 + view:getInnerContainerPosition().y + 50

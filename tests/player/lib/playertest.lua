@@ -289,6 +289,18 @@ function playertest.expectAt(probes, tolerance, where)
   end
 end
 
+-- expectAt on the frames to come, for what is done off the frame loop (real input, mostly): waits
+-- until a frame shows every probe, and fails as expectAt does once `seconds` (60) of real time
+-- passed without one.
+function playertest.expectAtSoon(probes, tolerance, where, seconds)
+  local deadline = os.time() + (seconds or 60)
+  while not pcall(playertest.expectAt, probes, tolerance, where) and os.time() <= deadline do
+    playertest.frames(1)
+  end
+  local ok, err = pcall(playertest.expectAt, probes, tolerance, where)
+  if not ok then error(err, 2) end
+end
+
 -- The frame-buffer pixel that shows the design-resolution point (x, y) (bottom-left origin).
 function playertest.pointToPixel(x, y)
   local view = director:getOpenGLView()
@@ -335,7 +347,8 @@ end
 --   -- player: real input
 -- which gives it a display of its own (run_case.py): on the display the other tests share, their
 -- windows could stand under its clicks. A helper that sends input fails in a case without it.
--- Each helper returns once xdotool has sent the input; wait for its effect with T.waitUntil.
+-- Each helper returns once xdotool has sent the input; wait for its effect with T.waitOffFrame
+-- (the display delivers it when a loaded machine lets it), or for its arrival with T.inputHandled.
 
 -- Fails the case unless it has a display of its own.
 local function ownDisplay(level)
@@ -541,6 +554,43 @@ function playertest.release(x, y) pointer("mouseup 1", x, y) end
 -- step up and down.
 function playertest.mouse(actions, x, y) pointer(actions, x, y) end
 
+-- Waits, by real time, until the engine has handled all the input sent so far (presses, moves,
+-- keys): it moves the pointer a pixel and waits until the view hears that move, which the display
+-- delivers after everything sent before it. What input did is then in effect, and what it did
+-- not do it will not do later: "no answer" is known without a count of frames that a loaded
+-- machine could pass before the display delivers. Only with no button held (the move would drag),
+-- and not while a transition runs (the engine drops input then).
+function playertest.inputHandled()
+  local w = playertest.window()
+  local view = director:getOpenGLView()
+  local zoom = view:getFrameZoomFactor()
+  local port = view:getViewPortRect()
+  local frame = view:getFrameSize()
+  local width, height = playertest.frameSize()
+  local at = shell("xdotool getmouselocation --shell")
+  local sx, sy = tonumber(at:match("X=(%-?%d+)")), tonumber(at:match("Y=(%-?%d+)"))
+  -- A pixel beside the pointer, inside the view.
+  sx = math.max(w.left + 1, math.min(w.left + width - 2, sx))
+  sy = math.max(w.top + 1, math.min(w.top + height - 2, sy))
+  sx = sx + (sx + 1 < w.left + width - 1 and 1 or -1)
+  -- The design point the view makes of that pixel, and how far one pixel is.
+  local x = ((sx - w.left) / zoom - port.x) / view:getScaleX()
+  local y = (frame.height - (sy - w.top) / zoom - port.y) / view:getScaleY()
+  local tolerance = 0.5 / (math.min(view:getScaleX(), view:getScaleY()) * zoom)
+  local heard = false
+  local listener = tv.EventListenerMouse:create()
+  listener:registerScriptHandler(function(event)
+    local l = event:getLocation()
+    if math.abs(l.x - x) <= tolerance and math.abs(l.y - y) <= tolerance then heard = true end
+  end, 50 --[[mouse moved]])
+  director:getEventDispatcher():addEventListenerWithFixedPriority(listener, -1000000)
+  shell(string.format("xdotool mousemove %d %d", sx, sy))
+  local deadline = os.time() + 60
+  while not heard and os.time() <= deadline do playertest.frames(1) end
+  director:getEventDispatcher():removeEventListener(listener)
+  if not heard then error("timed out waiting for the input sent to reach the engine", 2) end
+end
+
 -- Presses at (x1, y1), moves to (x2, y2) in steps (one a frame) and releases there.
 function playertest.drag(x1, y1, x2, y2, steps)
   steps = steps or 8
@@ -610,19 +660,20 @@ end
 function playertest.keyUp(name) shell("xdotool keyup " .. name) end
 
 -- Holds a key (named as X names it) down until done() is true, then releases it; fails after
--- maxFrames (600) frames of waiting, the key released all the same.
-function playertest.holdKey(name, done, what, maxFrames)
+-- `seconds` (60) of real time (the display repeats the key at its own pace), the key released
+-- all the same.
+function playertest.holdKey(name, done, what, seconds)
   playertest.window()
   shell("xdotool keydown " .. name)
-  for _ = 1, maxFrames or 600 do
-    if done() then
+  local deadline = os.time() + (seconds or 60)
+  while not done() do
+    if os.time() > deadline then
       shell("xdotool keyup " .. name)
-      return
+      error("timed out waiting for " .. (what or "a condition") .. " while " .. name .. " was held", 2)
     end
     playertest.frames(1)
   end
   shell("xdotool keyup " .. name)
-  error("timed out waiting for " .. (what or "a condition") .. " while " .. name .. " was held", 2)
 end
 
 -- The screen's pixels over the design-point box (x, y, w, h), read from the display as a person
@@ -794,10 +845,11 @@ function playertest.mix(from)
                        seconds = written / format.rate}, Mix)
 end
 
--- Waits, frame by frame, until `seconds` of mix are written; returns the mix.
+-- Waits, frame by frame, until `seconds` of mix are written; returns the mix. (The device writes
+-- it from its own thread as the clock goes: these waits end by real time, not by frames.)
 function playertest.mixUntil(seconds)
-  playertest.waitUntil(function() return playertest.mixSeconds() >= seconds end,
-                       string.format("%.2f s of mix", seconds), 1200)
+  playertest.waitOffFrame(function() return playertest.mixSeconds() >= seconds end,
+                          string.format("%.2f s of mix", seconds))
   return playertest.mix()
 end
 
@@ -810,7 +862,7 @@ end
 function playertest.quiet(seconds)
   seconds = seconds or 0.05
   local quietFrom
-  playertest.waitUntil(function()
+  playertest.waitOffFrame(function()
     if playertest.mixSeconds() == 0 then
       quietFrom = 0  -- nothing written yet: the device is not open
       return true
@@ -819,7 +871,7 @@ function playertest.quiet(seconds)
     if mix:sound(mix.seconds - seconds, mix.seconds) then return false end
     quietFrom = mix.seconds
     return true
-  end, "the mix to go quiet", 1200)
+  end, "the mix to go quiet")
   return quietFrom
 end
 
@@ -831,7 +883,7 @@ end
 function playertest.mixHeard(from, seconds)
   local mix, on
   local frames = 0
-  playertest.waitUntil(function()
+  playertest.waitOffFrame(function()
     frames = frames + 1
     local written = playertest.mixSeconds()
     if written < from + seconds then return false end
@@ -841,7 +893,7 @@ function playertest.mixHeard(from, seconds)
       error("nothing heard in the mix from " .. from .. " s", 3)
     end
     return on ~= nil and mix.seconds >= on + seconds
-  end, "sound in the mix", 1200)
+  end, "sound in the mix")
   local before = mix:sound(from - 0.005, from)
   if before then
     error(string.format("the mix was not quiet at %.3f s (heard at %.3f s): a sound's start cannot be told there",
