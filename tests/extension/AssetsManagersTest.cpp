@@ -9,6 +9,8 @@
 #include "engine/extension/assets/Manifest.h"
 
 #include "engine/app/Director.h"
+#include "engine/base/AsyncTaskPool.h"
+#include "engine/base/Log.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/UserDefault.h"
 #include "engine/events/EventDispatcher.h"
@@ -20,7 +22,9 @@
 #include <openssl/evp.h>
 #include <zip.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -61,11 +65,54 @@ std::string md5(const std::string& data) {
 }
 
 // Steps director frames until done() holds; the number of frames stepped goes to *frames.
-bool stepUntil(const std::function<bool()>& done, int* frames = nullptr) {
-    return loopback::waitUntil(done, [frames] {
-        Director::getInstance()->stepFrame(1.f / 60);
-        if (frames) ++*frames;
-    });
+bool stepUntil(const std::function<bool()>& done, int* frames = nullptr,
+               std::chrono::milliseconds timeout = loopback::kTimeout) {
+    return loopback::waitUntil(
+        done,
+        [frames] {
+            Director::getInstance()->stepFrame(1.f / 60);
+            if (frames) ++*frames;
+        },
+        timeout);
+}
+
+// Serves one GET with a body of 512 MB of zero bytes and no length (as good as endless: the
+// client knows its size only when it ends), counting the bytes the client took.
+class EndlessServer {
+public:
+    EndlessServer() {
+        listenFd = loopback::listenOnFreePort(&port);
+        thread = std::thread([this] {
+            const int fd = ::accept(listenFd, nullptr, nullptr);
+            if (fd < 0) return;
+            std::string head;
+            char byte;
+            while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) head += byte;
+            loopback::sendText(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            const std::string piece(1 << 20, '\0');
+            while (sent < (uint64_t(512) << 20) && loopback::sendText(fd, piece)) sent += piece.size();
+            ::close(fd);
+        });
+    }
+    ~EndlessServer() {
+        ::shutdown(listenFd, SHUT_RDWR);
+        thread.join();
+        ::close(listenFd);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::atomic<uint64_t> sent{0};
+
+private:
+    int listenFd = -1;
+    int port = 0;
+    std::thread thread;
+};
+
+// Steps frames until every task queued on the I/O worker so far has run.
+void drainIoTasks() {
+    bool done = false;
+    AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, [&](void*) { done = true; }, nullptr, [] {});
+    ASSERT_TRUE(stepUntil([&] { return done; }));
 }
 
 // A zip archive of the entries (name, bytes), deflated, as bytes.
@@ -314,6 +361,75 @@ TEST_F(AssetsManagersTest, AFailedManifestDownloadCarriesTheTransferCode) {
     EXPECT_EQ(events, (std::vector<std::pair<EventAssetsManagerEx::EventCode, int>>{
                           {EventAssetsManagerEx::EventCode::ERROR_DOWNLOAD_MANIFEST, CURLE_COULDNT_CONNECT}}));
     Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    manager->release();
+}
+
+// An asset without an end in sight is cut at the bound a package has: it fails to update,
+// nothing of it is kept, and no more than the bound (and what was on its way) was taken.
+TEST_F(AssetsManagersTest, AnEndlessAssetIsCutAtThePackagesBound) {
+    EndlessServer endless;
+    loopback::TinyHttpServer manifests(200, R"({"version": "2", "packageUrl": ")" + endless.url("/") +
+                                                R"(", "assets": {"endless": {"path": "endless.bin"}}})");
+    const fs::path local = folder / "project.manifest";
+    std::ofstream(local) << R"({"version": "1", "remoteManifestUrl": ")" << manifests.url("/m") << R"(", "assets": {}})";
+    auto* manager = AssetsManagerEx::create(local.string(), store());
+    manager->retain();
+    std::vector<std::string> failed;
+    auto* listener = EventListenerAssetsManagerEx::create(manager, [&](EventAssetsManagerEx* event) {
+        if (event->getEventCode() == EventAssetsManagerEx::EventCode::ERROR_UPDATING)
+            failed.push_back(event->getAssetId() + ": " + event->getMessage());
+    });
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    tavik2d::LogCapture log;
+    // However slow the machine, the transfer ends at the size bound, not at the time bound.
+    network::HttpClient::getInstance()->setTimeoutForRead(24 * 3600);
+    manager->update();
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            return manager->getState() == AssetsManagerEx::State::FAIL_TO_UPDATE ||
+                   manager->getState() == AssetsManagerEx::State::UP_TO_DATE;
+        },
+        nullptr, std::chrono::hours(1)));
+    EXPECT_EQ(manager->getState(), AssetsManagerEx::State::FAIL_TO_UPDATE);
+    EXPECT_EQ(failed, std::vector<std::string>{"endless: the asset is larger than 268435456 bytes"});
+    EXPECT_TRUE(log.contains("AssetsManagerEx: the asset 'endless' is larger than 268435456 bytes"));
+    EXPECT_LT(endless.sent, (uint64_t(256) << 20) + (uint64_t(64) << 20));
+    EXPECT_FALSE(fs::exists(folder / "store" / "endless.bin"));
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    manager->release();
+}
+
+// A staging folder that a player closed in the middle of an unpack left is removed by the next
+// check of a manager of that storage folder, but not while an unpack (of another player, here
+// the lock it holds) is under way there; a file of a staging folder's name is the game's.
+TEST_F(AssetsManagersTest, StagingFoldersLeftByAnUnpackThatDidNotEndAreRemovedByTheNextCheck) {
+    const fs::path left = folder / "store" / ".unpacking-Ab12Cd";
+    fs::create_directories(left / "files");
+    std::ofstream(left / "files" / "big.bin") << std::string(100000, 'x');
+    std::ofstream(folder / "store" / ".unpacking-note") << "the game's";
+    loopback::TinyHttpServer versions(200, "v1");
+    Reports reports;
+    auto* manager = new AssetsManager("http://127.0.0.1:1/p.zip", versions.url("/v").c_str(), store().c_str());
+    manager->setDelegate(&reports);
+    auto check = [&] {
+        const size_t heard = reports.progress.size() + reports.errors.size();
+        ASSERT_TRUE(manager->checkUpdate());
+        ASSERT_TRUE(stepUntil([&] { return reports.progress.size() + reports.errors.size() > heard; }));
+        drainIoTasks();
+    };
+
+    const int unpacking = ::open(store().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(unpacking, LOCK_SH), 0);
+    check();
+    EXPECT_TRUE(fs::exists(left / "files" / "big.bin")) << "an unpack is under way";
+    ::close(unpacking);
+
+    tavik2d::LogCapture log;
+    check();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(readFile(folder / "store" / ".unpacking-note"), "the game's");
+    EXPECT_TRUE(log.contains("AssetsManager: removed " + left.string() + ", left by an unpack that did not end"));
+    manager->setDelegate(nullptr);
     manager->release();
 }
 

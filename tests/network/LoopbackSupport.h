@@ -84,6 +84,22 @@ inline bool waitUntil(const std::function<bool()>& done, const std::function<voi
     return true;
 }
 
+// A socket listening on 127.0.0.1 at a free port (the port goes to *port); -1 on failure.
+inline int listenOnFreePort(int* port, int backlog = 8) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
 // One HTTP request as the server saw it.
 struct HttpRequestSeen {
     std::string method;
@@ -99,15 +115,7 @@ class TinyHttpServer {
 public:
     explicit TinyHttpServer(int status = 200, std::string body = "ok", std::string extraHeaders = "")
         : status(status), responseBody(std::move(body)), extraHeaders(std::move(extraHeaders)) {
-        listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listenFd, 8);
-        socklen_t length = sizeof address;
-        getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        listenFd = listenOnFreePort(&port);
         thread = std::thread([this] { serve(); });
     }
     ~TinyHttpServer() {

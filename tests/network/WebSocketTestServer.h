@@ -48,15 +48,7 @@ public:
     // set it names that protocol, else the first one the client offered.
     explicit EchoServer(std::string acceptOverride = "", std::string protocolAnswer = "")
         : acceptOverride(std::move(acceptOverride)), protocolAnswer(std::move(protocolAnswer)) {
-        listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listenFd, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        listenFd = loopback::listenOnFreePort(&port);
         acceptor = std::thread([this] { acceptLoop(); });
     }
 

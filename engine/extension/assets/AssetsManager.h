@@ -26,7 +26,8 @@ public:
 // callbacks given to create() and then to the delegate. The package is also kept as it arrived,
 // under a file name of its own (the last part of its URL, reduced to safe characters). A package
 // is applied whole or not at all: one that does not unpack whole (a damaged entry, a file that
-// cannot be written) leaves the storage folder as it was. Entries whose paths would leave the
+// cannot be written) leaves the storage folder as it was; what a player closed in the middle of
+// an unpack left there is removed by the next check or unpack. Entries whose paths would leave the
 // storage folder are left out; the folder is not added to the search paths. Only http:// and
 // https:// URLs are fetched.
 class AssetsManager : public Node {
@@ -98,6 +99,9 @@ public:
 
 protected:
     std::string versionKey() const;
+    // Removes, off the frame, the staging folders that unpacks in the storage folder left when
+    // their player was closed in the middle (none while an unpack is under way anywhere).
+    void removeLeftStaging();
     void versionArrived(bool ok, const std::string& version);
     void downloadPackage();
     void packageProgressed(long long received, long long total);

@@ -16,7 +16,8 @@ class Manifest;
 
 // Keeps a local manifest and compares it with the remote one it names; an update downloads each
 // asset whose checksum differs into the storage folder, refusing asset paths that would leave it
-// and files whose MD5 does not match the manifest's. Events go through the director's dispatcher
+// and files whose MD5 does not match the manifest's; an asset may bring 256 MB at most (more is
+// refused, logged, as the other manager refuses a package). Events go through the director's dispatcher
 // under the manager's own event name, on the main thread.
 class AssetsManagerEx : public Ref {
 public:

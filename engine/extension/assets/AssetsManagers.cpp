@@ -19,10 +19,12 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <unzip.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,9 +42,13 @@ constexpr long kPackageStallSeconds = 60;
 constexpr size_t kMaxVersionFileBytes = 64 * 1024;
 // The version file's fetch ends after the script's connection timeout, or this when it set none.
 constexpr long kVersionFetchSeconds = 30;
-// The most a package may bring: its bytes, and all its entries unpacked.
+// The most a package or a manifest's asset may bring (it is held whole before it is written),
+// and all a package's entries unpacked.
 constexpr size_t kMaxPackageBytes = size_t(256) << 20;
 constexpr uint64_t kMaxUnpackedBytes = uint64_t(1) << 30;
+// A package is unpacked into a staging folder of this name (and six characters more) in the
+// storage folder.
+constexpr char kStagingPrefix[] = ".unpacking-";
 
 bool isHttpUrl(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -275,6 +281,43 @@ private:
     std::vector<std::filesystem::path> _madeFolders;
 };
 
+// Holds a storage folder while a package is unpacked into it: every unpack under way, in this
+// process or another, holds it shared (a lock on the folder itself, which the system lets go of
+// with the process). Held alone, it shows that none is under way: a staging folder found then was
+// left by a player closed in the middle of an unpack, and is removed.
+class StorageHold {
+public:
+    explicit StorageHold(const std::string& storage)
+        : _storage(storage), _fd(::open(storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~StorageHold() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    StorageHold(const StorageHold&) = delete;
+    StorageHold& operator=(const StorageHold&) = delete;
+
+    // Removes the staging folders earlier unpacks left, when none is under way; then holds the
+    // folder shared (`share`) or lets it go.
+    void removeLeftStaging(std::vector<std::string>& notes, bool share) {
+        if (_fd < 0) return;
+        if (::flock(_fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(_storage, error)) {
+                if (entry.path().filename().string().rfind(kStagingPrefix, 0) != 0 || !entry.is_directory(error) ||
+                    entry.is_symlink(error))
+                    continue;
+                std::filesystem::remove_all(entry.path(), error);
+                notes.push_back("removed " + entry.path().string() + ", left by an unpack that did not end");
+            }
+        }
+        while (::flock(_fd, share ? LOCK_SH : LOCK_UN) != 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    std::string _storage;
+    int _fd;
+};
+
 // Stores the package under `fileName` in `storage` (which ends in '/') and unpacks every entry
 // there, whole or not at all: the package and its entries are first written into a staging
 // folder inside the storage folder, and only once every entry was read whole and written are
@@ -285,7 +328,9 @@ Unpacked storeAndUnpack(const std::vector<char>& package, const std::string& fil
     std::error_code error;
     const bool storageExisted = fs::is_directory(storage, error);
     fs::create_directories(storage, error);
-    std::string pattern = storage + ".unpacking-XXXXXX";
+    StorageHold hold(storage);  // until the staging folder is gone
+    hold.removeLeftStaging(result.notes, true);
+    std::string pattern = storage + kStagingPrefix + "XXXXXX";
     if (error || !::mkdtemp(&pattern[0])) {
         result.notes.push_back("cannot make a folder to unpack into in " + storage);
         return result;
@@ -494,6 +539,7 @@ bool AssetsManager::checkUpdate() {
         return false;
     }
     _checking = true;
+    removeLeftStaging();
     FetchLimits limits;
     limits.milliseconds = 1000 * (_connectionTimeout > 0 ? std::min<long>(_connectionTimeout, kVersionFetchSeconds)
                                                          : kVersionFetchSeconds);
@@ -505,6 +551,19 @@ bool AssetsManager::checkUpdate() {
         release();
     });
     return true;
+}
+
+void AssetsManager::removeLeftStaging() {
+    if (!_hasStoragePath || _storagePath.empty()) return;
+    const std::string storage = _storagePath;
+    auto removeNow = [storage] {
+        std::vector<std::string> notes;
+        StorageHold(storage).removeLeftStaging(notes, false);
+        for (const std::string& note : notes) log("AssetsManager: %s", note.c_str());
+    };
+    // Off the frame: what is left may be large.
+    if (Stage::get()->getScheduler()) AsyncTaskPool::getInstance()->enqueue(AsyncTaskPool::TaskType::TASK_IO, removeNow);
+    else removeNow();
 }
 
 void AssetsManager::versionArrived(bool ok, const std::string& version) {
@@ -791,8 +850,11 @@ void AssetsManagerEx::downloadAssets(const std::vector<std::string>& ids) {
     for (const std::string& id : ids) {
         auto it = _remoteManifest->getAssets().find(id);
         const std::string path = it == _remoteManifest->getAssets().end() ? id : it->second.path;
+        // An asset is held whole until it is checked and written: bounded as a package is.
+        FetchLimits limits;
+        limits.maxBytes = kMaxPackageBytes;
         retain();  // until this asset arrives
-        fetchAsync(base + path, [this, id](bool ok, int curlCode, const std::vector<char>& data) {
+        fetchAsync(base + path, limits, [this, id](bool ok, int curlCode, const std::vector<char>& data) {
             assetArrived(id, ok, curlCode, data);
             release();
         });
@@ -808,7 +870,11 @@ void AssetsManagerEx::assetArrived(const std::string& id, bool ok, int curlCode,
     }
     std::string message;
     const std::string target = asset ? pathInside(_storagePath, asset->path) : "";
-    if (!ok) {
+    if (!ok && curlCode == CURLE_WRITE_ERROR) {
+        message = "the asset is larger than " + std::to_string(kMaxPackageBytes) + " bytes";
+        log("AssetsManagerEx: the asset '%s' is larger than %zu bytes, the most one may bring; it is not kept", id.c_str(),
+            kMaxPackageBytes);
+    } else if (!ok) {
         message = "download failed";
     } else if (!asset || target.empty() || _storagePath.empty()) {
         message = "asset path outside the storage folder";
