@@ -370,40 +370,32 @@ void ParticleSystem::onExit() {
     Node::onExit();
 }
 
+bool ParticleSystem::advanceParticle(Particle& p, float dt) {
+    p.timeToLive -= dt;
+    if (p.timeToLive <= 0) return false;
+    if (_emitterMode == Mode::GRAVITY) {
+        Vec2 radial = p.pos.isZero() ? Vec2::ZERO : p.pos.getNormalized();
+        Vec2 tangential(-radial.y * p.tangentialAccel, radial.x * p.tangentialAccel);
+        radial = radial * p.radialAccel;
+        const Vec2 accel = (radial + tangential + _gravity) * dt;
+        p.dir = p.dir + accel;
+        p.pos = p.pos + p.dir * dt;
+    } else {
+        p.angle += p.degreesPerSecond * dt;
+        p.radius += p.deltaRadius * dt;
+        p.pos = Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
+    }
+    p.color = Color4F(p.color.r + p.deltaColor.r * dt, p.color.g + p.deltaColor.g * dt,
+                      p.color.b + p.deltaColor.b * dt, p.color.a + p.deltaColor.a * dt);
+    p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+    p.rotation += p.deltaRotation * dt;
+    return true;
+}
+
 void ParticleSystem::update(float dt) {
     _hiddenParticles.clear();
-    if (_isActive && _emissionRate > 0) {
-        const float rate = 1.0f / _emissionRate;
-        // The counter only fills while there is room, so a full system does not burst later.
-        if (_particleCount < _totalParticles) _emitCounter += dt;
-        while (_particleCount < _totalParticles && _emitCounter > rate) {
-            addParticle();
-            _emitCounter -= rate;
-        }
-        _elapsed += dt;
-        if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
-    }
-
     for (size_t i = 0; i < _particles.size();) {
-        Particle& p = _particles[i];
-        p.timeToLive -= dt;
-        if (p.timeToLive > 0) {
-            if (_emitterMode == Mode::GRAVITY) {
-                Vec2 radial = p.pos.isZero() ? Vec2::ZERO : p.pos.getNormalized();
-                Vec2 tangential(-radial.y * p.tangentialAccel, radial.x * p.tangentialAccel);
-                radial = radial * p.radialAccel;
-                const Vec2 accel = (radial + tangential + _gravity) * dt;
-                p.dir = p.dir + accel;
-                p.pos = p.pos + p.dir * dt;
-            } else {
-                p.angle += p.degreesPerSecond * dt;
-                p.radius += p.deltaRadius * dt;
-                p.pos = Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
-            }
-            p.color = Color4F(p.color.r + p.deltaColor.r * dt, p.color.g + p.deltaColor.g * dt,
-                              p.color.b + p.deltaColor.b * dt, p.color.a + p.deltaColor.a * dt);
-            p.size = std::max(0.0f, p.size + p.deltaSize * dt);
-            p.rotation += p.deltaRotation * dt;
+        if (advanceParticle(_particles[i], dt)) {
             ++i;
         } else {
             // The last particle takes the dead one's place.
@@ -411,6 +403,35 @@ void ParticleSystem::update(float dt) {
             _particles.pop_back();
             --_particleCount;
         }
+    }
+
+    // The particles this frame emits are born one every 1 / rate seconds of it, into the room
+    // those that died in it left: the last one the counter's remainder before the frame's end,
+    // each one before it a period earlier. Each lives only the part of the frame after its birth,
+    // so a long frame spreads them over its time as short frames would (aged by the whole frame,
+    // they came in clumps a frame's way apart, and a frame longer than their life showed none).
+    if (_isActive && _emissionRate > 0) {
+        const float period = 1.0f / _emissionRate;
+        // The counter only fills while there is room, so a full system does not burst later.
+        if (_particleCount < _totalParticles) _emitCounter += dt;
+        int born = 0;
+        while (_particleCount + born < _totalParticles && _emitCounter > period) {
+            _emitCounter -= period;
+            ++born;
+        }
+        // Births that found no room are dropped: those made are the frame's latest.
+        if (_emitCounter > period) _emitCounter = period > 0 ? std::fmod(_emitCounter, period) : 0;
+        for (int i = 0; i < born; ++i) {
+            Particle particle;
+            initParticle(particle);
+            const float age = std::min(dt, _emitCounter + period * static_cast<float>(born - 1 - i));
+            if (advanceParticle(particle, age)) {
+                _particles.push_back(particle);
+                ++_particleCount;
+            }
+        }
+        _elapsed += dt;
+        if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
     }
 
     if (!_isActive && _particleCount == 0 && _isAutoRemoveOnFinish) {

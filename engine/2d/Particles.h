@@ -205,6 +205,8 @@ public:
 
 protected:
     void initParticle(Particle& particle);
+    // Moves the particle on by dt seconds of its life; false when that ends it.
+    bool advanceParticle(Particle& particle, float dt);
     float randomMinus1To1();
     // The texture a property list names: beside the list, by its name, or from the image data
     // embedded in the list (base64, possibly gzip or zlib compressed).

@@ -27,14 +27,16 @@ TEST_F(Particles, EmitAtTheRateUpToTheTotalAndDieAtTheEndOfTheirLife) {
     ps->update(0.35f);  // 3.5 particles' worth of time
     EXPECT_EQ(ps->getParticleCount(), 3);
     EXPECT_FALSE(ps->isFull());
-    for (const Particle& p : ps->getParticles()) EXPECT_FLOAT_EQ(p.timeToLive, 0.65f);
+    // Born at 0.1, 0.2 and 0.3 s into the frame, each has lived the rest of it.
+    ASSERT_EQ(ps->getParticles().size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(ps->getParticles()[i].timeToLive, 0.75f + 0.1f * i, 1e-5f);
     ps->update(0.35f);
     EXPECT_EQ(ps->getParticleCount(), 5);
     EXPECT_TRUE(ps->isFull());
     EXPECT_FALSE(ps->addParticle());
-    ps->update(0.4f);  // the first three reach the end of their life
+    ps->stopSystem();  // no more are born; those there live their life out
+    ps->update(0.65f);  // at 1.35 s the three born by 0.3 s reach the end of their life
     EXPECT_EQ(ps->getParticleCount(), 2);
-    ps->stopSystem();
     ps->update(1.0f);
     EXPECT_EQ(ps->getParticleCount(), 0);
     EXPECT_FALSE(ps->isActive());

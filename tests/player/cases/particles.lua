@@ -152,7 +152,7 @@ T.run(function()
   -- Radius mode: each particle circles the source at its radius. Set off straight below it and
   -- turning 90 degrees a second, the particles lie on the circle's arc from the bottom round
   -- through the right to the top when the first of them gets there, with no ink inside or outside
-  -- the circle and none yet on its left. (Particles as big as a slow frame's turn leave no gaps.)
+  -- the circle and none yet on its left.
   local circling = emitter({particleLifespan = 6, startParticleSize = 24})
   circling:setEmitterMode(1)
   circling:setStartRadius(60)
@@ -169,6 +169,33 @@ T.run(function()
                       {"outside, below", 240, 65}, {"outside, right", 335, 160}, {"the left, not reached", 180, 160}}) do
     T.eq(ink(p[2], p[3], 8, 8), 0, "inked pixels at the " .. p[1])
   end
+
+  -- Frames of half a second, as a loaded machine may draw them: the particles a frame emits are
+  -- born over its time, not all at its end. A stream sent right at 100 points a second leaves no
+  -- gaps half a second's way (50 points) apart; particles that live a third of a second show on
+  -- every frame, those born late in it.
+  local director = tv.Director:getInstance()
+  local function slowFrames(what, make, check)
+    shown(make(), 100, 160)
+    director:setAnimationInterval(0.5)
+    T.frames(5)
+    T.check(director:getDeltaTime() > 0.4, what .. ": frames of half a second: " .. director:getDeltaTime())
+    check()
+    director:setAnimationInterval(1 / 60)
+  end
+  slowFrames("a stream", function()
+    return emitter({speed = 100, angle = 0, particleLifespan = 2, startParticleSize = 6, maxParticles = 200})
+  end, function()
+    for x = 110, 280, 10 do T.check(ink(x, 160, 8, 8) > 0, "a stream in slow frames: ink at x = " .. x) end
+  end)
+  slowFrames("short lives", function()
+    return emitter({particleLifespan = 0.3, startParticleSize = 16, maxParticles = 100})
+  end, function()
+    for i = 1, 3 do
+      T.check(ink(100, 160, 8, 8) > 0, "particles of a third of a second in slow frames: frame " .. i)
+      T.frames(1)
+    end
+  end)
 
   -- A texture that cannot be loaded: logged, nothing drawn, the rest of the frame still drawn.
   local scene = shown(emitter({textureFileName = "res/nowhere.png"}), 240, 160)
