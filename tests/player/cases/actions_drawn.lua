@@ -110,14 +110,7 @@ T.run(function()
     -- The director's time runs slower than the wall clock, so that the action spans about thirty
     -- frames however long a frame and its reading take on this machine now: measured on frames
     -- read as the action's frames are.
-    scheduler:setTimeScale(1)
-    local spent = 0
-    for _ = 1, 5 do
-      T.frames(1)
-      redSquare()
-      spent = spent + director:getDeltaTime()
-    end
-    scheduler:setTimeScale(math.min(1, 1 / (30 * spent / 5)))
+    T.slowTime(30, redSquare)
     local action = make()
     action:retain()  -- read after its end, when the node lets go of it
     node:runAction(action)

@@ -116,16 +116,17 @@ T.run(function()
       T.eq(entry:count(red), 0, what .. ": no on label while off")
       T.check(entry:count(blue) > 10, what .. ": the off label shows")
 
-      -- Animated, the switch slides: frames show the thumb on its way. The scheduler runs at a
-      -- quarter speed so that slow frames still show the way.
-      director:getScheduler():setTimeScale(0.25)
+      -- Animated, the switch slides: frames show the thumb on its way. The scheduler runs slower,
+      -- so that the slide spans some twenty frames read as these are, however long a loaded
+      -- machine makes them.
+      T.slowTime(100, function() entry:thumb() end)
       s:setOn(true, true)
       local onTheWay = false
       T.waitUntil(function()
         local at = entry:thumb()
         onTheWay = onTheWay or (at ~= nil and at > 0.15 and at < 0.85)
         return at ~= nil and at > 0.95
-      end, what .. ": the slide's end", 200)
+      end, what .. ": the slide's end", 3600)
       director:getScheduler():setTimeScale(1)
       T.check(onTheWay, what .. ": the thumb slid")
       T.frames(2)

@@ -51,16 +51,20 @@ T.run(function()
   T.expectAt({{screenX(9), LINE, RED, "at the link's start"}, {screenX(21), LINE, BLACK, "not yet over"}}, 8,
              "the waiting walker")
 
-  -- The game jumps the node over the gap: the mesh leaves it where the game puts it.
+  -- The game jumps the node over the gap: the mesh leaves it where the game puts it. The jump
+  -- spans some thirty frames, however long a loaded machine makes them, so that one shows it
+  -- over the gap.
+  T.slowTime(60)
   walker:runAction(tv.MoveTo:create(0.5, {x = 21, y = 0}))
-  T.waitUntil(function() return walker:getPosition3D().x > 14 end, "the jump under way", 120)
+  T.waitUntil(function() return walker:getPosition3D().x > 14 end, "the jump under way", 3600)
   local x = walker:getPosition3D().x
   T.check(x < 19, "the walker over the gap: x = " .. x)
   T.frames(1)
   T.expectAt({{screenX(walker:getPosition3D().x), LINE, RED, "over the gap"}, {screenX(9), LINE, BLACK, "gone from the start"}},
              8, "the jumping walker")
 
-  T.waitUntil(function() return walker:getNumberOfRunningActions() == 0 end, "the jump's end", 120)
+  T.waitUntil(function() return walker:getNumberOfRunningActions() == 0 end, "the jump's end", 3600)
+  tv.Director:getInstance():getScheduler():setTimeScale(1)
   T.check(agent:isOnOffMeshLink(), "on the link until the game completes it")
   agent:completeOffMeshLink()
   T.check(not agent:isOnOffMeshLink(), "off the link once completed")

@@ -93,6 +93,24 @@ function playertest.waitOffFrame(predicate, what, seconds)
 end
 playertest.waitForDisplay = playertest.waitOffFrame
 
+-- Slows the director's time (the scheduler's time scale) so that a second of it spans about
+-- `frames` frames at the pace frames come now, however long a loaded machine makes them: measured
+-- over five frames, in each of which work() (when given) does what the frames to come will do.
+-- Never faster than the clock. Returns the scale; the case sets it back to 1 when done.
+function playertest.slowTime(frames, work)
+  local scheduler = director:getScheduler()
+  scheduler:setTimeScale(1)
+  local spent = 0
+  for _ = 1, 5 do
+    playertest.frames(1)
+    if work then work() end
+    spent = spent + director:getDeltaTime()
+  end
+  local scale = math.min(1, 5 / (frames * spent))
+  scheduler:setTimeScale(scale)
+  return scale
+end
+
 -- The frame buffer's size in pixels (the GL view's frame size times its zoom).
 function playertest.frameSize()
   local view = director:getOpenGLView()
