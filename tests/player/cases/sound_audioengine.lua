@@ -87,15 +87,23 @@ T.run(function()
   -- moment there, within the frame it was played in.
   local second = T.toneFile("second.wav", {{freq = 440, seconds = 1, amplitude = 0.4}})
   local streamed = T.toneFile("streamed.wav", {{freq = 440, seconds = 11, amplitude = 0.4}}, 8000)
+  -- Each has a second left to play when it is heard.
   for _, row in ipairs({{"decoded whole", second, nil, 0}, {"streamed", streamed, 10, 1.1}}) do
-    mark = T.quiet()
-    id = Audio:play2d(row[2])
-    if row[3] then T.eq(Audio:setCurrentTime(id, row[3]), true, row[1] .. ": sought") end
-    mix, on = T.mixHeard(mark, 0.1)
-    Audio:setLoop(id, true)
-    mix = T.mixUntil(on + 1.5)
-    T.eq(mix:longestSilence(on + row[4], on + 1.5), 0, row[1] .. ": looped while playing, it plays on past its end")
-    Audio:stop(id)
+    T.whilePlaying(row[1] .. ": looped while it plays", function()
+      mark = T.quiet()
+      id = Audio:play2d(row[2])
+      if row[3] then T.eq(Audio:setCurrentTime(id, row[3]), true, row[1] .. ": sought") end
+      mix, on = T.mixHeard(mark, 0.1)
+      local looped = T.soundChange(function() Audio:setLoop(id, true) end)
+      if T.playedPast(looped, on, 1) then
+        Audio:stop(id)
+        return false
+      end
+      mix = T.mixUntil(on + 1.5)
+      T.eq(mix:longestSilence(on + row[4], on + 1.5), 0, row[1] .. ": looped while playing, it plays on past its end")
+      Audio:stop(id)
+      return true
+    end)
   end
   -- Unlooped in the middle of its second pass, it ends at that pass's end, two of its lengths
   -- after its own start to the sample (not cut, not going on), and says so. Were the change

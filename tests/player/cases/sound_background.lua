@@ -30,16 +30,12 @@ T.run(function()
   -- The gap between two frames is the time the window spent minimized.
   local minimized, restored
   local last = T.mixSeconds()
-  for _ = 1, 600 do
-    T.frames(1)
+  T.waitOffFrame(function()
     local now = T.mixSeconds()
-    if now - last > 1.2 then
-      minimized, restored = last, now
-      break
-    end
+    if now - last > 1.2 then minimized, restored = last, now end
     last = now
-  end
-  T.check(restored, "no frames while minimized")
+    return restored ~= nil
+  end, "a gap between two frames while the window is minimized")
   local mix = T.mixUntil(restored + 0.6)
   T.eq(mix:sound(minimized + 0.4, restored - 0.4), nil, "quiet while minimized")
   local function level(name) return mix:tone(tones[name], restored + 0.2, restored + 0.6) end

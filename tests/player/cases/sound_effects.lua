@@ -51,19 +51,26 @@ T.run(function()
 
   -- Paused a moment after it began, resumed later: quiet meanwhile, and only the rest is heard.
   local id
-  mix, on, _, id = T.heard(function() return audio:playEffect(long) end, 0.1)
-  local pausedFrom, pausedBy = T.soundChange(function() audio:pauseEffect(id) end)
-  T.mixUntil(pausedBy + 0.3)
-  local resumedFrom, resumedBy = T.soundChange(function() audio:resumeEffect(id) end)
-  mix = T.mixUntil(resumedBy + 0.3)
-  local before = select(2, mix:sound(on, pausedBy))
-  local again, over = mix:sound(pausedBy, mix.seconds)
-  T.check(before >= pausedFrom, "heard until the pause")
-  T.eq(mix:sound(pausedBy, resumedFrom), nil, "quiet while paused")
-  T.check(again and again >= resumedFrom and again <= resumedBy, "heard again when resumed")
-  mix = T.mixUntil(again + 1.05 - (before - on))
-  over = select(2, mix:sound(again, mix.seconds))
-  T.near((before - on) + (over - again), 1, 0.002, "the paused effect plays its length in all")
+  T.whilePlaying("the effect paused while it plays", function()
+    mix, on, _, id = T.heard(function() return audio:playEffect(long) end, 0.1)
+    local pausedFrom, pausedBy = T.soundChange(function() audio:pauseEffect(id) end)
+    if T.playedPast(pausedFrom, on, 1) then
+      audio:stopEffect(id)
+      return false
+    end
+    T.mixUntil(pausedBy + 0.3)
+    local resumedFrom, resumedBy = T.soundChange(function() audio:resumeEffect(id) end)
+    mix = T.mixUntil(resumedBy + 0.3)
+    local before = select(2, mix:sound(on, pausedBy))
+    local again, over = mix:sound(pausedBy, mix.seconds)
+    T.check(before >= pausedFrom, "heard until the pause")
+    T.eq(mix:sound(pausedBy, resumedFrom), nil, "quiet while paused")
+    T.check(again and again >= resumedFrom and again <= resumedBy, "heard again when resumed")
+    mix = T.mixUntil(again + 1.05 - (before - on))
+    over = select(2, mix:sound(again, mix.seconds))
+    T.near((before - on) + (over - again), 1, 0.002, "the paused effect plays its length in all")
+    return true
+  end)
 
   mix, on, _, id = T.heard(function() return audio:playEffect(a, true) end, 0.7)
   T.eq(mix:longestSilence(on, on + 0.6), 0, "a looped effect plays on past its length")

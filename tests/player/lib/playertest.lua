@@ -905,7 +905,8 @@ function playertest.mixHeard(from, seconds)
     frames = frames + 1
     local written = playertest.mixSeconds()
     if written < from + seconds then return false end
-    mix = playertest.mix()
+    -- Read from a little before `from` only: the whole mix, read each frame, slows the frames.
+    mix = playertest.mix(math.max(0, from - 0.01))
     on = mix:sound(from, mix.seconds)
     if not on and written > from + 1 and frames > 60 then
       error("nothing heard in the mix from " .. from .. " s", 3)
@@ -917,7 +918,7 @@ function playertest.mixHeard(from, seconds)
     error(string.format("the mix was not quiet at %.3f s (heard at %.3f s): a sound's start cannot be told there",
                         from, before), 2)
   end
-  return mix, on
+  return playertest.mix(), on
 end
 
 -- How far past what the device had written a change of sound may show in the mix: the device
@@ -957,6 +958,25 @@ function playertest.heard(play, seconds)
   end
   local _, off = mix:sound(on, on + seconds)
   return mix, on, off, result
+end
+
+-- Runs attempt() until it returns true, at most `times` (5) times; fails with `what` after that.
+-- For a change made to a sound while it plays: the frame that makes it comes when a loaded machine
+-- lets it, which may be after a short sound has ended and tells nothing of the change. attempt()
+-- plays the sound, makes the change, and returns false (having stopped the sound) when the change
+-- came too late (see playedPast), true once it has checked the change's effect.
+function playertest.whilePlaying(what, attempt, times)
+  for _ = 1, times or 5 do
+    if attempt() then return end
+  end
+  error(what .. ": every change came after the sound's end", 2)
+end
+
+-- Whether a sound heard from `on` (mix time) for `length` seconds may have ended before a change
+-- made when the mix held `from` seconds (soundChange's first value): the device may have mixed a
+-- step past what was written.
+function playertest.playedPast(from, on, length)
+  return from + mixStep() >= on + length
 end
 
 -- The sample of frame i (from 0) of one channel (from 1), or of all channels averaged.
