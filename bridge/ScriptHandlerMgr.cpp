@@ -4,6 +4,8 @@
 
 #include "bridge/LuaEngine.h"
 #include "bridge/StackCheck.h"
+#include "bridge/conversions/ConversionSupport.h"
+#include "bridge/conversions/TypeNames.h"
 #include "bridge/refid/ReferenceIds.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/ScriptSupport.h"
@@ -146,11 +148,13 @@ using tavik2d::ScriptHandlerMgr;
 
 namespace {
 
-// The number truncated toward zero (out-of-range numbers are clamped rather than undefined).
-ScriptHandlerKind kindArgument(lua_State* L, int index) {
-    const lua_Number number = tolua_tonumber(L, index, 0);
-    const lua_Number clamped = number != number ? 0 : std::clamp<lua_Number>(number, INT32_MIN, INT32_MAX);
-    return static_cast<ScriptHandlerKind>(static_cast<int32_t>(clamped));
+// The kind the number names, truncated toward zero; false for a number that names no kind at all
+// (not finite, or beyond any kind), which then registers and removes nothing.
+bool kindArgument(lua_State* L, int index, ScriptHandlerKind* kind) {
+    int32_t value = 0;
+    if (!luaconv::readSmallInt(tolua_tonumber(L, index, 0), &value)) return false;
+    *kind = static_cast<ScriptHandlerKind>(value);
+    return true;
 }
 
 // The instance in argument 1; raises the invalid-instance error naming the binding when it is gone.
@@ -179,8 +183,9 @@ int tolua_ScriptHandlerMgr_registerScriptHandler(lua_State* L) {
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
     ScriptHandlerMgr* self = selfOf(L, "tolua_Tavik2d_ScriptHandlerMgr_registerScriptHandler00");
     void* object = tolua_tousertype(L, 2, nullptr);
-    const int handlerId = toluafix_store_function(L, 3);
-    self->registerScriptHandler(object, handlerId, kindArgument(L, 4));
+    ScriptHandlerKind kind{};
+    // Stored only for a kind: a refused one leaves no function behind.
+    if (kindArgument(L, 4, &kind)) self->registerScriptHandler(object, toluafix_store_function(L, 3), kind);
     return 1;  // the last argument, as it stands
 }
 
@@ -190,7 +195,8 @@ int tolua_ScriptHandlerMgr_unregisterScriptHandler(lua_State* L) {
         !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
     ScriptHandlerMgr* self = selfOf(L, "tolua_Tavik2d_ScriptHandlerMgr_unregisterScriptHandler00");
-    self->unregisterScriptHandler(tolua_tousertype(L, 2, nullptr), kindArgument(L, 3));
+    ScriptHandlerKind kind{};
+    if (kindArgument(L, 3, &kind)) self->unregisterScriptHandler(tolua_tousertype(L, 2, nullptr), kind);
     return 1;
 }
 
@@ -220,5 +226,10 @@ int lua_tavik_ScriptHandlerMgr_register(lua_State* L) {
     tolua_function(L, "removeObjectAllHandlers", LUA_CHECKED(tolua_ScriptHandlerMgr_removeObjectAllHandlers));
     tolua_endmodule(L);
     tolua_endmodule(L);
+    // The call-func action a script makes is a tv.CallFunc wherever it turns up again (an action
+    // looked up by its tag, the class a log line names), in a state that has the class.
+    lua_getfield(L, LUA_REGISTRYINDEX, "tv.CallFunc");  // [-1] class metatable, or nil
+    if (lua_istable(L, -1)) registerLuaTypeName(typeid(tavik2d::LuaCallFunc), "CallFunc", "tv.CallFunc");
+    lua_pop(L, 1);
     return 1;
 }

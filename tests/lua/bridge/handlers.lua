@@ -1,5 +1,6 @@
 -- The global class ScriptHandlerMgr as scripts use it: results and exact argument errors.
 local t = require "testing"
+luarun.fixture("manual")
 
 local mgr = ScriptHandlerMgr:getInstance()
 
@@ -26,4 +27,28 @@ t.case("wrong arguments raise the tolua errors", function()
            function() return mgr:unregisterScriptHandler(nil, "kind") end)
   t.raises("error in function 'removeObjectAllHandlers'.\n     argument #1 is 'table'; 'ScriptHandlerMgr' expected.\n",
            function() return ScriptHandlerMgr.removeObjectAllHandlers({}, nil) end)
+end)
+
+t.case("a kind that names none (not finite, or beyond 2^30) registers and removes nothing", function()
+  local scene = tv.Scene:create()
+  tv.Director:getInstance():runWithScene(scene)
+  luarun.manual.frame()
+  -- kind, what the node's enter reaches: 0 names the node's own handler's kind, which another
+  -- function then takes over; the others name none.
+  local rows = {{0, "other"}, {0 / 0, "own"}, {1 / 0, "own"}, {-1 / 0, "own"}, {2 ^ 31, "own"}, {-2 ^ 40, "own"}}
+  for _, row in ipairs(rows) do
+    local kind, hears = row[1], row[2]
+    local node = tv.Node:create()
+    local heard
+    node:registerScriptHandler(function(event) heard = heard or "own" end)
+    local other = function(event) heard = heard or "other" end
+    mgr:registerScriptHandler(node, other, kind)
+    if hears == "own" then
+      mgr:unregisterScriptHandler(node, kind)
+      t.falsy(t.registryHolds(other), tostring(kind) .. ": the refused function is not kept")
+    end
+    scene:addChild(node)
+    t.eq(heard, hears, tostring(kind) .. ": the handler the node's enter reaches")
+    node:removeFromParent()
+  end
 end)

@@ -13,6 +13,7 @@
 -- player: expects log: TransitionScene: a transition cannot show itself or a scene that holds it
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.Sprite
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.RotateBy
+-- player: expects log: tv.Ref:release: the script holds no reference to this tv.CallFunc
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.EventListenerKeyboard
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.Scene
 local T = require "playertest"
@@ -385,7 +386,7 @@ T.run(function()
     sprite:setPosition(x, y)
     return sprite
   end
-  local spinner
+  local spinner, called
   local releases = {
     -- name, what is made (and what is released), what the release leaves standing
     {"a sprite only its parent holds", function()
@@ -405,6 +406,15 @@ T.run(function()
       local angle = spinner:getRotation()
       T.frames(2)
       return not tolua.isnull(turn) and turn:getTarget() == spinner and spinner:getRotation() > angle
+    end},
+    {"a call-func in a sequence only its runner holds", function()
+      local node = tv.Node:create()
+      scene:addChild(node)
+      local call = tv.CallFunc:create(function() called = true end)
+      node:runAction(tv.Sequence:create(tv.DelayTime:create(0.05), call))
+      return call
+    end, function()
+      return called == true  -- (the sequence is over: the action has gone with it)
     end},
     {"a keyboard listener only the dispatcher holds, its node then removed", function()
       local node = tv.Node:create()
