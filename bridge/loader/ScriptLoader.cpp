@@ -77,15 +77,17 @@ int luaModuleLoader(lua_State* L) {
     const char* chunk = reinterpret_cast<const char*>(bytes);
     const size_t length = size_t(size > 0 ? size : 0);
     const int status = loadChunk(L, chunk, length, found.c_str());
-    LuaStack* stack = LuaStack::fromState(L);
-    if (status != 0 && stack && stack->isEncryptedChunk(chunk, static_cast<int>(length))) {
-        // require strings the loaders' messages together: ours starts on a line of its own as
-        // theirs do.
-        lua_pushfstring(L, "\n\t%s", lua_tostring(L, -1));  // [-1] message, [-2] bare message
-        lua_remove(L, -2);
-    }
     std::free(bytes);
-    return 1;  // the chunk, or the message that require reports
+    if (status != 0) {
+        // The module is there but does not load (it does not compile, or it is encrypted under
+        // another key): an error, as Lua's own file loader makes it, rather than a line in a
+        // "not found" list or a later loader reading the same file as plain text.
+        const std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", luaL_checkstring(L, 1), found.c_str(),
+                          message.c_str());
+    }
+    return 1;  // the chunk
 }
 
 int loadChunksFromZipWorker(lua_State* L) {

@@ -68,20 +68,28 @@ TEST(ScriptLoader, RequireTriesTheCompiledOrEncryptedFileBeforeThePlainOne) {
     }
 }
 
-TEST(ScriptLoader, LoaderReturnsTheCompileErrorOrNothing) {
+TEST(ScriptLoader, AModuleFoundThatDoesNotLoadIsAnErrorAndOneNotFoundGivesNothing) {
     ScratchRoot root;
     root.write("broken.lua", "return = 1");
+    root.write("secret.luac", encryptChunk("return 1", "another key"));
     StackHolder stack;
+    setTestCipher(stack.get());
     lua_State* L = stack.L();
     lua_settop(L, 0);
     stack.run("package.path = '?.lua'");
 
-    lua_pushcfunction(L, luaModuleLoader);
-    lua_pushstring(L, "broken");
-    lua_call(L, 1, LUA_MULTRET);
-    ASSERT_EQ(lua_gettop(L), 1);
-    EXPECT_STREQ(lua_tostring(L, 1), "[string \"broken.lua\"]:1: unexpected symbol near '='");
-    lua_settop(L, 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"broken", "error loading module 'broken' from file 'broken.lua':\n\t[string \"broken.lua\"]:1: unexpected symbol near '='"},
+        {"secret", "error loading module 'secret' from file 'secret.luac':\n\tsecret.luac: encrypted chunk cannot be decrypted"},
+    };
+    for (const auto& [module, message] : cases) {
+        lua_pushcfunction(L, luaModuleLoader);
+        lua_pushstring(L, module);
+        EXPECT_NE(lua_pcall(L, 1, LUA_MULTRET, 0), 0) << module;
+        ASSERT_EQ(lua_gettop(L), 1) << module;
+        EXPECT_STREQ(lua_tostring(L, 1), message);
+        lua_settop(L, 0);
+    }
 
     lua_pushcfunction(L, luaModuleLoader);
     lua_pushstring(L, "absent");

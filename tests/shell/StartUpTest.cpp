@@ -243,22 +243,25 @@ TEST(StartUp, TheConsoleSettingHoldsForLinesLoggedBeforeItIsKnown) {
     }
 }
 
-TEST(StartUp, ADamagedEncryptedModuleGetsALineOfItsOwnInRequiresMessage) {
-    // The sign followed by a single word cannot be decrypted under any key.
-    TestProject project(480, 320,
-                        "local ok, message = pcall(require, 'src.broken')\n"
-                        "release_print('require says: ' .. string.format('%q', message))\n");
-    project.write("src/broken.luac", std::string("TESTSIGN") + "\x01\x02\x03\x04");
-    SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit,
-                               {{"SIM_CHUNK_KEY", "testkey"}, {"SIM_CHUNK_SIGN", "TESTSIGN"}});
-    ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
-    const std::string output = simulator.output();
-    // %q writes a line break as a backslash and a real line break, a tab as itself.
-    const size_t at = output.find("broken.luac: encrypted chunk cannot be decrypted");
-    ASSERT_NE(at, std::string::npos) << output;
-    const size_t lineStart = output.rfind('\n', at);
-    ASSERT_TRUE(lineStart != std::string::npos && lineStart > 0) << output;
-    EXPECT_EQ(output.substr(lineStart - 1, 3), "\\\n\t") << output;
+TEST(StartUp, AModuleThatCannotBeDecryptedIsAnErrorThatSaysSo) {
+    // The sign followed by a single word cannot be decrypted under any key; a ".lua" one is also
+    // a file that Lua's own loader would read as plain text.
+    for (const char* file : {"src/broken.luac", "src/broken.lua"}) {
+        SCOPED_TRACE(file);
+        TestProject project(480, 320,
+                            "local ok, message = pcall(require, 'src.broken')\n"
+                            "release_print('require says: ' .. string.format('%q', message))\n");
+        project.write(file, std::string("TESTSIGN") + "\x01\x02\x03\x04");
+        SimulatorProcess simulator(project, {"-workdir", project.dir()}, kReportThenExit,
+                                   {{"SIM_CHUNK_KEY", "testkey"}, {"SIM_CHUNK_SIGN", "TESTSIGN"}});
+        ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+        // %q writes a line break as a backslash and a real line break, a tab as itself.
+        EXPECT_TRUE(hasLine(simulator.output(), "[LUA-print] require says: \"error loading module 'src.broken' from file '" +
+                                                    std::string(file) + "':\\"))
+            << simulator.output();
+        EXPECT_TRUE(hasLine(simulator.output(), "\t" + std::string(file) + ": encrypted chunk cannot be decrypted\""))
+            << simulator.output();
+    }
 }
 
 TEST(StartUp, CommandLinesThatCannotBeRunEndWithAMessageAndCodeOne) {
