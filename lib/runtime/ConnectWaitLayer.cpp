@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace tavik2d;
 
@@ -186,5 +188,42 @@ void ConnectWaitLayer::addPlayListener() {
 
 void ConnectWaitLayer::update(float) {
     const std::string file = FileServer::getInstance()->getCurrentFile();
-    if (!file.empty()) statusLabel->setString(file);
+    if (file.empty() || file == statusFile) return;
+    statusFile = file;
+    showStatus(file);
+}
+
+float ConnectWaitLayer::statusRoom() const {
+    const float left = statusLabel->getPositionX();
+    float right = visibleRight().x - kSideMargin;
+    // Beside the PLAY button the line stops short of it: the button is drawn over it.
+    const Size& button = playButton->getContentSize();
+    const Vec2 centre = playButton->getPosition();
+    const float bottom = statusLabel->getPositionY(), top = bottom + statusLabel->getContentSize().height;
+    if (top > centre.y - button.height / 2 && bottom < centre.y + button.height / 2 && centre.x > left)
+        right = std::min(right, centre.x - button.width / 2 - kSideMargin / 3);
+    return right - left;
+}
+
+void ConnectWaitLayer::showStatus(const std::string& text) {
+    statusLabel->setString(text);
+    const float room = statusRoom();
+    if (statusLabel->getContentSize().width <= room) return;
+    // A name too long for its line keeps its end (the file and the folders nearest it): its
+    // beginning gives way to "...". The fewest characters dropped that make it fit, whole UTF-8
+    // characters at a time.
+    std::vector<size_t> starts;
+    for (size_t i = 1; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    auto fits = [&](size_t index) {
+        statusLabel->setString("..." + text.substr(starts[index]));
+        return statusLabel->getContentSize().width <= room;
+    };
+    size_t low = 0, high = starts.size();  // the answer lies in [low, high]; high: "..." alone
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (fits(middle)) high = middle;
+        else low = middle + 1;
+    }
+    statusLabel->setString(low < starts.size() ? "..." + text.substr(starts[low]) : std::string("..."));
 }

@@ -4,6 +4,8 @@
 
 #include "engine/2d/Layer.h"
 
+#include <string>
+
 namespace tavik2d {
 class Image;
 class Label;
@@ -16,7 +18,8 @@ public:
     ConnectWaitLayer();
     ~ConnectWaitLayer() override;
 
-    // Shows the name of the file the file server is writing, when there is one.
+    // Shows the name of the file the file server is writing, when there is one, shortened to
+    // the room the status line has.
     void update(float dt) override;
 
     tavik2d::Label* getIPLabel() const { return ipLabel; }
@@ -26,6 +29,9 @@ public:
 
 private:
     void addPlayListener();
+    // The width the status line may take from where it starts.
+    float statusRoom() const;
+    void showStatus(const std::string& text);
 
     // The pictures the screen's sprites show, drawn by the program and owned by the layer.
     tavik2d::Image* backgroundImage = nullptr;
@@ -36,6 +42,7 @@ private:
     tavik2d::Label* ipLabel = nullptr;
     tavik2d::Label* versionLabel = nullptr;
     tavik2d::Label* statusLabel = nullptr;
+    std::string statusFile;  // the file name the status line shows (perhaps shortened)
 };
 
 // "IP: " followed by the machine's address, "0.0.0.0" when it has none.

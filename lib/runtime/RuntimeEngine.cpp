@@ -182,8 +182,15 @@ void RuntimeEngine::applyDesignResolution() {
 }
 
 void RuntimeEngine::startScript(const std::string& args) {
-    applyDesignResolution();
-    if (currentRuntime) currentRuntime->startScript(args);
+    if (!currentRuntime) {
+        // Nothing would run: the screen shown (the waiting screen, say) keeps its design.
+        tavik2d::log("RuntimeEngine: no runtime runs the entry %s (a script's name ends in .lua or .luac, a scene "
+                     "file's in .tsd or .tsb); nothing is started",
+                     ConfigJsonReader::getInstance()->getEntry().c_str());
+    } else {
+        applyDesignResolution();
+        currentRuntime->startScript(args);
+    }
     sendUsageEvent(runtimeName);
 }
 

@@ -41,8 +41,11 @@ public:
     // and shows the waiting screen (in place of a scene that runs); otherwise runs the entry
     // through its runtime.
     void start();
-    // Sets the design resolution, runs the current runtime and sends a usage event.
+    // Sets the design resolution and runs the current runtime; with no runtime for the entry,
+    // logs why and changes nothing. Then sends a usage event.
     void startScript(const std::string& args);
+    // The project's design resolution, the one a game starts in (the waiting screen has its own).
+    void applyDesignResolution();
 
     // Usage reports are off until a host switches them on and names where they go.
     void setTrackingEnabled(bool enabled) { trackingEnabled = enabled; }
@@ -57,7 +60,6 @@ public:
 
 private:
     RuntimeEngine();
-    void applyDesignResolution();
     // Hands the configuration's listen address, when it names one, to the reader the ports and
     // getIP read.
     void useListenAddress();

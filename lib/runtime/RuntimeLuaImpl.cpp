@@ -47,6 +47,23 @@ FileUtils* checkFileUtils(lua_State* L, const char* function) {
     return fileUtils;
 }
 
+// Whether require has the module (package.loaded holds a value for its name).
+bool isModuleLoaded(lua_State* L, const std::string& name) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "package");  // [-1] package
+    bool loaded = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaded");  // [-1] package.loaded
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, name.c_str());  // [-1] package.loaded[name]
+            loaded = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return loaded;
+}
+
 } // namespace
 
 std::string quoteLuaString(const std::string& text) {
@@ -172,6 +189,11 @@ void RuntimeLuaImpl::startScript(const std::string& args) {
 }
 
 void RuntimeLuaImpl::onStartDebuger(const rapidjson::Document& request, rapidjson::Document& reply) {
+    // The IDE may start the game without PLAY: it starts in the project's design size all the
+    // same. A game that runs already (its entry is loaded; requiring it again runs nothing) keeps
+    // the design it has.
+    if (!isModuleLoaded(LuaEngine::getInstance()->getStack()->getState(), ConfigJsonReader::getInstance()->getEntry()))
+        RuntimeEngine::getInstance()->applyDesignResolution();
     const auto config = request.FindMember("debugcfg");
     if (config != request.MemberEnd() && config->value.IsString()) {
         // The IDE's text is the Lua argument list of the debugger's start function.

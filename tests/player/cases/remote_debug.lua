@@ -41,18 +41,6 @@ end
 
 local readFile = T.readFile
 
--- How many frame-buffer pixels of the row or the column through the pixel (px, py) are white.
-local function whiteRun(px, py, across)
-  local fw, fh = T.frameSize()
-  local bytes = across and T.region(0, py, fw, 1) or T.region(px, 0, 1, fh)
-  local count = 0
-  for i = 1, #bytes, 4 do
-    if bytes[i] > 200 and bytes[i + 1] > 200 and bytes[i + 2] > 200 then count = count + 1 end
-  end
-  return count
-end
-
--- How many frame-buffer pixels of the design box (x, y, w, h) are white (as the screen's texts).
 -- How many frame-buffer pixels along the frame's four edges are not the waiting screen's blue
 -- background (black strips where it stops short).
 local function edgePixelsNotBlue()
@@ -63,18 +51,6 @@ local function edgePixelsNotBlue()
     for i = 1, #bytes, 4 do
       if not (bytes[i + 2] > 60 and bytes[i + 2] > bytes[i] + 30) then count = count + 1 end
     end
-  end
-  return count
-end
-
-local function whitePixels(x, y, w, h)
-  local x1, y1 = T.pointToPixel(x, y)
-  local x2, y2 = T.pointToPixel(x + w, y + h)
-  x1, y1, x2, y2 = math.floor(x1 + 0.5), math.floor(y1 + 0.5), math.floor(x2 + 0.5), math.floor(y2 + 0.5)
-  local bytes = T.region(x1, y1, x2 - x1, y2 - y1)
-  local count = 0
-  for i = 1, #bytes, 4 do
-    if bytes[i] > 200 and bytes[i + 1] > 200 and bytes[i + 2] > 200 then count = count + 1 end
   end
   return count
 end
@@ -99,8 +75,8 @@ T.run(function()
   -- The versions' lines in the bottom-right corner stand clear of the right edge, whole.
   local origin, visible = director:getVisibleOrigin(), director:getVisibleSize()
   local right = origin.x + visible.width
-  T.check(whitePixels(right - 400, origin.y, 350, 120) > 50, "the versions' letters in the bottom-right corner")
-  T.eq(whitePixels(right - 48, origin.y, 48, 120), 0, "letters within 48 points of the right edge")
+  T.check(T.whiteAt(right - 400, origin.y, 350, 120) > 50, "the versions' letters in the bottom-right corner")
+  T.eq(T.whiteAt(right - 48, origin.y, 48, 120), 0, "letters within 48 points of the right edge")
 
   -- A click beside the button starts nothing; a click on it starts the game.
   T.click(BESIDE[1], BESIDE[2])
@@ -114,14 +90,8 @@ T.run(function()
   T.eq(director:getWinSize().width, GAME[1], "the game's design width")
   T.eq(director:getWinSize().height, GAME[2], "the game's design height")
   T.expectAt({{240, 160, {0, 160, 0}, "the game's scene"}}, 16, "after PLAY")
-  -- The game's 100-point square (from (30, 30)), measured across and up through its middle in
-  -- frame-buffer pixels, against the frame's pixels per design point.
-  local fw, fh = T.frameSize()
-  local sx, sy = fw / GAME[1], fh / GAME[2]
-  local across, up = whiteRun(80 * sx, 80 * sy, true), whiteRun(80 * sx, 80 * sy, false)
-  T.near(across, 100 * sx, 2, "the square's width in pixels")
-  T.near(up, 100 * sy, 2, "the square's height in pixels")
-  T.near(across, up, 2, "the square drawn square")
+  -- The game's 100-point square (from (30, 30)).
+  T.expectWhiteSquare(80, 80, 100, "the game's square")
 
   -- The IDE's session: its process writes what it saw once it has detached.
   local game = T.projectFile("res/game.lua")

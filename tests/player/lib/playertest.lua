@@ -332,18 +332,49 @@ function playertest.pixelAt(x, y)
   return playertest.pixel(playertest.pointToPixel(x, y))
 end
 
+-- The frame-buffer box (x, y, w, h in whole pixels, at least one a side) that shows the
+-- design-point box (x, y, w, h).
+local function pixelBox(x, y, w, h)
+  local x1, y1 = playertest.pointToPixel(x, y)
+  local x2, y2 = playertest.pointToPixel(x + w, y + h)
+  x1, y1 = math.floor(x1 + 0.5), math.floor(y1 + 0.5)
+  return x1, y1, math.max(1, math.floor(x2 + 0.5) - x1), math.max(1, math.floor(y2 + 0.5) - y1)
+end
+
 -- How many pixels of the design-point box (x, y, w, h) show ink: a colour that differs from
 -- background (default black) by more than 24 in some channel; and how many pixels it holds.
 function playertest.inkAt(x, y, w, h, background)
   background = background or {0, 0, 0}
-  local x1, y1 = playertest.pointToPixel(x, y)
-  local x2, y2 = playertest.pointToPixel(x + w, y + h)
-  x1, y1 = math.floor(x1 + 0.5), math.floor(y1 + 0.5)
-  local pw, ph = math.max(1, math.floor(x2 + 0.5) - x1), math.max(1, math.floor(y2 + 0.5) - y1)
+  local x1, y1, pw, ph = pixelBox(x, y, w, h)
   local ink = countPixels(x1, y1, pw, ph, function(r, g, b)
     return math.abs(r - background[1]) > 24 or math.abs(g - background[2]) > 24 or math.abs(b - background[3]) > 24
   end)
   return ink, pw * ph
+end
+
+local function isWhite(r, g, b) return r > 200 and g > 200 and b > 200 end
+
+-- How many pixels of the design-point box (x, y, w, h) are white (letters on a coloured screen,
+-- say).
+function playertest.whiteAt(x, y, w, h)
+  local x1, y1, pw, ph = pixelBox(x, y, w, h)
+  return countPixels(x1, y1, pw, ph, isWhite)
+end
+
+-- Fails unless the white square of side `side` design points whose middle is the design point
+-- (x, y) is drawn as large as the view's scale makes that side, across and up alike (within 2
+-- pixels): measured along the frame buffer's whole row and column through its middle, where
+-- nothing else is white.
+function playertest.expectWhiteSquare(x, y, side, what)
+  local view = director:getOpenGLView()
+  local zoom = view:getFrameZoomFactor()
+  local px, py = playertest.pointToPixel(x, y)
+  local fw, fh = playertest.frameSize()
+  local across = countPixels(0, math.floor(py), fw, 1, isWhite)
+  local up = countPixels(math.floor(px), 0, 1, fh, isWhite)
+  playertest.near(across, side * view:getScaleX() * zoom, 2, what .. ": the square's width in pixels")
+  playertest.near(up, side * view:getScaleY() * zoom, 2, what .. ": the square's height in pixels")
+  playertest.near(across, up, 2, what .. ": the square drawn square")
 end
 
 -- Fails unless each of the expected channels (3 or 4) is within tolerance of the pixel's.
