@@ -60,9 +60,10 @@ bool readPair(const std::string& value, char separator, int& first, int& second)
     return true;
 }
 
+// The shortest text that reads back as the same float: a relaunch keeps the zoom exactly.
 std::string scaleText(float scale) {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(scale), std::chars_format::general, 2);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, scale);
     return std::string(buffer, result.ptr);
 }
 
@@ -217,7 +218,8 @@ std::vector<std::string> ProjectConfig::makeCommandLineArgs(int mask) const {
     if (mask & kOptionResolution)
         add("-resolution",
             std::to_string(truncateToInt(resolution.width)) + "x" + std::to_string(truncateToInt(resolution.height)));
-    if ((mask & kOptionScale) && scale < 1.0f) add("-scale", scaleText(scale));
+    // Every scale, 100% and more too: a new player given none fits its frame to the screen anew.
+    if (mask & kOptionScale) add("-scale", scaleText(scale));
     if ((mask & kOptionDebugLog) && writeDebugLog) add("-write-debug-log", getResolvedDebugLogPath());
     if (mask & kOptionConsole) add("-console", console ? "enable" : "disable");
     if ((mask & kOptionPosition) && position.x != 0 && position.y != 0)

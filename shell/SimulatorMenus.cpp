@@ -68,21 +68,16 @@ void SimulatorWin::buildMenus() {
 
     menus->addItem("VIEW_MENU", translated("View"));
     ScreenSizePresets* presets = ScreenSizePresets::getInstance();
-    const int current = presets->indexOfSize(project.getResolution());
-    for (int i = 0; i < presets->getPresetCount(); ++i) {
-        player::PlayerMenuItem* item =
-            menus->addItem(kViewSizePrefix + std::to_string(i), presets->getPreset(i).title, "VIEW_MENU", last);
-        if (item && i == current) item->setChecked(true);
-    }
+    for (int i = 0; i < presets->getPresetCount(); ++i)
+        menus->addItem(kViewSizePrefix + std::to_string(i), presets->getPreset(i).title, "VIEW_MENU", last);
 
     menus->addItem("HELP_MENU", translated("Help"));
     menus->addItem("ABOUT_MENUITEM", translated("About"), "HELP_MENU", last);
 
     menus->addItem("DIRECTION_MENU_SEP", "-", "VIEW_MENU", last);
-    if (auto* portrait = menus->addItem("DIRECTION_PORTRAIT_MENU", translated("Portrait"), "VIEW_MENU", last))
-        portrait->setChecked(project.isPortrait());
-    if (auto* landscape = menus->addItem("DIRECTION_LANDSCAPE_MENU", translated("Landscape"), "VIEW_MENU", last))
-        landscape->setChecked(project.isLandscape());
+    menus->addItem("DIRECTION_PORTRAIT_MENU", translated("Portrait"), "VIEW_MENU", last);
+    menus->addItem("DIRECTION_LANDSCAPE_MENU", translated("Landscape"), "VIEW_MENU", last);
+    checkFrameItems();
 
     menus->addItem("VIEW_SCALE_MENU_SEP", "-", "VIEW_MENU", last);
     zoomItems.clear();
@@ -156,6 +151,22 @@ void SimulatorWin::onMenuEvent(EventCustom* event) {
 void SimulatorWin::checkZoomStep() {
     const int percent = static_cast<int>(project.getScale() * 100);
     for (const auto& [zoom, item] : zoomItems) item->setChecked(zoom == percent);
+}
+
+// The check marks on the screen size of the frame (on none when no preset has it) and on its
+// orientation (on neither for a square).
+void SimulatorWin::checkFrameItems() {
+    player::PlayerProtocol* player = thePlayer();
+    if (!player) return;
+    player::PlayerMenuServiceProtocol* menus = player->getMenuServiceProtocol();
+    ScreenSizePresets* presets = ScreenSizePresets::getInstance();
+    const int current = presets->indexOfSize(project.getResolution());
+    for (int i = 0; i < presets->getPresetCount(); ++i)
+        if (player::PlayerMenuItem* item = menus->getItem(kViewSizePrefix + std::to_string(i))) item->setChecked(i == current);
+    if (player::PlayerMenuItem* portrait = menus->getItem("DIRECTION_PORTRAIT_MENU"))
+        portrait->setChecked(project.isPortrait());
+    if (player::PlayerMenuItem* landscape = menus->getItem("DIRECTION_LANDSCAPE_MENU"))
+        landscape->setChecked(project.isLandscape());
 }
 
 void SimulatorWin::zoomTo(const std::string& percent) {

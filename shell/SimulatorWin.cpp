@@ -122,6 +122,18 @@ WindowChrome estimatedChrome() {
 
 namespace {
 
+// The scale the arguments give ("-scale", as the configuration reads it), or 0 when they give
+// none that is taken. Read twice over two different scales: a scale the arguments set is the
+// same after both.
+float commandLineScale(const std::vector<std::string>& args) {
+    ProjectConfig first, second;
+    first.setScale(0.5f);
+    second.setScale(0.75f);
+    first.parseCommandLine(args);
+    second.parseCommandLine(args);
+    return first.getScale() == second.getScale() ? first.getScale() : 0.0f;
+}
+
 bool samePath(const std::string& a, const std::string& b) {
     return !a.empty() && std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
 }
@@ -311,12 +323,28 @@ float SimulatorWin::chooseFrameScale(FrameSize& frameSize) {
     } else {
         frameScale = screenScale;
     }
+    // A scale the command line gives (a relaunch gives the zoom of the player before) is the
+    // one shown; the screen's DPI decides only when none is given.
+    const float given = commandLineScale(arguments);
+    if (given > 0) frameScale = given;
 
     if (screen) {
         const QRect workArea = screen->availableGeometry();
         const FrameSize available = availableFrameArea(workArea.width(), workArea.height(), estimatedChrome());
         tavik2d::log("WORKAREA WIDTH %0.2f, HEIGHT %0.2f", available.width, available.height);
-        frameScale = fitFrameScale(frameSize, frameScale, available);
+        if (given > 0) {
+            // Lowered only as far as the work area needs, and no further than the smallest step.
+            const float room = std::min(available.width / frameSize.width, available.height / frameSize.height);
+            if (frameScale > room && frameScale > 0.25f) {
+                frameScale = std::max(room, 0.25f);
+                tavik2d::log("SimulatorWin: the frame %0.0f x %0.0f at the scale %s%% given does not fit the screen; "
+                             "it is shown at %s%%",
+                             frameSize.width, frameSize.height, scalePercentText(given).c_str(),
+                             scalePercentText(frameScale).c_str());
+            }
+        } else {
+            frameScale = fitFrameScale(frameSize, frameScale, available);
+        }
         // Even the smallest step may leave a window that no screen shows, with its menu and
         // its close button out of reach: the frame is cut down to what fits, its shape kept.
         const float fit = std::min(available.width / (frameSize.width * frameScale),
@@ -399,7 +427,13 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     Director* director = Director::getInstance();
     director->setOpenGLView(view);
     director->setAnimationInterval(1.0f / 60);
-    view->setFrameChangeHandler([this, view] { showZoomInEffect(view->getFrameZoomFactor()); });
+    startFrame = frameSize;
+    startResolution = project.getResolution();
+    view->setFrameChangeHandler([this, view] {
+        const tavik2d::Size& frame = view->getFrameSize();
+        showFrameInEffect(FrameSize(frame.width, frame.height));
+        showZoomInEffect(view->getFrameZoomFactor());
+    });
 
     if (!project.getWorkdir().empty()) applyWindowZoom(project.getScale());
 
@@ -458,6 +492,17 @@ void SimulatorWin::applyWindowZoom(float scale) {
     // The view lowers a zoom whose area would not fit the screen: the title tells the one shown.
     view->setFrameZoomFactor(scale);
     project.setScale(view->getFrameZoomFactor());
+}
+
+void SimulatorWin::showFrameInEffect(const FrameSize& frame) {
+    if (!(frame.width > 0 && frame.height > 0)) return;
+    // The frame start-up opened the window with stands for the configured size (a retina
+    // display's is larger, one cut to fit the screen smaller); another, a game's, is the size
+    // from then on, for the marks and for a relaunch.
+    const FrameSize size = frame == startFrame ? startResolution : frame;
+    if (size == project.getResolution()) return;
+    project.setResolution(size);
+    checkFrameItems();
 }
 
 void SimulatorWin::showZoomInEffect(float zoom) {

@@ -54,6 +54,10 @@ public:
     // The zoom in effect, whoever set it, in the configuration, the View menu's check mark (on
     // the step of that percentage, on none when no step has it) and the title.
     void showZoomInEffect(float zoom);
+    // The frame size in effect, once a game changed it, in the configuration (a relaunch keeps
+    // it) and the View menu's check marks (the screen size of that size, on none when no preset
+    // has it; the orientation of its shape).
+    void showFrameInEffect(const FrameSize& frame);
 
     // --- Player operations --------------------------------------------------------------
     // Asks the director to end: the main loop returns and the process ends.
@@ -146,6 +150,9 @@ private:
     // The eight zoom items with their percentages, 200% first.
     std::vector<std::pair<int, player::PlayerMenuItem*>> zoomItems;
     void checkZoomStep();
+    void checkFrameItems();
+    FrameSize startFrame;       // the frame start-up opened the window with
+    FrameSize startResolution;  // the configured size it stands for
     std::unique_ptr<SimulatorWindowProc> windowProc;
     std::unique_ptr<CopyDataChannel> copyData;
 };

@@ -9,6 +9,7 @@
 #include "engine/platform/GLViewImpl.h"
 #include "lib/PlayerProtocol.h"
 #include "lib/PlayerTaskServiceProtocol.h"
+#include "lib/platform/qt/PlayerDialogServicesQt.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "lib/runtime/RuntimeLuaImpl.h"
@@ -19,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -84,6 +87,36 @@ std::string formatActions(const std::deque<Action>& actions) {
     return text;
 }
 
+// A widget's rectangle on the screen: [x, y, width, height].
+QJsonArray screenRect(const QWidget* widget, const QRect& rect) {
+    const QPoint at = widget->mapToGlobal(rect.topLeft());
+    return QJsonArray{at.x(), at.y(), rect.width(), rect.height()};
+}
+
+// The View menu as a person finds it: its title's place on the screen, the size of the menu it
+// opens, each item's place in that menu, and the items that carry the check mark.
+void viewMenu(player::PlayerProtocol* player, QJsonObject& line) {
+    auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(player->getMenuServiceProtocol());
+    auto* view = menus ? dynamic_cast<player::PlayerMenuItemQt*>(menus->getItem("VIEW_MENU")) : nullptr;
+    auto* popup = view ? qobject_cast<QMenu*>(view->getMenu()) : nullptr;
+    QMenuBar* bar = menus ? menus->getMenuBar() : nullptr;
+    if (!popup || !bar || !view->getAction()) return;
+    line["viewTitleScreen"] = screenRect(bar, bar->actionGeometry(view->getAction()));
+    line["viewMenuSize"] = QJsonArray{popup->sizeHint().width(), popup->sizeHint().height()};
+    QJsonObject items;
+    QJsonArray checked;
+    for (player::PlayerMenuItemQt* item : view->getChildren()) {
+        const QString id = QString::fromStdString(item->getMenuId());
+        if (item->isChecked()) checked.append(id);
+        if (QAction* action = item->getAction()) {
+            const QRect place = popup->actionGeometry(action);
+            items[id] = QJsonArray{place.x(), place.y(), place.width(), place.height()};
+        }
+    }
+    line["viewItems"] = items;
+    line["viewChecked"] = checked;
+}
+
 void report(SimulatorWin* shell) {
     const char* path = std::getenv(kReportVariable);
     if (!path) return;
@@ -123,6 +156,12 @@ void report(SimulatorWin* shell) {
                 checked.append(QString::fromStdString(id));
         }
         line["zoomChecked"] = checked;
+        viewMenu(player, line);
+        if (auto* fields = dynamic_cast<player::PlayerEditBoxServiceQt*>(player->getEditBoxServiceProtocol())) {
+            for (QWidget* field : {static_cast<QWidget*>(fields->getSingleLineEdit()),
+                                   static_cast<QWidget*>(fields->getMultiLineEdit())})
+                if (field && field->isVisible()) line["editFieldScreen"] = screenRect(field, field->rect());
+        }
     }
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;

@@ -135,10 +135,11 @@ TEST(CommandLine, PortIsAcceptedWithoutAValue) {
     EXPECT_EQ(config.getUploadPort(), 6020);
 }
 
-TEST(CommandLine, DefaultRecordWritesResolutionAndConsole) {
+TEST(CommandLine, DefaultRecordWritesResolutionScaleAndConsole) {
     ProjectConfig config;
-    EXPECT_EQ(config.makeCommandLine(kOptionAll), "-resolution 960x640 -console enable");
-    EXPECT_EQ(config.makeCommandLineArgs(kOptionAll), (Args{"-resolution", "960x640", "-console", "enable"}));
+    EXPECT_EQ(config.makeCommandLine(kOptionAll), "-resolution 960x640 -scale 1 -console enable");
+    EXPECT_EQ(config.makeCommandLineArgs(kOptionAll),
+              (Args{"-resolution", "960x640", "-scale", "1", "-console", "enable"}));
 }
 
 TEST(CommandLine, WritesSelectedOptionsInTheFixedOrder) {
@@ -187,12 +188,15 @@ TEST(CommandLine, WhatARelaunchLeavesOut) {
         const char* text;
     };
     const Case cases[] = {
-        {{"-scale", "1.5"}, "-resolution 960x640 -console enable"},
-        {{"-scale", "0.333"}, "-resolution 960x640 -scale 0.33 -console enable"},
-        {{"-position", "0,300"}, "-resolution 960x640 -console enable"},
-        {{"-position", "300,0"}, "-resolution 960x640 -console enable"},
-        {{"-position", "-10,20"}, "-resolution 960x640 -console enable -position -10,20"},
-        {{"-app-menu", "-resize-window", "-retina-display"}, "-resolution 960x640 -console enable"},
+        // The scale in effect, whatever it is, exactly: a new player given none fits its frame to
+        // the screen anew.
+        {{"-scale", "1.5"}, "-resolution 960x640 -scale 1.5 -console enable"},
+        {{"-scale", "0.333"}, "-resolution 960x640 -scale 0.333 -console enable"},
+        {{"-scale", "0.875"}, "-resolution 960x640 -scale 0.875 -console enable"},
+        {{"-position", "0,300"}, "-resolution 960x640 -scale 1 -console enable"},
+        {{"-position", "300,0"}, "-resolution 960x640 -scale 1 -console enable"},
+        {{"-position", "-10,20"}, "-resolution 960x640 -scale 1 -console enable -position -10,20"},
+        {{"-app-menu", "-resize-window", "-retina-display"}, "-resolution 960x640 -scale 1 -console enable"},
     };
     for (const Case& c : cases) {
         ProjectConfig config;
@@ -205,7 +209,7 @@ TEST(CommandLine, WhatARelaunchLeavesOut) {
     config.setConsolePort(7000);
     config.setPosition(FramePoint(120.7f, 80.2f));
     config.setResolution(FrameSize(1080.9f, 1920.2f));
-    EXPECT_EQ(config.makeCommandLine(kOptionAll), "-resolution 1080x1920 -console enable -position 120,80");
+    EXPECT_EQ(config.makeCommandLine(kOptionAll), "-resolution 1080x1920 -scale 1 -console enable -position 120,80");
 }
 
 TEST(CommandLine, SearchPathsAreWrittenQuotedAndJoined) {

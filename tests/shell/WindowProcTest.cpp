@@ -1,6 +1,6 @@
 // The running simulator's window: zoom in place, F5 from the window system, log lines that
 // other processes send over the copy-data channel.
-#include "tests/shell/SimulatorProcess.h"
+#include "tests/shell/Desktop.h"
 
 #include "shell/CopyDataChannel.h"
 #include "shell/StartupMetrics.h"
@@ -31,82 +31,9 @@ using shell_test::Exit;
 using shell_test::SimulatorProcess;
 using shell_test::TestProject;
 using shell_test::intList;
-
-// Runs a command and returns its standard output.
-std::string runCommand(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-// A virtual display of its own with a window manager on it, so that windows get frames as on a
-// desktop without disturbing the other tests' display. Ended (the processes it started, by their
-// ids) with the object. The server picks its own free number (no other server's start can take
-// the same one) and lives on when its last client leaves (a server that resets then refuses the
-// clients that connect meanwhile). Each step may take long on a loaded machine.
-class ManagedDisplay {
-public:
-    ManagedDisplay() {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-            problem = "no pipe for the display's number";
-            return;
-        }
-        server = shell_test::spawnProgram({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                                           "-noreset"},
-                                          {}, "", "", pipeFds[1]);
-        close(pipeFds[1]);
-        // The server writes the number and the newline in two writes, and ends itself when the
-        // second finds the pipe closed: read through to the newline before closing.
-        std::string text;
-        pollfd entry{pipeFds[0], POLLIN, 0};
-        char c = 0;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (server > 0 && text.size() < 16 && c != '\n') {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) != 1 || read(pipeFds[0], &c, 1) != 1) break;
-            if (c != '\n') text += c;
-        }
-        close(pipeFds[0]);
-        if (c != '\n' || text.empty()) {
-            problem = "Xvfb gave no display number (read \"" + text + "\")";
-            return;
-        }
-        name = ":" + std::to_string(std::atoi(text.c_str()));
-        manager = shell_test::spawnProgram({"openbox", "--sm-disable"}, {{"DISPLAY", name}});
-        ready = shell_test::waitFor(
-            [&] {
-                return runCommand("xprop -display " + name + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
-                       std::string::npos;
-            },
-            kPatience);
-        if (!ready) problem = "openbox did not take " + name;
-    }
-    ~ManagedDisplay() {
-        for (pid_t pid : {manager, server}) {
-            if (pid <= 0) continue;
-            kill(pid, SIGTERM);
-            shell_test::waitForProcess(pid, std::chrono::seconds(10));
-        }
-    }
-    // The display's name (":<number>"), once the window manager runs on it.
-    const std::string& display() const { return name; }
-    bool isReady() const { return ready; }
-    // What went wrong when the display is not ready.
-    const std::string& why() const { return problem; }
-
-private:
-    static constexpr std::chrono::minutes kPatience{3};
-    pid_t server = -1;
-    pid_t manager = -1;
-    std::string name;
-    std::string problem;
-    bool ready = false;
-};
+using shell_test::ManagedDisplay;
+using shell_test::runCommand;
+using shell_test::windowOf;
 
 TEST(Placement, UnderAWindowManagerTheWindowKeepsItsPlaceAcrossRelaunches) {
     ManagedDisplay desktop;
@@ -181,6 +108,31 @@ TEST(Zoom, FiftyPercentRetitlesTheWindowAndResizesItInPlace) {
     EXPECT_EQ(shell_test::relaunchedPid(simulator.output()), -1) << "zoom does not relaunch";
 }
 
+TEST(Zoom, AScaleGivenOnTheCommandLineIsShownLoweredOnlyAsFarAsTheScreenNeeds) {
+    TestProject project(480, 320, "");
+    // The virtual display is 1920 x 1080: 480 x 320 fits it up to about three times.
+    for (const char* scale : {"0.5", "1.75", "4"}) {
+        SCOPED_TRACE(scale);
+        SimulatorProcess simulator(project, {"-workdir", project.dir(), "-scale", scale}, "5:report;1:exit",
+                                   {{"QT_FONT_DPI", "96"}});
+        ASSERT_EQ(simulator.wait().code, 0) << simulator.output();
+        const auto reports = simulator.reports();
+        ASSERT_EQ(reports.size(), 1u) << simulator.output();
+        const double zoom = reports[0]["zoom"].toDouble();
+        const bool lowered = std::string(scale) == "4";
+        if (lowered) {
+            EXPECT_TRUE(zoom > 2.5 && zoom < 3.5) << zoom;
+            EXPECT_NE(simulator.output().find("at the scale 400% given does not fit the screen"), std::string::npos)
+                << simulator.output();
+        } else {
+            EXPECT_EQ(zoom, std::atof(scale));
+        }
+        EXPECT_EQ(reports[0]["title"].toString().toStdString(), windowTitle("Simulator", static_cast<float>(zoom)));
+        EXPECT_EQ(intList(reports[0], "gl"), (std::vector<int>{static_cast<int>(std::lround(480 * static_cast<float>(zoom))),
+                                                                static_cast<int>(std::lround(320 * static_cast<float>(zoom)))}));
+    }
+}
+
 // The zoom steps whose check mark shows the zoom: the one of its percentage, when there is one.
 std::vector<std::string> stepsChecked(double zoom) {
     const int percent = static_cast<int>(static_cast<float>(zoom) * 100);
@@ -249,19 +201,6 @@ TEST(Zoom, AZoomPastTheScreenStopsWhereTheFrameFillsItAndTheTitleSaysSo) {
     EXPECT_EQ(shell_test::stringList(reports[1], "zoomChecked"), stepsChecked(zoom)) << "the check mark left 200%";
 }
 
-// The window system's id of the player's window, once its first report says the window is up and
-// its frames run; "" when none shows.
-std::string windowOf(const SimulatorProcess& player) {
-    std::string window;
-    if (!shell_test::waitFor([&] { return !player.reports().empty(); })) return "";
-    shell_test::waitFor([&] {
-        window = runCommand("xdotool search --onlyvisible --all --pid " + std::to_string(player.pid()) +
-                            " --name 'Tavik Simulator' 2>/dev/null | head -n 1");
-        return !window.empty();
-    });
-    return window.substr(0, window.find('\n'));
-}
-
 TEST(WindowProcedure, F5FromTheWindowSystemRelaunchesThePlayer) {
     TestProject project(480, 320, "");
     // The first player waits for the key (its actions end it only if F5 never comes); the new
@@ -314,10 +253,24 @@ TEST(DragAndDrop, AProjectFolderDraggedFromAnotherProgramOpensWhereverItIsDroppe
     ASSERT_TRUE(desktop.isReady()) << "no virtual display with a window manager: " << desktop.why();
     const std::string xdotool = "DISPLAY=" + desktop.display() + " xdotool ";
     // The game's area is a native window of its own inside the window: a drop there reaches the
-    // shell as well as one on the menu bar does.
-    for (const char* where : {"glScreen", "menuBarScreen"}) {
+    // shell as well as one on the menu bar does, and one on an edit box's open field (which takes
+    // no drop: the folder's path is not typed into it; the game writes down what it is told).
+    const std::string openField = "local scene = tv.Scene:create()\n"
+                                  "local box = tvui.EditBox:create({width = 200, height = 40}, '')\n"
+                                  "box:setPosition(240, 160)\n"
+                                  "box:setText('ab')\n"
+                                  "box:registerScriptEditBoxHandler(function(event, sender)\n"
+                                  "  local f = io.open('edits.txt', 'a')\n"
+                                  "  f:write(event, ' ', sender:getText(), '\\n')\n"
+                                  "  f:close()\n"
+                                  "end)\n"
+                                  "scene:addChild(box)\n"
+                                  "tv.Director:getInstance():runWithScene(scene)\n"
+                                  "scene:runAction(tv.CallFunc:create(function() box:touchDownAction(box, 2) end))\n";
+    for (const char* where : {"glScreen", "menuBarScreen", "editFieldScreen"}) {
         SCOPED_TRACE(where);
-        TestProject project(480, 320, "");
+        const bool onField = std::string(where) == "editFieldScreen";
+        TestProject project(480, 320, onField ? openField : "");
         TestProject dropped(320, 240, "", "dropped");
         // Reported once the window manager has framed the window, which moves it.
         SimulatorProcess player(project, {"-workdir", project.dir(), "-position", "600,300"},
@@ -384,6 +337,12 @@ TEST(DragAndDrop, AProjectFolderDraggedFromAnotherProgramOpensWhereverItIsDroppe
         ASSERT_EQ(after.size(), 4u);
         EXPECT_EQ(std::vector<int>(after.begin(), after.begin() + 2), std::vector<int>(before.begin(), before.begin() + 2))
             << "the new window stands where the old one stood";
+        if (onField) {
+            std::ifstream in(project.dir() + "/edits.txt");
+            const std::string edits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(edits.find(dropped.dir()), std::string::npos) << "what the game was told:\n" << edits;
+            EXPECT_NE(edits.find("began ab"), std::string::npos) << "the field was open:\n" << edits;
+        }
     }
 }
 

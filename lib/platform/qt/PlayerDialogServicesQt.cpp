@@ -184,6 +184,11 @@ PlayerEditBoxServiceQt::PlayerEditBoxServiceQt(QWidget* parent)
     _multiLine->setAttribute(Qt::WA_NativeWindow);
     // Lines wrap at the field's width, as the box shows them.
     _multiLine->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // What is dropped over a field is dropped on the window (a folder opens as a project), as it
+    // would be anywhere else on it; it is not typed into the field.
+    _singleLine->setAcceptDrops(false);
+    _multiLine->setAcceptDrops(false);
+    _multiLine->viewport()->setAcceptDrops(false);
 
     // Only the user's edits are changes; texts the service sets are not.
     QObject::connect(_singleLine, &QLineEdit::textEdited, this, [this](const QString& text) {
