@@ -140,6 +140,7 @@ void Director::drawScene() {
 
     _renderer->resetStats();
     if (_openGLView) {
+        Renderer::startFromOwnState();
         setViewport();
         _renderer->clear(_clearColor);
     }

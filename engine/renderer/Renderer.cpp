@@ -142,6 +142,9 @@ RenderCommand* scopeCommand() {
     return command;
 }
 
+// The texture units a frame starts with nothing bound on: every unit a draw of the engine's binds.
+constexpr GLint kUnitsUnbound = 8;
+
 // The stencil bits clips take, at most: more than any frame buffer of ours has.
 constexpr int kMaxStencilBits = 8;
 
@@ -462,8 +465,12 @@ void Renderer::render() {
 
     _drawing = hasGLContext() && prepareGL();
     _buffersBound = false;
-    // Scripts and the window may have changed GL state since the last render.
-    if (_drawing) GL::invalidateStateCache();
+    // Scripts and the window may have changed GL state since the last render; the cache binds
+    // textures on the first unit.
+    if (_drawing) {
+        GL::invalidateStateCache();
+        glActiveTexture(GL_TEXTURE0);
+    }
     GL::vouchForStateCache(_drawing);
     // What is drawn later at the same depth covers what came before, as without the test.
     if (_drawing && _depthTestForAll) glDepthFunc(GL_LEQUAL);
@@ -647,51 +654,6 @@ void Renderer::releaseBuffers() {
     _buffersBound = false;
 }
 
-namespace {
-
-// The GL state a GL node's draw handler may leave changed that the renderer's own draws take as
-// they find it.
-struct GLState {
-    GLboolean offsetOn = GL_FALSE;
-    GLfloat offsetFactor = 0, offsetUnits = 0;
-    GLfloat depthRange[2] = {0, 1};
-    GLint frontFace = GL_CCW;
-    GLboolean cullOn = GL_FALSE;
-    GLint cullMode = GL_BACK;
-    GLint equationRGB = GL_FUNC_ADD, equationAlpha = GL_FUNC_ADD;
-    GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-
-    static GLState read() {
-        GLState state;
-        state.offsetOn = glIsEnabled(GL_POLYGON_OFFSET_FILL);
-        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &state.offsetFactor);
-        glGetFloatv(GL_POLYGON_OFFSET_UNITS, &state.offsetUnits);
-        glGetFloatv(GL_DEPTH_RANGE, state.depthRange);
-        glGetIntegerv(GL_FRONT_FACE, &state.frontFace);
-        state.cullOn = glIsEnabled(GL_CULL_FACE);
-        glGetIntegerv(GL_CULL_FACE_MODE, &state.cullMode);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &state.equationRGB);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &state.equationAlpha);
-        glGetBooleanv(GL_COLOR_WRITEMASK, state.colorMask);
-        return state;
-    }
-
-    void write() const {
-        if (offsetOn) glEnable(GL_POLYGON_OFFSET_FILL);
-        else glDisable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(offsetFactor, offsetUnits);
-        glDepthRange(depthRange[0], depthRange[1]);
-        glFrontFace(GLenum(frontFace));
-        if (cullOn) glEnable(GL_CULL_FACE);
-        else glDisable(GL_CULL_FACE);
-        glCullFace(GLenum(cullMode));
-        glBlendEquationSeparate(GLenum(equationRGB), GLenum(equationAlpha));
-        glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-    }
-};
-
-} // namespace
-
 void Renderer::drawQueue(size_t index) {
     Queue& queue = _running.queues[index];  // removals null entries, never move them
     auto byOrder = [](const Entry& a, const Entry& b) { return a.order < b.order; };
@@ -748,28 +710,19 @@ void Renderer::drawQueue(size_t index) {
         default: {
             flush();
             if (_drawing) releaseBuffers();
-            // A command's own GL calls pass the cache by; what it leaves is unknown. The viewport
-            // and scissor it set are put back (nothing else sets them again for the draws after
-            // it), unless it pushed or popped a frame buffer, whose viewport that is.
-            GLint viewport[4] = {0, 0, 0, 0}, scissorBox[4] = {0, 0, 0, 0};
-            glGetIntegerv(GL_VIEWPORT, viewport);
-            glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-            const bool scissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-            // So are the polygon offset, the depth range, the faces culled, the blend equations and
-            // the colour mask, which no draw of the renderer's sets (a polygon offset left on hid
-            // every 3D model drawn after it, a subtracting equation blacked out what blends).
-            const GLState saved = _drawing ? GLState::read() : GLState();
+            // A command's own GL calls pass the cache by and may set any state (a script's draw
+            // handler: culling, blend equations, stencil, rasterizer discard, its frame buffer,
+            // a viewport...), which the draws after it would take as they find it: what it found
+            // is put back, the frame buffers bound and the viewport and scissor box too unless it
+            // pushed or popped a frame buffer, whose viewport that is.
+            const GLStateSnapshot found = _drawing ? GLStateSnapshot::read() : GLStateSnapshot();
             const size_t frameBuffers = _frameBuffers.size();
             GL::vouchForStateCache(false);
             runCustom(command);
-            if (_frameBuffers.size() == frameBuffers) {
-                glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-                glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-                if (scissorOn) glEnable(GL_SCISSOR_TEST);
-                else glDisable(GL_SCISSOR_TEST);
-                if (_drawing) saved.write();
+            if (_drawing) {
+                found.write(_frameBuffers.size() == frameBuffers);
+                GL::invalidateStateCache();
             }
-            if (_drawing) GL::invalidateStateCache();
             GL::vouchForStateCache(_drawing);
             break;
         }
@@ -1130,6 +1083,22 @@ void Renderer::clear(const Color4F& color, float depth) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (glIsEnabled(GL_SCISSOR_TEST)) forgetDepth();
     else noteDepthCleared(depth, nullptr);
+}
+
+void Renderer::startFromOwnState() {
+    if (!hasGLContext()) return;
+    GLStateSnapshot().write(false);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Samplers of a program that no draw gives a texture read none of a script's.
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    for (GLint unit = 0; unit < std::min<GLint>(units, kUnitsUnbound); ++unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    GL::invalidateStateCache();
 }
 
 void Renderer::clearViewport(const Color4F* color, float depth) {
@@ -1608,8 +1577,13 @@ bool Renderer::renderInto(RenderTarget* target, const Clear& clear, const Mat4& 
         if (!_rendering) clean();
         return false;
     }
+    // Drawn from the renderer's own state, whatever a script set before (between frames, or in
+    // a draw handler that draws into a target); what it found is given back.
+    const GLStateSnapshot found = GLStateSnapshot::read();
     SavedTarget saved;
     bindTarget(target, saved);
+    GLStateSnapshot().write(false);
+    GL::invalidateStateCache();
     if (clear.buffers) {
         GL::depthMask(true);
         glStencilMask(0xFF);
@@ -1627,6 +1601,8 @@ bool Renderer::renderInto(RenderTarget* target, const Clear& clear, const Mat4& 
     render();
     stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     unbindTarget(saved);
+    found.write(true);
+    GL::invalidateStateCache();
     return true;
 }
 

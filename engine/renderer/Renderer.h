@@ -126,6 +126,11 @@ public:
 
     size_t getQueuedCount() const;
 
+    // Sets the GL state a frame starts from, whatever scripts set through the gl table before it:
+    // the window's frame buffer bound for drawing and reading, the renderer's own state (a
+    // default-made GLStateSnapshot, OwnGLState.h) and no texture bound on the first units. The
+    // director calls it before a frame clears; no-op without a context.
+    static void startFromOwnState();
     // Clears colour, depth and stencil of the bound frame buffer (no-op without a context).
     void clear(const Color4F& color, float depth = 1.f);
     // Clears the depth (and the colour, when color is given) of the bound frame buffer inside the

@@ -5,9 +5,7 @@
 -- draw handler, leaves the renderer's index buffers, the sprites' pictures and the programs they
 -- and the colour layers draw with as they were, and everything draws on; each refused call is
 -- logged and gives GL_INVALID_OPERATION to getError. What the script made itself it binds, fills,
--- links and deletes. A draw handler's viewport, scissor, polygon offset, culling, blend equation
--- and colour mask do not reach the draws after it, and its draws of more than the bound buffers
--- hold are refused.
+-- links and deletes. A draw handler's draws of more than the bound buffers hold are refused.
 -- player: expects log: gl: glTexParameteri refuses to change what is bound there,
 -- player: expects log: gl: glUniform4f refuses to change the program in use,
 -- player: expects log: gl: glBindBuffer refuses 1: the gl table did not make it
@@ -173,9 +171,7 @@ T.run(function()
     T.eq(gl.getError(), 0, row[1] .. ": once")
   end
 
-  -- A draw handler's viewport and scissor stay its own: the frames after it draw as before. A
-  -- draw of more vertices or indices than its buffers hold is refused, with GL's error for it.
-  local SCISSOR_TEST = 0x0C11
+  -- A draw of more vertices or indices than its buffers hold is refused, with GL's error for it.
   local drawErrors = {}
   local function refusedDraw(draw)
     return function()
@@ -183,7 +179,7 @@ T.run(function()
       drawErrors[#drawErrors + 1] = gl.getError()
     end
   end
-  local states = {
+  local draws = {
     {"a draw of a billion vertices", refusedDraw(function() gl.drawArrays(4, 0, 1e9) end)},
     {"a draw of a billion indices of a four-index buffer", refusedDraw(function()
       local elements = gl._createBuffer()
@@ -193,41 +189,11 @@ T.run(function()
       gl._bindBuffer(0x8893, 0)
       gl._deleteBuffer(elements)
     end)},
-    {"a viewport as large as numbers go", function() gl.viewport(0, 0, 2 ^ 31 - 1, 2 ^ 31 - 1) end},
-    {"a one-pixel scissor with its test on", function() gl.scissor(0, 0, 1, 1); gl.enable(SCISSOR_TEST) end},
-    {"both, the viewport moved off the frame", function()
-      gl.viewport(-5000, -5000, 2 ^ 31 - 1, 2 ^ 31 - 1)
-      gl.scissor(2000, 2000, 1, 1)
-      gl.enable(SCISSOR_TEST)
-    end},
-    -- (a 3D model after it vanished, pushed onto the far value)
-    {"a polygon offset on", function() gl.enable(0x8037 --[[POLYGON_OFFSET_FILL]]); gl.polygonOffset(0, 1e7) end},
-    -- (what blends drew black)
-    {"a subtracting blend equation", function() gl.blendEquation(0x800B --[[FUNC_REVERSE_SUBTRACT]]) end},
-    -- (the sprites, turned that way, were culled)
-    {"culling on, front faces clockwise", function() gl.enable(0x0B44 --[[CULL_FACE]]); gl.frontFace(0x0900 --[[CW]]) end},
-    {"a colour mask of no channel", function() gl.colorMask(0, 0, 0, 0) end},
   }
-  -- Beside the sprites, a half-transparent one and a 3D model.
-  local cube = T.writeProjectFile("cube.obj", "v -0.5 -0.5 0.5\nv 0.5 -0.5 0.5\nv 0.5 0.5 0.5\nv -0.5 0.5 0.5\n" ..
-    "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n" ..
-    "f 1 2 3 4\nf 6 5 8 7\nf 2 6 7 3\nf 5 1 4 8\nf 4 3 7 8\nf 5 6 2 1\n")
-  local moreProbes = {{92, 248, {128, 0, 0}, "the half-transparent sprite"}, {240, 250, {255, 255, 0}, "the model"}}
-  for _, probe in ipairs(probes) do moreProbes[#moreProbes + 1] = probe end
-  for _, state in ipairs(states) do
-    local root = scene(false, state[2])
-    local half = tv.Sprite:create("res/quad.png")
-    half:setPosition(100, 240)
-    half:setOpacity(128)
-    root:addChild(half)
-    local model = tv.Sprite3D:create(cube)
-    model:setScale(30)
-    model:setColor({r = 255, g = 255, b = 0})
-    model:setPosition(240, 250)
-    root:addChild(model)
-    T.show(root)
+  for _, draw in ipairs(draws) do
+    T.show(scene(false, draw[2]))
     T.frames(2)
-    T.expectAt(moreProbes, 8, "frames after a draw handler that sets " .. state[1])
+    T.expectAt(probes, 8, "frames after a draw handler that makes " .. draw[1])
   end
   T.check(#drawErrors >= 4, "the draw handlers ran")
   for i, e in ipairs(drawErrors) do T.eq(e, 0x0502, "the error of refused draw " .. i) end

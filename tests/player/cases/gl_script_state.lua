@@ -1,8 +1,18 @@
--- GL state a script sets through the gl table is its own: the engine's uploads and reads of pixels
--- set the pixel-store values and pixel buffers they rely on and give the script's back, so a
--- script's row length, skips, alignment, byte order or a pixel buffer left bound (or a frame
--- buffer of its own bound for reading) neither crashes a new sprite's, label's or render
--- texture's upload, nor spoils a render texture's read-back or a screen capture.
+-- GL state a script sets through the gl table is its own, and what the engine draws does not
+-- take it up:
+-- - The engine's uploads and reads of pixels set the pixel-store values and pixel buffers they rely
+--   on and give the script's back, so a script's row length, skips, alignment, byte order or a
+--   pixel buffer left bound (or a frame buffer of its own bound for reading) neither crashes a new
+--   sprite's, label's or render texture's upload, nor spoils a render texture's read-back or a
+--   screen capture.
+-- - Each frame starts from the renderer's own drawing state, and a GL node's draw handler gives
+--   back what it set: culling with clockwise front faces, a subtracting blend equation, a stencil
+--   test that passes nothing, rasterizer discard, primitive restart, a colour mask, a logic op, a
+--   texture unit, a frame buffer of the script's, a viewport, a scissor box and the rest, set
+--   from an update between frames, in a draw handler, or in a draw handler that then removes its
+--   own node, leave sprites (the 16,384th of a run among them), colour layers, a half-transparent
+--   sprite, a 3D model, a clipping node and a render texture the script draws meanwhile as they
+--   were.
 -- res/quad.png is 32 x 32: red top left, green top right, blue bottom left, white bottom right.
 local T = require "playertest"
 
@@ -179,6 +189,171 @@ local transfers = {
   end},
 }
 
+-- The drawing state rows: what a script may leave set.
+local CULL_FACE, SCISSOR_TEST, STENCIL_TEST, DEPTH_TEST = 0x0B44, 0x0C11, 0x0B90, 0x0B71
+local states = {
+  {"a viewport as large as numbers go", function() gl.viewport(0, 0, 2 ^ 31 - 1, 2 ^ 31 - 1) end},
+  {"a one-pixel scissor with its test on", function() gl.scissor(0, 0, 1, 1); gl.enable(SCISSOR_TEST) end},
+  {"both, the viewport moved off the frame", function()
+    gl.viewport(-5000, -5000, 2 ^ 31 - 1, 2 ^ 31 - 1)
+    gl.scissor(2000, 2000, 1, 1)
+    gl.enable(SCISSOR_TEST)
+  end},
+  {"a polygon offset on", function() gl.enable(0x8037 --[[POLYGON_OFFSET_FILL]]); gl.polygonOffset(0, 1e7) end},
+  {"a subtracting blend equation", function() gl.blendEquation(0x800B --[[FUNC_REVERSE_SUBTRACT]]) end},
+  {"blend equations of the minimum", function() gl.blendEquationSeparate(0x8007, 0x8007 --[[MIN]]) end},
+  {"culling on, front faces clockwise", function() gl.enable(CULL_FACE); gl.frontFace(0x0900 --[[CW]]) end},
+  {"culling of both faces", function() gl.enable(CULL_FACE); gl.cullFace(0x0408 --[[FRONT_AND_BACK]]) end},
+  {"a colour mask of no channel", function() gl.colorMask(0, 0, 0, 0) end},
+  {"a stencil test that passes nothing", function()
+    gl.enable(STENCIL_TEST)
+    gl.stencilFunc(0x0200 --[[NEVER]], 0, 255)
+  end},
+  {"a stencil write mask of nothing, ops that invert", function()
+    gl.stencilMask(0)
+    gl.stencilOp(0x150A, 0x150A, 0x150A --[[INVERT]])
+  end},
+  {"rasterizer discard", function() gl.enable(0x8C89 --[[RASTERIZER_DISCARD]]) end},
+  {"primitive restart at the fixed index", function() gl.enable(0x8D69 --[[PRIMITIVE_RESTART_FIXED_INDEX]]) end},
+  {"primitive restart at index 0", function() gl.enable(0x8F9D --[[PRIMITIVE_RESTART]]) end},
+  {"a logic op on in place of blending", function() gl.enable(0x0BF2 --[[COLOR_LOGIC_OP]]) end},
+  {"the fourth texture unit active", function() gl.activeTexture(0x84C3 --[[TEXTURE3]]) end},
+  {"a depth test that passes nothing, depth writes off", function()
+    gl.enable(DEPTH_TEST)
+    gl.depthFunc(0x0200 --[[NEVER]])
+    gl.depthMask(0)
+  end},
+  {"a depth range turned round", function() gl.depthRangef(1, 0) end},
+  {"a frame buffer of the script's bound", function()
+    local framebuffer = gl._createFramebuffer(0)
+    local texture = gl._createTexture()
+    gl._bindTexture(0x0DE1, texture)
+    gl._texImage2D(0x0DE1, 0, RGBA, 8, 8, 0, RGBA, UNSIGNED_BYTE, 0, {})
+    gl._bindFramebuffer(FRAMEBUFFER, framebuffer)
+    gl.framebufferTexture2D(FRAMEBUFFER, 0x8CE0 --[[COLOR_ATTACHMENT0]], 0x0DE1, texture, 0)
+  end},
+  {"a program of the script's in use, attribute arrays on, attribute values of 0", function()
+    local program = gl._createProgram()
+    local vs, fs = gl._createShader(0x8B31), gl._createShader(0x8B30)
+    gl._shaderSource(vs, "attribute vec4 a_position; void main() { gl_Position = a_position; }")
+    gl._shaderSource(fs, "void main() { gl_FragColor = vec4(1.0); }")
+    gl._compileShader(vs)
+    gl._compileShader(fs)
+    gl._attachShader(program, vs)
+    gl._attachShader(program, fs)
+    gl._linkProgram(program)
+    gl._useProgram(program)
+    for index = 1, 7 do
+      gl.enableVertexAttribArray(index)
+      gl.vertexAttrib4f(index, 0, 0, 0, 0)
+    end
+  end},
+  {"blending on with a constant colour", function()
+    gl.enable(0x0BE2 --[[BLEND]])
+    gl.blendFunc(0x8001 --[[CONSTANT_COLOR]], 0)
+    gl.blendColor(0, 0, 0, 0)
+  end},
+}
+
+-- The scene of the drawing rows: a run of 16,400 sprites of one picture, the 16,384th (the last
+-- quad of the first window of the renderer's quad indices) alone at (440, 60), the others crowded
+-- at (400, 300); a sprite at (100, 100) and one under a parent scaled twice and moved; a
+-- half-transparent sprite; a colour layer; a 3D model; a clipping node; a render texture the
+-- script draws.
+local cube = "v -0.5 -0.5 0.5\nv 0.5 -0.5 0.5\nv 0.5 0.5 0.5\nv -0.5 0.5 0.5\n" ..
+  "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n" ..
+  "f 1 2 3 4\nf 6 5 8 7\nf 2 6 7 3\nf 5 1 4 8\nf 4 3 7 8\nf 5 6 2 1\n"
+local function stateScene(target)
+  local root = tv.Scene:create()
+  for i = 1, 16400 do
+    local sprite = tv.Sprite:create("res/quad.png")
+    sprite:setOpacity(254)  -- not opaque: the run goes through the quad indices in order
+    if i == 16384 then sprite:setPosition(440, 60) else sprite:setPosition(400 + i % 7, 300) end
+    root:addChild(sprite)
+  end
+  local plain = tv.Sprite:create("res/quad.png")
+  plain:setPosition(100, 100)
+  root:addChild(plain)
+  local parent = tv.Node:create()
+  parent:setScale(2)
+  parent:setPosition(200, 50)
+  local scaled = tv.Sprite:create("res/quad.png")
+  scaled:setPosition(50, 50)
+  parent:addChild(scaled)
+  root:addChild(parent)
+  local half = tv.Sprite:create("res/quad.png")
+  half:setPosition(100, 240)
+  half:setOpacity(128)
+  root:addChild(half)
+  root:addChild(T.rect({255, 0, 255}, 20, 150, 30, 30))
+  local model = tv.Sprite3D:create(T.writeProjectFile("cube.obj", cube))
+  model:setScale(30)
+  model:setColor({r = 255, g = 255, b = 0})
+  model:setPosition(240, 250)
+  root:addChild(model)
+  local stencil = tv.DrawNode:create()
+  stencil:drawSolidRect({x = 280, y = 40}, {x = 320, y = 80}, {r = 1, g = 1, b = 1, a = 1})
+  local clip = tv.ClippingNode:create(stencil)
+  clip:addChild(T.rect(GREEN, 260, 20, 80, 80))
+  root:addChild(clip)
+  target:setPosition(180, 60)
+  root:addChild(target)
+  return root
+end
+
+local stateProbes = {
+  {92, 108, RED, "the sprite"}, {108, 108, GREEN, "the sprite"}, {92, 92, BLUE, "the sprite"},
+  {108, 92, WHITE, "the sprite"},
+  {284, 166, RED, "the scaled sprite"}, {316, 134, WHITE, "the scaled sprite"},
+  {432, 68, RED, "the 16,384th sprite"}, {448, 52, WHITE, "the 16,384th sprite"},
+  {414, 292, WHITE, "the last of the run"},
+  {92, 248, {128, 0, 0}, "the half-transparent sprite"},
+  {35, 165, {255, 0, 255}, "the colour layer"},
+  {240, 250, {255, 255, 0}, "the model"},
+  {300, 60, GREEN, "inside the clip"}, {265, 25, {0, 0, 0}, "outside the clip"},
+  {168, 48, RED, "the render texture"}, {192, 72, BLUE, "the render texture"},
+}
+
+-- Draws the render texture of the scene as a script does: cleared to blue, a red square at its
+-- bottom left.
+local function drawTarget(target)
+  local square = T.rect(RED, 0, 0, 16, 16)
+  square:retain()
+  target:beginWithClear(0, 0, 1, 1)
+  square:visit()
+  target:endToLua()
+  square:release()
+end
+
+-- Where a row sets its state: each update (between frames, where the script then draws the
+-- scene's render texture), in a GL node's draw handler drawn first, in a draw handler that then
+-- removes its node. Each returns what stops it.
+local contexts = {
+  {"from an update between frames", function(_, set, target)
+    local scheduler = tv.Director:getInstance():getScheduler()
+    local id = scheduler:scheduleScriptFunc(function()
+      set()
+      drawTarget(target)
+    end, 0, false)
+    return function() scheduler:unscheduleScriptEntry(id) end
+  end},
+  {"in a draw handler", function(root, set)
+    local painter = tv.GLNode:create()
+    painter:registerScriptDrawHandler(set)
+    root:addChild(painter, -1)
+    return function() painter:removeFromParent() end
+  end},
+  {"in a draw handler that then removes its node", function(root, set)
+    local painter = tv.GLNode:create()
+    painter:registerScriptDrawHandler(function()
+      set()
+      painter:removeFromParent()
+    end)
+    root:addChild(painter, -1)
+    return function() end
+  end},
+}
+
 T.run(function()
   scriptDefaults()
   T.show(rowScene())
@@ -210,4 +385,21 @@ T.run(function()
   scriptDefaults()
   T.eq(table.concat(bytes, ","), "0,0,0,0,255,0,0,255", "the script's own read skips a pixel")
   for _, buffer in ipairs(scriptBuffers) do gl._deleteBuffer(buffer) end
+
+  -- Drawing state: the scene, drawn before any row, and after each row in each place.
+  local target = tv.RenderTexture:create(32, 32)
+  local root = stateScene(target)
+  drawTarget(target)
+  T.show(root)
+  T.expectAt(stateProbes, 8, "before the drawing rows")
+  for _, row in ipairs(states) do
+    for _, context in ipairs(contexts) do
+      local what = row[1] .. ", " .. context[1]
+      local stop = context[2](root, row[2], target)
+      T.frames(2)
+      stop()
+      scriptDefaults()
+      T.expectAt(stateProbes, 8, what)
+    end
+  end
 end)
