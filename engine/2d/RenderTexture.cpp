@@ -272,6 +272,7 @@ void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect
 }
 
 Rect RenderTexture::shownRegion() const {
+    if (_drawingChildren) return _childrenRegion;
     // A virtual viewport makes the target a window onto a larger screen (the full rectangle of
     // points shown on the full viewport of pixels): it shows the part from rtBegin on, at that
     // screen's pixels per point.
@@ -310,13 +311,50 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         _autoDrawnInFrame = true;
         _autoDrawnFrame = frame;
     }
+    Mat4 childTransform;
+    childrenPlace(transform, &_childrenRegion, &childTransform);
+    _drawingChildren = true;
     begin();
     if (_clearFlags) requestClear(_clearFlags, _clearColor, _clearDepth, _clearStencil);
     sortAllChildren();
     const Vector<Node*> children = _children;  // a child's draw may change them
     for (Node* child : children)
-        if (child != _sprite && child->getParent() == this) visitPart(child, _renderer.get(), transform, parentFlags);
+        if (child != _sprite && child->getParent() == this)
+            visitPart(child, _renderer.get(), childTransform, parentFlags);
     end();
+    _drawingChildren = false;
+}
+
+void RenderTexture::childrenPlace(const Mat4& transform, Rect* region, Mat4* childTransform) const {
+    // The sprite's box (its picture of the target, bottom row first) in the render texture's
+    // space; without the target's own sprite, where that sprite stands, centred on the origin.
+    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
+    Size box(static_cast<float>(_pixelsWide) / scale, static_cast<float>(_pixelsHigh) / scale);
+    Mat4 boxToNode;
+    if (_sprite && _sprite->getTexture() == _texture) {
+        box = _sprite->getContentSize();
+        boxToNode = _sprite->getNodeToParentTransform();
+    } else {
+        Mat4::createTranslation(-box.width / 2, -box.height / 2, 0, &boxToNode);
+    }
+    // Upright in the world: x and y scaled up, nothing turned into another axis, on the plane.
+    const Mat4 boxToWorld = transform * boxToNode;
+    const float* m = boxToWorld.m;
+    const float slack = 1e-5f * (std::fabs(m[0]) + std::fabs(m[5]) + 1);
+    const bool upright = m[0] > 0 && m[5] > 0 && std::isfinite(m[0]) && std::isfinite(m[5]) &&
+                         std::fabs(m[1]) < slack && std::fabs(m[2]) < slack && std::fabs(m[3]) < slack &&
+                         std::fabs(m[4]) < slack && std::fabs(m[6]) < slack && std::fabs(m[7]) < slack &&
+                         std::fabs(m[8]) < slack && std::fabs(m[9]) < slack && std::fabs(m[11]) < slack &&
+                         std::fabs(m[14]) < slack && std::isfinite(m[12]) && std::isfinite(m[13]);
+    const Rect shown(m[12], m[13], box.width * m[0], box.height * m[5]);
+    if (upright && shown.size.width > 0 && shown.size.height > 0 && std::isfinite(shown.size.width) &&
+        std::isfinite(shown.size.height)) {
+        *region = shown;
+        *childTransform = transform;
+    } else {
+        *region = Rect(0, 0, box.width > 0 ? box.width : 1, box.height > 0 ? box.height : 1);
+        *childTransform = boxToNode.getInversed();
+    }
 }
 
 Image* RenderTexture::newImage(bool flipImage) {

@@ -22,8 +22,9 @@ class Texture2D;
 // end, nodes visited by scripts (node:visit()) draw into it; end draws them at once, so images
 // and saved files taken after it hold them. World coordinates map to the target's pixels as they
 // map to the window's from its bottom left (unless the matrix is kept). With auto-draw the
-// children draw into it each frame, cleared as the clear flags say. Without a GL context the
-// target only follows its colour clears.
+// children draw into it each frame, cleared as the clear flags say, where the target's own space
+// puts them: the sprite shows each where it would stand as a plain child, wherever the target
+// stands (see visit). Without a GL context the target only follows its colour clears.
 class RenderTexture : public Node {
 public:
     // The GL buffer bits of the clear flags.
@@ -99,7 +100,10 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // Shows the sprite through the cameras that draw the render texture (whatever the sprite's
     // own mask); with auto-draw, draws the children into the target first, whatever their masks,
-    // once a frame however many cameras show it.
+    // once a frame however many cameras show it. Where the sprite stands upright in the world
+    // (not turned, skewed, mirrored or moved off the plane) the target shows the world box the
+    // sprite covers, the children drawn there as the window would show them, 3D included;
+    // otherwise they are drawn in the sprite's own space, as its picture puts them.
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
 
@@ -127,8 +131,14 @@ protected:
     Rect _fullviewPort;
 
 private:
-    // The world points the target shows.
+    // The world points the target shows: those its children are drawn for while it draws them
+    // (visit), else those set by a virtual viewport, else (0, 0) to its size.
     Rect shownRegion() const;
+    // Where the auto-drawn children go: the world box the target shows and the transform the
+    // children are visited under (see visit).
+    void childrenPlace(const Mat4& transform, Rect* region, Mat4* childTransform) const;
+    Rect _childrenRegion;
+    bool _drawingChildren = false;
     // The projection that takes those points onto the target (what it draws 2D with).
     Mat4 targetProjection() const;
     // The director's own projection of the design area, moved and scaled as targetProjection

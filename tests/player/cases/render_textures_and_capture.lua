@@ -3,8 +3,10 @@
 -- between begin and end, by a name under the writable path or an absolute path), opaque wherever
 -- its picture is and in its colours where it is half transparent, an auto-drawn target redraws its
 -- children each frame, a target's picture shows through the cameras that draw the target in
--- every context, 3D models drawn into a target land where it shows them, and tv.utils:captureScreen writes the frame that was drawn, opaque as the
--- window shows it, and calls back once.
+-- every context, an auto-drawn target's children show where they would stand as its plain
+-- children wherever the target stands (moved off half its size, under a parent scaled down,
+-- turned), 3D models drawn into a target land where it shows them, and tv.utils:captureScreen
+-- writes the frame that was drawn, opaque as the window shows it, and calls back once.
 local T = require "playertest"
 
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}
@@ -274,6 +276,48 @@ T.run(function()
     T.show(scene)
     T.expectAt({{240, 160, hidden and RED or GREEN, "the box's middle"}, {205, 125, hidden and RED or GREEN, "its corner"},
                 {100, 160, RED, "the scene beside it"}}, 12, what)
+  end
+
+  -- An auto-drawn 120 x 120 target with a red square (20 x 20) at its (0, 0) and a green one at
+  -- its (-40, -40) shows them where they would stand as its plain children, wherever it stands:
+  -- {what, where its origin and its (0, 10) show, what it is held by}. Away from half its size
+  -- it shows what the window shows where it stands; turned, it draws them in its own space.
+  for _, context in ipairs({
+    {"standing at (240, 160)", {240, 160}, {240, 170}},
+    {"under a parent scaled 0.5 at (200, 100)", {200, 100}, {200, 105}, function(target)
+       local parent = tv.Node:create()
+       parent:setPosition(200, 100)
+       parent:setScale(0.5)
+       target:setPosition(0, 0)
+       parent:addChild(target)
+       return parent
+     end},
+    {"turned a quarter clockwise at (240, 160)", {240, 160}, {250, 160}, function(target)
+       target:setRotation(90)
+       return target
+     end},
+  }) do
+    local what = "an auto-drawn target " .. context[1]
+    scene = tv.Scene:create()
+    local target = tv.RenderTexture:create(120, 120)
+    target:setAutoDraw(true)
+    target:setClearFlags(0x4000)  -- colour
+    target:setClearColor({r = 0, g = 0, b = 0, a = 1})
+    target:addChild(rect(RED, 0, 0, 20, 20))
+    target:addChild(rect(GREEN, -40, -40, 20, 20))
+    target:setPosition(240, 160)
+    scene:addChild(context[4] and context[4](target) or target)
+    T.show(scene)
+    -- A point of the target's space (x, y) shows at origin + x * across + y * up.
+    local origin, ten = context[2], context[3]
+    local up = {(ten[1] - origin[1]) / 10, (ten[2] - origin[2]) / 10}
+    local across = {up[2], -up[1]}
+    local function at(x, y) return origin[1] + x * across[1] + y * up[1], origin[2] + x * across[2] + y * up[2] end
+    local rx, ry = at(10, 10)
+    local gx, gy = at(-30, -30)
+    local bx, by = at(-40, 30)
+    T.expectAt({{rx, ry, RED, "the red square's middle"}, {gx, gy, GREEN, "the green square's middle"},
+                {bx, by, BLACK, "the target's clear colour beside them"}}, 8, what)
   end
 
   -- captureScreen: once the frame is drawn, the file holds it and f is called once.
