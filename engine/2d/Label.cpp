@@ -726,6 +726,7 @@ Sprite* Label::getLetter(int letterIndex) {
     placeLetterSprite(letter, letterIndex);
     _letters[letterIndex] = letter;
     addChild(letter);
+    lendCameraMask(letter);
     return letter;
 }
 

@@ -399,6 +399,13 @@ void LayerMultiplex::switchTo(int n) {
     addChild(_layers[static_cast<size_t>(n)]);
 }
 
+void LayerMultiplex::setCameraMask(unsigned short mask, bool applyChildren) {
+    Layer::setCameraMask(mask, applyChildren);
+    if (!applyChildren) return;
+    for (Layer* layer : _layers)
+        if (layer && layer->getParent() != this) layer->setCameraMask(mask, true);
+}
+
 void LayerMultiplex::switchToAndReleaseMe(int n) {
     if (n < 0 || n >= static_cast<int>(_layers.size()) || !_layers[static_cast<size_t>(n)]) {
         log("LayerMultiplex::switchToAndReleaseMe: no layer %d", n);

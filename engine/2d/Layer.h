@@ -168,6 +168,9 @@ public:
     int getEnabledLayer() const { return _enabledLayer; }
     // The layers by index; a slot released by switchToAndReleaseMe is null.
     const std::vector<Layer*>& getLayers() const { return _layers; }
+    // With applyChildren, every layer it holds takes the mask, those not shown now too: each is
+    // its child while it is shown.
+    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
 
 protected:
     int _enabledLayer = 0;

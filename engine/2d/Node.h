@@ -390,6 +390,13 @@ public:
     // --- Cameras and shaders ------------------------------------------------------------------
     virtual unsigned short getCameraMask() const { return _cameraMask; }
     virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+    // Gives a node this node makes for itself (a part of its look: a letter taken as a sprite, a
+    // tile's sprite, an item it adds) this node's mask, down its subtree: what a node makes is
+    // drawn by the cameras that draw the node, whenever it is made. (Protected children take it
+    // as they are added.)
+    void lendCameraMask(Node* part) const {
+        if (part) part->setCameraMask(_cameraMask, true);
+    }
     // Both retained. Setting a program gives the node the program's shared state; setting a
     // state gives it the state's program. Drawing nodes start with a built-in program's state.
     // The program of the program state the node draws with.

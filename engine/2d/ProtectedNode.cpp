@@ -51,6 +51,8 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     _reorderProtectedChildDirty = true;
     child->setTag(tag);
     child->setParent(this);
+    // A protected child is a part of the node's look: the cameras that draw the node draw it.
+    lendCameraMask(child);
     // The node's own reordering gives the child its z-order and a new order of arrival.
     Node::reorderChild(child, localZOrder);
     if (_running) {
@@ -203,9 +205,8 @@ void ProtectedNode::disableCascadeOpacity() {
 
 void ProtectedNode::setCameraMask(unsigned short mask, bool applyChildren) {
     Node::setCameraMask(mask, applyChildren);
-    if (applyChildren) {
-        for (Node* child : _protectedChildren) child->setCameraMask(mask, applyChildren);
-    }
+    // The node's parts follow it whatever applyChildren says (their own children as it says).
+    for (Node* child : _protectedChildren) child->setCameraMask(mask, applyChildren);
 }
 
 } // namespace tavik2d

@@ -9,9 +9,10 @@
 namespace tavik2d {
 
 // Widgets keep their own parts (backgrounds, labels) as protected children: they have this node
-// as parent, share its life cycle, colour and opacity, and are drawn with it: those of negative
-// local z first (behind the ordinary children: backgrounds), the others after them. getChildren,
-// addChild and removeChild never see them.
+// as parent, share its life cycle, colour, opacity and camera mask (taken as they are added, and
+// whenever the node's changes), and are drawn with it: those of negative local z first (behind
+// the ordinary children: backgrounds), the others after them. getChildren, addChild and
+// removeChild never see them.
 class ProtectedNode : public Node {
 public:
     TV_CREATE_FUNC(ProtectedNode)

@@ -202,6 +202,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     setupTileSprite(sprite, pos, gid | flags);
     sprite->setOpacity(getOpacity());
     Node::addChild(sprite, static_cast<int>(index), static_cast<int>(index));
+    lendCameraMask(sprite);
     _tileSprites[index] = sprite;
     tilesChanged();
     return sprite;

@@ -113,6 +113,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     if (!sprite) return nullptr;
     setupTileSprite(sprite, pos, static_cast<int>(gid | flags));
     addChild(sprite, tag, tag);
+    lendCameraMask(sprite);
     ++_spritesVersion;
     return sprite;
 }

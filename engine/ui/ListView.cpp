@@ -110,12 +110,19 @@ void ListView::setItemModel(Widget* model) {
              "ListView::setItemModel: the model holds the list (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused");
 }
 
+// A default item is the list's own copy of its model: the cameras that draw the list draw it.
+Widget* ListView::defaultItem() const {
+    Widget* item = _model ? _model->clone() : nullptr;
+    lendCameraMask(item);
+    return item;
+}
+
 void ListView::pushBackDefaultItem() {
-    if (_model) pushBackCustomItem(_model->clone());
+    if (Widget* item = defaultItem()) pushBackCustomItem(item);
 }
 
 void ListView::insertDefaultItem(ssize_t index) {
-    if (_model) insertCustomItem(_model->clone(), index);
+    if (Widget* item = defaultItem()) insertCustomItem(item, index);
 }
 
 void ListView::pushBackCustomItem(Widget* item) {

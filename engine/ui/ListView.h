@@ -78,6 +78,8 @@ protected:
     void copyClonedWidgetChildren(Widget* model) override;
     // Sets the item's linear parameter from the list's gravity and margin.
     void remedyLayoutParameter(Widget* item);
+    // A copy of the model (autoreleased), with the list's camera mask; null without a model.
+    Widget* defaultItem() const;
     void updateInnerContainerSize();
     void selectedItemEvent(TouchEventType event);
     void startSelection();
