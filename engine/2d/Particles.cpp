@@ -2,6 +2,7 @@
 // preset emitters.
 #include "engine/2d/Particles.h"
 #include "engine/2d/ParticleBatchNode.h"
+#include "engine/2d/Scene.h"
 #include "engine/2d/SpriteFrame.h"
 
 #include "engine/2d/Sprite.h"
@@ -246,6 +247,13 @@ void ParticleSystem::hideParticleUntilUpdate(int index) {
     if (index >= 0 && index < _particleCount) _hiddenParticles.push_back(index);
 }
 
+Mat4 ParticleSystem::nodeToFreeSpace() const {
+    Node* scene = nullptr;
+    for (Node* node = getParent(); node && !scene; node = node->getParent())
+        if (dynamic_cast<Scene*>(node)) scene = node;
+    return getNodeToParentTransform(scene);
+}
+
 bool ParticleSystem::addParticle() {
     if (isFull()) return false;
     Particle particle;
@@ -282,7 +290,12 @@ void ParticleSystem::initParticle(Particle& p) {
     const float endSpin = _endSpin + _endSpinVar * randomMinus1To1();
     p.rotation = startSpin;
     p.deltaRotation = (endSpin - startSpin) / life;
-    p.startPos = _positionType == PositionType::FREE ? convertToWorldSpace(Vec2::ZERO) : getPosition();
+    if (_positionType == PositionType::FREE) {
+        const Vec3 start = nodeToFreeSpace() * Vec3(0, 0, 0);
+        p.startPos = Vec2(start.x, start.y);
+    } else {
+        p.startPos = getPosition();
+    }
 
     const float angle = (_angle + _angleVar * randomMinus1To1()) * kDegreesToRadians;
     if (_emitterMode == Mode::GRAVITY) {
@@ -543,7 +556,7 @@ void ParticleSystemQuad::updateQuads() {
     const Color3B& tint = getDisplayedColor();
     const float opacity = getDisplayedOpacity() / 255.0f;
 
-    const Mat4 worldToNode = _positionType == PositionType::FREE ? getWorldToNodeTransform() : Mat4::IDENTITY;
+    const Mat4 freeToNode = _positionType == PositionType::FREE ? nodeToFreeSpace().getInversed() : Mat4::IDENTITY;
     const Vec2 here = getPosition();
     std::vector<int> hidden = _hiddenParticles;
     std::sort(hidden.begin(), hidden.end());
@@ -554,7 +567,7 @@ void ParticleSystemQuad::updateQuads() {
         const Particle& p = _particles[i];
         Vec2 at = p.pos;
         if (_positionType == PositionType::FREE) {
-            const Vec3 origin = worldToNode * Vec3(p.startPos.x, p.startPos.y, 0);
+            const Vec3 origin = freeToNode * Vec3(p.startPos.x, p.startPos.y, 0);
             at = at + Vec2(origin.x, origin.y);
         } else if (_positionType == PositionType::RELATIVE) {
             at = at + (p.startPos - here);

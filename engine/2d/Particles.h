@@ -48,8 +48,9 @@ struct Particle {
 // An emitter with a duration stops emitting once that much time has passed (-1: forever); a
 // stopped emitter whose particles are all gone removes itself from its parent when asked to.
 // Where the particles show follows the position type: FREE particles stay where they were
-// emitted in the world, RELATIVE ones move with the emitter's parent but not with the emitter,
-// GROUPED ones move with the emitter.
+// emitted in their scene (a scene moved as a whole, by a transition or a shake, carries them;
+// outside a scene, in the world), RELATIVE ones move with the emitter's parent but not with the
+// emitter, GROUPED ones move with the emitter.
 class ParticleSystem : public Node {
 public:
     enum class Mode { GRAVITY = 0, RADIUS = 1 };
@@ -204,6 +205,8 @@ public:
     void hideParticleUntilUpdate(int index);
 
 protected:
+    // From the emitter's space to the one FREE particles stay in: its scene's, else the world's.
+    Mat4 nodeToFreeSpace() const;
     void initParticle(Particle& particle);
     // Moves the particle on by dt seconds of its life; false when that ends it.
     bool advanceParticle(Particle& particle, float dt);
