@@ -88,6 +88,13 @@ Color4F colourAt(const std::vector<std::pair<float, Color4F>>& colours, float sh
     return colours.back().second;
 }
 
+// How long the transform makes a unit along each of the space's axes.
+Vec3 axisScales(const Mat4& transform) {
+    const float* m = transform.m;
+    return Vec3(std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]), std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]),
+                std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]));
+}
+
 } // namespace
 
 void ParticleSystem3D::affect(float delta) {
@@ -271,6 +278,7 @@ void ParticleSystem3D::emitNow(size_t index, size_t count, const Vec3* from) {
         if (!_keepLocal) {
             if (!from) particle.position = world * particle.position;
             world.transformVector(particle.velocity, &particle.velocity);
+            particle.sizeScale = axisScales(world);
         }
         particle.color = particle.emittedColor = emission.color;
         particle.width = emission.width > 0 ? emission.width : _defaultWidth;
@@ -321,9 +329,11 @@ void ParticleSystem3D::setKeepLocal(bool keepLocal) {
     if (keepLocal == _keepLocal) return;
     // The live particles stay where they are seen.
     const Mat4 convert = keepLocal ? getWorldToNodeTransform() : getNodeToWorldTransform();
+    const Vec3 scale = keepLocal ? Vec3(1, 1, 1) : axisScales(convert);
     for (Particle3D& p : _particles) {
         p.position = convert * p.position;
         convert.transformVector(p.velocity, &p.velocity);
+        p.sizeScale = scale;
     }
     _keepLocal = keepLocal;
 }
@@ -342,17 +352,15 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     _quads.resize(_particles.size());
     AABB bounds;  // of the particles' centres, in the world
     // A particle is a box of its width, height and depth along the system's axes (the world's
-    // for particles left in it); its quad covers the box as the camera sees it.
+    // for particles left in it), as large as the system's scale makes them; its quad covers the
+    // box as the camera sees it.
     Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
-    if (_keepLocal) {
-        for (Vec3& axis : axes) {
-            transform.transformVector(axis, &axis);
-            axis.normalize();
-        }
-    }
+    if (_keepLocal)
+        for (Vec3& axis : axes) transform.transformVector(axis, &axis);
     auto extent = [&](const Vec3& along, const Particle3D& p) {
-        return std::fabs(along.dot(axes[0])) * p.width + std::fabs(along.dot(axes[1])) * p.height +
-               std::fabs(along.dot(axes[2])) * p.depth;
+        return std::fabs(along.dot(axes[0])) * p.width * p.sizeScale.x +
+               std::fabs(along.dot(axes[1])) * p.height * p.sizeScale.y +
+               std::fabs(along.dot(axes[2])) * p.depth * p.sizeScale.z;
     };
     for (size_t i = 0; i < _particles.size(); ++i) {
         const Particle3D& p = _particles[i];

@@ -31,6 +31,9 @@ struct Particle3D {
     float width = 1;
     float height = 1;
     float depth = 1;
+    // The size is in the system's units: a particle left in the world keeps the system's scale
+    // along its axes from when it was emitted (one kept with the system takes its scale now).
+    Vec3 sizeScale = Vec3(1, 1, 1);
     float rotation = 0;       // degrees the picture turns, clockwise as the camera sees it
     float rotationSpeed = 0;  // degrees a second
     float timeToLive = 0;
