@@ -453,6 +453,9 @@ float HexLayout::side(const Size& tileSize) const {
 Size tmxGridExtent(int orientation, const HexLayout& hex, const Size& cells, const Size& tileSize) {
     const float tw = tileSize.width, th = tileSize.height;
     const float columns = std::floor(cells.width), rows = std::floor(cells.height);
+    // Staggered rows stand half a cell apart, every other one half a cell to the right.
+    if (orientation == TMXOrientationStaggered && columns >= 1 && rows >= 1)
+        return Size(columns * tw + (rows >= 2 ? tw / 2 : 0), (rows + 1) * th / 2);
     if (orientation != TMXOrientationHex || !(columns >= 1) || !(rows >= 1))
         return Size(cells.width * tw, cells.height * th);
     // Half a cell more across the staggered lines where two of them stand side by side.

@@ -46,8 +46,9 @@ struct HexLayout {
 };
 
 // Width and height of what a grid of cells (columns x rows) of tileSize covers from its origin
-// in a map of the given orientation: for hexagonal maps the shifted half cell and the overlap
-// of rows or columns included. Object places count from this box's top in the map file.
+// in a map of the given orientation: for hexagonal and staggered maps the shifted half cell and
+// the overlap of rows or columns included. Object places count from this box's top in the map
+// file.
 Size tmxGridExtent(int orientation, const HexLayout& hex, const Size& cells, const Size& tileSize);
 
 // A tile set: GIDs from firstGid on are the tiles of its image, left to right, top to bottom.

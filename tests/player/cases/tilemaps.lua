@@ -3,7 +3,7 @@
 -- tiles, every tile of a layer set at once and read back as it shows, a layer of over a million
 -- tiles drawn where the view shows it, and maps that cannot be drawn whole (a missing tileset
 -- image, GIDs past the tilesets, a layer past what is read) drawing what they can without
--- stopping the frame. The objects of hexagonal and orthogonal maps (shapes and tile objects) mark
+-- stopping the frame. The objects of hexagonal, staggered and orthogonal maps (shapes and tile objects) mark
 -- where the file puts them on the drawn map, as placed, under parents scaled up, scaled down and turned,
 -- and through user cameras.
 -- res/tiles.png: two 32 x 32 tiles, GID 1 of four quarters (red top left, green top right, blue
@@ -157,7 +157,7 @@ T.run(function()
     end
   end
 
-  -- Objects of hexagonal and orthogonal maps: a game puts a red marker on each object's box as
+  -- Objects of hexagonal, staggered and orthogonal maps: a game puts a red marker on each object's box as
   -- getObjects gives it, and the marker shows where the map file put the object on the drawn map,
   -- under each context. The file counts y from the map's top, down to a shape's top but to a tile
   -- object's bottom, where its picture stands.
@@ -176,6 +176,24 @@ T.run(function()
         '<objectgroup name="things"><object name="low" x="10" y="20" width="10" height="10"/>' ..
         '<object name="top" x="50" y="0" width="20" height="6"/></objectgroup></map>',
         axis, width, height, width, height, table.concat(cells, ",")), "res")
+      for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
+        map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
+      end
+      return map
+    end
+  end
+  -- Staggered (4 x 4 cells of 32, every other row half a cell to the right, rows half a cell
+  -- apart; every cell filled: 144 x 80): an object at file y 40, 10 high, stands from 30 to 40;
+  -- one at file y 0, 8 high, at the map's top, from 72 to 80, on the top row's cells.
+  local function staggeredWithObjects(class)
+    return function()
+      local map = class:createWithXML(
+        '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="staggered" width="4" ' ..
+        'height="4" tilewidth="32" tileheight="32"><tileset firstgid="1" name="tiles" tilewidth="32" ' ..
+        'tileheight="32"><image source="tiles.png" width="64" height="32"/></tileset><layer name="ground" ' ..
+        'width="4" height="4"><data encoding="csv">2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2</data></layer>' ..
+        '<objectgroup name="things"><object name="low" x="10" y="40" width="10" height="10"/>' ..
+        '<object name="top" x="50" y="0" width="20" height="8"/></objectgroup></map>', "res")
       for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
         map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
       end
@@ -208,6 +226,11 @@ T.run(function()
     {60, 77, isRed, "the top object's middle"}, {60, 70, isYellow, "the top cell under it"},
     {60, 84, isBare, "above the map"},
   }
+  local staggeredProbes = {
+    {15, 35, isRed, "the low object's middle"}, {15, 26, function(c) return not isRed(c) end, "below it"},
+    {60, 76, isRed, "the top object's middle"}, {60, 68, isYellow, "the top row under it"},
+    {60, 84, isBare, "above the map"}, {138, 74, isBare, "right of the top row"},
+  }
   local orthoObjectProbes = {
     {16, 48, isRed, "the rectangle's middle"}, {80, 48, isRed, "the tile object's middle"},
     {48, 48, isBare, "the empty cell between them"}, {80, 16, isYellow, "the cell below the tile object"},
@@ -217,6 +240,8 @@ T.run(function()
     {"rows staggered, 2 x 3", hexWithObjects(tv.TMXTiledMap, "y", 2, 3), "80 x 80", hexProbes},
     {"columns staggered, 3 x 2", hexWithObjects(tv.TMXTiledMap, "x", 3, 2), "80 x 80", hexProbes},
     {"the experimental map, rows staggered", hexWithObjects(tvexp.TMXTiledMap, "y", 2, 3), "80 x 80", hexProbes},
+    {"staggered, 4 x 4", staggeredWithObjects(tv.TMXTiledMap), "144 x 80", staggeredProbes},
+    {"the experimental map, staggered", staggeredWithObjects(tvexp.TMXTiledMap), "144 x 80", staggeredProbes},
     {"orthogonal, a shape and a tile object", orthoWithObjects(tv.TMXTiledMap), "96 x 96", orthoObjectProbes},
     {"the experimental map, orthogonal", orthoWithObjects(tvexp.TMXTiledMap), "96 x 96", orthoObjectProbes},
   }) do
