@@ -66,8 +66,15 @@ ActionCamera* ActionCamera::reverse() const {
 
 void ActionCamera::updateTransform() {
     if (!_target) return;
+    // The node turns as it would look from the eye, in its own place: the view keeps its own
+    // eye, so only the turn counts. The node's centre stays where it is, however far the eye.
     Mat4 look;
     Mat4::createLookAt(_eye, _center, _up, &look);
+    look.m[12] = look.m[13] = look.m[14] = 0;
+    Mat4 toCentre, fromCentre;
+    Mat4::createTranslation(_center.x, _center.y, _center.z, &toCentre);
+    Mat4::createTranslation(-_center.x, -_center.y, -_center.z, &fromCentre);
+    look = toCentre * look * fromCentre;
     // Seen about the target's anchor point, as the node turns about it.
     Vec2 anchor = _target->getAnchorPointInPoints();
     Mat4 toAnchor, fromAnchor;

@@ -7,9 +7,11 @@
 
 namespace tavik2d {
 
-// Looks at its target from an eye point towards a centre, with an up direction, by giving the
-// target the matching additional transform whenever one of them changes while it runs. The
-// eye starts on the z axis (0, 0, FLT_EPSILON), the centre at the origin, up along y.
+// Shows its target as seen from an eye point towards a centre, with an up direction: the target
+// turns about its anchor point (plus the centre) as that view turns it, by the additional
+// transform it is given whenever one of them changes while the action runs; how far the eye is
+// changes nothing, the window keeps its own. The eye starts on the z axis (0, 0, FLT_EPSILON),
+// the centre at the origin, up along y.
 class ActionCamera : public ActionInterval {
 public:
     TV_CREATE_PLAIN(ActionCamera)
