@@ -491,7 +491,8 @@ void GLViewImpl::setFrameZoomFactor(float zoomFactor) {
     // A game's area too small to see (a window no wider than its close button, its menus out of
     // reach) is no more use: the zoom rises to where the area is kSmallestArea on its shorter
     // side.
-    const float least = std::max(kSmallestArea / _screenSize.width, kSmallestArea / _screenSize.height);
+    const Size shown = shownGame(_screenSize);
+    const float least = std::max(kSmallestArea / shown.width, kSmallestArea / shown.height);
     if (zoomFactor < least) {
         log("GLViewImpl::setFrameZoomFactor: the frame %0.0f x %0.0f at %g would show less than %d x %d pixels of "
             "the game; the zoom is raised to %g",
@@ -530,12 +531,20 @@ void GLViewImpl::setFrameSize(float width, float height) {
         log("GLViewImpl::setFrameSize: the frame %0.0f x %0.0f does not fit the screen at %g; it is cut to %0.0f x %0.0f",
             askedWidth, askedHeight, _frameZoomFactor, width, height);
     }
-    // And a side that would show less than kSmallestArea pixels of the game is raised to it.
+    // And a side that would show less than kSmallestArea pixels of the game is raised to it: the
+    // frame's side, or under a show-all design the sides the design's shorter one needs.
     const float least = static_cast<float>(std::ceil(kSmallestArea / zoom));
-    if (width < least || height < least) {
+    const Size shown = shownGame(Size(width, height));
+    if (shown.width < least || shown.height < least) {
         const float askedWidth = width, askedHeight = height;
-        width = std::max(width, least);
-        height = std::max(height, least);
+        Size needed(least, least);
+        const Size design = shownGame(Size(1, 1));  // the design's shape, or 1 x 1 without one
+        if (design.width != 1 || design.height != 1) {
+            const float scale = least / std::min(design.width, design.height);
+            needed = Size(std::ceil(design.width * scale), std::ceil(design.height * scale));
+        }
+        width = std::max(width, needed.width);
+        height = std::max(height, needed.height);
         log("GLViewImpl::setFrameSize: the frame %g x %g at %g would show less than %d x %d pixels of the game; it "
             "is raised to %0.0f x %0.0f",
             askedWidth, askedHeight, _frameZoomFactor, kSmallestArea, kSmallestArea, width, height);
@@ -543,6 +552,14 @@ void GLViewImpl::setFrameSize(float width, float height) {
     GLView::setFrameSize(width, height);
     applyWidgetSize();
     if (_frameChanged) _frameChanged();
+}
+
+Size GLViewImpl::shownGame(const Size& frame) const {
+    const Size& design = getDesignResolutionSize();
+    if (getResolutionPolicy() != ResolutionPolicy::SHOW_ALL || !(design.width > 0 && design.height > 0))
+        return frame;
+    const float scale = std::min(frame.width / design.width, frame.height / design.height);
+    return Size(design.width * scale, design.height * scale);
 }
 
 float GLViewImpl::frameBufferScale() const {

@@ -87,6 +87,9 @@ private:
     // The most the game's area may take, in window pixels: the screen's work area less the
     // window's bars, at most the largest surface a window system takes.
     Size reachableArea() const;
+    // The sides of the game's area in a frame of this size at zoom 1: the frame's, or under a
+    // show-all design those of the part of it the design fills.
+    Size shownGame(const Size& frame) const;
     static constexpr int kLargestSurface = 16384;
     void applyWidgetSize();
     // Frame pixels to frame-buffer pixels; 0 when the view's context is not current.

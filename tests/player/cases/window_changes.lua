@@ -65,13 +65,16 @@ end
 calls[#calls + 1] = {"frame 720 x 480 at zoom 1", function() view:setFrameZoomFactor(1); view:setFrameSize(720, 480) end}
 
 -- Once the game chose a design resolution, a new frame keeps it, fitted by the policy: 480 x 320
--- shown whole, as large as the frame allows, centred with bars where the shapes differ.
+-- shown whole, as large as the frame allows, centred with bars where the shapes differ. A frame
+-- in which the design would show less than 160 pixels a side is raised until it shows that much.
 -- A design whose policy is none of the five, or whose size is not positive and finite, is refused
 -- and the one chosen stays.
 local designed = {
   {"frame 960 x 960", 960, 960},
   {"frame 960 x 320", 960, 320},
   {"frame 500 x 400", 500, 400},
+  {"frame 100 x 2000", 100, 2000},
+  {"frame 2000 x 100", 2000, 100},
   {"policy 7 refused, frame 960 x 320", 960, 320, function() view:setDesignResolutionSize(200, 200, 7) end},
   {"policy -1 refused, frame 960 x 960", 960, 960, function() view:setDesignResolutionSize(200, 200, -1) end},
   {"size 1e300 x NaN refused, frame 500 x 400", 500, 400,
@@ -188,6 +191,10 @@ T.run(function()
     local win = director:getWinSize()
     T.eq(win.width .. " x " .. win.height, "480 x 320", what .. ": the director's design size")
     expectCorners(what, {width = 480, height = 320})
+    local left, bottom = framePixel(0, 0, size)
+    local right, top = framePixel(480, 320, size)
+    T.check(right - left >= SMALLEST - 0.5 and top - bottom >= SMALLEST - 0.5,
+            string.format("%s: the game shows %g x %g pixels", what, right - left, top - bottom))
     -- The bars beside the design show nothing of the game.
     local frame, zoom = view:getFrameSize(), view:getFrameZoomFactor()
     local x1, y1 = framePixel(0, 0, size)
