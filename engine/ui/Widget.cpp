@@ -54,6 +54,10 @@ Widget::~Widget() {
 
 bool Widget::init() {
     if (!ProtectedNode::init()) return false;
+    // A widget's colour and opacity reach what it draws, as a sprite's do: its parts (images,
+    // labels, backgrounds) and the children it holds.
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
     initRenderer();
     setBright(true);
     ignoreContentAdaptWithSize(true);

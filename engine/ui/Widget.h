@@ -24,7 +24,8 @@ class LayoutParameter;
 // A widget hears touches once touch-enabled: a touch that begins inside it (and inside every
 // clipping ancestor) highlights it, and ending it while still inside is a click. Sizes and
 // positions are either absolute or percentages of the parent widget's size; the percentages
-// follow the parent whenever its size changes.
+// follow the parent whenever its size changes. Its colour and opacity cascade: setColor tints
+// and setOpacity fades what it draws and the children it holds.
 class Widget : public ProtectedNode {
 public:
     enum class FocusDirection { LEFT, RIGHT, UP, DOWN };
