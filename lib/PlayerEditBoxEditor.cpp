@@ -41,6 +41,9 @@ void PlayerEditBoxEditor::openEditor(EditBox* box, const tavik2d::Rect& viewRect
     else if (size.width > 0 && viewRect.size.width > 0) perPoint = viewRect.size.width / size.width;
     if (!std::isfinite(perPoint)) perPoint = 1;
     _service->setFontPixelSize(box->getFontName(), static_cast<float>(box->getFontSize()) * perPoint);
+    // The field's text where the box draws its own.
+    const tavik2d::Vec2 origin = box->getTextOrigin();
+    _service->setTextPlace(origin.x * perPoint, (size.height - origin.y) * perPoint);
     const tavik2d::Color4B& colour = box->getFontColor();
     _service->setFontColor(tavik2d::Color3B(colour.r, colour.g, colour.b));
     const char* text = box->getText();

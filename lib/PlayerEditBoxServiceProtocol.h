@@ -41,6 +41,13 @@ public:
     virtual void setFontPixelSize(const std::string& name, float pixels) {
         setFont(name, static_cast<int>(std::lround(pixels * 72 / 96)));
     }
+    // Where the game draws the text of the field shown next: its first line's baseline starts
+    // `left` view pixels right of the field's left edge and `baseline` below its top. The field
+    // draws its text there, so that it stays put when editing starts.
+    virtual void setTextPlace(float left, float baseline) {
+        (void)left;
+        (void)baseline;
+    }
     // The text colour; the field's background is chosen to stand apart from it.
     virtual void setFontColor(const tavik2d::Color3B& color) = 0;
     virtual void setInputFormat(int format) = 0;

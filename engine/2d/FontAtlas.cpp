@@ -195,6 +195,7 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& fontFile, float fo
     atlas->_key = key.str();
     atlas->_scale = scale;
     atlas->_lineHeight = static_cast<float>(font->getLineHeight()) * scale;
+    atlas->_ascender = static_cast<float>(font->getAscender()) * scale;
     atlas->_effectChannel = font->getEffect() != Effect::NONE;
     const int glyphBox = pixelSize + 2 * font->getEffectPadding() + 2 * kGlyphPadding;
     // Pages of 256 pixels for small sizes (36 glyphs a page at least), many projects showing a
@@ -233,6 +234,7 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile, const Vec
     const float scale = pointsPerPixel();
     atlas->_scale = scale;
     atlas->_lineHeight = static_cast<float>(config->lineHeight) * scale;
+    atlas->_ascender = static_cast<float>(config->base) * scale;
     bool anyPage = false;
     for (const std::string& file : config->pages) {
         FontAtlas::Page page;
@@ -298,6 +300,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth
     const float scale = pointsPerPixel();
     atlas->_scale = scale;
     atlas->_lineHeight = static_cast<float>(itemHeight);
+    atlas->_ascender = static_cast<float>(itemHeight);
     atlas->_premultiplied = texture->hasPremultipliedAlpha();
     FontAtlas::Page page;
     page.texture = texture;

@@ -47,6 +47,8 @@ public:
     int getTextureCount() const { return static_cast<int>(_pages.size()); }
     // In points.
     float getLineHeight() const { return _lineHeight; }
+    // How far below a line's top its baseline runs, in points.
+    float getAscender() const { return _ascender; }
     float getKerning(char32_t left, char32_t right) const;
     // The letters' texels hold the fill in red and the effect ring in green (alpha: the larger),
     // rather than white with coverage in every channel.
@@ -71,6 +73,7 @@ private:
     std::unordered_map<char32_t, FontLetterDefinition> _letters;
     std::vector<Page> _pages;
     float _lineHeight = 0;
+    float _ascender = 0;
     float _scale = 1;  // points per pixel
     bool _effectChannel = false;
     bool _premultiplied = true;

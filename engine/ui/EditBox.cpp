@@ -2,6 +2,7 @@
 #include "engine/ui/EditBox.h"
 
 #include "engine/2d/ClippingRectangleNode.h"
+#include "engine/2d/FontAtlas.h"
 #include "engine/2d/Label.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -334,6 +335,19 @@ void EditBox::beginEditing() {
     if (_editing && _editor) _editor->openEditor(this, getViewRect());
     refreshLabels();
     release();
+}
+
+Vec2 EditBox::getTextOrigin() {
+    if (!_textLabel) return Vec2(kTextMargin, _contentSize.height / 2);
+    // The label's first line runs from its top; a label without text is a line high all the same.
+    FontAtlas* atlas = _textLabel->getFontAtlas();
+    const float lineHeight = atlas ? atlas->getLineHeight() : 0;
+    const float ascender = atlas ? atlas->getAscender() : 0;
+    const Size& size = _textLabel->getContentSize();
+    const Vec2& anchor = _textLabel->getAnchorPoint();
+    const Vec2& at = _textLabel->getPosition();
+    const float top = at.y + (1 - anchor.y) * (size.height > 0 ? size.height : lineHeight);
+    return Vec2(at.x - anchor.x * size.width, top - ascender);
 }
 
 Rect EditBox::getViewRect() const {

@@ -132,6 +132,9 @@ public:
     static EditBoxEditor* getEditor() { return _editor; }
     // The box's area in view pixels from the view's top-left corner, where its editor shows.
     Rect getViewRect() const;
+    // Where the box draws its text: the left end of its first line's baseline, in the box's
+    // points from its bottom left. The editor draws the text it edits there too.
+    Vec2 getTextOrigin();
 
     void onExit() override;
 

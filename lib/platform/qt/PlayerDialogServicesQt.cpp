@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QSpacerItem>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,13 @@ float withinReach(float value) {
     constexpr float kReach = 1 << 24;
     return std::isnan(value) ? 0.0f : std::min(std::max(value, -kReach), kReach);
 }
+
+// The multi-line field, its viewport's margins set from outside.
+class TextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    using QPlainTextEdit::setViewportMargins;
+};
 
 QString initialDirectory(const std::string& directory) {
     return directory.empty() ? QDir::currentPath() : toQString(directory);
@@ -171,7 +179,7 @@ std::string PlayerFileDialogServiceQt::chooseFolder(const std::string& title,
 // Edit boxes
 
 PlayerEditBoxServiceQt::PlayerEditBoxServiceQt(QWidget* parent)
-    : _view(parent), _singleLine(new QLineEdit(parent)), _multiLine(new QPlainTextEdit(parent)) {
+    : _view(parent), _singleLine(new QLineEdit(parent)), _multiLine(new TextEdit(parent)) {
     _singleLine->hide();
     _singleLine->setGeometry(0, 0, 0, 0);
     _multiLine->hide();
@@ -189,6 +197,12 @@ PlayerEditBoxServiceQt::PlayerEditBoxServiceQt(QWidget* parent)
     _singleLine->setAcceptDrops(false);
     _multiLine->setAcceptDrops(false);
     _multiLine->viewport()->setAcceptDrops(false);
+    // No frame and no document margin: the margins setTextPlace gives put the text where the
+    // game draws it.
+    _singleLine->setFrame(false);
+    _singleLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _multiLine->setFrameShape(QFrame::NoFrame);
+    _multiLine->document()->setDocumentMargin(0);
 
     // Only the user's edits are changes; texts the service sets are not.
     QObject::connect(_singleLine, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -258,6 +272,7 @@ void PlayerEditBoxServiceQt::show(QWidget* edit, const tavik2d::Rect& rect) {
                      static_cast<double>(rect.size.width), static_cast<double>(rect.size.height));
     edit->setGeometry(static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0.0f, right - left)),
                       static_cast<int>(std::max(0.0f, bottom - top)));
+    placeText(edit);
     _editing = edit;
     edit->show();
     edit->raise();
@@ -266,6 +281,28 @@ void PlayerEditBoxServiceQt::show(QWidget* edit, const tavik2d::Rect& rect) {
     edit->setFocus(Qt::OtherFocusReason);
     // Presses anywhere are watched while the field is edited.
     qApp->installEventFilter(this);
+}
+
+void PlayerEditBoxServiceQt::setTextPlace(float left, float baseline) {
+    _textLeft = withinReach(left);
+    _textBaseline = withinReach(baseline);
+}
+
+void PlayerEditBoxServiceQt::placeText(QWidget* edit) {
+    if (_textBaseline < 0) return;
+    // A line edit keeps 2 pixels beside its text and its line 1 below its top margin; a text
+    // edit's first line starts at its top margin. The baseline runs an ascent below a line's top.
+    auto margin = [](float pixels) { return static_cast<int>(std::lround(std::min(std::max(pixels, 0.0f), 16384.0f))); };
+    if (edit == _singleLine) {
+        const QFontMetrics metrics(_singleLine->font());
+        const int side = margin(_textLeft - 2);
+        _singleLine->setTextMargins(side, margin(_textBaseline - static_cast<float>(metrics.ascent()) - 1), side, 0);
+    } else if (edit == _multiLine) {
+        const QFontMetrics metrics(_multiLine->font());
+        const int side = margin(_textLeft);
+        static_cast<TextEdit*>(_multiLine.data())
+            ->setViewportMargins(side, margin(_textBaseline - static_cast<float>(metrics.ascent())), side, 0);
+    }
 }
 
 void PlayerEditBoxServiceQt::finish(bool returned) {

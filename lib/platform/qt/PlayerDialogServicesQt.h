@@ -73,6 +73,8 @@ public:
     // A size of 0 or less keeps the default size.
     void setFont(const std::string& name, int size) override;
     void setFontPixelSize(const std::string& name, float pixels) override;
+    // The fields have no frame: their text stands where the place says, in their font.
+    void setTextPlace(float left, float baseline) override;
     // The fields' background turns dark behind a light text colour and light behind a dark one.
     void setFontColor(const tavik2d::Color3B& color) override;
     // Accepted and ignored: the fields take any text.
@@ -90,6 +92,8 @@ protected:
 
 private:
     void show(QWidget* edit, const tavik2d::Rect& rect);
+    // Gives the field the margins that put its text at the place setTextPlace gave.
+    void placeText(QWidget* edit);
     void finish(bool returned);
 
     QPointer<QWidget> _view;
@@ -97,6 +101,8 @@ private:
     QPointer<QPlainTextEdit> _multiLine;
     QPointer<QWidget> _editing;  // the shown field while it is edited
     bool _settingText = false;
+    float _textLeft = 0;      // the text's place in the field shown next (setTextPlace)
+    float _textBaseline = -1;  // (none while below 0)
     TextChangedHandler _changed;
     EditingEndedHandler _ended;
 };

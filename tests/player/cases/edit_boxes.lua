@@ -5,7 +5,8 @@
 -- shows neither in the scene nor in the field; a box its own "began" handler takes away (or
 -- releases) gets no field and no further events; a box of absurd size still edits. While a field
 -- is open it shows what the box's "changed" handler sets and takes no more than the maximum
--- length; a multi-line box's field wraps at the box's width.
+-- length; a multi-line box's field wraps at the box's width. The field's text stands where the
+-- box drew it: it does not jump when editing starts.
 local T = require "playertest"
 
 local PASSWORD = 0
@@ -252,4 +253,62 @@ T.run(function()
           " to " .. tostring(lastRow) .. ")")
   T.key("Escape")
   T.waitOffFrame(function() return last(linesEvents) == "ended=" .. text end, "the multi-line box ended")
+
+  -- The text stays put when editing starts: its ink in the field starts at the column and spans
+  -- the rows it did in the box, whatever the box's height, font size or lines, also in a box drawn
+  -- larger by its parent.
+  local function inkBounds(shot)
+    local minX, maxX, minY, maxY = math.huge, -1, math.huge, -1
+    for row = 0, shot.height - 1 do
+      for column = 0, shot.width - 1 do
+        local p = shot.at(column, row)
+        if red(p[1], p[2], p[3]) then
+          minX, maxX = math.min(minX, column), math.max(maxX, column)
+          minY, maxY = math.min(minY, row), math.max(maxY, row)
+        end
+      end
+    end
+    return {minX, maxX, minY, maxY}
+  end
+  local steady = tv.Scene:create()
+  T.show(steady)
+  for _, case in ipairs({
+    {"a single-line box", 1, {width = 200, height = 40}, 20},
+    {"a taller box with a larger font", 1, {width = 200, height = 80}, 30},
+    {"a multi-line box", 0, {width = 200, height = 100}, 20},
+    {"a box drawn 1.5 times as large", 1, {width = 160, height = 40}, 20, 1.5},
+  }) do
+    local box = tvui.EditBox:create(case[3], "res/widgets/box.png")
+    box:setInputMode(case[2])
+    box:setFont("Arial", case[4])
+    box:setFontColor({r = 255, g = 0, b = 0})
+    box:setText("abcH")
+    local holder = tv.Node:create()
+    holder:setScale(case[5] or 1)
+    holder:setPosition(240, 160)
+    holder:addChild(box)
+    steady:addChild(holder)
+    local began, ended = false, false
+    box:registerScriptEditBoxHandler(function(name)
+      began = began or name == "began"
+      ended = ended or name == "ended"
+    end)
+    local scale = case[5] or 1
+    local w, h = case[3].width * scale, case[3].height * scale
+    local function shot() return T.capture(240 - w / 2, 160 - h / 2, w, h) end
+    T.frames(3)
+    local before = inkBounds(shot())
+    T.click(240, 160)
+    T.waitOffFrame(function() return began end, case[1] .. ": editing began")
+    T.frames(10)
+    local after = inkBounds(shot())
+    local names = {"left", "right", "top", "bottom"}
+    for _, i in ipairs({1, 3, 4}) do
+      T.check(math.abs(after[i] - before[i]) <= 2, string.format("%s: the text's %s edge moved from %d to %d pixels",
+                                                                 case[1], names[i], before[i], after[i]))
+    end
+    T.key("Escape")
+    T.waitOffFrame(function() return ended end, case[1] .. ": editing ended")
+    holder:removeFromParent()
+  end
 end)
