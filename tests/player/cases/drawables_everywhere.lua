@@ -275,6 +275,45 @@ groups.nodes = {
      grid:addChild(layer(GREEN, 60, 40, -30, -20))
      return grid
    end},
+  {"tv.ProtectedNode", function()
+     local node = tv.ProtectedNode:create()
+     node:addProtectedChild(layer(RED, 40, 30, -30, -20))
+     return node
+   end, change = function(node) node:addProtectedChild(layer(BLUE, 30, 30, 0, 0)) end},
+  -- A script's own GL drawing, in the node's transform the handler is given.
+  {"tv.GLNode", function()
+     local node = tv.GLNode:create()
+     node:registerScriptDrawHandler(function(transform)
+       kmGLPushMatrix()
+       kmGLLoadMatrix(transform)
+       tv.DrawPrimitives.drawSolidRect({x = -40, y = -30}, {x = 10, y = 10}, {r = 1, g = 0, b = 0, a = 1})
+       tv.DrawPrimitives.drawSolidPoly({{x = 0, y = 0}, {x = 40, y = 0}, {x = 0, y = 30}}, 3, {r = 0, g = 1, b = 0, a = 1})
+       kmGLPopMatrix()
+     end)
+     return node
+   end},
+  -- The 2D physics world's picture of two still bodies on the node: their outlines, and the
+  -- joint a change adds between them.
+  {"the 2D physics debug draw", function()
+     local node = tv.Node:create()
+     for i, size in ipairs({{width = 40, height = 30}, {width = 20, height = 20}}) do
+       local holder = tv.Node:create()
+       holder:setPosition(-25 + 50 * (i - 1), -10 + 20 * (i - 1))
+       local body = tv.PhysicsBody:createBox(size)
+       body:setDynamic(false)
+       holder:setPhysicsBody(body)
+       node:addChild(holder)
+     end
+     return node
+   end, physics = function(scene)
+     local world = scene:getPhysicsWorld()
+     world:setGravity({x = 0, y = 0})
+     world:setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_ALL)
+   end, change = function(node)
+     local a, b = node:getChildren()[1], node:getChildren()[2]
+     node:getScene():getPhysicsWorld():addJoint(tv.PhysicsJointDistance:construct(
+       a:getPhysicsBody(), b:getPhysicsBody(), {x = 0, y = 0}, {x = 0, y = 0}))
+   end},
   {"tv.RenderTexture drawn into by a script", function()
      local target = tv.RenderTexture:create(60, 40)
      target:beginWithClear(0, 0, 1, 1)
@@ -621,6 +660,15 @@ groups.models = {
      s:setScale(60)
      return s
    end, change = function(s) s:setColor(colour3(YELLOW)) end},
+  -- A still body (mass 0) in the scene's 3D world, led by its node and leading it back (sync
+  -- both ways): the node stays where it is placed.
+  {"tv.PhysicsSprite3D", function()
+     local s = tv.PhysicsSprite3D:create("res/flat.obj",
+                                         {mass = 0, shape = tv.Physics3DShape:createBox({x = 1, y = 1, z = 0.1})})
+     s:setSyncFlag(3)
+     s:setScale(60)
+     return s
+   end, physics = function() end, change = function(s) s:setColor(colour3(YELLOW)) end},
   -- Facing the view plane: one that faces the eye turns as it moves off the view's middle, and
   -- the window's perspective shows it larger there.
   {"tv.AttachNode", function()
@@ -700,6 +748,14 @@ groups.models = {
 -- ---------------------------------------------------------------------------------------------
 -- The contexts.
 
+-- The scene a row's node is shown in: one with physics worlds for the rows that need them.
+local function newScene(row)
+  if not row.physics then return tv.Scene:create() end
+  local scene = tv.Scene:createWithPhysics()
+  row.physics(scene)
+  return scene
+end
+
 local function made(row)
   local node = row[2]()
   assert(node, row[1] .. ": made nothing")
@@ -726,7 +782,7 @@ end
 
 -- The plain pictures: before and after the row's change.
 local function atRoot(row)
-  local scene = tv.Scene:create()
+  local scene = newScene(row)
   local node = made(row)
   place(node, row, P.x, P.y)
   scene:addChild(node)
@@ -739,7 +795,7 @@ end
 
 local contexts = {
   {"camera", function(row, before, after)
-     local scene = tv.Scene:create()
+     local scene = newScene(row)
      local camera = T.userCamera(scene, tv.Camera:create())
      camera:setBackgroundBrush(tv.CameraBackgroundBrush:createColorBrush({r = 0, g = 0, b = 0, a = 1}, 1))
      local node = made(row)
@@ -754,7 +810,7 @@ local contexts = {
      return mismatch(after, around(P.x, P.y))
    end},
   {"moved", function(row, _, after)
-     local scene = tv.Scene:create()
+     local scene = newScene(row)
      local parent = tv.Node:create()
      parent:setPosition(MOVE.x, MOVE.y)
      scene:addChild(parent)
@@ -767,7 +823,7 @@ local contexts = {
      return mismatch(after, around(P.x + MOVE.x, P.y + MOVE.y))
    end},
   {"scaled", function(row, _, after)
-     local scene = tv.Scene:create()
+     local scene = newScene(row)
      local parent = tv.Node:create()
      parent:setPosition(P.x, P.y)
      parent:setScale(2)
@@ -781,7 +837,7 @@ local contexts = {
      return mismatch(after, grab(P.x - 2 * HW, P.y - 2 * HH, 4 * HW, 4 * HH), true)
    end},
   {"texture", function(row, _, after)
-     local scene = tv.Scene:create()
+     local scene = newScene(row)
      local target = tv.RenderTexture:create(TW, TH, 2 --[[RGBA8888]], 0x88F0 --[[depth and stencil]])
      target:setAutoDraw(true)
      target:setClearFlags(0x4500)  -- colour, depth and stencil
@@ -798,7 +854,7 @@ local contexts = {
    end},
   {"transition", function(row, _, after)
      T.show(tv.Scene:create())
-     local incoming = tv.Scene:create()
+     local incoming = newScene(row)
      local node = made(row)
      place(node, row, INCOMING.x, INCOMING.y)
      incoming:addChild(node)
