@@ -161,62 +161,54 @@ T.run(function()
   -- getObjects gives it, and the marker shows where the map file put the object on the drawn map,
   -- under each context. The file counts y from the map's top, down to a shape's top but to a tile
   -- object's bottom, where its picture stands.
+  -- A map made from its file's text, with a red marker on each object's box.
+  local function withMarkers(class, xml)
+    return function()
+      local map = class:createWithXML(xml, "res")
+      for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
+        map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
+      end
+      return map
+    end
+  end
   -- Hexagonal (32 x 32 cells, sides of 16, every cell filled; both 80 x 80): an object at file
   -- y 20, 10 high, stands from 50 to 60; one at file y 0, 6 high, at the map's top, from 74 to
   -- 80, on the top cells and not above them.
   local function hexWithObjects(class, axis, width, height)
     local cells = {}
     for i = 1, width * height do cells[i] = "2" end
-    return function()
-      local map = class:createWithXML(string.format(
-        '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="hexagonal" staggeraxis="%s" ' ..
-        'staggerindex="odd" hexsidelength="16" width="%d" height="%d" tilewidth="32" tileheight="32">' ..
-        '<tileset firstgid="1" name="tiles" tilewidth="32" tileheight="32"><image source="tiles.png" width="64" ' ..
-        'height="32"/></tileset><layer name="ground" width="%d" height="%d"><data encoding="csv">%s</data></layer>' ..
-        '<objectgroup name="things"><object name="low" x="10" y="20" width="10" height="10"/>' ..
-        '<object name="top" x="50" y="0" width="20" height="6"/></objectgroup></map>',
-        axis, width, height, width, height, table.concat(cells, ",")), "res")
-      for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
-        map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
-      end
-      return map
-    end
+    return withMarkers(class, string.format(
+      '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="hexagonal" staggeraxis="%s" ' ..
+      'staggerindex="odd" hexsidelength="16" width="%d" height="%d" tilewidth="32" tileheight="32">' ..
+      '<tileset firstgid="1" name="tiles" tilewidth="32" tileheight="32"><image source="tiles.png" width="64" ' ..
+      'height="32"/></tileset><layer name="ground" width="%d" height="%d"><data encoding="csv">%s</data></layer>' ..
+      '<objectgroup name="things"><object name="low" x="10" y="20" width="10" height="10"/>' ..
+      '<object name="top" x="50" y="0" width="20" height="6"/></objectgroup></map>',
+      axis, width, height, width, height, table.concat(cells, ",")))
   end
   -- Staggered (4 x 4 cells of 32, every other row half a cell to the right, rows half a cell
   -- apart; every cell filled: 144 x 80): an object at file y 40, 10 high, stands from 30 to 40;
   -- one at file y 0, 8 high, at the map's top, from 72 to 80, on the top row's cells.
   local function staggeredWithObjects(class)
-    return function()
-      local map = class:createWithXML(
-        '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="staggered" width="4" ' ..
-        'height="4" tilewidth="32" tileheight="32"><tileset firstgid="1" name="tiles" tilewidth="32" ' ..
-        'tileheight="32"><image source="tiles.png" width="64" height="32"/></tileset><layer name="ground" ' ..
-        'width="4" height="4"><data encoding="csv">2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2</data></layer>' ..
-        '<objectgroup name="things"><object name="low" x="10" y="40" width="10" height="10"/>' ..
-        '<object name="top" x="50" y="0" width="20" height="8"/></objectgroup></map>', "res")
-      for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
-        map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
-      end
-      return map
-    end
+    return withMarkers(class,
+      '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="staggered" width="4" ' ..
+      'height="4" tilewidth="32" tileheight="32"><tileset firstgid="1" name="tiles" tilewidth="32" ' ..
+      'tileheight="32"><image source="tiles.png" width="64" height="32"/></tileset><layer name="ground" ' ..
+      'width="4" height="4"><data encoding="csv">2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2</data></layer>' ..
+      '<objectgroup name="things"><object name="low" x="10" y="40" width="10" height="10"/>' ..
+      '<object name="top" x="50" y="0" width="20" height="8"/></objectgroup></map>')
   end
   -- Orthogonal, 3 x 3 cells of 32 (96 x 96), the middle row empty and the others yellow: a
   -- rectangle at file (0, 32) and a tile object at file (64, 64), both 32 x 32, fill the middle
   -- row's first and last cells, from 32 to 64.
   local function orthoWithObjects(class)
-    return function()
-      local map = class:createWithXML(
-        '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="orthogonal" width="3" ' ..
-        'height="3" tilewidth="32" tileheight="32"><tileset firstgid="1" name="tiles" tilewidth="32" ' ..
-        'tileheight="32"><image source="tiles.png" width="64" height="32"/></tileset><layer name="ground" ' ..
-        'width="3" height="3"><data encoding="csv">2,2,2,0,0,0,2,2,2</data></layer>' ..
-        '<objectgroup name="things"><object name="box" x="0" y="32" width="32" height="32"/>' ..
-        '<object name="tile" gid="1" x="64" y="64" width="32" height="32"/></objectgroup></map>', "res")
-      for _, object in ipairs(map:getObjectGroup("things"):getObjects()) do
-        map:addChild(T.rect({255, 0, 0}, object.x, object.y, object.width, object.height), 10)
-      end
-      return map
-    end
+    return withMarkers(class,
+      '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="orthogonal" width="3" ' ..
+      'height="3" tilewidth="32" tileheight="32"><tileset firstgid="1" name="tiles" tilewidth="32" ' ..
+      'tileheight="32"><image source="tiles.png" width="64" height="32"/></tileset><layer name="ground" ' ..
+      'width="3" height="3"><data encoding="csv">2,2,2,0,0,0,2,2,2</data></layer>' ..
+      '<objectgroup name="things"><object name="box" x="0" y="32" width="32" height="32"/>' ..
+      '<object name="tile" gid="1" x="64" y="64" width="32" height="32"/></objectgroup></map>')
   end
   local function isRed(p) return p[1] > 180 and p[2] < 90 and p[3] < 90 end
   local function isYellow(p) return p[1] > 180 and p[2] > 180 and p[3] < 90 end
