@@ -41,7 +41,8 @@ T.run(function()
   for _, case in ipairs({{"towards x", 0, "across"}, {"towards y", 90, "up"}}) do
     local what = "a quarter turn " .. case[1]
     sprite = picture(scene, 240, 160)
-    T.frames(2)
+    -- Its way is read frame by frame: a second of the director's time spans some 60 frames.
+    T.slowTime(60, function() extent(240, 160) end)
     local orbit = tv.OrbitCamera:create(1.5, 1, 0, 0, 90, case[2], 0)
     sprite:runAction(orbit)
     T.frames(1)
@@ -57,6 +58,7 @@ T.run(function()
       last = narrow
       return sprite:getNumberOfRunningActions() == 0
     end, what .. ": its end", 600)
+    tv.Director:getInstance():getScheduler():setTimeScale(1)
     T.check(between, what .. ": seen on its way")
     T.frames(2)
     local a, u = extent(240, 160)
