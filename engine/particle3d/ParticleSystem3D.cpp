@@ -75,6 +75,13 @@ Vec3 turned(const Vec3& v, const Vec3& axis, float angle) {
     return v * c + across * s + axis * (axis.dot(v) * (1 - c));
 }
 
+// The velocity held to the speed limit; one that is not finite stops.
+void limitSpeed(Vec3& velocity, float most) {
+    const float speed = velocity.length();
+    if (speed > most) velocity = velocity * (most / speed);
+    if (!std::isfinite(speed)) velocity = Vec3();
+}
+
 Color4F colourAt(const std::vector<std::pair<float, Color4F>>& colours, float share) {
     if (share <= colours.front().first) return colours.front().second;
     for (size_t i = 0; i + 1 < colours.size(); ++i) {
@@ -122,9 +129,7 @@ void ParticleSystem3D::affect(float delta) {
             const float distance = std::max(toward.length(), 0.01f);
             particle.velocity += toward * (influence.gravity / (distance * distance * distance) * delta);
         }
-        const float speed = particle.velocity.length();
-        if (speed > most) particle.velocity = particle.velocity * (most / speed);
-        if (!std::isfinite(speed)) particle.velocity = Vec3();
+        limitSpeed(particle.velocity, most);
         particle.position += particle.velocity * delta;
         particle.rotation = std::fmod(particle.rotation + particle.rotationSpeed * delta, 360.f);
         particle.timeToLive -= delta;
@@ -177,10 +182,13 @@ void ParticleSystem3D::emit(size_t index, float delta) {
     const size_t first = _particles.size();
     emitNow(index, due);
     // Particles owed over a long frame were due one after another within it: each has aged since,
-    // so that a slow frame leaves a trail, not a heap at the emitter.
+    // so that a slow frame leaves a trail, not a heap at the emitter; within the speed limit, as
+    // the frames move them.
     const size_t made = _particles.size() - first;
+    const float most = _maxVelocity >= 0 ? _maxVelocity : 0;
     for (size_t i = 0; i < made; ++i) {
         Particle3D& p = _particles[first + i];
+        limitSpeed(p.velocity, most);
         const float age = delta * float(made - 1 - i) / float(made);
         p.position += p.velocity * age;
         p.timeToLive -= age;

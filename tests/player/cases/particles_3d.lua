@@ -123,11 +123,15 @@ T.run(function()
   T.eq(sized:getAliveParticleCount(), 50, "a huge forced emission stops at the quota")
   sized:removeFromParent()
 
-  -- The speed limit holds the row's dots at their emitter.
+  -- The speed limit holds the row's dots at their emitter, also in frames of half a second (a
+  -- loaded machine's), each of which emits two, the first due a quarter second before the other.
   local slow = system("line.pu", -2.5, 0)
   slow:setMaxVelocity(0)
+  director:setAnimationInterval(0.5)
   slow:startParticleSystem()
   T.waitUntil(function() return slow:getAliveParticleCount() >= 4 end, "four dots", 300)
+  T.check(director:getDeltaTime() > 0.4, "frames of half a second: " .. director:getDeltaTime())
+  director:setAnimationInterval(1 / 60)
   T.frames(1)
   T.check(inkIn(-2.6, -2.4, 0, 0.3) > 0.5 * dot, "the dots at the emitter")
   T.eq(inkIn(-2.3, 2.5, 0, 0.3), 0, "none moved away")
