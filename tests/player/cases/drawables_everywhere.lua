@@ -137,10 +137,32 @@ end
 -- Drawn at the same scale, a pixel in a hundred of the reference's ink may differ (anti-aliased
 -- edges); twice as large, compared a block to a pixel within a pixel inside patches of one
 -- colour both ways, four in a hundred.
+-- The box of a picture's ink: its first and last columns and rows.
+local function inkBox(picture)
+  local box, b, w = {math.huge, -1, math.huge, -1}, picture.bytes, picture.w
+  for j = 0, picture.h - 1 do
+    for i = 0, w - 1 do
+      local k = (j * w + i) * 4
+      if b[k + 1] > 24 or b[k + 2] > 24 or b[k + 3] > 24 then
+        box = {math.min(box[1], i), math.max(box[2], i), math.min(box[3], j), math.max(box[4], j)}
+      end
+    end
+  end
+  return box
+end
+
 local function mismatch(reference, got, scaled)
   local ink = inkCount(reference)
   local bad, limit
   if scaled then
+    -- The ink spans twice as far: lines and outlines, which the patches below leave out, too.
+    local a, b = inkBox(reference), inkBox(got)
+    local edges = {2 * a[1], 2 * a[2] + 1, 2 * a[3], 2 * a[4] + 1}
+    for i, name in ipairs({"left", "right", "bottom", "top"}) do
+      if math.abs(b[i] - edges[i]) > 4 then
+        return string.format("the ink's %s edge is at %d, not %d", name, b[i], edges[i])
+      end
+    end
     local small = halved(got)
     bad = unmatched(reference, small, 64) + unmatched(small, reference, 64)
     limit = 8 + ink * 0.04
