@@ -348,8 +348,15 @@ int lua_gl_drawArrays(lua_State* L) {
     if (clientArrayEnabled()) return 0;
     const GLint first = static_cast<GLint>(toU(L, 2));
     const GLsizei count = static_cast<GLsizei>(toU(L, 3));
-    // A negative first or count is GL's to refuse (an error, nothing drawn).
-    if (first >= 0 && count > 0 && !verticesFit("glDrawArrays", int64_t(first) + count)) return 0;
+    // A negative first is refused here: the GL we run on takes it and draws count vertices from
+    // no data (2^31 - 1 of them from -2^31 held the frame for good). A negative count is GL's to
+    // refuse (an error, nothing drawn).
+    if (first < 0) {
+        tavik2d::log("gl: glDrawArrays from vertex %d; the call is not made", first);
+        noteRefused(GL_INVALID_VALUE);
+        return 0;
+    }
+    if (count > 0 && !verticesFit("glDrawArrays", int64_t(first) + count)) return 0;
     glDrawArrays(toU(L, 1), first, count);
     return 0;
 }

@@ -171,16 +171,19 @@ T.run(function()
     T.eq(gl.getError(), 0, row[1] .. ": once")
   end
 
-  -- A draw of more vertices or indices than its buffers hold is refused, with GL's error for it.
+  -- A draw of more vertices or indices than its buffers hold is refused, with GL's error for it,
+  -- and so is one from a negative first vertex (GL drew 2^31 - 1 points from -2^31: the frame
+  -- never ended).
   local drawErrors = {}
-  local function refusedDraw(draw)
+  local function refusedDraw(draw, error)
     return function()
       draw()
-      drawErrors[#drawErrors + 1] = gl.getError()
+      drawErrors[#drawErrors + 1] = {gl.getError(), error or 0x0502}
     end
   end
   local draws = {
     {"a draw of a billion vertices", refusedDraw(function() gl.drawArrays(4, 0, 1e9) end)},
+    {"a draw from vertex -2^31", refusedDraw(function() gl.drawArrays(0, -2 ^ 31, 2 ^ 31 - 1) end, 0x0501)},
     {"a draw of a billion indices of a four-index buffer", refusedDraw(function()
       local elements = gl._createBuffer()
       gl._bindBuffer(0x8893 --[[ELEMENT_ARRAY_BUFFER]], elements)
@@ -195,8 +198,8 @@ T.run(function()
     T.frames(2)
     T.expectAt(probes, 8, "frames after a draw handler that makes " .. draw[1])
   end
-  T.check(#drawErrors >= 4, "the draw handlers ran")
-  for i, e in ipairs(drawErrors) do T.eq(e, 0x0502, "the error of refused draw " .. i) end
+  T.check(#drawErrors >= 6, "the draw handlers ran")
+  for i, e in ipairs(drawErrors) do T.eq(e[1], e[2], "the error of refused draw " .. i) end
 
   -- What the script made, it binds, fills, attaches, links, draws into and deletes.
   while gl.getError() ~= 0 do end
