@@ -37,6 +37,11 @@ case "${1:-}" in
   *)
     first=${1:?first seed}; last=${2:?last seed}; steps=${3:-3000}; buildArg=${4:-} ;;
 esac
+# The monkey draws through GL (tests/lua/lib/monkeygl.lua): without a display it runs under a
+# virtual one.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$@"
+fi
 build="$(cd "${buildArg:-$root/build}" && pwd)"
 out="$PWD/monkey-logs"
 mkdir -p "$out"

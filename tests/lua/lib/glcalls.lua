@@ -201,19 +201,24 @@ local function value(kind, random, names)
 end
 
 -- A function that makes one random call of the gl table each time it is called (random(n) gives a
--- whole number from 1 to n; options.names lists object names to use besides 1 to 64, and takes the
--- names the calls create). Every call must return or raise a string; it returns the Lua name
--- called and whether the call raised. options.log, a function, hears each call before it is made.
+-- whole number from 1 to n; options.names lists object names to use besides 1 to 64), and the list
+-- of names it draws from: it takes the names the calls create, and the caller may add more. Every
+-- call must return or raise a string; it returns the Lua name called and whether the call raised.
+-- options.log, a function, hears each call before it is made; options.other, a function, gives a
+-- value of any kind that takes the place of one argument in twenty.
 function glcalls.caller(random, options)
+  options = options or {}
   local names = {}
   for name = 1, 64 do names[#names + 1] = name end
-  for _, name in ipairs(options and options.names or {}) do names[#names + 1] = name end
-  local log = options and options.log
+  for _, name in ipairs(options.names or {}) do names[#names + 1] = name end
+  local log, other = options.log, options.other
   return function()
     local row = glcalls.signatures[random(#glcalls.signatures)]
     local n = #row[2]
     local args = {}
-    for i = 1, n do args[i] = value(row[2]:sub(i, i), random, names) end
+    for i = 1, n do
+      if other and random(20) == 1 then args[i] = other() else args[i] = value(row[2]:sub(i, i), random, names) end
+    end
     if log then log(row[1], args, n) end
     local results = {pcall(gl[row[1]], unpack(args, 1, n))}
     if not results[1] and type(results[2]) ~= "string" then
@@ -223,7 +228,7 @@ function glcalls.caller(random, options)
       names[#names + 1] = results[2]
     end
     return row[1], not results[1]
-  end
+  end, names
 end
 
 return glcalls

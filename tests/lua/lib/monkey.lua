@@ -23,6 +23,11 @@ local monkey = {}
 local modules = {"core", "physics", "ui", "scene3d", "extension"}
 local fixtures = {"engine", "manual", "physics", "ui", "3d", "extension"}
 
+-- Kinds of steps kept in modules of their own. Each has `fixtures` (loaded before the pool is
+-- made) and start(run), which gets the run's random, say, pick, pickKind and handler and gives
+-- {step = function, weight = steps in 110 it takes, makers = makers of nodes for the pool}.
+local extensions = {require "monkeygl"}
+
 -- Functions no script can take back from (they end the director or the loop), the counting the
 -- monkey does itself, and file writers (random names would land in the working folder).
 local skipped = {
@@ -93,6 +98,9 @@ end
 
 function monkey.run(t, options)
   for _, f in ipairs(fixtures) do luarun.fixture(f) end
+  for _, e in ipairs(extensions) do
+    for _, f in ipairs(e.fixtures or {}) do luarun.fixture(f) end
+  end
   if not classes then loadClasses() end
   local random = hostile.random(options.seed)
   local steps = options.steps or 2000
@@ -268,6 +276,20 @@ function monkey.run(t, options)
       return l
     end,
   }
+
+  local extra, extraWeight = {}, 0
+  for _, e in ipairs(extensions) do
+    local kind = e.start({random = random, say = say, pick = pick, pickKind = pickKind, handler = handler})
+    extra[#extra + 1] = kind
+    extraWeight = extraWeight + kind.weight
+    for _, maker in ipairs(kind.makers or {}) do makers[#makers + 1] = maker end
+  end
+  local function extraStep(r)
+    for _, kind in ipairs(extra) do
+      if r <= kind.weight then return kind.step() end
+      r = r - kind.weight
+    end
+  end
 
   local function makeOne(list)
     local ok, object = pcall(list[random(#list)])
@@ -544,15 +566,16 @@ function monkey.run(t, options)
     depth = depth + 1
     say("inside the " .. tag .. " handler:")
     -- Frames and scene changes are not taken from inside a handler: the director is mid-frame.
-    local r = random(7)
+    local r = random(7 + #extra)
     if r <= 3 then call() elseif r == 4 then removeOne() elseif r == 5 then reparent() elseif r == 6 then make()
-    else walk() end
+    elseif r == 7 then walk() else extra[r - 7].step() end
     depth = depth - 1
   end
 
   step = function()
-    local r = random(110)
-    if r <= 55 then call()
+    local r = random(110 + extraWeight)
+    if r > 110 then extraStep(r - 110)
+    elseif r <= 55 then call()
     elseif r <= 65 then frames()
     elseif r <= 71 then touch()
     elseif r <= 74 then key()
