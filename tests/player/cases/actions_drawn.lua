@@ -2,7 +2,8 @@
 -- frames draw: at chosen frames on the way, the red square that the node carries shows where the
 -- action has taken it by then (its time is the action's own elapsed time, so frames of any length
 -- on a loaded machine give the same check), and once the action is done it stays at its end.
--- Moves, jumps, curves, eased and composed moves, turns, scales, fades and blinks.
+-- Moves, jumps, curves, eased and composed moves, turns, an orbit camera's turn, scales, fades and
+-- blinks.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -81,6 +82,17 @@ local rows = {
    end, 60},
   {"a scale to twice as wide and half as high", function() return tv.ScaleTo:create(1, 2, 0.5) end,
    function(t) return at(X0, Y0, SIDE * (1 + t), SIDE * (1 - 0.5 * t)) end},
+  {"an orbit camera turning the node a sixth of the way round", function()
+     return tv.OrbitCamera:create(1, 1, 0, 0, 60, 0, 0)
+   end,
+   function(t)
+     -- Turned about the vertical through its middle, its right edge towards the viewer, as the
+     -- view's perspective shows it from the middle of the window.
+     local a = math.rad(60 * t)
+     local eye, middle = director:getZEye(), director:getWinSize().width / 2
+     local function seen(e) return middle + (X0 + e * math.cos(a) - middle) * eye / (eye - e * math.sin(a)) end
+     return at(X0, Y0, seen(SIDE / 2) - seen(-SIDE / 2), SIDE)
+   end},
   {"a fade out", function() return tv.FadeOut:create(1) end,
    -- Red above half strength counts as shown.
    function(t) return at(X0, Y0, nil, nil, t < 0.4 or (t <= 0.6 and "either")) end},
