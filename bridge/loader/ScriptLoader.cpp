@@ -36,8 +36,8 @@ std::string moduleKeyOf(const std::string& entryName) {
 
 } // namespace
 
-int luaModuleLoader(lua_State* L) {
-    std::string name = luaL_checkstring(L, 1);
+std::string findModuleFile(lua_State* L, const std::string& module) {
+    std::string name = module;
     const size_t compiled = name.rfind(".luac");
     if (compiled != std::string::npos) {
         name.resize(compiled);
@@ -54,25 +54,26 @@ int luaModuleLoader(lua_State* L) {
     lua_pop(L, 2);
 
     FileUtils* files = FileUtils::getInstance();
-    std::string found;
     for (size_t start = 0; start < path.size() || (start == 0 && path.empty());) {
         const size_t end = path.find(';', start);
         std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
         const size_t mark = entry.find("?.lua");
         const std::string prefix = mark == std::string::npos ? entry : entry.substr(0, mark);
-        if (files->isFileExist(prefix + name + ".luac")) {
-            found = prefix + name + ".luac";
-        } else if (files->isFileExist(prefix + name + ".lua")) {
-            found = prefix + name + ".lua";
-        }
-        if (!found.empty() || end == std::string::npos) break;
+        if (files->isFileExist(prefix + name + ".luac")) return prefix + name + ".luac";
+        if (files->isFileExist(prefix + name + ".lua")) return prefix + name + ".lua";
+        if (end == std::string::npos) break;
         start = end + 1;
     }
+    return "";
+}
+
+int luaModuleLoader(lua_State* L) {
+    const std::string found = findModuleFile(L, luaL_checkstring(L, 1));
     if (found.empty()) return 0;
 
     ssize_t size = 0;
-    unsigned char* bytes = files->getFileData(found, "rb", &size);
+    unsigned char* bytes = FileUtils::getInstance()->getFileData(found, "rb", &size);
     if (!bytes) return 0;
     const char* chunk = reinterpret_cast<const char*>(bytes);
     const size_t length = size_t(size > 0 ? size : 0);

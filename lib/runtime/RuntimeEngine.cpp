@@ -181,13 +181,24 @@ void RuntimeEngine::applyDesignResolution() {
                                       tavik2d::ResolutionPolicy::EXACT_FIT);
 }
 
-void RuntimeEngine::startScript(const std::string& args) {
+bool RuntimeEngine::canStartEntry() const {
+    const std::string entry = ConfigJsonReader::getInstance()->getEntry();
     if (!currentRuntime) {
-        // Nothing would run: the screen shown (the waiting screen, say) keeps its design.
-        tavik2d::log("RuntimeEngine: no runtime runs the entry %s (a script's name ends in .lua or .luac, a scene "
-                     "file's in .tsd or .tsb); nothing is started",
-                     ConfigJsonReader::getInstance()->getEntry().c_str());
-    } else {
+        tavik2d::log("RuntimeEngine: nothing is started: no runtime runs the entry %s (a script's name ends in .lua "
+                     "or .luac, a scene file's in .tsd or .tsb)",
+                     entry.c_str());
+        return false;
+    }
+    if (!currentRuntime->findsEntry()) {
+        tavik2d::log("RuntimeEngine: nothing is started: no file of the entry %s is on the search paths", entry.c_str());
+        return false;
+    }
+    return true;
+}
+
+void RuntimeEngine::startScript(const std::string& args) {
+    // When nothing would run, the screen shown (the waiting screen, say) keeps its design.
+    if (canStartEntry()) {
         applyDesignResolution();
         currentRuntime->startScript(args);
     }

@@ -41,9 +41,12 @@ public:
     // and shows the waiting screen (in place of a scene that runs); otherwise runs the entry
     // through its runtime.
     void start();
-    // Sets the design resolution and runs the current runtime; with no runtime for the entry,
-    // logs why and changes nothing. Then sends a usage event.
+    // Sets the design resolution and runs the current runtime; with no runtime for the entry, or
+    // no file of it to run, logs why and changes nothing. Then sends a usage event.
     void startScript(const std::string& args);
+    // Whether the current runtime can start the entry: there is one, and it finds the entry's
+    // file. When not, logs why nothing is started.
+    bool canStartEntry() const;
     // The project's design resolution, the one a game starts in (the waiting screen has its own).
     void applyDesignResolution();
 

@@ -7,6 +7,7 @@
 #include "bridge/ModuleSetUps.h"
 #include "bridge/cipher/ChunkCipherSettings.h"
 #include "bridge/conversions/ScalarConversions.h"
+#include "bridge/loader/ScriptLoader.h"
 #include "bridge/tolua/Tolua.h"
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
@@ -188,12 +189,21 @@ void RuntimeLuaImpl::startScript(const std::string& args) {
     engine->runString(require.c_str());
 }
 
+bool RuntimeLuaImpl::findsEntry() const {
+    return !tavik2d::findModuleFile(LuaEngine::getInstance()->getStack()->getState(),
+                                    ConfigJsonReader::getInstance()->getEntry())
+                .empty();
+}
+
 void RuntimeLuaImpl::onStartDebuger(const rapidjson::Document& request, rapidjson::Document& reply) {
     // The IDE may start the game without PLAY: it starts in the project's design size all the
     // same. A game that runs already (its entry is loaded; requiring it again runs nothing) keeps
-    // the design it has.
-    if (!isModuleLoaded(LuaEngine::getInstance()->getStack()->getState(), ConfigJsonReader::getInstance()->getEntry()))
+    // the design it has. With no entry to run, nothing changes (logged) and the reply says
+    // nothing was started.
+    if (!isModuleLoaded(LuaEngine::getInstance()->getStack()->getState(), ConfigJsonReader::getInstance()->getEntry())) {
+        if (!RuntimeEngine::getInstance()->canStartEntry()) return;
         RuntimeEngine::getInstance()->applyDesignResolution();
+    }
     const auto config = request.FindMember("debugcfg");
     if (config != request.MemberEnd() && config->value.IsString()) {
         // The IDE's text is the Lua argument list of the debugger's start function.

@@ -16,6 +16,9 @@ public:
     // Runs the Lua set-up, then the arguments (with the debugger module preloaded) when there are
     // any, then requires the entry.
     void startScript(const std::string& args) override;
+    // Whether require finds the entry's script (the compiled one or the plain one) along the
+    // package path as it stands.
+    bool findsEntry() const override;
     // Starts the debugger with the request's "debugcfg" as its leading arguments, then the entry.
     void onStartDebuger(const rapidjson::Document& request, rapidjson::Document& reply) override;
     // Reloads the request's "modulefiles" (the entry for an empty list); the body names those

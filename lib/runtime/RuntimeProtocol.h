@@ -21,6 +21,9 @@ public:
     virtual void onShutdown() {}
     // args: empty, or Lua code to run before the entry.
     virtual void startScript(const std::string& args);
+    // Whether the file of the configuration's entry is there for startScript to run (true when
+    // the runtime cannot tell).
+    virtual bool findsEntry() const { return true; }
     virtual void onStartDebuger(const rapidjson::Document& request, rapidjson::Document& reply);
     virtual void onClearCompile(const rapidjson::Document& request, rapidjson::Document& reply);
     virtual void onPrecompile(const rapidjson::Document& request, rapidjson::Document& reply);

@@ -97,6 +97,10 @@ bool isCenteredSceneRoot(const std::string& xml) {
 
 void RuntimeTVSImpl::setLoader(const SceneFileLoader& loader) { sceneLoader() = loader; }
 
+bool RuntimeTVSImpl::findsEntry() const {
+    return tavik2d::FileUtils::getInstance()->isFileExist(ConfigJsonReader::getInstance()->getEntry());
+}
+
 void RuntimeTVSImpl::startScript(const std::string& file) {
     const std::string name = file.empty() ? ConfigJsonReader::getInstance()->getEntry() : file;
     if (name.find(".tsd") != std::string::npos) loadTsdFile(name);

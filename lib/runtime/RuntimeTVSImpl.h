@@ -31,6 +31,8 @@ public:
     // Shows the file (the entry of "config.json" for an empty text): ".tsd" anywhere in the name
     // first, then ".tsb"; any other name is ignored.
     void startScript(const std::string& file) override;
+    // Whether the file search finds the entry's scene file.
+    bool findsEntry() const override;
     void onStartDebuger(const rapidjson::Document&, rapidjson::Document&) override {}
     void onReload(const rapidjson::Document&, rapidjson::Document&) override {}
 };

@@ -3,9 +3,11 @@
 -- player: actions 2:runtime
 -- player: row script-no-runtime-runs -entry res/game.js
 -- player: row misspelt -entry res/game.lau
--- player: expects log: RuntimeEngine: no runtime runs the entry res/game.
+-- player: row no-such-script -entry res/gmae.lua
+-- player: expects log: RuntimeEngine: nothing is started:
 -- An entry that no runtime runs (a kind of script this player has no runtime for, or a name
--- misspelt): a click on PLAY changes nothing, and a line says why. The waiting screen keeps its
+-- misspelt), or one whose file is nowhere (a script misspelt, or not yet pushed):
+-- a click on PLAY changes nothing, and a line says why. The waiting screen keeps its
 -- own design and stays whole, its PLAY button where it was, and so does it when an IDE sends
 -- "start-logic", which gets its reply.
 local T = require "playertest"
