@@ -306,7 +306,14 @@ int lua_tavik_3d_Terrain_extend(lua_State* L) {
 
 int lua_tavik_3d_Bundle3D_extend(lua_State* L) {
     extendClass(L, "tv.Bundle3D", {{"getTrianglesList", LUA_CHECKED(handwritten::lua_tavik_3d_Bundle3D_getTrianglesList)}});
+    tolua_set_kept(L, "tv.Bundle3D", tolua_kept_by_engine<Bundle3D, &Bundle3D::isEngineBundle>);
     return 0;
+}
+
+void lua_destroy_bundle3d(lua_State* L, Bundle3D* bundle) {
+    const bool ends = Bundle3D::isEngineBundle(bundle);
+    Bundle3D::destroyBundle(bundle);
+    if (ends) tolua_empty_box(L, bundle, "tv.Bundle3D");
 }
 
 int lua_tavik_3d_setup(lua_State* L) {

@@ -134,13 +134,16 @@ void withClass(lua_State* L, const char* luaType, Fill&& fill) {
 
 } // namespace
 
-// The hand-written members: the profile's fields and the finish callback.
+// The hand-written members: the profile's fields, the finish callback, and the refusal of scripts'
+// ownership of the engine's profiles.
 static int registerAudioManual(lua_State* L) {
     withClass(L, "tvexp.AudioProfile", [L] {
         tolua_variable(L, "name", LUA_CHECKED(getName), LUA_CHECKED(setName));
         tolua_variable(L, "maxInstances", LUA_CHECKED(getMaxInstances), LUA_CHECKED(setMaxInstances));
         tolua_variable(L, "minDelay", LUA_CHECKED(getMinDelay), LUA_CHECKED(setMinDelay));
     });
+    // The engine's profiles are never a script's to free.
+    tolua_set_kept(L, "tvexp.AudioProfile", tolua_kept_by_engine<AudioProfile, &AudioEngine::isEngineProfile>);
     withClass(L, "tvexp.AudioEngine", [L] { tolua_function(L, "setFinishCallback", LUA_CHECKED(setFinishCallback)); });
     return 0;
 }

@@ -659,6 +659,16 @@ void tolua_array(lua_State* L, const char* name, lua_CFunction get, lua_CFunctio
 // Ownership
 // ---------------------------------------------------------------------------------------------
 
+void tolua_set_kept(lua_State* L, const char* type, lua_CFunction kept) {
+    luaL_getmetatable(L, type);                       // [-1] the class metatable or nil
+    if (lua_istable(L, -1) && kept) {
+        lua_pushliteral(L, ".kept");
+        lua_pushcfunction(L, kept);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 int tolua_register_gc(lua_State* L, int lo) {
     if (isAbsent(L, lo)) return 0;
     lo = absIndex(L, lo);

@@ -152,6 +152,21 @@ int tolua_delete_collector_sparing(lua_State* L) {
     return 0;
 }
 
+void* tolua_tousertype(lua_State* L, int lo, void* def);
+
+// A class some of whose objects the engine keeps (made by an engine factory, not by "new") carries
+// a ".kept" function in its metatable: given a box, true when the engine keeps its object.
+// tolua.takeownership refuses such an object, so no collector of a script frees what the engine
+// holds and frees again or writes into.
+template <typename T, bool (*Keeps)(const T*)>
+int tolua_kept_by_engine(lua_State* L) {
+    lua_pushboolean(L, Keeps(static_cast<const T*>(tolua_tousertype(L, 1, nullptr))));
+    return 1;
+}
+
+// Sets the ".kept" function of the class `type` (skipped for a type that is not registered).
+void tolua_set_kept(lua_State* L, const char* type, lua_CFunction kept);
+
 // ---------------------------------------------------------------------------------------------
 // Checks: 1 passes; 0 fails and fills `err` (index, array 0, expected type). `def` set: an
 // absent argument passes.

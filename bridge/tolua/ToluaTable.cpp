@@ -2,6 +2,7 @@
 #include "bridge/tolua/ToluaInternal.h"
 
 #include "bridge/conversions/TypeNames.h"
+#include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 
 #include <cstring>
@@ -83,13 +84,37 @@ int tolua_table_type(lua_State* L) {
     return 1;
 }
 
+namespace {
+
+// Whether the class of the box at `box` says the engine keeps its object (its ".kept").
+bool keptByEngine(lua_State* L, int box) {
+    if (!lua_getmetatable(L, box)) return false;
+    lua_pushliteral(L, ".kept");
+    lua_rawget(L, -2);                                // [-1] the class's ".kept" or nil
+    bool kept = false;
+    if (lua_iscfunction(L, -1)) {
+        lua_pushvalue(L, box);
+        lua_call(L, 1, 1);
+        kept = lua_toboolean(L, -1);
+    }
+    lua_pop(L, 2);
+    return kept;
+}
+
+} // namespace
+
 int tolua_table_takeownership(lua_State* L) {
     int registered = 0;
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
         lua_pop(L, 1);
         // Collect first, so that a dead box of the same pointer has run its collection event.
         lua_gc(L, LUA_GCCOLLECT, 0);
-        registered = tolua_register_gc(L, 1);
+        if (keptByEngine(L, 1)) {
+            tavik2d::log("tolua.takeownership: the engine keeps this %s; it stays the engine's", tolua_typename(L, 1));
+            lua_pop(L, 1);                            // the type name
+        } else {
+            registered = tolua_register_gc(L, 1);
+        }
     }
     lua_pushboolean(L, registered);
     return 1;

@@ -354,6 +354,10 @@ void Bundle3D::destroyBundle(Bundle3D* bundle) {
     delete bundle;
 }
 
+bool Bundle3D::isEngineBundle(const Bundle3D* bundle) {
+    return bundle && engineBundles().count(const_cast<Bundle3D*>(bundle)) > 0;
+}
+
 void Bundle3D::clear() {
     _path.clear();
     _model.reset();

@@ -82,6 +82,8 @@ public:
     // Deletes a reader that createBundle made; any other pointer (null, a reader made elsewhere)
     // is refused and logged, so no reader is deleted twice.
     static void destroyBundle(Bundle3D* bundle);
+    // Whether the reader is one createBundle made and destroyBundle has not deleted yet.
+    static bool isEngineBundle(const Bundle3D* bundle);
     // Every triangle vertex of the model at the path, in file order; empty when it cannot be read.
     static std::vector<Vec3> getTrianglesList(const std::string& path);
     // Parses model text; false (logged) when it holds an index out of range (a face's corner, a

@@ -151,14 +151,20 @@ void TransitionScene::leaveFrom(Scene* scene) {
 }
 
 void TransitionScene::onEnter() {
+    enterScenes();
+}
+
+bool TransitionScene::enterScenes() {
     const KeepAlive self(this);  // enter handlers may drop the transition's last other reference
     Scene::onEnter();
+    if (!_inScene) return false;
     // Input waits until the new scene is in place; custom events keep flowing.
     if (eventDispatcher()) eventDispatcher()->setInputEnabled(false);
     _isSendCleanupToScene = Stage::get()->isSendCleanupToScene();
     if (_outScene) _outScene->onExitTransitionDidStart();
-    if (_inScene) _inScene->onEnter();
+    _inScene->onEnter();
     scheduleOnce([this](float) { finish(); }, _duration, kFinishKey);
+    return true;
 }
 
 void TransitionScene::hideOutShowIn() {
@@ -269,7 +275,7 @@ ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector) {
 }
 
 void TransitionPageTurn::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     const Size& win = Stage::get()->getWinSize();
     const float aspect = win.height > 0 ? win.width / win.height : 1.f;
     const Size size = Size(std::max(1.f, std::round(16 * aspect)), 16);
@@ -292,7 +298,7 @@ ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) 
 }
 
 void TransitionMoveInL::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     initScenes();
     runOnScene(_inScene, easeActionWithAction(action()));
 }
@@ -322,7 +328,7 @@ ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action)
 }
 
 void TransitionSlideInL::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     initScenes();
     runOnScene(_inScene, easeActionWithAction(action()));
     runOnScene(_outScene, easeActionWithAction(action()));
@@ -364,7 +370,7 @@ ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* actio
 }
 
 void TransitionShrinkGrow::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(2 / 3.0f, 0.5f));
@@ -374,7 +380,7 @@ void TransitionShrinkGrow::onEnter() {
 }
 
 void TransitionRotoZoom::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     startSteps();
 }
 
@@ -390,7 +396,7 @@ void TransitionRotoZoom::step(float progress) {
 }
 
 void TransitionJumpZoom::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     startSteps();
 }
 
@@ -437,7 +443,7 @@ TransitionFade::~TransitionFade() {
 }
 
 void TransitionFade::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     LayerColor* layer = LayerColor::create(Color4B(_fadeColor, 0));
     setRetained(_layer, layer);
     if (_layer) addChild(_layer, INT_MAX);
@@ -459,7 +465,7 @@ void TransitionFade::step(float progress) {
 }
 
 void TransitionCrossFade::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     // The outgoing scene is drawn into a frame buffer and blitted ever less opaque.
     NodeGrid* grid = gridOver(_outScene);
     Grid3D* plain = Grid3D::create(Size(1, 1));
@@ -493,7 +499,7 @@ ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action
 }
 
 void TransitionSplitCols::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     _inScene->setVisible(false);
     NodeGrid* grid = gridOver(_outScene);
     setSceneProxy(grid, grid);
@@ -509,7 +515,7 @@ void TransitionSplitCols::onEnter() {
 }
 
 void TransitionTurnOffTiles::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     NodeGrid* grid = gridOver(_outScene);
     setSceneProxy(grid, grid);
     if (grid) grid->runAction(easeActionWithAction(TurnOffTiles::create(_duration, tileGridSize())));
@@ -532,7 +538,7 @@ ActionInterval* TransitionFadeDown::actionWithSize(const Size& size) {
 }
 
 void TransitionFadeTR::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     NodeGrid* grid = gridOver(_outScene);
     setSceneProxy(grid, grid);
     ActionInterval* fade = actionWithSize(tileGridSize());
@@ -547,7 +553,7 @@ TransitionProgress::~TransitionProgress() {
 }
 
 void TransitionProgress::onEnter() {
-    TransitionScene::onEnter();
+    if (!enterScenes()) return;
     const Size& win = Stage::get()->getWinSize();
     // A white texel stretched over the view: the timer's shape is all the stencil needs.
     Texture2D* white = new (std::nothrow) Texture2D();

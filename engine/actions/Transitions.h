@@ -61,6 +61,11 @@ public:
     using Node::visit;
 
 protected:
+    // What entering does for every transition: the scene enters, the outgoing scene starts to
+    // leave and the incoming one enters, and the transition's end is timed. False when the
+    // transition has no scenes (made with "new", or its set-up failed): then it only enters as
+    // a plain scene, and the look a subclass would start has nothing to work on.
+    bool enterScenes();
     // Frame-stepped looks: once startSteps was called, step gets the elapsed part of the duration
     // (0 to 1) each frame until the transition finishes.
     void startSteps();
@@ -256,7 +261,9 @@ public:
     static TransitionFlipX* create(float t, Scene* scene, Orientation orientation) {
         return createWith<TransitionFlipX>([&](TransitionFlipX* s) { return s->initWithDuration(t, scene, orientation); });
     }
-    void onEnter() override { TransitionSceneOriented::onEnter(); startSteps(); }
+    void onEnter() override {
+        if (enterScenes()) startSteps();
+    }
 
 protected:
     void step(float progress) override { flip(progress, true, false, false); }
@@ -269,7 +276,9 @@ public:
     static TransitionFlipY* create(float t, Scene* scene, Orientation orientation) {
         return createWith<TransitionFlipY>([&](TransitionFlipY* s) { return s->initWithDuration(t, scene, orientation); });
     }
-    void onEnter() override { TransitionSceneOriented::onEnter(); startSteps(); }
+    void onEnter() override {
+        if (enterScenes()) startSteps();
+    }
 
 protected:
     void step(float progress) override { flip(progress, false, true, false); }
@@ -282,7 +291,9 @@ public:
     static TransitionFlipAngular* create(float t, Scene* scene, Orientation orientation) {
         return createWith<TransitionFlipAngular>([&](TransitionFlipAngular* s) { return s->initWithDuration(t, scene, orientation); });
     }
-    void onEnter() override { TransitionSceneOriented::onEnter(); startSteps(); }
+    void onEnter() override {
+        if (enterScenes()) startSteps();
+    }
 
 protected:
     void step(float progress) override { flip(progress, true, true, false); }
@@ -295,7 +306,9 @@ public:
     static TransitionZoomFlipX* create(float t, Scene* scene, Orientation orientation) {
         return createWith<TransitionZoomFlipX>([&](TransitionZoomFlipX* s) { return s->initWithDuration(t, scene, orientation); });
     }
-    void onEnter() override { TransitionSceneOriented::onEnter(); startSteps(); }
+    void onEnter() override {
+        if (enterScenes()) startSteps();
+    }
 
 protected:
     void step(float progress) override { flip(progress, true, false, true); }
@@ -308,7 +321,9 @@ public:
     static TransitionZoomFlipY* create(float t, Scene* scene, Orientation orientation) {
         return createWith<TransitionZoomFlipY>([&](TransitionZoomFlipY* s) { return s->initWithDuration(t, scene, orientation); });
     }
-    void onEnter() override { TransitionSceneOriented::onEnter(); startSteps(); }
+    void onEnter() override {
+        if (enterScenes()) startSteps();
+    }
 
 protected:
     void step(float progress) override { flip(progress, false, true, true); }
@@ -321,7 +336,9 @@ public:
     static TransitionZoomFlipAngular* create(float t, Scene* scene, Orientation orientation) {
         return createWith<TransitionZoomFlipAngular>([&](TransitionZoomFlipAngular* s) { return s->initWithDuration(t, scene, orientation); });
     }
-    void onEnter() override { TransitionSceneOriented::onEnter(); startSteps(); }
+    void onEnter() override {
+        if (enterScenes()) startSteps();
+    }
 
 protected:
     void step(float progress) override { flip(progress, true, true, true); }

@@ -242,11 +242,28 @@ void Director::restartDirector() {
 // ---------------------------------------------------------------------------------------------
 // Scenes
 
-void Director::runWithScene(Scene* scene) {
+namespace {
+
+// Whether `where` may show the scene: not null, nor a transition without its scenes (made with
+// "new", or its set-up failed), which would show nothing and lead nowhere; logs a refusal.
+bool showable(const char* where, Scene* scene) {
     if (!scene) {
-        log("Director::runWithScene: the scene is null");
-        return;
+        log("%s: the scene is null", where);
+        return false;
     }
+    auto* transition = dynamic_cast<TransitionScene*>(scene);
+    if (transition && !transition->getInScene()) {
+        log("%s: the transition has no scenes to show (made without its incoming scene, or its set-up failed); refused",
+            where);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Director::runWithScene(Scene* scene) {
+    if (!showable("Director::runWithScene", scene)) return;
     if (_runningScene) {
         log("Director::runWithScene: a scene already runs; use replaceScene");
         return;
@@ -256,10 +273,7 @@ void Director::runWithScene(Scene* scene) {
 }
 
 void Director::pushScene(Scene* scene) {
-    if (!scene) {
-        log("Director::pushScene: the scene is null");
-        return;
-    }
+    if (!showable("Director::pushScene", scene)) return;
     _sendCleanupToScene = false;
     _scenesStack.pushBack(scene);
     _nextScene = scene;
@@ -332,10 +346,7 @@ bool leadsTo(Scene* wanted, Scene* scene) {
 } // namespace
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene) {
-        log("Director::replaceScene: the scene is null");
-        return;
-    }
+    if (!showable("Director::replaceScene", scene)) return;
     const KeepAlive keep(scene);  // the exit handlers of a scene it drops may let go of it
     if (!_runningScene && _scenesStack.empty()) {
         runWithScene(scene);
@@ -470,6 +481,12 @@ void Director::setNotificationNode(Node* node) {
 
 void Director::setOpenGLView(GLView* openGLView) {
     if (openGLView == _openGLView) return;
+    // The frames draw into the view: without one every frame would be lost, and the view the
+    // game had would be gone for good. The director lets go of its view only when it ends.
+    if (!openGLView) {
+        log("Director::setOpenGLView: the view cannot be taken away; the director keeps its view");
+        return;
+    }
     setRetained(_openGLView, openGLView);
     if (_openGLView) {
         _winSizeInPoints = _openGLView->getDesignResolutionSize();

@@ -273,6 +273,14 @@ AudioProfile* AudioEngine::getProfile(const std::string& profileName) {
 
 AudioProfile* AudioEngine::getDefaultProfile() { return &defaultProfile(); }
 
+bool AudioEngine::isEngineProfile(const AudioProfile* profile) {
+    if (!profile) return false;
+    if (profile == &defaultProfile()) return true;
+    for (const auto& entry : profiles())
+        if (&entry.second == profile) return true;
+    return false;
+}
+
 void AudioEngine::preload(const std::string& filePath, const std::function<void(bool)>& callback) {
     const bool ok = state().loaded.get(filePath, "AudioEngine", "preload") != nullptr;
     if (callback) callback(ok);

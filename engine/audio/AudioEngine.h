@@ -72,6 +72,9 @@ public:
     static AudioProfile* getProfile(int audioID);
     static AudioProfile* getProfile(const std::string& profileName);
     static AudioProfile* getDefaultProfile();
+    // Whether the profile is one of the engine's own (the default one or one play2d stored),
+    // which lives as long as the process.
+    static bool isEngineProfile(const AudioProfile* profile);
 
     // Reads the file ahead (a short sound is decoded whole); the callback, if any, learns whether
     // that worked.

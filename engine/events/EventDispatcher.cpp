@@ -358,8 +358,37 @@ std::vector<EventListener*> EventDispatcher::getListenersInDispatchOrder(const E
     return inDispatchOrder(it->second.fixed, it->second.sceneGraph);
 }
 
+namespace {
+
+// Whether the event is an object of the class its type names: the dispatcher and the listeners
+// of a kind read it as that class (a touch event's touches, a key's code). A plain event made
+// with a kind's type number is not one.
+bool isOfItsKindsClass(Event* event) {
+    switch (event->getType()) {
+    case Event::Type::TOUCH: return dynamic_cast<EventTouch*>(event) != nullptr;
+    case Event::Type::KEYBOARD: return dynamic_cast<EventKeyboard*>(event) != nullptr;
+    case Event::Type::ACCELERATION: return dynamic_cast<EventAcceleration*>(event) != nullptr;
+    case Event::Type::MOUSE: return dynamic_cast<EventMouse*>(event) != nullptr;
+    case Event::Type::FOCUS: return dynamic_cast<EventFocus*>(event) != nullptr;
+    case Event::Type::CUSTOM: return dynamic_cast<EventCustom*>(event) != nullptr;
+    case Event::Type::GAME_CONTROLLER: return true;  // no class of its own: its listeners read none
+    }
+    return false;
+}
+
+} // namespace
+
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!_isEnabled || !event) return;
+    if (!isOfItsKindsClass(event)) {
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            log("EventDispatcher: an event of type %d that is not of its kind's class reaches no listener",
+                static_cast<int>(event->getType()));
+        }
+        return;
+    }
     if (!_isInputEnabled) {
         switch (event->getType()) {
         case Event::Type::TOUCH:

@@ -246,7 +246,6 @@ TEST_F(DirectorState, SizesComeFromTheViewAndItsPolicy) {
         EXPECT_EQ(director()->getWinSize(), c.winSize) << static_cast<int>(c.policy);
         EXPECT_EQ(director()->getVisibleSize(), c.visibleSize) << static_cast<int>(c.policy);
         EXPECT_EQ(director()->getVisibleOrigin(), c.visibleOrigin) << static_cast<int>(c.policy);
-        director()->setOpenGLView(nullptr);
     }
 }
 
@@ -306,5 +305,4 @@ TEST_F(DirectorState, AFrameRunsTheQueuedCommandsOnlyWithAView) {
     frame();
     frame();
     EXPECT_EQ(node->runs, 2);
-    director()->setOpenGLView(nullptr);
 }

@@ -1,0 +1,144 @@
+-- Objects a script makes or ends that the engine could read as something they are not, and the
+-- game goes on drawing: plain events made with a kind's type number reach no listener of that
+-- kind (events of the kind's own class still do); a reader a script destroys through its class is
+-- an ended object, and objects the engine keeps (a reader createBundle made, the sound engine's
+-- profiles) are never handed to a script's collector; a transition made without its scenes, of
+-- every transition class, is refused by the director and shows nothing where it is added; and the
+-- director keeps its view when a script gives it none. After each, the frame is read back.
+-- player: expects log: EventDispatcher: an event of type
+-- player: expects log: tolua.takeownership: the engine keeps this tv.Bundle3D; it stays the engine's
+-- player: expects log: tolua.takeownership: the engine keeps this tvexp.AudioProfile; it stays the engine's
+-- player: expects log: Director::replaceScene: the transition has no scenes to show
+-- player: expects log: Director::pushScene: the transition has no scenes to show
+-- player: expects log: Director::setOpenGLView: the view cannot be taken away
+local T = require "playertest"
+
+local director = tv.Director:getInstance()
+local RED, GREEN, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 0}
+
+-- The reference scene: a red square at (200, 120) and a green one at (300, 120), 40 on a side.
+local function referenceScene()
+  local scene = tv.Scene:create()
+  scene:addChild(T.rect(RED, 200, 120, 40, 40))
+  scene:addChild(T.rect(GREEN, 300, 120, 40, 40))
+  return scene
+end
+
+local function expectReference(where)
+  T.expectAt({{220, 140, RED, "the red square"}, {320, 140, GREEN, "the green square"},
+              {270, 140, BLACK, "between them"}, {220, 200, BLACK, "above them"}}, 8, where)
+end
+
+T.run(function()
+  local scene = referenceScene()
+  T.show(scene)
+  expectReference("at the start")
+
+  -- Events made with `new` of a kind's type number: every kind has listeners, none hears them.
+  local heard = {}
+  local function hear(kind) return function(...) heard[#heard + 1] = {kind, ...} end end
+  local dispatcher = director:getEventDispatcher()
+  local oneByOne = tv.EventListenerTouchOneByOne:create()
+  oneByOne:registerScriptHandler(function(touch) heard[#heard + 1] = {"touch"} return true end, 40)
+  local allAtOnce = tv.EventListenerTouchAllAtOnce:create()
+  allAtOnce:registerScriptHandler(hear("touches"), 44)
+  local keyboard = tv.EventListenerKeyboard:create()
+  keyboard:registerScriptHandler(hear("key"), 38)
+  local mouse = tv.EventListenerMouse:create()
+  mouse:registerScriptHandler(hear("mouse down"), 48)
+  local acceleration = tv.EventListenerAcceleration:create(hear("acceleration"))
+  local custom = tv.EventListenerCustom:create("", hear("custom"))
+  for _, listener in ipairs({oneByOne, allAtOnce, keyboard, mouse, acceleration, custom}) do
+    dispatcher:addEventListenerWithSceneGraphPriority(listener, scene)
+  end
+  for kind = 0, 6 do
+    for _ = 1, 2000 do dispatcher:dispatchEvent(tv.Event:new(kind)) end
+  end
+  T.frames(2)
+  T.eq(#heard, 0, "what the listeners heard of plain events")
+  expectReference("after plain events of every kind")
+  -- Events of the kinds' own classes still reach their listeners.
+  dispatcher:dispatchEvent(tv.EventKeyboard:new(53, true))
+  dispatcher:dispatchEvent(tv.EventCustom:new(""))
+  T.eq(#heard, 2, "events of the kinds' classes heard")
+  T.eq(heard[1][1] .. " " .. heard[1][2], "key 53", "the key event heard")
+  T.eq(heard[2][1], "custom", "the custom event heard")
+
+  -- A reader destroyed through its class is an ended object: its methods raise the error of
+  -- every ended object.
+  local bundle = tv.Bundle3D:createBundle()
+  T.eq(bundle:load("res/plain.obj"), true, "the engine's reader reads")
+  tv.Bundle3D:destroyBundle(bundle)
+  T.check(tolua.isnull(bundle), "the destroyed reader is ended")
+  for _, call in ipairs({function() return bundle:load("res/plain.obj") end, function() return bundle:clear() end}) do
+    local ok, message = pcall(call)
+    T.check(not ok and message:find("invalid 'cobj' in function 'lua_tavik_3d_Bundle3D_", 1, true),
+            "a destroyed reader's method: " .. tostring(message))
+  end
+  -- Objects the engine keeps stay the engine's: a script's collector frees none of them.
+  local kept = tv.Bundle3D:createBundle()
+  T.eq(tolua.takeownership(kept), false, "ownership of a reader createBundle made")
+  local profile = tvexp.AudioEngine:getDefaultProfile()
+  T.eq(tolua.takeownership(profile), false, "ownership of the default sound profile")
+  profile = nil
+  collectgarbage()
+  collectgarbage()
+  T.eq(kept:load("res/plain.obj"), true, "the kept reader reads after a collection")
+  T.eq(tvexp.AudioEngine:getDefaultProfile().name, "default", "the default profile after a collection")
+  tv.Bundle3D:destroyBundle(kept)
+  -- A reader made with `new` is the script's: its ownership is the script's to give back and take.
+  local own = tv.Bundle3D:new()
+  T.eq(tolua.releaseownership(own), true, "a new reader given back")
+  T.eq(tolua.takeownership(own), true, "and taken again")
+  own = nil
+  collectgarbage()
+  expectReference("after the readers")
+
+  -- Transitions made without their scenes, of every class: refused by the director, and nothing
+  -- shown where one is added as a node.
+  local transitions = {}
+  for name, class in pairs(tv) do
+    if type(name) == "string" and name:find("^Transition") and type(class) == "table" and class.new then
+      transitions[#transitions + 1] = name
+    end
+  end
+  table.sort(transitions)
+  T.check(#transitions > 30, "transition classes found: " .. #transitions)
+  local slide = tv.TransitionSlideInL:new()
+  T.eq(slide:initWithDuration(1, nil), false, "a slide set up without a scene")
+  for _, name in ipairs(transitions) do
+    local ok, transition = pcall(tv[name].new, tv[name])
+    if ok and transition then
+      director:replaceScene(transition)
+      director:pushScene(tv[name]:new())
+      scene:addChild(tv[name]:new())
+    end
+  end
+  director:replaceScene(slide)
+  T.frames(3)
+  T.eq(director:getRunningScene(), scene, "the running scene")
+  expectReference("after transitions without scenes")
+  scene:removeAllChildren()
+  scene:addChild(T.rect(RED, 200, 120, 40, 40))
+  scene:addChild(T.rect(GREEN, 300, 120, 40, 40))
+  -- A transition that has its scenes still runs.
+  local next = referenceScene()
+  director:replaceScene(tv.TransitionFade:create(0.1, next))
+  T.waitUntil(function() return director:getRunningScene() == next end, "the fade's end")
+  T.frames(2)
+  expectReference("after a fade")
+
+  -- The view stays when a script gives the director none: frames are drawn, and captured.
+  local view = director:getOpenGLView()
+  director:setOpenGLView(nil)
+  T.frames(2)
+  T.eq(director:getOpenGLView(), view, "the director's view")
+  T.check(not tolua.isnull(view), "the view is alive")
+  expectReference("after a view of nil")
+  local captured
+  tv.utils:captureScreen(function(ok, path) captured = {ok, path} end, "view.png")
+  T.waitUntil(function() return captured ~= nil end, "the capture")
+  T.eq(captured[1], true, "the capture succeeded")
+  local image = tv.Image:new()
+  T.check(image:initWithImageFile(captured[2]) and image:getWidth() > 0, "the captured picture reads")
+end)
