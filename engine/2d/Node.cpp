@@ -12,6 +12,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/SceneSimulation.h"
 #include "engine/base/Log.h"
+#include "engine/base/NamePattern.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptSupport.h"
@@ -27,15 +28,6 @@
 #include <cxxabi.h>
 #include <cstdlib>
 #include <cstring>
-// GCC 12 reports false uninitialised reads inside <regex> in optimised sanitizer builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <typeinfo>
 
 namespace tavik2d {
@@ -657,18 +649,19 @@ namespace {
 
 // Walks the path parts from index on below node; returns true when the callback stopped it.
 // The callback may add, remove, move or release any node: each level walks a retained copy of
-// its children and passes over those that left the node meanwhile.
-// The matcher recurses once per character: longer patterns and names would run out of stack.
+// its children and passes over those that left the node meanwhile. A part's time on a name grows
+// with the pattern's program times the name's length (NamePattern): both are bounded, so no
+// pattern stalls a frame on a long name.
 constexpr size_t kLongestNamePattern = 256;
 constexpr size_t kLongestMatchedName = 1024;
 
-bool enumeratePath(const Node* node, const std::vector<std::regex>& parts, size_t index, bool recursive,
+bool enumeratePath(const Node* node, const std::vector<NamePattern>& parts, size_t index, bool recursive,
                    bool fromParent, const std::function<bool(Node*)>& callback) {
     const Vector<Node*> children = node->getChildren();
     for (Node* child : children) {
         if (child->getParent() != node) continue;
         const std::string& childName = child->getName();
-        if (childName.size() <= kLongestMatchedName && std::regex_match(childName, parts[index])) {
+        if (childName.size() <= kLongestMatchedName && parts[index].matches(childName)) {
             if (index + 1 == parts.size()) {
                 Node* found = fromParent ? child->getParent() : child;
                 if (found && callback(found)) return true;
@@ -702,25 +695,19 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
         fromParent = true;
         path.resize(path.size() - 3);
     }
-    std::vector<std::regex> parts;
-    try {
-        size_t start = 0;
-        while (true) {
-            size_t slash = path.find('/', start);
-            parts.emplace_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-            if (slash == std::string::npos) break;
-            start = slash + 1;
+    std::vector<NamePattern> parts;
+    size_t start = 0;
+    while (true) {
+        size_t slash = path.find('/', start);
+        parts.emplace_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (!parts.back().isValid()) {
+            log("Node::enumerateChildren: invalid name pattern \"%s\": %s", name.c_str(), parts.back().error().c_str());
+            return;
         }
-    } catch (const std::regex_error&) {
-        log("Node::enumerateChildren: invalid name pattern \"%s\"", name.c_str());
-        return;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
     }
-    try {
-        enumeratePath(this, parts, 0, recursive, fromParent, callback);
-    } catch (const std::regex_error&) {
-        // A pattern too complex to match against some name: the search ends there.
-        log("Node::enumerateChildren: the pattern \"%s\" could not be matched", name.c_str());
-    }
+    enumeratePath(this, parts, 0, recursive, fromParent, callback);
 }
 
 bool Node::isSelfOrAncestorOf(const Node* node) const {

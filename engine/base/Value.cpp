@@ -71,7 +71,45 @@ Value::~Value() {
     clear();
 }
 
+namespace {
+
+bool isContainer(Value::Type type) {
+    return type == Value::Type::VECTOR || type == Value::Type::MAP || type == Value::Type::INT_KEY_MAP;
+}
+
+// Moves the containers among the value's elements (a container) to the end of `nested`.
+void takeNestedContainers(Value& value, std::vector<Value>* nested) {
+    auto take = [nested](Value& element) {
+        if (isContainer(element.getType())) nested->push_back(std::move(element));
+    };
+    switch (value.getType()) {
+    case Value::Type::VECTOR:
+        for (Value& element : value.asValueVector()) take(element);
+        break;
+    case Value::Type::MAP:
+        for (auto& entry : value.asValueMap()) take(entry.second);
+        break;
+    case Value::Type::INT_KEY_MAP:
+        for (auto& entry : value.asIntKeyMap()) take(entry.second);
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
 void Value::clear() {
+    if (isContainer(_type)) {
+        // The containers inside go onto a list and are taken apart in turn, each after its own
+        // nested ones left it: a value nested however deep is freed without recursing.
+        std::vector<Value> nested;
+        takeNestedContainers(*this, &nested);
+        while (!nested.empty()) {
+            Value value = std::move(nested.back());
+            nested.pop_back();
+            takeNestedContainers(value, &nested);
+        }
+    }
     switch (_type) {
     case Type::STRING: delete _field.strVal; break;
     case Type::VECTOR: delete _field.vectorVal; break;

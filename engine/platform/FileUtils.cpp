@@ -327,7 +327,9 @@ ValueMap FileUtils::getValueMapFromFile(const std::string& filename) {
 
 ValueMap FileUtils::getValueMapFromData(const char* filedata, int filesize) {
     if (!filedata || filesize <= 0) return {};
-    Value root = parsePropertyList(filedata, size_t(filesize));
+    std::string error;
+    Value root = parsePropertyList(filedata, size_t(filesize), &error);
+    if (!error.empty()) log("FileUtils::getValueMapFromData: %s", error.c_str());
     return root.getType() == Value::Type::MAP ? std::move(root.asValueMap()) : ValueMap();
 }
 

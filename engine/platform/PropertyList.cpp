@@ -42,6 +42,11 @@ Value integerValue(const std::string& text) {
     return Value(std::strtod(text.c_str(), nullptr));
 }
 
+// Deeper than any file of the engine's formats nests. The tree is read without recursion, but
+// what takes it afterwards (copies, comparisons, conversions for scripts, writing) recurses
+// once a level.
+constexpr size_t kDeepestContainer = 512;
+
 // Builds the tree while expat walks the document. Containers are open on a stack; each finished
 // value is stored into the container on top (under the pending key for a dictionary).
 struct Builder {
@@ -92,10 +97,10 @@ struct Builder {
             if (!stack.empty() || haveResult) fail("<plist> inside the document");
             break;
         case Element::Dict:
-            stack.push_back({e, Value(ValueMap()), {}, false});
-            break;
         case Element::Array:
-            stack.push_back({e, Value(ValueVector()), {}, false});
+            if (stack.size() >= kDeepestContainer)
+                return fail("containers nested deeper than " + std::to_string(kDeepestContainer) + " are refused");
+            stack.push_back({e, e == Element::Dict ? Value(ValueMap()) : Value(ValueVector()), {}, false});
             break;
         case Element::Other:
             fail(std::string("unknown element <") + name + ">");

@@ -68,6 +68,14 @@ TEST(PropertyList, RefusesWhatIsNotAPropertyList) {
         EXPECT_TRUE(parsePropertyList(c.document, &error).isNull()) << c.document;
         EXPECT_EQ(error, c.reason) << c.document;
     }
+    // Containers nested past the bound: refused, whatever kind nests.
+    for (const char* open : {"<dict><key>k</key>", "<array>"}) {
+        std::string deep = "<plist>";
+        for (int i = 0; i < 513; ++i) deep += open;
+        std::string error;
+        EXPECT_TRUE(parsePropertyList(deep, &error).isNull()) << open;
+        EXPECT_EQ(error, "containers nested deeper than 512 are refused") << open;
+    }
     std::string error;
     EXPECT_TRUE(parsePropertyList("<plist><dict>", &error).isNull());
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;  // expat's own reason, with the line

@@ -107,6 +107,30 @@ TEST(ValueContainers, AssigningAnElementOfItselfIsSafe) {
     EXPECT_EQ(map.asValueMap().at("b").asInt(), 2);
 }
 
+TEST(ValueContainers, AValueNested200000DeepIsFreedWithoutRecursing) {
+    // Vectors, maps and int-key maps in turn; each level also holds a scalar and a text.
+    Value root;
+    Value* at = &root;
+    for (int depth = 0; depth < 200000; ++depth) {
+        switch (depth % 3) {
+        case 0:
+            *at = Value(ValueVector{Value(depth), Value("x"), Value()});
+            at = &at->asValueVector()[2];
+            break;
+        case 1:
+            *at = Value(ValueMap{{"n", Value(depth)}, {"in", Value()}});
+            at = &at->asValueMap()["in"];
+            break;
+        default:
+            *at = Value(IntKeyMap{{0, Value("y")}, {1, Value()}});
+            at = &at->asIntKeyMap()[1];
+            break;
+        }
+    }
+    root.clear();
+    EXPECT_TRUE(root.isNull());
+}
+
 TEST(ValueEquality, SameTypeAndContentOnly) {
     EXPECT_EQ(Value(1), Value(1));
     EXPECT_NE(Value(1), Value(1.0));

@@ -1,0 +1,76 @@
+-- Data nested past any bound and name patterns that backtracking would take for ever on, as the
+-- running player meets them: a property list 200,000 deep, read as a file, as data and as
+-- animations, is refused with a log line (one 200 deep reads whole), and searches by a pattern of
+-- nested repeats over long names end at once whatever they find. The frame after each is read
+-- back.
+-- player: expects log: containers nested deeper than 512 are refused
+local T = require "playertest"
+
+local RED, BLACK = {255, 0, 0}, {0, 0, 0}
+
+-- A property list of dictionaries nested `depth` deep, each under the key "k", around a string.
+local function nestedList(depth)
+  return '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">' ..
+         string.rep("<dict><key>k</key>", depth) .. "<string>deep</string>" .. string.rep("</dict>", depth) ..
+         "</plist>\n"
+end
+
+-- How deep the value nests under "k", and what it holds there.
+local function depthOf(value)
+  local depth = 0
+  while type(value) == "table" and value.k ~= nil do
+    value = value.k
+    depth = depth + 1
+  end
+  return depth, value
+end
+
+T.run(function()
+  local scene = tv.Scene:create()
+  scene:addChild(T.rect(RED, 200, 120, 40, 40))
+  T.show(scene)
+  local function expectDrawn(where)
+    T.expectAt({{220, 140, RED, "the square"}, {260, 140, BLACK, "beside it"}}, 8, where)
+  end
+
+  local files = tv.FileUtils:getInstance()
+  local deepText = nestedList(200000)
+  local deepFile = T.writeProjectFile("deep.plist", deepText)
+  local readers = {
+    {"a file", function() return files:getValueMapFromFile(deepFile) end},
+    {"data", function() return files:getValueMapFromData(deepText, #deepText) end},
+    {"animations", function() tv.AnimationCache:getInstance():addAnimations(deepFile) return {} end},
+  }
+  for _, reader in ipairs(readers) do
+    local value = reader[2]()
+    T.eq(next(value), nil, "a list 200,000 deep read as " .. reader[1])
+    T.frames(2)
+    expectDrawn("after a list 200,000 deep read as " .. reader[1])
+  end
+  local within = nestedList(200)
+  local depth, inner = depthOf(files:getValueMapFromFile(T.writeProjectFile("within.plist", within)))
+  T.eq(depth, 200, "the depth of a list 200 deep read as a file")
+  T.eq(inner, "deep", "what it holds at the bottom")
+  T.eq((depthOf(files:getValueMapFromData(within, #within))), 200, "the depth of one read as data")
+
+  -- Names of 30 and 1,000 a's under the scene, and patterns of repeats inside repeats that fail
+  -- on them only at their last character. Each search ends, and finds what matches.
+  for _, length in ipairs({30, 1000}) do
+    local long = tv.Node:create()
+    long:setName(string.rep("a", length))
+    scene:addChild(long)
+    for _, pattern in ipairs({"(a*)*b", "//(a|aa)+b", "(a+)+$b", "(.*a){12}b"}) do
+      local found = 0
+      scene:enumerateChildren(pattern, function() found = found + 1 end)
+      T.eq(found, 0, string.format("children of %d a's found by %s", length, pattern))
+      T.eq(#tv.utils:findChildren(scene, pattern), 0, string.format("findChildren of %s", pattern))
+    end
+    local found = 0
+    scene:enumerateChildren("(a*)*", function(child) found = found + (child == long and 1 or 0) end)
+    T.eq(found, 1, string.format("the child of %d a's found by (a*)*", length))
+    T.eq(#tv.utils:findChildren(scene, "(a|aa)+"), 1, "findChildren of (a|aa)+")
+    T.frames(2)
+    expectDrawn(string.format("after the searches over %d a's", length))
+    long:removeFromParent()
+  end
+end)
