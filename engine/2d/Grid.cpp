@@ -2,6 +2,7 @@
 #include "engine/2d/Grid.h"
 
 #include "engine/2d/RenderTexture.h"
+#include "engine/base/Finite.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
@@ -255,9 +256,18 @@ Vec3 Grid3D::getOriginalVertex(const Vec2& pos) const {
     return i < 0 ? Vec3() : _originalVertices[static_cast<size_t>(i)];
 }
 
+namespace {
+
+// An effect's vertex that is not finite (an amplitude or a centre of NaN or an infinity, an
+// overflow) would take the grid's content out of the picture for good: the vertex keeps its last
+// finite place.
+FiniteGuard vertexGuard("Grid: a vertex");
+
+} // namespace
+
 void Grid3D::setVertex(const Vec2& pos, const Vec3& vertex) {
     long i = indexOf(pos);
-    if (i >= 0) _vertices[static_cast<size_t>(i)] = vertex;
+    if (i >= 0 && vertexGuard.takes(vertex)) _vertices[static_cast<size_t>(i)] = vertex;
 }
 
 void Grid3D::calculateVertexPoints() {
@@ -341,7 +351,7 @@ Quad3 TiledGrid3D::getOriginalTile(const Vec2& pos) const {
 
 void TiledGrid3D::setTile(const Vec2& pos, const Quad3& coords) {
     long i = indexOf(pos);
-    if (i >= 0) _tiles[static_cast<size_t>(i)] = coords;
+    if (i >= 0 && vertexGuard.takes(coords.bl, coords.br, coords.tl, coords.tr)) _tiles[static_cast<size_t>(i)] = coords;
 }
 
 void TiledGrid3D::calculateVertexPoints() {

@@ -11,6 +11,7 @@
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/SceneSimulation.h"
+#include "engine/base/Finite.h"
 #include "engine/base/Log.h"
 #include "engine/base/NamePattern.h"
 #include "engine/base/RetainedSlot.h"
@@ -109,6 +110,18 @@ inline void copyTransform(const Mat4& local, Mat4* out) {
     std::memcpy(out->m + 4, &r1, sizeof r1);
     std::memcpy(out->m + 8, &r2, sizeof r2);
     std::memcpy(out->m + 12, &r3, sizeof r3);
+}
+
+// Whether every element is finite, on their bits: an exponent of all ones is an infinity or not a
+// number.
+inline bool finiteMatrix(const Mat4& m) {
+    typedef uint32_t Bits __attribute__((vector_size(16)));
+    const Bits e = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
+    const auto bad = (((Bits)columnAt(m.m) & e) == e) | (((Bits)columnAt(m.m + 4) & e) == e) |
+                     (((Bits)columnAt(m.m + 8) & e) == e) | (((Bits)columnAt(m.m + 12) & e) == e);
+    uint64_t halves[2];
+    std::memcpy(halves, &bad, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 // Whether the camera being visited draws nodes of this mask (any camera when none is visited).
@@ -314,6 +327,19 @@ void Node::setLocalZOrder(int localZOrder) {
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
+namespace {
+
+// Where a node's transform lands: a place, scale, turn or skew that is not finite (an action's
+// overflow, NaN from anywhere) leaves the node with its last finite one.
+FiniteGuard positionGuard("Node: the position");
+FiniteGuard scaleGuard("Node: the scale");
+FiniteGuard rotationGuard("Node: the rotation");
+FiniteGuard skewGuard("Node: the skew");
+FiniteGuard transformGuard("Node: the transform");
+FiniteGuard worldGuard("Node: the transform in the world (a node there is not drawn)");
+
+} // namespace
+
 void Node::markTransformDirty() {
     _transformDirty = true;
     _inverseDirty = true;
@@ -326,6 +352,7 @@ void Node::setPosition(const Vec2& position) {
 
 void Node::setPosition(float x, float y) {
     if (_position.x == x && _position.y == y && !_usingNormalizedPosition) return;
+    if (!positionGuard.takes(x, y)) return;
     _position.set(x, y);
     _usingNormalizedPosition = false;
     markTransformDirty();
@@ -345,7 +372,7 @@ void Node::setPositionY(float y) {
 }
 
 void Node::setPositionZ(float z) {
-    if (getPositionZ() == z) return;
+    if (getPositionZ() == z || !positionGuard.takes(z)) return;
     extras().positionZ = z;
     markTransformDirty();
 }
@@ -360,6 +387,7 @@ Vec3 Node::getPosition3D() const {
 }
 
 void Node::setNormalizedPosition(const Vec2& position) {
+    if (!positionGuard.takes(position)) return;
     extras().normalizedPosition = position;
     _usingNormalizedPosition = true;
     _normalizedPositionDirty = true;
@@ -378,29 +406,31 @@ void Node::placeAtNormalizedPosition() const {
 }
 
 void Node::setScaleX(float scaleX) {
-    if (_scaleX == scaleX) return;
+    if (_scaleX == scaleX || !scaleGuard.takes(scaleX)) return;
     _scaleX = scaleX;
     markTransformDirty();
 }
 
 void Node::setScaleY(float scaleY) {
-    if (_scaleY == scaleY) return;
+    if (_scaleY == scaleY || !scaleGuard.takes(scaleY)) return;
     _scaleY = scaleY;
     markTransformDirty();
 }
 
 void Node::setScaleZ(float scaleZ) {
-    if (_scaleZ == scaleZ) return;
+    if (_scaleZ == scaleZ || !scaleGuard.takes(scaleZ)) return;
     _scaleZ = scaleZ;
     markTransformDirty();
 }
 
 void Node::setScale(float scale) {
+    if (!scaleGuard.takes(scale)) return;
     _scaleX = _scaleY = _scaleZ = scale;
     markTransformDirty();
 }
 
 void Node::setScale(float scaleX, float scaleY) {
+    if (!scaleGuard.takes(scaleX, scaleY)) return;
     _scaleX = scaleX;
     _scaleY = scaleY;
     markTransformDirty();
@@ -412,7 +442,7 @@ float Node::getScale() const {
 }
 
 void Node::setRotation(float rotation) {
-    if (_rotationZ_X == rotation && _rotationZ_Y == rotation) return;
+    if ((_rotationZ_X == rotation && _rotationZ_Y == rotation) || !rotationGuard.takes(rotation)) return;
     _rotationZ_X = _rotationZ_Y = rotation;
     markTransformDirty();
 }
@@ -424,18 +454,19 @@ float Node::getRotation() const {
 }
 
 void Node::setRotationSkewX(float rotationX) {
-    if (_rotationZ_X == rotationX) return;
+    if (_rotationZ_X == rotationX || !rotationGuard.takes(rotationX)) return;
     _rotationZ_X = rotationX;
     markTransformDirty();
 }
 
 void Node::setRotationSkewY(float rotationY) {
-    if (_rotationZ_Y == rotationY) return;
+    if (_rotationZ_Y == rotationY || !rotationGuard.takes(rotationY)) return;
     _rotationZ_Y = rotationY;
     markTransformDirty();
 }
 
 void Node::setRotation3D(const Vec3& rotation) {
+    if (!rotationGuard.takes(rotation)) return;
     // Kept without a record only when both tilts are exactly +0.
     if (_extras || bitsOf(rotation.x) != 0 || bitsOf(rotation.y) != 0) {
         extras().rotationX = rotation.x;
@@ -494,13 +525,13 @@ Quaternion Node::getRotationQuat() const {
 }
 
 void Node::setSkewX(float skewX) {
-    if (getSkewX() == skewX) return;
+    if (getSkewX() == skewX || !skewGuard.takes(skewX)) return;
     extras().skewX = skewX;
     markTransformDirty();
 }
 
 void Node::setSkewY(float skewY) {
-    if (getSkewY() == skewY) return;
+    if (getSkewY() == skewY || !skewGuard.takes(skewY)) return;
     extras().skewY = skewY;
     markTransformDirty();
 }
@@ -1176,8 +1207,13 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     Mat4 transform(Mat4::UNINITIALIZED);
     // Under a parent whose world transform is the identity (handed down as Mat4::IDENTITY itself,
     // see visitChildren) the node's own transform is its world transform.
-    if (&parentTransform == &Mat4::IDENTITY) copyTransform(local, &transform);
-    else concatenate(parentTransform, local, &transform);
+    if (&parentTransform == &Mat4::IDENTITY) {
+        copyTransform(local, &transform);
+    } else {
+        concatenate(parentTransform, local, &transform);
+        // Finite transforms can overflow together: what lies there cannot be drawn anyway.
+        if (__builtin_expect(!finiteMatrix(transform), 0) && !worldGuard.takes(transform)) return;
+    }
     _transformUpdated = false;
     _contentSizeDirty = false;
 
@@ -1508,12 +1544,14 @@ const Mat4& Node::getNodeToParentTransform() const {
         x += a * -ax + c * -ay;
         y += b * -ax + d * -ay;
     }
+    _transformDirty = false;
+    // Finite parts can still overflow together (a huge scale times the anchor's offset).
+    if (!transformGuard.takes(a, b, c, d, x, y, _scaleZ)) return _transform;
     float* m = _transform.m;
     m[0] = a, m[1] = b, m[2] = 0, m[3] = 0;
     m[4] = c, m[5] = d, m[6] = 0, m[7] = 0;
     m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
     m[12] = x, m[13] = y, m[14] = 0, m[15] = 1;
-    _transformDirty = false;
     return _transform;
 }
 
@@ -1522,6 +1560,7 @@ bool Node::Extras::posed() const {
 }
 
 __attribute__((noinline)) void Node::computeTransform() const {
+    Mat4 result(Mat4::UNINITIALIZED);
     const Vec2 anchor = anchorInPoints();
     const Extras* pose = _extras.get();
     const float positionZ = pose ? pose->positionZ : 0, rotationX = pose ? pose->rotationX : 0;
@@ -1562,7 +1601,7 @@ __attribute__((noinline)) void Node::computeTransform() const {
             x += a * -anchor.x + c * -anchor.y;
             y += b * -anchor.x + d * -anchor.y;
         }
-        float* m = _transform.m;
+        float* m = result.m;
         m[0] = a, m[1] = b, m[2] = 0, m[3] = 0;
         m[4] = c, m[5] = d, m[6] = 0, m[7] = 0;
         m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
@@ -1582,11 +1621,13 @@ __attribute__((noinline)) void Node::computeTransform() const {
         }
         if (anchor.x != 0 || anchor.y != 0)
             m.translate(-anchor.x, -anchor.y, 0);
-        _transform = m;
+        result = m;
     }
     if (_useAdditionalTransform && _extras && _extras->additionalTransform)
-        _transform.multiply(*_extras->additionalTransform);
+        result.multiply(*_extras->additionalTransform);
     _transformDirty = false;
+    // Finite parts can still overflow together (a huge scale times the anchor's offset).
+    if (transformGuard.takes(result)) _transform = result;
 }
 
 Mat4 Node::getNodeToParentTransform(Node* ancestor) const {
@@ -1604,6 +1645,7 @@ AffineTransform Node::getNodeToParentAffineTransform(Node* ancestor) const {
 }
 
 void Node::setNodeToParentTransform(const Mat4& transform) {
+    if (!transformGuard.takes(transform)) return;
     _transform = transform;
     _transformDirty = false;
     _inverseDirty = true;

@@ -67,6 +67,11 @@ void Animate3D::setWeight(float weight) {
 }
 
 void Animate3D::setSpeed(float speed) {
+    // Not a number froze the pose and an infinity made the clip a single jump.
+    if (!std::isfinite(speed)) {
+        log("Animate3D: the speed %f is refused", speed);
+        return;
+    }
     _speed = speed;
     if (speed != 0) _duration = _originInterval / std::fabs(speed);
 }

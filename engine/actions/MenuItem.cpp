@@ -7,6 +7,7 @@
 #include "engine/actions/NodeActions.h"
 #include "engine/base/Log.h"
 #include "engine/base/ScriptSupport.h"
+#include "engine/renderer/FontFreeType.h"
 
 #include <string>
 
@@ -181,8 +182,8 @@ MenuItemFont* MenuItemFont::create(const std::string& value, const MenuCallback&
 
 void MenuItemFont::setFontSize(int size) {
     // Every item made afterwards would have no label: no font has such a size.
-    if (size <= 0) {
-        log("MenuItemFont: the default font size %d is refused", size);
+    if (size <= 0 || size > FontFreeType::kMaxPixelSize) {
+        log("MenuItemFont: the default font size %d is refused (above 0, at most %d)", size, FontFreeType::kMaxPixelSize);
         return;
     }
     defaultFontSize = size;
@@ -215,8 +216,8 @@ void MenuItemFont::setString(const std::string& text) {
 }
 
 void MenuItemFont::setFontSizeObj(int size) {
-    if (size <= 0) {
-        log("MenuItemFont: the font size %d is refused", size);
+    if (size <= 0 || size > FontFreeType::kMaxPixelSize) {
+        log("MenuItemFont: the font size %d is refused (above 0, at most %d)", size, FontFreeType::kMaxPixelSize);
         return;
     }
     _fontSize = size;

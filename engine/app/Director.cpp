@@ -512,10 +512,13 @@ Vec2 Director::getVisibleOrigin() const {
 }
 
 void Director::setContentScaleFactor(float scaleFactor) {
-    // A factor that is not a finite number above 0 would size every picture and text made
-    // meanwhile by it for good.
-    if (!(scaleFactor > 0 && std::isfinite(scaleFactor))) {
-        log("Director::setContentScaleFactor: the factor must be positive and finite; %g is refused",
+    // Every picture and text made meanwhile keeps the factor for good. Far from 1 nothing can be
+    // drawn with it: a text's letters are rasterised at a pixel or none and stretched into a
+    // smear, or past the largest size a font is drawn at, and a picture's pixels cover thousands
+    // of points or a speck.
+    if (!(scaleFactor >= kSmallestContentScale && scaleFactor <= kLargestContentScale)) {
+        log("Director::setContentScaleFactor: the factor must lie within %g and %g; %g is refused",
+            static_cast<double>(kSmallestContentScale), static_cast<double>(kLargestContentScale),
             static_cast<double>(scaleFactor));
         return;
     }

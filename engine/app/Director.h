@@ -88,7 +88,11 @@ public:
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
+    // The pixels of pictures and texts per point, for what is made from now on: within
+    // kSmallestContentScale and kLargestContentScale; anything else is refused with a log line.
     void setContentScaleFactor(float scaleFactor);
+    static constexpr float kSmallestContentScale = 1.f / 16;
+    static constexpr float kLargestContentScale = 16;
     void setProjection(Projection projection);
     void setViewport();
     void setClearColor(const Color4F& clearColor) { _clearColor = clearColor; }

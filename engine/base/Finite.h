@@ -38,6 +38,29 @@ bool allFinite(const T&... values) {
     return allWithin(FLT_MAX, values...);
 }
 
+// A place a computed value lands in (a node's transform, a grid's vertex) that keeps its last
+// finite value when the new one is not finite, whatever made it: an action's overflow, an ease,
+// an effect, a script. Only the first refusal is logged, so one refused every frame does not
+// fill the log.
+class FiniteGuard {
+public:
+    explicit constexpr FiniteGuard(const char* where) : _where(where) {}
+
+    template <class... T>
+    bool takes(const T&... values) {
+        if (allFinite(values...)) return true;
+        if (!_logged) {
+            _logged = true;
+            log("%s: a value that is not a finite number is refused; the last finite one is kept", _where);
+        }
+        return false;
+    }
+
+private:
+    const char* _where;
+    bool _logged = false;
+};
+
 // Logs that `where` refused a value; false, for `return refuseValue(...)` and conditions.
 inline bool refuseValue(const char* where) {
     log("%s: a value the simulation cannot take is refused", where);

@@ -11,6 +11,7 @@
 #include "engine/physics3d/Physics3DSupport.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,23 @@ struct MaskFilter : btOverlapFilterCallback {
     }
 };
 
+// Whether the library can turn the body: a moving rigid body with every moment of inertia above 0.
+bool turns(const btCollisionObject* object) {
+    const btRigidBody* body = btRigidBody::upcast(object);
+    if (!body || body->getInvMass() == 0) return false;
+    const btVector3& inverse = body->getInvInertiaDiagLocal();
+    return inverse.x() > 0 && inverse.y() > 0 && inverse.z() > 0;
+}
+
+// The rolling friction of a contact resists the turning of both bodies; where neither can turn
+// (a body made without its inertia, the default, resting on a static one) the library's
+// constraint divides by zero and gives both bodies, and the bodies they touch next, NaN places.
+// Such a contact has none.
+btScalar combinedRollingFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    if (!turns(a) && !turns(b)) return 0;
+    return btManifoldResult::calculateCombinedRollingFriction(a, b);
+}
+
 template <class T>
 void eraseOne(std::vector<T*>& list, T* item) {
     auto at = std::find(list.begin(), list.end(), item);
@@ -62,6 +80,7 @@ Physics3DWorld::Physics3DWorld()
                                                        _configuration.get())) {
     _world->setGravity(btVector3(0, -9.8f, 0));
     _world->getPairCache()->setOverlapFilterCallback(_maskFilter.get());
+    gCalculateCombinedRollingFrictionCallback = combinedRollingFriction;
 }
 
 Physics3DWorld::~Physics3DWorld() {

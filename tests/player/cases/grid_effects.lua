@@ -1,7 +1,9 @@
 -- Grid effects as the window shows them: a node grid draws its children through the grid's
--- mesh, so a grid action moves where their ink appears, and stopping the grid puts it back; a
+-- mesh, so a grid action moves where their ink appears, and stopping the grid puts it back; an
+-- effect of amplitudes or centres that are not finite leaves the content in the picture; a
 -- mesh that leaves its plane shows its nearest part wherever parts of it overlap.
 -- player: expects log: GridBase: a grid needs between 1 and
+-- player: expects log: Grid: a vertex: a value that is not a finite number is refused
 local T = require "playertest"
 
 local RED, GREEN, BLUE, BLACK = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}
@@ -63,6 +65,38 @@ T.run(function()
   -- keeps drawing.
   runToEnd(tv.Waves3D:create(0.1, {width = 0, height = 0}, 1, 10))
   T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, "a grid without cells changes nothing")
+
+  -- Effects whose amplitude or centre is not finite, given when made or set as they run: a
+  -- vertex keeps its last finite place (logged once), so the stripe's ink stays near the stripe
+  -- while the effect runs and after it ended, where it had left the picture for good; stopped,
+  -- the grid shows the stripe in place.
+  local nan, inf = 0 / 0, 1 / 0
+  local cells = {width = 15, height = 10}
+  local unbounded = {
+    {"a liquid of amplitude NaN", function() return tv.Liquid:create(0.3, cells, 2, nan) end},
+    {"a lens of centre NaN", function() return tv.Lens3D:create(0.3, cells, {x = nan, y = 160}, 100) end},
+    {"jumping tiles of amplitude infinity", function() return tv.JumpTiles3D:create(0.3, cells, 2, inf) end},
+    {"3D waves of amplitude minus infinity", function() return tv.Waves3D:create(0.3, cells, 2, -inf) end},
+    {"a twirl of centre infinity", function() return tv.Twirl:create(0.3, cells, {x = inf, y = 160}, 2, 2) end},
+    {"waves whose amplitude turns NaN as they run", function() return tv.Waves:create(0.3, cells, 2, 20, false, true) end,
+     function(action) action:setAmplitude(nan) end},
+    {"a twirl whose amplitude turns infinite as it runs", function() return tv.Twirl:create(0.3, cells, {x = 210, y = 160}, 2, 0.2) end,
+     function(action) action:setAmplitude(inf) end},
+  }
+  local function stripeInk() return T.inkAt(170, 0, 80, 320) end
+  for _, row in ipairs(unbounded) do
+    local action = row[2]()
+    grid:runAction(action)
+    T.frames(3)
+    if row[3] then row[3](action) end
+    T.frames(3)
+    T.check(stripeInk() > 3000, row[1] .. ": the stripe's ink as it runs (" .. stripeInk() .. " pixels)")
+    T.waitUntil(function() return grid:getNumberOfRunningActions() == 0 end, row[1] .. " to end")
+    T.frames(2)
+    T.check(stripeInk() > 3000, row[1] .. ": the stripe's ink once it ended (" .. stripeInk() .. " pixels)")
+    runToEnd(tv.StopGrid:create())
+    T.expectAt({{210, 160, RED}, {230, 160, BLACK}}, 8, row[1] .. ", stopped")
+  end
 
   -- A page held at x = 240, turned halfway: it has rolled up from its lower right corner and the
   -- rolled part lies back over the rest, two radii (about 53) above the plane. Along y = 160,

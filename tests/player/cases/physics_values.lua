@@ -1,8 +1,9 @@
 -- Values a game hands the physics, as the running player takes them: the area of a concave
 -- outline and the moment of points on a line; damping and speed limits that are negative or not
 -- numbers refused, so a body keeps falling as its twin does; 3D bodies refusing negative friction
--- and restitution, so they slide and bounce as their twins; a 3D pendulum built before its scene
--- runs swings on its constraint, and it and a 2D one keep their joints when their bobs' nodes
+-- and restitution, so they slide and bounce as their twins; a ball made without its inertia
+-- keeps a place with rolling friction and holds up the ball dropped on it; a 3D pendulum built
+-- before its scene runs swings on its constraint, and it and a 2D one keep their joints when their bobs' nodes
 -- move to another layer, within a frame or over frames; navigation meshes from models holding nan, inf or malformed numbers
 -- refused; and an impulse given off a body's centre, at a point on the body, spinning it as far
 -- and as fast as that point says.
@@ -109,6 +110,23 @@ T.run(function()
   sliders[1].body:setRollingFriction(-1)
   sliders[1].body:setRestitution(-1)
 
+  -- A ball made without its inertia (the default: it cannot turn) and given rolling friction, on
+  -- a static box far to the side, and a ball dropped right over it. Where neither body of a
+  -- contact can turn, rolling friction made the library divide by zero: the lower ball's place
+  -- became no number and the upper one fell through it. Now the upper ball comes to rest on it.
+  local function ball(y, inertia)
+    local body = tv.Physics3DRigidBody:create({mass = 1, shape = tv.Physics3DShape:createSphere(0.5),
+                                               localInertia = inertia, originalTransform = at(50, y, 0)})
+    local node = tv.Node:create()
+    node:addComponent(tv.Physics3DComponent:create(body))
+    scene:addChild(node)
+    return body, node
+  end
+  body3d(0, 50, 0, 0, tv.Physics3DShape:createBox({x = 20, y = 1, z = 20})):setRollingFriction(0.05)
+  local lowerBall, lowerBallNode = ball(2)
+  lowerBall:setRollingFriction(0.05)
+  local _, upperBallNode = ball(4, {x = 0.1, y = 0.1, z = 0.1})
+
   tv.Director:getInstance():runWithScene(scene)
   scene:getPhysicsWorld():addJoint(tv.PhysicsJointDistance:construct(hook, bob2d, {x = 0, y = 0}, {x = 0, y = 0}))
   T.waitUntil(function() return twins[2].node:getPositionY() < 150 end, "the twins falling", 240)
@@ -190,6 +208,10 @@ T.run(function()
   T.frames(2)
   T.eq(#hook:getJoints(), 0, "the 2D hook holds no joint")
   T.eq(anchor:getConstraintCount(), 0, "the 3D anchor holds no constraint")
+
+  local lower, upper = lowerBallNode:getPosition3D(), upperBallNode:getPosition3D()
+  T.check(math.abs(lower.y - 1) < 0.05, "the ball without inertia rests on its box: y = " .. lower.y)
+  T.check(math.abs(upper.y - 2) < 0.05, "the ball dropped on it rests on it: y = " .. upper.y)
 
   local a, b = sliders[1].node:getPosition3D(), sliders[2].node:getPosition3D()
   T.check(b.x > 0.5 and b.x < 7, "the slider slowed by its friction: x = " .. b.x)

@@ -3,7 +3,12 @@
 -- frames, spoil what is drawn or reach controls, and the game goes on as before: the time scale,
 -- the content scale factor, values of actions, the frame interval, a light's intensity, range and
 -- angles, the bounds and values of extension controls, a menu item's default font size, and the
--- debug console's port.
+-- debug console's port. Finite values that overflow as actions add them up (a scale multiplied
+-- for ever, moves, turns and skews of 3e38 twice, a jump, a spline or an ease of huge
+-- parameters) leave the node its last finite place, scale, turn and skew: what the action made
+-- of it can be undone, and the node is drawn again where the game puts it.
+-- player: expects log: Node: the position: a value that is not a finite number is refused
+-- player: expects log: Director::setContentScaleFactor: the factor must lie within
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -30,8 +35,9 @@ T.run(function()
   T.frames(10)
   T.check(mover:getPositionX() > x, "time scale: the square goes on moving")
 
-  -- Content scale factor: one that is not a finite number above 0 is refused, so a TTF label
-  -- made meanwhile shows its text as one made before does, and so do both once the factor is 1.
+  -- Content scale factor: one that is not a finite number within 1/16 and 16 is refused, so a TTF
+  -- label made meanwhile shows its text as one made before does (not a grey smear, nor nothing),
+  -- and so do both once the factor is 1.
   local DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
   local labels = tv.Scene:create()
   local reference = tv.Label:createWithTTF("Scale", DEJAVU, 32)
@@ -40,7 +46,7 @@ T.run(function()
   T.show(labels)
   local inkBefore = T.inkAt(40, 220, 160, 60)
   T.check(inkBefore > 200, "the reference label is drawn")
-  for i, factor in ipairs({nan, inf, -inf, 0, -1}) do
+  for i, factor in ipairs({nan, inf, -inf, 0, -1, 1e-6, 1e-30, 0.01, 1e6, 3e38, 100}) do
     director:setContentScaleFactor(factor)
     T.eq(director:getContentScaleFactor(), 1, "factor after " .. tostring(factor))
     local label = tv.Label:createWithTTF("Scale", DEJAVU, 32)
@@ -93,6 +99,49 @@ T.run(function()
               string.format("%s: a finite place after %d frames (%s, %s)", name, step * 8, x, y))
       T.check(T.inkAt(0, 0, 480, 320) > 1000, string.format("%s: the square is drawn after %d frames", name, step * 8))
     end
+  end
+
+  -- Finite values that overflow once an action adds them up. Each row runs on a red square; then
+  -- the square's actions stop and it is brought back to (40, 100) at its plain size, turn and
+  -- skew by actions that start from where the row left it, as a game would undo an effect. A
+  -- place, scale, turn or skew that had become no number would stay so, and the square gone.
+  local function twice(make) return tv.Sequence:create(make(), make()) end
+  local spline = {{x = 0, y = 0}, {x = 100, y = 50}, {x = 200, y = 0}}
+  local overflows = {
+    {"a scale multiplied by a million for ever", function() return tv.RepeatForever:create(tv.ScaleBy:create(0.02, 1e6)) end},
+    {"a move by 3e38 twice", function() return twice(function() return tv.MoveBy:create(0.05, {x = 3e38, y = 0}) end) end},
+    {"a move by 3e38 across and -3e38 up twice", function()
+      return twice(function() return tv.MoveBy:create(0.05, {x = 3e38, y = -3e38}) end)
+    end},
+    {"a jump 3e38 high", function() return tv.JumpTo:create(0.3, {x = 100, y = 100}, 3e38, 3) end},
+    {"a spline of tension 3e38", function() return tv.CardinalSplineBy:create(0.3, spline, 3e38) end},
+    {"a Bezier ease of huge parameters", function()
+      local ease = tv.EaseBezierAction:create(tv.MoveBy:create(0.3, {x = 100, y = 0}))
+      ease:setBezierParamer(3e38, -3e38, 3e38, -3e38)
+      return ease
+    end},
+    {"a turn by 3e38 twice", function() return twice(function() return tv.RotateBy:create(0.05, 3e38) end) end},
+    {"a skew by 3e38 twice", function() return twice(function() return tv.SkewBy:create(0.05, 3e38, -3e38) end) end},
+    {"a scale by 3e38 twice", function() return twice(function() return tv.ScaleBy:create(0.05, 3e38) end) end},
+  }
+  for _, row in ipairs(overflows) do
+    local name, make = row[1], row[2]
+    local square = T.rect({255, 0, 0}, 40, 100, 40, 40)
+    local overflowStage = tv.Scene:create()
+    overflowStage:addChild(square)
+    T.show(overflowStage)
+    square:runAction(make())
+    T.frames(30)
+    square:stopAllActions()
+    square:runAction(tv.Sequence:create(
+      tv.Spawn:create(tv.MoveTo:create(0.05, {x = 0, y = 0}), tv.ScaleTo:create(0.05, 0), tv.RotateTo:create(0.05, 0),
+                      tv.SkewTo:create(0.05, 0, 0)),
+      tv.Spawn:create(tv.MoveTo:create(0.05, {x = 40, y = 100}), tv.ScaleTo:create(0.05, 1))))
+    T.waitUntil(function() return square:getNumberOfRunningActions() == 0 end, name .. ": the way back")
+    T.frames(2)
+    T.expectAt({{60, 120, {255, 0, 0}, "the square's middle"}, {44, 104, {255, 0, 0}, "its bottom left"},
+                {76, 136, {255, 0, 0}, "its top right"}, {90, 120, {0, 0, 0}, "right of it"},
+                {60, 150, {0, 0, 0}, "above it"}}, 8, name .. ", then undone")
   end
 
   -- Frame interval: whatever is asked for, frames keep coming.
@@ -163,12 +212,13 @@ T.run(function()
     T.check(#values == 1 and values[1] == values[1], what .. ": a good value still changes the control")
   end
 
-  -- A menu item's default font size of 0, or one that is no number, is refused: the items made
-  -- afterwards still show their text.
+  -- A menu item's default font size of 0, one that is no number, or one past the largest a font
+  -- is drawn at (1024) is refused: the items made afterwards still show their text, and can be
+  -- tapped.
   local menuStage = tv.Scene:create()
   T.show(menuStage)
   local before = tv.MenuItemFont:getFontSize()
-  for _, size in ipairs({0, -4, nan}) do
+  for _, size in ipairs({0, -4, nan, 2000, 2 ^ 31 - 1, 2 ^ 31}) do
     tv.MenuItemFont:setFontSize(size)
     T.eq(tv.MenuItemFont:getFontSize(), before, "default font size after " .. tostring(size))
   end
@@ -177,8 +227,14 @@ T.run(function()
   menu:addChild(item)
   menu:setPosition(240, 160)
   menuStage:addChild(menu)
+  -- Nor does an item take such a size of its own.
+  item:setFontSizeObj(2000)
   T.frames(2)
   T.check(T.inkAt(140, 120, 200, 80) > 100, "an item made afterwards shows its text")
+  local taps = 0
+  item:registerScriptTapHandler(function() taps = taps + 1 end)
+  T.click(240, 160)
+  T.waitUntil(function() return taps > 0 end, "a tap on the item")
 
   -- The debug console's port: a number outside the ports listens nowhere.
   local console = director:getConsole()

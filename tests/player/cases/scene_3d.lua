@@ -1,7 +1,8 @@
 -- 3D content through a perspective camera: textured models, the depth buffer, translucent models,
 -- billboards and particles drawn after the opaque ones from back to front, lights and their
 -- masks, a sky box, billboards that keep facing a turning camera, a terrain whose heights show
--- where its ink is, terrain chunks of different detail meeting without gaps; and bad models,
+-- where its ink is, terrain chunks of different detail meeting without gaps, skinned models
+-- following their clips (at speeds that are no number refused); and bad models,
 -- height maps and cube maps refused without a crash.
 local T = require "playertest"
 
@@ -299,6 +300,48 @@ T.run(function()
   local unit = cy / math.tan(math.rad(30)) / 3  -- design points per unit at the cube's distance
   T.expectAt({{cx, cy, BLACK, "where it stood"}, {cx + unit, cy, {255, 255, 255}, "a unit to the right"}}, 8,
              "a skinned model after its clip")
+
+  -- A clip's speed that is no number or infinite is refused: clips given one play as their twin
+  -- at the plain speed does, frame by frame, where they froze or jumped to the end.
+  local rows = {{"the plain clip", 0.9}, {"a clip given a speed of NaN", 0, 0 / 0},
+                {"a clip given an infinite speed", -0.9, math.huge}}
+  local models = {}
+  for i, row in ipairs(rows) do
+    models[i] = tv.Sprite3D:create("res/skin.obj")
+    models[i]:setPosition3D({x = -0.5, y = row[2], z = 0})
+  end
+  T.show(scene3d(models))
+  -- The leftmost lit pixel of the row through a model's middle.
+  local function leftEdge(row)
+    local px, py = T.pointToPixel(0, cy + row[2] * unit)
+    local width = T.frameSize()
+    local line = T.region(px, py, width, 1)
+    for column = 0, width - 1 do
+      if line[column * 4 + 1] > 128 then return column end
+    end
+    return -1
+  end
+  local startEdge = leftEdge(rows[1])
+  local unitPixels = T.pointToPixel(unit, 0) - T.pointToPixel(0, 0)
+  for i, row in ipairs(rows) do
+    local action = tv.Animate3D:create(tv.Animation3D:create("res/skin.obj", "move"))
+    if row[3] then action:setSpeed(row[3]) end
+    models[i]:runAction(action)
+  end
+  local between = 0
+  repeat
+    T.frames(1)
+    local plain = leftEdge(rows[1])
+    for i = 2, #rows do
+      T.near(leftEdge(rows[i]), plain, 2, rows[i][1] .. ": its left edge beside the plain clip's")
+    end
+    if plain > startEdge + 4 and plain < startEdge + unitPixels - 4 then between = between + 1 end
+  until models[1]:getNumberOfRunningActions() == 0
+  T.frames(2)
+  T.check(between > 0, "the plain clip was seen on its way")
+  for i, row in ipairs(rows) do
+    T.near(leftEdge(row), startEdge + unitPixels, 3, row[1] .. ": its left edge at its end")
+  end
 
   -- A particle system from a script draws its particles as quads with the material's texture.
   local fire = tv.PUParticleSystem3D:create("res/fire.pu")
