@@ -69,16 +69,21 @@ local function freshQuad()
   return sprite
 end
 
--- A 32 x 32 render texture drawn now (blue, a red square at its bottom left), read back by
--- newImage and shown through a texture of that image.
-local function readBackTarget()
-  local target = tv.RenderTexture:create(32, 32)
+-- Draws a render texture as a script does: cleared to blue, a red square at its bottom left.
+local function drawTarget(target)
   local square = T.rect(RED, 0, 0, 16, 16)
   square:retain()
   target:beginWithClear(0, 0, 1, 1)
   square:visit()
   target:endToLua()
   square:release()
+end
+
+-- A 32 x 32 render texture drawn now, read back by newImage and shown through a texture of that
+-- image.
+local function readBackTarget()
+  local target = tv.RenderTexture:create(32, 32)
+  drawTarget(target)
   local image = target:newImage()
   local texture = tv.Texture2D:new()
   assert(texture:initWithImage(image), "newImage gives an image")
@@ -313,17 +318,6 @@ local stateProbes = {
   {300, 60, GREEN, "inside the clip"}, {265, 25, {0, 0, 0}, "outside the clip"},
   {168, 48, RED, "the render texture"}, {192, 72, BLUE, "the render texture"},
 }
-
--- Draws the render texture of the scene as a script does: cleared to blue, a red square at its
--- bottom left.
-local function drawTarget(target)
-  local square = T.rect(RED, 0, 0, 16, 16)
-  square:retain()
-  target:beginWithClear(0, 0, 1, 1)
-  square:visit()
-  target:endToLua()
-  square:release()
-end
 
 -- Where a row sets its state: each update (between frames, where the script then draws the
 -- scene's render texture), in a GL node's draw handler drawn first, in a draw handler that then
