@@ -841,7 +841,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     for (Node* child : children) {
         if (child->_parent != this || child->_beingRemoved) continue;
         child->_beingRemoved = true;
-        if (_running) {
+        if (child->_running) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
@@ -861,7 +861,9 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     child->_beingRemoved = true;
     // Exit handlers and cleanup may drop the last other reference to the child or to this node.
     const KeepAlive self(this), kept(child);
-    if (_running) {
+    // The child's own state decides: in its enter handlers it has entered while this node, still
+    // entering, has not.
+    if (child->_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }

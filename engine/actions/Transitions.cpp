@@ -183,7 +183,7 @@ void TransitionScene::finish() {
     restore(_inScene);
     restore(_outScene);
     hideOutShowIn();
-    Stage::get()->replaceScene(_inScene);
+    Stage::get()->finishTransition(this, _inScene);
     if (eventDispatcher()) eventDispatcher()->setInputEnabled(true);
     if (_outScene) _outScene->setVisible(true);
     release();
@@ -202,7 +202,8 @@ void TransitionScene::onExit() {
 void TransitionScene::cleanup() {
     retain();  // as in Scene::cleanup
     Scene::cleanup();
-    if (_isSendCleanupToScene && _outScene) _outScene->cleanup();
+    // The scene left keeps its actions when a change asked for meanwhile wants it back.
+    if (_isSendCleanupToScene && _outScene && !Stage::get()->isSceneWanted(_outScene)) _outScene->cleanup();
     release();
 }
 

@@ -65,7 +65,7 @@ Director::Director() {
 }
 
 Director::~Director() {
-    safeRelease(_pendingScene);
+    for (SceneRequest& request : _sceneRequests) safeRelease(request.scene);
     safeRelease(_notificationNode);
     safeRelease(_statsNode);
     safeRelease(_openGLView);
@@ -136,6 +136,7 @@ void Director::drawScene() {
         _scheduler->runFunctionsInCodeThread();
     }
 
+    applySceneRequests();
     if (_nextScene) setNextScene();
 
     _renderer->resetStats();
@@ -197,18 +198,7 @@ void Director::restart() {
 }
 
 void Director::reset() {
-    if (_runningScene) {
-        if (_runningScene->isRunning()) {
-            _runningScene->onExitTransitionDidStart();
-            _runningScene->onExit();
-        }
-        _runningScene->cleanup();
-        safeRelease(_runningScene);
-    }
-    _nextScene = nullptr;
-    dropUnstarted(_pendingScene, nullptr);
-    safeRelease(_pendingScene);
-    _scenesStack.clear();
+    endScenes();
     if (_notificationNode) {
         if (_notificationNode->isRunning()) _notificationNode->onExit();
         _notificationNode->cleanup();
@@ -240,217 +230,7 @@ void Director::restartDirector() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Scenes
-
-namespace {
-
-// Whether `where` may show the scene: not null, nor a transition without its scenes (made with
-// "new", or its set-up failed), which would show nothing and lead nowhere; logs a refusal.
-bool showable(const char* where, Scene* scene) {
-    if (!scene) {
-        log("%s: the scene is null", where);
-        return false;
-    }
-    auto* transition = dynamic_cast<TransitionScene*>(scene);
-    if (transition && !transition->getInScene()) {
-        log("%s: the transition has no scenes to show (made without its incoming scene, or its set-up failed); refused",
-            where);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-void Director::runWithScene(Scene* scene) {
-    if (!showable("Director::runWithScene", scene)) return;
-    if (_runningScene) {
-        log("Director::runWithScene: a scene already runs; use replaceScene");
-        return;
-    }
-    pushScene(scene);
-    startAnimation();
-}
-
-void Director::pushScene(Scene* scene) {
-    if (!showable("Director::pushScene", scene)) return;
-    _sendCleanupToScene = false;
-    _scenesStack.pushBack(scene);
-    _nextScene = scene;
-}
-
-void Director::popScene() {
-    if (_scenesStack.empty()) {
-        log("Director::popScene: no scene to pop");
-        return;
-    }
-    _scenesStack.popBack();
-    if (_scenesStack.empty()) {
-        end();
-    } else {
-        _sendCleanupToScene = true;
-        _nextScene = _scenesStack.back();
-    }
-}
-
-void Director::popToRootScene() {
-    popToSceneStackLevel(1);
-}
-
-void Director::popToSceneStackLevel(int level) {
-    if (level == 0) {
-        end();
-        return;
-    }
-    ssize_t count = _scenesStack.size();
-    if (level < 0 || level >= count) return;
-    Scene* top = _scenesStack.back();
-    if (top == _runningScene) {
-        // The running scene leaves with the others; the switch below must not exit it again.
-        _scenesStack.popBack();
-        --count;
-    }
-    while (count > level) {
-        Scene* current = _scenesStack.back();
-        if (current->isRunning()) {
-            current->onExitTransitionDidStart();
-            current->onExit();
-        }
-        current->cleanup();
-        _scenesStack.popBack();
-        --count;
-    }
-    _nextScene = _scenesStack.back();
-    // The running scene is cleaned up at the switch; the others were cleaned up above.
-    _sendCleanupToScene = true;
-}
-
-namespace {
-
-// The transition that runs and has not finished yet, or null.
-TransitionScene* transitionUnderWay(Scene* scene) {
-    auto* transition = dynamic_cast<TransitionScene*>(scene);
-    return transition && !transition->isFinished() ? transition : nullptr;
-}
-
-// Whether scene is wanted, or is the scene a wanted transition leads to.
-bool leadsTo(Scene* wanted, Scene* scene) {
-    for (int depth = 0; wanted && depth < 64; ++depth) {
-        if (wanted == scene) return true;
-        auto* transition = dynamic_cast<TransitionScene*>(wanted);
-        wanted = transition ? transition->getInScene() : nullptr;
-    }
-    return false;
-}
-
-} // namespace
-
-void Director::replaceScene(Scene* scene) {
-    if (!showable("Director::replaceScene", scene)) return;
-    const KeepAlive keep(scene);  // the exit handlers of a scene it drops may let go of it
-    if (!_runningScene && _scenesStack.empty()) {
-        runWithScene(scene);
-        return;
-    }
-    // A transition under way runs to its end; the last scene asked for meanwhile follows it
-    // (the transition's own hand-over to its incoming scene is asked for once it finished). So
-    // does a switch under way: the scene it leads to has entered, or is about to, and ends in
-    // its turn, every scene hearing its events in order (dropped at once, a scene that came in
-    // through a transition would hear it finish after its own cleanup).
-    if (transitionUnderWay(_runningScene) || _switchingScenes) {
-        if (scene == _pendingScene) return;
-        scene->retain();
-        dropUnstarted(_pendingScene, scene);
-        safeRelease(_pendingScene);
-        _pendingScene = scene;
-        return;
-    }
-    if (scene == _nextScene) return;
-    if (_nextScene && _nextScene != _runningScene) {
-        // Asked for twice in one frame: the first scene never ran.
-        dropUnstarted(_nextScene, scene);
-        _nextScene = nullptr;
-    }
-    _sendCleanupToScene = true;
-    if (_scenesStack.empty()) {
-        _scenesStack.pushBack(scene);
-    } else {
-        _scenesStack.replace(_scenesStack.size() - 1, scene);
-    }
-    _nextScene = scene;
-}
-
-void Director::setNextScene() {
-    struct Switching {
-        bool& flag;
-        explicit Switching(bool& f) : flag(f) { flag = true; }
-        ~Switching() { flag = false; }
-    };
-    {
-        const Switching switching(_switchingScenes);
-        switchToNextScene();
-    }
-    takePendingScene();
-}
-
-void Director::switchToNextScene() {
-    bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
-    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
-
-    // A transition takes the outgoing scene through its exit itself.
-    if (!newIsTransition && _runningScene) {
-        if (_runningScene->isRunning()) {
-            _runningScene->onExitTransitionDidStart();
-            _runningScene->onExit();
-        }
-        if (_sendCleanupToScene) _runningScene->cleanup();
-    }
-    Scene* outgoing = _runningScene;
-    _runningScene = _nextScene;
-    _nextScene = nullptr;
-    safeRetain(_runningScene);
-    // A transition asked for while another ran leaves the scene that runs when it starts.
-    if (newIsTransition && outgoing) static_cast<TransitionScene*>(_runningScene)->leaveFrom(outgoing);
-    safeRelease(outgoing);
-
-    // Coming out of a transition, its incoming scene has entered already.
-    if (_runningScene && !(runningIsTransition && _runningScene->isRunning())) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
-    }
-}
-
-void Director::takePendingScene() {
-    if (!_pendingScene || _nextScene || transitionUnderWay(_runningScene)) return;
-    Scene* scene = _pendingScene;
-    _pendingScene = nullptr;
-    // Asking for what runs already changes nothing.
-    if (leadsTo(scene, _runningScene)) {
-        dropUnstarted(scene, _runningScene);
-    } else {
-        replaceScene(scene);
-    }
-    scene->release();
-}
-
-void Director::dropUnstarted(Scene* dropped, Scene* wanted) {
-    // Exit handlers and cleanups run scripts, which may let go of any scene met here: each is
-    // held until the walk ends.
-    Vector<Scene*> held;
-    for (Scene* scene : {wanted, _runningScene}) {
-        if (scene) held.pushBack(scene);
-    }
-    for (int depth = 0; dropped && depth < 64; ++depth) {
-        if (dropped == _runningScene || leadsTo(wanted, dropped)) return;
-        // What a transition under way leads to runs once it ends.
-        if (transitionUnderWay(_runningScene) && leadsTo(_runningScene, dropped)) return;
-        held.pushBack(dropped);
-        if (dropped->isRunning()) dropped->onExit();
-        dropped->cleanup();
-        auto* transition = dynamic_cast<TransitionScene*>(dropped);
-        dropped = transition ? transition->getInScene() : nullptr;
-    }
-}
+// The notification node
 
 void Director::setNotificationNode(Node* node) {
     if (node == _notificationNode) return;

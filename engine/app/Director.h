@@ -16,8 +16,12 @@ class EventCustom;
 
 // The one director of the process. Scene changes asked for during a frame (run, push, pop,
 // replace) take effect at the start of the next frame's drawing, after the scheduler ran: the
-// outgoing scene exits (and is cleaned up when it leaves the stack), then the incoming one
-// enters. Time only moves when stepFrame (or mainLoop) is called: no clock is read.
+// outgoing scene exits (and is cleaned up when it has no place left on the stack nor in a change
+// asked for), then the incoming one enters. A change asked for while a transition runs, or while
+// a change is being made (by the handlers of the scenes it moves), waits until that is done, and
+// the changes asked for meanwhile then follow in the order they were asked for; so every scene
+// hears enter and exit in turn and its cleanup once, last. Time only moves when stepFrame (or
+// mainLoop) is called: no clock is read.
 class Director : public Stage {
 public:
     // Custom events the director dispatches each frame and on changes.
@@ -76,6 +80,10 @@ public:
     void popToSceneStackLevel(int level);
     void replaceScene(Scene* scene) override;
     ssize_t getSceneStackSize() const { return _scenesStack.size(); }
+    // Whether the scene has a place still: on the stack, next to run, in a change asked for, or
+    // what a transition there leads to.
+    bool isSceneWanted(const Scene* scene) const override;
+    void finishTransition(Scene* transition, Scene* incoming) override;
 
     // The node visited after the running scene is retained.
     void setNotificationNode(Node* node);
@@ -126,12 +134,31 @@ protected:
     void setNextScene();
     // The switch itself: the running scene leaves, the next one enters.
     void switchToNextScene();
-    // Starts the pending scene once no transition runs any more.
-    void takePendingScene();
-    // A scene asked for and superseded before it ran is cleaned up (its actions and schedules
-    // stop, letting go of what they hold), with the scenes a dropped transition leads to, except
-    // the running scene and what wanted still runs.
-    void dropUnstarted(Scene* dropped, Scene* wanted);
+
+    // A change asked for while changes wait (see the class comment); the scene is retained.
+    struct SceneRequest {
+        enum class Kind { Replace, Push, Pop, PopToLevel };
+        Kind kind;
+        Scene* scene;
+        int level;
+    };
+    bool sceneChangesWait() const;
+    // Makes the change now, or keeps it for later when changes wait.
+    void changeScenes(const SceneRequest& request);
+    void makeSceneChange(const SceneRequest& request);
+    // Makes the changes that waited, in order, with those their handlers ask for after them.
+    void applySceneRequests();
+    void replaceTop(Scene* scene);
+    void pushTop(Scene* scene);
+    void popTop();
+    void popToLevel(int level);
+    // The scene at the top of the stack runs from the next frame (nothing changes when it runs).
+    void runTopNext();
+    // A scene that lost its place (and the scenes it leads to, for a transition) exits if it
+    // entered and is cleaned up, unless it runs or has a place still.
+    void letGoOfScene(Scene* scene);
+    // Every scene exits and is cleaned up; none is left anywhere.
+    void endScenes();
     // Ends every scene and drops every schedule, action and listener.
     void reset();
     void purgeDirector();
@@ -152,11 +179,8 @@ protected:
     float _secondsPerFrame = 0;
 
     Scene* _nextScene = nullptr;
-    // The last scene a replaceScene asked for while a transition ran, or while the scenes were
-    // being switched (by an exit or cleanup handler of a scene leaving), retained: it replaces the
-    // scene the transition or the switch leads to once that is done.
-    Scene* _pendingScene = nullptr;
-    bool _switchingScenes = false;  // setNextScene is under way
+    std::vector<SceneRequest> _sceneRequests;
+    bool _changingScenes = false;  // a change is being made: its handlers' requests wait
     Vector<Scene*> _scenesStack;
 
     Color4F _clearColor = Color4F(0, 0, 0, 0);

@@ -64,7 +64,15 @@ public:
     // --- Scenes -----------------------------------------------------------------------------
     Scene* getRunningScene() const { return _runningScene; }
     virtual void replaceScene(Scene* scene) = 0;
+    // Whether the scene that left the running scene's place was to be cleaned up: it had no place
+    // left on the stack.
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    // Whether the scene has a place still (on the stack, next to run, in a change asked for): a
+    // scene that leaves a transition is cleaned up only when it has none.
+    virtual bool isSceneWanted(const Scene* scene) const = 0;
+    // A transition that ends hands its place over to its incoming scene, which runs from the next
+    // frame; the changes asked for while it ran follow that.
+    virtual void finishTransition(Scene* transition, Scene* incoming) = 0;
     // A node visited after the running scene, outside the scene stack.
     Node* getNotificationNode() const { return _notificationNode; }
 

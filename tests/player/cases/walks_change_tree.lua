@@ -33,10 +33,12 @@ local changes = {
     node:release()
   end,
   ["releases a node"] = function(_, _, held)
-    if held.node and not tolua.isnull(held.node) then
-      held.node:removeFromParent()
-      held.node:release()
-      held.node = nil
+    -- Taken first: removing the node runs its exit handlers, which may call back here.
+    local node = held.node
+    held.node = nil
+    if node and not tolua.isnull(node) then
+      node:removeFromParent()
+      node:release()
     end
   end,
 }
