@@ -2,11 +2,13 @@
 // handler calls (find the handler id, push the arguments, call by id, empty the stack).
 #include "bridge/LuaEngine.h"
 
+#include "bridge/conversions/ValueConversions.h"
 #include "bridge/refid/ScriptRetains.h"
 #include "engine/2d/Node.h"
 #include "engine/actions/MenuItem.h"
 #include "engine/app/Director.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/events/Event.h"
 #include "engine/events/Touch.h"
 
 namespace tavik2d {
@@ -362,8 +364,18 @@ int LuaEngine::dispatchHandlerKind(int handlerKind, void* payload) {
         if (!data) return 0;
         const int handler = findHandler(object, kind);
         if (!handler) return 0;
-        _stack->putObject(static_cast<Ref*>(data), "tv.EventCustom");
-        return callAndClear(handler, 1);
+        auto* event = static_cast<EventCustom*>(data);  // what the listener's forwarder hands over
+        _stack->putObject(event, "tv.EventCustom");
+        const EventCustom::ScriptData* told = event->getScriptData();
+        if (!told) return callAndClear(handler, 1);
+        lua_State* L = _stack->getState();
+        lua_push_value_map(L, told->values);  // [-1] what the event tells
+        for (const auto& entry : told->objects) {
+            lua_pushstring(L, entry.first.c_str());
+            _stack->putObject(entry.second, "tv.Ref");
+            lua_rawset(L, -3);
+        }
+        return callAndClear(handler, 2);
     }
     if (handlerKind == 38 || handlerKind == 39) {
         auto* key = static_cast<KeyboardEventData*>(data);

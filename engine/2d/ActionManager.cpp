@@ -170,6 +170,14 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     return nullptr;
 }
 
+Action* ActionManager::getActionHolding(const Action* action, const Node* target) const {
+    const Element* element = action ? find(target) : nullptr;
+    if (!element) return nullptr;
+    for (Action* running : element->actions)
+        if (running && running->holds(action)) return running;
+    return nullptr;
+}
+
 ssize_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     const Element* element = find(target);
     if (!element) return 0;

@@ -38,6 +38,9 @@ public:
     void removeActionsByFlags(unsigned int flags, Node* target);
 
     Action* getActionByTag(int tag, const Node* target) const;
+    // The target's running action that is `action` or holds it (a repeat, sequence or ease of
+    // it), or null.
+    Action* getActionHolding(const Action* action, const Node* target) const;
     ssize_t getNumberOfRunningActionsInTarget(const Node* target) const;
     ssize_t getNumberOfRunningActions() const;
 

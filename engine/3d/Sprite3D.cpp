@@ -2,6 +2,7 @@
 #include "engine/3d/Sprite3D.h"
 
 #include "engine/2d/Draw3D.h"
+#include "engine/3d/Animate3D.h"
 #include "engine/3d/AttachNode.h"
 #include "engine/3d/Bundle3D.h"
 #include "engine/3d/Skeleton3D.h"
@@ -63,6 +64,7 @@ void Sprite3D::createAsync(const std::string& modelPath, const std::string& text
 }
 
 Sprite3D::~Sprite3D() {
+    if (_playingAnimate) _playingAnimate->forgetSprite(this);
     for (Mesh* mesh : _meshes) mesh->release();
     for (auto& entry : _attachments) entry.second->release();
     safeRelease(_skeleton);
@@ -101,27 +103,51 @@ bool Sprite3D::initWithFile(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// Where the clip puts a bone relative to its parent at the sample's time, weighed against the
+// bone's bind pose; a bone without a curve stays at rest.
+void sampleBone(const ModelBone& bone, int index, const Sprite3D::ClipSample& sample, Vec3* translation,
+                Vec3* rotation) {
+    *translation = bone.translation;
+    *rotation = bone.rotation;
+    if (!sample.clip) return;
+    auto curve = sample.clip->curves.find(index);
+    if (curve == sample.clip->curves.end() || curve->second.empty()) return;
+    const std::vector<ModelKey>& keys = curve->second;
+    // The keys either side of the time, linearly between them; the ends hold.
+    size_t next = 0;
+    while (next < keys.size() && keys[next].time < sample.time) ++next;
+    const ModelKey& b = keys[std::min(next, keys.size() - 1)];
+    const ModelKey& a = keys[next > 0 ? next - 1 : 0];
+    const float span = b.time - a.time;
+    float t = span > 0 ? std::clamp((sample.time - a.time) / span, 0.f, 1.f) : 0.f;
+    // Without interpolation the pose steps from key to key: the nearer one holds.
+    if (!sample.interpolate) t = t < 0.5f ? 0.f : 1.f;
+    *translation = translation->lerp(a.translation.lerp(b.translation, t), sample.weight);
+    *rotation = rotation->lerp(a.rotation.lerp(b.rotation, t), sample.weight);
+}
+
+} // namespace
+
 void Sprite3D::applyAnimation(const ModelAnimation& clip, float time, float weight, bool interpolate) {
+    const ClipSample sample{&clip, time, weight, interpolate};
+    applyAnimations(sample, sample, 1);
+}
+
+void Sprite3D::applyAnimations(const ClipSample& from, const ClipSample& to, float mix) {
     if (!_model || _inverseBind.size() != _model->bones.size()) return;
     const std::vector<ModelBone>& bones = _model->bones;
     std::vector<Mat4> skin(bones.size());
     for (size_t i = 0; i < bones.size(); ++i) {
-        Vec3 translation = bones[i].translation, rotation = bones[i].rotation;
-        auto curve = clip.curves.find(int(i));
-        if (curve != clip.curves.end() && !curve->second.empty()) {
-            const std::vector<ModelKey>& keys = curve->second;
-            // The keys either side of the time, linearly between them; the ends hold.
-            size_t next = 0;
-            while (next < keys.size() && keys[next].time < time) ++next;
-            const ModelKey& b = keys[std::min(next, keys.size() - 1)];
-            const ModelKey& a = keys[next > 0 ? next - 1 : 0];
-            const float span = b.time - a.time;
-            float t = span > 0 ? std::clamp((time - a.time) / span, 0.f, 1.f) : 0.f;
-            // Without interpolation the pose steps from key to key: the nearer one holds.
-            if (!interpolate) t = t < 0.5f ? 0.f : 1.f;
-            // Weighed against the bind pose.
-            translation = translation.lerp(a.translation.lerp(b.translation, t), weight);
-            rotation = rotation.lerp(a.rotation.lerp(b.rotation, t), weight);
+        Vec3 translation, rotation;
+        sampleBone(bones[i], int(i), to, &translation, &rotation);
+        if (mix < 1) {
+            Vec3 fromTranslation, fromRotation;
+            sampleBone(bones[i], int(i), from, &fromTranslation, &fromRotation);
+            const float share = std::max(0.f, mix);
+            translation = fromTranslation.lerp(translation, share);
+            rotation = fromRotation.lerp(rotation, share);
         }
         skin[i] = boneTransform(translation, rotation);
         if (bones[i].parent >= 0) skin[i] = skin[size_t(bones[i].parent)] * skin[i];

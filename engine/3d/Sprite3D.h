@@ -16,6 +16,7 @@
 
 namespace tavik2d {
 
+class Animate3D;
 class AttachNode;
 class Material;
 class Skeleton3D;
@@ -67,12 +68,25 @@ public:
 
     AABB& getAABB() { return _aabb; }
 
+    // A clip at a time in seconds, weighed against the bind pose (0 leaves the bind pose, 1 takes
+    // the clip's); without interpolation the pose steps from key to key.
+    struct ClipSample {
+        const ModelAnimation* clip = nullptr;
+        float time = 0;
+        float weight = 1;
+        bool interpolate = true;
+    };
     // A skinned model (one whose file names bones and weights): the bones take the pose of the
     // clip at a time in seconds (keys interpolated, bones without a curve at rest), and the
     // meshes follow them by their weights. Nothing happens for a sprite without bones.
-    // weight 0 leaves the bind pose, 1 takes the clip's; without interpolation the pose steps
-    // from key to key.
     void applyAnimation(const ModelAnimation& clip, float time, float weight = 1, bool interpolate = true);
+    // Two clips crossing: each bone stands between where `from` puts it and where `to` does, mix
+    // of the way to `to` (0 all `from`, 1 all `to`).
+    void applyAnimations(const ClipSample& from, const ClipSample& to, float mix);
+    // The 3D animate action that poses the sprite: the last one started on it that still runs.
+    // Not held: each tells the other when it goes.
+    Animate3D* getPlayingAnimate() const { return _playingAnimate; }
+    void setPlayingAnimate(Animate3D* animate) { _playingAnimate = animate; }
     bool isSkinned() const { return !_inverseBind.empty(); }
     // The model the sprite was made from (null for an empty sprite).
     const std::shared_ptr<ModelData>& getModel() const { return _model; }
@@ -112,6 +126,7 @@ protected:
     bool _cullFaceEnabled = true;
     unsigned int _lightMask = 0xffffffffu;
     bool _forceDepthWrite = false;
+    Animate3D* _playingAnimate = nullptr;
 };
 
 } // namespace tavik2d

@@ -3,6 +3,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+#include "engine/base/Value.h"
 #include "engine/base/Vec.h"
 #include "engine/events/ViewTrail.h"
 
@@ -45,15 +46,27 @@ protected:
 // An event with a name and an optional pointer the dispatching code chooses.
 class EventCustom : public Event {
 public:
+    // What an event tells the script listeners of its name, besides the event: values and engine
+    // objects under names, handed to each as a table after the event. The objects are not held:
+    // they live while the event is dispatched.
+    struct ScriptData {
+        ValueMap values;
+        std::vector<std::pair<std::string, Ref*>> objects;
+    };
+
     explicit EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
 
     const std::string& getEventName() const { return _eventName; }
     void setUserData(void* data) { _userData = data; }
     void* getUserData() const { return _userData; }
+    // Not owned; null (the default) tells script listeners nothing more.
+    void setScriptData(const ScriptData* data) { _scriptData = data; }
+    const ScriptData* getScriptData() const { return _scriptData; }
 
 protected:
     std::string _eventName;
     void* _userData = nullptr;
+    const ScriptData* _scriptData = nullptr;
 };
 
 // One phase of one or more touches. The touches are not retained: the view that dispatches the
