@@ -212,6 +212,22 @@ int tolua_ScriptHandlerMgr_removeObjectAllHandlers(lua_State* L) {
 
 } // namespace
 
+namespace {
+
+// A script's tv.CallFunc is one of these engine classes: each is pushed, cast and checked as a
+// tv.CallFunc wherever it turns up again (its clones, an action looked up by its tag, the class a
+// log line names), in a state that has the class.
+void nameCallFuncClasses(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "tv.CallFunc");  // [-1] class metatable, or nil
+    if (lua_istable(L, -1)) {
+        registerLuaTypeName(typeid(tavik2d::CallFuncN), "CallFunc", "tv.CallFunc");
+        registerLuaTypeName(typeid(tavik2d::LuaCallFunc), "CallFunc", "tv.CallFunc");
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
 int lua_tavik_ScriptHandlerMgr_register(lua_State* L) {
     tolua_open(L);
     tolua_usertype(L, "ScheduleHandlerDelegate");
@@ -226,10 +242,6 @@ int lua_tavik_ScriptHandlerMgr_register(lua_State* L) {
     tolua_function(L, "removeObjectAllHandlers", LUA_CHECKED(tolua_ScriptHandlerMgr_removeObjectAllHandlers));
     tolua_endmodule(L);
     tolua_endmodule(L);
-    // The call-func action a script makes is a tv.CallFunc wherever it turns up again (an action
-    // looked up by its tag, the class a log line names), in a state that has the class.
-    lua_getfield(L, LUA_REGISTRYINDEX, "tv.CallFunc");  // [-1] class metatable, or nil
-    if (lua_istable(L, -1)) registerLuaTypeName(typeid(tavik2d::LuaCallFunc), "CallFunc", "tv.CallFunc");
-    lua_pop(L, 1);
+    nameCallFuncClasses(L);
     return 1;
 }

@@ -60,6 +60,11 @@ bool EaseRateAction::initWithAction(ActionInterval* action, float rate) {
     return ActionEase::initWithAction(action);
 }
 
+EaseRateAction* EaseRateAction::clone() const {
+    ActionInterval* inner = _inner ? _inner->clone() : nullptr;
+    return inner ? EaseRateAction::create(inner, _rate) : nullptr;
+}
+
 EaseIn* EaseIn::create(ActionInterval* action, float rate) {
     return createWith<EaseIn>([&](EaseIn* e) { return e->initWithAction(action, rate); });
 }

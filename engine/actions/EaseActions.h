@@ -36,6 +36,7 @@ public:
     static EaseRateAction* create(ActionInterval* action, float rate);
 
     bool initWithAction(ActionInterval* action, float rate);
+    EaseRateAction* clone() const override;
     // A rate that is not finite is refused with a log line.
     void setRate(float rate) {
         if (takesValue("EaseRateAction::setRate", allFinite(rate))) _rate = rate;

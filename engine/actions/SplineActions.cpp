@@ -42,7 +42,8 @@ void CardinalSplineTo::updatePosition(const Vec2& newPos) {
 }
 
 CardinalSplineTo* CardinalSplineTo::clone() const {
-    return _points ? CardinalSplineTo::create(_duration, _points->clone(), _tension) : nullptr;
+    if (!_points) return copyWithoutPoints(CardinalSplineTo::create());
+    return CardinalSplineTo::create(_duration, _points->clone(), _tension);
 }
 
 CardinalSplineTo* CardinalSplineTo::reverse() const {
@@ -98,7 +99,8 @@ void CardinalSplineBy::updatePosition(const Vec2& newPos) {
 }
 
 CardinalSplineBy* CardinalSplineBy::clone() const {
-    return _points ? CardinalSplineBy::create(_duration, _points->clone(), _tension) : nullptr;
+    if (!_points) return copyWithoutPoints(CardinalSplineBy::create());
+    return CardinalSplineBy::create(_duration, _points->clone(), _tension);
 }
 
 namespace {
@@ -141,7 +143,8 @@ bool CatmullRomTo::initWithDuration(float duration, PointArray* points) {
 }
 
 CatmullRomTo* CatmullRomTo::clone() const {
-    return _points ? CatmullRomTo::create(_duration, _points->clone()) : nullptr;
+    if (!_points) return copyWithoutPoints(CatmullRomTo::create());
+    return CatmullRomTo::create(_duration, _points->clone());
 }
 
 CatmullRomTo* CatmullRomTo::reverse() const {
@@ -157,7 +160,8 @@ bool CatmullRomBy::initWithDuration(float duration, PointArray* points) {
 }
 
 CatmullRomBy* CatmullRomBy::clone() const {
-    return _points ? CatmullRomBy::create(_duration, _points->clone()) : nullptr;
+    if (!_points) return copyWithoutPoints(CatmullRomBy::create());
+    return CatmullRomBy::create(_duration, _points->clone());
 }
 
 CatmullRomBy* CatmullRomBy::reverse() const {

@@ -35,6 +35,17 @@ public:
     void update(float time) override;
 
 protected:
+    // The copy of a spline made without points (a script's `new`): it lasts as long and moves
+    // nothing either.
+    template <class T>
+    T* copyWithoutPoints(T* copy) const {
+        if (CardinalSplineTo* spline = copy) {
+            spline->_tension = _tension;
+            spline->ActionInterval::initWithDuration(_duration);
+        }
+        return copy;
+    }
+
     PointArray* _points = nullptr;  // retained
     float _deltaT = 0;
     float _tension = 0;

@@ -131,21 +131,37 @@ int lua_tavik_BezierTo_create(lua_State* L) { return createBezier<BezierTo>(L, "
 namespace {
 
 template <class T>
-int createFromActions(lua_State* L, const char* luaName, const char* luaType) {
+int createFromActions(lua_State* L, const char* luaName, const char* binding, const char* luaType) {
     const int argc = argumentCount(L);
     if (argc < 1) return countError(L, luaName, argc, 1);
     Vector<FiniteTimeAction*> actions;
-    if (argc == 1 && lua_istable(L, 2))
-        toObjectVector<FiniteTimeAction>(L, 2, &actions, luaName);
-    else
-        actions = objectsFromArguments<FiniteTimeAction>(L, "tv.FiniteTimeAction");
+    // Each value is a live action that lasts a finite time, or nil, which leaves nothing; any
+    // other value (a node, an action that never ends, one destroyed) would be left out without a
+    // word, and is refused.
+    auto take = [&](int index) {
+        if (lua_isnil(L, index)) return true;
+        FiniteTimeAction* action = luaconv::liveObjectOfClass<FiniteTimeAction>(L, index, "tv.FiniteTimeAction");
+        if (action) actions.pushBack(action);
+        return action != nullptr;
+    };
+    bool taken = true;
+    if (argc == 1 && lua_istable(L, 2)) {
+        taken = luaconv::forEachElement(L, 2, take);
+    } else {
+        for (int slot = 2; taken && slot <= argc + 1; ++slot) taken = take(slot);
+    }
+    if (!taken) return invalidArguments(L, binding);
     return pushObject(L, T::create(actions), luaType);
 }
 
 } // namespace
 
-int lua_tavik_Sequence_create(lua_State* L) { return createFromActions<Sequence>(L, "tv.Sequence:create", "tv.Sequence"); }
-int lua_tavik_Spawn_create(lua_State* L) { return createFromActions<Spawn>(L, "tv.Spawn:create", "tv.Spawn"); }
+int lua_tavik_Sequence_create(lua_State* L) {
+    return createFromActions<Sequence>(L, "tv.Sequence:create", "lua_tavik_Sequence_create", "tv.Sequence");
+}
+int lua_tavik_Spawn_create(lua_State* L) {
+    return createFromActions<Spawn>(L, "tv.Spawn:create", "lua_tavik_Spawn_create", "tv.Spawn");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Menus and layers
