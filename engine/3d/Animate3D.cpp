@@ -11,6 +11,7 @@
 #include "engine/events/EventDispatcher.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tavik2d {
@@ -189,7 +190,9 @@ void Animate3D::update(float t) {
 bool Animate3D::tellKeyFrames(Sprite3D* sprite, float clipTime) {
     if (_keyFrameUserInfos.empty()) return true;
     // The frame shown, as the clip's time reaches it.
-    const int frame = static_cast<int>(std::floor(clipTime * _frameRate + 1e-3f));
+    const double shown = std::floor(static_cast<double>(clipTime) * _frameRate + 1e-3);
+    if (!std::isfinite(shown)) return true;
+    const int frame = static_cast<int>(std::clamp(shown, double(INT_MIN), double(INT_MAX)));
     std::vector<int> reached;
     if (!_framesTold || frame != _lastFrame) {
         // The frames since the last update, in the order the clip passed them; on the first
