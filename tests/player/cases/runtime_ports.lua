@@ -55,6 +55,7 @@ local function listeningAddress(port)
 end
 
 -- A project of its own, started after this one's pushes, without the runtime: what it ran.
+-- It writes its answer whole (renamed into place), so the file is never seen empty.
 local function secondProject()
   local other = os.tmpname()
   os.remove(other)
@@ -62,11 +63,12 @@ local function secondProject()
   writeFile(other .. "/config.json", '{"init_cfg": {"width": 480, "height": 320, "entry": "src/main.lua"}}')
   writeFile(other .. "/src/main.lua", string.format([[
 local ok = pcall(require, "res.pushed")
-local f = io.open("%s/result.txt", "w")
+local f = io.open("%s/result.part", "w")
 f:write("its own main; the other project's module " .. (ok and "found" or "not found"))
 f:close()
+os.rename("%s/result.part", "%s/result.txt")
 tv.Director:getInstance():endToLua()
-]], other))
+]], other, other, other))
   local simulator = shell("readlink /proc/" .. pid .. "/exe"):gsub("%s+$", "")
   os.execute(string.format("env -u SIM_TEST_ACTIONS -u PLAYER_TEST_RESULT '%s' -workdir '%s' -console enable > '%s/log.txt' 2>&1 &",
                            simulator, other, other))
