@@ -40,10 +40,14 @@ std::vector<cpVect> cpPoints(const std::vector<Vec2>& points) {
 }
 
 // The convex hull, counter-clockwise: what the library makes of a polygon.
+// The library's hull reads the point one past the last of its working copy (a partition's end,
+// which it never uses): the copy has a spare point after the last, so that read stays inside it
+// wherever the allocation ends.
 std::vector<cpVect> hullOf(const Vec2* points, int count) {
-    std::vector<cpVect> in, out(static_cast<size_t>(std::max(count, 0)));
+    std::vector<cpVect> in;
     for (int i = 0; i < count; ++i) in.push_back(toCp(points[i]));
     if (count < 3) return in;
+    std::vector<cpVect> out(static_cast<size_t>(count) + 1);
     out.resize(static_cast<size_t>(cpConvexHull(count, in.data(), out.data(), nullptr, 0.0)));
     return out;
 }

@@ -385,3 +385,23 @@ TEST_F(Physics, UnevenFramesLandACrateOnAnEdgeAndLetItRest) {
     frames(20);
     EXPECT_GT(crate->getPositionY(), 60);
 }
+
+// Moments, areas-from-hulls and polygon bodies over many polygons in a row: every hull's working
+// copy lands somewhere new in the heap, also at the end of what is mapped, where a read past its
+// last point faults. The moments stay those of the shapes.
+TEST(PolygonHulls, ManyPolygonsInARowEachGiveTheirMoment) {
+    const std::vector<std::vector<Vec2>> shapes = {
+        {Vec2(0, 0), Vec2(-2147483648.f, 1), Vec2(0, -2147483648.f)},
+        {Vec2(0, 0), Vec2(10, 0), Vec2(0, 10)},
+        {Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)},
+        {Vec2(0, 0), Vec2(5, -3), Vec2(10, 0), Vec2(8, 6), Vec2(2, 6)},
+    };
+    const float square = PhysicsShapePolygon::calculateMoment(1, shapes[2].data(), 4, Vec2(-5, -5));
+    EXPECT_NEAR(square, 100.f / 6, 0.01f);  // a unit mass over a 10 x 10 square about its centre
+    for (int i = 0; i < 20000; ++i) {
+        const auto& points = shapes[static_cast<size_t>(i) % shapes.size()];
+        const float moment = PhysicsShapePolygon::calculateMoment(1, points.data(),
+                                                                  static_cast<int>(points.size()));
+        ASSERT_GT(moment, 0) << "polygon " << i % shapes.size();
+    }
+}
