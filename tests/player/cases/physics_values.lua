@@ -283,7 +283,16 @@ T.run(function()
   local before = {}
   for i, bar in ipairs(bars) do before[i] = seen(bar) end
   for _, bar in ipairs(bars) do bar.body:applyImpulse(bar[6], bar[5]) end
-  T.frames(20)
+  -- Read once each has gone about a third of a second at 30 units a second, whatever the frames
+  -- lasted: far less than the 70 units to its box's edge, which long frames on a loaded machine
+  -- took it past (into its neighbour's box) in a fixed count of frames.
+  T.waitUntil(function()
+    for _, bar in ipairs(bars) do
+      local node = bar.body:getNode()
+      if (node:getPositionX() - bar[2]) ^ 2 + (node:getPositionY() - bar[3]) ^ 2 < 10 ^ 2 then return false end
+    end
+    return true
+  end, "the bars going on", 600)
   for i, bar in ipairs(bars) do
     local after = seen(bar)
     local gone = math.sqrt((after.x - before[i].x) ^ 2 + (after.y - before[i].y) ^ 2)
