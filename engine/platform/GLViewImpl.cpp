@@ -595,6 +595,9 @@ void GLViewImpl::onContextReady(bool glewReady) { _openGLReady = glewReady; }
 bool GLViewImpl::isOpenGLReady() { return _openGLReady && _surface->surface && _surface->surface->context; }
 
 bool GLViewImpl::makeContextCurrent() {
+    // A view without a window (a process without widgets, such as a test runner) draws into the
+    // context its host made current, as its frames do.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return hasGLContext();
     SurfaceWindow* surface = _surface->surface;
     if (!surface || !surface->context || !surface->context->makeCurrent(surface)) return false;
     // A target a script began and never ended is not where the window's frame goes.

@@ -8,8 +8,11 @@
 -- of every kind (predicates, listeners, contact handlers, actions, scheduled functions, enter and
 -- exit handlers, widget events) change the tree they are called from while it is walked; the
 -- window's zoom and frame change while the game runs; boxes of values inside objects (a 3D
--- sprite's bounding box) are kept and used after their owner may have gone. Every call must
--- return or raise a string; under the sanitizers nothing may touch freed memory.
+-- sprite's bounding box) are kept and used after their owner may have gone. Modules of their own
+-- add the gl table (monkeygl), objects and events made with `new`, the classes' destroy functions
+-- and actions of huge finite values (monkeyobjects), and the reads after each step and the
+-- reference scene at the end (monkeyframes). Every call must return or raise a string; under the
+-- sanitizers nothing may touch freed memory.
 --   local monkey = require "monkey"
 --   monkey.run(t, {seed = 7, steps = 3000, log = io.stderr})
 -- options: seed; steps; log (a file each step is written to before it runs, so that the last
@@ -24,9 +27,10 @@ local modules = {"core", "physics", "ui", "scene3d", "extension"}
 local fixtures = {"engine", "manual", "physics", "ui", "3d", "extension"}
 
 -- Kinds of steps kept in modules of their own. Each has `fixtures` (loaded before the pool is
--- made) and start(run), which gets the run's random, say, pick, pickKind and handler and gives
--- {step = function, weight = steps in 110 it takes, makers = makers of nodes for the pool}.
-local extensions = {require "monkeygl"}
+-- made) and start(run), which gets the run's random, say, pick, pickKind, handler and the rest
+-- below and gives {step = function, weight = steps in 110 it takes, makers = makers of nodes for
+-- the pool, after = a check after each step (given its index), finish = a check at the end}.
+local extensions = {require "monkeygl", require "monkeyobjects", require "monkeyframes"}
 
 -- Functions no script can take back from (they end the director or the loop), the counting the
 -- monkey does itself, and file writers (random names would land in the working folder).
@@ -54,11 +58,15 @@ local function loadClasses()
       local module = _G[list.table]
       for _, entry in ipairs(list.classes) do
         local class = module and module[entry.name]
-        local rows = {}
+        local rows, statics, newSigs = {}, {}, nil
         local seen = {}
         for _, row in ipairs(entry.rows) do
           if row[1] == "m" and not skipped[row[2]] then
             rows[#rows + 1] = {name = row[2], sigs = row[3]}
+          elseif row[1] == "new" then
+            newSigs = row[3]
+          elseif row[1] == "s" then
+            statics[#statics + 1] = {name = row[2], sigs = row[3]}
           end
           seen[row[2]] = true
         end
@@ -69,7 +77,7 @@ local function loadClasses()
             end
           end
         end
-        classes[entry.type] = {rows = rows, base = entry.base, class = class}
+        classes[entry.type] = {rows = rows, statics = statics, newSigs = newSigs, base = entry.base, class = class}
       end
     end
   end
@@ -277,20 +285,6 @@ function monkey.run(t, options)
     end,
   }
 
-  local extra, extraWeight = {}, 0
-  for _, e in ipairs(extensions) do
-    local kind = e.start({random = random, say = say, pick = pick, pickKind = pickKind, handler = handler})
-    extra[#extra + 1] = kind
-    extraWeight = extraWeight + kind.weight
-    for _, maker in ipairs(kind.makers or {}) do makers[#makers + 1] = maker end
-  end
-  local function extraStep(r)
-    for _, kind in ipairs(extra) do
-      if r <= kind.weight then return kind.step() end
-      r = r - kind.weight
-    end
-  end
-
   local function makeOne(list)
     local ok, object = pcall(list[random(#list)])
     if ok and isLive(object) then return add(object) end
@@ -350,6 +344,22 @@ function monkey.run(t, options)
       ctx.other, ctx.destroyed = pick(), pick()
       local values, count = hostile.values(kind, ctx)
       return values[random(count)]
+    end
+  end
+
+  local extra, extraWeight = {}, 0
+  for _, e in ipairs(extensions) do
+    local kind = e.start({random = random, say = say, pick = pick, pickKind = pickKind, handler = handler,
+                          add = add, wire = wire, stage = stage, nodeOrStage = nodeOrStage, argument = argument,
+                          director = director, classes = classes, skippedTypes = skippedTypes})
+    extra[#extra + 1] = kind
+    extraWeight = extraWeight + kind.weight
+    for _, maker in ipairs(kind.makers or {}) do makers[#makers + 1] = maker end
+  end
+  local function extraStep(r)
+    for _, kind in ipairs(extra) do
+      if r <= kind.weight then return kind.step() end
+      r = r - kind.weight
     end
   end
 
@@ -568,7 +578,7 @@ function monkey.run(t, options)
     -- Frames and scene changes are not taken from inside a handler: the director is mid-frame.
     local r = random(7 + #extra)
     if r <= 3 then call() elseif r == 4 then removeOne() elseif r == 5 then reparent() elseif r == 6 then make()
-    elseif r == 7 then walk() else extra[r - 7].step() end
+    elseif r == 7 then walk() elseif extra[r - 7].step then extra[r - 7].step() end
     depth = depth - 1
   end
 
@@ -616,6 +626,10 @@ function monkey.run(t, options)
       stepIndex = i
       step()
       hostile.takeErrors("step " .. i)
+      for _, kind in ipairs(extra) do
+        if kind.after then kind.after(i) end
+      end
+      hostile.takeErrors("the reads after step " .. i)
     end
   end, debug.traceback)
   say(ok and "done" or "stopped")
@@ -633,6 +647,12 @@ function monkey.run(t, options)
   collectgarbage()
   if not ok then error(string.format("seed %d, step %d: %s", options.seed, stepIndex, failure), 0) end
   hostile.takeErrors("the clean-up")
+  for _, kind in ipairs(extra) do
+    if kind.finish then
+      local done, message = pcall(kind.finish)
+      if not done then error(string.format("seed %d, at the end: %s", options.seed, tostring(message)), 0) end
+    end
+  end
   if t then t.truthy(calls > 0, "calls made") end
   return calls, raised
 end

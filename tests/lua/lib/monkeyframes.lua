@@ -1,0 +1,128 @@
+-- What the monkey (see monkey.lua) reads back after each of its steps and at its end, so that a
+-- step that spoils the engine's drawing, uploads or read-backs for later is found where it was
+-- taken: after each step a frame is drawn, a texture and a label are made and drawn into a
+-- render texture that is read back, and the screen is captured (the picture read from its file);
+-- at the end, with the director set back as a game would, a reference scene (colour layers, a
+-- sprite, a render texture's sprite) draws the colours it should where it should. The run has a
+-- current GL context (the gl fixture), so the engine's frames draw into its 64 x 64 surface,
+-- the view's 480 x 320 points scaled to it.
+local monkeyframes = {fixtures = {"gl"}}
+
+local sheet = "fixtures/sprites/sheet.png"
+
+-- {r, g, b} of the frame's pixel at (x, y) from the bottom left, read with the script's own
+-- pack state set to what the read needs.
+local function pixel(x, y)
+  gl.pixelStorei(0x0D05 --[[PACK_ALIGNMENT]], 4)
+  for _, name in ipairs({0x0D02, 0x0D03, 0x0D04}) do gl.pixelStorei(name, 0) end  -- row length, skips
+  local bytes = gl.readPixels(x, y, 1, 1, 0x1908 --[[RGBA]], 0x1401 --[[UNSIGNED_BYTE]], 4)
+  return {bytes[1] or -1, bytes[2] or -1, bytes[3] or -1}
+end
+
+-- run: the monkey's say, director and stage() (the scene of the run, made with the view).
+function monkeyframes.start(run)
+  local say, director = run.say, run.director
+  local folder = luarun.tempWritablePath()
+  run.stage()
+  local view = director:getOpenGLView()
+  local design = view:getDesignResolutionSize()
+  local policy = view:getResolutionPolicy()
+  local capturing = false
+  local captures = 0
+
+  local function after(index)
+    -- A texture of its own (uploaded when first drawn) and a label, drawn into a render texture.
+    local image = tv.Image:new()
+    if not image:initWithImageFile(sheet) then error("step " .. index .. ": the picture does not read", 0) end
+    local texture = tv.Texture2D:new()
+    if not texture:initWithImage(image) then error("step " .. index .. ": no texture of the picture", 0) end
+    local sprite = tv.Sprite:createWithTexture(texture)
+    local label = tv.Label:createWithSystemFont("step " .. index, "", 12)
+    sprite:setPosition(8, 8)
+    label:setPosition(8, 8)
+    local target = tv.RenderTexture:create(16, 16)
+    target:retain()   -- past the frame's autorelease pool
+    target:beginWithClear(0, 0, 1, 1)
+    sprite:visit()
+    label:visit()
+    target:endToLua()
+    if not capturing then
+      capturing = true
+      captures = captures + 1
+      tv.utils:captureScreen(function(ok, path)
+        capturing = false
+        if not ok then error("step " .. index .. ": the screen was not captured", 0) end
+        do
+          local shot = tv.Image:new()
+          if not (shot:initWithImageFile(path) and shot:getWidth() > 0) then
+            error("step " .. index .. ": the captured picture does not read: " .. tostring(path), 0)
+          end
+        end
+      end, folder .. "/capture-" .. (captures % 2) .. ".png")
+    end
+    luarun.frames(1)
+    local back = target:newImage()
+    target:release()
+    if not (back and back:getWidth() == 16 and back:getHeight() == 16) then
+      error("step " .. index .. ": the render texture was not read back", 0)
+    end
+  end
+
+  -- The director set back as a game sets it for a scene of its own, then the reference scene.
+  local function finish()
+    say("the reference scene")
+    view = director:getOpenGLView()
+    pcall(director.setContentScaleFactor, director, 1)
+    local now = view:getDesignResolutionSize()
+    if now.width ~= design.width or now.height ~= design.height then
+      pcall(view.setDesignResolutionSize, view, design.width, design.height, policy)
+    end
+    pcall(director.setProjection, director, 0 --[[2D]])
+    pcall(director.setClearColor, director, {r = 0, g = 0, b = 0, a = 1})
+    pcall(director.setNotificationNode, director, nil)
+    pcall(director.setDisplayStats, director, false)
+    pcall(director.resume, director)
+    pcall(director:getScheduler().setTimeScale, director:getScheduler(), 1)
+    -- Four boxes of 200 x 130 points with gaps between them, which the 480 x 320 points of the
+    -- view put in the quarters of the 64 x 64 surface.
+    local scene = tv.Scene:create()
+    local function square(colour, x, y)
+      local layer = tv.LayerColor:create({r = colour[1], g = colour[2], b = colour[3], a = 255}, 200, 130)
+      layer:setPosition(x, y)
+      scene:addChild(layer)
+    end
+    square({255, 0, 0}, 0, 0)
+    square({0, 255, 0}, 240, 0)
+    local sprite = tv.Sprite:create()
+    sprite:setTextureRect({x = 0, y = 0, width = 200, height = 130})
+    sprite:setColor({r = 255, g = 255, b = 0})
+    sprite:setAnchorPoint({x = 0, y = 0})
+    sprite:setPosition(240, 160)
+    scene:addChild(sprite)
+    local target = tv.RenderTexture:create(200, 130)
+    target:beginWithClear(0, 0, 1, 1)
+    target:endToLua()
+    target:setPosition(100, 225)
+    scene:addChild(target)
+    director:replaceScene(scene)
+    luarun.frames(3)
+    local expected = {
+      {13, 13, {255, 0, 0}, "the red layer"}, {45, 13, {0, 255, 0}, "the green layer"},
+      {45, 45, {255, 255, 0}, "the yellow sprite"}, {13, 45, {0, 0, 255}, "the render texture's blue"},
+      {30, 30, {0, 0, 0}, "the clear colour between them"},
+    }
+    for _, e in ipairs(expected) do
+      local got = pixel(e[1], e[2])
+      for i = 1, 3 do
+        if math.abs(got[i] - e[3][i]) > 8 then
+          error(string.format("the reference scene: %s at (%d, %d) is %d %d %d, not %d %d %d", e[4], e[1], e[2],
+                              got[1], got[2], got[3], e[3][1], e[3][2], e[3][3]), 0)
+        end
+      end
+    end
+  end
+
+  return {weight = 0, after = after, finish = finish}
+end
+
+return monkeyframes
