@@ -50,6 +50,8 @@ struct ViewGLCalls {
     void (*scissor)(int x, int y, int width, int height) = nullptr;
     // Binds the window's frame buffer and sets the viewport over all of it.
     void (*bindWindow)(int width, int height) = nullptr;
+    // The viewport in effect (x, y, width, height): all false when none can be read.
+    bool (*currentViewport)(int* rect) = nullptr;
 };
 ViewGLCalls& viewGLCalls();
 

@@ -569,11 +569,38 @@ float GLViewImpl::frameBufferScale() const {
     return static_cast<float>(_frameZoomFactor * surface->devicePixelRatio());
 }
 
+bool GLViewImpl::hostSurface() {
+    if (_surface->surface || qobject_cast<QApplication*>(QCoreApplication::instance()) || !hasGLContext())
+        return false;
+    if (!_hostKnown) {
+        auto current = viewGLCalls().currentViewport;
+        _hostKnown = current && current(_hostViewport);
+    }
+    return _hostKnown;
+}
+
 void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h) {
     GLView::setViewPortInPoints(x, y, w, h);
+    const Rect& r = _currentViewport;
+    // Without a window, the frame (zoomed) is spread over the host's surface, each frame, as a
+    // window's view sets its viewport whatever a script's gl calls left between frames.
+    if (hostSurface()) {
+        const double frameWidth = double(_screenSize.width) * _frameZoomFactor;
+        const double frameHeight = double(_screenSize.height) * _frameZoomFactor;
+        if (!(frameWidth > 0 && frameHeight > 0)) return;
+        const double sx = _hostViewport[2] / frameWidth, sy = _hostViewport[3] / frameHeight;
+        const auto pixel = [](double v) {
+            return static_cast<int>(std::lround(std::clamp(v, -1e7, 1e7)));
+        };
+        if (auto viewport = viewGLCalls().viewport)
+            viewport(_hostViewport[0] + pixel(r.origin.x * _frameZoomFactor * sx),
+                     _hostViewport[1] + pixel(r.origin.y * _frameZoomFactor * sy),
+                     std::max(0, pixel(r.size.width * _frameZoomFactor * sx)),
+                     std::max(0, pixel(r.size.height * _frameZoomFactor * sy)));
+        return;
+    }
     const float scale = frameBufferScale();
     if (scale <= 0) return;
-    const Rect& r = _currentViewport;
     if (auto viewport = viewGLCalls().viewport)
         viewport(static_cast<int>(std::lround(r.origin.x * scale)), static_cast<int>(std::lround(r.origin.y * scale)),
                  static_cast<int>(std::lround(r.size.width * scale)), static_cast<int>(std::lround(r.size.height * scale)));

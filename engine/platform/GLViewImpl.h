@@ -94,6 +94,11 @@ private:
     void applyWidgetSize();
     // Frame pixels to frame-buffer pixels; 0 when the view's context is not current.
     float frameBufferScale() const;
+    // A view without a window draws into the surface its host made current: the viewport that
+    // surface had when the view first drew stands for the window's frame buffer.
+    bool hostSurface();
+    bool _hostKnown = false;
+    int _hostViewport[4] = {0, 0, 0, 0};
 
     struct Surface;
     std::unique_ptr<Surface> _surface;

@@ -165,6 +165,14 @@ void setWindowScissor(int x, int y, int width, int height) {
     glScissor(x, y, width, height);
 }
 
+bool currentWindowViewport(int* rect) {
+    if (!hasGLContext()) return false;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int i = 0; i < 4; ++i) rect[i] = viewport[i];
+    return viewport[2] > 0 && viewport[3] > 0;
+}
+
 void bindWindowFrameBuffer(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     setWindowViewport(0, 0, width, height);
@@ -177,6 +185,7 @@ Renderer::Renderer() {
     calls.viewport = &setWindowViewport;
     calls.scissor = &setWindowScissor;
     calls.bindWindow = &bindWindowFrameBuffer;
+    calls.currentViewport = &currentWindowViewport;
     _pending.queues.emplace_back();
     _pending.serial = nextFrameSerial();
     _queueStack.push_back(0);

@@ -17,7 +17,9 @@
 --   monkey.run(t, {seed = 7, steps = 3000, log = io.stderr})
 -- options: seed; steps; log (a file each step is written to before it runs, so that the last
 -- line before a crash is the step that crashed); from (steps before this one are taken but not
--- logged). The same seed gives the same steps.
+-- logged); readsAtEndOnly (the reads after each step are left out, the reference scene at the
+-- end stays: for seeds kept for what they once found, which the frames of the reads would cost
+-- several times over). The same seed and options give the same steps.
 local hostile = require "hostile"
 local sweep = require "sweep"
 
@@ -627,7 +629,7 @@ function monkey.run(t, options)
       step()
       hostile.takeErrors("step " .. i)
       for _, kind in ipairs(extra) do
-        if kind.after then kind.after(i) end
+        if kind.after and not options.readsAtEndOnly then kind.after(i) end
       end
       hostile.takeErrors("the reads after step " .. i)
     end
@@ -653,6 +655,7 @@ function monkey.run(t, options)
       if not done then error(string.format("seed %d, at the end: %s", options.seed, tostring(message)), 0) end
     end
   end
+  hostile.takeErrors("the end")
   if t then t.truthy(calls > 0, "calls made") end
   return calls, raised
 end

@@ -27,6 +27,7 @@ function monkeyframes.start(run)
   local view = director:getOpenGLView()
   local design = view:getDesignResolutionSize()
   local policy = view:getResolutionPolicy()
+  local frame, zoom = view:getFrameSize(), view:getFrameZoomFactor()
   local capturing = false
   local captures = 0
 
@@ -73,6 +74,8 @@ function monkeyframes.start(run)
     say("the reference scene")
     view = director:getOpenGLView()
     pcall(director.setContentScaleFactor, director, 1)
+    pcall(view.setFrameZoomFactor, view, zoom)
+    pcall(view.setFrameSize, view, frame.width, frame.height)
     local now = view:getDesignResolutionSize()
     if now.width ~= design.width or now.height ~= design.height then
       pcall(view.setDesignResolutionSize, view, design.width, design.height, policy)
@@ -104,7 +107,17 @@ function monkeyframes.start(run)
     target:endToLua()
     target:setPosition(100, 225)
     scene:addChild(target)
+    -- A transition the monkey began ends first (a scene asked for meanwhile follows it), as a
+    -- game sees it: the reference scene is the one running within a few seconds of frames.
     director:replaceScene(scene)
+    for _ = 1, 600 do
+      local running = director:getRunningScene()
+      if running == scene then break end
+      -- A transition the monkey paused goes on when the game resumes it.
+      if running and not tolua.isnull(running) then pcall(running.resume, running) end
+      luarun.frames(1)
+    end
+    if director:getRunningScene() ~= scene then error("the reference scene: it never became the running scene", 0) end
     luarun.frames(3)
     local expected = {
       {13, 13, {255, 0, 0}, "the red layer"}, {45, 13, {0, 255, 0}, "the green layer"},

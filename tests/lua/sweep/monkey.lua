@@ -7,7 +7,8 @@
 --                                        tools/monkey.sh --first prints); skipped without N
 --   neither                              a fixed handful
 -- MONKEY_STEPS sets the steps (1500), MONKEY_LOG=1 writes each step to stderr before it runs (the
--- last line before a crash names the step). Run from the build's tests/lua-cwd, with LUA_PATH as
+-- last line before a crash names the step), MONKEY_READS=end leaves out the reads after each step
+-- (the reference scene at the end stays). Run from the build's tests/lua-cwd, with LUA_PATH as
 -- the suite sets it: MONKEY_SEED=123 MONKEY_STEPS=3000 MONKEY_LOG=1 luarun tests/lua/sweep/monkey.lua
 -- Many seeds, four at a time: tools/monkey.sh.
 local seeds = {1, 2, 3, 4, 7, 8}
@@ -28,12 +29,13 @@ local t = require "testing"
 local monkey = require "monkey"
 local steps = tonumber(os.getenv("MONKEY_STEPS")) or 1500
 local log = os.getenv("MONKEY_LOG") and io.stderr or nil
+local readsAtEndOnly = os.getenv("MONKEY_READS") == "end"
 local total = 0
 for _, seed in ipairs(seeds) do
   -- Named before it runs: a crash or a sanitizer report follows the name of its seed.
   io.stdout:write(string.format("monkey: seed %d, %d steps (replay: MONKEY_SEED=%d MONKEY_STEPS=%d)\n",
                                 seed, steps, seed, steps))
   io.stdout:flush()
-  total = total + monkey.run(t, {seed = seed, steps = steps, log = log})
+  total = total + monkey.run(t, {seed = seed, steps = steps, log = log, readsAtEndOnly = readsAtEndOnly})
 end
 io.stdout:write(string.format("monkey: %d seeds of %d steps, %d calls\n", #seeds, steps, total))

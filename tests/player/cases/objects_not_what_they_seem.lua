@@ -3,13 +3,16 @@
 -- kind (events of the kind's own class still do); a reader a script destroys through its class is
 -- an ended object, and objects the engine keeps (a reader createBundle made, the sound engine's
 -- profiles) are never handed to a script's collector; a transition made without its scenes, of
--- every transition class, is refused by the director and shows nothing where it is added; and the
+-- every transition class, is refused by the director, also as the scene another transition leads
+-- to, and shows nothing where it is added; and the
 -- director keeps its view when a script gives it none. After each, the frame is read back.
 -- player: expects log: EventDispatcher: an event of type
 -- player: expects log: tolua.takeownership: the engine keeps this tv.Bundle3D; it stays the engine's
 -- player: expects log: tolua.takeownership: the engine keeps this tvexp.AudioProfile; it stays the engine's
 -- player: expects log: Director::replaceScene: the transition has no scenes to show
 -- player: expects log: Director::pushScene: the transition has no scenes to show
+-- player: expects log: Director::replaceScene: the transition it leads to has no scenes to show
+-- player: expects log: Director::pushScene: the transition it leads to has no scenes to show
 -- player: expects log: Director::setOpenGLView: the view cannot be taken away
 local T = require "playertest"
 
@@ -112,11 +115,17 @@ T.run(function()
       director:replaceScene(transition)
       director:pushScene(tv[name]:new())
       scene:addChild(tv[name]:new())
+      -- Nor as the scene a transition with its scenes leads to: it would be left running, the
+      -- game blank for good.
+      director:replaceScene(tv.TransitionFade:create(0.1, tv[name]:new()))
+      director:pushScene(tv.TransitionMoveInR:create(0.1, tv.TransitionFade:create(0.1, tv[name]:new())))
     end
   end
   director:replaceScene(slide)
   T.frames(3)
   T.eq(director:getRunningScene(), scene, "the running scene")
+  T.frames(30)  -- past any transition's end
+  T.eq(director:getRunningScene(), scene, "the running scene when the refused transitions would have ended")
   expectReference("after transitions without scenes")
   scene:removeAllChildren()
   scene:addChild(T.rect(RED, 200, 120, 40, 40))
