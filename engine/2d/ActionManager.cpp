@@ -71,23 +71,24 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 void ActionManager::removeActionAt(Element& element, size_t index) {
     Action* action = element.actions[index];
     if (!action) return;
-    if (_updating) {
-        element.actions[index] = nullptr;
-    } else {
-        element.actions.erase(element.actions.begin() + static_cast<std::ptrdiff_t>(index));
-    }
+    element.actions[index] = nullptr;  // erased by collectGarbage
     // A removed action forgets its target, so it cannot hand out a node that may die.
+    ++_busy;
     if (action->getTarget()) action->stop();
     action->release();
+    --_busy;
 }
 
 void ActionManager::removeElement(Element& element) {
+    ++_busy;
     for (size_t i = element.actions.size(); i-- > 0;) removeActionAt(element, i);
     element.removed = true;
-    if (!_updating) collectGarbage();
+    --_busy;
+    collectGarbage();
 }
 
 void ActionManager::collectGarbage() {
+    if (_updating || _busy > 0) return;
     std::vector<Node*> released;
     for (Element* element : _targets) {
         element->actions.erase(std::remove(element->actions.begin(), element->actions.end(), nullptr),
@@ -106,9 +107,11 @@ void ActionManager::collectGarbage() {
 }
 
 void ActionManager::removeAllActions() {
+    ++_busy;
     for (size_t i = 0; i < _targets.size(); ++i)
         if (!_targets[i]->removed) removeElement(*_targets[i]);
-    if (!_updating) collectGarbage();
+    --_busy;
+    collectGarbage();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -123,7 +126,7 @@ void ActionManager::removeAction(Action* action) {
         auto it = std::find(element->actions.begin(), element->actions.end(), action);
         if (it == element->actions.end()) continue;
         removeActionAt(*element, static_cast<size_t>(it - element->actions.begin()));
-        if (!_updating) collectGarbage();
+        collectGarbage();
         return;
     }
 }
@@ -138,7 +141,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
             break;
         }
     }
-    if (!_updating) collectGarbage();
+    collectGarbage();
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
@@ -148,7 +151,7 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
         Action* action = element->actions[i];
         if (action && action->getTag() == tag) removeActionAt(*element, i);
     }
-    if (!_updating) collectGarbage();
+    collectGarbage();
 }
 
 void ActionManager::removeActionsByFlags(unsigned int flags, Node* target) {
@@ -159,7 +162,7 @@ void ActionManager::removeActionsByFlags(unsigned int flags, Node* target) {
         Action* action = element->actions[i];
         if (action && (action->getFlags() & flags) != 0) removeActionAt(*element, i);
     }
-    if (!_updating) collectGarbage();
+    collectGarbage();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {

@@ -71,6 +71,10 @@ private:
 
     std::vector<Element*> _targets;
     bool _updating = false;
+    // Stopping or releasing an action may destroy nodes whose destructors come back here (their
+    // own actions stopped): while it does, elements and their lists of actions are only nulled
+    // and marked, and freed once the outermost call is done.
+    int _busy = 0;
 };
 
 } // namespace tavik2d

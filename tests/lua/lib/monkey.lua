@@ -119,6 +119,7 @@ function monkey.run(t, options)
   local director = tv.Director:getInstance()
   local stepIndex = 0
   local depth = 0
+  local handling = 0   -- handlers running: the engine is inside a frame or a dispatch
   local calls, raised = 0, 0
 
   local function say(text)
@@ -156,7 +157,10 @@ function monkey.run(t, options)
   local function stage()
     local scene = director:getRunningScene()
     if not isLive(scene) then
-      scene = luarun.ui.stage()
+      -- The runner's stage takes a frame, which a player never does from inside a handler (the
+      -- frame's autoreleased objects would go under the engine's feet): a scene of its own
+      -- stands in there.
+      scene = handling > 0 and tv.Scene:create() or luarun.ui.stage()
       add(scene)
     end
     return scene
@@ -178,11 +182,18 @@ function monkey.run(t, options)
     depth = depth - 1
   end
   local function handler(tag)
-    return function(...)
+    local function body(...)
       if depth < 2 and random(4) == 1 then nested(tag) end
       if depth < 2 and random(3) == 1 then changeTree(tag, ...) end
       if random(10) == 1 then error(hostile.handlerError) end
       return random(2) == 1
+    end
+    return function(...)
+      handling = handling + 1
+      local ok, result = pcall(body, ...)
+      handling = handling - 1
+      if not ok then error(result, 0) end
+      return result
     end
   end
 
@@ -349,11 +360,13 @@ function monkey.run(t, options)
     end
   end
 
+  local directorEnded = false   -- set once a step ends the director
   local extra, extraWeight = {}, 0
   for _, e in ipairs(extensions) do
     local kind = e.start({random = random, say = say, pick = pick, pickKind = pickKind, handler = handler,
                           add = add, wire = wire, stage = stage, nodeOrStage = nodeOrStage, argument = argument,
-                          director = director, classes = classes, skippedTypes = skippedTypes})
+                          director = director, classes = classes, skippedTypes = skippedTypes,
+                          ended = function() return directorEnded end})
     extra[#extra + 1] = kind
     extraWeight = extraWeight + kind.weight
     for _, maker in ipairs(kind.makers or {}) do makers[#makers + 1] = maker end
@@ -384,6 +397,8 @@ function monkey.run(t, options)
                       isLive(self) and tolua.type(self) or "a dead object", n))
     local ok, message = pcall(f, self, unpack(args, 1, n))
     calls = calls + 1
+    -- The game has ended: the director lets go of its view, and no scene is drawn again.
+    if ok and entry.row.name == "endToLua" and isKind(self, "tv.Director") then directorEnded = true end
     if not ok then
       raised = raised + 1
       if type(message) ~= "string" then

@@ -71,6 +71,13 @@ function monkeyframes.start(run)
 
   -- The director set back as a game sets it for a scene of its own, then the reference scene.
   local function finish()
+    -- A director the game ended (endToLua, or the last scene popped) draws no frame again.
+    local frames = director:getTotalFrames()
+    luarun.frames(1)
+    if run.ended() or director:getTotalFrames() == frames then
+      say("the director has ended: no reference scene")
+      return
+    end
     say("the reference scene")
     view = director:getOpenGLView()
     pcall(director.setContentScaleFactor, director, 1)
@@ -85,6 +92,7 @@ function monkeyframes.start(run)
     pcall(director.setNotificationNode, director, nil)
     pcall(director.setDisplayStats, director, false)
     pcall(director.resume, director)
+    pcall(director.startAnimation, director)
     pcall(director:getScheduler().setTimeScale, director:getScheduler(), 1)
     -- Four boxes of 200 x 130 points with gaps between them, which the 480 x 320 points of the
     -- view put in the quarters of the 64 x 64 surface.

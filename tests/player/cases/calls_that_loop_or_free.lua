@@ -1,6 +1,7 @@
 -- Calls that could free a node in the middle of its own work, stall the frames or break the tree,
 -- and the player goes on drawing: a label that only an action of its own child keeps, freed by
--- its own removal calls; timers whose interval is too small to mean anything, or far shorter
+-- its own removal calls; a layer an action keeps, freed with a clipping node that stops its
+-- stencil's actions while the node's own are being stopped; timers whose interval is too small to mean anything, or far shorter
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
 -- children in an inner node, a protected child, a parent set by hand in an exit handler, a
 -- transition under a layout in a scene it shows); font sizes no font can have; a transition set
@@ -52,6 +53,26 @@ T.run(function()
     T.check(not tolua.isnull(label), name .. ": the action keeps the label")
     removals[name](label, kid)
     T.check(tolua.isnull(label), name .. ": the label goes once the call is done")
+    T.frames(1)
+  end
+
+  -- A layer that only an action of a node on the scene holds, with a clipping node whose stencil
+  -- runs an action of its own: letting the action go frees the layer, and the clipping node stops
+  -- its stencil's actions as it goes, inside the call that is stopping the node's actions (the
+  -- manager freed the node's actions while it still went through them).
+  for _, name in ipairs(sortedKeys(removals)) do
+    local node = tv.Node:create()
+    scene:addChild(node)
+    local layer = tv.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 40, 40)
+    local stencil = tv.DrawNode:create()
+    stencil:runAction(tv.RotateBy:create(100, 360))
+    layer:addChild(tv.ClippingNode:create(stencil))
+    node:runAction(tv.TargetedAction:create(layer, tv.DelayTime:create(100)))
+    node:runAction(tv.RotateBy:create(100, 10))
+    T.frames(1)
+    T.check(not tolua.isnull(layer), name .. ", a stencil's actions: the action keeps the layer")
+    removals[name](scene, node)
+    T.check(tolua.isnull(layer), name .. ", a stencil's actions: the layer goes once the call is done")
     T.frames(1)
   end
 

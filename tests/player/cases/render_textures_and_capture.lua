@@ -350,6 +350,48 @@ T.run(function()
   T.show(shown)
   T.expectAt({{10, 10, RED}, {60, 10, GREEN}, {120, 10, BLACK}}, 8, "the captured frame")
 
+  -- Under a design the frame shows with bars beside it (SHOW_ALL) or cuts (NO_BORDER), the
+  -- capture is still the whole frame as the window shows it: its size, the bars, the cut.
+  local view = tv.Director:getInstance():getOpenGLView()
+  local design, policy = view:getDesignResolutionSize(), view:getResolutionPolicy()
+  local SHOW_ALL, NO_BORDER = 2, 1
+  for _, row in ipairs({{SHOW_ALL, 400, 320, "bars", BLACK}, {NO_BORDER, 400, 400, "cut", RED}}) do
+    local what = "the capture with a design of " .. row[4]
+    view:setDesignResolutionSize(row[2], row[3], row[1])
+    scene = tv.Scene:create()
+    scene:addChild(rect(RED, 0, 0, row[2], row[3]))
+    scene:addChild(rect(GREEN, row[2] / 2 - 20, row[3] / 2 - 20, 40, 40))
+    T.show(scene)
+    local taken
+    tv.utils:captureScreen(function(ok, file) taken = {ok, file} end, "capture-" .. row[4] .. ".png")  -- a name each: pictures are cached by name
+    T.waitUntil(function() return taken ~= nil end, what)
+    T.eq(taken[1], true, what .. " was written")
+    view:setDesignResolutionSize(design.width, design.height, policy)
+    local image = tv.Image:new()
+    T.check(image:initWithImageFile(taken[2]), what .. " decodes")
+    T.eq(image:getWidth() .. "x" .. image:getHeight(), w .. "x" .. h, what .. ": its size is the frame's")
+    -- The capture shown over white, a pixel of it on each pixel of the frame.
+    shown = tv.Scene:create()
+    shown:addChild(rect(WHITE, -1000, -1000, 3000, 3000))
+    viewX, viewY = T.pointToPixel(0, 0)
+    perPoint = T.pointToPixel(1, 0) - viewX
+    shotSprite = picture(shown, taken[2], -viewX / perPoint, -viewY / perPoint)
+    shotSprite:setScale(1 / perPoint)
+    T.show(shown)
+    T.frames(2)
+    local function at(x, y, colour, where)
+      local got = T.pixel(x, y)
+      for i = 1, 3 do
+        if math.abs(got[i] - colour[i]) > 8 then
+          error(string.format("%s: %s at frame pixel (%d, %d) is %d %d %d", what, where, x, y, got[1], got[2], got[3]), 0)
+        end
+      end
+    end
+    at(math.floor(w / 2), math.floor(h / 2), GREEN, "the middle")
+    at(2, math.floor(h / 2), row[5], "the left edge")
+    at(w - 3, math.floor(h / 2), row[5], "the right edge")
+  end
+
   -- A file that cannot be written: f(false, name), still once.
   local failures, failedName = 0, nil
   tv.utils:captureScreen(function(ok, file)
