@@ -1,5 +1,6 @@
 // The director: the scene stack, the frame loop and the engine's managers.
 #include "engine/app/Director.h"
+#include "engine/app/Utils.h"
 
 #include "engine/2d/ActionManager.h"
 #include "engine/2d/AnimationCache.h"
@@ -161,6 +162,7 @@ void Director::drawScene() {
     }
     _lastDrawCalls = _renderer->getDrawCalls();
     dispatchDirectorEvent(_eventAfterDraw);
+    utils::takeCaptures();  // without a view each is reported as not written
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
     ++_totalFrames;

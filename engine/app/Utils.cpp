@@ -4,8 +4,6 @@
 #include "engine/2d/Node.h"
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/EventListener.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
@@ -32,10 +30,6 @@ std::deque<Capture>& pendingCaptures() {
     return captures;
 }
 
-// The listener waiting for the end of the frame, and the dispatcher it waits in.
-EventListenerCustom* captureListener = nullptr;
-EventDispatcher* captureDispatcher = nullptr;
-
 // The window's pixels, rows from the top, opaque as the window shows them; empty without a view
 // and a current context.
 Image* readWindow() {
@@ -56,16 +50,13 @@ Image* readWindow() {
     return image;
 }
 
+} // namespace
+
 void takeCaptures() {
+    if (pendingCaptures().empty()) return;
     // Callbacks may ask for more captures: those wait for the next frame.
     std::deque<Capture> captures;
     captures.swap(pendingCaptures());
-    if (captureDispatcher && captureListener) captureDispatcher->removeEventListener(captureListener);
-    // The dispatcher is still calling it: let it go with the frame's autoreleased objects.
-    if (captureListener) captureListener->autorelease();
-    captureListener = nullptr;
-    captureDispatcher = nullptr;
-    if (!pendingCaptures().empty()) return;
     Image* image = captures.empty() ? nullptr : readWindow();
     for (Capture& capture : captures) {
         FileUtils* files = FileUtils::getInstance();
@@ -95,8 +86,6 @@ void takeCaptures() {
     if (image) image->release();
 }
 
-} // namespace
-
 std::vector<Node*> findChildren(const Node& node, const std::string& name) {
     std::vector<Node*> found;
     node.enumerateChildren(name, [&found](Node* child) {
@@ -108,13 +97,6 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name) {
 
 void captureScreen(std::function<void(bool, const std::string&)> afterCaptured, const std::string& fileName) {
     pendingCaptures().push_back({std::move(afterCaptured), fileName});
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (captureListener && captureDispatcher == dispatcher) return;
-    // A listener of an earlier director's dispatcher went with that dispatcher.
-    if (captureListener) captureListener->release();
-    captureDispatcher = dispatcher;
-    captureListener = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [](EventCustom*) { takeCaptures(); });
-    if (captureListener) captureListener->retain();
 }
 
 } // namespace tavik2d::utils

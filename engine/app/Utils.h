@@ -21,6 +21,9 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name);
 // as given when nothing could be read). Captures asked for in one frame are taken in order.
 void captureScreen(std::function<void(bool succeeded, const std::string& outputFile)> afterCaptured,
                    const std::string& fileName);
+// Takes the captures asked for so far: the director calls it once each frame is drawn, after the
+// frame's after-draw listeners (a script's listeners, which it may remove, never carry it).
+void takeCaptures();
 
 } // namespace utils
 } // namespace tavik2d

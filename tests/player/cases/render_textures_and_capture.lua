@@ -392,6 +392,23 @@ T.run(function()
     at(w - 3, math.floor(h / 2), row[5], "the right edge")
   end
 
+  -- A script that removes every listener, or the after-draw ones, takes no capture away: one
+  -- asked for before the removal and one after are both written and called back.
+  local dispatcher = tv.Director:getInstance():getEventDispatcher()
+  for _, remove in ipairs({function() dispatcher:removeAllEventListeners() end,
+                           function() dispatcher:removeCustomEventListeners("director_after_draw") end}) do
+    local answers = {}
+    tv.utils:captureScreen(function(ok) answers[#answers + 1] = ok end, "capture-before.png")
+    remove()
+    T.rearm()   -- the case's own frame listener went too
+    T.frames(1)
+    tv.utils:captureScreen(function(ok) answers[#answers + 1] = ok end, "capture-after.png")
+    remove()
+    T.rearm()
+    T.waitUntil(function() return #answers == 2 end, "captures asked for around a removal of listeners")
+    T.eq(answers[1] and answers[2], true, "both captures were written")
+  end
+
   -- A file that cannot be written: f(false, name), still once.
   local failures, failedName = 0, nil
   tv.utils:captureScreen(function(ok, file)

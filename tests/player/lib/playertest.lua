@@ -46,6 +46,7 @@ local function show(value)
 end
 
 -- Runs body(playertest) in the frame loop; see the head of this file.
+local driver   -- the listener that resumes the body after each frame
 function playertest.run(body)
   local co = coroutine.create(function() body(playertest) end)
   local listener = tv.EventListenerCustom:create("director_after_draw", function()
@@ -62,6 +63,16 @@ function playertest.run(body)
     end
   end)
   director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  listener:retain()   -- kept for rearm
+  driver = listener
+end
+
+-- Puts the listener that drives the body back, after the body removed the dispatcher's
+-- listeners (removeAllEventListeners, removeCustomEventListeners).
+function playertest.rearm()
+  local dispatcher = director:getEventDispatcher()
+  dispatcher:removeEventListener(driver)
+  dispatcher:addEventListenerWithFixedPriority(driver, 1)
 end
 
 -- Suspends the body until n more frames (default 1) have been drawn.
