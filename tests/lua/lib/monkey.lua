@@ -120,6 +120,7 @@ function monkey.run(t, options)
   local stepIndex = 0
   local depth = 0
   local handling = 0   -- handlers running: the engine is inside a frame or a dispatch
+  local quiet = false  -- set for the checks at the end: the game's handlers no longer act
   local calls, raised = 0, 0
 
   local function say(text)
@@ -183,6 +184,7 @@ function monkey.run(t, options)
   end
   local function handler(tag)
     local function body(...)
+      if quiet then return false end
       if depth < 2 and random(4) == 1 then nested(tag) end
       if depth < 2 and random(3) == 1 then changeTree(tag, ...) end
       if random(10) == 1 then error(hostile.handlerError) end
@@ -664,6 +666,7 @@ function monkey.run(t, options)
   collectgarbage()
   if not ok then error(string.format("seed %d, step %d: %s", options.seed, stepIndex, failure), 0) end
   hostile.takeErrors("the clean-up")
+  quiet = true
   for _, kind in ipairs(extra) do
     if kind.finish then
       local done, message = pcall(kind.finish)
