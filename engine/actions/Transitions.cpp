@@ -172,6 +172,11 @@ void TransitionScene::hideOutShowIn() {
     if (_outScene) _outScene->setVisible(false);
 }
 
+void TransitionScene::endIfStalled() {
+    if (_finished || !_inScene || !isRunning() || isScheduled(kFinishKey)) return;
+    finish();
+}
+
 void TransitionScene::finish() {
     if (_finished) return;
     _finished = true;

@@ -46,6 +46,10 @@ public:
     Scene* getOutScene() const { return _outScene; }
     // Ends the transition: the director runs the incoming scene from the next frame.
     void finish();
+    // A script may clean the transition up, or unschedule its callbacks, while it shows: its end
+    // would never come, and input would wait for it for good. The director calls this once a
+    // frame; a transition whose end is no longer scheduled (paused is still scheduled) ends now.
+    void endIfStalled();
     bool isFinished() const { return _finished; }
     // Leaves scene instead of the one that ran when the transition was made: a transition asked
     // for while another one ran starts from the scene that one led to. Not once it runs, nor a

@@ -137,6 +137,7 @@ void Director::drawScene() {
         _scheduler->runFunctionsInCodeThread();
     }
 
+    if (auto* transition = dynamic_cast<TransitionScene*>(_runningScene)) transition->endIfStalled();
     applySceneRequests();
     if (_nextScene) setNextScene();
 

@@ -9,7 +9,8 @@
 -- listener's node let go of by the listener; widgets' updates and a zoom over time let go of by
 -- their handlers; adds whose child's enter handler lets go of the parent or the child, and nodes
 -- that go on with themselves after their own handlers let go of them (a tile map layer, a label,
--- the director's notification node); releases of what a script never retained.
+-- the director's notification node); releases of what a script never retained; a transition
+-- cleaned up, or given a scheduler of its own, by a script while it shows.
 -- player: expects log: Node::addChild: the child is an ancestor of this node (a transition counts as one of the scenes it shows)
 -- player: expects log: TransitionScene: a transition cannot show itself or a scene that holds it
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.Sprite
@@ -498,4 +499,22 @@ T.run(function()
     local p = T.pixelAt(240, 160)
     return p[3] > 200 and p[1] < 40
   end, "the transition's own scene")
+  -- A transition a script cleans up, or gives a scheduler of its own, while it shows still ends
+  -- and the next scene runs (the game stayed on the transition for good, input waiting for it).
+  local stops = {
+    cleanup = function(fade) fade:cleanup() end,
+    ["a scheduler of its own"] = function(fade) fade:setScheduler(tv.Scheduler:new()) end,
+  }
+  for _, name in ipairs(sortedKeys(stops)) do
+    local next = tv.Scene:create()
+    next:addChild(T.rect(RED, 200, 120, 40, 40))
+    local fade = tv.TransitionFade:create(0.5, next)
+    director:replaceScene(fade)
+    T.frames(3)
+    T.eq(director:getRunningScene(), fade, name .. ": the fade runs")
+    stops[name](fade)
+    T.waitUntil(function() return director:getRunningScene() == next end, name .. ": the fade's end")
+    T.frames(2)
+    T.expectAt({{220, 140, RED, "the next scene's square"}}, 8, name .. ": after the fade")
+  end
 end)
