@@ -62,15 +62,16 @@ bool showable(const char* where, Scene* scene) {
         return false;
     }
     // A transition ends by showing its incoming scene, which may be a transition too: each on
-    // the way must have its scenes (transitions cannot show themselves, so the way ends).
-    for (auto* transition = dynamic_cast<TransitionScene*>(scene); transition;
-         transition = dynamic_cast<TransitionScene*>(transition->getInScene())) {
+    // the way must have its scenes.
+    auto* transition = dynamic_cast<TransitionScene*>(scene);
+    for (int depth = 0; transition && depth < kDeepestTransitionChain; ++depth) {
         if (!transition->getInScene()) {
             log("%s: the transition%s has no scenes to show (made without its incoming scene, or its set-up failed); "
                 "refused",
                 where, transition == scene ? "" : " it leads to");
             return false;
         }
+        transition = dynamic_cast<TransitionScene*>(transition->getInScene());
     }
     return true;
 }

@@ -57,7 +57,7 @@ void takeCaptures() {
     // Callbacks may ask for more captures: those wait for the next frame.
     std::deque<Capture> captures;
     captures.swap(pendingCaptures());
-    Image* image = captures.empty() ? nullptr : readWindow();
+    Image* image = readWindow();
     for (Capture& capture : captures) {
         FileUtils* files = FileUtils::getInstance();
         std::string path = capture.fileName;

@@ -38,6 +38,12 @@ namespace tavik2d {
 
 namespace {
 
+// A process without widgets (a test runner) has views without windows: they draw into the
+// context and surface their host made current.
+bool headless() {
+    return !qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
 enum MouseKind { kMouseDown, kMouseUp, kMouseMove, kMouseScroll };
 
 int engineButton(Qt::MouseButton button) {
@@ -427,7 +433,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     setViewName(viewName);
     _frameZoomFactor = frameZoomFactor > 0 && std::isfinite(frameZoomFactor) ? frameZoomFactor : 1.0f;
     GLView::setFrameSize(rect.size.width, rect.size.height);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;  // headless
+    if (headless()) return true;
 
     auto* window = new ViewWindow();
     window->view = this;
@@ -570,8 +576,7 @@ float GLViewImpl::frameBufferScale() const {
 }
 
 bool GLViewImpl::hostSurface() {
-    if (_surface->surface || qobject_cast<QApplication*>(QCoreApplication::instance()) || !hasGLContext())
-        return false;
+    if (_surface->surface || !headless() || !hasGLContext()) return false;
     if (!_hostKnown) {
         auto current = viewGLCalls().currentViewport;
         _hostKnown = current && current(_hostViewport);
@@ -582,21 +587,18 @@ bool GLViewImpl::hostSurface() {
 void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h) {
     GLView::setViewPortInPoints(x, y, w, h);
     const Rect& r = _currentViewport;
-    // Without a window, the frame (zoomed) is spread over the host's surface, each frame, as a
-    // window's view sets its viewport whatever a script's gl calls left between frames.
+    // Without a window, the frame (whatever its zoom) is spread over the host's surface, each
+    // frame, as a window's view sets its viewport whatever a script's gl calls left between frames.
     if (hostSurface()) {
-        const double frameWidth = double(_screenSize.width) * _frameZoomFactor;
-        const double frameHeight = double(_screenSize.height) * _frameZoomFactor;
-        if (!(frameWidth > 0 && frameHeight > 0)) return;
-        const double sx = _hostViewport[2] / frameWidth, sy = _hostViewport[3] / frameHeight;
+        if (!(_screenSize.width > 0 && _screenSize.height > 0)) return;
+        const double sx = _hostViewport[2] / double(_screenSize.width);
+        const double sy = _hostViewport[3] / double(_screenSize.height);
         const auto pixel = [](double v) {
             return static_cast<int>(std::lround(std::clamp(v, -1e7, 1e7)));
         };
         if (auto viewport = viewGLCalls().viewport)
-            viewport(_hostViewport[0] + pixel(r.origin.x * _frameZoomFactor * sx),
-                     _hostViewport[1] + pixel(r.origin.y * _frameZoomFactor * sy),
-                     std::max(0, pixel(r.size.width * _frameZoomFactor * sx)),
-                     std::max(0, pixel(r.size.height * _frameZoomFactor * sy)));
+            viewport(_hostViewport[0] + pixel(r.origin.x * sx), _hostViewport[1] + pixel(r.origin.y * sy),
+                     std::max(0, pixel(r.size.width * sx)), std::max(0, pixel(r.size.height * sy)));
         return;
     }
     const float scale = frameBufferScale();
@@ -622,9 +624,7 @@ void GLViewImpl::onContextReady(bool glewReady) { _openGLReady = glewReady; }
 bool GLViewImpl::isOpenGLReady() { return _openGLReady && _surface->surface && _surface->surface->context; }
 
 bool GLViewImpl::makeContextCurrent() {
-    // A view without a window (a process without widgets, such as a test runner) draws into the
-    // context its host made current, as its frames do.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return hasGLContext();
+    if (headless()) return hasGLContext();
     SurfaceWindow* surface = _surface->surface;
     if (!surface || !surface->context || !surface->context->makeCurrent(surface)) return false;
     // A target a script began and never ended is not where the window's frame goes.
