@@ -362,13 +362,11 @@ function monkey.run(t, options)
     end
   end
 
-  local directorEnded = false   -- set once a step ends the director
   local extra, extraWeight = {}, 0
   for _, e in ipairs(extensions) do
     local kind = e.start({random = random, say = say, pick = pick, pickKind = pickKind, handler = handler,
                           add = add, wire = wire, stage = stage, nodeOrStage = nodeOrStage, argument = argument,
-                          director = director, classes = classes, skippedTypes = skippedTypes,
-                          ended = function() return directorEnded end})
+                          director = director, classes = classes, skippedTypes = skippedTypes})
     extra[#extra + 1] = kind
     extraWeight = extraWeight + kind.weight
     for _, maker in ipairs(kind.makers or {}) do makers[#makers + 1] = maker end
@@ -399,8 +397,6 @@ function monkey.run(t, options)
                       isLive(self) and tolua.type(self) or "a dead object", n))
     local ok, message = pcall(f, self, unpack(args, 1, n))
     calls = calls + 1
-    -- The game has ended: the director lets go of its view, and no scene is drawn again.
-    if ok and entry.row.name == "endToLua" and isKind(self, "tv.Director") then directorEnded = true end
     if not ok then
       raised = raised + 1
       if type(message) ~= "string" then

@@ -71,10 +71,11 @@ function monkeyframes.start(run)
 
   -- The director set back as a game sets it for a scene of its own, then the reference scene.
   local function finish()
-    -- A director the game ended (endToLua, or the last scene popped) draws no frame again.
+    -- A director the game ended (endToLua, or the last scene popped) draws no frame again (its
+    -- count of frames may go back to 0 as it ends).
     local frames = director:getTotalFrames()
     luarun.frames(1)
-    if run.ended() or director:getTotalFrames() == frames then
+    if director:getTotalFrames() <= frames then
       say("the director has ended: no reference scene")
       return
     end

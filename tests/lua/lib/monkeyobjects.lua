@@ -28,6 +28,18 @@ function monkeyobjects.start(run)
     return false
   end
 
+  -- The class functions (`s` rows) of a class whose names match pattern, each with its Lua type,
+  -- class table, function and argument kinds, appended to list.
+  local function addStatics(list, luaType, entry, pattern)
+    local meta = getmetatable(entry.class)
+    for _, row in ipairs(entry.statics or {}) do
+      if row.name:find(pattern) then
+        list[#list + 1] = {type = luaType, name = row.name, class = entry.class, f = rawget(meta, row.name),
+                           sigs = row.sigs}
+      end
+    end
+  end
+
   -- Per class with a `new`: its Lua type, class table, the new's argument kinds; the events among
   -- them; and the classes' destroy functions.
   local newable, events, destroyers = {}, {}, {}
@@ -44,11 +56,7 @@ function monkeyobjects.start(run)
         newable[#newable + 1] = made
         if inherits(luaType, "tv.Event") then events[#events + 1] = made end
       end
-      for _, row in ipairs(entry.statics or {}) do
-        if row.name:find("^destroy") then
-          destroyers[#destroyers + 1] = {type = luaType, name = row.name, class = entry.class, sigs = row.sigs}
-        end
-      end
+      addStatics(destroyers, luaType, entry, "^destroy")
     end
   end
 
@@ -162,8 +170,7 @@ function monkeyobjects.start(run)
     end
     local args, n = argumentsFor(d.sigs, run.argument)
     say(string.format("%s:%s (%d arguments)", d.type, d.name, n))
-    local f = rawget(getmetatable(d.class), d.name)
-    local ok, message = pcall(f, d.class, unpack(args, 1, n))
+    local ok, message = pcall(d.f, d.class, unpack(args, 1, n))
     if not ok and type(message) ~= "string" then error(d.type .. ":" .. d.name .. " raised a " .. type(message), 0) end
   end
 
@@ -183,11 +190,7 @@ function monkeyobjects.start(run)
   for _, luaType in ipairs(types) do
     local entry = run.classes[luaType]
     if inherits(luaType, "tv.Action") and type(entry.class) == "table" and getmetatable(entry.class) then
-      for _, row in ipairs(entry.statics or {}) do
-        if row.name:find("^create") then
-          factories[#factories + 1] = {type = luaType, name = row.name, class = entry.class, sigs = row.sigs}
-        end
-      end
+      addStatics(factories, luaType, entry, "^create")
     end
   end
   local function h() return huge[random(#huge)] end
@@ -221,7 +224,7 @@ function monkeyobjects.start(run)
       local f = factories[random(#factories)]
       local args, n = argumentsFor(f.sigs, hugeValue)
       say(string.format("%s:%s of huge values (%d arguments)", f.type, f.name, n))
-      local ok, made = pcall(rawget(getmetatable(f.class), f.name), f.class, unpack(args, 1, n))
+      local ok, made = pcall(f.f, f.class, unpack(args, 1, n))
       action = ok and made or nil
     end
     if not isKind(action, "tv.Action") then return end
