@@ -41,6 +41,8 @@ function monkeyframes.start(run)
     local label = tv.Label:createWithSystemFont("step " .. index, "", 12)
     sprite:setPosition(8, 8)
     label:setPosition(8, 8)
+    -- 16 points a side, in pixels at the content scale a step may have set.
+    local side = math.floor(16 * director:getContentScaleFactor() + 0.5)
     local target = tv.RenderTexture:create(16, 16)
     target:retain()   -- past the frame's autorelease pool
     target:beginWithClear(0, 0, 1, 1)
@@ -64,8 +66,8 @@ function monkeyframes.start(run)
     luarun.frames(1)
     local back = target:newImage()
     target:release()
-    if not (back and back:getWidth() == 16 and back:getHeight() == 16) then
-      error("step " .. index .. ": the render texture was not read back", 0)
+    if not (back and back:getWidth() == side and back:getHeight() == side) then
+      error(string.format("step %d: the render texture was not read back as %d x %d pixels", index, side, side), 0)
     end
   end
 
