@@ -220,8 +220,10 @@ T.run(function()
                    "            time_colour 1 0 0 1\n        }", "white_mat", 0.3)
   scene3d({s})
   s:forceEmission(nil, 1)
+  -- Frames until a quarter of its life has passed, however long each one took (forty frames of
+  -- a loaded machine could outlast the particle).
   local t = 0
-  for _ = 1, 40 do
+  while t < 0.5 do
     T.frames(1)
     t = t + director:getDeltaTime()
   end
@@ -232,8 +234,9 @@ T.run(function()
   s = system(emitter("Point") .. "\n        affector Scale\n        {\n            xyz_scale 0.4\n        }")
   scene3d({s})
   s:forceEmission(nil, 1)
+  -- A second of growth, however many frames it takes (the probe spans two units).
   t = 0
-  for _ = 1, 40 do
+  while t < 1 do
     T.frames(1)
     t = t + director:getDeltaTime()
   end
