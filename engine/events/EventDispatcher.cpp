@@ -1,6 +1,7 @@
 // The event dispatcher.
 #include "engine/events/EventDispatcher.h"
 
+#include "engine/base/ClassCast.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/events/SceneGraphOrder.h"
@@ -79,24 +80,39 @@ EventDispatcher::~EventDispatcher() {
     for (EventListener* listener : _toRelease) listener->release();
 }
 
-EventListener::ListenerID EventDispatcher::listenerIDFor(const Event* event) {
-    switch (event->getType()) {
-    case Event::Type::KEYBOARD:
-        return EventListenerKeyboard::LISTENER_ID;
-    case Event::Type::ACCELERATION:
-        return EventListenerAcceleration::LISTENER_ID;
-    case Event::Type::MOUSE:
-        return EventListenerMouse::LISTENER_ID;
-    case Event::Type::FOCUS:
-        return EventListenerFocus::LISTENER_ID;
-    case Event::Type::CUSTOM:
-        return static_cast<const EventCustom*>(event)->getEventName();
-    case Event::Type::GAME_CONTROLLER:
-        return "__tv_controller";
-    case Event::Type::TOUCH:
-        break;
+EventDispatcher::ListenerKey EventDispatcher::keyOf(EventListener::Type kind,
+                                                   const EventListener::ListenerID& customName) {
+    switch (kind) {
+    case EventListener::Type::TOUCH_ONE_BY_ONE: return {kind, EventListenerTouchOneByOne::LISTENER_ID};
+    case EventListener::Type::TOUCH_ALL_AT_ONCE: return {kind, EventListenerTouchAllAtOnce::LISTENER_ID};
+    case EventListener::Type::KEYBOARD: return {kind, EventListenerKeyboard::LISTENER_ID};
+    case EventListener::Type::MOUSE: return {kind, EventListenerMouse::LISTENER_ID};
+    case EventListener::Type::ACCELERATION: return {kind, EventListenerAcceleration::LISTENER_ID};
+    case EventListener::Type::FOCUS: return {kind, EventListenerFocus::LISTENER_ID};
+    case EventListener::Type::GAME_CONTROLLER: return {kind, "__tv_controller"};
+    case EventListener::Type::CUSTOM:
+    case EventListener::Type::UNKNOWN: break;
     }
-    return std::string();
+    return {kind, customName};
+}
+
+EventDispatcher::ListenerKey EventDispatcher::keyOf(const EventListener* listener) {
+    return keyOf(listener->getType(), listener->getListenerID());
+}
+
+EventDispatcher::ListenerKey EventDispatcher::keyFor(Event* event) {
+    switch (event->getType()) {
+    case Event::Type::KEYBOARD: return keyOf(EventListener::Type::KEYBOARD, {});
+    case Event::Type::ACCELERATION: return keyOf(EventListener::Type::ACCELERATION, {});
+    case Event::Type::MOUSE: return keyOf(EventListener::Type::MOUSE, {});
+    case Event::Type::FOCUS: return keyOf(EventListener::Type::FOCUS, {});
+    case Event::Type::GAME_CONTROLLER: return keyOf(EventListener::Type::GAME_CONTROLLER, {});
+    case Event::Type::CUSTOM:
+        if (auto* custom = classCast<EventCustom>(event, "a custom event")) return keyOf(EventListener::Type::CUSTOM, custom->getEventName());
+        break;
+    case Event::Type::TOUCH: break;
+    }
+    return {EventListener::Type::UNKNOWN, {}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,7 +178,7 @@ void EventDispatcher::addListener(EventListener* listener) {
 }
 
 void EventDispatcher::forceAddListener(EventListener* listener) {
-    ListenerList& list = _listeners[listener->getListenerID()];
+    ListenerList& list = _listeners[keyOf(listener)];
     if (listener->getFixedPriority() == 0) {
         list.sceneGraph.push_back(listener);
         const Node* node = listener->getAssociatedNode();
@@ -181,7 +197,7 @@ void EventDispatcher::removeFromList(EventListener* listener) {
         _toAdd.erase(toAdd);
         found = true;
     }
-    auto it = _listeners.find(listener->getListenerID());
+    auto it = _listeners.find(keyOf(listener));
     if (!found && it != _listeners.end()) {
         for (auto* vec : {&it->second.fixed, &it->second.sceneGraph}) {
             auto at = std::find(vec->begin(), vec->end(), listener);
@@ -255,13 +271,14 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
 
 void EventDispatcher::removeCustomEventListeners(const std::string& customEventName) {
     std::vector<EventListener*> doomed;
-    auto it = _listeners.find(customEventName);
+    const ListenerKey key = keyOf(EventListener::Type::CUSTOM, customEventName);
+    auto it = _listeners.find(key);
     if (it != _listeners.end()) {
         doomed.insert(doomed.end(), it->second.fixed.begin(), it->second.fixed.end());
         doomed.insert(doomed.end(), it->second.sceneGraph.begin(), it->second.sceneGraph.end());
     }
     for (EventListener* l : _toAdd)
-        if (l->getListenerID() == customEventName) doomed.push_back(l);
+        if (keyOf(l) == key) doomed.push_back(l);
     for (EventListener* l : doomed) removeFromList(l);
 }
 
@@ -310,11 +327,12 @@ bool EventDispatcher::isListening(const EventListener* listener) const {
     return listener->isRegistered() && listener->isEnabled() && !listener->isPaused();
 }
 
-bool EventDispatcher::hasEventListener(const EventListener::ListenerID& listenerID) const {
-    auto it = _listeners.find(listenerID);
+bool EventDispatcher::hasEventListener(EventListener::Type kind, const EventListener::ListenerID& customName) const {
+    const ListenerKey key = keyOf(kind, customName);
+    auto it = _listeners.find(key);
     if (it != _listeners.end() && (!it->second.fixed.empty() || !it->second.sceneGraph.empty())) return true;
     for (const EventListener* l : _toAdd)
-        if (l->getListenerID() == listenerID) return true;
+        if (keyOf(l) == key) return true;
     return false;
 }
 
@@ -351,8 +369,9 @@ void EventDispatcher::dispatchToListeners(ListenerList& list, const std::functio
     }
 }
 
-std::vector<EventListener*> EventDispatcher::getListenersInDispatchOrder(const EventListener::ListenerID& listenerID) {
-    auto it = _listeners.find(listenerID);
+std::vector<EventListener*> EventDispatcher::getListenersInDispatchOrder(EventListener::Type kind,
+                                                                        const EventListener::ListenerID& customName) {
+    auto it = _listeners.find(keyOf(kind, customName));
     if (it == _listeners.end()) return {};
     sortListeners(it->second);
     return inDispatchOrder(it->second.fixed, it->second.sceneGraph);
@@ -400,9 +419,9 @@ void EventDispatcher::dispatchEvent(Event* event) {
     }
     ++_inDispatch;
     if (event->getType() == Event::Type::TOUCH) {
-        dispatchTouchEvent(static_cast<EventTouch*>(event));
+        dispatchTouchEvent(classCast<EventTouch>(event, "a touch event"));
     } else {
-        auto it = _listeners.find(listenerIDFor(event));
+        auto it = _listeners.find(keyFor(event));
         if (it != _listeners.end()) {
             dispatchToListeners(it->second, [event](EventListener* l) {
                 // A listener may let go of its node, which the event still names as its target.
@@ -425,8 +444,9 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* op
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
-    auto oneByOne = _listeners.find(EventListenerTouchOneByOne::LISTENER_ID);
-    auto allAtOnce = _listeners.find(EventListenerTouchAllAtOnce::LISTENER_ID);
+    if (!event) return;
+    auto oneByOne = _listeners.find(keyOf(EventListener::Type::TOUCH_ONE_BY_ONE, {}));
+    auto allAtOnce = _listeners.find(keyOf(EventListener::Type::TOUCH_ALL_AT_ONCE, {}));
     const std::vector<Touch*> original = event->getTouches();
     std::vector<Touch*> remaining = original;
     const EventTouch::EventCode code = event->getEventCode();
@@ -435,7 +455,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
         for (Touch* touch : original) {
             bool swallowed = false;
             dispatchToListeners(oneByOne->second, [&](EventListener* l) {
-                auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
+                auto* listener = classCast<EventListenerTouchOneByOne>(l, "a one-by-one touch listener");
+                if (!listener) return false;
                 const KeepAlive target(held(listener->getAssociatedNode()));
                 event->setCurrentTarget(listener->getAssociatedNode());
                 auto& claimed = listener->_claimedTouches;
@@ -473,7 +494,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
 
     if (allAtOnce != _listeners.end() && !remaining.empty()) {
         dispatchToListeners(allAtOnce->second, [&](EventListener* l) {
-            auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
+            auto* listener = classCast<EventListenerTouchAllAtOnce>(l, "an all-at-once touch listener");
+            if (!listener) return false;
             const KeepAlive target(held(listener->getAssociatedNode()));
             event->setCurrentTarget(listener->getAssociatedNode());
             switch (code) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tavik2d {
@@ -17,8 +18,10 @@ class Node;
 class EventCustom;
 class EventTouch;
 
-// Holds listeners (retained) by listener id. An event goes to the listeners of its id in this
-// order: fixed priorities below 0 (lowest first), then scene-graph listeners (the node drawn on
+// Holds listeners (retained) by their kind and listener id. The kind is the class the engine made
+// the listener of, so a custom listener or event that a script names like one of the engine's own
+// ids (a key listener's, a touch listener's) never meets the engine's listeners of that id. An
+// event goes to the listeners of its kind and id in this order: fixed priorities below 0 (lowest first), then scene-graph listeners (the node drawn on
 // top first, within the running scene), then fixed priorities above 0. Touches first go to the
 // one-by-one listeners, then what is left of them to the all-at-once listeners. Listeners added
 // or removed while an event is dispatched take effect after the outermost dispatch returns.
@@ -43,6 +46,7 @@ public:
     void removeEventListenersForType(EventListener::Type listenerType);
     // Also the listeners of the node's descendants when recursive.
     void removeEventListenersForTarget(Node* target, bool recursive = false);
+    // Only the custom listeners of that name.
     void removeCustomEventListeners(const std::string& customEventName);
     void removeAllEventListeners();
 
@@ -65,9 +69,12 @@ public:
     void dispatchEvent(Event* event);
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
 
-    bool hasEventListener(const EventListener::ListenerID& listenerID) const;
-    // The listeners of an id in dispatch order (for inspection and tests).
-    std::vector<EventListener*> getListenersInDispatchOrder(const EventListener::ListenerID& listenerID);
+    // Whether listeners of the kind (custom listeners: of the name) are added.
+    bool hasEventListener(EventListener::Type kind, const EventListener::ListenerID& customName = {}) const;
+    // The listeners of a kind (custom listeners: of the name) in dispatch order (for inspection and
+    // tests).
+    std::vector<EventListener*> getListenersInDispatchOrder(EventListener::Type kind,
+                                                            const EventListener::ListenerID& customName = {});
 
 private:
     struct ListenerList {
@@ -75,7 +82,13 @@ private:
         std::vector<EventListener*> sceneGraph;  // sorted by draw order when dispatching
     };
 
-    static EventListener::ListenerID listenerIDFor(const Event* event);
+    // Where listeners are filed: their kind, and for custom listeners their name (the other kinds
+    // have one id each).
+    using ListenerKey = std::pair<EventListener::Type, EventListener::ListenerID>;
+    static ListenerKey keyOf(const EventListener* listener);
+    static ListenerKey keyOf(EventListener::Type kind, const EventListener::ListenerID& customName);
+    // The key of the listeners that hear a (non-touch) event, by its class.
+    static ListenerKey keyFor(Event* event);
     // Logs why a listener cannot be added.
     bool canAdd(EventListener* listener) const;
     void addListener(EventListener* listener);
@@ -91,7 +104,7 @@ private:
     void collectTargets(Node* target, bool recursive, std::vector<Node*>& out) const;
     void setPausedForTarget(Node* target, bool recursive, bool paused);
 
-    std::map<EventListener::ListenerID, ListenerList> _listeners;
+    std::map<ListenerKey, ListenerList> _listeners;
     std::vector<EventListener*> _toAdd;        // retained; added after the current dispatch
     std::vector<EventListener*> _toRelease;    // removed during a dispatch; released after it
     // How many scene-graph listeners each node has here (nodes without any are absent): every

@@ -1,6 +1,8 @@
 // Event listeners.
 #include "engine/events/EventListener.h"
 
+#include "engine/base/ClassCast.h"
+
 namespace tavik2d {
 
 const std::string EventListenerTouchOneByOne::LISTENER_ID = "__tv_touch_one_by_one";
@@ -31,7 +33,8 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
 bool EventListenerCustom::init(const ListenerID& listenerId, const std::function<void(EventCustom*)>& callback) {
     _onCustomEvent = callback;
     return EventListener::init(Type::CUSTOM, listenerId, [this](Event* event) {
-        if (_onCustomEvent) _onCustomEvent(static_cast<EventCustom*>(event));
+        auto* custom = classCast<EventCustom>(event, "a custom listener's event");
+        if (custom && _onCustomEvent) _onCustomEvent(custom);
     });
 }
 
@@ -100,7 +103,8 @@ EventListenerKeyboard* EventListenerKeyboard::create() {
 
 bool EventListenerKeyboard::init() {
     return EventListener::init(Type::KEYBOARD, LISTENER_ID, [this](Event* event) {
-        auto* keyboardEvent = static_cast<EventKeyboard*>(event);
+        auto* keyboardEvent = classCast<EventKeyboard>(event, "a key listener's event");
+        if (!keyboardEvent) return;
         if (keyboardEvent->isPressed()) {
             if (onKeyPressed) onKeyPressed(keyboardEvent->getKeyCode(), event);
         } else {
@@ -129,7 +133,8 @@ EventListenerMouse* EventListenerMouse::create() {
 
 bool EventListenerMouse::init() {
     return EventListener::init(Type::MOUSE, LISTENER_ID, [this](Event* event) {
-        auto* mouseEvent = static_cast<EventMouse*>(event);
+        auto* mouseEvent = classCast<EventMouse>(event, "a mouse listener's event");
+        if (!mouseEvent) return;
         switch (mouseEvent->getMouseEventType()) {
         case EventMouse::MouseEventType::MOUSE_DOWN:
             if (onMouseDown) onMouseDown(mouseEvent);
@@ -174,7 +179,8 @@ EventListenerAcceleration* EventListenerAcceleration::create(
 bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Event*)>& callback) {
     onAccelerationEvent = callback;
     return EventListener::init(Type::ACCELERATION, LISTENER_ID, [this](Event* event) {
-        auto* accEvent = static_cast<EventAcceleration*>(event);
+        auto* accEvent = classCast<EventAcceleration>(event, "an acceleration listener's event");
+        if (!accEvent) return;
         Acceleration acc = accEvent->getAcceleration();
         if (onAccelerationEvent) onAccelerationEvent(&acc, event);
     });
@@ -196,8 +202,8 @@ EventListenerFocus* EventListenerFocus::create() {
 
 bool EventListenerFocus::init() {
     return EventListener::init(Type::FOCUS, LISTENER_ID, [this](Event* event) {
-        auto* focusEvent = static_cast<EventFocus*>(event);
-        if (onFocusChanged) onFocusChanged(focusEvent->getWidgetLoseFocus(), focusEvent->getWidgetGetFocus());
+        auto* focusEvent = classCast<EventFocus>(event, "a focus listener's event");
+        if (focusEvent && onFocusChanged) onFocusChanged(focusEvent->getWidgetLoseFocus(), focusEvent->getWidgetGetFocus());
     });
 }
 

@@ -195,7 +195,7 @@ TEST_F(Events, CustomEventsCarryTheirNameAndData) {
     seen = nullptr;
     dispatcher->dispatchCustomEvent("ping", &payload);
     EXPECT_EQ(seen, nullptr);
-    EXPECT_TRUE(dispatcher->hasEventListener("pong"));
+    EXPECT_TRUE(dispatcher->hasEventListener(EventListener::Type::CUSTOM, "pong"));
 }
 
 TEST_F(Events, ListenersOfNodesThatDoNotRunHearNothing) {
@@ -214,7 +214,7 @@ TEST_F(Events, ListenersOfNodesThatDoNotRunHearNothing) {
     loose->removeFromParent();
     loose->release();
     frame();  // the pool lets go of the last reference
-    EXPECT_FALSE(dispatcher->hasEventListener("ping"));
+    EXPECT_FALSE(dispatcher->hasEventListener(EventListener::Type::CUSTOM, "ping"));
 }
 
 TEST_F(Events, ANodeKeepsReachingTheListenersLeftAfterOneIsRemoved) {
@@ -234,7 +234,7 @@ TEST_F(Events, ANodeKeepsReachingTheListenersLeftAfterOneIsRemoved) {
     node->removeFromParent();
     node->release();
     frame();
-    EXPECT_FALSE(dispatcher->hasEventListener("ping"));
+    EXPECT_FALSE(dispatcher->hasEventListener(EventListener::Type::CUSTOM, "ping"));
 }
 
 TEST_F(Events, DisabledListenersAndDispatcherDropEvents) {

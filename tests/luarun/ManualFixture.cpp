@@ -126,8 +126,15 @@ int handlers(lua_State* L) {
     return 1;
 }
 
+// The listeners of the kind whose id is given: one of the engine's listener ids, else a custom name.
 int listeners(lua_State* L) {
-    lua_pushinteger(L, static_cast<lua_Integer>(dispatcher()->getListenersInDispatchOrder(luaL_checkstring(L, 1)).size()));
+    const std::string id = luaL_checkstring(L, 1);
+    EventListener::Type kind = EventListener::Type::CUSTOM;
+    if (id == EventListenerTouchOneByOne::LISTENER_ID) kind = EventListener::Type::TOUCH_ONE_BY_ONE;
+    if (id == EventListenerTouchAllAtOnce::LISTENER_ID) kind = EventListener::Type::TOUCH_ALL_AT_ONCE;
+    if (id == EventListenerKeyboard::LISTENER_ID) kind = EventListener::Type::KEYBOARD;
+    if (id == EventListenerMouse::LISTENER_ID) kind = EventListener::Type::MOUSE;
+    lua_pushinteger(L, static_cast<lua_Integer>(dispatcher()->getListenersInDispatchOrder(kind, id).size()));
     return 1;
 }
 
