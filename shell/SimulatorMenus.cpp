@@ -2,6 +2,7 @@
 #include "shell/SimulatorWin.h"
 
 #include "engine/app/Director.h"
+#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
@@ -106,7 +107,7 @@ void SimulatorWin::onMenuEvent(EventCustom* event) {
     auto* appEvent = dynamic_cast<AppEvent*>(event);
     if (!appEvent) return;
     rapidjson::Document data;
-    data.Parse(appEvent->getDataString().c_str());
+    tavik2d::parseJson(data, appEvent->getDataString());
     if (data.HasParseError() || !data.IsObject()) return;
     const auto name = data.FindMember("name");
     if (name == data.MemberEnd() || !name->value.IsString() || std::string(name->value.GetString()) != "menuClicked")

@@ -21,8 +21,9 @@ namespace tavik2d {
 
 namespace {
 
-// More tiles than this in one layer is refused rather than allocated.
-constexpr size_t kMaxLayerTiles = size_t(1) << 26;
+// More tiles than this in all layers of a map together is refused rather than allocated: a
+// layer's tiles are kept whether or not the file gives them, so a few bytes can declare millions.
+constexpr size_t kMaxMapTiles = size_t(1) << 26;
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -89,6 +90,29 @@ ValueVector pointsOf(const std::string& text) {
     return points;
 }
 
+// The tiles the layers of a map document declare, all together (saturating): its layer elements'
+// sizes, read before any of them is allocated.
+size_t declaredTiles(const std::string& xml) {
+    struct Sum {
+        size_t tiles = 0;
+    } sum;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) return 0;
+    XML_SetUserData(parser, &sum);
+    XML_SetStartElementHandler(parser, [](void* data, const char* name, const char** attrs) {
+        if (std::strcmp(name, "layer") != 0) return;
+        const size_t width = static_cast<size_t>(std::max(0, intAttr(attrs, "width")));
+        const size_t height = static_cast<size_t>(std::max(0, intAttr(attrs, "height")));
+        size_t& tiles = static_cast<Sum*>(data)->tiles;
+        const size_t layer = height == 0 || width <= SIZE_MAX / height ? width * height : SIZE_MAX;
+        tiles = layer <= SIZE_MAX - tiles ? tiles + layer : SIZE_MAX;
+    });
+    // A document that is not well formed fails in the reading proper, with its error.
+    if (xml.size() <= INT_MAX) XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    return sum.tiles;
+}
+
 } // namespace
 
 // Reads one map (or external tileset) document into a map description.
@@ -98,6 +122,13 @@ public:
         : _info(info), _folder(std::move(folder)), _externalFirstGid(externalFirstGid), _depth(depth) {}
 
     bool parse(const std::string& xml, const std::string& what) {
+        if (_depth == 0) {
+            const size_t tiles = declaredTiles(xml);
+            if (tiles > kMaxMapTiles) {
+                log("TMX %s: the layers hold %zu tiles, more than a map holds (%zu)", what.c_str(), tiles, kMaxMapTiles);
+                return false;
+            }
+        }
         XML_Parser parser = XML_ParserCreate("UTF-8");
         if (!parser) return false;
         _parser = parser;
@@ -242,8 +273,11 @@ private:
         l->_offset = Vec2(floatAttr(attrs, "offsetx"), floatAttr(attrs, "offsety"));
         _info->_layers.pushBack(l);
         l->release();
+        // The whole map was counted before its reading; a tileset file read since may add layers.
+        size_t held = 0;
+        for (const TMXLayerInfo* before : _info->_layers) held += before->_tiles.size();
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-        if (count > kMaxLayerTiles) return fail("the layer \"" + l->_name + "\" has too many tiles");
+        if (count > kMaxMapTiles - held) return fail("the layer \"" + l->_name + "\" has too many tiles");
         l->_tiles.assign(count, 0);
         _info->_parentElement = TMXMapInfo::TMXPropertyLayer;
     }

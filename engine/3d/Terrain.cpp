@@ -53,6 +53,9 @@ bool Terrain::initProperties() { return Node::init(); }
 
 namespace {
 
+// The largest height map, in pixels a side.
+constexpr int kLargestHeightMap = 4096;
+
 // A texture through the cache, repeating across what it covers; null (logged) when unreadable.
 Texture2D* repeatingTexture(const std::string& path, const char* what) {
     if (path.empty()) return nullptr;
@@ -101,15 +104,17 @@ bool Terrain::initHeightMap(const char* heightMap) {
     _minHeight = _maxHeight = 0;
     if (!heightMap || !*heightMap) return false;
     Image* image = Image::create();
-    if (!image || !image->initWithImageFile(heightMap) || image->getWidth() <= 0 || image->getHeight() <= 0) {
+    // Refused by its header past the largest map, before its pixels are decoded.
+    if (!image || !image->initWithImageFile(heightMap, kLargestHeightMap) || image->getWidth() <= 0 ||
+        image->getHeight() <= 0) {
         log("Terrain: cannot read the height map '%s'", heightMap);
         return false;
     }
     const int width = image->getWidth();
     const int height = image->getHeight();
-    if (width < 2 || height < 2 || width > 4096 || height > 4096) {
-        log("Terrain: the height map '%s' is %d x %d; it must be 2 x 2 to 4096 x 4096 pixels", heightMap, width,
-            height);
+    if (width < 2 || height < 2) {
+        log("Terrain: the height map '%s' is %d x %d; it must be 2 x 2 to %d x %d pixels", heightMap, width, height,
+            kLargestHeightMap, kLargestHeightMap);
         return false;
     }
     const ssize_t pixels = static_cast<ssize_t>(width) * height;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -31,9 +32,15 @@ const int kMaxAgents = 128;
 // wide and walks every cell an agent's radius or query range covers, each update.
 const float kMaxAgentRadius = 4.0f;
 const float kMaxQueryRange = 12 * kMaxAgentRadius;
-// The build rasterises the model into cells of 0.3 by 0.3: the cells of a model of this many
-// square units, one pointer each before anything is built.
-const double kMostCells = 1 << 24;
+// The build rasterises the model into cells of 0.3 by 0.3 units, and its time goes with the
+// cells: each step visits every column of the grid the model's extent spans, and every cell a
+// triangle's box covers is rasterised and then walked by the costlier steps (regions, contours,
+// detail) once for each floor it makes. A model is refused by both counts, from its points, before
+// anything is built: one quad of a few bytes would otherwise hold the frame loop for most of a
+// minute. Within them a build takes about a second.
+const float kCellSize = 0.3f;
+const double kMostCells = 1 << 22;
+const double kMostCoveredCells = 1 << 20;
 const unsigned short kWalkable = 1;
 // How far from a position the nearest point of the mesh is looked for.
 const float kSearchExtents[3] = {4.0f, 8.0f, 4.0f};
@@ -75,6 +82,42 @@ std::vector<Link> parseLinks(const std::string& text) {
     return links;
 }
 
+// Why the triangles (three points each) are more than a build takes; empty when they are not.
+// Points that are not numbers are left to the build, which refuses them.
+std::string tooMuchToBuild(const std::vector<Vec3>& triangles) {
+    if (triangles.size() < 3 || !std::all_of(triangles.begin(), triangles.end(), [](const Vec3& p) { return allFinite(p); }))
+        return "";
+    double minX = triangles[0].x, maxX = minX, minZ = triangles[0].z, maxZ = minZ;
+    for (const Vec3& p : triangles) {
+        minX = std::min(minX, double(p.x));
+        maxX = std::max(maxX, double(p.x));
+        minZ = std::min(minZ, double(p.z));
+        maxZ = std::max(maxZ, double(p.z));
+    }
+    char text[160];
+    const double cellsX = std::floor((maxX - minX) / kCellSize) + 1, cellsZ = std::floor((maxZ - minZ) / kCellSize) + 1;
+    if (cellsX * cellsZ > kMostCells) {
+        std::snprintf(text, sizeof text, "span %.0f by %.0f cells, more than a build takes (%.0f)", cellsX, cellsZ,
+                      kMostCells);
+        return text;
+    }
+    double covered = 0;
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const Vec3* t = &triangles[i];
+        const auto cells = [&](float Vec3::*axis, double origin) {
+            const auto [low, high] = std::minmax({t[0].*axis, t[1].*axis, t[2].*axis});
+            return std::floor((high - origin) / kCellSize) - std::floor((low - origin) / kCellSize) + 1;
+        };
+        covered += cells(&Vec3::x, minX) * cells(&Vec3::z, minZ);
+    }
+    if (covered > kMostCoveredCells) {
+        std::snprintf(text, sizeof text, "cover %.0f cells, more than a build takes (%.0f)", covered,
+                      kMostCoveredCells);
+        return text;
+    }
+    return "";
+}
+
 } // namespace
 
 // The library's objects, freed in reverse order of building.
@@ -111,7 +154,7 @@ bool NavMesh::Detour::build(const std::vector<Vec3>& triangles, const std::vecto
 
     // Cells of 0.3 by 0.2 units; an agent of radius 0.6 and height 2 that climbs 0.9.
     rcConfig cfg{};
-    cfg.cs = 0.3f;
+    cfg.cs = kCellSize;
     cfg.ch = 0.2f;
     cfg.walkableSlopeAngle = 45.0f;
     cfg.walkableHeight = static_cast<int>(std::ceil(2.0f / cfg.ch));
@@ -125,12 +168,6 @@ bool NavMesh::Detour::build(const std::vector<Vec3>& triangles, const std::vecto
     cfg.detailSampleDist = 6.0f * cfg.cs;
     cfg.detailSampleMaxError = 1.0f * cfg.ch;
     rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
-    const double cellsX = (static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs + 1;
-    const double cellsZ = (static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs + 1;
-    if (!(cellsX * cellsZ <= kMostCells)) {
-        log("NavMesh: a model of %.0f by %.0f cells is too large to build", cellsX, cellsZ);
-        return false;
-    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     rcContext ctx(false);
@@ -256,6 +293,11 @@ bool NavMesh::initWithFilePath(const std::string& navFilePath, const std::string
         links = parseLinks(files->getStringFromFile(fullPath));
     }
     std::vector<Vec3> triangles = Bundle3D::getTrianglesList(navFilePath);
+    const std::string tooMuch = tooMuchToBuild(triangles);
+    if (!tooMuch.empty()) {
+        log("NavMesh: the triangles of '%s' %s", navFilePath.c_str(), tooMuch.c_str());
+        return false;
+    }
     auto detour = std::make_unique<Detour>();
     if (!detour->build(triangles, links)) {
         log("NavMesh: nothing walkable in '%s'", navFilePath.c_str());

@@ -21,6 +21,7 @@ std::mutex identitiesMutex;
 std::unordered_map<const void*, std::uintptr_t> identities;  // context -> its serial number
 std::uintptr_t lastSerial = 0;
 std::atomic<unsigned> endings{0};  // how many contexts ended: a cached answer is void once it moves
+std::atomic<int> textureSide{16384};
 
 // The thread's last answer, good while no context ended since.
 struct Known {
@@ -61,9 +62,18 @@ bool hasGLContext() {
 bool loadGLFunctions(const char** error) {
     glewExperimental = GL_TRUE;
     const GLenum status = glewInit();
-    if (status == GLEW_OK) return true;
+    if (status == GLEW_OK) {
+        GLint side = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+        if (side > 0) textureSide.store(side, std::memory_order_relaxed);
+        return true;
+    }
     if (error) *error = reinterpret_cast<const char*>(glewGetErrorString(status));
     return false;
+}
+
+int largestTextureSide() {
+    return textureSide.load(std::memory_order_relaxed);
 }
 
 const void* currentGLContext() {

@@ -12,6 +12,11 @@ bool hasGLContext();
 // `error`) when they cannot be loaded.
 bool loadGLFunctions(const char** error);
 
+// The largest side in pixels of a texture GL takes, as the context whose entry points were loaded
+// last told it; 16384 until then. Pictures with a larger side are refused before they are
+// decoded, on any thread.
+int largestTextureSide();
+
 // The current context as an opaque identity (null without one): GL names made in one context
 // mean nothing in another, so holders of names compare it before reusing them. Two contexts never
 // share an identity, though the system may make a new context at the address of one that ended

@@ -4,6 +4,7 @@
 #include "engine/base/Data.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLContext.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -69,7 +70,7 @@ void Image::reset() {
     _filePath.clear();
 }
 
-bool Image::initWithImageFile(const std::string& path) {
+bool Image::initWithImageFile(const std::string& path, int mostSide) {
     reset();
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(path);
@@ -78,15 +79,25 @@ bool Image::initWithImageFile(const std::string& path) {
         log("Image: cannot read the file '%s'", path.c_str());
         return false;
     }
-    if (!initWithImageData(data.getBytes(), data.getSize())) {
-        log("Image: '%s' is no PNG or JPEG image this build can decode", path.c_str());
+    std::string tooLarge;
+    if (!decode(data.getBytes(), data.getSize(), mostSide, &tooLarge)) {
+        if (tooLarge.empty()) log("Image: '%s' is no PNG or JPEG image this build can decode", path.c_str());
+        else log("Image: '%s' is %s", path.c_str(), tooLarge.c_str());
         return false;
     }
     _filePath = fullPath;
     return true;
 }
 
-bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen, int mostSide) {
+    std::string tooLarge;
+    if (decode(data, dataLen, mostSide, &tooLarge)) return true;
+    // Bytes that are no picture say so by failing; a picture refused for its size is told.
+    if (!tooLarge.empty()) log("Image: the picture is %s", tooLarge.c_str());
+    return false;
+}
+
+bool Image::decode(const unsigned char* data, ssize_t dataLen, int mostSide, std::string* tooLarge) {
     reset();
     if (!data || dataLen <= 0 || dataLen > INT32_MAX) return false;
     const Format format = detectFormat(data, dataLen);
@@ -97,6 +108,15 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     const int len = static_cast<int>(dataLen);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, len, &width, &height, &channels)) return false;
+    // The header alone: the decoder would take memory and time for the whole declared picture
+    // before it found the data short, or make a picture nothing can draw.
+    const int most = mostSide > 0 ? mostSide : largestTextureSide();
+    if (width > most || height > most) {
+        *tooLarge = std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+                    (mostSide > 0 ? "its reader takes" : "GL takes") + " (" + std::to_string(most) +
+                    " a side); it is not decoded";
+        return false;
+    }
     // Grey images widen to RGB; an alpha channel (grey + alpha included) keeps RGBA.
     const int wanted = (channels == 2 || channels == 4) ? 4 : 3;
     unsigned char* pixels = stbi_load_from_memory(data, len, &width, &height, &channels, wanted);

@@ -34,10 +34,12 @@ public:
     Image() = default;
 
     // Reads the file through the file utilities (search paths apply). False, with the image left
-    // empty, when the file is missing or is no PNG or JPEG the decoder accepts.
-    bool initWithImageFile(const std::string& path);
-    // The bytes of a PNG or JPEG file.
-    bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // empty, when the file is missing or is no PNG or JPEG the decoder accepts. A file whose
+    // header gives a side larger than mostSide pixels (0: the largest texture side GL takes) is
+    // refused, logged, before it is decoded: a file of a few kilobytes can declare gigabytes.
+    bool initWithImageFile(const std::string& path, int mostSide = 0);
+    // The bytes of a PNG or JPEG file, refused by their declared size as above.
+    bool initWithImageData(const unsigned char* data, ssize_t dataLen, int mostSide = 0);
     // Pixels handed over as they are: width x height pixels of 4 bytes (8 bits per component);
     // false unless dataLen covers them.
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
@@ -68,6 +70,9 @@ public:
 
 protected:
     void reset();
+    // The decoding both inits share; a picture refused for its declared size says so in
+    // `tooLarge` (left empty for bytes that are no picture).
+    bool decode(const unsigned char* data, ssize_t dataLen, int mostSide, std::string* tooLarge);
 
     std::vector<unsigned char> _data;
     int _width = 0;

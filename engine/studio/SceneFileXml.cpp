@@ -1,6 +1,8 @@
 // Scene files (".tsd"): the XML form of a node file, turned into the node file's JSON.
 #include "engine/studio/SceneFileXml.h"
 
+#include "engine/base/JsonText.h"
+
 #include <expat.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -50,7 +52,7 @@ const char* listKeyOf(const std::string& element) {
 Json valueOf(const char* key, const char* text, Allocator& allocator) {
     if (!isTextKey(key)) {
         rapidjson::Document single;
-        single.Parse(text);
+        tavik2d::parseJson(single, text);
         if (!single.HasParseError() && (single.IsNumber() || single.IsBool())) return Json(single, allocator);
         Json list(rapidjson::kArrayType);
         const char* at = text;
@@ -60,7 +62,7 @@ Json valueOf(const char* key, const char* text, Allocator& allocator) {
             const char* end = at;
             while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') ++end;
             rapidjson::Document piece;
-            piece.Parse(std::string(at, end).c_str());
+            tavik2d::parseJson(piece, at, static_cast<size_t>(end - at));
             if (piece.HasParseError() || !piece.IsNumber()) {
                 list.SetNull();
                 break;

@@ -93,6 +93,31 @@ TEST(SceneEntry, AScenesNodeIsShownCentredForItsTypeWithItsTimelinePlaying) {
     }
 }
 
+// An attribute's value is read as a number or a list of numbers where it is one: text that opens
+// 200,000 brackets is kept as text, and the file still shows.
+TEST(SceneEntry, AnAttributeOfBracketsNestedPastAnyBoundIsKeptAsTextAndTheSceneShows) {
+    TestProject project(480, 320, "");
+    writeConfig(project, "res/deep.tsd");
+    std::string scene = panelScene("Scene");
+    const std::string deep = " comment=\"" + std::string(200000, '[') + "\"";
+    scene.insert(scene.find(" width=\"200\""), deep);
+    scene.insert(scene.find(" frameIndex=\"0\""), deep);
+    project.write("res/deep.tsd", scene);
+    const std::string shot = project.scratch("shot.png");
+    SimulatorProcess simulator(project, {"-workdir", project.dir()}, "10:capture=" + shot + ";3:exit");
+    const Exit exit = simulator.wait();
+    const std::string output = simulator.output();
+    ASSERT_TRUE(exit.exited) << output;
+    EXPECT_EQ(exit.code, 0) << output;
+    QImage image(QString::fromStdString(shot));
+    ASSERT_EQ(image.size(), QSize(480, 320)) << output;
+    // The red panel stands around the scene's root, the bottom left; the blue one where the
+    // timeline put it.
+    const QColor red = image.pixelColor(50, 319 - 25), blue = image.pixelColor(170, 319 - 100);
+    EXPECT_TRUE(red.red() > 230 && red.green() + red.blue() < 30) << red.name().toStdString() << output;
+    EXPECT_TRUE(blue.blue() > 230 && blue.red() + blue.green() < 30) << blue.name().toStdString() << output;
+}
+
 TEST(SceneEntry, ABinarySceneFileIsRefusedWithALogLineAndThePlayerGoesOn) {
     TestProject project(480, 320, "");
     writeConfig(project, "main.tsb");
