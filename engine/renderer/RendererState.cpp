@@ -1,0 +1,512 @@
+// The GL state the renderer owns: clears and frame buffers, clip scopes (stencil and scissor),
+// captures and views queued as push/pop steps, render targets and read-backs.
+#include <GL/glew.h>
+
+#include "engine/renderer/Renderer.h"
+
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Stage.h"
+#include "engine/platform/GLContext.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/OwnGLState.h"
+#include "engine/renderer/RenderTarget.h"
+#include "engine/renderer/RendererShared.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavik2d::rendering {
+
+DepthKnown depthKnown;
+
+int boundFrameBuffer() {
+    GLint fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    return fbo;
+}
+
+// A depth clear of the bound frame buffer: whole (viewport null) or of the viewport's box.
+void noteDepthCleared(float value, const int* viewport) {
+    depthKnown.valid = boundFrameBuffer() == 0;
+    depthKnown.context = currentGLContext();
+    depthKnown.whole = viewport == nullptr;
+    if (viewport) std::copy(viewport, viewport + 4, depthKnown.viewport);
+    depthKnown.value = value;
+}
+
+} // namespace tavik2d::rendering
+
+namespace tavik2d {
+
+using namespace rendering;
+
+namespace {
+
+// What the entries of the renderer's own groups and scope steps point at: they have no command of
+// a node's, and no node can take them out of the queue.
+class ScopeCommand : public RenderCommand {};
+RenderCommand* scopeCommand() {
+    static auto* command = new ScopeCommand();  // never destroyed: renderers may outlive statics
+    return command;
+}
+
+// The texture units a frame starts with nothing bound on: every unit a draw of the engine's binds.
+constexpr GLint kUnitsUnbound = 8;
+
+// The stencil bits clips take, at most: more than any frame buffer of ours has.
+constexpr int kMaxStencilBits = 8;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frame buffers and clearing
+
+void Renderer::clear(const Color4F& color, float depth) {
+    if (!hasGLContext()) return;
+    glDepthMask(GL_TRUE);  // a masked depth buffer is not cleared (and the cache may be stale)
+    GL::invalidateStateCache();
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClearDepth(depth);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (glIsEnabled(GL_SCISSOR_TEST)) forgetDepth();
+    else noteDepthCleared(depth, nullptr);
+}
+
+void Renderer::startFromOwnState() {
+    if (!hasGLContext()) return;
+    GLStateSnapshot().write(false);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Samplers of a program that no draw gives a texture read none of a script's.
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    for (GLint unit = 0; unit < std::min<GLint>(units, kUnitsUnbound); ++unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    GL::invalidateStateCache();
+}
+
+void Renderer::clearViewport(const Color4F* color, float depth) {
+    if (!hasGLContext()) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glDepthMask(GL_TRUE);  // a masked depth buffer is not cleared
+    GL::invalidateStateCache();
+    glClearDepth(depth);
+    GLbitfield buffers = GL_DEPTH_BUFFER_BIT;
+    if (color) {
+        glClearColor(color->r, color->g, color->b, color->a);
+        buffers |= GL_COLOR_BUFFER_BIT;
+    }
+    glClear(buffers);
+    noteDepthCleared(depth, viewport);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::pushFrameBuffer(unsigned int fbo, int x, int y, int width, int height) {
+    if (!hasGLContext()) return;
+    flush();
+    FrameBufferBinding previous{};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous.fbo);
+    glGetIntegerv(GL_VIEWPORT, previous.viewport);
+    _frameBuffers.push_back(previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(x, y, std::max(0, width), std::max(0, height));
+}
+
+void Renderer::popFrameBuffer() {
+    if (_frameBuffers.empty() || !hasGLContext()) return;
+    flush();
+    const FrameBufferBinding previous = _frameBuffers.back();
+    _frameBuffers.pop_back();
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous.fbo));
+    glViewport(previous.viewport[0], previous.viewport[1], previous.viewport[2], previous.viewport[3]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipping scopes
+
+void Renderer::pushOwnGroup(float globalOrder) {
+    queueHeldBefore(false);
+    const size_t queue = _pending.queues.size();
+    _pending.queues.emplace_back();
+    // A group's entry names its queue.
+    _pending.queues[_queueStack.back()].push_back(Entry{orderKey(globalOrder), uint32_t(queue), scopeCommand(), 0,
+                                                        Entry::pack(RenderCommand::Type::GROUP_COMMAND, 0)});
+    _queueStack.push_back(queue);
+}
+
+void Renderer::queueOp(float globalOrder, const StateOp& op) {
+    _pending.ops.push_back(op);
+    _pending.queues[_queueStack.back()].push_back(Entry{orderKey(globalOrder), uint32_t(_pending.ops.size() - 1),
+                                                        scopeCommand(), 0,
+                                                        Entry::pack(RenderCommand::Type::STATE_COMMAND, 0)});
+}
+
+void Renderer::pushStencilClip(float globalOrder, bool inverted, const Vec3* fallbackCorners) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::STENCIL_BEGIN};
+    op.inverted = inverted;
+    if (fallbackCorners) {
+        op.hasCorners = true;
+        std::copy(fallbackCorners, fallbackCorners + 4, op.corners);
+    }
+    queueOp(globalOrder, op);
+}
+
+void Renderer::endStencilShape() {
+    if (_openScopes.empty()) return;
+    queueOp(_openScopes.back(), StateOp{StateOp::Kind::STENCIL_SHAPE_DONE});
+}
+
+void Renderer::pushScissorClip(float globalOrder, const Vec3* corners) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::SCISSOR_BEGIN};
+    op.hasCorners = corners != nullptr;
+    if (corners) std::copy(corners, corners + 4, op.corners);
+    queueOp(globalOrder, op);
+}
+
+void Renderer::pushCapture(float globalOrder, RenderTarget* target, const Rect& area) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::CAPTURE_BEGIN};
+    op.target = target;
+    safeRetain(target);
+    op.area = area;
+    queueOp(globalOrder, op);
+}
+
+void Renderer::pushView(float globalOrder, const Mat4* placement, const Mat4& camera, bool clearDepth, float depth) {
+    pushOwnGroup(globalOrder);
+    _openScopes.push_back(globalOrder);
+    StateOp op{StateOp::Kind::VIEW_BEGIN};
+    op.placed = placement != nullptr;
+    if (placement) op.placement = *placement;
+    op.camera = camera;
+    op.clearDepth = clearDepth;
+    op.depth = depth;
+    queueOp(globalOrder, op);
+}
+
+Mat4 Renderer::placedProjection(const Mat4& outer, const Mat4& placement, const Mat4& camera) {
+    // The picture's corners -1 and 1 land on the design area's.
+    const Size& win = Stage::get()->getWinSize();
+    Mat4 pictureToDesign;
+    pictureToDesign.m[0] = win.width / 2;
+    pictureToDesign.m[5] = win.height / 2;
+    pictureToDesign.m[12] = win.width / 2;
+    pictureToDesign.m[13] = win.height / 2;
+    // Where the picture's plane lands (x, y and w of the clip space); the camera's depth is not a
+    // place in it but goes through as it is, scaled by the w the middle of the picture gets, so
+    // that at each pixel the nearer stays nearer.
+    Mat4 flat = outer * placement * pictureToDesign;
+    const float scale = flat.m[15] > 0 ? flat.m[15] / 2 : 0.5f;
+    flat.m[2] = flat.m[6] = flat.m[14] = 0;
+    flat.m[8] = flat.m[9] = flat.m[11] = 0;
+    flat.m[10] = scale;
+    return flat * camera;
+}
+
+void Renderer::popScope() {
+    if (_openScopes.empty()) return;
+    queueOp(_openScopes.back(), StateOp{StateOp::Kind::SCOPE_END});
+    _openScopes.pop_back();
+    popGroup();
+}
+
+void Renderer::beginScissor(RunningScope& scope, const Vec3* corners) {
+    scope.scissor.setCorners(corners[0], corners[1], corners[2], corners[3]);
+    scope.scissor.begin();
+    scope.scissorOn = true;
+}
+
+namespace {
+
+// Children of the stencil clips in force draw where all the bits they hold are set.
+void testStencilBits(int used) {
+    const GLuint bits = (1u << used) - 1;
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, GLint(bits), bits);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+} // namespace
+
+void Renderer::runOp(const StateOp& op) {
+    switch (op.kind) {
+    case StateOp::Kind::STENCIL_BEGIN: {
+        RunningScope scope{op.kind};
+        if (_drawing) {
+            GLint bits = 0;
+            glGetIntegerv(GL_STENCIL_BITS, &bits);
+            // Whatever happens, the shape itself never shows.
+            scope.shapeOpen = true;
+            ++_shapesOpen;
+            GLboolean depthWrite = GL_TRUE;
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+            scope.depthWrite = depthWrite == GL_TRUE;
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            GL::depthMask(false);
+            if (_stencilBitsUsed < std::min<int>(bits, kMaxStencilBits)) {
+                if (_stencilBitsUsed == 0) _stencilTestWasOn = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+                scope.stencilBit = _stencilBitsUsed++;
+                const GLuint bit = 1u << scope.stencilBit;
+                glEnable(GL_STENCIL_TEST);
+                // The bit starts clear (set when inverted: the shape clears it then), and every
+                // fragment of the shape fails the test and so writes it.
+                glStencilMask(bit);
+                glClearStencil(op.inverted ? 0xFF : 0);
+                glClear(GL_STENCIL_BUFFER_BIT);
+                glClearStencil(0);
+                glStencilFunc(GL_NEVER, GLint(bit), bit);
+                glStencilOp(op.inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+            } else {
+                static bool told = false;
+                if (!told) {
+                    told = true;
+                    if (bits <= 0) log("Renderer: the frame buffer has no stencil buffer; stencil clips %s",
+                                       op.hasCorners ? "cut to boxes" : "clip nothing");
+                    else log("Renderer: stencil clips nested deeper than %d; the deeper ones %s",
+                             std::min<int>(bits, kMaxStencilBits), op.hasCorners ? "cut to boxes" : "clip nothing");
+                }
+                // The shape marks no bit of the clips around it.
+                glStencilMask(0);
+                if (op.hasCorners) beginScissor(scope, op.corners);
+            }
+        }
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::STENCIL_SHAPE_DONE: {
+        if (_scopes.empty() || _scopes.back().kind != StateOp::Kind::STENCIL_BEGIN || !_scopes.back().shapeOpen) break;
+        RunningScope& scope = _scopes.back();
+        scope.shapeOpen = false;
+        --_shapesOpen;
+        if (!_drawing) break;
+        if (_shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        GL::depthMask(scope.depthWrite);
+        if (scope.stencilBit >= 0) testStencilBits(scope.stencilBit + 1);
+        break;
+    }
+    case StateOp::Kind::SCISSOR_BEGIN: {
+        RunningScope scope{op.kind};
+        if (_drawing && op.hasCorners) beginScissor(scope, op.corners);
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::CAPTURE_BEGIN: {
+        RunningScope scope{op.kind};
+        if (op.target) op.target->setCaptured(false);
+        if (_drawing && op.target) beginCapture(scope, op);
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::VIEW_BEGIN: {
+        RunningScope scope{op.kind};
+        Stage* stage = Stage::get();
+        const Mat4 outer = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        if (op.placed)
+            stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, placedProjection(outer, op.placement, op.camera));
+        scope.viewPushed = true;
+        if (_drawing && op.clearDepth) {
+            // Inside the scissor box of the clips around it, if any.
+            GL::depthMask(true);
+            glClearDepth(op.depth);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            if (glIsEnabled(GL_SCISSOR_TEST)) forgetDepth();
+            else noteDepthCleared(op.depth, nullptr);
+        }
+        _scopes.push_back(scope);
+        break;
+    }
+    case StateOp::Kind::SCOPE_END:
+        endScope();
+        break;
+    }
+}
+
+void Renderer::beginCapture(RunningScope& scope, const StateOp& op) {
+    Stage* stage = Stage::get();
+    const Size& win = stage->getWinSize();
+    if (!(win.width > 0 && win.height > 0)) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // As many pixels per point as the frame buffer drawn into has.
+    const float w = std::ceil(op.area.size.width * float(viewport[2]) / win.width);
+    const float h = std::ceil(op.area.size.height * float(viewport[3]) / win.height);
+    if (!(w >= 1 && h >= 1 && w < 65536 && h < 65536)) {
+        static bool told = false;
+        if (!told) log("Renderer: a captured area covers no pixel; its subtree draws without its effect");
+        told = true;
+        return;
+    }
+    if (!op.target->prepare(int(w), int(h))) return;
+    bindTarget(op.target, scope.saved);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    GL::depthMask(true);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    Mat4 projection;
+    Mat4::createOrthographicOffCenter(op.area.getMinX(), op.area.getMaxX(), op.area.getMinY(), op.area.getMaxY(),
+                                      -1024, 1024, &projection);
+    stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    scope.capturing = true;
+    op.target->setCaptured(true);
+}
+
+void Renderer::bindTarget(RenderTarget* target, SavedTarget& saved) {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved.frameBuffer);
+    glGetIntegerv(GL_VIEWPORT, saved.viewport);
+    saved.scissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    glGetIntegerv(GL_SCISSOR_BOX, saved.scissorBox);
+    saved.stencilOn = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+    glGetIntegerv(GL_STENCIL_FUNC, &saved.stencilFunc);
+    glGetIntegerv(GL_STENCIL_REF, &saved.stencilRef);
+    glGetIntegerv(GL_STENCIL_VALUE_MASK, &saved.stencilValueMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &saved.stencilWriteMask);
+    glGetIntegerv(GL_STENCIL_FAIL, &saved.stencilFail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &saved.stencilDepthFail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &saved.stencilDepthPass);
+    GLboolean colors[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colors);
+    for (int i = 0; i < 4; ++i) saved.colorMask[i] = colors[i];
+    saved.stencilBitsUsed = _stencilBitsUsed;
+    saved.shapesOpen = _shapesOpen;
+    saved.stencilTestWasOn = _stencilTestWasOn;
+    // The target's own stencil and pixels: the clips of the frame buffer it replaces do not
+    // apply there, and a stencil shape being drawn around it does not hide it.
+    _stencilBitsUsed = 0;
+    _shapesOpen = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, target->getFrameBuffer());
+    glViewport(0, 0, target->getWidth(), target->getHeight());
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Renderer::unbindTarget(const SavedTarget& saved) {
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(saved.frameBuffer));
+    glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    glScissor(saved.scissorBox[0], saved.scissorBox[1], saved.scissorBox[2], saved.scissorBox[3]);
+    if (saved.scissorOn) glEnable(GL_SCISSOR_TEST);
+    else glDisable(GL_SCISSOR_TEST);
+    glStencilFunc(GLenum(saved.stencilFunc), saved.stencilRef, GLuint(saved.stencilValueMask));
+    glStencilOp(GLenum(saved.stencilFail), GLenum(saved.stencilDepthFail), GLenum(saved.stencilDepthPass));
+    glStencilMask(GLuint(saved.stencilWriteMask));
+    if (saved.stencilOn) glEnable(GL_STENCIL_TEST);
+    else glDisable(GL_STENCIL_TEST);
+    glColorMask(saved.colorMask[0], saved.colorMask[1], saved.colorMask[2], saved.colorMask[3]);
+    _stencilBitsUsed = saved.stencilBitsUsed;
+    _shapesOpen = saved.shapesOpen;
+    _stencilTestWasOn = saved.stencilTestWasOn;
+    GL::invalidateStateCache();
+}
+
+bool Renderer::renderInto(RenderTarget* target, const Clear& clear, const Mat4& projection) {
+    if (_rendering || !target || !hasGLContext() || !target->prepare()) {
+        if (!_rendering) clean();
+        return false;
+    }
+    // Drawn from the renderer's own state, whatever a script set before (between frames, or in
+    // a draw handler that draws into a target); what it found is given back.
+    const GLStateSnapshot found = GLStateSnapshot::read();
+    SavedTarget saved;
+    bindTarget(target, saved);
+    GLStateSnapshot().write(false);
+    GL::invalidateStateCache();
+    if (clear.buffers) {
+        GL::depthMask(true);
+        glStencilMask(0xFF);
+        glClearColor(clear.color.r, clear.color.g, clear.color.b, clear.color.a);
+        glClearDepth(clear.depth);
+        glClearStencil(clear.stencil);
+        GLbitfield buffers = clear.buffers & GL_COLOR_BUFFER_BIT;
+        if (target->hasDepthStencil()) buffers |= clear.buffers & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (buffers) glClear(buffers);
+        glClearStencil(0);
+    }
+    Stage* stage = Stage::get();
+    stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    render();
+    stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    unbindTarget(saved);
+    found.write(true);
+    GL::invalidateStateCache();
+    return true;
+}
+
+std::vector<unsigned char> Renderer::readViewport(int* width, int* height, bool opaque) {
+    std::vector<unsigned char> pixels;
+    *width = *height = 0;
+    if (!hasGLContext()) return pixels;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0) return pixels;
+    pixels.resize(size_t(viewport[2]) * size_t(viewport[3]) * 4);
+    {
+        // The frame buffer drawn into is the one read, whatever a script bound for its own reads.
+        const ReadFrameBuffer source;
+        const PixelTransfer transfer(PixelTransfer::Direction::Pack);
+        glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+    if (opaque)
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    *width = viewport[2];
+    *height = viewport[3];
+    return pixels;
+}
+
+void Renderer::endScope() {
+    if (_scopes.empty()) return;
+    RunningScope scope = _scopes.back();
+    _scopes.pop_back();
+    if (scope.shapeOpen) {
+        --_shapesOpen;
+        if (_drawing) {
+            if (_shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            GL::depthMask(scope.depthWrite);
+        }
+    }
+    if (scope.capturing || scope.viewPushed) {
+        Stage::get()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        if (scope.viewPushed) return;
+        unbindTarget(scope.saved);
+        return;
+    }
+    if (scope.scissorOn) scope.scissor.end();
+    if (scope.stencilBit < 0 || !_drawing) return;
+    _stencilBitsUsed = scope.stencilBit;
+    if (_stencilBitsUsed > 0) {
+        testStencilBits(_stencilBitsUsed);
+        return;
+    }
+    glStencilMask(0xFF);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    if (!_stencilTestWasOn) glDisable(GL_STENCIL_TEST);
+}
+
+void Renderer::resetStats() {
+    _drawCalls = 0;
+    _drawnVertices = 0;
+}
+
+} // namespace tavik2d
