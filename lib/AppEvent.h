@@ -15,12 +15,14 @@ inline constexpr int kAppEventMenuClicked = 1;
 class AppEvent : public tavik2d::EventCustom {
 public:
     AppEvent(const std::string& eventName, int type);
-    ~AppEvent() override;
 
     std::string getDataString() const { return dataString; }
     void setDataString(const std::string& data) { dataString = data; }
     int getEventType() const { return eventType; }
     void setEventType(int type) { eventType = type; }
+
+protected:
+    ~AppEvent() override;
 
 private:
     std::string eventName;

@@ -68,10 +68,13 @@ void SimulatorWindowProc::onMenuCommand(int commandId) {
         menus && commandId > 0 && commandId <= 0xFFFF ? menus->getItemByCommandId(static_cast<uint16_t>(commandId)) : nullptr;
     if (item) {
         // The listeners of "APP.EVENT" have run when dispatchEvent returns.
-        AppEvent event(kAppEventName, kAppEventMenuClicked);
-        event.setDataString(menuClickedData(item->getMenuId()));
-        event.setUserData(item);
-        tavik2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+        auto* event = new AppEvent(kAppEventName, kAppEventMenuClicked);
+        event->setDataString(menuClickedData(item->getMenuId()));
+        event->setUserData(item);
+        tavik2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
+        // A listener that keeps the event keeps no pointer to the menu's item.
+        event->setUserData(nullptr);
+        event->release();
     }
     if (commandId == kAboutCommandId) shell->showAboutDialog();
 }

@@ -21,6 +21,12 @@ class Widget;
 
 // The base of all events. A listener may stop an event's propagation: listeners after it in
 // the dispatch order do not see it.
+//
+// Events live on the heap, each class's destructor protected so that none can be made on the
+// stack: a handler may keep the event it is handed past its dispatch (retain it, make it a node's
+// user object, put it in an array), and the event then lives as long as something holds it.
+// Whoever dispatches an event made for the dispatch lets go of it afterwards
+// (EventDispatcher::dispatchAndRelease).
 class Event : public Ref {
 public:
     enum class Type { TOUCH, KEYBOARD, ACCELERATION, MOUSE, FOCUS, GAME_CONTROLLER, CUSTOM };
@@ -38,6 +44,8 @@ public:
     void resetStopped() { _isStopped = false; }
 
 protected:
+    ~Event() override = default;
+
     Type _type;
     bool _isStopped = false;
     Node* _currentTarget = nullptr;
@@ -64,13 +72,14 @@ public:
     const ScriptData* getScriptData() const { return _scriptData; }
 
 protected:
+    ~EventCustom() override = default;
+
     std::string _eventName;
     void* _userData = nullptr;
     const ScriptData* _scriptData = nullptr;
 };
 
-// One phase of one or more touches. The touches are not retained: the view that dispatches the
-// event keeps them alive while it runs.
+// One phase of one or more touches, which the event holds (retained) while it lives.
 class EventTouch : public Event {
 public:
     enum class EventCode { BEGAN = 0, MOVED = 1, ENDED = 2, CANCELLED = 3 };
@@ -81,9 +90,11 @@ public:
     EventCode getEventCode() const { return _eventCode; }
     void setEventCode(EventCode eventCode) { _eventCode = eventCode; }
     const std::vector<Touch*>& getTouches() const { return _touches; }
-    void setTouches(const std::vector<Touch*>& touches) { _touches = touches; }
+    void setTouches(const std::vector<Touch*>& touches);
 
 protected:
+    ~EventTouch() override;
+
     EventCode _eventCode = EventCode::BEGAN;
     std::vector<Touch*> _touches;
 };
@@ -238,6 +249,8 @@ public:
     bool isPressed() const { return _isPressed; }
 
 protected:
+    ~EventKeyboard() override = default;
+
     KeyCode _keyCode;
     bool _isPressed;
 };
@@ -271,6 +284,8 @@ public:
     Vec2 getDelta() const { return _trail.delta(); }
 
 protected:
+    ~EventMouse() override = default;
+
     MouseEventType _mouseEventType;
     int _mouseButton = static_cast<int>(MouseButton::BUTTON_UNSET);
     float _scrollX = 0;
@@ -287,21 +302,32 @@ public:
     const Acceleration& getAcceleration() const { return _acc; }
 
 protected:
+    ~EventAcceleration() override = default;
+
     Acceleration _acc;
 };
 
-// Focus moving from one widget to another (either may be null).
+// Focus moving from one widget to another (either may be null), both held (retained) while the
+// event lives.
 class EventFocus : public Event {
 public:
-    EventFocus(ui::Widget* widgetLoseFocus, ui::Widget* widgetGetFocus)
-        : Event(Type::FOCUS), _widgetGetFocus(widgetGetFocus), _widgetLoseFocus(widgetLoseFocus) {}
+    EventFocus(ui::Widget* widgetLoseFocus, ui::Widget* widgetGetFocus);
 
     ui::Widget* getWidgetGetFocus() const { return _widgetGetFocus; }
     ui::Widget* getWidgetLoseFocus() const { return _widgetLoseFocus; }
 
+    // The widget class lies above this layer, which holds a widget as the counted object this
+    // gives. The widget class installs it as it makes its first widget; before that there is no
+    // widget to hold.
+    static inline Ref* (*countedWidget)(ui::Widget* widget) = nullptr;
+
 protected:
+    ~EventFocus() override;
+
     ui::Widget* _widgetGetFocus;
     ui::Widget* _widgetLoseFocus;
+    Ref* _heldGet;
+    Ref* _heldLose;
 };
 
 } // namespace tavik2d

@@ -437,10 +437,21 @@ void EventDispatcher::dispatchEvent(Event* event) {
     if (_inDispatch == 0) updateListeners();
 }
 
+void EventDispatcher::dispatchAndRelease(Event* event) {
+    if (!event) return;
+    const KeepAlive self(this);  // a listener may let go of this dispatcher
+    dispatchEvent(event);
+    event->release();
+}
+
 void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* optionalUserData) {
-    EventCustom event(eventName);
-    event.setUserData(optionalUserData);
-    dispatchEvent(&event);
+    auto* event = new EventCustom(eventName);
+    event->setUserData(optionalUserData);
+    const KeepAlive self(this);
+    dispatchEvent(event);
+    // A listener that keeps the event keeps no pointer into the caller's data.
+    event->setUserData(nullptr);
+    event->release();
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event) {

@@ -67,6 +67,9 @@ public:
     bool isInputEnabled() const { return _isInputEnabled; }
 
     void dispatchEvent(Event* event);
+    // Dispatches an event made with new for this dispatch, then lets go of it: a listener that kept
+    // the event keeps it alive, any other use ends with the dispatch. Null is skipped.
+    void dispatchAndRelease(Event* event);
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
 
     // Whether listeners of the kind (custom listeners: of the name) are added.

@@ -37,7 +37,6 @@ public:
 
     // --- Engine side --------------------------------------------------------------------------
     PhysicsContact(PhysicsShape* a, PhysicsShape* b);
-    ~PhysicsContact() override;
     void setEventCode(EventCode code) { _eventCode = code; }
     void updateData(cpArbiter* arbiter);
     // What the listeners answered to begin and pre-solve: all must agree.
@@ -53,6 +52,9 @@ public:
     void setPreSolve(PhysicsContactPreSolve* solve) { _preSolve = solve; }
     const PhysicsContactPostSolve* postSolve() const { return _postSolve; }
     void setPostSolve(const PhysicsContactPostSolve* solve) { _postSolve = solve; }
+
+protected:
+    ~PhysicsContact() override;
 
 private:
     PhysicsShape* _shapeA;  // retained

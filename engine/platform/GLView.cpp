@@ -141,10 +141,10 @@ namespace {
 
 void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touches) {
     if (touches.empty()) return;
-    EventTouch event;
-    event.setEventCode(code);
-    event.setTouches(touches);
-    Stage::get()->getEventDispatcher()->dispatchEvent(&event);
+    auto* event = new EventTouch();
+    event->setEventCode(code);
+    event->setTouches(touches);
+    Stage::get()->getEventDispatcher()->dispatchAndRelease(event);
 }
 
 } // namespace

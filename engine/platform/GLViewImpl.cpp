@@ -687,11 +687,11 @@ void GLViewImpl::onMouse(int kind, int button, float x, float y, float scrollX, 
         type = EventMouse::MouseEventType::MOUSE_SCROLL;
         break;
     }
-    EventMouse event(type);
-    event.setCursorPosition(toDesignX(x), toDesignY(y));
-    event.setMouseButton(button);
-    if (kind == kMouseScroll) event.setScrollData(scrollX, scrollY);
-    Stage::get()->getEventDispatcher()->dispatchEvent(&event);
+    auto* event = new EventMouse(type);
+    event->setCursorPosition(toDesignX(x), toDesignY(y));
+    event->setMouseButton(button);
+    if (kind == kMouseScroll) event->setScrollData(scrollX, scrollY);
+    Stage::get()->getEventDispatcher()->dispatchAndRelease(event);
     setTouchEventTime(0);
     release();
 }
@@ -732,8 +732,7 @@ void GLViewImpl::onText(const std::string& text) {
 void GLViewImpl::onKey(int qtKey, bool pressed) {
     const Key code = engineKey(qtKey);
     if (code == Key::KEY_NONE) return;
-    EventKeyboard event(code, pressed);
-    Stage::get()->getEventDispatcher()->dispatchEvent(&event);
+    Stage::get()->getEventDispatcher()->dispatchAndRelease(new EventKeyboard(code, pressed));
 }
 
 } // namespace tavik2d

@@ -39,7 +39,10 @@ Ref* Widget::createInstance() {
     return create();
 }
 
-Widget::Widget() = default;
+Widget::Widget() {
+    // Focus events hold the widgets they name.
+    if (!EventFocus::countedWidget) EventFocus::countedWidget = [](Widget* widget) -> Ref* { return widget; };
+}
 
 Widget::~Widget() {
     if (_focusedWidget == this) _focusedWidget = nullptr;
@@ -560,8 +563,7 @@ void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
     if (widgetGetFocus) widgetGetFocus->onFocusChange(widgetLoseFocus, widgetGetFocus);
     if (widgetLoseFocus) widgetLoseFocus->onFocusChange(widgetLoseFocus, widgetGetFocus);
     if (eventDispatcher()) {
-        EventFocus event(widgetLoseFocus, widgetGetFocus);
-        eventDispatcher()->dispatchEvent(&event);
+        eventDispatcher()->dispatchAndRelease(new EventFocus(widgetLoseFocus, widgetGetFocus));
     }
 }
 

@@ -287,18 +287,19 @@ TEST_F(Events, KeyboardAndMouseListenersGetTheirCallbacks) {
     keyboard->onKeyPressed = [&](EventKeyboard::KeyCode code, Event*) { keys.push_back("down " + std::to_string(int(code))); };
     keyboard->onKeyReleased = [&](EventKeyboard::KeyCode code, Event*) { keys.push_back("up " + std::to_string(int(code))); };
     dispatcher->addEventListenerWithSceneGraphPriority(keyboard, scene);
-    EventKeyboard press(EventKeyboard::KeyCode::KEY_BACK, true), release(EventKeyboard::KeyCode::KEY_MENU, false);
-    dispatcher->dispatchEvent(&press);
-    dispatcher->dispatchEvent(&release);
+    auto* press = makeAutoreleased<EventKeyboard>(EventKeyboard::KeyCode::KEY_BACK, true);
+    auto* release = makeAutoreleased<EventKeyboard>(EventKeyboard::KeyCode::KEY_MENU, false);
+    dispatcher->dispatchEvent(press);
+    dispatcher->dispatchEvent(release);
     EXPECT_EQ(keys, (std::vector<std::string>{"down 7", "up 18"}));
 
     auto* mouse = EventListenerMouse::create();
     float scrolled = 0;
     mouse->onMouseScroll = [&](EventMouse* e) { scrolled = e->getScrollY(); };
     dispatcher->addEventListenerWithFixedPriority(mouse, 1);
-    EventMouse scroll(EventMouse::MouseEventType::MOUSE_SCROLL);
-    scroll.setScrollData(0, -3);
-    dispatcher->dispatchEvent(&scroll);
+    auto* scroll = makeAutoreleased<EventMouse>(EventMouse::MouseEventType::MOUSE_SCROLL);
+    scroll->setScrollData(0, -3);
+    dispatcher->dispatchEvent(scroll);
     EXPECT_EQ(scrolled, -3);
 }
 
@@ -309,13 +310,13 @@ TEST_F(Events, InputHeldOffDropsInputButCustomEventsFlow) {
     dispatcher->addEventListenerWithFixedPriority(keyboard, 1);
     dispatcher->addEventListenerWithFixedPriority(logger("custom"), 2);
     dispatcher->setInputEnabled(false);
-    EventKeyboard press(EventKeyboard::KeyCode::KEY_BACK, true);
-    dispatcher->dispatchEvent(&press);
+    auto* press = makeAutoreleased<EventKeyboard>(EventKeyboard::KeyCode::KEY_BACK, true);
+    dispatcher->dispatchEvent(press);
     dispatcher->dispatchCustomEvent("ping");
     EXPECT_EQ(keys, 0);
     EXPECT_EQ(journal.size(), 1u);
     dispatcher->setInputEnabled(true);
-    dispatcher->dispatchEvent(&press);
+    dispatcher->dispatchEvent(press);
     EXPECT_EQ(keys, 1);
 }
 

@@ -97,19 +97,19 @@ TEST_F(LayerInput, KeyReleasesAndAccelerationReachTheScript) {
     layer->setKeyboardEnabled(true);
     layer->setAccelerometerEnabled(true);
     EventDispatcher* dispatcher = director()->getEventDispatcher();
-    EventKeyboard press(EventKeyboard::KeyCode::KEY_BACK, true), release(EventKeyboard::KeyCode::KEY_BACK, false);
-    dispatcher->dispatchEvent(&press);
-    dispatcher->dispatchEvent(&release);
+    auto* press = makeAutoreleased<EventKeyboard>(EventKeyboard::KeyCode::KEY_BACK, true);
+    auto* release = makeAutoreleased<EventKeyboard>(EventKeyboard::KeyCode::KEY_BACK, false);
+    dispatcher->dispatchEvent(press);
+    dispatcher->dispatchEvent(release);
     EXPECT_EQ(phasesOf(ScriptEventKind::LayerKeypad), std::vector<int>{7});
 
     Acceleration sample;
     sample.x = 0.5;
-    EventAcceleration acc(sample);
-    dispatcher->dispatchEvent(&acc);
+    dispatcher->dispatchEvent(makeAutoreleased<EventAcceleration>(sample));
     EXPECT_EQ(scripts->ofKind(ScriptEventKind::LayerAcceleration).size(), 1u);
 
     layer->setKeyboardEnabled(false);
-    dispatcher->dispatchEvent(&release);
+    dispatcher->dispatchEvent(release);
     EXPECT_EQ(phasesOf(ScriptEventKind::LayerKeypad).size(), 1u);
 }
 

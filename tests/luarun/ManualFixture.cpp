@@ -80,16 +80,16 @@ int touch(lua_State* L) {
         lua_pop(L, 3);
         touches.push_back(t);
     }
-    EventTouch event;
-    event.setEventCode(static_cast<EventTouch::EventCode>(phase));
-    event.setTouches(touches);
-    dispatcher()->dispatchEvent(&event);
+    auto* event = new EventTouch();
+    event->setEventCode(static_cast<EventTouch::EventCode>(phase));
+    event->setTouches(touches);
+    dispatcher()->dispatchAndRelease(event);
     return 0;
 }
 
 int key(lua_State* L) {
-    EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
-    dispatcher()->dispatchEvent(&event);
+    dispatcher()->dispatchAndRelease(
+        new EventKeyboard(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0));
     return 0;
 }
 
@@ -99,8 +99,7 @@ int accelerate(lua_State* L) {
     acc.y = luaL_checknumber(L, 2);
     acc.z = luaL_checknumber(L, 3);
     acc.timestamp = luaL_checknumber(L, 4);
-    EventAcceleration event(acc);
-    dispatcher()->dispatchEvent(&event);
+    dispatcher()->dispatchAndRelease(new EventAcceleration(acc));
     return 0;
 }
 

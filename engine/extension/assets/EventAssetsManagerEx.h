@@ -30,7 +30,6 @@ public:
     EventAssetsManagerEx(const std::string& eventName, AssetsManagerEx* manager, const EventCode& code,
                          float percent = 0, float percentByFile = 0, const std::string& assetId = "",
                          const std::string& message = "", int curle_code = 0, int curlm_code = 0);
-    ~EventAssetsManagerEx() override;
 
     EventCode getEventCode() const { return _code; }
     int getCURLECode() const { return _curle_code; }
@@ -40,6 +39,9 @@ public:
     AssetsManagerEx* getAssetsManagerEx() const { return _manager; }
     float getPercent() const { return _percent; }
     float getPercentByFile() const { return _percentByFile; }
+
+protected:
+    ~EventAssetsManagerEx() override;
 
 private:
     EventCode _code;
