@@ -1,4 +1,4 @@
-// The clipping rectangle node: its children drawn inside a scissor box.
+// The clipping rectangle node: its children drawn inside its region.
 #include "engine/2d/ClippingRectangleNode.h"
 
 #include "engine/renderer/Renderer.h"
@@ -17,7 +17,7 @@ void ClippingRectangleNode::visit(Renderer* renderer, const Mat4& parentTransfor
     Vec3 corners[4];
     ScissorClip::rectangleCorners(parentTransform * getNodeToParentTransform(), r.origin.x, r.origin.y, r.size.width,
                                   r.size.height, corners);
-    renderer->pushScissorClip(_globalZOrder, corners);
+    renderer->pushRectangleClip(_globalZOrder, corners);
     Node::visit(renderer, parentTransform, parentFlags);
     renderer->popScope();
 }

@@ -7,8 +7,8 @@
 namespace tavik2d {
 
 // The region is in the node's own space; clipping is on until switched off. The children are
-// clipped by the scissor box around the region as the camera or target that draws them shows it
-// (inside the box of any scissor clip around this one); see Renderer::pushScissorClip.
+// clipped by the region as the camera or target that draws them shows it, turned, skewed or seen
+// at a slant as it may be (inside any clip around this one); see Renderer::pushRectangleClip.
 class ClippingRectangleNode : public Node {
 public:
     TV_CREATE_FUNC(ClippingRectangleNode)

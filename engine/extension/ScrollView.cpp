@@ -110,7 +110,6 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
     }
     applyNormalizedPosition();
     const Mat4 transform = parentTransform * getNodeToParentTransform();
-    // The view is an upright box on the screen: the scissor cuts to it.
     _clipping.visit(renderer, _globalZOrder, ui::LayoutClipping::Kind::SCISSOR, transform, _viewSize,
                     [&] { Layer::visit(renderer, parentTransform, parentFlags); });
 }

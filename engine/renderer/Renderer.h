@@ -38,10 +38,12 @@
 //   visit them with Node::visitPart, which draws them by the cameras that draw the node, in its
 //   place; a scene visited that way (or by anything but its own render) is drawn through its
 //   own cameras, each in a pushView scope.
-// - A subtree clipped by a stencil shape or a scissor box: in visit, open the clip
-//   (pushStencilClip, then queue the shape and call endStencilShape; or pushScissorClip), visit
-//   the children, popScope(). The renderer owns every stencil bit, scissor box and depth and
-//   colour mask these change, and gives back what it found when the scope ends.
+// - A subtree clipped by a stencil shape or a rectangle: in visit, open the clip
+//   (pushStencilClip, then queue the shape and call endStencilShape; or pushRectangleClip with
+//   the rectangle's world corners, which the renderer cuts to as it shows, by a scissor box or
+//   by the stencil), visit the children, popScope(). The renderer owns every stencil bit,
+//   scissor box and depth and colour mask these change, and gives back what it found when the
+//   scope ends.
 // - 3D: RenderCommand::setDepthTestEnabled / setDepthWriteEnabled on the command. Translucent
 //   3D goes through TranslucentPass::queue: held back past the 3D draws after it and queued the
 //   farthest first, but before the next 2D draw, which covers it as the tree order says.
@@ -163,10 +165,16 @@ public:
     // they are given, else not clipped; either is logged once.
     void pushStencilClip(float globalOrder, bool inverted, const Vec3* fallbackCorners = nullptr);
     void endStencilShape();
-    // A scissor clip: the subtree is cut to the upright box around the four world points (in
-    // order around a rectangle) as the camera or target drawing them shows them, inside the box
-    // of any scissor clip around it (see ScissorClip).
-    void pushScissorClip(float globalOrder, const Vec3* corners);
+    // A rectangle clip: the subtree draws inside the rectangle of four world points (in order
+    // around it) as the camera or target drawing it shows it. Worked out when the clip runs:
+    // where the rectangle shows as an upright box of the target's pixels, that box is the
+    // scissor (inside the box of any scissor clip around it; see ScissorClip); where it does not
+    // (a node turned or skewed, a camera that rolls or looks at the plane at a slant)
+    // the rectangle itself is drawn into the stencil, as a stencil clip's shape is. stencil
+    // asks for the stencil shape even where the box would do. Without a stencil bit it falls
+    // back to the box, as a stencil clip does. Every class that clips its children to a
+    // rectangle of its own space opens it here.
+    void pushRectangleClip(float globalOrder, const Vec3* corners, bool stencil = false);
     // A capture: what is queued until popScope is drawn into target instead, cleared to
     // transparent first, over area (world points) at as many pixels per point as the frame buffer
     // it replaces has, so the picture keeps its sharpness. Clips around the capture do not cut
@@ -243,10 +251,11 @@ private:
 
     // What a scope's start or end does when it runs (entries of type STATE_COMMAND name one).
     struct StateOp {
-        enum class Kind : uint8_t { STENCIL_BEGIN, STENCIL_SHAPE_DONE, SCISSOR_BEGIN, CAPTURE_BEGIN, VIEW_BEGIN, SCOPE_END };
+        enum class Kind : uint8_t { STENCIL_BEGIN, STENCIL_SHAPE_DONE, RECTANGLE_BEGIN, CAPTURE_BEGIN, VIEW_BEGIN, SCOPE_END };
         Kind kind;
         bool inverted = false;
         bool hasCorners = false;
+        bool stencil = false;  // a rectangle clip that always takes the stencil
         bool clearDepth = false;
         bool placed = false;
         float depth = 1.f;
@@ -413,6 +422,15 @@ private:
     void drawMesh(MeshCommand* mesh);
     void bindMeshBuffer(unsigned int target, MeshBuffer& buffer);
     void beginScissor(RunningScope& scope, const Vec3* corners);
+    // A stencil clip's start as it runs: takes a bit for the shape about to be drawn (or, with
+    // none left, the box around op's corners when it has them); closeShape ends the shape.
+    void beginStencil(RunningScope& scope, const StateOp& op);
+    void closeShape(RunningScope& scope);
+    // Whether the rectangle of four world points shows as an upright box of the bound target's
+    // pixels through the projection in force.
+    static bool showsUpright(const Vec3* corners);
+    // Draws the rectangle of four world points into the stencil shape being drawn.
+    void drawStencilRectangle(const Vec3* corners);
     void beginCapture(RunningScope& scope, const StateOp& op);
     // Binds the target's frame buffer over its whole pixels, without scissor or stencil test,
     // with the stencil allocator starting afresh; unbindTarget gives back what was saved.

@@ -8,6 +8,8 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Stage.h"
 #include "engine/platform/GLContext.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/OwnGLState.h"
 #include "engine/renderer/RenderTarget.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavik2d::rendering {
 
@@ -170,11 +173,12 @@ void Renderer::endStencilShape() {
     queueOp(_openScopes.back(), StateOp{StateOp::Kind::STENCIL_SHAPE_DONE});
 }
 
-void Renderer::pushScissorClip(float globalOrder, const Vec3* corners) {
+void Renderer::pushRectangleClip(float globalOrder, const Vec3* corners, bool stencil) {
     pushOwnGroup(globalOrder);
     _openScopes.push_back(globalOrder);
-    StateOp op{StateOp::Kind::SCISSOR_BEGIN};
+    StateOp op{StateOp::Kind::RECTANGLE_BEGIN};
     op.hasCorners = corners != nullptr;
+    op.stencil = stencil;
     if (corners) std::copy(corners, corners + 4, op.corners);
     queueOp(globalOrder, op);
 }
@@ -245,65 +249,131 @@ void testStencilBits(int used) {
 
 } // namespace
 
+void Renderer::beginStencil(RunningScope& scope, const StateOp& op) {
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    // Whatever happens, the shape itself never shows.
+    scope.shapeOpen = true;
+    ++_shapesOpen;
+    GLboolean depthWrite = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    scope.depthWrite = depthWrite == GL_TRUE;
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    GL::depthMask(false);
+    if (_stencilBitsUsed < std::min<int>(bits, kMaxStencilBits)) {
+        if (_stencilBitsUsed == 0) _stencilTestWasOn = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+        scope.stencilBit = _stencilBitsUsed++;
+        const GLuint bit = 1u << scope.stencilBit;
+        glEnable(GL_STENCIL_TEST);
+        // The bit starts clear (set when inverted: the shape clears it then), and every
+        // fragment of the shape fails the test and so writes it.
+        glStencilMask(bit);
+        glClearStencil(op.inverted ? 0xFF : 0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glClearStencil(0);
+        glStencilFunc(GL_NEVER, GLint(bit), bit);
+        glStencilOp(op.inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    } else {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            if (bits <= 0) log("Renderer: the frame buffer has no stencil buffer; stencil clips %s",
+                               op.hasCorners ? "cut to boxes" : "clip nothing");
+            else log("Renderer: stencil clips nested deeper than %d; the deeper ones %s",
+                     std::min<int>(bits, kMaxStencilBits), op.hasCorners ? "cut to boxes" : "clip nothing");
+        }
+        // The shape marks no bit of the clips around it.
+        glStencilMask(0);
+        if (op.hasCorners) beginScissor(scope, op.corners);
+    }
+}
+
+void Renderer::closeShape(RunningScope& scope) {
+    if (!scope.shapeOpen) return;
+    scope.shapeOpen = false;
+    --_shapesOpen;
+    if (!_drawing) return;
+    if (_shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GL::depthMask(scope.depthWrite);
+    if (scope.stencilBit >= 0) testStencilBits(scope.stencilBit + 1);
+}
+
+bool Renderer::showsUpright(const Vec3* corners) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const Mat4& projection = Stage::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    Vec2 shown[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec4 clip = projection * Vec4(corners[i].x, corners[i].y, corners[i].z, 1);
+        // A corner that is no place at all goes to the box, which then clips nothing (see
+        // ScissorClip); one behind the eye to the shape, which GL cuts at the near plane.
+        if (!std::isfinite(clip.x) || !std::isfinite(clip.y) || !std::isfinite(clip.w)) return true;
+        if (!(clip.w > 0)) return false;
+        shown[i] = Vec2((clip.x / clip.w + 1) * 0.5f * float(viewport[2]), (clip.y / clip.w + 1) * 0.5f * float(viewport[3]));
+    }
+    // Upright: each side runs along x or along y, in turn, to within a hundredth of a pixel,
+    // where the box and the shape cover the same pixels.
+    const float slack = 0.01f;
+    auto along = [&](int from, int to, bool xAxis) {
+        return std::fabs(xAxis ? shown[to].y - shown[from].y : shown[to].x - shown[from].x) <= slack;
+    };
+    const bool firstAlongX = along(0, 1, true);
+    for (int i = 0; i < 4; ++i)
+        if (!along(i, (i + 1) % 4, (i % 2 == 0) == firstAlongX)) return false;
+    return true;
+}
+
+void Renderer::drawStencilRectangle(const Vec3* corners) {
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    if (!program) return;
+    program->use();
+    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    if (!program->isLinked()) return;
+    bindBuffers();
+    V3F_C4B_T2F fan[4];
+    for (int i = 0; i < 4; ++i) {
+        fan[i].vertices = corners[i];
+        fan[i].colors = Color4B::WHITE;
+        fan[i].texCoords = Tex2F{0, 0};
+    }
+    GL::bindTexture2D(_whiteTexture);
+    // Wherever the rectangle lies in depth, all of it is the shape.
+    GL::depthTest(false);
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    const char* vertices = reinterpret_cast<const char*>(fan);
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, vertices);
+    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, vertices + 12);
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, vertices + 16);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    // The next batch points the attributes at the frame's vertices again.
+    _pointedVertex = std::numeric_limits<size_t>::max();
+}
+
 void Renderer::runOp(const StateOp& op) {
     switch (op.kind) {
     case StateOp::Kind::STENCIL_BEGIN: {
         RunningScope scope{op.kind};
-        if (_drawing) {
-            GLint bits = 0;
-            glGetIntegerv(GL_STENCIL_BITS, &bits);
-            // Whatever happens, the shape itself never shows.
-            scope.shapeOpen = true;
-            ++_shapesOpen;
-            GLboolean depthWrite = GL_TRUE;
-            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-            scope.depthWrite = depthWrite == GL_TRUE;
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            GL::depthMask(false);
-            if (_stencilBitsUsed < std::min<int>(bits, kMaxStencilBits)) {
-                if (_stencilBitsUsed == 0) _stencilTestWasOn = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
-                scope.stencilBit = _stencilBitsUsed++;
-                const GLuint bit = 1u << scope.stencilBit;
-                glEnable(GL_STENCIL_TEST);
-                // The bit starts clear (set when inverted: the shape clears it then), and every
-                // fragment of the shape fails the test and so writes it.
-                glStencilMask(bit);
-                glClearStencil(op.inverted ? 0xFF : 0);
-                glClear(GL_STENCIL_BUFFER_BIT);
-                glClearStencil(0);
-                glStencilFunc(GL_NEVER, GLint(bit), bit);
-                glStencilOp(op.inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
-            } else {
-                static bool told = false;
-                if (!told) {
-                    told = true;
-                    if (bits <= 0) log("Renderer: the frame buffer has no stencil buffer; stencil clips %s",
-                                       op.hasCorners ? "cut to boxes" : "clip nothing");
-                    else log("Renderer: stencil clips nested deeper than %d; the deeper ones %s",
-                             std::min<int>(bits, kMaxStencilBits), op.hasCorners ? "cut to boxes" : "clip nothing");
-                }
-                // The shape marks no bit of the clips around it.
-                glStencilMask(0);
-                if (op.hasCorners) beginScissor(scope, op.corners);
-            }
-        }
+        if (_drawing) beginStencil(scope, op);
         _scopes.push_back(scope);
         break;
     }
-    case StateOp::Kind::STENCIL_SHAPE_DONE: {
-        if (_scopes.empty() || _scopes.back().kind != StateOp::Kind::STENCIL_BEGIN || !_scopes.back().shapeOpen) break;
-        RunningScope& scope = _scopes.back();
-        scope.shapeOpen = false;
-        --_shapesOpen;
-        if (!_drawing) break;
-        if (_shapesOpen == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        GL::depthMask(scope.depthWrite);
-        if (scope.stencilBit >= 0) testStencilBits(scope.stencilBit + 1);
+    case StateOp::Kind::STENCIL_SHAPE_DONE:
+        if (_scopes.empty() || _scopes.back().kind != StateOp::Kind::STENCIL_BEGIN) break;
+        closeShape(_scopes.back());
         break;
-    }
-    case StateOp::Kind::SCISSOR_BEGIN: {
+    case StateOp::Kind::RECTANGLE_BEGIN: {
         RunningScope scope{op.kind};
-        if (_drawing && op.hasCorners) beginScissor(scope, op.corners);
+        if (_drawing && op.hasCorners) {
+            // Only where the rectangle shows as a box does the box cut to it.
+            if (!op.stencil && showsUpright(op.corners)) {
+                beginScissor(scope, op.corners);
+            } else {
+                beginStencil(scope, op);
+                if (scope.stencilBit >= 0) drawStencilRectangle(op.corners);
+                closeShape(scope);
+            }
+        }
         _scopes.push_back(scope);
         break;
     }

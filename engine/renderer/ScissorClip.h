@@ -6,18 +6,17 @@
 
 namespace tavik2d {
 
-// The renderer keeps one of these for each scissor clip it runs (Renderer::pushScissorClip): the
-// rectangle's corners in world space are given when the clip is queued, and begin and end run
-// where the clip's start and end run in the queue, so the box follows whatever draws the
-// subtree at that moment: the projection on top of the director's stack (the visiting camera's
-// view-projection, a grid's or a render texture's projection) and the viewport of the bound
-// target (the window, a camera's part of it, a grid's or a render texture's frame buffer).
+// The renderer keeps one of these for each rectangle clip it cuts by a box
+// (Renderer::pushRectangleClip): the rectangle's corners in world space are given when the clip
+// is queued, and begin and end run where the clip's start and end run in the queue, so the box
+// follows whatever draws the subtree at that moment: the projection on top of the director's
+// stack (the visiting camera's view-projection, a grid's or a render texture's projection) and
+// the viewport of the bound target (the window, a camera's part of it, a grid's or a render
+// texture's frame buffer).
 //
-// The scissor box is upright in the target's pixels. When the rectangle does not show as an
-// upright box (a turned node, a camera rolled about its axis or looking at the plane at a
-// slant), the box is the smallest one around the rectangle as it shows: the subtree is cut to
-// those bounds, not to the turned rectangle. Layouts that must cut to the exact shape use
-// stencil clipping.
+// The scissor box is upright in the target's pixels: the renderer cuts by it where the rectangle
+// shows as such a box, and by the rectangle itself in the stencil elsewhere. Where it falls back
+// to the box (no stencil bit left), the box is the smallest one around the rectangle as it shows.
 //
 // Clips nest: begin keeps only what the scissor box in force (a clip around this one, or one the
 // game set) keeps as well, and end puts back the box and the scissor test begin found. A target

@@ -3,8 +3,6 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Mat4.h"
-#include "engine/renderer/RenderCommand.h"
-#include "engine/renderer/VertexRecords.h"
 
 #include <functional>
 
@@ -14,12 +12,12 @@ class Renderer;
 
 namespace ui {
 
-// What a clipping layout queues around its subtree: a clip of the renderer's. The scissor form
-// cuts to the rectangle's bounds as the camera or target drawing it shows them (an upright box,
-// inside the box of any scissor clip around it; see ScissorClip); the stencil form cuts to the
-// rectangle itself, turned or skewed with the layout, nested in any other stencil clip (a
-// target's stencil bits run out at eight: deeper ones, and targets without a stencil buffer,
-// fall back to the scissor, logged once).
+// What a clipping layout queues around its subtree: a rectangle clip of the renderer's (see
+// Renderer::pushRectangleClip), which cuts to the rectangle as the camera or target drawing it
+// shows it, turned or skewed with the layout, nested in any other clip. The stencil form takes
+// the stencil even where the rectangle shows as an upright box; the scissor form takes a box
+// there. Where the stencil has no bit left (eight deep in a target, or a target without a
+// stencil buffer) both fall back to the box around the rectangle, logged once.
 class LayoutClipping {
 public:
     enum class Kind { STENCIL, SCISSOR };
@@ -28,10 +26,6 @@ public:
     // space that transform takes to the world.
     void visit(Renderer* renderer, float globalOrder, Kind kind, const Mat4& transform, const Size& size,
                const std::function<void()>& visitSubtree);
-
-private:
-    QuadCommand _stencilShape;
-    V3F_C4B_T2F_Quad _quad;
 };
 
 } // namespace ui
