@@ -12,6 +12,7 @@
 #include "engine/actions/MenuItem.h"
 #include "engine/actions/NodeActions.h"
 #include "engine/actions/SplineActions.h"
+#include "engine/base/Log.h"
 #include "engine/renderer/PointArray.h"
 #include "manual/tavik2d/ManualSupport.h"
 
@@ -131,36 +132,42 @@ int lua_tavik_BezierTo_create(lua_State* L) { return createBezier<BezierTo>(L, "
 namespace {
 
 template <class T>
-int createFromActions(lua_State* L, const char* luaName, const char* binding, const char* luaType) {
+int createFromActions(lua_State* L, const char* luaName, const char* luaType) {
     const int argc = argumentCount(L);
     if (argc < 1) return countError(L, luaName, argc, 1);
     Vector<FiniteTimeAction*> actions;
-    // Each value is a live action that lasts a finite time, or nil, which leaves nothing; any
-    // other value (a node, an action that never ends, one destroyed) would be left out without a
-    // word, and is refused.
-    auto take = [&](int index) {
+    // Each value is a live action that lasts a finite time, or it is left out: nil quietly, any
+    // other value (a node, a number, an action that never ends, one destroyed) with a line
+    // naming it, so that a game that passed it by mistake learns why that part never ran.
+    auto take = [&](int index, int position) {
         if (lua_isnil(L, index)) return true;
-        FiniteTimeAction* action = luaconv::liveObjectOfClass<FiniteTimeAction>(L, index, "tv.FiniteTimeAction");
-        if (action) actions.pushBack(action);
-        return action != nullptr;
+        if (FiniteTimeAction* action = luaconv::liveObjectOfClass<FiniteTimeAction>(L, index, "tv.FiniteTimeAction")) {
+            actions.pushBack(action);
+            return true;
+        }
+        const bool ended = lua_type(L, index) == LUA_TUSERDATA && !tolua_tousertype(L, index, nullptr);
+        const char* what = tolua_typename(L, index);  // [-1] the name
+        log("%s: value %d (%s%s) is not a finite-time action; it is left out", luaName, position,
+            ended ? "a destroyed " : "", what);
+        lua_pop(L, 1);
+        return true;
     };
-    bool taken = true;
     if (argc == 1 && lua_istable(L, 2)) {
-        taken = luaconv::forEachElement(L, 2, take);
+        int position = 0;
+        luaconv::forEachElement(L, 2, [&](int element) { return take(element, ++position); });
     } else {
-        for (int slot = 2; taken && slot <= argc + 1; ++slot) taken = take(slot);
+        for (int slot = 2; slot <= argc + 1; ++slot) take(slot, slot - 1);
     }
-    if (!taken) return invalidArguments(L, binding);
     return pushObject(L, T::create(actions), luaType);
 }
 
 } // namespace
 
 int lua_tavik_Sequence_create(lua_State* L) {
-    return createFromActions<Sequence>(L, "tv.Sequence:create", "lua_tavik_Sequence_create", "tv.Sequence");
+    return createFromActions<Sequence>(L, "tv.Sequence:create", "tv.Sequence");
 }
 int lua_tavik_Spawn_create(lua_State* L) {
-    return createFromActions<Spawn>(L, "tv.Spawn:create", "lua_tavik_Spawn_create", "tv.Spawn");
+    return createFromActions<Spawn>(L, "tv.Spawn:create", "tv.Spawn");
 }
 
 // ---------------------------------------------------------------------------------------------

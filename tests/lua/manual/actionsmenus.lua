@@ -18,17 +18,16 @@ local scene = tv.Scene:create()
 tv.Director:getInstance():runWithScene(scene)
 m.frame()
 
-t.case("sequences and spawns skip nil and refuse what is not a finite action", function()
+t.case("sequences and spawns skip nil and what is not a finite action", function()
   for _, class in ipairs {"Sequence", "Spawn"} do
     local a, b = callCounter(), callCounter()
     local node = tv.Node:create()
     scene:addChild(node)
     local action = tv[class]:create(tv.CallFunc:create(a.f), nil, tv.CallFunc:create(b.f))
     t.eq(tolua.type(action), "tv." .. class, class)
-    local invalid = "invalid arguments in function 'lua_tavik_" .. class .. "_create'"
     for _, bad in ipairs {tv.Node:create(), 5, tv.Follow:create(tv.Node:create())} do
-      t.raises(invalid, function() return tv[class]:create(tv.CallFunc:create(a.f), bad) end)
-      t.raises(invalid, function() return tv[class]:create({tv.CallFunc:create(a.f), bad}) end)
+      t.eq(tv[class]:create(tv.DelayTime:create(1), bad):getDuration(), 1, class .. " without " .. tostring(bad))
+      t.eq(tv[class]:create({tv.DelayTime:create(1), bad}):getDuration(), 1, class .. " of a table without " .. tostring(bad))
     end
     node:runAction(action)
     m.frame()

@@ -1,8 +1,14 @@
 -- Every action class a script can reach, cloned: the clone is an action of the class itself, a
 -- cast to that class (by its full or short name) or to any class above it gives it back and a
 -- cast to a class it is not of gives nil; a sequence or spawn (arguments or a table) takes a
--- clone that lasts a finite time and runs it, and refuses one that does not with the
--- invalid-arguments error. A class new to the modules fails the case until it has a row here.
+-- clone that lasts a finite time and runs it, and leaves out one that does not, with a line
+-- naming it, as it leaves out anything else that is not such an action (nil without a word). A
+-- class new to the modules fails the case until it has a row here.
+-- player: expects log: tv.Sequence:create: value 2 (tv.Follow) is not a finite-time action; it is left out
+-- player: expects log: tv.Spawn:create: value 2 (tv.Speed) is not a finite-time action; it is left out
+-- player: expects log: tv.Sequence:create: value 2 (tv.Node) is not a finite-time action; it is left out
+-- player: expects log: tv.Spawn:create: value 2 (number) is not a finite-time action; it is left out
+-- player: expects log: tv.Sequence:create: value 2 (a destroyed tv.CallFunc) is not a finite-time action; it is left out
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -170,24 +176,24 @@ T.run(function()
             return tv[composite]:create({delay, copy})
           end)
           local where = string.format("tv.%s:create from %s", composite, form)
+          -- What never ends is left out: the composite is the delay's alone.
+          local expected = 0.01
           if finite then
-            expect(ok and tolua.type(made) == "tv." .. composite, class.name, where .. ": " .. tostring(made))
             local duration = action:getDuration()
-            local expected = composite == "Sequence" and 0.01 + duration or math.max(0.01, duration)
-            expect(ok and made and math.abs(made:getDuration() - expected) < 1e-4, class.name,
-                   where .. " lasts " .. tostring(ok and made and made:getDuration()) .. ", not " .. expected)
-          else
-            expect(not ok and tostring(made):find("invalid arguments in function 'lua_tavik_" .. composite .. "_create'", 1, true),
-                   class.name, where .. " takes what lasts for ever: " .. tostring(made))
+            expected = composite == "Sequence" and 0.01 + duration or math.max(0.01, duration)
           end
+          expect(ok and tolua.type(made) == "tv." .. composite, class.name, where .. ": " .. tostring(made))
+          expect(ok and made and math.abs(made:getDuration() - expected) < 1e-4, class.name,
+                 where .. " lasts " .. tostring(ok and made and made:getDuration()) .. ", not " .. expected)
         end
       end
     end
   end
   T.check(#wrong == 0, #wrong .. " faults among " .. checked .. " action classes:\n" .. table.concat(wrong, "\n"))
 
-  -- A clone's call runs, in a sequence or a spawn, from arguments or a table; a sequence or
-  -- spawn given a node, a number or an action that was destroyed refuses it, and skips nil.
+  -- A clone's call runs, in a sequence or a spawn, from arguments or a table; what is not a
+  -- finite-time action between two calls (nil, a node, a number, a text, an action destroyed or
+  -- one that never ends) is left out and both calls run.
   local calls = {}
   local node = tv.Node:create()
   scene:addChild(node)
@@ -196,22 +202,34 @@ T.run(function()
   node:runAction(tv.Spawn:create(tv.DelayTime:create(0.01), call("spawn")))
   node:runAction(tv.Sequence:create({tv.DelayTime:create(0.01), call("sequence table")}))
   node:runAction(tv.Spawn:create({call("spawn table"), tv.DelayTime:create(0.01)}))
-  node:runAction(tv.Sequence:create(call("after nil"), nil, tv.DelayTime:create(0.01)))
   T.waitUntil(function() return node:getNumberOfRunningActions() == 0 end, "the calls")
   table.sort(calls)
-  T.eq(table.concat(calls, ", "), "after nil, sequence, sequence table, spawn, spawn table", "the cloned calls that ran")
+  T.eq(table.concat(calls, ", "), "sequence, sequence table, spawn, spawn table", "the cloned calls that ran")
   local gone = tv.CallFunc:create(nothing)
   gone:retain()
   gone:release()
   T.frames(1)
-  for _, bad in ipairs({{"a node", tv.Node:create()}, {"a number", 5}, {"a text", "x"}, {"a destroyed action", gone}}) do
+  local expected = {}
+  for _, bad in ipairs({{"nil", nil}, {"a node", tv.Node:create()}, {"a number", 5}, {"a text", "x"},
+                        {"a destroyed action", gone}, {"a follow", tv.Follow:create(tv.Node:create())}}) do
     for _, composite in ipairs({"Sequence", "Spawn"}) do
-      local ok, err = pcall(function() return tv[composite]:create(tv.DelayTime:create(0.01), bad[2]) end)
-      T.check(not ok and tostring(err):find("invalid arguments in function 'lua_tavik_" .. composite .. "_create'", 1, true),
-              "tv." .. composite .. ":create given " .. bad[1] .. ": " .. tostring(err))
-      ok, err = pcall(function() return tv[composite]:create({tv.DelayTime:create(0.01), bad[2]}) end)
-      T.check(not ok and tostring(err):find("invalid arguments in function 'lua_tavik_" .. composite .. "_create'", 1, true),
-              "tv." .. composite .. ":create given a table with " .. bad[1] .. ": " .. tostring(err))
+      for _, form in ipairs({"arguments", "a table"}) do
+        local name = string.format("tv.%s:create given %s in %s", composite, bad[1], form)
+        local first, last = call(name .. ": first"), call(name .. ": last")
+        local ok, made = pcall(function()
+          if form == "arguments" then return tv[composite]:create(first, bad[2], last) end
+          return tv[composite]:create({first, bad[2], last})
+        end)
+        T.check(ok and tolua.type(made) == "tv." .. composite, name .. ": " .. tostring(made))
+        if ok and made then node:runAction(made) end
+        expected[#expected + 1] = name .. ": first"
+        expected[#expected + 1] = name .. ": last"
+      end
     end
   end
+  calls = {}
+  T.waitUntil(function() return node:getNumberOfRunningActions() == 0 end, "the calls around what is left out")
+  table.sort(calls)
+  table.sort(expected)
+  T.eq(table.concat(calls, "\n"), table.concat(expected, "\n"), "the calls around what is left out that ran")
 end)
