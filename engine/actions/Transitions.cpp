@@ -136,6 +136,12 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         log("TransitionScene: a transition cannot show itself or a scene that holds it");
         return false;
     }
+    // A time that is no finite count of seconds would never run out (+inf), so every later scene
+    // change would wait behind it; such a transition hands over at once, as one of no time does.
+    if (!(t >= 0 && std::isfinite(t))) {
+        log("TransitionScene: a duration of %g seconds is taken as 0: the transition ends at once", static_cast<double>(t));
+        t = 0;
+    }
     _duration = t;
     showScene(_inScene, scene);
     // Without a running scene the transition starts from an empty one.

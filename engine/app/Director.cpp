@@ -270,6 +270,12 @@ void Director::setOpenGLView(GLView* openGLView) {
         log("Director::setOpenGLView: the view cannot be taken away; the director keeps its view");
         return;
     }
+    // The window the player shows is its view's: frames drawn into another view's window would
+    // leave it blank for good, while captures read what it never shows.
+    if (_openGLView && _openGLView->hasWindow() && !_openGLView->windowShouldClose()) {
+        log("Director::setOpenGLView: the director draws into its window's view; another view is refused");
+        return;
+    }
     setRetained(_openGLView, openGLView);
     if (_openGLView) {
         _winSizeInPoints = _openGLView->getDesignResolutionSize();

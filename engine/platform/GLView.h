@@ -67,6 +67,8 @@ public:
     // Closes the view; windowShouldClose() is true afterwards.
     virtual void end();
     virtual bool isOpenGLReady() { return false; }
+    // Whether the view shows a window of its own (open or not yet drawn into).
+    virtual bool hasWindow() const { return false; }
     // Makes the view's GL context current with its framebuffer bound, for a frame or for GL work
     // outside one; false when the view has no context.
     virtual bool makeContextCurrent() { return false; }

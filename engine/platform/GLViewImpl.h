@@ -47,6 +47,7 @@ public:
     QWindow* getSurfaceWindow() const;
 
     bool isOpenGLReady() override;
+    bool hasWindow() const override { return getWindow() != nullptr; }
     bool makeContextCurrent() override;
     // Shows the frame drawn since makeContextCurrent.
     void swapBuffers() override;

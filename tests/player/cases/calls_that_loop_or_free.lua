@@ -10,7 +10,9 @@
 -- their handlers; adds whose child's enter handler lets go of the parent or the child, and nodes
 -- that go on with themselves after their own handlers let go of them (a tile map layer, a label,
 -- the director's notification node); releases of what a script never retained; a transition
--- cleaned up, or given a scheduler of its own, by a script while it shows.
+-- cleaned up, or given a scheduler of its own, by a script while it shows; transitions of a time
+-- that never runs out.
+-- player: expects log: TransitionScene: a duration of inf seconds is taken as 0: the transition ends at once
 -- player: expects log: Node::addChild: the child is an ancestor of this node (a transition counts as one of the scenes it shows)
 -- player: expects log: TransitionScene: a transition cannot show itself or a scene that holds it
 -- player: expects log: tv.Ref:release: the script holds no reference to this tv.Sprite
@@ -516,5 +518,39 @@ T.run(function()
     T.waitUntil(function() return director:getRunningScene() == next end, name .. ": the fade's end")
     T.frames(2)
     T.expectAt({{220, 140, RED, "the next scene's square"}}, 8, name .. ": after the fade")
+  end
+
+  -- A transition of any class made to last for ever (+inf), or for a time that is not a number
+  -- or below nothing, ends at once, as one of no time does, with a line saying so; the scene
+  -- change asked for after it follows.
+  local classes = {}
+  for name, class in pairs(tv) do
+    if name:match("^Transition") and type(class) == "table" and type(class.create) == "function" then
+      classes[#classes + 1] = name
+    end
+  end
+  table.sort(classes)
+  T.check(#classes > 30, #classes .. " transition classes")
+  for _, name in ipairs(classes) do
+    for _, duration in ipairs({inf, -inf, nan, -1}) do
+      local what = string.format("tv.%s of %s seconds", name, tostring(duration))
+      local next = tv.Scene:create()
+      next:addChild(T.rect(RED, 200, 120, 40, 40))
+      local transition
+      -- The classes that take more than the time and the scene: an orientation, a colour, a side.
+      for _, more in ipairs({{}, {0}, {false}, {{r = 0, g = 0, b = 0}}}) do
+        local ok, made = pcall(tv[name].create, tv[name], duration, next, unpack(more))
+        if ok and made then
+          transition = made
+          break
+        end
+      end
+      T.check(transition ~= nil, what .. ": made")
+      director:replaceScene(transition)
+      T.frames(1)
+      local after = tv.Scene:create()
+      director:replaceScene(after)
+      T.waitUntil(function() return director:getRunningScene() == after end, what .. ": the change after it", 60)
+    end
   end
 end)

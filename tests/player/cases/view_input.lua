@@ -4,7 +4,8 @@
 -- (the project's 480 x 320), the design size and policy the case sets, and the place on the
 -- screen of the window's game area as the window system gives it, not from the view's own
 -- scale and viewport: a click there reaches a touch listener at the target's design point, and
--- the screen shows the marker drawn at that point.
+-- the screen shows the marker drawn at that point. A view of another window is refused.
+-- player: expects log: Director::setOpenGLView: the director draws into its window's view
 local T = require "playertest"
 
 local FRAME_W, FRAME_H = 480, 320
@@ -97,4 +98,48 @@ T.run(function()
               string.format("%s: heard at (%g, %g)", what, heard.x, heard.y))
     end
   end
+
+  -- A view of a window of its own handed to the director is refused, with a line saying why: the
+  -- window goes on showing the game, a click there still reaches it, and a capture of the screen
+  -- is what the window shows (shown again 100 points to the right, its marker is there).
+  view:setDesignResolutionSize(FRAME_W, FRAME_H, EXACT_FIT)
+  local function screenAt(x, y)
+    local ppm = run(string.format("import -window root -crop 1x1+%d+%d +repage -depth 8 ppm:-",
+                                  math.floor(left + x + 0.5), math.floor(top + FRAME_H - y + 0.5)))
+    local header = ppm:match("^P6%s+1%s+1%s+255%s()")
+    T.check(header ~= nil, "the screen read")
+    return {ppm:byte(header, header + 2)}
+  end
+  local scene = tv.Scene:create()
+  scene:addChild(T.rect(MARKER, 100, 100, 40, 40))
+  local heard
+  local listener = tv.EventListenerTouchOneByOne:create()
+  listener:registerScriptHandler(function(touch)
+    heard = touch:getLocation()
+    return true
+  end, 40)
+  scene:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, scene)
+  T.show(scene)
+  local other = tv.GLViewImpl:createWithRect("another", {x = 0, y = 0, width = 100, height = 100})
+  director:setOpenGLView(other)
+  T.eq(director:getOpenGLView(), view, "the director's view")
+  T.frames(5)
+  T.expectColor(screenAt(120, 120), MARKER, 8, "another view refused: the marker on the screen")
+  T.expectColor(screenAt(300, 200), {0, 0, 0}, 8, "another view refused: the screen beside it")
+  run(string.format("xdotool mousemove %d %d click 1", math.floor(left + 120 + 0.5), math.floor(top + FRAME_H - 120 + 0.5)))
+  T.waitOffFrame(function() return heard ~= nil end, "another view refused: the click heard")
+  T.check(math.abs(heard.x - 120) <= 1 and math.abs(heard.y - 120) <= 1,
+          string.format("another view refused: the click heard at (%g, %g)", heard.x, heard.y))
+  local taken
+  tv.utils:captureScreen(function(ok, file) taken = {ok, file} end, "another-view.png")
+  T.waitUntil(function() return taken ~= nil end, "the capture")
+  T.eq(taken[1], true, "the capture written")
+  local shown = tv.Scene:create()
+  local shot = tv.Sprite:create(taken[2])
+  shot:setAnchorPoint({x = 0, y = 0})
+  shot:setPosition(100, 0)
+  shown:addChild(shot)
+  T.show(shown)
+  T.expectColor(screenAt(220, 120), MARKER, 8, "the capture shown 100 points to the right: its marker")
+  T.expectColor(screenAt(120, 120), {0, 0, 0}, 8, "the capture shown 100 points to the right: left of it")
 end)
