@@ -119,14 +119,21 @@ function monkeyframes.start(run)
     target:setPosition(100, 225)
     scene:addChild(target)
     -- A transition the monkey began ends first (a scene asked for meanwhile follows it), as a
-    -- game sees it: the reference scene is the one running within a few seconds of frames.
+    -- game sees it: the reference scene is the one running within a few seconds of frames. The
+    -- changes the game asked for while the transition ran come before it, and one of them may end
+    -- the director (a pop of its last scene): then no scene runs again.
     director:replaceScene(scene)
     for _ = 1, 600 do
       local running = director:getRunningScene()
       if running == scene then break end
       -- A transition the monkey paused goes on when the game resumes it.
       if running and not tolua.isnull(running) then pcall(running.resume, running) end
+      frames = director:getTotalFrames()
       luarun.frames(1)
+      if director:getTotalFrames() <= frames then
+        say("the director has ended on a change asked for before the reference scene: no reference scene")
+        return
+      end
     end
     if director:getRunningScene() ~= scene then error("the reference scene: it never became the running scene", 0) end
     luarun.frames(3)
