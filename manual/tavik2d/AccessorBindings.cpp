@@ -16,6 +16,7 @@
 #include "engine/actions/CameraActions.h"
 #include "engine/app/Director.h"
 #include "engine/base/Console.h"
+#include "engine/base/Log.h"
 #include "engine/base/RefBoxes.h"
 #include "engine/base/UserDefault.h"
 #include "engine/events/Touch.h"
@@ -25,8 +26,6 @@
 #include "engine/platform/GLView.h"
 #include "manual/tavik2d/CallbackBindings.h"
 #include "manual/tavik2d/ManualSupport.h"
-
-#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
@@ -326,11 +325,11 @@ int answerNotIOS(lua_State* L, const char* luaName) {
 int lua_tavik_Application_isIOS64bit(lua_State* L) { return answerNotIOS(L, "tv.Application:isIOS64bit"); }
 int lua_tavik_Application_is64BitIOSDevice(lua_State* L) { return answerNotIOS(L, "tv.Application:is64BitIOSDevice"); }
 
-// Writes the text to a socket the script holds (the console hands commands their descriptor).
-// A descriptor that is a console connection is written only while it is still the connection a
-// script command was handed: one that opened after the asker closed never gets its answer. Such
-// an answer never waits for its client to read it (the console writes it as the client reads).
-// MSG_NOSIGNAL: a peer that has gone away must not end the player with SIGPIPE.
+// Writes the text to a connection of the console (the console hands commands their descriptor),
+// only while it is still the connection a script command was handed: one that opened after the
+// asker closed never gets its answer. Such an answer never waits for its client to read it (the
+// console writes it as the client reads). Any other descriptor is refused: it may be the window
+// system's socket or a file of the player's own, which a stray write corrupts or blocks on.
 int lua_tavik_Console_send(lua_State* L) {
     constexpr const char* name = "tv.Console:send";
     const int argc = argumentCount(L);
@@ -344,7 +343,7 @@ int lua_tavik_Console_send(lua_State* L) {
         console->sendToConnection(socket, commandConnection(socket), data);
         return 0;
     }
-    (void)::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+    log("%s: descriptor %d is not a connection of the console; nothing is sent", name, socket);
     return 0;
 }
 

@@ -6,8 +6,10 @@
 -- debug console's port. Finite values that overflow as actions add them up (a scale multiplied
 -- for ever, moves, turns and skews of 3e38 twice, a jump, a spline or an ease of huge
 -- parameters) leave the node its last finite place, scale, turn and skew: what the action made
--- of it can be undone, and the node is drawn again where the game puts it.
+-- of it can be undone, and the node is drawn again where the game puts it. tv.Console:send
+-- writes to the console's connections only.
 -- player: expects log: Node: the position: a value that is not a finite number is refused
+-- player: expects log: tv.Console:send: descriptor
 -- player: expects log: Director::setContentScaleFactor: the factor must lie within
 local T = require "playertest"
 
@@ -303,4 +305,33 @@ T.run(function()
   T.check(share < 0.3, string.format("a new thread took %d%% of a core after its socket closed", share * 100))
   console:stop()
   quiet:close()
+
+  -- tv.Console:send writes to the console's own connections only: every other descriptor the
+  -- player holds (the window system's socket, its log, a socket of the script's own) is refused
+  -- with a log line, nothing reaches it, and the frames go on drawing.
+  local own = assert(socket.bind("127.0.0.1", 0))
+  local _, ownPort = own:getsockname()
+  local sender = socket.tcp()
+  sender:settimeout(30)
+  assert(sender:connect("127.0.0.1", ownPort))
+  own:settimeout(30)
+  local receiver = assert(own:accept())
+  local descriptors = {}
+  local list = io.popen("ls /proc/" .. pid .. "/fd")
+  for fd in list:lines() do descriptors[#descriptors + 1] = tonumber(fd) end
+  list:close()
+  T.check(#descriptors > 3, "the player's descriptors are listed")
+  local sendStage = tv.Scene:create()
+  sendStage:addChild(T.rect({255, 0, 0}, 40, 100, 40, 40))
+  T.show(sendStage)
+  for _, fd in ipairs(descriptors) do tv.Console:send(fd, "x") end
+  T.frames(5)
+  T.expectAt({{60, 120, {255, 0, 0}, "the square"}, {90, 120, {0, 0, 0}, "right of it"}}, 8, "after sends to every descriptor")
+  receiver:settimeout(0)
+  local got, err = receiver:receive(1)
+  T.eq(got, nil, "what reached the script's own socket")
+  T.eq(err, "timeout", "the script's own socket is still open and empty")
+  receiver:close()
+  sender:close()
+  own:close()
 end)
