@@ -26,6 +26,7 @@
 #include "bridge/tolua/Tolua.h"
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/Log.h"
 #include "engine/base/Map.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Quaternion.h"
@@ -228,6 +229,29 @@ struct ValueVector : ValueKind<tavik2d::ValueVector, lua_read_value_vector,
                                lua_push_value_vector> {};
 // kind: IntKeyMap | arg result
 struct IntKeyMap : ValueKind<tavik2d::IntKeyMap, lua_read_int_key_map, lua_push_int_key_map> {};
+
+// A table that is to be kept whole (written to a file): a part nested deeper than a script's
+// tables are read, or one that holds itself, cannot be, and would be cut off without a word. Such
+// a table is logged and passed as null, for the row's call to refuse.
+template <class T, bool (*Read)(lua_State*, int, T*, bool*)>
+struct WholeValueKind {
+    struct Storage {
+        T value;
+        bool whole = true;
+    };
+    static bool read(lua_State* L, int index, Storage* out, const char* luaName) {
+        if (!Read(L, index, &out->value, &out->whole)) return false;
+        if (!out->whole)
+            tavik2d::log("%s: a table nested deeper than %d levels, or that holds itself, cannot be kept whole; "
+                         "it is refused", luaName, luaconv::kMaxNesting);
+        return true;
+    }
+    static const T* pass(const Storage& read) { return read.whole ? &read.value : nullptr; }
+};
+// kind: WholeValueMap | arg
+struct WholeValueMap : WholeValueKind<tavik2d::ValueMap, lua_read_whole_value_map> {};
+// kind: WholeValueVector | arg
+struct WholeValueVector : WholeValueKind<tavik2d::ValueVector, lua_read_whole_value_vector> {};
 // Never fails on a value Lua can index: every field left out keeps its default (a string has
 // none of the fields). The fields are read by indexing the value, so one that Lua cannot index
 // (nil, a number, a boolean) raises Lua's own indexing error.

@@ -17,8 +17,11 @@ using tavik2d::ValueVector;
 
 namespace {
 
-// The tables being read, outermost first: a table met again on this path is a cycle.
-using ReadPath = std::vector<const void*>;
+// The tables being read, outermost first: a table met again on this path is a cycle. cut is set
+// once a table was left out for recurring or lying too deep.
+struct ReadPath : std::vector<const void*> {
+    bool cut = false;
+};
 
 bool readElement(lua_State* L, int index, Value* out, ReadPath& path);
 
@@ -72,8 +75,11 @@ bool readVector(lua_State* L, int index, ValueVector* out, ReadPath& path) {
 
 bool readTable(lua_State* L, int index, Value* out, ReadPath& path) {
     const void* table = lua_topointer(L, index);
-    if (std::find(path.begin(), path.end(), table) != path.end()) return false;
-    if (path.size() >= static_cast<size_t>(kMaxNesting) || !lua_checkstack(L, 4)) return false;
+    if (std::find(path.begin(), path.end(), table) != path.end() ||
+        path.size() >= static_cast<size_t>(kMaxNesting) || !lua_checkstack(L, 4)) {
+        path.cut = true;
+        return false;
+    }
     path.push_back(table);
     lua_pushinteger(L, 1);
     lua_gettable(L, index);  // [-1] t[1]
@@ -201,20 +207,41 @@ bool lua_read_value(lua_State* L, int index, Value* out, const char*) {
 
 bool lua_read_value_map(lua_State* L, int index, ValueMap* out, const char*) {
     if (!L || !out) return false;
-    ReadPath path{lua_topointer(L, absIndex(L, index))};
+    ReadPath path;
+    path.push_back(lua_topointer(L, absIndex(L, index)));
     return readMap(L, absIndex(L, index), out, path);
+}
+
+bool lua_read_whole_value_map(lua_State* L, int index, ValueMap* out, bool* whole) {
+    if (!L || !out || !whole) return false;
+    ReadPath path;
+    path.push_back(lua_topointer(L, absIndex(L, index)));
+    const bool read = readMap(L, absIndex(L, index), out, path);
+    *whole = !path.cut;
+    return read;
 }
 
 bool lua_read_int_key_map(lua_State* L, int index, IntKeyMap* out, const char*) {
     if (!L || !out) return false;
-    ReadPath path{lua_topointer(L, absIndex(L, index))};
+    ReadPath path;
+    path.push_back(lua_topointer(L, absIndex(L, index)));
     return readIntKeyMap(L, absIndex(L, index), out, path);
 }
 
 bool lua_read_value_vector(lua_State* L, int index, ValueVector* out, const char*) {
     if (!L || !out) return false;
-    ReadPath path{lua_topointer(L, absIndex(L, index))};
+    ReadPath path;
+    path.push_back(lua_topointer(L, absIndex(L, index)));
     return readVector(L, absIndex(L, index), out, path);
+}
+
+bool lua_read_whole_value_vector(lua_State* L, int index, ValueVector* out, bool* whole) {
+    if (!L || !out || !whole) return false;
+    ReadPath path;
+    path.push_back(lua_topointer(L, absIndex(L, index)));
+    const bool read = readVector(L, absIndex(L, index), out, path);
+    *whole = !path.cut;
+    return read;
 }
 
 bool lua_read_value_vector_args(lua_State* L, int count, ValueVector* out) {

@@ -26,6 +26,12 @@ bool lua_read_int_key_map(lua_State* L, int index, tavik2d::IntKeyMap* out,
 // vector has no holes. Not cleared first. False for a value that is not a table.
 bool lua_read_value_vector(lua_State* L, int index, tavik2d::ValueVector* out,
                            const char* functionName);
+// As lua_read_value_map and lua_read_value_vector, and *whole tells whether nothing was cut: false
+// when a table within is nested deeper than luaconv::kMaxNesting levels (the root is the first)
+// or holds itself, so that what was read is not all the table holds. A script's tables are read
+// and pushed to that depth, so what is read whole is given back whole.
+bool lua_read_whole_value_map(lua_State* L, int index, tavik2d::ValueMap* out, bool* whole);
+bool lua_read_whole_value_vector(lua_State* L, int index, tavik2d::ValueVector* out, bool* whole);
 // The call's arguments at slots 2 .. count + 1 (slot 1 is the object called on), each with a
 // Value form appended. False for a count of 0; a negative count reads nothing and gives true.
 bool lua_read_value_vector_args(lua_State* L, int count, tavik2d::ValueVector* out);

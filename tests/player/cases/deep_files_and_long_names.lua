@@ -1,9 +1,13 @@
 -- Data nested past any bound and name patterns that backtracking would take for ever on, as the
 -- running player meets them: a property list 200,000 deep, read as a file, as data and as
--- animations, is refused with a log line (one 200 deep reads whole), and searches by a pattern of
--- nested repeats over long names end at once whatever they find. The frame after each is read
--- back.
+-- animations, is refused with a log line (one 200 deep reads whole); a table written as a
+-- property list is written whole, as deep as a script's tables go, and reads back whole, and one
+-- deeper or holding itself is refused with a log line and false; searches by a pattern of nested
+-- repeats over long names end at once whatever they find. The frame after each is read back.
 -- player: expects log: containers nested deeper than 512 are refused
+-- player: expects log: tv.FileUtils:writeValueMapToFile: a table nested deeper than 256 levels, or that holds itself, cannot be kept whole; it is refused
+-- player: expects log: tv.FileUtils:writeValueVectorToFile: a table nested deeper than 256 levels
+-- player: expects log: tv.FileUtils:writeToFile: a table nested deeper than 256 levels
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -52,6 +56,53 @@ T.run(function()
   T.eq(depth, 200, "the depth of a list 200 deep read as a file")
   T.eq(inner, "deep", "what it holds at the bottom")
   T.eq((depthOf(files:getValueMapFromData(within, #within))), 200, "the depth of one read as data")
+
+  -- Tables written as property lists, by each writer: one nested 256 levels deep is written and
+  -- reads back whole; one a level deeper, one 1,000 deep or one that holds itself further down
+  -- is refused with false, and nothing is written.
+  local function nestedTable(depth)
+    local root = {}
+    local t = root
+    for _ = 2, depth do
+      t.k = {}
+      t = t.k
+    end
+    t.k = "deep"
+    return root
+  end
+  local function holdingItself()
+    local root = nestedTable(5)
+    root.k.k.k.again = root.k
+    return root
+  end
+  local writers = {
+    -- name, how a table of the depth is written, how it is read back as a table of the depth
+    {"writeValueMapToFile", function(t, path) return files:writeValueMapToFile(t, path) end,
+     function(path) return files:getValueMapFromFile(path) end},
+    {"writeToFile", function(t, path) return files:writeToFile(t, path) end,
+     function(path) return files:getValueMapFromFile(path) end},
+    {"writeValueVectorToFile", function(t, path) return files:writeValueVectorToFile({t.k}, path) end,
+     function(path) return {k = files:getValueVectorFromFile(path)[1]} end},
+  }
+  for _, writer in ipairs(writers) do
+    local name, write, read = writer[1], writer[2], writer[3]
+    local path = files:getWritablePath() .. name .. ".plist"
+    for _, row in ipairs({{"256 levels", nestedTable(256), true}, {"257 levels", nestedTable(257), false},
+                          {"1,000 levels", nestedTable(1000), false}, {"a table that holds itself", holdingItself(), false}}) do
+      local what = string.format("%s of %s", name, row[1])
+      os.remove(path)
+      T.eq(write(row[2], path), row[3], what .. ": written")
+      T.eq(files:isFileExist(path), row[3], what .. ": the file is there")
+      if row[3] then
+        local depth, inner = depthOf(read(path))
+        T.eq(depth, 256, what .. ": the depth read back")
+        T.eq(inner, "deep", what .. ": what it holds at the bottom")
+      end
+    end
+    os.remove(path)
+  end
+  T.frames(2)
+  expectDrawn("after the tables written")
 
   -- Names of 30 and 1,000 a's under the scene, and patterns of repeats inside repeats that fail
   -- on them only at their last character. Each search ends, and finds what matches.
