@@ -318,30 +318,34 @@ Node* Node::getChildByName(const std::string& name) const {
 
 namespace {
 
-// Walks the path parts from index on below node; returns true when the callback stopped it.
-// The callback may add, remove, move or release any node: each level walks a retained copy of
-// its children and passes over those that left the node meanwhile. A part's time on a name grows
-// with the pattern's program times the name's length (NamePattern): both are bounded, so no
-// pattern stalls a frame on a long name.
+// Walks the path parts from index on below node; returns true when the callback stopped it, or
+// the search ran out of its budget. The callback may add, remove, move or release any node: each
+// level walks a retained copy of its children and passes over those that left the node
+// meanwhile. A part's time on a name grows with the pattern's program times the name's length
+// (NamePattern): both are bounded, and so is the whole search (kSearchSteps, about what a pattern
+// of the longest program costs on two names of the longest length), so no pattern stalls a frame
+// on long names nor on many of them.
 constexpr size_t kLongestNamePattern = 256;
 constexpr size_t kLongestMatchedName = 1024;
+constexpr size_t kSearchSteps = size_t(1) << 23;
 
 bool enumeratePath(const Node* node, const std::vector<NamePattern>& parts, size_t index, bool recursive,
-                   bool fromParent, const std::function<bool(Node*)>& callback) {
+                   bool fromParent, const std::function<bool(Node*)>& callback, size_t* budget) {
     const Vector<Node*> children = node->getChildren();
     for (Node* child : children) {
         if (child->getParent() != node) continue;
         const std::string& childName = child->getName();
-        if (childName.size() <= kLongestMatchedName && parts[index].matches(childName)) {
+        if (childName.size() <= kLongestMatchedName && parts[index].matches(childName, budget)) {
             if (index + 1 == parts.size()) {
                 Node* found = fromParent ? child->getParent() : child;
                 if (found && callback(found)) return true;
                 if (child->getParent() != node) continue;
-            } else if (enumeratePath(child, parts, index + 1, false, fromParent, callback)) {
+            } else if (enumeratePath(child, parts, index + 1, false, fromParent, callback, budget)) {
                 return true;
             }
         }
-        if (recursive && enumeratePath(child, parts, index, true, fromParent, callback)) return true;
+        if (*budget == 0) return true;
+        if (recursive && enumeratePath(child, parts, index, true, fromParent, callback, budget)) return true;
     }
     return false;
 }
@@ -378,7 +382,11 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    enumeratePath(this, parts, 0, recursive, fromParent, callback);
+    size_t budget = kSearchSteps;
+    enumeratePath(this, parts, 0, recursive, fromParent, callback, &budget);
+    if (budget == 0)
+        log("Node::enumerateChildren: the search by \"%s\" took its %zu steps and ends there; what it found stands",
+            name.c_str(), kSearchSteps);
 }
 
 bool Node::isSelfOrAncestorOf(const Node* node) const {

@@ -2,6 +2,7 @@
 // stepping the set of its live states over the name (each state at most once a character).
 #include "engine/base/NamePattern.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tavik2d {
@@ -466,7 +467,12 @@ NamePattern::NamePattern(const std::string& pattern) {
 }
 
 bool NamePattern::matches(const std::string& name) const {
-    if (_program.empty()) return false;
+    size_t unbounded = SIZE_MAX;
+    return matches(name, &unbounded);
+}
+
+bool NamePattern::matches(const std::string& name, size_t* budget) const {
+    if (_program.empty() || *budget == 0) return false;
     const size_t length = name.size();
     std::vector<int> current, next, pending;
     std::vector<size_t> seen(_program.size(), 0);
@@ -478,6 +484,11 @@ bool NamePattern::matches(const std::string& name) const {
             const int state = pending.back();
             pending.pop_back();
             if (seen[static_cast<size_t>(state)] == generation) continue;
+            if (*budget == 0) {
+                pending.clear();
+                return;
+            }
+            --*budget;
             seen[static_cast<size_t>(state)] = generation;
             const Instruction& in = _program[static_cast<size_t>(state)];
             const unsigned char before = at > 0 ? static_cast<unsigned char>(name[at - 1]) : 0;
@@ -499,7 +510,7 @@ bool NamePattern::matches(const std::string& name) const {
     };
     ++generation;
     reach(current, 0, 0);
-    for (size_t at = 0; at < length && !current.empty(); ++at) {
+    for (size_t at = 0; at < length && !current.empty() && *budget > 0; ++at) {
         const unsigned char c = static_cast<unsigned char>(name[at]);
         ++generation;
         next.clear();
@@ -516,6 +527,7 @@ bool NamePattern::matches(const std::string& name) const {
         }
         current.swap(next);
     }
+    if (*budget == 0) return false;
     for (int state : current)
         if (_program[static_cast<size_t>(state)].op == Op::Match) return true;
     return false;

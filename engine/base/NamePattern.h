@@ -29,6 +29,10 @@ public:
     const std::string& error() const { return _error; }
     // Whether the whole name matches; never for an invalid pattern.
     bool matches(const std::string& name) const;
+    // The same, within a budget of steps (each state the pattern reaches at a character costs
+    // one) shared by the matches of one search: *budget is lowered by what this match took, and
+    // is 0, with false, once it ran out, so that a search over many names is bounded as a whole.
+    bool matches(const std::string& name, size_t* budget) const;
 
     enum class Op : unsigned char { Char, Any, Class, Split, Jump, Begin, End, WordBoundary, NotWordBoundary, Match };
     struct Instruction {

@@ -3,11 +3,14 @@
 -- animations, is refused with a log line (one 200 deep reads whole); a table written as a
 -- property list is written whole, as deep as a script's tables go, and reads back whole, and one
 -- deeper or holding itself is refused with a log line and false; searches by a pattern of nested
--- repeats over long names end at once whatever they find. The frame after each is read back.
+-- repeats over long names end at once whatever they find, and a search over many names is
+-- bounded as a whole. The frame after each is read back.
 -- player: expects log: containers nested deeper than 512 are refused
 -- player: expects log: tv.FileUtils:writeValueMapToFile: a table nested deeper than 256 levels, or that holds itself, cannot be kept whole; it is refused
 -- player: expects log: tv.FileUtils:writeValueVectorToFile: a table nested deeper than 256 levels
 -- player: expects log: tv.FileUtils:writeToFile: a table nested deeper than 256 levels
+-- player: expects log: Node::enumerateChildren: the search by "(a?){2000}" took its
+-- player: expects log: Node::enumerateChildren: the search by "//(.?){2000}" took its
 local T = require "playertest"
 
 local RED, BLACK = {255, 0, 0}, {0, 0, 0}
@@ -124,4 +127,54 @@ T.run(function()
     expectDrawn(string.format("after the searches over %d a's", length))
     long:removeFromParent()
   end
+
+  -- A search is bounded as a whole, not name by name: a pattern that costs its most on each of
+  -- 200 names of 1,024 a's, or much on each of 2,000 short ones, found by findChildren or by
+  -- enumerateChildren, direct or recursive, ends once it has cost about what two of the long names
+  -- cost it, with a log line, and what it found so far stands. The time of the search over one
+  -- long name is the reference.
+  local function named(parent, count, name)
+    for i = 1, count do
+      local child = tv.Node:create()
+      child:setName(name(i))
+      parent:addChild(child)
+    end
+    return parent
+  end
+  local long = string.rep("a", 1024)
+  local alone = named(tv.Node:create(), 1, function() return long end)
+  local function cpu(f)
+    local from = os.clock()
+    local result = f()
+    return os.clock() - from, result
+  end
+  local reference = math.huge
+  for _ = 1, 3 do
+    local took, found = cpu(function() return #tv.utils:findChildren(alone, "(a?){2000}") end)
+    T.eq(found, 1, "one long name is found within the bound")
+    reference = math.min(reference, took)
+  end
+  local function counted(node, pattern)
+    local found = 0
+    node:enumerateChildren(pattern, function() found = found + 1 end)
+    return found
+  end
+  local crowds = {
+    -- name, the names, how many, the pattern, the search
+    {"long names", function() return long end, 200, "(a?){2000}",
+     function(node, pattern) return #tv.utils:findChildren(node, pattern) end},
+    {"long names, enumerated", function() return long end, 200, "(a?){2000}", counted},
+    {"short names", function(i) return string.format("enemy_%04d", i) end, 2000, "//(.?){2000}",
+     function(node, pattern) return #tv.utils:findChildren(node, pattern) end},
+    {"short names, enumerated", function(i) return string.format("enemy_%04d", i) end, 2000, "//(.?){2000}", counted},
+  }
+  for _, row in ipairs(crowds) do
+    local crowd = named(tv.Node:create(), row[3], row[2])
+    local took, found = cpu(function() return row[5](crowd, row[4]) end)
+    T.check(found > 0 and found < row[3], string.format("%s: the search found %d of %d before it ended", row[1], found, row[3]))
+    T.check(took < 10 * reference, string.format("%s: the search took %.3f s, one over one long name %.3f s", row[1], took, reference))
+    T.frames(1)
+  end
+  T.frames(1)
+  expectDrawn("after the searches over many names")
 end)
