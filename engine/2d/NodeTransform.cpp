@@ -58,6 +58,8 @@ FiniteGuard scaleGuard("Node: the scale");
 FiniteGuard rotationGuard("Node: the rotation");
 FiniteGuard skewGuard("Node: the skew");
 FiniteGuard transformGuard("Node: the transform");
+// Finite transforms composed into one that is not: see getNodeToParentTransform(ancestor).
+FiniteGuard composedGuard("Node: the transform in the world (a node keeps its parent's; it is not drawn)");
 
 } // namespace
 
@@ -439,6 +441,18 @@ __attribute__((noinline)) void Node::computeTransform() const {
 Mat4 Node::getNodeToParentTransform(Node* ancestor) const {
     Mat4 t = getNodeToParentTransform();
     for (Node* p = _parent; p && p != ancestor; p = p->_parent) t = p->getNodeToParentTransform() * t;
+    if (__builtin_expect(allFinite(t), 1)) return t;
+    // Finite transforms overflowed together. Composed from the top, as a visit does, a node whose
+    // own transform would take it out of range keeps the one above it (the last finite one on
+    // the way down), so no place a script reads is infinite or not a number; the visit does not
+    // draw such a node.
+    std::vector<const Node*> chain;
+    for (const Node* p = this; p && p != ancestor; p = p->_parent) chain.push_back(p);
+    t = Mat4::IDENTITY;
+    for (auto p = chain.rbegin(); p != chain.rend(); ++p) {
+        const Mat4 next = t * (*p)->getNodeToParentTransform();
+        if (composedGuard.takes(next)) t = next;
+    }
     return t;
 }
 

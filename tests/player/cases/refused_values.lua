@@ -6,9 +6,11 @@
 -- debug console's port. Finite values that overflow as actions add them up (a scale multiplied
 -- for ever, moves, turns and skews of 3e38 twice, a jump, a spline or an ease of huge
 -- parameters) leave the node its last finite place, scale, turn and skew: what the action made
--- of it can be undone, and the node is drawn again where the game puts it. tv.Console:send
--- writes to the console's connections only.
+-- of it can be undone, and the node is drawn again where the game puts it. Parts that are each
+-- finite and overflow together in the world give a script finite places. tv.Console:send writes
+-- to the console's connections only.
 -- player: expects log: Node: the position: a value that is not a finite number is refused
+-- player: expects log: Node: the transform in the world (a node keeps its parent's; it is not drawn)
 -- player: expects log: tv.Console:send: descriptor
 -- player: expects log: Director::setContentScaleFactor: the factor must lie within
 local T = require "playertest"
@@ -144,6 +146,50 @@ T.run(function()
     T.expectAt({{60, 120, {255, 0, 0}, "the square's middle"}, {44, 104, {255, 0, 0}, "its bottom left"},
                 {76, 136, {255, 0, 0}, "its top right"}, {90, 120, {0, 0, 0}, "right of it"},
                 {60, 150, {0, 0, 0}, "above it"}}, 8, name .. ", then undone")
+  end
+
+  -- Transforms in the world that overflow though each part is finite (a parent scaled 1e30
+  -- holding a child scaled 1e30, a place of 3e38 inside one at 3e38, the parent scaled or
+  -- skewed besides): what a script reads of the child's place in the world is finite (the
+  -- child takes its parent's transform, the last finite one on the way down), and the rest of
+  -- the scene is drawn.
+  local function finiteAll(values)
+    for _, v in ipairs(values) do
+      if not (v == v and math.abs(v) <= 3.4028235e38) then return false end
+    end
+    return true
+  end
+  local nestings = {
+    -- name, the parent's part, the child's part
+    {"a child scaled 1e30 in a parent scaled 1e30", function(n) n:setScale(1e30) end, function(n) n:setScale(1e30) end},
+    {"a child at x 3e38 in a parent at x 3e38", function(n) n:setPositionX(3e38) end, function(n) n:setPositionX(3e38) end},
+    {"a child at -3e38 across in a parent at -3e38 across, scaled 2", function(n) n:setPositionX(-3e38) n:setScale(2) end,
+     function(n) n:setPositionX(-3e38) end},
+    {"a child turned in a parent scaled 1e30 and skewed", function(n) n:setScale(1e30) n:setSkewX(30) end,
+     function(n) n:setRotation(45) n:setScale(1e30) end},
+  }
+  for _, row in ipairs(nestings) do
+    local name = row[1]
+    local nestingStage = tv.Scene:create()
+    nestingStage:addChild(T.rect({255, 0, 0}, 40, 100, 40, 40))
+    local parent = tv.Node:create()
+    row[2](parent)
+    local child = T.rect({0, 255, 0}, 0, 0, 40, 40)
+    row[3](child)
+    parent:addChild(child)
+    nestingStage:addChild(parent)
+    T.show(nestingStage)
+    local world = child:getNodeToWorldTransform()
+    T.check(#world == 16 and finiteAll(world), name .. ": the transform in the world is finite")
+    local affine = child:getNodeToWorldAffineTransform()
+    T.check(finiteAll({affine.a, affine.b, affine.c, affine.d, affine.tx, affine.ty}), name .. ": and its affine form")
+    for _, point in ipairs({{x = 0, y = 0}, {x = 40, y = 40}}) do
+      local p = child:convertToWorldSpace(point)
+      T.check(finiteAll({p.x, p.y}), string.format("%s: (%g, %g) in the world is (%s, %s)", name, point.x, point.y, p.x, p.y))
+      p = child:convertToWorldSpaceAR(point)
+      T.check(finiteAll({p.x, p.y}), string.format("%s: (%g, %g) from the anchor in the world is (%s, %s)", name, point.x, point.y, p.x, p.y))
+    end
+    T.expectAt({{60, 120, {255, 0, 0}, "the square beside them"}, {90, 120, {0, 0, 0}, "right of it"}}, 8, name)
   end
 
   -- Frame interval: whatever is asked for, frames keep coming.
