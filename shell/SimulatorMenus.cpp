@@ -2,7 +2,6 @@
 #include "shell/SimulatorWin.h"
 
 #include "engine/app/Director.h"
-#include "engine/base/JsonText.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
@@ -14,8 +13,6 @@
 #include "lib/PlayerMessageBoxServiceProtocol.h"
 #include "lib/ScreenSizePresets.h"
 #include "lib/runtime/RuntimeEngine.h"
-
-#include <rapidjson/document.h>
 
 #include <cstdlib>
 
@@ -93,31 +90,20 @@ void SimulatorWin::buildMenus() {
     menus->addItem("REFRESH_MENU_SEP", "-", "VIEW_MENU", last);
     menus->addItem("REFRESH_MENU", translated("Refresh"), "VIEW_MENU", last);
 
-    tavik2d::EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    dispatcher->addEventListenerWithFixedPriority(
-        tavik2d::EventListenerCustom::create(kAppEventName, [this](EventCustom* event) { onMenuEvent(event); }), 1);
-    dispatcher->addEventListenerWithFixedPriority(
+    // The menu commands are run by the window procedure itself, not by a listener: a game can
+    // remove every listener of the dispatcher or switch the dispatcher off, and the player's
+    // File and View menus must still work then.
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(
         tavik2d::EventListenerCustom::create(kAppEventDropName, [this](EventCustom* event) { onDropEvent(event); }), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Menu commands
 
-void SimulatorWin::onMenuEvent(EventCustom* event) {
-    auto* appEvent = dynamic_cast<AppEvent*>(event);
-    if (!appEvent) return;
-    rapidjson::Document data;
-    tavik2d::parseJson(data, appEvent->getDataString());
-    if (data.HasParseError() || !data.IsObject()) return;
-    const auto name = data.FindMember("name");
-    if (name == data.MemberEnd() || !name->value.IsString() || std::string(name->value.GetString()) != "menuClicked")
-        return;
-    auto* item = static_cast<player::PlayerMenuItem*>(event->getUserData());
+void SimulatorWin::runMenuCommand(player::PlayerMenuItem* item) {
     // A click on the item that carries the check mark changes nothing.
     if (!item || item->isChecked()) return;
-    const auto member = data.FindMember("data");
-    if (member == data.MemberEnd() || !member->value.IsString()) return;
-    const std::string id = member->value.GetString();
+    const std::string id = item->getMenuId();
 
     if (id == "CLOSE_MENU" || id == "EXIT_MENU") {
         endPlayer();

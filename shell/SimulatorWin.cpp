@@ -9,6 +9,7 @@
 #include "lib/ConfigJsonReader.h"
 #include "lib/DeviceInfo.h"
 #include "lib/LanguageTable.h"
+#include "lib/PlayerMessageBoxServiceProtocol.h"
 #include "lib/PlayerProtocol.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
 #include "lib/platform/qt/PlayerQt.h"
@@ -21,6 +22,7 @@
 #include "shell/SimulatorWindowProc.h"
 #include "shell/StartupMetrics.h"
 #include "shell/TestHooks.h"
+#include "shell/WindowFrame.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <unistd.h>
 
 using tavik2d::Director;
@@ -53,6 +57,10 @@ using tavik2d::FileUtils;
 namespace {
 
 SimulatorWin* instance = nullptr;
+
+// How long start-up waits for the window manager to tell the frame it puts around windows (it
+// answers at once unless the machine is very busy).
+constexpr std::chrono::milliseconds kFramePatience{3000};
 
 bool isOption(const std::string& arg) { return !arg.empty() && arg[0] == '-'; }
 
@@ -104,18 +112,20 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     return true;
 }
 
-// The window's decorations and menu bar as the style draws them; the real ones are only known
-// once the window is mapped.
-WindowChrome estimatedChrome() {
-    WindowChrome chrome;
-    QStyle* style = QApplication::style();
-    const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    chrome.frameLeft = chrome.frameRight = chrome.frameBottom = frame;
-    chrome.frameTop = frame + style->pixelMetric(QStyle::PM_TitleBarHeight);
+// The menu bar's height as the style draws it; the real bar's is known once its menus are laid
+// out, and is the same.
+int menuBarHeight() {
     QMenuBar bar;
     bar.addMenu(QStringLiteral("File"));
-    chrome.menuBar = bar.sizeHint().height();
-    return chrome;
+    return bar.sizeHint().height();
+}
+
+// The window's frame as the style would draw it: what is assumed when the window manager does not
+// tell its own.
+FrameExtents styleFrame() {
+    QStyle* style = QApplication::style();
+    const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    return FrameExtents{frame, frame, frame + style->pixelMetric(QStyle::PM_TitleBarHeight), frame};
 }
 
 } // namespace
@@ -169,9 +179,18 @@ SimulatorWin::~SimulatorWin() {
 }
 
 std::string SimulatorWin::getApplicationExePath() {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+    // Read once, at start-up: a build that replaces the executable while the player runs (a new
+    // file moved into place) leaves the running one's link naming the old file, "... (deleted)",
+    // and a relaunch means the program at the path the player was started from.
+    static const std::string started = [] {
+        char path[PATH_MAX];
+        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+        std::string text = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+        const std::string deleted = " (deleted)";
+        if (endsWith(text, deleted) && ::access(text.c_str(), F_OK) != 0) text.resize(text.size() - deleted.size());
+        return text;
+    }();
+    return started;
 }
 
 std::string SimulatorWin::getApplicationPath() {
@@ -309,6 +328,26 @@ void SimulatorWin::prepareFileSearch() {
     files->setWritablePath(project.getResolvedWritablePath());
 }
 
+WindowChrome SimulatorWin::surroundingChrome() {
+    // The frame is the window manager's: asked of it before the window is shown, so that a zoom
+    // or a place given (a relaunch gives those the player before showed) fits the screen with
+    // the frame the window will have, not with a guess that may be larger or smaller.
+    std::optional<FrameExtents> frame;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) frame = askWindowManagerFrame(kFramePatience);
+    if (!frame) {
+        frame = styleFrame();
+        tavik2d::log("SimulatorWin: the window manager does not tell its frame; one of %d, %d, %d, %d pixels is assumed",
+                     frame->left, frame->top, frame->right, frame->bottom);
+    }
+    WindowChrome chrome;
+    chrome.frameLeft = frame->left;
+    chrome.frameRight = frame->right;
+    chrome.frameTop = frame->top;
+    chrome.frameBottom = frame->bottom;
+    chrome.menuBar = menuBarHeight();
+    return chrome;
+}
+
 float SimulatorWin::chooseFrameScale(FrameSize& frameSize) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : 96;
@@ -330,7 +369,7 @@ float SimulatorWin::chooseFrameScale(FrameSize& frameSize) {
 
     if (screen) {
         const QRect workArea = screen->availableGeometry();
-        const FrameSize available = availableFrameArea(workArea.width(), workArea.height(), estimatedChrome());
+        const FrameSize available = availableFrameArea(workArea.width(), workArea.height(), windowChrome);
         tavik2d::log("WORKAREA WIDTH %0.2f, HEIGHT %0.2f", available.width, available.height);
         if (given > 0) {
             // Lowered only as far as the work area needs, and no further than the smallest step.
@@ -368,6 +407,8 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
         return false;
     }
     holdLogUntilConsole();
+    getApplicationExePath();  // before anything can replace the executable
+    startPlace.reset();
     // A start-up after an earlier one (tests start the shell again) finds the earlier menus gone.
     zoomItems.clear();
     arguments = args;
@@ -401,6 +442,7 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
     // under that folder, and only its own search paths begin with them.
     RuntimeEngine::getInstance()->applyProjectConfig(project);
 
+    windowChrome = surroundingChrome();
     FrameSize frameSize;
     const float frameScale = chooseFrameScale(frameSize);
     project.setScale(frameScale);
@@ -468,9 +510,7 @@ void SimulatorWin::placeWindow(FramePoint asked) {
         window->move(point);
         return;
     }
-    // The frame around the window is known only once a window manager has framed it, and the
-    // menu bar's height once its menus are laid out: the style's estimates stand in for them.
-    const WindowChrome chrome = estimatedChrome();
+    const WindowChrome& chrome = windowChrome;
     auto* main = qobject_cast<QMainWindow*>(window.data());
     const QWidget* area = main && main->centralWidget() ? main->centralWidget() : window.data();
     const QRect work = screen->availableGeometry();
@@ -478,6 +518,7 @@ void SimulatorWin::placeWindow(FramePoint asked) {
                                                area->width(), area->height() + chrome.menuBar, chrome, work.x(),
                                                work.y(), work.width(), work.height());
     const QPoint place(truncateToInt(kept.x), truncateToInt(kept.y));
+    startPlace = place;
     if (place != point)
         tavik2d::log("SimulatorWin: the window at %d,%d would leave its title or menu bar off the screen; it is placed "
                      "at %d,%d",
@@ -581,13 +622,12 @@ bool SimulatorWin::relaunchUnderWay() {
 void SimulatorWin::restartPlayer() {
     if (relaunchUnderWay()) return;
     project.setPosition(FramePoint(static_cast<float>(getWindowLeft()), static_cast<float>(getWindowTop())));
-    openNewPlayerWithProjectConfig(project);
-    endPlayer();
+    replaceOnceStarted(project);
 }
 
 void SimulatorWin::openNewPlayerWithCurrentConfig() { openNewPlayerWithProjectConfig(project); }
 
-void SimulatorWin::openNewPlayerWithProjectConfig(const ProjectConfig& config) {
+bool SimulatorWin::openNewPlayerWithProjectConfig(const ProjectConfig& config) {
     const std::string program = getApplicationExePath();
     const std::string options = config.makeCommandLine(kOptionAll);
     // The joined line is for the log only: the new process gets the list, so no path can turn
@@ -595,14 +635,36 @@ void SimulatorWin::openNewPlayerWithProjectConfig(const ProjectConfig& config) {
     const std::vector<std::string> args = splitCommandLine(options);
     const std::string commandLine = quotePath(program) + " " + options;
     tavik2d::log("SimulatorWin::openNewPlayerWithProjectConfig(): %s", commandLine.c_str());
-    if (program.empty() || !launcher || !launcher(program, args))
-        tavik2d::log("SimulatorWin::openNewPlayerWithProjectConfig(): cannot start %s", commandLine.c_str());
+    std::string why;
+    if (program.empty()) why = "the path of the running simulator cannot be read";
+    else if (::access(program.c_str(), X_OK) != 0) why = std::strerror(errno);
+    else if (!launcher || !launcher(program, args)) why = "the process did not start";
+    if (why.empty()) return true;
+    tavik2d::log("SimulatorWin::openNewPlayerWithProjectConfig(): cannot start %s (%s)", commandLine.c_str(),
+                 why.c_str());
+    lastLaunchProblem = program.empty() ? why : quotePath(program) + ": " + why;
+    return false;
 }
 
 void SimulatorWin::replacePlayerWithProjectConfig(const ProjectConfig& config) {
     if (relaunchUnderWay()) return;
-    openNewPlayerWithProjectConfig(config);
-    endPlayer();
+    replaceOnceStarted(config);
+}
+
+void SimulatorWin::replaceOnceStarted(const ProjectConfig& config) {
+    if (openNewPlayerWithProjectConfig(config)) {
+        endPlayer();
+        return;
+    }
+    // With no new player (the executable removed, a build half done) this one goes on, and a
+    // later relaunch may try again.
+    relaunching = false;
+    tavik2d::log("SimulatorWin: no new player could be started; this one goes on");
+    if (player::PlayerProtocol* player = player::PlayerProtocol::getInstance())
+        player->getMessageBoxServiceProtocol()->showMessageBox(
+            translated("Relaunch"), translated("No new simulator could be started") + ": " + lastLaunchProblem + ". " +
+                                        translated("This one goes on."),
+            player::PlayerMessageBoxServiceProtocol::kButtonsOk);
 }
 
 // The window's place is kept as the corner of its client area: that is where the next player

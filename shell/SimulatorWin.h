@@ -2,13 +2,16 @@
 #pragma once
 
 #include "lib/ProjectConfig.h"
+#include "shell/StartupMetrics.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,11 +67,13 @@ public:
     virtual void endPlayer();
     // A new player with this configuration at the window's position, then this one ends. Once a
     // relaunch is under way, further relaunches (this one and replacePlayerWithProjectConfig)
-    // are ignored: the player is ending.
+    // are ignored: the player is ending. When no new player can be started, a message box says
+    // so and this one goes on.
     virtual void restartPlayer();
     virtual void openNewPlayerWithCurrentConfig();
-    // Starts a new simulator process for the configuration; this one keeps running.
-    virtual void openNewPlayerWithProjectConfig(const ProjectConfig& config);
+    // Starts a new simulator process for the configuration (the executable at the path this one
+    // was started from); this one keeps running. False, logged, when none could be started.
+    virtual bool openNewPlayerWithProjectConfig(const ProjectConfig& config);
     virtual void replacePlayerWithProjectConfig(const ProjectConfig& config);
     // The window's outer top-left corner on the screen.
     virtual int getWindowLeft();
@@ -76,8 +81,11 @@ public:
 
     // --- Menus and commands -----------------------------------------------------------------
     // The File, View and Help menus through the player's menu service, their check marks, and
-    // the listeners of "APP.EVENT" (menu commands) and "APP.EVENT.DROP".
+    // the listener of "APP.EVENT.DROP".
     void buildMenus();
+    // What a click on the menu item does (the window procedure runs it once the click's
+    // "APP.EVENT" has gone to the dispatcher's listeners).
+    void runMenuCommand(player::PlayerMenuItem* item);
     // Opens a config.json, .tsb or .tsd file by relaunching; anything else is refused with a
     // message box. An empty path does nothing.
     void openChosenFile(std::string path);
@@ -109,6 +117,9 @@ public:
     // False when the project folder could not be entered at start-up: there is no script to run.
     bool hasProjectFolder() const { return missingProject.empty(); }
     QWidget* getWindow() const { return window.data(); }
+    // Where start-up put the window's client area (its menu bar and the game), when it was given
+    // a place.
+    std::optional<QPoint> getStartPlace() const { return startPlace; }
     // Starts a new player process: the program and its argument list; true when it started.
     using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
     // Tests replace the launcher; the default starts a detached process.
@@ -129,12 +140,15 @@ private:
     // Moves the window's client area to the place asked, kept on the screen (logged when moved).
     void placeWindow(FramePoint asked);
     float chooseFrameScale(FrameSize& frameSize);
-    void onMenuEvent(tavik2d::EventCustom* event);
+    // What will stand around the game's area: the window manager's frame and the menu bar.
+    WindowChrome surroundingChrome();
     void onDropEvent(tavik2d::EventCustom* event);
     void zoomTo(const std::string& percent);
     void changeScreenSize(const std::string& index);
     void keepWindowPlace();
     bool relaunchUnderWay();
+    // A new player, then this one ends; or, when none starts, the message box and this one stays.
+    void replaceOnceStarted(const ProjectConfig& config);
 
     ProjectConfig project;
     QPointer<QWidget> window;
@@ -147,12 +161,15 @@ private:
     std::vector<std::string> earlyLog;  // lines logged before the console was set up
     Launcher launcher;
     bool relaunching = false;  // a new player was started and this one is ending
+    std::string lastLaunchProblem;  // why the last new player could not be started
     // The eight zoom items with their percentages, 200% first.
     std::vector<std::pair<int, player::PlayerMenuItem*>> zoomItems;
     void checkZoomStep();
     void checkFrameItems();
     FrameSize startFrame;       // the frame start-up opened the window with
     FrameSize startResolution;  // the configured size it stands for
+    std::optional<QPoint> startPlace;  // where start-up put the window, when a place was given
+    WindowChrome windowChrome;         // what start-up fitted the window to the screen with
     std::unique_ptr<SimulatorWindowProc> windowProc;
     std::unique_ptr<CopyDataChannel> copyData;
 };

@@ -67,7 +67,9 @@ void SimulatorWindowProc::onMenuCommand(int commandId) {
     player::PlayerMenuItemQt* item =
         menus && commandId > 0 && commandId <= 0xFFFF ? menus->getItemByCommandId(static_cast<uint16_t>(commandId)) : nullptr;
     if (item) {
-        // The listeners of "APP.EVENT" have run when dispatchEvent returns.
+        // The game's listeners of "APP.EVENT" hear the click first (they have run when
+        // dispatchEvent returns); the command itself is the shell's, whatever they did with the
+        // dispatcher.
         auto* event = new AppEvent(kAppEventName, kAppEventMenuClicked);
         event->setDataString(menuClickedData(item->getMenuId()));
         event->setUserData(item);
@@ -75,6 +77,7 @@ void SimulatorWindowProc::onMenuCommand(int commandId) {
         // A listener that keeps the event keeps no pointer to the menu's item.
         event->setUserData(nullptr);
         event->release();
+        shell->runMenuCommand(item);
     }
     if (commandId == kAboutCommandId) shell->showAboutDialog();
 }

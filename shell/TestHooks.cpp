@@ -93,28 +93,36 @@ QJsonArray screenRect(const QWidget* widget, const QRect& rect) {
     return QJsonArray{at.x(), at.y(), rect.width(), rect.height()};
 }
 
-// The View menu as a person finds it: its title's place on the screen, the size of the menu it
-// opens, each item's place in that menu, and the items that carry the check mark.
-void viewMenu(player::PlayerProtocol* player, QJsonObject& line) {
+// The menus as a person finds them: for each menu of the bar, its title's place on the screen,
+// the size of the menu it opens and each item's place in that menu; and the items of the View
+// menu that carry the check mark.
+void menuPlaces(player::PlayerProtocol* player, QJsonObject& line) {
     auto* menus = dynamic_cast<player::PlayerMenuServiceQt*>(player->getMenuServiceProtocol());
-    auto* view = menus ? dynamic_cast<player::PlayerMenuItemQt*>(menus->getItem("VIEW_MENU")) : nullptr;
-    auto* popup = view ? qobject_cast<QMenu*>(view->getMenu()) : nullptr;
     QMenuBar* bar = menus ? menus->getMenuBar() : nullptr;
-    if (!popup || !bar || !view->getAction()) return;
-    line["viewTitleScreen"] = screenRect(bar, bar->actionGeometry(view->getAction()));
-    line["viewMenuSize"] = QJsonArray{popup->sizeHint().width(), popup->sizeHint().height()};
-    QJsonObject items;
-    QJsonArray checked;
-    for (player::PlayerMenuItemQt* item : view->getChildren()) {
-        const QString id = QString::fromStdString(item->getMenuId());
-        if (item->isChecked()) checked.append(id);
-        if (QAction* action = item->getAction()) {
-            const QRect place = popup->actionGeometry(action);
-            items[id] = QJsonArray{place.x(), place.y(), place.width(), place.height()};
+    if (!bar) return;
+    QJsonObject places;
+    for (const char* id : {"FILE_MENU", "VIEW_MENU", "HELP_MENU"}) {
+        auto* menu = dynamic_cast<player::PlayerMenuItemQt*>(menus->getItem(id));
+        auto* popup = menu ? qobject_cast<QMenu*>(menu->getMenu()) : nullptr;
+        if (!popup || !menu->getAction()) continue;
+        QJsonObject place;
+        place["title"] = screenRect(bar, bar->actionGeometry(menu->getAction()));
+        place["size"] = QJsonArray{popup->sizeHint().width(), popup->sizeHint().height()};
+        QJsonObject items;
+        QJsonArray checked;
+        for (player::PlayerMenuItemQt* item : menu->getChildren()) {
+            const QString itemId = QString::fromStdString(item->getMenuId());
+            if (item->isChecked()) checked.append(itemId);
+            if (QAction* action = item->getAction()) {
+                const QRect at = popup->actionGeometry(action);
+                items[itemId] = QJsonArray{at.x(), at.y(), at.width(), at.height()};
+            }
         }
+        place["items"] = items;
+        places[id] = place;
+        if (std::string(id) == "VIEW_MENU") line["viewChecked"] = checked;
     }
-    line["viewItems"] = items;
-    line["viewChecked"] = checked;
+    line["menus"] = places;
 }
 
 void report(SimulatorWin* shell) {
@@ -156,7 +164,7 @@ void report(SimulatorWin* shell) {
                 checked.append(QString::fromStdString(id));
         }
         line["zoomChecked"] = checked;
-        viewMenu(player, line);
+        menuPlaces(player, line);
         if (auto* fields = dynamic_cast<player::PlayerEditBoxServiceQt*>(player->getEditBoxServiceProtocol())) {
             for (QWidget* field : {static_cast<QWidget*>(fields->getSingleLineEdit()),
                                    static_cast<QWidget*>(fields->getMultiLineEdit())})
@@ -200,12 +208,18 @@ bool taskStillRuns(const std::string& name) {
     return task && task->isRunning();
 }
 
-// The window manager has put its frame around the window and the window is shown in it: the
-// frame's size is known and the window is mapped, which a window manager does last.
+// The window manager has put its frame around the window and the window is shown in it (the
+// frame's size is known and the window is mapped, which a window manager does last), and it
+// stands where start-up put it: a window manager may show a new window where it puts new ones
+// first and take the place asked for a moment later. A place it never takes is waited for 300
+// frames.
 bool framed(SimulatorWin* shell) {
     QWidget* window = shell->getWindow();
     if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed()) return false;
-    return window->frameGeometry().height() > window->geometry().height();
+    if (window->frameGeometry().height() <= window->geometry().height()) return false;
+    const std::optional<QPoint> place = shell->getStartPlace();
+    static int waited = 0;
+    return !place || window->windowHandle()->geometry().topLeft() == *place || ++waited > 300;
 }
 
 void hostRuntime() {

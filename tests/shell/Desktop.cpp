@@ -123,11 +123,17 @@ void pressKeyOn(pid_t pid, const std::string& key, const std::string& display) {
 }
 
 bool chooseViewItem(const QJsonObject& report, const std::string& itemId, const std::string& display) {
-    const std::vector<int> title = intList(report, "viewTitleScreen");
-    const std::vector<int> size = intList(report, "viewMenuSize");
-    const std::vector<int> item = intList(report.value("viewItems").toObject(), itemId.c_str());
+    return chooseMenuItem(report, "VIEW_MENU", itemId, display);
+}
+
+bool chooseMenuItem(const QJsonObject& report, const std::string& menuId, const std::string& itemId,
+                    const std::string& display) {
+    const QJsonObject places = report.value("menus").toObject().value(QString::fromStdString(menuId)).toObject();
+    const std::vector<int> title = intList(places, "title");
+    const std::vector<int> size = intList(places, "size");
+    const std::vector<int> item = intList(places.value("items").toObject(), itemId.c_str());
     if (title.size() != 4 || size.size() != 2 || item.size() != 4) {
-        ADD_FAILURE() << "the report gives no place for the View menu or its item " << itemId;
+        ADD_FAILURE() << "the report gives no place for the menu " << menuId << " or its item " << itemId;
         return false;
     }
     const pid_t pid = report.value("pid").toInt();
@@ -151,7 +157,7 @@ bool chooseViewItem(const QJsonObject& report, const std::string& itemId, const 
             std::chrono::seconds(20));
     }
     if (menu.empty()) {
-        ADD_FAILURE() << "the View menu did not open (" << before.size() << " windows of " << pid << " before)";
+        ADD_FAILURE() << "the menu " << menuId << " did not open (" << before.size() << " windows of " << pid << " before)";
         return false;
     }
     click(display, geometryField(menu, "X") + item[0] + item[2] / 2, geometryField(menu, "Y") + item[1] + item[3] / 2);

@@ -52,9 +52,13 @@ std::string windowOf(const SimulatorProcess& player);
 // Presses a key (as X names it, "F5") on the player's window.
 void pressKeyOn(pid_t pid, const std::string& key, const std::string& display = "");
 
-// Chooses an item of the View menu as a person does, by two clicks: on the menu's title, then,
-// once the menu shows, on the item. The report (the player's latest) gives the places. False,
-// with a failure saying why, when the menu or the item cannot be found.
+// Chooses an item of a menu of the bar ("FILE_MENU", "VIEW_MENU") as a person does, by two
+// clicks: on the menu's title, then, once the menu shows, on the item. The report (the player's
+// latest) gives the places. False, with a failure saying why, when the menu or the item cannot be
+// found.
+bool chooseMenuItem(const QJsonObject& report, const std::string& menuId, const std::string& itemId,
+                    const std::string& display = "");
+// An item of the View menu, chosen so.
 bool chooseViewItem(const QJsonObject& report, const std::string& itemId, const std::string& display = "");
 
 } // namespace shell_test
