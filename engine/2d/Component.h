@@ -3,6 +3,7 @@
 
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Ref.h"
+#include "engine/base/WeakLink.h"
 
 #include <string>
 
@@ -10,9 +11,9 @@ namespace tavik2d {
 
 class Node;
 
-// A component belongs to at most one node (its owner, not retained), which retains it, tells
-// it when it is added, removed, enters and exits, and updates it every frame its own update is
-// scheduled.
+// A component belongs to at most one node (its owner, a link that reads null once the node ends),
+// which retains it, tells it when it is added, removed, enters and exits, and updates it every
+// frame its own update is scheduled.
 class Component : public Ref {
 public:
     TV_CREATE_FUNC(Component)
@@ -23,7 +24,7 @@ public:
     const std::string& getName() const { return _name; }
     void setName(const std::string& name) { _name = name; }
     Node* getOwner() const { return _owner; }
-    virtual void setOwner(Node* owner) { _owner = owner; }
+    virtual void setOwner(Node* owner);
     virtual bool isEnabled() const { return _enabled; }
     virtual void setEnabled(bool enabled) { _enabled = enabled; }
 
@@ -36,7 +37,7 @@ public:
     virtual bool serialize(void* reader) { (void)reader; return false; }
 
 protected:
-    Node* _owner = nullptr;
+    WeakLink<Node> _owner;
     std::string _name;
     bool _enabled = true;
 };

@@ -4,6 +4,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/ScriptSupport.h"
+#include "engine/base/WeakLink.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -67,6 +68,7 @@ void freeObjectId(unsigned int id) {
 
 Ref::Ref() : _objectId(nextObjectId()), _luaId(0), _referenceCount(1), _autoreleasePending(0) {}
 
+// A copy is linked to by nothing: its own anchor comes with its first link.
 Ref::Ref(const Ref&) : Ref() {}
 
 Ref& Ref::operator=(const Ref&) {
@@ -75,6 +77,7 @@ Ref& Ref::operator=(const Ref&) {
 }
 
 Ref::~Ref() {
+    WeakLinkBase::objectEnds(this);
     if (ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine())
         engine->forgetObject(this);
     if (_autoreleasePending > 0) {
@@ -102,6 +105,32 @@ void Ref::release() {
 Ref* Ref::autorelease() {
     PoolManager::getInstance()->getCurrentPool()->addObject(this);
     return this;
+}
+
+} // namespace tavik2d
+
+namespace tavik2d {
+
+// ---------------------------------------------------------------------------------------------
+// Weak links
+
+LinkAnchor* WeakLinkBase::attach(Ref* object) {
+    if (!object->_linkAnchor) object->_linkAnchor = new LinkAnchor();
+    ++object->_linkAnchor->links;
+    return object->_linkAnchor;
+}
+
+void WeakLinkBase::detach(LinkAnchor* anchor) {
+    // A living object keeps its anchor for the next link; an ended one left it to its links.
+    if (--anchor->links == 0 && !anchor->alive) delete anchor;
+}
+
+void WeakLinkBase::objectEnds(Ref* object) {
+    LinkAnchor* anchor = object->_linkAnchor;
+    if (!anchor) return;
+    object->_linkAnchor = nullptr;
+    anchor->alive = false;
+    if (anchor->links == 0) delete anchor;
 }
 
 } // namespace tavik2d

@@ -5,6 +5,8 @@
 
 namespace tavik2d {
 
+struct LinkAnchor;
+
 // Every engine object derives from Ref. The count starts at 1 for the creator; release() at 0
 // deletes the object. Objects are main-thread only, like the rest of the engine.
 class Ref {
@@ -34,10 +36,13 @@ protected:
 
 private:
     friend class AutoreleasePool;
+    friend class WeakLinkBase;
 
     unsigned int _referenceCount;
     // How many pool entries point at this object, so a premature death can scrub them.
     unsigned int _autoreleasePending;
+    // Made by the first weak link to the object (see WeakLink.h) and told of its death.
+    LinkAnchor* _linkAnchor = nullptr;
 };
 
 // Objects that can make a copy of themselves; engine classes return the copy autoreleased.

@@ -9,6 +9,7 @@
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDataManager.h"
 #include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/BatchNode.h"
 #include "engine/studio/Bone.h"
 #include "engine/studio/DisplayManager.h"
 #include "engine/studio/Skin.h"
@@ -49,6 +50,8 @@ bool Armature::init(const std::string& name, Bone* parentBone) {
     setParentBone(parentBone);
     return init(name);
 }
+
+void Armature::setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
 
 void Armature::setParentBone(Bone* parentBone) { _parentBone.reset(parentBone ? parentBone->anchor() : nullptr); }
 
@@ -348,6 +351,10 @@ void Bone::removeChildBone(Bone* bone, bool recursion) {
     if (bone->getParent() == this) removeChild(bone, true);
     bone->release();
 }
+
+void Bone::setParentBone(Bone* parent) { _parentBone = parent; }
+
+void Bone::setArmature(Armature* armature) { _armature = armature; }
 
 void Bone::removeFromParent(bool recursion) {
     if (_parentBone) _parentBone->removeChildBone(this, recursion);

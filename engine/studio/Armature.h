@@ -7,6 +7,7 @@
 #include "engine/base/Map.h"
 #include "engine/base/Vec.h"
 #include "engine/base/Vector.h"
+#include "engine/base/WeakLink.h"
 #include "engine/studio/OwnerLink.h"
 
 #include <string>
@@ -54,7 +55,7 @@ public:
     ArmatureAnimation* getAnimation() const { return _animation; }
     void setArmatureData(ArmatureData* armatureData);
     ArmatureData* getArmatureData() const { return _armatureData; }
-    void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
+    void setBatchNode(BatchNode* batchNode);
     BatchNode* getBatchNode() const { return _batchNode; }
     // The bone that shows the armature, or none; it reads as none once the bone is gone.
     void setParentBone(Bone* parentBone);
@@ -79,7 +80,7 @@ protected:
 
     ArmatureData* _armatureData = nullptr;      // retained
     ArmatureAnimation* _animation = nullptr;    // retained
-    BatchNode* _batchNode = nullptr;            // not retained
+    tavik2d::WeakLink<BatchNode> _batchNode;
     OwnerLink<Bone> _parentBone;
     tavik2d::Map<std::string, Bone*> _boneDic;
     tavik2d::Vector<Bone*> _topBoneList;

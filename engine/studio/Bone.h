@@ -6,6 +6,7 @@
 #include "engine/base/CreateFunc.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Vector.h"
+#include "engine/base/WeakLink.h"
 #include "engine/studio/OwnerLink.h"
 
 #include <string>
@@ -48,10 +49,10 @@ public:
     using tavik2d::Node::removeFromParent;
     // Leaves the parent bone (and, with recursion, takes the child bones' displays along).
     void removeFromParent(bool recursion);
-    void setParentBone(Bone* parent) { _parentBone = parent; }
+    void setParentBone(Bone* parent);
     Bone* getParentBone() const { return _parentBone; }
 
-    void setArmature(Armature* armature) { _armature = armature; }
+    void setArmature(Armature* armature);
     Armature* getArmature() const { return _armature; }
     void setChildArmature(Armature* childArmature);
     Armature* getChildArmature() const { return _childArmature; }
@@ -93,13 +94,13 @@ protected:
     void detachChildBone(Bone* child);
 
     BoneData* _boneData = nullptr;           // retained
-    Armature* _armature = nullptr;           // the owner: not retained
+    tavik2d::WeakLink<Armature> _armature;   // the owner
     Armature* _childArmature = nullptr;      // retained
     DisplayManager* _displayManager = nullptr; // retained
     Tween* _tween = nullptr;                 // retained
     FrameData* _tweenData = nullptr;         // retained
     BaseData* _worldInfo = nullptr;          // retained
-    Bone* _parentBone = nullptr;             // not retained
+    tavik2d::WeakLink<Bone> _parentBone;
     tavik2d::Vector<Bone*> _childBones;
     tavik2d::BlendFunc _blendFunc = tavik2d::BlendFunc::ALPHA_PREMULTIPLIED;
     bool _blendDirty = false;

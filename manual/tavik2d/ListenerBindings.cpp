@@ -3,11 +3,13 @@
 #include "manual/tavik2d/CallbackBindings.h"
 
 #include "bridge/LuaEngine.h"
+#include "engine/base/WeakLink.h"
 #include "engine/events/EventListener.h"
 #include "manual/tavik2d/ManualSupport.h"
 
 #include <cmath>
 #include <type_traits>
+#include <typeinfo>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,10 +20,13 @@ namespace {
 
 using Kind = ScriptHandlerKind;
 
-// Hands the listener's handler of the kind its data through the current script engine.
+// Hands the listener's handler of the kind its data through the current script engine. The
+// forwarders name their listener by a link, not its address: a copy of a forwarder (the engine's
+// clone of a listener) calls no handler once its listener has ended, whatever is later registered
+// at that address.
 int forward(EventListener* listener, Kind kind, void* data) {
     ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
-    if (!engine) return 0;
+    if (!engine || !listener) return 0;
     ObjectEventPayload payload{handlerKey(listener), data};
     return engine->dispatchHandlerKind(static_cast<int>(kind), &payload);
 }
@@ -30,9 +35,9 @@ int forward(EventListener* listener, Kind kind, void* data) {
 // one of the listener's class.
 bool installForwarder(EventListener* listener, Kind kind) {
     if (auto* keyboard = dynamic_cast<EventListenerKeyboard*>(listener)) {
-        auto forwarder = [keyboard, kind](EventKeyboard::KeyCode code, Event* event) {
+        auto forwarder = [link = WeakLink<EventListener>(keyboard), kind](EventKeyboard::KeyCode code, Event* event) {
             KeyboardEventData data{static_cast<int>(code), event};
-            forward(keyboard, kind, &data);
+            forward(link, kind, &data);
         };
         if (kind == Kind::KeyDown) keyboard->onKeyPressed = forwarder;
         else if (kind == Kind::KeyUp) keyboard->onKeyReleased = forwarder;
@@ -40,16 +45,17 @@ bool installForwarder(EventListener* listener, Kind kind) {
         return true;
     }
     if (auto* touches = dynamic_cast<EventListenerTouchOneByOne*>(listener)) {
+        const WeakLink<EventListener> link(touches);
         if (kind == Kind::SingleTouchBegan) {
-            touches->onTouchBegan = [touches](Touch* touch, Event* event) {
+            touches->onTouchBegan = [link](Touch* touch, Event* event) {
                 TouchEventData data{touch, event};
-                return forward(touches, Kind::SingleTouchBegan, &data) != 0;
+                return forward(link, Kind::SingleTouchBegan, &data) != 0;
             };
             return true;
         }
-        auto forwarder = [touches, kind](Touch* touch, Event* event) {
+        auto forwarder = [link, kind](Touch* touch, Event* event) {
             TouchEventData data{touch, event};
-            forward(touches, kind, &data);
+            forward(link, kind, &data);
         };
         if (kind == Kind::SingleTouchMoved) touches->onTouchMoved = forwarder;
         else if (kind == Kind::SingleTouchEnded) touches->onTouchEnded = forwarder;
@@ -58,10 +64,10 @@ bool installForwarder(EventListener* listener, Kind kind) {
         return true;
     }
     if (auto* touches = dynamic_cast<EventListenerTouchAllAtOnce*>(listener)) {
-        auto forwarder = [touches, kind](const std::vector<Touch*>& list, Event* event) {
+        auto forwarder = [link = WeakLink<EventListener>(touches), kind](const std::vector<Touch*>& list, Event* event) {
             const std::vector<Touch*> copy = list;  // the dispatch may change the engine's list
             TouchesEventData data{&copy, event};
-            forward(touches, kind, &data);
+            forward(link, kind, &data);
         };
         if (kind == Kind::MultiTouchBegan) touches->onTouchesBegan = forwarder;
         else if (kind == Kind::MultiTouchMoved) touches->onTouchesMoved = forwarder;
@@ -71,9 +77,9 @@ bool installForwarder(EventListener* listener, Kind kind) {
         return true;
     }
     if (auto* mouse = dynamic_cast<EventListenerMouse*>(listener)) {
-        auto forwarder = [mouse, kind](EventMouse* event) {
+        auto forwarder = [link = WeakLink<EventListener>(mouse), kind](EventMouse* event) {
             Ref* data = event;
-            forward(mouse, kind, &data);
+            forward(link, kind, &data);
         };
         if (kind == Kind::MouseButtonDown) mouse->onMouseDown = forwarder;
         else if (kind == Kind::MouseButtonUp) mouse->onMouseUp = forwarder;
@@ -88,9 +94,9 @@ bool installForwarder(EventListener* listener, Kind kind) {
 EventListenerAcceleration* createScriptAccelerationListener() {
     auto* listener = new (std::nothrow) EventListenerAcceleration();
     if (!listener) return nullptr;
-    const bool ready = listener->init([listener](Acceleration* acc, Event* event) {
+    const bool ready = listener->init([link = WeakLink<EventListener>(listener)](Acceleration* acc, Event* event) {
         AccelerationEventData data{acc, event};
-        forward(listener, Kind::AccelerationListener, &data);
+        forward(link, Kind::AccelerationListener, &data);
     });
     if (!ready) {
         delete listener;
@@ -103,8 +109,8 @@ EventListenerAcceleration* createScriptAccelerationListener() {
 EventListenerCustom* createScriptCustomListener(const std::string& eventName) {
     auto* listener = new (std::nothrow) EventListenerCustom();
     if (!listener) return nullptr;
-    const bool ready = listener->init(eventName, [listener](EventCustom* event) {
-        forward(listener, Kind::CustomEventListener, event);
+    const bool ready = listener->init(eventName, [link = WeakLink<EventListener>(listener)](EventCustom* event) {
+        forward(link, Kind::CustomEventListener, event);
     });
     if (!ready) {
         delete listener;
@@ -114,14 +120,19 @@ EventListenerCustom* createScriptCustomListener(const std::string& eventName) {
     return listener;
 }
 
-// Gives the clone its own copy of the source's handler of the kind and a forwarder for it.
-void cloneListenerHandlers(EventListener* source, EventListener* clone, Kind kind) {
-    if (!source || !clone) return;
+// Gives the clone its own copy of the source's handler of the kind; false when there is none.
+bool copyHandler(EventListener* source, EventListener* clone, Kind kind) {
+    if (!source || !clone) return false;
     const int handler = findHandler(source, kind);
     ScriptEngineProtocol* engine = ScriptEngineManager::currentScriptEngine();
-    if (!handler || !engine) return;
+    if (!handler || !engine) return false;
     ScriptHandlerMgr::getInstance()->registerScriptHandler(handlerKey(clone), engine->copyHandler(handler), kind);
-    installForwarder(clone, kind);
+    return true;
+}
+
+// Gives the clone its own copy of the source's handler of the kind and a forwarder for it.
+void cloneListenerHandlers(EventListener* source, EventListener* clone, Kind kind) {
+    if (copyHandler(source, clone, kind)) installForwarder(clone, kind);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,12 +232,50 @@ int lua_tavik_EventListenerCustom_create(lua_State* L) {
     return pushObject(L, listener, "tv.EventListenerCustom");
 }
 
+// The clone is a script listener of its own, with a copy of the original's handler.
+int lua_tavik_EventListenerCustom_clone(lua_State* L) {
+    auto* source = self<EventListenerCustom>(L, "tv.EventListenerCustom", "lua_tavik_EventListenerCustom_clone");
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, "tv.EventListenerCustom:clone", argc, 0);
+    EventListenerCustom* clone = createScriptCustomListener(source->getListenerID());
+    copyHandler(source, clone, Kind::CustomEventListener);
+    return pushObject(L, clone, "tv.EventListenerCustom");
+}
+
+int lua_tavik_EventListenerAcceleration_clone(lua_State* L) {
+    auto* source = self<EventListenerAcceleration>(L, "tv.EventListenerAcceleration",
+                                                   "lua_tavik_EventListenerAcceleration_clone");
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, "tv.EventListenerAcceleration:clone", argc, 0);
+    EventListenerAcceleration* clone = createScriptAccelerationListener();
+    copyHandler(source, clone, Kind::AccelerationListener);
+    return pushObject(L, clone, "tv.EventListenerAcceleration");
+}
+
 int lua_tavik_EventListenerAcceleration_create(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, "tv.EventListenerAcceleration:create", argc, 1);
     EventListenerAcceleration* listener = createScriptAccelerationListener();
     if (listener) registerHandler(L, 2, listener, Kind::AccelerationListener);
     return pushObject(L, listener, "tv.EventListenerAcceleration");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// The clone of any listener through the base class: a script's listener of one of the classes
+// above is cloned as its own class clones it (with its own copy of the handler), any other by the
+// engine.
+int lua_tavik_EventListener_clone(lua_State* L) {
+    auto* source = self<EventListener>(L, "tv.EventListener", "lua_tavik_EventListener_clone");
+    if (dynamic_cast<EventListenerKeyboard*>(source)) return cloneListener<EventListenerKeyboard>(L);
+    if (dynamic_cast<EventListenerMouse*>(source)) return cloneListener<EventListenerMouse>(L);
+    if (dynamic_cast<EventListenerTouchOneByOne*>(source)) return cloneListener<EventListenerTouchOneByOne>(L);
+    if (dynamic_cast<EventListenerTouchAllAtOnce*>(source)) return cloneListener<EventListenerTouchAllAtOnce>(L);
+    if (dynamic_cast<EventListenerAcceleration*>(source)) return lua_tavik_EventListenerAcceleration_clone(L);
+    if (typeid(*source) == typeid(EventListenerCustom)) return lua_tavik_EventListenerCustom_clone(L);
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, "tv.EventListener:clone", argc, 0, "%s has wrong number of arguments: %d, was expecting %d \n");
+    return pushObject(L, source->clone(), "tv.EventListener");
 }
 
 } // namespace tavik2d::manual

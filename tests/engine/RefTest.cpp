@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/base/ScriptSupport.h"
+#include "engine/base/WeakLink.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,41 @@ TEST(RefCounting, ReleaseDeletesAtZeroOnly) {
     EXPECT_EQ(p->getReferenceCount(), 1u);
     p->release();
     EXPECT_FALSE(Probe::alive(p));
+}
+
+TEST(WeakLinks, ReadTheObjectWhileItLivesAndNullOnceItEnds) {
+    Ref* a = new Ref();
+    Ref* b = new Ref();
+    WeakLink<Ref> first(a);
+    WeakLink<Ref> copy = first;
+    WeakLink<Ref> other;
+    other = b;
+    EXPECT_EQ(first.get(), a);
+    EXPECT_EQ(copy.get(), a);
+    EXPECT_EQ(a->getReferenceCount(), 1u) << "a link holds nothing";
+    a->release();
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_EQ(other.get(), b);
+    // A new object in the ended one's memory is not what the links read.
+    Ref* c = new Ref();
+    EXPECT_EQ(first.get(), nullptr);
+    first = c;
+    EXPECT_EQ(first.get(), c);
+    first = nullptr;
+    EXPECT_EQ(first.get(), nullptr);
+    c->release();
+    b->release();
+    EXPECT_EQ(other.get(), nullptr);
+    {
+        // Links that end before their object leave it as it was.
+        Ref* d = new Ref();
+        { WeakLink<Ref> brief(d); }
+        WeakLink<Ref> later(d);
+        EXPECT_EQ(later.get(), d);
+        d->release();
+        EXPECT_EQ(later.get(), nullptr);
+    }
 }
 
 TEST(AutoreleasePoolDrain, DestroysExactlyTheObjectsNobodyRetained) {

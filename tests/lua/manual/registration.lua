@@ -21,7 +21,8 @@ t.case("each class metatable holds its hand-written functions", function()
     Console = {"addCommand"},
     EventListenerKeyboard = listener, EventListenerMouse = listener,
     EventListenerTouchOneByOne = listener, EventListenerTouchAllAtOnce = listener,
-    EventListenerCustom = {"create"}, EventListenerAcceleration = {"create"},
+    EventListenerCustom = {"create", "clone"}, EventListenerAcceleration = {"create", "clone"},
+    EventListener = {"clone"},
     ActionCamera = {"reverse"}, GridAction = {"reverse"},
     MenuItemImage = {"create"}, MenuItemLabel = {"create"}, MenuItemFont = {"create"}, MenuItemSprite = {"create"},
     MenuItemToggle = {"create"}, Sequence = {"create"}, Spawn = {"create"}, CallFunc = {"create"},
@@ -36,7 +37,7 @@ end)
 
 t.case("shadowing entries stay with their class", function()
   t.truthy(tv.Menu.create ~= tv.Layer.create, "tv.Menu.create is its own")
-  t.eq(rawget(registry["tv.EventListenerCustom"], "clone"), nil, "the custom listener gets no clone")
+  t.eq(rawget(registry["tv.EventListenerFocus"], "clone"), nil, "the focus listener gets no clone of its own")
   t.eq(rawget(registry["tv.Action"], "reverse") ~= rawget(registry["tv.ActionCamera"], "reverse"), true,
        "tv.Action keeps its own reverse")
   local keyboard = tv.EventListenerKeyboard:create()
