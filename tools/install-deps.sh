@@ -16,7 +16,7 @@ building=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libglew-dev libx11-dev
   liblua5.1-0-dev lua-socket-dev
   rapidjson-dev libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev libssl-dev
-  libxxhash-dev libexpat1-dev libstb-dev
+  libxxhash-dev libexpat1-dev libstb-dev libpng-dev libjpeg62-turbo-dev
   libchipmunk-dev librecast-dev libbullet-dev libwebsockets-dev
   libopenal-dev libsndfile1-dev
   libfreetype-dev libfontconfig-dev

@@ -2,6 +2,7 @@
 #include "engine/2d/AtlasNode.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberCast.h"
 #include "engine/base/RetainedSlot.h"
 #include "engine/base/Stage.h"
 #include "engine/platform/FileUtils.h"
@@ -148,8 +149,9 @@ bool readCharMapDefinition(const std::string& file, CharMapDefinition* out) {
     }
     const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
     out->textureFile = files->fullPathFromRelativeFile(field("textureFilename").asString(), path);
-    out->itemWidth = static_cast<int>(static_cast<float>(field("itemWidth").asInt()) / scale);
-    out->itemHeight = static_cast<int>(static_cast<float>(field("itemHeight").asInt()) / scale);
+    // Cells in points: a size in pixels near the largest number grows past it at a scale below 1.
+    out->itemWidth = saturatingCast<int>(field("itemWidth").asInt() / double(scale));
+    out->itemHeight = saturatingCast<int>(field("itemHeight").asInt() / double(scale));
     out->firstChar = field("firstChar").asInt();
     return true;
 }

@@ -14,8 +14,10 @@ namespace tavik2d {
 
 namespace {
 
-// A map larger than this many tiles is refused rather than allocated.
-constexpr long kMostTiles = 4096L * 4096L;
+// A map larger than this many tiles is refused rather than allocated: every tile of the map is a
+// quad of about a hundred bytes drawn each frame, and a run-length coded map of a few hundred
+// kilobytes declares millions of them.
+constexpr long kMostTiles = 1024L * 1024L;
 
 enum TgaType : uint8_t { kTrueColour = 2, kGrey = 3, kTrueColourRle = 10, kGreyRle = 11 };
 
@@ -52,17 +54,25 @@ bool readTgaMap(const std::string& file, TgaMap* out) {
         return refuse(file, "not a true-colour or grey TGA picture");
     if (grey ? bits != 8 : bits != 24 && bits != 32) return refuse(file, "an unsupported pixel size");
     if (width <= 0 || height <= 0) return refuse(file, "an empty picture");
-    if (static_cast<long>(width) * height > kMostTiles) return refuse(file, "too many tiles");
+    if (static_cast<long>(width) * height > kMostTiles) {
+        log("TileMapAtlas: the map \"%s\" is %d x %d tiles, more than an atlas draws (%ld)", file.c_str(), width, height,
+            kMostTiles);
+        return false;
+    }
 
     // The identification field and any colour map come before the pixels.
     size_t at = 18 + bytes[0];
     if (bytes[1] == 1) at += static_cast<size_t>(word(5)) * ((bytes[7] + 7) / 8);
     const int pixelBytes = bits / 8;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // The bytes there are must hold the pixels the header declares (a run-length packet, a byte
+    // and a pixel, stands for 128 at most) before room for them is made.
+    const size_t most = at > size ? 0 : rle ? (size - at) / (1 + static_cast<size_t>(pixelBytes)) * 128
+                                            : (size - at) / static_cast<size_t>(pixelBytes);
+    if (most < count) return refuse(file, "the pixels are cut short");
     std::vector<Color3B> pixels;
     pixels.reserve(count);
     if (!rle) {
-        if (at > size || (size - at) / static_cast<size_t>(pixelBytes) < count) return refuse(file, "the pixels are cut short");
         for (size_t i = 0; i < count; ++i, at += static_cast<size_t>(pixelBytes)) pixels.push_back(tgaPixel(bytes + at, pixelBytes));
     } else {
         while (pixels.size() < count) {

@@ -169,6 +169,9 @@ bool NavMesh::Detour::build(const std::vector<Vec3>& triangles, const std::vecto
     cfg.detailSampleMaxError = 1.0f * cfg.ch;
     rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    // Triangles that stand in one upright plane span no cells along one side: nothing to walk on,
+    // and the library would rasterise them into a grid of no columns.
+    if (cfg.width < 1 || cfg.height < 1) return false;
 
     rcContext ctx(false);
     std::unique_ptr<rcHeightfield, void (*)(rcHeightfield*)> solid(rcAllocHeightfield(), rcFreeHeightField);

@@ -5,8 +5,8 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLContext.h"
+#include "engine/platform/ImageCodecs.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -20,28 +20,6 @@ namespace tavik2d {
 namespace {
 
 bool pvrImagesHavePremultipliedAlpha = false;
-
-// Only what the engine's own decoders would take: the two formats this build reads.
-Image::Format detectFormat(const unsigned char* data, ssize_t len) {
-    static const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (len >= 8 && std::memcmp(data, png, sizeof png) == 0) return Image::Format::PNG;
-    if (len >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return Image::Format::JPG;
-    return Image::Format::UNKNOWN;
-}
-
-// Whether every image-data chunk of a PNG lies within the bytes there are. The decoder reserves
-// a chunk's declared length (up to a gigabyte) before it reads the chunk, so a damaged file of a
-// few bytes would first claim that much memory only to fail.
-bool pngDataChunksFit(const unsigned char* data, size_t len) {
-    for (size_t at = 8; len - at >= 8;) {
-        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
-        const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
-        if (length > len - at - 8) return !imageData;
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0 || len - at - 8 - length < 4) break;
-        at += 12 + length;
-    }
-    return true;
-}
 
 std::string lowerExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -99,34 +77,29 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen, int mo
 
 bool Image::decode(const unsigned char* data, ssize_t dataLen, int mostSide, std::string* tooLarge) {
     reset();
-    if (!data || dataLen <= 0 || dataLen > INT32_MAX) return false;
-    const Format format = detectFormat(data, dataLen);
-    if (format == Format::UNKNOWN) return false;
-
-    if (format == Format::PNG && !pngDataChunksFit(data, size_t(dataLen))) return false;
-
-    const int len = static_cast<int>(dataLen);
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, len, &width, &height, &channels)) return false;
-    // The header alone: the decoder would take memory and time for the whole declared picture
-    // before it found the data short, or make a picture nothing can draw.
+    if (!data || dataLen <= 0) return false;
+    const size_t length = static_cast<size_t>(dataLen);
+    const bool png = imagecodec::isPng(data, length);
+    if (!png && !imagecodec::isJpeg(data, length)) return false;
+    // Refused from the header alone: decoding would take memory and time for the whole declared
+    // picture before the data was found short, or make a picture nothing can draw.
     const int most = mostSide > 0 ? mostSide : largestTextureSide();
-    if (width > most || height > most) {
-        *tooLarge = std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+    imagecodec::Decoded decoded;
+    const imagecodec::Outcome outcome = png ? imagecodec::decodePng(data, length, most, &decoded)
+                                            : imagecodec::decodeJpeg(data, length, most, &decoded);
+    if (outcome == imagecodec::Outcome::TooLarge) {
+        *tooLarge = std::to_string(decoded.width) + " x " + std::to_string(decoded.height) + " pixels, more than " +
                     (mostSide > 0 ? "its reader takes" : "GL takes") + " (" + std::to_string(most) +
                     " a side); it is not decoded";
         return false;
     }
-    // Grey images widen to RGB; an alpha channel (grey + alpha included) keeps RGBA.
-    const int wanted = (channels == 2 || channels == 4) ? 4 : 3;
-    unsigned char* pixels = stbi_load_from_memory(data, len, &width, &height, &channels, wanted);
-    if (!pixels) return false;
-    _data.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * wanted);
-    stbi_image_free(pixels);
-    _width = width;
-    _height = height;
-    _fileType = format;
-    _renderFormat = wanted == 4 ? Texture2DPixelFormat::RGBA8888 : Texture2DPixelFormat::RGB888;
+    if (outcome != imagecodec::Outcome::Decoded) return false;
+    _data = std::move(decoded.pixels);
+    _width = decoded.width;
+    _height = decoded.height;
+    _fileType = png ? Format::PNG : Format::JPG;
+    // Grey widens to RGB; an alpha channel or a transparent colour keeps RGBA.
+    _renderFormat = decoded.channels == 4 ? Texture2DPixelFormat::RGBA8888 : Texture2DPixelFormat::RGB888;
     return true;
 }
 

@@ -100,6 +100,10 @@ using Json = rapidjson::Value;
 
 // More faults than this in one file are counted, not each logged.
 constexpr int kMaxFaultLines = 20;
+// The drawing-order keys of all animations hold this many slots at most: a key that reorders
+// keeps the order of every slot, so a file of many slots and many such keys would hold their
+// product (gigabytes from a megabyte).
+constexpr size_t kMostDrawOrderSlots = size_t(1) << 22;
 
 const Json* member(const Json& object, const char* key) { return tavik2d::jsonMember(object, key); }
 
@@ -199,6 +203,7 @@ private:
     bool _later = false;  // the later layout of curves, key values and timeline names
     bool _nonFinite = false;
     int _faults = 0;
+    size_t _drawOrderSlots = 0;  // the slots of the drawing-order keys read so far
     std::vector<int> _boneIndex;  // the file's bone index -> ours, -1 when left out
     std::unordered_map<std::string, int> _boneByName, _slotByName;
     std::unordered_map<std::string, const EventData*> _eventByName;
@@ -764,7 +769,11 @@ void Reader::readDrawOrder(Animation& animation, const Json& keys) {
     for (const Json& key : keys.GetArray()) {
         std::vector<int> order;
         const Json* offsets = member(key, "offsets");
-        if (offsets && offsets->IsArray()) {
+        if (offsets && offsets->IsArray() && size_t(slotCount) > kMostDrawOrderSlots - _drawOrderSlots) {
+            fault("the drawing order keys hold more than " + std::to_string(kMostDrawOrderSlots) +
+                  " slots all together; a key of the animation \"" + animation.name + "\" keeps the setup order");
+        } else if (offsets && offsets->IsArray()) {
+            _drawOrderSlots += size_t(slotCount);
             // Listed slots move by their offsets; the others keep their order in the places left.
             order.assign(size_t(slotCount), -1);
             std::vector<int> unchanged;

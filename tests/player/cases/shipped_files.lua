@@ -1,14 +1,20 @@
--- Small files that claim far more than they hold, as a game ships them: a PNG of 20000 x 20000
--- pixels in 300 KB of zeros (as a sprite's texture, a terrain's height map, a sky box's face and a
--- polygon sprite's picture), a tile map of 40 empty layers of 4096 x 4096 tiles in 2 KB, a model
--- of one quad 1198 units a side in 70 bytes made into a navigation mesh: each is refused by what
--- it declares, before the work, with a log line, and the frame after it is drawn as before. A
--- scene file with an attribute of 200,000 '[' loads and draws what it holds. The files are made
--- here, at the size they claim to be of.
+-- Files a game ships, as the running player meets them: none crashes it, and a small file that
+-- claims far more than it holds is refused by what it declares, before the work, with a log line.
+-- A PNG of 20000 x 20000 pixels in 300 KB of zeros (as a sprite's texture, a terrain's height map,
+-- a sky box's face and a polygon sprite's picture), a tile map of 40 empty layers of 4096 x 4096
+-- tiles in 2 KB, a tile-map atlas's map of 4096 x 4096 tiles in 256 KB, a model of one quad 1198
+-- units a side in 70 bytes made into a navigation mesh. A skeleton of 3000 slots whose animation
+-- reorders them at 3000 keys keeps the orders it can hold and plays.
+-- A model of triangles standing in one upright plane builds no mesh (it crashed the player), and
+-- a scene file with an attribute of 200,000 '[' loads and draws what it holds (it crashed the
+-- player too). After each, the frame is drawn as before. The files are made here, at the size
+-- they claim to be of.
 -- player: expects log: is 20000 x 20000 pixels, more than GL takes (16384 a side); it is not decoded
 -- player: expects log: is 20000 x 20000 pixels, more than its reader takes (4096 a side)
 -- player: expects log: the layers hold 671088640 tiles, more than a map holds (67108864)
 -- player: expects log: NavMesh: the triangles of
+-- player: expects log: is 4096 x 4096 tiles, more than an atlas draws (1048576)
+-- player: expects log: the drawing order keys hold more than 4194304 slots all together
 local T = require "playertest"
 
 local RED, BLUE, BLACK = {255, 0, 0}, {0, 0, 255}, {0, 0, 0}
@@ -92,6 +98,26 @@ local function emptyLayersMap(count, side)
          table.concat(layers) .. "</map>\n"
 end
 
+-- A tile-map atlas's map (a grey TGA picture, run-length coded) of side x side tiles, every one
+-- tile 1: packets of 128 pixels of one value, two bytes each.
+local function tileMap(side)
+  local header = string.char(0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, side % 256, math.floor(side / 256), side % 256,
+                             math.floor(side / 256), 8, 0)
+  return header .. string.rep("\255\1", side * side / 128)
+end
+
+-- A skeleton file of `slots` slots on its root bone whose animation reorders them at `keys` keys
+-- (each key keeps the order of every slot), and an atlas for it.
+local function reorderedSkeleton(slots, keys)
+  local slotList, keyList = {}, {}
+  for i = 1, slots do slotList[i] = string.format('{"name":"s%d","bone":"root"}', i) end
+  for i = 1, keys do keyList[i] = string.format('{"time":%g,"offsets":[]}', i / 100) end
+  return '{"skeleton":{"spine":"3.8.99"},"bones":[{"name":"root"}],"slots":[' .. table.concat(slotList, ",") ..
+         '],"animations":{"shuffle":{"drawOrder":[' .. table.concat(keyList, ",") .. ']}}}'
+end
+local SKELETON_ATLAS = "face.png\nsize: 16,16\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n" ..
+                       "box\n  rotate: false\n  xy: 0, 0\n  size: 8, 8\n  orig: 8, 8\n  offset: 0, 0\n  index: -1\n"
+
 -- A model of one flat quad, side units a side, facing up.
 local function quadModel(side)
   return string.format("v 0 0 0\nv %d 0 0\nv %d 0 %d\nv 0 0 %d\nf 1 3 2\nf 1 4 3\n", side, side, side, side)
@@ -132,7 +158,13 @@ T.run(function()
        return sprite:getTexture()
      end},
     {"the map of 40 empty layers of 4096 x 4096", function() return tv.TMXTiledMap:create(emptyLayers) end},
+    {"a tile-map atlas of 4096 x 4096 tiles", function()
+       return tv.TileMapAtlas:create(face, T.writeProjectFile("tiles.tga", tileMap(4096)), 8, 8)
+     end},
     {"a navigation mesh of the quad 1198 a side", function() return tv.NavMesh:create(bigQuad, "") end},
+    {"a navigation mesh of triangles in one upright plane", function()
+       return tv.NavMesh:create(T.writeProjectFile("wall.obj", "v 0 0 0\nv 0 5 0\nv 0 0 5\nv 0 5 5\nf 1 2 3\nf 2 4 3\n"), "")
+     end},
   }
   for _, row in ipairs(refused) do
     T.eq(row[2](), nil, row[1])
@@ -143,7 +175,19 @@ T.run(function()
   -- Within what they may claim, the same kinds of file still load.
   T.check(tv.Sprite:create(T.writeProjectFile("small.png", blackPng(64, 64))) ~= nil, "a sprite of a 64 x 64 PNG")
   T.check(tv.TMXTiledMap:create(T.writeProjectFile("few.tmx", emptyLayersMap(2, 64))) ~= nil, "a map of 2 small layers")
+  T.check(tv.TileMapAtlas:create(face, T.writeProjectFile("few.tga", tileMap(64)), 8, 8) ~= nil, "an atlas of 64 x 64 tiles")
   T.check(tv.NavMesh:create(T.writeProjectFile("small.obj", quadModel(20)), "") ~= nil, "a navigation mesh of 20 a side")
+
+  -- The skeleton: the keys past the bound keep the setup order; it plays on.
+  local skeletonFile = T.writeProjectFile("crowd.json", reorderedSkeleton(3000, 3000))
+  local skeletonAtlas = T.writeProjectFile("crowd.atlas", SKELETON_ATLAS)
+  local crowd = sp.SkeletonAnimation:create(skeletonFile, skeletonAtlas)
+  T.check(crowd ~= nil, "the skeleton of 3000 slots reordered at 3000 keys loads")
+  crowd:setAnimation(0, "shuffle", true)
+  scene:addChild(crowd)
+  T.frames(3)
+  expectDrawn("after the skeleton of many reorderings")
+  crowd:removeFromParent()
 
   -- The scene file: its attribute is text, and the panel draws.
   local deep = T.writeProjectFile("deep.tsd", sceneWithDeepAttribute(200000))
