@@ -1,6 +1,7 @@
 // Drawing a frame: the queue walked in order, consecutive quads and triangles of one material
 // batched into draw calls, long opaque runs drawn in depth order.
 #include <GL/glew.h>
+#include <limits>
 
 #include "engine/renderer/Renderer.h"
 
@@ -125,6 +126,11 @@ void Renderer::growQuadIndices(size_t quads) {
 }
 
 void Renderer::pointVertices(size_t first) {
+    if (first >= _running.vertices.size()) {
+        // Nothing to point at (a frame of clips alone): the next batch that has vertices points.
+        _pointedVertex = std::numeric_limits<size_t>::max();
+        return;
+    }
     const GLsizei stride = sizeof(V3F_C4B_T2F);
     const char* vertices = reinterpret_cast<const char*>(_running.vertices.data() + first);
     glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, vertices);
