@@ -184,6 +184,8 @@ T.run(function()
       if row[i] > 200 and row[i + 1] < 60 then
         local left = (px - x0) / perPoint
         if left > 190 then return false end  -- nearly in, or in
+        -- Red at the window's first column may be a square whose edge is still outside it.
+        if px == 0 then return false end
         T.check(count(GREEN, left - 4, 150, 8, 20) > 0 or count(GREEN, left, 150, 8, 20) > 0,
                 "the outline at the moving square's edge, x = " .. left)
         seenMoving = true
