@@ -39,6 +39,8 @@ struct Transfer {
     long timeoutMilliseconds = 0;
     long stallSeconds = 0;  // with it, no limit on the whole time
     size_t maxBytes = 0;  // of the body; 0 for no limit
+    HttpRequest::BodySink sink;  // takes the body instead of `data`
+    size_t sunk = 0;             // the body bytes the sink took
 
     // Progress, written by the worker and read on the main thread; `report` (worker side, set
     // only for requests that want progress) hands it over, once a frame at most.
@@ -57,7 +59,13 @@ struct Transfer {
 
 size_t appendBody(char* data, size_t size, size_t count, void* out) {
     auto* t = static_cast<Transfer*>(out);
-    if (t->maxBytes && size * count > t->maxBytes - t->data.size()) return 0;  // ends the transfer with an error
+    const size_t held = t->sink ? t->sunk : t->data.size();
+    if (t->maxBytes && size * count > t->maxBytes - held) return 0;  // ends the transfer with an error
+    if (t->sink) {
+        if (!t->sink(data, size * count)) return 0;
+        t->sunk += size * count;
+        return size * count;
+    }
     t->data.append(data, size * count);
     return size * count;
 }
@@ -243,6 +251,7 @@ void run(const std::shared_ptr<HttpClient::Shared>& shared, Job job) {
     }
     perform(*job.transfer, shared->cancel);
     job.transfer->report = nullptr;
+    job.transfer->sink = nullptr;
     Scheduler* scheduler = job.scheduler;
     scheduler->performFunctionInTavikThread([shared, job]() mutable { complete(shared, job); });
 }
@@ -333,6 +342,7 @@ void HttpClient::start(HttpRequest* request, bool immediate) {
     transfer->timeoutMilliseconds = request->getTimeoutMilliseconds();
     transfer->stallSeconds = request->getStallTimeoutSeconds();
     transfer->maxBytes = request->getMaxResponseBytes();
+    transfer->sink = request->getBodySink();
 
     Job job{transfer, request, Stage::get()->getScheduler(), 0};
     request->retain();

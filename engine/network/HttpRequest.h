@@ -70,6 +70,13 @@ public:
     void setMaxResponseBytes(size_t bytes) { _maxResponseBytes = bytes; }
     size_t getMaxResponseBytes() const { return _maxResponseBytes; }
 
+    // Where the body goes as it arrives, instead of into the response (whose data then stays
+    // empty): called on the transfer's thread with each piece, in order, within the most body
+    // bytes; false fails the transfer as a write error. None (the default): the body is kept.
+    using BodySink = std::function<bool(const char* data, size_t size)>;
+    void setBodySink(const BodySink& sink) { _bodySink = sink; }
+    const BodySink& getBodySink() const { return _bodySink; }
+
 private:
     Type _type = Type::GET;
     std::string _url;
@@ -82,6 +89,7 @@ private:
     long _stallTimeoutSeconds = 0;
     ProgressCallback _progressCallback;
     size_t _maxResponseBytes = 0;
+    BodySink _bodySink;
 };
 
 } // namespace network

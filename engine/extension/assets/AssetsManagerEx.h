@@ -12,12 +12,14 @@
 namespace tavik2d {
 namespace extension {
 
+class AssetDownload;
 class Manifest;
 
 // Keeps a local manifest and compares it with the remote one it names; an update downloads each
 // asset whose checksum differs into the storage folder, refusing asset paths that would leave it
 // and files whose MD5 does not match the manifest's; an asset may bring 256 MB at most (more is
-// refused, logged, as the other manager refuses a package). Events go through the director's dispatcher
+// refused, logged, as the other manager refuses a package). An asset is never held in memory: it
+// goes to a file in the storage folder as it arrives, which takes its place once checked. Events go through the director's dispatcher
 // under the manager's own event name, on the main thread.
 class AssetsManagerEx : public Ref {
 public:
@@ -60,7 +62,7 @@ protected:
     void fetchRemoteManifest(bool thenUpdate);
     void remoteManifestArrived(bool ok, int curlCode, const std::string& text, bool thenUpdate);
     void downloadAssets(const std::vector<std::string>& ids);
-    void assetArrived(const std::string& id, bool ok, int curlCode, const std::vector<char>& data);
+    void assetArrived(const std::string& id, bool ok, int curlCode, AssetDownload& download);
 
     std::string _manifestUrl;
     std::string _storagePath;

@@ -19,9 +19,14 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -57,6 +62,7 @@ struct FetchLimits {
     size_t maxBytes = 0;
     bool immediate = false;
     network::HttpRequest::ProgressCallback progress;
+    network::HttpRequest::BodySink sink;  // takes the body as it arrives (`done` then gets none)
 };
 
 // An asynchronous GET through the engine's HTTP client; `done` runs on the main thread with
@@ -76,6 +82,7 @@ void fetchAsync(const std::string& url, const FetchLimits& limits, FetchDone don
     request->setStallTimeoutSeconds(limits.stallSeconds);
     request->setProgressCallback(limits.progress);
     request->setMaxResponseBytes(limits.maxBytes);
+    request->setBodySink(limits.sink);
     request->setResponseCallback([done](network::HttpClient*, network::HttpResponse* response) {
         const bool ok = response && response->isSucceed() && response->getResponseCode() >= 200 &&
                         response->getResponseCode() < 300;
@@ -105,18 +112,93 @@ std::string safeFileName(const std::string& url) {
     return name.empty() ? "package" : name;
 }
 
-std::string md5Hex(const std::vector<char>& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr)) return "";
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
+} // namespace
+
+// An asset on its way into the storage folder: its bytes go to a file of their own there as they
+// arrive (on the transfer's thread), their MD5 taken on the way, so that no asset is held in
+// memory, whatever its size. Kept, the file takes the asset's place; otherwise it goes.
+class AssetDownload {
+public:
+    explicit AssetDownload(std::string storage) : _storage(std::move(storage)), _md5(EVP_MD_CTX_new()) {
+        if (!_md5 || !EVP_DigestInit_ex(_md5, EVP_md5(), nullptr)) _failed = true;
     }
-    return text;
-}
+    ~AssetDownload() {
+        if (_file >= 0) ::close(_file);
+        if (!_staged.empty()) ::unlink(_staged.c_str());
+        EVP_MD_CTX_free(_md5);
+    }
+    AssetDownload(const AssetDownload&) = delete;
+    AssetDownload& operator=(const AssetDownload&) = delete;
+
+    // The transfer's thread. With no storage folder the bytes go nowhere (the asset is refused
+    // once it arrived).
+    bool take(const char* data, size_t size) {
+        if (_failed) return false;
+        if (_storage.empty()) return true;
+        if (!open() || !EVP_DigestUpdate(_md5, data, size)) return fail();
+        while (size > 0) {
+            const ssize_t n = ::write(_file, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return fail();
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Whether the bytes could not be kept (a write error of the disk, not of the size bound).
+    bool failed() const { return _failed; }
+
+    // The main thread, once the transfer ended.
+    std::string md5Hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (_failed || !EVP_DigestFinal_ex(_md5, digest, &length)) return "";
+        static const char* hex = "0123456789abcdef";
+        std::string text;
+        for (unsigned int i = 0; i < length; ++i) {
+            text += hex[digest[i] >> 4];
+            text += hex[digest[i] & 15];
+        }
+        return text;
+    }
+    bool keepAs(const std::string& target) {
+        if (_failed || !open()) return false;
+        const bool closed = ::close(_file) == 0;
+        _file = -1;
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
+        if (!closed || ::rename(_staged.c_str(), target.c_str()) != 0) return false;
+        _staged.clear();
+        return true;
+    }
+
+private:
+    // The file the bytes go to, made on the first of them (or when an empty asset is kept).
+    bool open() {
+        if (_file >= 0) return true;
+        if (!_staged.empty() || _storage.empty()) return false;
+        std::error_code error;
+        std::filesystem::create_directories(_storage, error);
+        std::string name = _storage + ".asset-XXXXXX";
+        _file = ::mkostemp(name.data(), O_CLOEXEC);
+        if (_file < 0) return false;
+        ::fchmod(_file, 0644);
+        _staged = name;
+        return true;
+    }
+    bool fail() {
+        _failed = true;
+        return false;
+    }
+
+    std::string _storage;
+    std::string _staged;
+    int _file = -1;
+    EVP_MD_CTX* _md5;
+    bool _failed = false;
+};
+
+namespace {
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -538,18 +620,21 @@ void AssetsManagerEx::downloadAssets(const std::vector<std::string>& ids) {
     for (const std::string& id : ids) {
         auto it = _remoteManifest->getAssets().find(id);
         const std::string path = it == _remoteManifest->getAssets().end() ? id : it->second.path;
-        // An asset is held whole until it is checked and written: bounded as a package is.
+        // An asset goes to the disk as it arrives, checked there before it takes its place;
+        // bounded as a package is.
+        auto download = std::make_shared<AssetDownload>(_storagePath);
         FetchLimits limits;
         limits.maxBytes = kMaxPackageBytes;
+        limits.sink = [download](const char* data, size_t size) { return download->take(data, size); };
         retain();  // until this asset arrives
-        fetchAsync(base + path, limits, [this, id](bool ok, int curlCode, const std::vector<char>& data) {
-            assetArrived(id, ok, curlCode, data);
+        fetchAsync(base + path, limits, [this, id, download](bool ok, int curlCode, const std::vector<char>&) {
+            assetArrived(id, ok, curlCode, *download);
             release();
         });
     }
 }
 
-void AssetsManagerEx::assetArrived(const std::string& id, bool ok, int curlCode, const std::vector<char>& data) {
+void AssetsManagerEx::assetArrived(const std::string& id, bool ok, int curlCode, AssetDownload& download) {
     if (_pending > 0) --_pending;
     const Manifest::Asset* asset = nullptr;
     if (_remoteManifest) {
@@ -558,7 +643,9 @@ void AssetsManagerEx::assetArrived(const std::string& id, bool ok, int curlCode,
     }
     std::string message;
     const std::string target = asset ? pathInside(_storagePath, asset->path) : "";
-    if (!ok && curlCode == CURLE_WRITE_ERROR) {
+    if (!ok && curlCode == CURLE_WRITE_ERROR && download.failed()) {
+        message = "cannot write the asset";
+    } else if (!ok && curlCode == CURLE_WRITE_ERROR) {
         message = "the asset is larger than " + std::to_string(kMaxPackageBytes) + " bytes";
         log("AssetsManagerEx: the asset '%s' is larger than %zu bytes, the most one may bring; it is not kept", id.c_str(),
             kMaxPackageBytes);
@@ -566,9 +653,9 @@ void AssetsManagerEx::assetArrived(const std::string& id, bool ok, int curlCode,
         message = "download failed";
     } else if (!asset || target.empty() || _storagePath.empty()) {
         message = "asset path outside the storage folder";
-    } else if (!asset->md5.empty() && lower(asset->md5) != md5Hex(data)) {
+    } else if (!asset->md5.empty() && lower(asset->md5) != download.md5Hex()) {
         message = "checksum mismatch";
-    } else if (!writeFile(target, data)) {
+    } else if (!download.keepAs(target)) {
         message = "cannot write the asset";
     }
     const float percent = _total > 0 ? 100.0f * static_cast<float>(_total - _pending) / static_cast<float>(_total) : 100;
