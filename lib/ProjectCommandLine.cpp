@@ -1,8 +1,6 @@
 // Reading and writing a ProjectConfig as a command line, and the quoting that carries it.
 #include "lib/ProjectConfig.h"
 
-#include "engine/base/Log.h"
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -179,7 +177,8 @@ void ProjectConfig::parseCommandLine(const std::vector<std::string>& args) {
         {"-app-menu", false, [](ProjectConfig& c, const std::string&) { c.appMenu = true; }},
         {"-resize-window", false, [](ProjectConfig& c, const std::string&) { c.resizeWindow = true; }},
         {"-retina-display", false, [](ProjectConfig& c, const std::string&) { c.retinaDisplay = true; }},
-        {"-port", false, [](ProjectConfig&, const std::string&) { tavik2d::log("TODO:"); }},
+        // The shell reads its arguments more than once: what "-port" means is told by dump.
+        {"-port", false, [](ProjectConfig& c, const std::string&) { c.portOptionGiven = true; }},
         {"-listen", true, [](ProjectConfig& c, const std::string& v) { c.setListenAddress(v); }},
         {"-search-path", true, [](ProjectConfig& c, const std::string& v) { c.setSearchPathList(splitText(v, ';')); }},
     };

@@ -180,6 +180,9 @@ void ProjectConfig::dump() const {
     else
         log("    write debug log: %s (%s)", "NO", "");
     log("    listen: %s", listen.c_str());
+    if (portOptionGiven)
+        log("    -port: ignored (it takes no value; the runtime's ports are \"consolePort\" and \"uploadPort\" "
+            "of config.json)");
     switch (debuggerKind) {
     case kDebuggerLdt: log("    debugger: Eclipse LDT"); break;
     case kDebuggerCodeIde: log("    debugger: Tavik Code IDE"); break;

@@ -153,4 +153,5 @@ private:
     int uploadPort = 6020;
     std::string listen;
     std::vector<std::string> searchPaths;
+    bool portOptionGiven = false;  // "-port", which changes nothing: dump says so once
 };

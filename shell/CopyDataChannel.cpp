@@ -190,7 +190,12 @@ bool CopyDataChannel::takeMessages(std::string& received, const Deliver& deliver
     while (received.size() >= 8) {
         const uint32_t kind = littleEndian32(received.data());
         const uint32_t size = littleEndian32(received.data() + 4);
-        if (size > kMaxMessageBytes) return false;
+        if (size > kMaxMessageBytes) {
+            tavik2d::log("SimulatorWin: a copy-data message of %u bytes is larger than %zu bytes, the most one may "
+                         "hold; its connection is closed",
+                         static_cast<unsigned>(size), kMaxMessageBytes);
+            return false;
+        }
         if (received.size() < 8 + size_t(size)) break;
         std::string bytes = received.substr(8, size);
         received.erase(0, 8 + size_t(size));
@@ -202,27 +207,28 @@ bool CopyDataChannel::takeMessages(std::string& received, const Deliver& deliver
 void CopyDataChannel::read(int fd) {
     auto found = clients.find(fd);
     if (found == clients.end()) return;
+    auto deliver = [this, fd](unsigned kind, std::string bytes) {
+        handler(kind, std::move(bytes));
+        const char done = 1;
+        return ::send(fd, &done, 1, MSG_NOSIGNAL) == 1;
+    };
+    // Messages are taken as they complete, so what waits is never more than one message: a
+    // sender that keeps writing cannot grow it past the bound.
     char chunk[4096];
     for (;;) {
         const ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
         if (count > 0) {
             found->second.buffer.append(chunk, static_cast<size_t>(count));
+            if (!takeMessages(found->second.buffer, deliver)) {
+                drop(fd);
+                return;
+            }
             continue;
         }
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (count < 0 && errno == EINTR) continue;
-        // The peer is done; messages already complete are still handled below.
+        // The peer is done; messages already complete were handled.
         break;
-    }
-
-    const bool open = takeMessages(found->second.buffer, [this, fd](unsigned kind, std::string bytes) {
-        handler(kind, std::move(bytes));
-        const char done = 1;
-        return ::send(fd, &done, 1, MSG_NOSIGNAL) == 1;
-    });
-    if (!open) {
-        drop(fd);
-        return;
     }
 
     // Nothing more can come from a peer that closed its end.

@@ -123,16 +123,23 @@ TEST_P(ReadingCommandLine, ChangesOnlyWhatTheOptionsSay) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadingCommandLine, ::testing::ValuesIn(kReadCases));
 
-TEST(CommandLine, PortIsAcceptedWithoutAValue) {
+// Read as often as the shell reads its arguments, "-port" is told of once, by the dump of the
+// configuration, as what it is: an option that changes nothing.
+TEST(CommandLine, PortIsAcceptedWithoutAValueAndToldOfOnce) {
     LogCapture capture;
     ProjectConfig config;
-    config.parseCommandLine({"-port", "6010", "-listen", "x"});
-    EXPECT_EQ(capture.lines(), Args{"TODO:"});
+    for (int i = 0; i < 4; ++i) config.parseCommandLine({"-port", "6010", "-listen", "x"});
+    EXPECT_EQ(capture.lines(), Args{});
     auto expected = fieldsOf(ProjectConfig());
     expected["listen"] = "x";
     EXPECT_EQ(fieldsOf(config), expected);
     EXPECT_EQ(config.getConsolePort(), 6010);
     EXPECT_EQ(config.getUploadPort(), 6020);
+    config.dump();
+    size_t told = 0;
+    for (const std::string& line : capture.lines()) told += line.find("-port: ignored") != std::string::npos;
+    EXPECT_EQ(told, 1u);
+    EXPECT_FALSE(capture.contains("TODO"));
 }
 
 TEST(CommandLine, DefaultRecordWritesResolutionScaleAndConsole) {

@@ -433,16 +433,26 @@ public:
 
     // Sends one message and waits for the player to have handled it.
     bool send(uint32_t kind, const std::string& bytes) {
+        if (!sendOnly(kind, bytes)) return false;
+        pollfd entry{fd, POLLIN, 0};
+        char done = 0;
+        return poll(&entry, 1, 30000) == 1 && recv(fd, &done, 1, 0) == 1 && done == 1;
+    }
+    // Sends one message (as much of it as the player takes).
+    bool sendOnly(uint32_t kind, const std::string& bytes) {
         std::string message(8, '\0');
         for (int i = 0; i < 4; ++i) {
             message[i] = static_cast<char>(kind >> (8 * i));
             message[4 + i] = static_cast<char>(uint32_t(bytes.size()) >> (8 * i));
         }
         message += bytes;
-        if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) return false;
+        return ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
+    }
+    // Whether the player closed the connection (waiting for it).
+    bool closedByPlayer() {
         pollfd entry{fd, POLLIN, 0};
-        char done = 0;
-        return poll(&entry, 1, 30000) == 1 && recv(fd, &done, 1, 0) == 1 && done == 1;
+        char byte = 0;
+        return poll(&entry, 1, 30000) == 1 && recv(fd, &byte, 1, 0) <= 0;
     }
 
 private:
@@ -472,10 +482,22 @@ TEST(CopyData, KindOneTextReachesTheDebugLogAndOtherKindsAreIgnored) {
     ASSERT_TRUE(client.send(1, std::string("hello\0and not this", 18)));
     ASSERT_TRUE(client.send(1, "unterminated"));  // the byte count ends the text
     ASSERT_TRUE(client.send(7, ""));
-    EXPECT_EQ(readFile(project.dir() + "/debug.log"), "hello\nunterminated\n");
+    // A message over the bound ends its connection, logged; the channel serves the next one.
+    ASSERT_TRUE(client.send(1, std::string(CopyDataChannel::kMaxMessageBytes - 12, 'a') + "at the bound"));
+    CopyDataClient large(path, std::chrono::seconds(60));
+    large.sendOnly(1, std::string(CopyDataChannel::kMaxMessageBytes + 1, 'b'));
+    EXPECT_TRUE(large.closedByPlayer());
+    CopyDataClient after(path, std::chrono::seconds(60));
+    ASSERT_TRUE(after.send(1, "after"));
+    EXPECT_EQ(readFile(project.dir() + "/debug.log"),
+              "hello\nunterminated\n" + std::string(CopyDataChannel::kMaxMessageBytes - 12, 'a') + "at the bound\nafter\n");
 
     kill(simulator.pid(), SIGTERM);
     simulator.wait();
+    EXPECT_TRUE(shell_test::hasLine(simulator.output(), "SimulatorWin: a copy-data message of 1048577 bytes is larger "
+                                                        "than 1048576 bytes, the most one may hold; its connection is "
+                                                        "closed"))
+        << simulator.output();
 }
 
 } // namespace
