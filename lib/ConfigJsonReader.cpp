@@ -126,6 +126,12 @@ void ConfigJsonReader::readInitConfig(const rapidjson::Value& init, const std::s
     port("debugPort", "init_cfg.debugPort", debugPort);
     port("uploadPort", "init_cfg.uploadPort", uploadPort);
     flag("isWindowTop", "init_cfg.isWindowTop", windowTop);
+    text("usageEndpoint", "init_cfg.usageEndpoint", [&](std::string v) {
+        // Reports go to the web only, never to a file or another service a URL could name.
+        if (v.empty() || v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0) usageEndpoint = std::move(v);
+        else tavik2d::log("read json file %s: \"init_cfg.usageEndpoint\" is no http or https URL, ignored", path.c_str());
+    });
+    text("usageTrackingId", "init_cfg.usageTrackingId", [this](std::string v) { usageTrackingId = std::move(v); });
 }
 
 void ConfigJsonReader::readScreenSizes(const rapidjson::Value& list, const std::string& path) {

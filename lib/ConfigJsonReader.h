@@ -60,6 +60,11 @@ public:
     const std::string& getListenAddress() const { return listenAddress; }
     void setListenAddress(const std::string& address) { listenAddress = address; }
 
+    // Where the runtime's usage reports go ("usageEndpoint", an http or https URL) and the
+    // account id they carry ("usageTrackingId"); "" when config.json names none.
+    const std::string& getUsageEndpoint() const { return usageEndpoint; }
+    const std::string& getUsageTrackingId() const { return usageTrackingId; }
+
     int getScreenSizeCount() const { return static_cast<int>(screenSizes.size()); }
     // The entry at the index; an empty entry for an index outside the list.
     ScreenSizeEntry getScreenSize(int index) const;
@@ -80,6 +85,8 @@ private:
     int uploadPort = 6020;
     int debugPort = 1024;
     std::string listenAddress;
+    std::string usageEndpoint;
+    std::string usageTrackingId;
     std::string lastReadPath;
     rapidjson::Document document;
 };

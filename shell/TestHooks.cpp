@@ -4,6 +4,7 @@
 #include "bridge/LuaStack.h"
 #include "engine/app/Director.h"
 #include "engine/app/Utils.h"
+#include "engine/base/Console.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLViewImpl.h"
@@ -11,6 +12,7 @@
 #include "lib/PlayerTaskServiceProtocol.h"
 #include "lib/platform/qt/PlayerDialogServicesQt.h"
 #include "lib/platform/qt/PlayerMenuServiceQt.h"
+#include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "lib/runtime/RuntimeLuaImpl.h"
 #include "shell/SimulatorWin.h"
@@ -222,7 +224,20 @@ bool framed(SimulatorWin* shell) {
     return !place || window->windowHandle()->geometry().topLeft() == *place || ++waited > 300;
 }
 
-void hostRuntime() {
+// "<seconds>[,<bytes>]": the console's line limit and the upload port's packet limit, and the
+// bound of the pushed folder, for a test that cannot wait half a minute nor fill a gigabyte.
+void hostRuntime(const std::string& argument) {
+    if (!argument.empty()) {
+        const int seconds = std::atoi(argument.c_str());
+        PushLimits limits = FileServer::getInstance()->getLimits();
+        if (seconds > 0) {
+            tavik2d::Director::getInstance()->getConsole()->setLineLimit(seconds);
+            limits.packetSeconds = seconds;
+        }
+        const size_t comma = argument.find(',');
+        if (comma != std::string::npos) limits.folderBytes = std::strtoull(argument.c_str() + comma + 1, nullptr, 10);
+        FileServer::getInstance()->setLimits(limits);
+    }
     RuntimeEngine* engine = RuntimeEngine::getInstance();
     RuntimeLuaImpl* lua = RuntimeLuaImpl::create();
     if (!engine->registerRuntime(lua, kRuntimeTypeLua)) delete lua;
@@ -244,7 +259,7 @@ void perform(const Action& action, SimulatorWin* shell) {
             tavik2d::log("test action: capture %s %s", written ? "written to" : "failed for", file.c_str());
         }, action.argument);
     }
-    else if (action.verb == "runtime") hostRuntime();
+    else if (action.verb == "runtime") hostRuntime(action.argument);
 }
 
 void onFrame(float) {

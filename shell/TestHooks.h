@@ -18,6 +18,10 @@
 //                                   Lua runtime registered, then the runtime started (with a
 //                                   debugger configured: the console and file ports and the
 //                                   waiting screen)
+//                       runtime=<seconds>[,<bytes>]
+//                                   the same with the console's line limit and the upload
+//                                   port's packet limit of that many seconds, and the pushed
+//                                   folder's bound of that many bytes
 //                       framed      waits until a window manager has framed the window and
 //                                   the window is shown in its frame (the actions after it
 //                                   wait until then); a report before it may catch the window

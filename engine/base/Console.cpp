@@ -92,9 +92,11 @@ bool Console::runCommandLine(int fd, const std::string& line) {
 
 bool Console::listenOnTCP(int port) {
     if (_listening) return false;
+    _listenError.clear();
     // A port outside 0 to 65535 would be cut to another one (-1 to 65535); 0 lets the system choose.
     if (port < 0 || port > 65535) {
         tavik2d::log("Console: %d is no port; nothing is listened on", port);
+        _listenError = std::to_string(port) + " is no port";
         return false;
     }
     sockaddr_in address{};
@@ -104,14 +106,19 @@ bool Console::listenOnTCP(int port) {
     // An address that does not parse opens nothing rather than every interface.
     if (!_bindAddress.empty() && inet_pton(AF_INET, _bindAddress.c_str(), &address.sin_addr) != 1) {
         tavik2d::log("Console: invalid bind address %s", _bindAddress.c_str());
+        _listenError = _bindAddress + " is not an IPv4 address";
         return false;
     }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        _listenError = std::strerror(errno);
+        return false;
+    }
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        tavik2d::log("Console: cannot listen on port %d: %s", port, std::strerror(errno));
+        _listenError = std::strerror(errno);
+        tavik2d::log("Console: cannot listen on port %d: %s", port, _listenError.c_str());
         ::close(fd);
         return false;
     }
@@ -119,7 +126,10 @@ bool Console::listenOnTCP(int port) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    if (!listenOnFileDescriptor(fd)) return false;
+    if (!listenOnFileDescriptor(fd)) {
+        _listenError = "no thread to serve with";
+        return false;
+    }
     _port = ntohs(address.sin_port);
     tavik2d::log("Console: listening on %s : %d", text, _port);
     return true;
@@ -274,7 +284,8 @@ bool Console::finish(int fd) {
 // stays polled: an error or a hang-up there means its client has closed both ways. Keep-alive
 // probes find a client that went away without a word. A connection with answers its socket has
 // not taken yet is polled for room too, and written as the client reads. The poll wakes when the
-// first client in the middle of a line reaches the stall limit.
+// first client in the middle of a line reaches the line limit. While every place is taken and
+// none idle, the listening socket is not polled: new clients wait in its backlog.
 void Console::serve() {
     struct Client {
         int fd;
@@ -283,22 +294,13 @@ void Console::serve() {
         bool reading = true;
         bool writing = false;  // answers wait for room in the socket
         int64_t lastReceived = nowMilliseconds();
+        int64_t lineBegan = 0;  // when the first byte of the pending text arrived
     };
-    const int64_t stallMilliseconds = int64_t(_stallSeconds) * 1000;
+    const int64_t lineMilliseconds = int64_t(_lineSeconds) * 1000;
     bool fullLogged = false;  // the bound was logged since a slot was last free
-    // Room for one more connection: a slot is free, or the connection idle longest (nothing of a
-    // line received, nothing answered unread, no answer on its way) gives up its own.
-    auto makeRoom = [&](std::vector<Client>& open) {
-        if (open.size() < _maxConnections) {
-            fullLogged = false;
-            return true;
-        }
-        if (!fullLogged) {
-            tavik2d::log("Console: %zu connections are open, the most it serves at once; a new one takes the place "
-                         "of the one idle longest, or is closed while none is idle",
-                         open.size());
-            fullLogged = true;
-        }
+    // The connection idle longest (nothing of a line received, nothing answered unread, no
+    // answer on its way), which gives up its place to a new one; open.size() when none is idle.
+    auto idlest = [&](const std::vector<Client>& open) {
         size_t idlest = open.size();
         {
             std::lock_guard<std::mutex> lock(_connectionsMutex);
@@ -315,9 +317,29 @@ void Console::serve() {
                 if (idlest == open.size() || client.lastReceived < open[idlest].lastReceived) idlest = i;
             }
         }
-        if (idlest == open.size()) return false;
-        closeConnection(open[idlest].fd);
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(idlest));
+        return idlest;
+    };
+    // Whether a new connection can be served: a slot is free, or one is idle.
+    auto hasRoom = [&](const std::vector<Client>& open) {
+        if (open.size() < _maxConnections) {
+            fullLogged = false;
+            return true;
+        }
+        if (!fullLogged) {
+            tavik2d::log("Console: %zu connections are open, the most it serves at once; a new one takes the place "
+                         "of the one idle longest, or waits while none is idle",
+                         open.size());
+            fullLogged = true;
+        }
+        return idlest(open) < open.size();
+    };
+    // Room for one more connection: a slot is free, or the connection idle longest gives up its own.
+    auto makeRoom = [&](std::vector<Client>& open) {
+        if (open.size() < _maxConnections) return true;
+        const size_t place = idlest(open);
+        if (place == open.size()) return false;
+        closeConnection(open[place].fd);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(place));
         return true;
     };
     std::vector<Client> clients;
@@ -343,13 +365,14 @@ void Console::serve() {
         }
         std::vector<pollfd> fds;
         fds.push_back({_wakeFds[0], POLLIN, 0});
-        fds.push_back({_listenFd, POLLIN, 0});
+        // A negative descriptor is left out of the poll.
+        fds.push_back({hasRoom(clients) ? _listenFd : -1, POLLIN, 0});
         for (const Client& client : clients)
             fds.push_back({client.fd, short((client.reading ? POLLIN : 0) | (client.writing ? POLLOUT : 0)), 0});
         int64_t wake = -1;
         for (const Client& client : clients) {
-            if (client.reading && !client.pending.empty() && (wake < 0 || client.lastReceived + stallMilliseconds < wake))
-                wake = client.lastReceived + stallMilliseconds;
+            if (client.reading && !client.pending.empty() && (wake < 0 || client.lineBegan + lineMilliseconds < wake))
+                wake = client.lineBegan + lineMilliseconds;
         }
         const int timeout = wake < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(wake - nowMilliseconds(), 0, 1 << 30));
         if (::poll(fds.data(), fds.size(), timeout) < 0) {
@@ -403,11 +426,14 @@ void Console::serve() {
                     setsockopt(client.fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
                 } else {
                     client.lastReceived = nowMilliseconds();
+                    // A line begins with the first byte after a newline, whenever the rest comes.
+                    if (client.pending.empty()) client.lineBegan = client.lastReceived;
                     client.pending.append(buffer, static_cast<size_t>(n));
                     size_t newline;
                     while (keep && (newline = client.pending.find('\n')) != std::string::npos) {
                         std::string line = client.pending.substr(0, newline);
                         client.pending.erase(0, newline + 1);
+                        client.lineBegan = client.lastReceived;
                         if (!line.empty() && line.back() == '\r') line.pop_back();
                         keep = handleLine(client.fd, line);
                         exited = !keep;
@@ -421,9 +447,9 @@ void Console::serve() {
                 }
             }
             if (keep && !exited && client.reading && !client.pending.empty() &&
-                nowMilliseconds() - client.lastReceived >= stallMilliseconds) {
-                tavik2d::log("Console: a client stopped for %d s in the middle of a line; its connection is closed",
-                             _stallSeconds);
+                nowMilliseconds() - client.lineBegan >= lineMilliseconds) {
+                tavik2d::log("Console: a client took more than %d s over one line; its connection is closed",
+                             _lineSeconds);
                 keep = false;
             }
             if (exited) {
@@ -436,7 +462,7 @@ void Console::serve() {
             if (keep) open.push_back(std::move(client));
             else closeConnection(client.fd);
         }
-        if (fds[1].revents & POLLIN) {
+        if ((fds[1].revents & POLLIN) && (open.size() < _maxConnections || idlest(open) < open.size())) {
             const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0 && makeRoom(open)) {
                 std::lock_guard<std::mutex> lock(_connectionsMutex);
@@ -506,6 +532,7 @@ bool Console::sendToConnection(int fd, unsigned long long serial, const std::str
     ++connection.sent;
     if (connection.owed > 0) --connection.owed;
     if (connection.done()) retire(found);
+    else wake();  // answered, it may be idle now: a client waiting for a place may take its own
     return true;
 }
 
@@ -531,6 +558,7 @@ void Console::releaseConnection(int fd, unsigned long long serial, bool answerOw
     if (connection.holds > 0) --connection.holds;
     if (answerOwed) ++connection.owed;
     if (connection.done()) retire(found);
+    else wake();  // see sendToConnection
 }
 
 void Console::log(const char* buf) {

@@ -25,9 +25,11 @@ namespace tavik2d {
 // once waits in the console, which the console thread writes as the client reads; a client that
 // leaves more than kMaxUnread bytes unread is cut off. The console serves at most so many
 // connections at once (kMaxConnections unless set): a new one takes the place of the connection
-// that has been idle longest (nothing unfinished received, nothing answered or to answer), or is
-// closed at once while none is idle; a client that stops in the middle of a line for the stall
-// limit, or sends a line longer than kMaxLineLength, is disconnected. Each is logged.
+// that has been idle longest (nothing unfinished received, nothing answered or to answer), or
+// waits (unread, and those behind it) while none is idle. A line has a deadline as a whole: a
+// client that takes longer than the line limit from a line's first byte to its newline (however
+// the bytes trickle in), or sends a line longer than kMaxLineLength, is disconnected, and a
+// waiting client takes its place. Each is logged.
 class Console : public Ref {
 public:
     // A command receives the connection's descriptor and the text after the command name.
@@ -43,8 +45,8 @@ public:
     // The longest line a client may send.
     static constexpr size_t kMaxLineLength = 1u << 20;
     static constexpr size_t kMaxConnections = 16;
-    // How long a client may stop in the middle of a line.
-    static constexpr int kStallSeconds = 30;
+    // How long a client may take over one line, from its first byte to its newline.
+    static constexpr int kLineSeconds = 30;
 
     TV_CREATE_PLAIN(Console)
     Console() = default;
@@ -72,9 +74,11 @@ public:
     const std::string& getBindAddress() const { return _bindAddress; }
     int getPort() const { return _port; }
     // Set before listening: the connections served at once (at least 1) and the seconds a client
-    // may stop in the middle of a line (at least 1).
+    // may take over one line (at least 1).
     void setConnectionLimit(size_t connections) { _maxConnections = connections > 0 ? connections : 1; }
-    void setStallLimit(int seconds) { _stallSeconds = seconds > 0 ? seconds : 1; }
+    void setLineLimit(int seconds) { _lineSeconds = seconds > 0 ? seconds : 1; }
+    // Why the last listenOnTCP failed ("" after one that succeeded).
+    const std::string& getListenError() const { return _listenError; }
 
     // Writes the text to the engine log.
     void log(const char* buf);
@@ -147,7 +151,8 @@ protected:
     std::map<std::string, Command> _commands;
     std::string _bindAddress;
     size_t _maxConnections = kMaxConnections;
-    int _stallSeconds = kStallSeconds;
+    int _lineSeconds = kLineSeconds;
+    std::string _listenError;
     int _port = 0;
     bool _listening = false;
     int _listenFd = -1;

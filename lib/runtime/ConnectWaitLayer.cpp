@@ -1,5 +1,6 @@
 // The waiting screen shown while the runtime waits for an IDE: background, pulsing play button,
-// address and versions, and a status line naming the file being pushed.
+// address and versions, and a status line naming the file being pushed (or, when a port does not
+// listen, why; the address line then says that nothing listens).
 #include "lib/runtime/ConnectWaitLayer.h"
 
 #include "engine/2d/Label.h"
@@ -14,6 +15,7 @@
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "lib/runtime/ConsoleCommand.h"
 #include "lib/runtime/FileServer.h"
 #include "lib/runtime/RuntimeEngine.h"
 #include "lib/runtime/RuntimeSupport.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,6 +92,39 @@ bool touchHits(Touch* touch, Node* node) {
 
 } // namespace
 
+std::string oneLineText(const std::string& text) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) length = 1, code = lead;
+        else if ((lead & 0xE0) == 0xC0) length = 2, code = lead & 0x1F;
+        else if ((lead & 0xF0) == 0xE0) length = 3, code = lead & 0x0F;
+        else if ((lead & 0xF8) == 0xF0) length = 4, code = lead & 0x07;
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        valid = valid && code >= kLeast[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            out += kReplacement;  // a byte that begins no character
+            ++i;
+            continue;
+        }
+        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0);
+        if (control) out += kReplacement;
+        else out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
 std::string waitScreenIPText(const std::string& address) {
     char text[64];
     std::snprintf(text, sizeof text, "IP: %s", address.empty() ? "0.0.0.0" : address.c_str());
@@ -137,7 +173,10 @@ ConnectWaitLayer::ConnectWaitLayer() {
     })));
     addChild(shine, 9998);
 
-    ipLabel = Label::createWithSystemFont(waitScreenIPText(getLocalIPAddress()), "", 72);
+    // Ports that do not listen cannot be reached at any address: the screen says so, and why.
+    const ConsoleCommand* commands = ConsoleCommand::getInstance();
+    const std::string ipText = commands->isDeaf() ? "nothing listens" : waitScreenIPText(getLocalIPAddress());
+    ipLabel = Label::createWithSystemFont(ipText, "", 72);
     ipLabel->setAnchorPoint(Vec2(0, 0));
     ipLabel->setPosition(visibleLeftTop().x + kSideMargin, visibleTop().y - 200);
     addChild(ipLabel, 9001);
@@ -158,6 +197,7 @@ ConnectWaitLayer::ConnectWaitLayer() {
     const Vec2 buttonPosition = landscape ? Vec2(902, 400) : Vec2(400, 500);
     playButton->setPosition(buttonPosition);
     shine->setPosition(buttonPosition);
+    if (!commands->getListenProblem().empty()) showStatus(commands->getListenProblem());
 
     addPlayListener();
     scheduleUpdate();
@@ -205,7 +245,10 @@ float ConnectWaitLayer::statusRoom() const {
     return right - left;
 }
 
-void ConnectWaitLayer::showStatus(const std::string& text) {
+void ConnectWaitLayer::showStatus(const std::string& given) {
+    // One line whatever the name holds: a line feed would grow it upward over the IP line, and
+    // bytes that are no UTF-8 would blank it.
+    const std::string text = oneLineText(given);
     statusLabel->setString(text);
     const float room = statusRoom();
     if (statusLabel->getContentSize().width <= room) return;

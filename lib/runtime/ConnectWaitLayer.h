@@ -1,5 +1,6 @@
 // The waiting screen shown while the runtime waits for an IDE: background, pulsing play button,
-// address and versions, and a status line naming the file being pushed.
+// address and versions, and a status line naming the file being pushed (or, when a port does not
+// listen, why; the address line then says that nothing listens).
 #pragma once
 
 #include "engine/2d/Layer.h"
@@ -45,6 +46,9 @@ private:
     std::string statusFile;  // the file name the status line shows (perhaps shortened)
 };
 
+// The text as one line of valid UTF-8: every control character (line feeds among them) and every
+// byte that begins no UTF-8 character becomes U+FFFD.
+std::string oneLineText(const std::string& text);
 // "IP: " followed by the machine's address, "0.0.0.0" when it has none.
 std::string waitScreenIPText(const std::string& address);
 // The runtime and engine versions on two lines.

@@ -5,6 +5,7 @@
 #include "engine/app/Director.h"
 #include "engine/base/Console.h"
 #include "engine/base/JsonText.h"
+#include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "lib/ConfigJsonReader.h"
@@ -103,11 +104,29 @@ void ConsoleCommand::init(int consolePort, int uploadPort) {
         }};
     console->addCommand(command);
     console->setBindAddress(runtimeBindAddress());
-    console->listenOnTCP(consolePort);
+    // A console a script opened before listens already, on its own port.
+    const bool consoleListens = console->listenOnTCP(consolePort) || console->isListening();
 
     fileServer = FileServer::getInstance();
-    fileServer->listenOnPort(uploadPort);
+    const bool uploadListens = fileServer->listenOnPort(uploadPort) || fileServer->isListening();
     fileServer->readFileInfo();
+
+    // What an IDE cannot reach is said on the waiting screen, with why.
+    const std::string consoleWhy = consoleListens ? "" : console->getListenError();
+    const std::string uploadWhy = uploadListens ? "" : fileServer->getListenError();
+    deaf = !consoleListens && !uploadListens;
+    if (deaf && consoleWhy == uploadWhy) {
+        listenProblem = consoleWhy;
+    } else {
+        listenProblem.clear();
+        if (!consoleListens) listenProblem = "console port " + std::to_string(consolePort) + ": " + consoleWhy;
+        if (!uploadListens) {
+            if (!listenProblem.empty()) listenProblem += "; ";
+            listenProblem += "upload port " + std::to_string(uploadPort) + ": " + uploadWhy;
+        }
+    }
+    if (deaf) tavik2d::log("ConsoleCommand: nothing listens: %s", listenProblem.c_str());
+    else if (!listenProblem.empty()) tavik2d::log("ConsoleCommand: not listening: %s", listenProblem.c_str());
 }
 
 void ConsoleCommand::onSendCommand(int socket, const std::string& args) {
@@ -159,7 +178,9 @@ std::string ConsoleCommand::replyTo(const std::string& text) {
     };
 
     if (cmd == "start-logic") {
+        // With no runtime for the entry nothing starts, and the log says why, as for PLAY.
         if (RuntimeProtocol* runtime = commandRuntime()) runtime->onStartDebuger(request, reply);
+        else RuntimeEngine::getInstance()->canStartEntry();
     } else if (cmd == "clearcompile") {
         if (RuntimeProtocol* runtime = commandRuntime()) runtime->onClearCompile(request, reply);
     } else if (cmd == "precompile") {

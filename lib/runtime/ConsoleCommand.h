@@ -18,6 +18,10 @@ public:
     void init();
     // The same on the given ports (0: any free port).
     void init(int consolePort, int uploadPort);
+    // After init: "" when both ports listen; otherwise what does not listen and why (logged).
+    const std::string& getListenProblem() const { return listenProblem; }
+    // Whether neither port listens.
+    bool isDeaf() const { return deaf; }
 
     // The console's callback (console thread): hands the request to the main thread.
     void onSendCommand(int socket, const std::string& args);
@@ -33,4 +37,6 @@ public:
 private:
     ConsoleCommand() = default;
     FileServer* fileServer = nullptr;
+    std::string listenProblem;
+    bool deaf = false;
 };

@@ -141,6 +141,12 @@ void RuntimeEngine::start() {
     fileUtils->addSearchPath(projectConfig.getWorkdir(), false);
     for (const std::string& path : projectConfig.getSearchPathList()) fileUtils->addSearchPath(path, false);
 
+    const ConfigJsonReader* reader = ConfigJsonReader::getInstance();
+    if (!reader->getUsageEndpoint().empty()) {
+        setUsageReportSettings(reader->getUsageEndpoint(), reader->getUsageTrackingId());
+        trackingEnabled = true;
+    }
+
     if (projectConfig.getDebuggerKind() != kDebuggerNone) {
         // The ports bind the listen address given now, and getIP names it from then on.
         useListenAddress();

@@ -50,7 +50,9 @@ public:
     // The project's design resolution, the one a game starts in (the waiting screen has its own).
     void applyDesignResolution();
 
-    // Usage reports are off until a host switches them on and names where they go.
+    // Usage reports are off until a host switches them on and names where they go, or the
+    // project's config.json names an endpoint ("usageEndpoint", with "usageTrackingId"), which
+    // start takes and switches them on with.
     void setTrackingEnabled(bool enabled) { trackingEnabled = enabled; }
     bool isTrackingEnabled() const { return trackingEnabled; }
     // The collection endpoint and the account id it expects; no report is sent without an

@@ -38,7 +38,8 @@ A case may also carry
                                  the words as more command-line arguments after those of the
                                  "args" lines; the case reads the row's name from PLAYER_TEST_ROW
 The project's console and upload ports are free ports of the machine, given to the case as
-PLAYER_TEST_PORTS ("<console> <upload>").
+PLAYER_TEST_PORTS ("<console> <upload> <spare>"), with a third free port a case may listen on
+itself; "{spare port}" in a text of a row's JSON object stands for that one.
 """
 import argparse
 import contextlib
@@ -133,16 +134,17 @@ def main():
         resources = os.path.splitext(args.case)[0]
         if os.path.isdir(resources):
             shutil.copytree(resources, os.path.join(project, "res"), dirs_exist_ok=True)
-        console_port, upload_port = free_ports(2)
+        console_port, upload_port, spare_port = free_ports(3)
         config = {"width": width, "height": height, "isLandscape": True, "entry": "src/main.lua",
                   "name": "player test", "consolePort": console_port, "uploadPort": upload_port}
-        config.update(init)
+        config.update({name: value.replace("{spare port}", str(spare_port)) if isinstance(value, str) else value
+                       for name, value in init.items()})
         with open(os.path.join(project, "config.json"), "w") as f:
             json.dump({"init_cfg": config}, f)
         result = os.path.join(project, "result.txt")
         env = dict(os.environ)
         env["PLAYER_TEST_RESULT"] = result
-        env["PLAYER_TEST_PORTS"] = "%d %d" % (console_port, upload_port)
+        env["PLAYER_TEST_PORTS"] = "%d %d %d" % (console_port, upload_port, spare_port)
         env["PLAYER_TEST_ROW"] = args.row or ""
         # What the player keeps for the user (UserDefault) goes to the project's folder: cases
         # running side by side do not share it, and each starts without one.

@@ -230,10 +230,10 @@ TEST_F(ConsoleCommandTest, AClientThatEndsItsInputAfterAskingGetsTheReplyThenThe
     EXPECT_EQ(::recv(client, &byte, 1, 0), 0);  // closed by the console once it had answered
 }
 
-TEST_F(ConsoleCommandTest, AClientThatStopsInTheMiddleOfALineIsDisconnectedAfterTheStallLimit) {
+TEST_F(ConsoleCommandTest, AClientThatStopsInTheMiddleOfALineIsDisconnectedAfterTheLineLimit) {
     tavik2d::Console* console = Director::getInstance()->getConsole();
     console->stop();
-    console->setStallLimit(1);
+    console->setLineLimit(1);
     ASSERT_TRUE(console->listenOnTCP(0));
     ::close(client);
     client = loopback::connectTo(console->getPort());
@@ -243,6 +243,6 @@ TEST_F(ConsoleCommandTest, AClientThatStopsInTheMiddleOfALineIsDisconnectedAfter
     ASSERT_TRUE(loopback::readable(client, std::chrono::minutes(1)));
     char byte;
     EXPECT_EQ(::recv(client, &byte, 1, 0), 0);
-    EXPECT_TRUE(log.contains("Console: a client stopped for 1 s in the middle of a line"));
-    console->setStallLimit(tavik2d::Console::kStallSeconds);
+    EXPECT_TRUE(log.contains("Console: a client took more than 1 s over one line"));
+    console->setLineLimit(tavik2d::Console::kLineSeconds);
 }

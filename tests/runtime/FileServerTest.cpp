@@ -348,8 +348,8 @@ TEST_F(FileServerTest, LinksInTheWriteFolderLeadNoWriteOrRemovalOutOfIt) {
 TEST_F(FileServerTest, AFileAndAPushAreBoundedAndEachBoundIsLogged) {
     PushLimits limits;
     limits.fileBytes = 100;
-    limits.pushFiles = 2;
-    limits.pushBytes = 250;
+    limits.folderFiles = 2;
+    limits.folderBytes = 250;
     restart(limits);
     tavik2d::LogCapture log;
     struct Case {
@@ -382,10 +382,11 @@ TEST_F(FileServerTest, AFileAndAPushAreBoundedAndEachBoundIsLogged) {
     EXPECT_FALSE(std::filesystem::exists(writeDir + "/fourth.txt"));
     EXPECT_TRUE(log.contains("grow.txt would grow past 100 bytes"));
     EXPECT_TRUE(log.contains("z.bin declares 101 decompressed bytes"));
-    EXPECT_TRUE(log.contains("a push may bring at most 2 files and 250 bytes; fourth.txt is refused"));
+    EXPECT_TRUE(log.contains("the pushed files may hold at most 2 files and 250 bytes; fourth.txt is refused"));
 
-    // The bytes of a push.
-    limits.pushFiles = 10;
+    // The bytes the folder holds, whichever connection pushed them.
+    for (const char* name : {"grow.txt", "third.txt"}) EXPECT_EQ(server->removePushedFile(name), 0);
+    limits.folderFiles = 10;
     restart(limits);
     for (const char* name : {"b1", "b2", "b3"}) {
         send({name, 1, std::string(90, 'x')});
@@ -394,13 +395,18 @@ TEST_F(FileServerTest, AFileAndAPushAreBoundedAndEachBoundIsLogged) {
         EXPECT_EQ(result.result(), name == std::string("b3") ? runtime::FileSendComplete::RECV_ERROR
                                                             : runtime::FileSendComplete::SUCCESS)
             << name;
+        if (name != std::string("b3")) {
+            ::close(client);  // a connection of its own for each
+            client = loopback::connectTo(server->getListenPort());
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(writeDir + "/b3"));
 }
 
 // Every connection has a thread of its own. At the bound, a new connection takes the place of the
-// one idle longest; while every one is in the middle of a packet, it is refused, and those go on.
-TEST_F(FileServerTest, ANewConnectionTakesTheIdlestPlaceOrIsRefusedWhileAllAreBusy) {
+// one idle longest; while every one is in the middle of a packet, it waits, those go on, and it
+// is served once one of them has finished its packet.
+TEST_F(FileServerTest, ANewConnectionTakesTheIdlestPlaceOrWaitsWhileAllAreBusy) {
     PushLimits limits;
     limits.connections = 2;
     restart(limits);
@@ -419,16 +425,16 @@ TEST_F(FileServerTest, ANewConnectionTakesTheIdlestPlaceOrIsRefusedWhileAllAreBu
     EXPECT_LE(::recv(client, &byte, 1, 0), 0) << "the connection idle longest gave its place";
     pushOn(third, "third");
 
-    // Both in the middle of a packet: a fourth is refused, and they finish theirs.
+    // Both in the middle of a packet: a fourth waits, and they finish theirs.
     const std::string secondPacket = frame({"s.txt", 1, "from second"}), thirdPacket = frame({"t.txt", 1, "from third"});
     ASSERT_TRUE(loopback::sendText(second, secondPacket.substr(0, 20)));
     ASSERT_TRUE(loopback::sendText(third, thirdPacket.substr(0, 5)));
     const int fourth = loopback::connectTo(server->getListenPort());
-    ASSERT_TRUE(loopback::readable(fourth, loopback::kTimeout));
-    EXPECT_LE(::recv(fourth, &byte, 1, 0), 0) << "refused while all are busy";
+    ASSERT_TRUE(loopback::sendText(fourth, frame({"f.txt", 1, "from fourth"})));
+    EXPECT_FALSE(loopback::readable(fourth, std::chrono::milliseconds(300))) << "served while all are busy";
     ASSERT_TRUE(loopback::sendText(second, secondPacket.substr(20)));
     ASSERT_TRUE(loopback::sendText(third, thirdPacket.substr(5)));
-    for (const int fd : {second, third}) {
+    for (const int fd : {second, third, fourth}) {
         std::swap(client, const_cast<int&>(fd));
         runtime::FileSendComplete result;
         nextResponse(&result);
@@ -437,20 +443,21 @@ TEST_F(FileServerTest, ANewConnectionTakesTheIdlestPlaceOrIsRefusedWhileAllAreBu
     }
     EXPECT_EQ(landed("s.txt"), "from second");
     EXPECT_EQ(landed("t.txt"), "from third");
+    EXPECT_EQ(landed("f.txt"), "from fourth");
     EXPECT_TRUE(log.contains("FileServer: 2 upload connections are open"));
     for (const int fd : {second, third, fourth}) ::close(fd);
 }
 
-TEST_F(FileServerTest, AClientThatStopsInTheMiddleOfAPacketIsDisconnectedAfterTheStallLimit) {
+TEST_F(FileServerTest, AClientThatStopsInTheMiddleOfAPacketIsDisconnectedAfterThePacketLimit) {
     PushLimits limits;
-    limits.stallSeconds = 1;
+    limits.packetSeconds = 1;
     restart(limits);
     tavik2d::LogCapture log;
     ASSERT_TRUE(loopback::sendText(client, frame({"half.txt", 1, "0123456789"}).substr(0, 30)));
     ASSERT_TRUE(loopback::readable(client, std::chrono::minutes(1)));
     char byte;
     EXPECT_LE(::recv(client, &byte, 1, 0), 0);
-    EXPECT_TRUE(log.contains("a client stopped for 1 s in the middle of a packet"));
+    EXPECT_TRUE(log.contains("a client took more than 1 s over one packet"));
     EXPECT_FALSE(std::filesystem::exists(writeDir + "/half.txt"));
 }
 

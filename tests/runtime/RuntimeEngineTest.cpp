@@ -94,7 +94,8 @@ TEST(RuntimeEngine, ApplyProjectConfigPutsTheWriteDirectoryAndTheProjectFirstInT
     const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
     ASSERT_GE(paths.size(), 3u);
     EXPECT_EQ(paths[0], FileServer::getInstance()->getWritePath());
-    EXPECT_EQ(paths[0], temp.path("writable") + "/debugruntime/");
+    EXPECT_EQ(paths[0], temp.path("writable") + "/" +
+                            pushFolderOfProject(FileUtils::getInstance()->getDefaultResourceRootPath()));
     EXPECT_EQ(paths[1], temp.path("project") + "/");
     EXPECT_EQ(paths[2], temp.path("earlier") + "/");
     EXPECT_EQ(getRuntimeProjectPath(), temp.path("project") + "/");

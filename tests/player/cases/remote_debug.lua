@@ -6,6 +6,7 @@
 -- player: row over-a-game
 -- player: row portrait-option {} -portrait
 -- player: row landscape-option {"isLandscape": false} -landscape
+-- player: row usage {"usageEndpoint": "http://127.0.0.1:{spare port}/collect", "usageTrackingId": "TID-TEST"}
 -- The remote-debug runtime in the running player, as an IDE meets it. The host starts it with a
 -- debugger configured, so the waiting screen shows (in its own design size, its background
 -- covering the window, for a landscape and a portrait project, for an orientation the command
@@ -15,8 +16,11 @@
 -- own) sends "start-logic" to the console port with its own address as the debugger's
 -- configuration: the debugger connects to it, the console replies once the start has ended, and
 -- a line breakpoint in the game's frame function stops the game there, where the IDE reads a
--- global and has the game painted blue before it detaches and the frames go on.
+-- global and has the game painted blue before it detaches and the frames go on. A project whose
+-- config.json names an endpoint for usage reports gets one posted there, with its tracking id,
+-- when PLAY starts the game.
 local T = require "playertest"
+local socket = require "socket"
 
 local director = tv.Director:getInstance()
 local consolePort = tonumber((os.getenv("PLAYER_TEST_PORTS") or ""):match("^(%d+)"))
@@ -78,6 +82,14 @@ T.run(function()
   T.check(T.whiteAt(right - 400, origin.y, 350, 120) > 50, "the versions' letters in the bottom-right corner")
   T.eq(T.whiteAt(right - 48, origin.y, 48, 120), 0, "letters within 48 points of the right edge")
 
+  -- The usage reports' collector, on the port config.json names.
+  local collector
+  if row == "usage" then
+    local port = tonumber((os.getenv("PLAYER_TEST_PORTS") or ""):match("^%d+ %d+ (%d+)"))
+    collector = assert(socket.bind("127.0.0.1", port))
+    collector:settimeout(0)
+  end
+
   -- A click beside the button starts nothing; a click on it starts the game.
   T.click(BESIDE[1], BESIDE[2])
   T.inputHandled()
@@ -92,6 +104,32 @@ T.run(function()
   T.expectAt({{240, 160, {0, 160, 0}, "the game's scene"}}, 16, "after PLAY")
   -- The game's 100-point square (from (30, 30)).
   T.expectWhiteSquare(80, 80, 100, "the game's square")
+
+  if collector then
+    local report, got = nil, ""
+    T.waitOffFrame(function()
+      report = report or collector:accept()
+      if not report then return false end
+      report:settimeout(0)
+      local data, _, partial = report:receive(4096)
+      got = got .. (data or partial or "")
+      local length = tonumber(got:match("\r\n[Cc]ontent%-[Ll]ength:%s*(%d+)"))
+      local body = got:match("\r\n\r\n(.*)$")
+      return length ~= nil and body ~= nil and #body >= length
+    end, "the usage report")
+    report:send("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+    report:close()
+    collector:close()
+    T.eq(got:match("^[^\r]*"), "POST /collect HTTP/1.1", "the report's request")
+    local fields = {}
+    for name, value in got:match("\r\n\r\n(.*)$"):gmatch("([^=&]+)=([^&]*)") do fields[name] = value end
+    T.eq(fields.tid, "TID-TEST", "the report's tracking id")
+    T.eq(fields.ea, "lua", "the report's action: the runtime that started")
+    T.eq(fields.t, "event", "the report's kind")
+    T.eq(fields.an, "simulator", "the report's application")
+    T.check(fields.cid and fields.cid:match("^%x+$"), "the report's client id: " .. tostring(fields.cid))
+    return
+  end
 
   -- The IDE's session: its process writes what it saw once it has detached.
   local game = T.projectFile("res/game.lua")

@@ -5,7 +5,8 @@
 -- The remote-debug runtime as an IDE drives it, PLAY never pressed, through its two ports from a
 -- client in this script. A file pushed under a long name shows on the waiting screen's status
 -- line shortened to fit (its end kept, "..." before it): beside the PLAY button in landscape,
--- within the window in portrait, never under the button nor off the window's edge. Then
+-- within the window in portrait, never under the button nor off the window's edge; a name that
+-- holds control characters or bytes that are no UTF-8 shows as one line, each of them replaced. Then
 -- "start-logic" starts the game in the project's design size (480 x 320, turned for a portrait
 -- project), where its square is drawn square; a second "start-logic" leaves a design the game has
 -- chosen since as it is.
@@ -97,6 +98,20 @@ T.run(function()
     end
   end
   T.check(shown[1] ~= shown[2], "the names' ends shown")
+
+  -- A name is shown as one line of text: a line feed in it, and bytes that are no UTF-8, each
+  -- shown as U+FFFD.
+  local REPLACED = "\239\191\189"
+  for _, name in ipairs({{"first\nsecond.txt", "first" .. REPLACED .. "second.txt"},
+                         {"bad\255\254.txt", "bad" .. REPLACED .. REPLACED .. ".txt"},
+                         {"tab\tand\127del.txt", "tab" .. REPLACED .. "and" .. REPLACED .. "del.txt"}}) do
+    local before = statusPixels()
+    push(name[1], "pushed by the case\n")
+    T.waitUntil(function() return statusPixels() ~= before end, "the pushed name on the status line")
+    T.check(not T.waitingScreenShows("IP: 127.0.0.1", "waiting for debugger to connect ..."),
+            "the comparison tells texts apart")
+    T.check(T.waitingScreenShows("IP: 127.0.0.1", name[2]), "the status line for " .. string.format("%q", name[1]))
+  end
 
   -- "start-logic" without PLAY: the game in its project's design size.
   T.eq(ask('{"cmd":"start-logic","seq":1}'), '{"cmd":"start-logic","seq":1,"code":0}', "the console's reply")

@@ -4,12 +4,13 @@
 -- player: row script-no-runtime-runs -entry res/game.js
 -- player: row misspelt -entry res/game.lau
 -- player: row no-such-script -entry res/gmae.lua
+-- player: row start-logic-only -entry res/game.js
 -- player: expects log: RuntimeEngine: nothing is started:
 -- An entry that no runtime runs (a kind of script this player has no runtime for, or a name
 -- misspelt), or one whose file is nowhere (a script misspelt, or not yet pushed):
 -- a click on PLAY changes nothing, and a line says why. The waiting screen keeps its
 -- own design and stays whole, its PLAY button where it was, and so does it when an IDE sends
--- "start-logic", which gets its reply.
+-- "start-logic", which gets its reply; sent with no PLAY before it, a line says why as well.
 local T = require "playertest"
 local socket = require "socket"
 
@@ -37,9 +38,11 @@ T.run(function()
   T.frames(3)
   waitingScreenWhole("before PLAY")
 
-  T.click(902, 400)
-  T.frames(30)
-  waitingScreenWhole("after PLAY")
+  if os.getenv("PLAYER_TEST_ROW") ~= "start-logic-only" then
+    T.click(902, 400)
+    T.frames(30)
+    waitingScreenWhole("after PLAY")
+  end
 
   local connection = assert(socket.connect("127.0.0.1", consolePort))
   assert(connection:send('sendrequest {"cmd":"start-logic","seq":3}\n'))

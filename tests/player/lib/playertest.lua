@@ -399,6 +399,42 @@ function playertest.expectColor(pixel, expected, tolerance, what)
   end
 end
 
+-- Whether the remote-debug runtime's waiting screen shows exactly these texts on its address line
+-- and its status line: the screen's top-left part (beside the PLAY button) is the same, pixel for
+-- pixel, as a copy drawn over it of its background with the two texts as the screen places them.
+function playertest.waitingScreenShows(addressText, statusText)
+  local scene = director:getRunningScene()
+  local origin, visible = director:getVisibleOrigin(), director:getVisibleSize()
+  local left, top = origin.x, origin.y + visible.height
+  local landscape = visible.width > visible.height
+  local statusY = top - 200 - 72
+  local function snapshot()
+    local x1, y1 = playertest.pointToPixel(left + 40, statusY - 40)
+    local x2, y2 = playertest.pointToPixel(landscape and 660 or origin.x + visible.width - 40, top)
+    return table.concat(playertest.region(x1, y1, math.floor(x2 - x1), math.floor(y2 - y1)), ",")
+  end
+  playertest.frames(2)
+  local shown = snapshot()
+  local copy = tv.Node:create()
+  local background = tv.Sprite:createWithTexture(director:getTextureCache():getTextureForKey("play_background"))
+  local size = background:getContentSize()
+  background:setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2)
+  background:setScale(math.max(1, visible.width / size.width, visible.height / size.height))
+  copy:addChild(background)
+  for _, line in ipairs({{addressText, 72, top - 200}, {statusText, 36, statusY}}) do
+    local label = tv.Label:createWithSystemFont(line[1], "", line[2])
+    label:setAnchorPoint({x = 0, y = 0})
+    label:setPosition(left + 72, line[3])
+    copy:addChild(label)
+  end
+  scene:addChild(copy, 100)
+  playertest.frames(2)
+  local same = snapshot() == shown
+  copy:removeFromParent()
+  playertest.frames(1)
+  return same
+end
+
 -- ---------------------------------------------------------------------------------------------
 -- Real input: xdotool drives the simulator's own window on the X display as a user would, with
 -- clicks and drags at design-resolution points (bottom-left origin) of the GL area, typed text

@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""An IDE's side of the runtime's two ports, as the runtime_ports case drives it.
+"""An IDE's side of the runtime's two ports, and the hostile peers that meet them beside it, as the
+runtime_ports case drives them.
 
-    ide.py <row> <address> <console port> <upload port> <folder>
+    ide.py <row> <address> <console port> <upload port> <spare port> <folder>
 
 Pushes files to the upload port and asks the console port, as the row says (see the case), and
 writes what it saw to <folder>/ide-result.txt as lines "name=value", whole at the end, also when
-something failed ("error" says what). The "idle" row first holds many idle connections open on
+something failed ("error" says what). The "many" row first holds many idle connections open on
 both ports and writes <folder>/ide-flooded.txt, then waits for <folder>/ide-counted.txt before it
 goes on.
 """
 import json
 import os
+import select
 import socket
 import struct
 import sys
+import threading
 import time
 import zlib
 
@@ -97,6 +100,13 @@ def closed(connection):
         return True
 
 
+def closed_now(connection):
+    """Whether the server has closed a connection it sends nothing on, without waiting."""
+    if not select.select([connection], [], [], 0)[0]:
+        return False
+    return closed(connection)
+
+
 class Console:
     def __init__(self, address, port):
         self.connection = socket.create_connection((address, port), timeout=TIMEOUT)
@@ -135,7 +145,151 @@ def push(address, port, files, result, prefix):
     upload.close()
 
 
-def session(row, address, console_port, upload_port, folder, result):
+def pushed_folder(folder):
+    """The project's pushed folder: the one folder under debugruntime/."""
+    parent = os.path.join(folder, "debugruntime")
+    names = os.listdir(parent)
+    if len(names) != 1:
+        raise RuntimeError("pushed folders: %r" % names)
+    return os.path.join(parent, names[0])
+
+
+def wait_for(predicate, what):
+    deadline = time.time() + TIMEOUT
+    while not predicate():
+        if time.time() > deadline:
+            raise RuntimeError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def linked(address, console_port, upload_port, folder, result):
+    # Links put into the pushed folder, to files and a folder outside it.
+    push(address, upload_port, [("probe.txt", b"probe")], result, "push")
+    pushed = pushed_folder(folder)
+    outside = os.path.join(folder, "outside")
+    os.makedirs(outside)
+    for name in ("victim.txt", "list.json", "hl.txt", "hl2.txt"):
+        with open(os.path.join(outside, name), "w") as f:
+            f.write("keep\n")
+    os.symlink(outside, os.path.join(pushed, "link"))
+    os.link(os.path.join(outside, "hl.txt"), os.path.join(pushed, "hl.txt"))
+    os.link(os.path.join(outside, "hl2.txt"), os.path.join(pushed, "hl2.txt"))
+    # The file-info list's place taken by a link (whole, whenever its rewrite comes).
+    os.symlink(os.path.join(outside, "list.json"), os.path.join(pushed, "list-link"))
+    os.rename(os.path.join(pushed, "list-link"), os.path.join(pushed, "fileinfo_debug.json"))
+
+    upload = socket.create_connection((address, upload_port), timeout=TIMEOUT)
+    upload.sendall(packet("link/x.txt", b"through the link") + packet("link/victim.txt", b"replaced") +
+                   packet("hl.txt", b"appended\n", index=2) + packet("hl2.txt", b"replaced\n", time_value=5) +
+                   packet("barrier.txt", b""))
+    for _ in range(4):  # an appended packet has no result of its own
+        name, value, error = result_of(upload)
+        result["push.%s" % name] = "%d/%d" % (value, error)
+    upload.close()
+    console = Console(address, console_port)
+    result["remove"] = console.ask({"cmd": "remove", "files": ["link/victim.txt"]})
+    list_path = os.path.join(pushed, "fileinfo_debug.json")
+    wait_for(lambda: not os.path.islink(list_path), "the file-info list's rewrite")
+    with open(list_path) as f:
+        result["list"] = f.read()
+    for name in ("victim.txt", "list.json", "hl.txt", "hl2.txt"):
+        with open(os.path.join(outside, name)) as f:
+            result["outside." + name] = f.read()
+    result["outside.x.txt"] = os.path.exists(os.path.join(outside, "x.txt"))
+    for name in ("hl.txt", "hl2.txt"):
+        with open(os.path.join(pushed, name)) as f:
+            result["pushed." + name] = f.read()
+        result["links." + name] = "%d/%d" % (os.stat(os.path.join(pushed, name)).st_nlink,
+                                             os.stat(os.path.join(outside, name)).st_nlink)
+
+
+def trickle(address, console_port, upload_port, result):
+    # Every place of both ports taken by a client that trickles a packet's header or a line, a
+    # byte a second: none would be whole in less than minutes.
+    tricklers = ([socket.create_connection((address, upload_port), timeout=TIMEOUT) for _ in range(8)] +
+                 [socket.create_connection((address, console_port), timeout=TIMEOUT) for _ in range(16)])
+    for i, connection in enumerate(tricklers):
+        connection.sendall(b"RuntimeSend:\x01\x00\xff\x00" if i < 8 else b"sendrequ")
+
+    # The IDE meanwhile, which waits for a place.
+    def ide():
+        try:
+            push(address, upload_port, [("after-trickle.txt", b"served")], result, "push")
+            result["version"] = Console(address, console_port).ask({"cmd": "getversion"})
+        except Exception as error:  # noqa: BLE001 -- the case reads it
+            result["error"] = "the IDE: %s: %s" % (type(error).__name__, error)
+    thread = threading.Thread(target=ide)
+    thread.start()
+    dropped = [False] * len(tricklers)
+    sent = 0
+    while not all(dropped) and sent < 200:
+        time.sleep(1)
+        sent += 1
+        for i, connection in enumerate(tricklers):
+            if dropped[i]:
+                continue
+            try:
+                dropped[i] = closed_now(connection)
+                if not dropped[i]:
+                    connection.send(b"x")
+            except OSError:
+                dropped[i] = True
+    thread.join()
+    result["trickle.dropped"] = "%d/%d" % (sum(dropped[:8]), sum(dropped[8:]))
+    for connection in tricklers:
+        connection.close()
+
+
+def large(address, console_port, upload_port, folder, result):
+    upload = socket.create_connection((address, upload_port), timeout=TIMEOUT)
+    upload.sendall(packet("huge.bin", b"only these bytes", declared=1 << 40))
+    result["push.huge.bin"] = "%d/%d" % result_of(upload)[1:]
+    result["huge.closed"] = closed(upload)
+    upload.close()
+    stream = zlib.compress(b"\0" * (1 << 20))
+    upload = socket.create_connection((address, upload_port), timeout=TIMEOUT)
+    upload.sendall(packet("bomb.bin", stream, compressed=True, decoded=1 << 40))
+    upload.sendall(packet("small.txt", b"served"))
+    for _ in range(2):
+        name, value, error = result_of(upload)
+        result["push." + name] = "%d/%d" % (value, error)
+    upload.close()
+
+    # A console line past its limit ends its connection; the next client is served.
+    long_line = socket.create_connection((address, console_port), timeout=TIMEOUT)
+    try:
+        long_line.sendall(b"sendrequest " + b"x" * ((1 << 20) + 16))
+    except OSError:
+        pass  # closed while it still sent
+    result["line.closed"] = closed(long_line)
+    long_line.close()
+    console = Console(address, console_port)
+    result["version"] = console.ask({"cmd": "getversion"})
+
+    # The pushed folder's bound (8 MiB here) holds whatever the connections: 6 MiB of zeros,
+    # compressed to a few kilobytes, pushed on one, and as much again on the next.
+    zeros = zlib.compress(b"\0" * (6 << 20))
+    for name in ("zeros-a.bin", "zeros-b.bin"):
+        upload = socket.create_connection((address, upload_port), timeout=TIMEOUT)
+        upload.sendall(packet(name, zeros, compressed=True, decoded=6 << 20))
+        result["push." + name] = "%d/%d" % result_of(upload)[1:]
+        if name == "zeros-b.bin":
+            result[name + ".closed"] = closed(upload)
+        upload.close()
+    # Room that a removal frees is taken again.
+    result["remove"] = console.ask({"cmd": "remove", "files": ["zeros-a.bin"]})
+    upload = socket.create_connection((address, upload_port), timeout=TIMEOUT)
+    upload.sendall(packet("zeros-b.bin", zeros, compressed=True, decoded=6 << 20))
+    result["again.zeros-b.bin"] = "%d/%d" % result_of(upload)[1:]
+    upload.close()
+    total = 0
+    for root, _, names in os.walk(pushed_folder(folder)):
+        total += sum(os.lstat(os.path.join(root, name)).st_size for name in names
+                     if name != "fileinfo_debug.json")
+    result["folder.bytes"] = total
+
+
+def session(row, address, console_port, upload_port, spare_port, folder, result):
     if row in ("loopback", "listen"):
         # Files for this project, found by its game once it starts; a main script of its own
         # that no other project may run.
@@ -149,12 +303,9 @@ def session(row, address, console_port, upload_port, folder, result):
         result["start"] = console.ask({"cmd": "start-logic", "seq": 1})
         result["remove"] = console.ask({"cmd": "remove", "files": ["res/pushed.lua", "gone.lua"]})
         result["after"] = console.ask({"cmd": "getfileinfo"})
-    elif row == "symlink":
-        push(address, upload_port, [("link/x.txt", b"through the link"), ("link/victim.txt", b"replaced")],
-             result, "push")
-        console = Console(address, console_port)
-        result["remove"] = console.ask({"cmd": "remove", "files": ["link/victim.txt"]})
-    elif row == "idle":
+    elif row == "linked":
+        linked(address, console_port, upload_port, folder, result)
+    elif row == "many":
         idle = [socket.create_connection((address, port), timeout=TIMEOUT)
                 for port in (console_port, upload_port) for _ in range(200)]
         # A client in the middle of a line, and one in the middle of a packet, beside them.
@@ -171,30 +322,20 @@ def session(row, address, console_port, upload_port, folder, result):
         result["version"] = Console(address, console_port).ask({"cmd": "getversion"})
         for connection in idle + [slow_console, slow_upload]:
             connection.close()
-    elif row == "huge":
-        upload = socket.create_connection((address, upload_port), timeout=TIMEOUT)
-        upload.sendall(packet("huge.bin", b"only these bytes", declared=1 << 40))
-        result["push.huge.bin"] = "%d/%d" % result_of(upload)[1:]
-        result["huge.closed"] = closed(upload)
-        upload.close()
-        stream = zlib.compress(b"\0" * (1 << 20))
-        upload = socket.create_connection((address, upload_port), timeout=TIMEOUT)
-        upload.sendall(packet("bomb.bin", stream, compressed=True, decoded=1 << 40))
-        upload.sendall(packet("small.txt", b"served"))
-        for _ in range(2):
-            name, value, error = result_of(upload)
-            result["push." + name] = "%d/%d" % (value, error)
-        upload.close()
+    elif row == "trickle":
+        trickle(address, console_port, upload_port, result)
+    elif row == "large":
+        large(address, console_port, upload_port, folder, result)
 
 
 def main():
-    row, address, console_port, upload_port, folder = sys.argv[1:6]
+    row, address, console_port, upload_port, spare_port, folder = sys.argv[1:7]
     result = {}
     try:
-        session(row, address, int(console_port), int(upload_port), folder, result)
+        session(row, address, int(console_port), int(upload_port), int(spare_port), folder, result)
     except Exception as error:  # the case reads what went wrong from the result
         result["error"] = "%s: %s" % (type(error).__name__, error)
-    text = "".join("%s=%s\n" % (name, str(value).replace("\n", " ")) for name, value in result.items())
+    text = "".join("%s=%s\n" % (name, str(value).replace("\n", "\\n")) for name, value in result.items())
     path = os.path.join(folder, "ide-result.txt")
     with open(path + ".part", "w") as f:
         f.write(text)
