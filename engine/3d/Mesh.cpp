@@ -167,10 +167,25 @@ std::vector<ScriptPass> scriptPasses(Material* material, GLProgramState* program
     return passes;
 }
 
+// Whether a transform turns space inside out (an odd number of axes flipped): the faces' winding
+// as seen is then the other way round.
+bool mirrors(const Mat4& m) {
+    const float det3 = m.m[0] * (m.m[5] * m.m[10] - m.m[6] * m.m[9]) - m.m[4] * (m.m[1] * m.m[10] - m.m[2] * m.m[9]) +
+                       m.m[8] * (m.m[1] * m.m[6] - m.m[2] * m.m[5]);
+    return det3 < 0;
+}
+
+// The other side of a face side to cull (both stay both).
+uint32_t turnedRound(uint32_t side) {
+    if (side == 0x0405) return 0x0404;  // BACK -> FRONT
+    if (side == 0x0404) return 0x0405;
+    return side;
+}
+
 } // namespace
 
 void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags,
-                unsigned int lightMask, const Vec4& color, bool forceDepthWrite) {
+                unsigned int lightMask, const Vec4& color, bool forceDepthWrite, const Node* owner) {
     (void)flags;
     if (!_visible) return;
     ++_drawCount;
@@ -195,9 +210,9 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     MeshCommand::State state;
     state.depthWrite = !translucent;
     state.cullFace = _cullFaceEnabled;
-    state.cullFaceMode = _cullFace;
+    state.cullFaceMode = mirrors(transform) ? turnedRound(_cullFace) : _cullFace;
     state.blend = _blendFunc;
-    const draw3d::Lights lights = draw3d::gatherLights(nullptr, lightMask);
+    const draw3d::Lights lights = draw3d::gatherLights(owner, lightMask);
     // Translucent meshes go after the opaque ones, the farthest first: their distance is that of
     // their box's centre.
     const Vec3 centre = _aabb.isEmpty() ? Vec3::ZERO : _aabb.getCenter();

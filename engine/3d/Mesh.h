@@ -95,10 +95,13 @@ public:
     bool isTransparent(const Vec4& color) const;
 
     // Queues the mesh for the camera drawing now, placed by transform (mesh space to world), in
-    // the colour given (0..1, alpha included), lit by the lights whose flag is in lightMask. A
-    // null renderer or an invisible mesh queues nothing.
+    // the colour given (0..1, alpha included), lit by the lights whose flag is in lightMask: those
+    // of owner's scene (the running scene's without an owner), so that a scene a transition or a
+    // script draws lights its models itself. A transform that mirrors turns the faces round: the
+    // side culled stays the one that faces away. A null renderer or an invisible mesh queues
+    // nothing.
     void draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32_t flags,
-              unsigned int lightMask, const Vec4& color, bool forceDepthWrite);
+              unsigned int lightMask, const Vec4& color, bool forceDepthWrite, const Node* owner = nullptr);
     // How many times the mesh was queued.
     int getDrawCount() const { return _drawCount; }
 

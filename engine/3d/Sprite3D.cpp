@@ -274,7 +274,7 @@ void Sprite3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     const Color3B& c = getDisplayedColor();
     const Vec4 color(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
     for (Mesh* mesh : _meshes)
-        mesh->draw(renderer, _globalZOrder, transform, flags, _lightMask, color, _forceDepthWrite);
+        mesh->draw(renderer, _globalZOrder, transform, flags, _lightMask, color, _forceDepthWrite, this);
 }
 
 void Sprite3D::setForce2DQueue(bool force2D) {

@@ -1,787 +1,359 @@
--- Every drawable class the bindings offer, drawn plainly at the root and then in each context a
--- game puts it in, compared pixel by pixel with that plain picture:
---   camera    seen only by a user camera (flag 2) equal to the default one, whose colour brush
---             wipes whatever the default camera drew first: the same pixels, before and after a
---             change made once the mask is set (text set, elements formatted, a background
---             turned on, a tile tinted, items added);
---   moved     under a parent moved by (220, 130): the same pixels moved as much;
---   scaled    under a parent scaled 2 about the node's place: the pixels twice as large;
---   texture   a child of an auto-drawn render texture that stands away from half its size: the
---             same pixels in the texture, where the target's own space puts them;
---   transition in the incoming scene of a move-in held in its middle: the same pixels in that
---             scene's place.
--- A row is a class (a few are a class in a second state); the case runs in groups, one test each.
--- player: row nodes
--- player: row particles
--- player: row text
--- player: row widgets
--- player: row controls
--- player: row maps
--- player: row models
+-- Every drawable class of the bindings, drawn plainly at the root and then in the contexts games
+-- put it in, each picture compared pixel by pixel with the plain picture as the context maps it.
+--
+-- The rows (res/rows.lua) come from the bindings: every class deriving from tv.Node, in every
+-- module, has a row (a few a second one, a class in another state) or a line saying why it
+-- draws nothing of its own; a class with neither fails the case.
+--
+-- The contexts are five axes:
+--   parent     the node's holder moved; scaled 1.5; turned 30 degrees; skewed 20 degrees; flipped
+--   camera     the node seen only by a user camera (the scene's own camera hidden): equal to the
+--              default one; orthographic, zoomed 1.5; perspective, tilted to look from below;
+--              equal, with the view's viewport a letterbox (the design 400 x 240 shown whole)
+--   container  between the holder and the node: an auto-drawn render texture whose middle is off
+--              the node; a render texture in a render texture; a stencil clip (a diamond); a
+--              rectangle clip; a node grid
+--   state      the node's parent cascades its opacity (128) and colour; the mask set without the
+--              children (what the script made and added gets it on its own); the mask set first
+--              and the parts made after it (the row's change, and what the first frames make);
+--              the content scale set to 2 once the node was made and changed
+--   scene      still; each transition class of the bindings, held in its run (the incoming scene
+--              shows); the scene visited into a render texture that is then shown, smaller, in
+--              its place
+-- Classes and axes make a pairwise covering table (res/pairwise.lua): every row meets every
+-- value of each axis, and every value of an axis every value of every other, in some cell.
+--
+-- Where the plain picture's ink lands is worked out here: the node, its holder, the container
+-- and the camera make one plane map from the root to the frame buffer (a perspective camera's
+-- map included), clips cut it, a cascaded opacity and colour scale it. A scene drawn by a
+-- transition or into a texture is mapped by what that drawing does to the scene's own plain
+-- content: probes (a white layer, and layers whose colour counts their x and their y) drawn by
+-- the scene's own camera in the held transition tell, for each pixel of the window, how much of
+-- which pixel of the scene's frame shows there.
+--
+-- Each entry below runs a share of the scene axis (all rows, all cells of those scenes).
+-- player: row scenes1
+-- player: row scenes2
+-- player: row scenes3
+-- player: row scenes4
+-- player: row scenes5
+-- player: row scenes6
+-- player: row scenes7
+-- player: row scenes8
 local T = require "playertest"
+local pixels = require "res.pixels"
+local pairwise = require "res.pairwise"
+local catalogue = require "res.rows"
+
+local ENTRIES = 8
+
+-- ---------------------------------------------------------------------------------------------
+-- The cells that fail today, each with the rule that, once its owner mends it, makes them pass.
+-- A listed cell that passes fails the case (the list only shrinks), and so does a failing cell
+-- that is not listed. A line names a row, or a row and the values of some axes (any value of
+-- the others); "plain" names the row's plain picture.
+local MOVING = {}  -- in a pending line: every scene but the still one
+local PENDING = {
+}
 
 local director = tv.Director:getInstance()
-local scheduler = director:getScheduler()
+local view = director:getOpenGLView()
 local USER1 = 2
-local DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
--- Where a node stands at the root, and half the size of the box compared around it.
-local P = {x = 120, y = 90}
+-- Where the node stands at the root, and half the size of the box compared around it.
+local SPOT = {x = 150, y = 110}
 local HW, HH = 60, 45
--- The moved parent's offset; the render texture's place and size (half its size is (90, 70));
--- where the node stands in the transition's incoming scene.
-local MOVE = {x = 220, y = 130}
-local TARGET, TW, TH = {x = 330, y = 200}, 180, 140
-local INCOMING = {x = 400, y = 200}
+-- The letterbox design of the viewport camera.
+local LETTERBOX = {width = 400, height = 240, policy = 2 --[[show all]]}
+-- How far into its run a transition is held.
+local HOLD = 0.8
+
+-- ---------------------------------------------------------------------------------------------
+-- Geometry.
+
+local function dot(a, b) return a[1] * b[1] + a[2] * b[2] + a[3] * b[3] end
+local function sub(a, b) return {a[1] - b[1], a[2] - b[2], a[3] - b[3]} end
+local function add(a, b) return {a[1] + b[1], a[2] + b[2], a[3] + b[3]} end
+local function scaled(a, s) return {a[1] * s, a[2] * s, a[3] * s} end
+local function cross(a, b) return {a[2] * b[3] - a[3] * b[2], a[3] * b[1] - a[1] * b[3], a[1] * b[2] - a[2] * b[1]} end
+local function unit(a) return scaled(a, 1 / math.sqrt(dot(a, a))) end
+local function vec3(a) return {x = a[1], y = a[2], z = a[3]} end
+
+-- The planes the rows draw in: 2D nodes in z = 0 (x right, y up, the eye towards +z); the floor
+-- of 3D space, y = 0, seen from above (x right, -z up, the eye towards +y).
+local PLANE = {e1 = {1, 0, 0}, e2 = {0, 1, 0}, n = {0, 0, 1}}
+local FLOOR = {e1 = {1, 0, 0}, e2 = {0, 0, -1}, n = {0, 1, 0}}
+local function inPlane(basis, a, b) return add(scaled(basis.e1, a), scaled(basis.e2, b)) end
+
+-- The map from a plane's points to the window's design points of a perspective camera at eye
+-- looking at target (up: the plane's e2), of the field of view (degrees) and the window's aspect.
+local function perspectiveMap(basis, eye, target, fov, w, h)
+  local f = unit(sub(target, eye))
+  local r = unit(cross(f, basis.e2))
+  local u = cross(r, f)
+  local ky = 1 / math.tan(math.rad(fov) / 2)
+  local kx = ky * h / w
+  local depth = {dot(f, basis.e1), dot(f, basis.e2), -dot(f, eye)}
+  local across = {dot(r, basis.e1), dot(r, basis.e2), -dot(r, eye)}
+  local upward = {dot(u, basis.e1), dot(u, basis.e2), -dot(u, eye)}
+  local m = {}
+  for i = 1, 3 do
+    m[i] = w / 2 * (kx * across[i] + depth[i])
+    m[3 + i] = h / 2 * (ky * upward[i] + depth[i])
+    m[6 + i] = depth[i]
+  end
+  return m
+end
+
+-- The view's map of design points to frame-buffer pixels.
+local function viewMap()
+  local x0, y0 = T.pointToPixel(0, 0)
+  local x1, y1 = T.pointToPixel(1, 1)
+  return pixels.affine(x1 - x0, 0, x0, 0, y1 - y0, y0)
+end
+
+local function winSize()
+  local size = director:getWinSize()
+  return size.width, size.height
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- The axes. Each value: a name, and what the cell needs of it.
+
+local function rotation(degrees)
+  -- Turned clockwise.
+  local c, s = math.cos(math.rad(degrees)), math.sin(math.rad(degrees))
+  return {c, s, -s, c}
+end
+
+local PARENTS = {
+  {"moved", linear = {1, 0, 0, 1}, apply = function() end},
+  {"scaled", linear = {1.5, 0, 0, 1.5}, apply = function(node) node:setScale(1.5) end},
+  {"turned", linear = rotation(30), apply = function(node) node:setRotation(30) end},
+  {"skewed", linear = {1, math.tan(math.rad(20)), 0, 1}, apply = function(node) node:setSkewX(20) end},
+  {"flipped", linear = {-1, 0, 0, 1}, apply = function(node) node:setScaleX(-1) end},
+}
+
+local cameraEqual
+
+-- make(scene, centre, basis) adds the camera (flag USER1, drawn after the scene's own) looking at
+-- the plane point centre, and returns it with its map from plane points to design points.
+local CAMERAS = {
+  {"equal", make = function(scene, centre, basis) return cameraEqual(scene, centre, basis) end},
+  {"zoomed", make = function(scene, centre, basis)
+     local w, h = winSize()
+     local zoom = 1.5
+     local camera = tv.Camera:createOrthographic(w / zoom, h / zoom, -1024, 1024)
+     local corner = {x = centre.x - w / 2 / zoom, y = centre.y - h / 2 / zoom}
+     local at = inPlane(basis, corner.x, corner.y)
+     camera:setPosition3D(vec3(at))
+     if basis ~= PLANE then camera:lookAt(vec3(sub(at, basis.n)), vec3(basis.e2)) end
+     T.userCamera(scene, camera)
+     return camera, pixels.affine(zoom, 0, -zoom * corner.x, 0, zoom, -zoom * corner.y)
+   end},
+  {"tilted", make = function(scene, centre, basis)
+     local w, h = winSize()
+     local camera = tv.Camera:createPerspective(60, w / h, 1, 3000)
+     local target = inPlane(basis, centre.x, centre.y)
+     local eye = add(add(target, scaled(basis.e2, -150)), scaled(basis.n, 260))
+     camera:setPosition3D(vec3(eye))
+     camera:lookAt(vec3(target), vec3(basis.e2))
+     T.userCamera(scene, camera)
+     return camera, perspectiveMap(basis, eye, target, 60, w, h)
+   end},
+  {"viewport", letterbox = true, make = function(scene, centre, basis) return cameraEqual(scene, centre, basis) end},
+}
+
+-- Equal to the scene's own camera (for the floor: as far above it, looking down at centre); the
+-- scene's own camera looks at the middle of the window.
+function cameraEqual(scene, centre, basis)
+  local w, h = winSize()
+  local zeye = director:getZEye()
+  local target = inPlane(basis, w / 2, h / 2)
+  local camera
+  if basis == PLANE then
+    camera = tv.Camera:create()
+  else
+    target = inPlane(basis, centre.x, centre.y)
+    camera = tv.Camera:createPerspective(60, w / h, 10, zeye + h / 2)
+    camera:setPosition3D(vec3(add(target, scaled(basis.n, zeye))))
+    camera:lookAt(vec3(target), vec3(basis.e2))
+  end
+  T.userCamera(scene, camera)
+  return camera, perspectiveMap(basis, add(target, scaled(basis.n, zeye)), target, 60, w, h)
+end
+
+-- make() returns {top = the node the holder holds, inner = the node the state's parent goes in,
+-- offset = where inner's origin stands in the holder's space, clip = the signed distance of a
+-- point of the holder's space inside what shows (nil: everything), flat = whether what it holds
+-- is drawn into a picture that is then placed (what faces the camera faces the texture's)}.
+local function targetOf(w, h)
+  local target = tv.RenderTexture:create(w, h, 2 --[[RGBA8888]], 0x88F0 --[[depth and stencil]])
+  target:setAutoDraw(true)
+  target:setClearFlags(0x4500)  -- colour, depth and stencil
+  target:setClearColor({r = 0, g = 0, b = 0, a = 0})
+  return target
+end
+local function box(cx, cy, hw, hh)
+  return function(x, y) return math.min(hw - math.abs(x - cx), hh - math.abs(y - cy)) end
+end
+
+local CONTAINERS = {
+  {"a render texture off its middle", make = function()
+     local target = targetOf(180, 140)
+     target:setPosition(20, -15)
+     return {top = target, inner = target, offset = {x = 20, y = -15}, clip = box(20, -15, 90, 70), flat = true}
+   end},
+  {"a render texture in a render texture", make = function()
+     local outer = targetOf(200, 160)
+     outer:setPosition(-15, 10)
+     local inner = targetOf(170, 130)
+     inner:setPosition(25, -20)
+     outer:addChild(inner)
+     local a, b = box(-15, 10, 100, 80), box(10, -10, 85, 65)
+     return {top = outer, inner = inner, offset = {x = 10, y = -10}, flat = true,
+             clip = function(x, y) return math.min(a(x, y), b(x, y)) end}
+   end},
+  {"a stencil clip", make = function()
+     local stencil = tv.DrawNode:create()
+     stencil:drawSolidPoly({{x = -75, y = 0}, {x = 0, y = -55}, {x = 75, y = 0}, {x = 0, y = 55}}, 4,
+                           {r = 1, g = 1, b = 1, a = 1})
+     local clip = tv.ClippingNode:create(stencil)
+     -- The diamond |x| / 75 + |y| / 55 <= 1, as a distance.
+     local scale = 1 / math.sqrt((1 / 75) ^ 2 + (1 / 55) ^ 2)
+     return {top = clip, inner = clip, offset = {x = 0, y = 0},
+             clip = function(x, y) return (1 - math.abs(x) / 75 - math.abs(y) / 55) * scale end}
+   end},
+  {"a rectangle clip", make = function()
+     local clip = tv.ClippingRectangleNode:create({x = -48, y = -36, width = 100, height = 66})
+     return {top = clip, inner = clip, offset = {x = 0, y = 0}, clip = box(2, -3, 50, 33)}
+   end},
+  {"a node grid", make = function()
+     local grid = tv.NodeGrid:create()
+     return {top = grid, inner = grid, offset = {x = 0, y = 0}}
+   end},
+}
+
+-- The fading parent's opacity and colour. Each node it fades draws over the others faded, so where
+-- parts of a picture lie on each other, what lay under shows through (at most overlap of full
+-- ink, times the colour).
+local CASCADE = {opacity = 128, colour = {255, 160, 80}, overlap = 0.25}
+local ownColours, fadeFactor
+local STATES = {
+  {"a parent cascading opacity and colour", cascade = true},
+  {"the mask set without its children", maskAlone = true},
+  {"parts made after the mask", early = true},
+  {"the content scale changed after it was made", contentScale = 2},
+}
+
+-- The scene axis: still, visited into a render texture, and every transition class.
+local function transitionClasses()
+  local registry = debug.getregistry()
+  local super = registry["tolua_super"]
+  local found = {}
+  for key, class in pairs(tv) do
+    local metatable = type(class) == "table" and rawget(class, ".isclass") and getmetatable(class)
+    local name = metatable and registry[metatable]
+    if name and name == "tv." .. key and catalogue.isTransition(name, super[metatable] or {})
+        and type(class.create) == "function" then
+      found[#found + 1] = name
+    end
+  end
+  table.sort(found)
+  return found
+end
+
+-- The arguments a transition class's create takes after the duration and the scene.
+local TRANSITION_ARGS = {
+  ["tv.TransitionPageTurn"] = {false},
+  ["tv.TransitionSceneOriented"] = {0},
+}
+
+-- ---------------------------------------------------------------------------------------------
+-- The classes of the bindings, and the rows.
+
+local function nodeClasses()
+  local registry = debug.getregistry()
+  local super = registry["tolua_super"]
+  local classes = {}
+  for _, module in ipairs({"tv", "tvui", "tvs", "tvexp", "sp"}) do
+    for _, class in pairs(type(_G[module]) == "table" and _G[module] or {}) do
+      local metatable = type(class) == "table" and rawget(class, ".isclass") and getmetatable(class)
+      local name = metatable and registry[metatable]
+      local above = name and super[metatable] or {}
+      if name and (name == "tv.Node" or above["tv.Node"]) then
+        classes[name] = {methods = metatable, above = above}
+      end
+    end
+  end
+  return classes
+end
+
+-- The nodes a row's make() made through the classes' makers (create..., new): the script's, as
+-- opposed to the parts the classes make for themselves.
+local recording
+local function recorded(...)
+  if recording then
+    for i = 1, select("#", ...) do
+      local v = select(i, ...)
+      if type(v) == "userdata" then recording[v] = true end
+    end
+  end
+  return ...
+end
+local function watchMakers(classes)
+  for _, class in pairs(classes) do
+    for key, fn in pairs(class.methods) do
+      if type(fn) == "function" and type(key) == "string"
+          and (key:find("^create") or key == "new" or key == "_create" or key:find("^construct")) then
+        rawset(class.methods, key, function(...) return recorded(fn(...)) end)
+      end
+    end
+  end
+end
+
+local rows = catalogue.rows
+local rowByName = {}
+for i, row in ipairs(rows) do rowByName[row[1]] = i end
+
+-- What is wrong with the rows against the classes: classes with neither a row nor a reason,
+-- rows naming a class that is not one.
+local function coverage(classes)
+  local problems = {}
+  local drawn = {}
+  for _, row in ipairs(rows) do
+    local class = row[1]:match("^(%a+%.[%w_]+)")
+    class = class and class:gsub("'s$", "")
+    if class and classes[class] then drawn[class] = true end
+    if class and not classes[class] and row[1]:match("^%l+%.%u") then
+      problems[#problems + 1] = row[1] .. ": names no class of the bindings that draws"
+    end
+    for _, other in ipairs(row.covers or {}) do drawn[other] = true end
+  end
+  for name, class in pairs(classes) do
+    if not drawn[name] and not catalogue.reasons[name] and not catalogue.isTransition(name, class.above) then
+      problems[#problems + 1] = name .. ": no row draws it, and no reason says why it draws nothing of its own"
+    end
+  end
+  table.sort(problems)
+  return problems
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- Plain pictures.
 
 local function colour3(c) return {r = c[1], g = c[2], b = c[3]} end
-local function layer(c, w, h, x, y)
-  local l = tv.LayerColor:create({r = c[1], g = c[2], b = c[3], a = c[4] or 255}, w, h)
-  l:setPosition(x or 0, y or 0)
-  return l
-end
-local RED, GREEN, BLUE, YELLOW, WHITE = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 255, 255}
-
--- ---------------------------------------------------------------------------------------------
--- Pixels.
-
--- The frame-buffer pixels of the design box (x, y, w, h): {w, h, bytes}.
-local function grab(x, y, w, h)
-  local px, py = T.pointToPixel(x, y)
-  return {w = w, h = h, bytes = T.region(math.floor(px + 0.5), math.floor(py + 0.5), w, h)}
-end
-
-local function inkCount(picture)
-  local n, b = 0, picture.bytes
-  for i = 1, picture.w * picture.h * 4, 4 do
-    if b[i] > 24 or b[i + 1] > 24 or b[i + 2] > 24 then n = n + 1 end
-  end
-  return n
-end
-
--- How many pixels of two pictures of one size differ by more than `tolerance` in a channel.
-local function differing(a, b, tolerance)
-  local n, x, y = 0, a.bytes, b.bytes
-  for i = 1, a.w * a.h * 4, 4 do
-    if math.abs(x[i] - y[i]) > tolerance or math.abs(x[i + 1] - y[i + 1]) > tolerance
-        or math.abs(x[i + 2] - y[i + 2]) > tolerance then
-      n = n + 1
-    end
-  end
-  return n
-end
-
--- A picture of twice the size brought back to the size: each 2 x 2 block averaged.
-local function halved(picture)
-  local w, h, b = picture.w / 2, picture.h / 2, picture.bytes
-  local out, row = {}, picture.w * 4
-  for j = 0, h - 1 do
-    for i = 0, w - 1 do
-      local a = (2 * j) * row + 8 * i
-      for c = 1, 3 do
-        out[(j * w + i) * 4 + c] = (b[a + c] + b[a + 4 + c] + b[a + row + c] + b[a + row + 4 + c]) / 4
-      end
-      out[(j * w + i) * 4 + 4] = 255
-    end
-  end
-  return {w = w, h = h, bytes = out}
-end
-
--- Whether the pixel (i, j) of a picture is inside a patch of one colour: its eight neighbours
--- within 24 of it in every channel (the edges of a picture drawn at another scale fall on other
--- pixels, their blends differ).
-local function solid(p, i, j)
-  local x, w = p.bytes, p.w
-  if i == 0 or j == 0 or i == w - 1 or j == p.h - 1 then return false end
-  local k = (j * w + i) * 4
-  for dj = -1, 1 do
-    for di = -1, 1 do
-      local m = ((j + dj) * w + i + di) * 4
-      if math.abs(x[k + 1] - x[m + 1]) > 24 or math.abs(x[k + 2] - x[m + 2]) > 24 or math.abs(x[k + 3] - x[m + 3]) > 24 then
-        return false
-      end
-    end
-  end
-  return true
-end
-
--- How many pixels inside patches of one colour in a have no pixel of b within one pixel of their
--- place that is within `tolerance` in every channel.
-local function unmatched(a, b, tolerance)
-  local n, x, y, w, h = 0, a.bytes, b.bytes, a.w, a.h
-  for j = 0, h - 1 do
-    for i = 0, w - 1 do
-      if solid(a, i, j) then
-        local k = (j * w + i) * 4
-        local found = false
-        for dj = -1, 1 do
-          local m = ((j + dj) * w + i - 1) * 4
-          for _ = -1, 1 do
-            if math.abs(x[k + 1] - y[m + 1]) <= tolerance and math.abs(x[k + 2] - y[m + 2]) <= tolerance
-                and math.abs(x[k + 3] - y[m + 3]) <= tolerance then
-              found = true
-              break
-            end
-            m = m + 4
-          end
-          if found then break end
-        end
-        if not found then n = n + 1 end
-      end
-    end
-  end
-  return n
-end
-
--- Whether `got` shows `reference` (the plain picture): nil when it does, else what differs.
--- Drawn at the same scale, a pixel in a hundred of the reference's ink may differ (anti-aliased
--- edges); twice as large, compared a block to a pixel within a pixel inside patches of one
--- colour both ways, four in a hundred.
--- The box of a picture's ink: its first and last columns and rows.
-local function inkBox(picture)
-  local box, b, w = {math.huge, -1, math.huge, -1}, picture.bytes, picture.w
-  for j = 0, picture.h - 1 do
-    for i = 0, w - 1 do
-      local k = (j * w + i) * 4
-      if b[k + 1] > 24 or b[k + 2] > 24 or b[k + 3] > 24 then
-        box = {math.min(box[1], i), math.max(box[2], i), math.min(box[3], j), math.max(box[4], j)}
-      end
-    end
-  end
-  return box
-end
-
-local function mismatch(reference, got, scaled)
-  local ink = inkCount(reference)
-  local bad, limit
-  if scaled then
-    -- The ink spans twice as far: lines and outlines, which the patches below leave out, too.
-    local a, b = inkBox(reference), inkBox(got)
-    local edges = {2 * a[1], 2 * a[2] + 1, 2 * a[3], 2 * a[4] + 1}
-    for i, name in ipairs({"left", "right", "bottom", "top"}) do
-      if math.abs(b[i] - edges[i]) > 4 then
-        return string.format("the ink's %s edge is at %d, not %d", name, b[i], edges[i])
-      end
-    end
-    local small = halved(got)
-    bad = unmatched(reference, small, 64) + unmatched(small, reference, 64)
-    limit = 8 + ink * 0.04
-  else
-    bad = differing(reference, got, 40)
-    limit = 4 + ink * 0.01
-  end
-  if bad <= limit then return nil end
-  return string.format("%d pixels differ (of %d inked at the root)", bad, ink)
-end
-
--- ---------------------------------------------------------------------------------------------
--- The classes. make() returns the node; the harness places it at its spot plus `at` (its own
--- offset, so that what it draws stands round the spot). change(node), when given, runs once the
--- node was drawn (after the mask in the camera column).
-
--- A white, still particle system: no variance, no motion, each particle 24 points large and
--- living long, so what it draws is one square at its source.
-local function stillParticles(system)
-  system:setEmitterMode(0)
-  system:setDuration(-1)
-  system:setLife(1000)
-  system:setLifeVar(0)
-  system:setEmissionRate(20)
-  system:setSpeed(0)
-  system:setSpeedVar(0)
-  system:setAngleVar(0)
-  system:setGravity({x = 0, y = 0})
-  system:setRadialAccel(0)
-  system:setRadialAccelVar(0)
-  system:setTangentialAccel(0)
-  system:setTangentialAccelVar(0)
-  system:setPosVar({x = 0, y = 0})
-  system:setStartSize(24)
-  system:setStartSizeVar(0)
-  system:setEndSize(-1)
-  system:setEndSizeVar(0)
-  system:setStartSpin(0)
-  system:setStartSpinVar(0)
-  system:setEndSpin(0)
-  system:setEndSpinVar(0)
-  local white, none = {r = 1, g = 1, b = 1, a = 1}, {r = 0, g = 0, b = 0, a = 0}
-  system:setStartColor(white)
-  system:setStartColorVar(none)
-  system:setEndColor(white)
-  system:setEndColorVar(none)
-  system:setBlendAdditive(false)
-  system:setTexture(director:getTextureCache():addImage("res/quad.png"))
-  return system
-end
-
-local function sprite(file) return tv.Sprite:create(file or "res/quad.png") end
-
-local groups = {}
-
-groups.nodes = {
-  {"tv.Node", function()
-     local node = tv.Node:create()
-     node:addChild(layer(RED, 40, 30, -30, -20))
-     node:addChild(layer(BLUE, 30, 30, 0, 0))
-     return node
-   end},
-  {"tv.Sprite", function() local s = sprite(); s:setScale(2) return s end,
-   change = function(s) s:setTexture("res/widgets/nine.png") end},
-  {"tv.Sprite from a sheet's frame", function() return tv.Sprite:createWithSpriteFrameName("wide.png") end},
-  {"tv.SpriteBatchNode", function()
-     local batch = tv.SpriteBatchNode:create("res/quad.png")
-     for i = 0, 2 do
-       local s = tv.Sprite:createWithTexture(batch:getTexture())
-       s:setPosition(-36 + 36 * i, 0)
-       batch:addChild(s)
-     end
-     return batch
-   end},
-  {"tv.Layer", function()
-     local l = tv.Layer:create()
-     l:setContentSize({width = 80, height = 60})
-     l:addChild(layer(RED, 40, 30))
-     return l
-   end, at = {-40, -30}},
-  {"tv.LayerColor", function() return layer(GREEN, 80, 60) end, at = {-40, -30},
-   change = function(l) l:setColor(colour3(BLUE)) end},
-  {"tv.LayerGradient", function()
-     return tv.LayerGradient:create({r = 255, g = 0, b = 0, a = 255}, {r = 0, g = 0, b = 255, a = 255})
-   end, at = {-40, -30}, setup = function(l) l:setContentSize({width = 80, height = 60}) end},
-  {"tv.LayerMultiplex", function()
-     local m = tv.LayerMultiplex:create(layer(RED, 60, 40))
-     m:addLayer(layer(BLUE, 60, 40))
-     return m
-   end, at = {-30, -20}, change = function(m) m:switchTo(1) end},
-  {"tv.DrawNode", function()
-     local d = tv.DrawNode:create()
-     d:drawSolidRect({x = -40, y = -30}, {x = 0, y = 10}, {r = 1, g = 0, b = 0, a = 1})
-     d:drawDot({x = 20, y = 10}, 15, {r = 0, g = 1, b = 0, a = 1})
-     d:drawSegment({x = -40, y = 30}, {x = 40, y = 20}, 3, {r = 1, g = 1, b = 0, a = 1})
-     return d
-   end},
-  {"tv.MotionStreak", function()
-     return tv.MotionStreak:create(1000, 1, 16, colour3(YELLOW), "res/studio/white.png")
-   end, at = {-30, 0}, change = function(s)
-     s:setPosition(s:getPositionX() + 60, s:getPositionY())
-   end},
-  {"tv.ProgressTimer", function()
-     local p = tv.ProgressTimer:create(sprite())
-     p:setScale(2)
-     p:setType(0)  -- radial
-     p:setPercentage(40)
-     return p
-   end, change = function(p) p:setPercentage(75) end},
-  {"tv.ClippingNode", function()
-     local stencil = tv.DrawNode:create()
-     stencil:drawSolidRect({x = -30, y = -30}, {x = 30, y = 30}, {r = 1, g = 1, b = 1, a = 1})
-     local clip = tv.ClippingNode:create(stencil)
-     clip:addChild(layer(RED, 200, 200, -100, -100))
-     return clip
-   end},
-  {"tv.ClippingRectangleNode", function()
-     local clip = tv.ClippingRectangleNode:create({x = 0, y = 0, width = 60, height = 40})
-     clip:addChild(layer(BLUE, 200, 200, -50, -50))
-     return clip
-   end, at = {-30, -20}},
-  -- Its children at ratio 1: at other ratios a parallax node moves them against whatever moves
-  -- it, its parents included, which is what it is for.
-  {"tv.ParallaxNode", function()
-     local p = tv.ParallaxNode:create()
-     p:addChild(layer(RED, 30, 30), 1, {x = 1, y = 1}, {x = -40, y = -20})
-     p:addChild(layer(GREEN, 30, 30), 2, {x = 1, y = 1}, {x = 10, y = -20})
-     return p
-   end},
-  {"tv.NodeGrid", function()
-     local grid = tv.NodeGrid:create()
-     grid:addChild(layer(GREEN, 60, 40, -30, -20))
-     return grid
-   end},
-  {"tv.ProtectedNode", function()
-     local node = tv.ProtectedNode:create()
-     node:addProtectedChild(layer(RED, 40, 30, -30, -20))
-     return node
-   end, change = function(node) node:addProtectedChild(layer(BLUE, 30, 30, 0, 0)) end},
-  -- A script's own GL drawing, in the node's transform the handler is given.
-  {"tv.GLNode", function()
-     local node = tv.GLNode:create()
-     node:registerScriptDrawHandler(function(transform)
-       kmGLPushMatrix()
-       kmGLLoadMatrix(transform)
-       tv.DrawPrimitives.drawSolidRect({x = -40, y = -30}, {x = 10, y = 10}, {r = 1, g = 0, b = 0, a = 1})
-       tv.DrawPrimitives.drawSolidPoly({{x = 0, y = 0}, {x = 40, y = 0}, {x = 0, y = 30}}, 3, {r = 0, g = 1, b = 0, a = 1})
-       kmGLPopMatrix()
-     end)
-     return node
-   end},
-  -- The 2D physics world's picture of two still bodies on the node: their outlines, and the
-  -- joint a change adds between them.
-  {"the 2D physics debug draw", function()
-     local node = tv.Node:create()
-     for i, size in ipairs({{width = 40, height = 30}, {width = 20, height = 20}}) do
-       local holder = tv.Node:create()
-       holder:setPosition(-25 + 50 * (i - 1), -10 + 20 * (i - 1))
-       local body = tv.PhysicsBody:createBox(size)
-       body:setDynamic(false)
-       holder:setPhysicsBody(body)
-       node:addChild(holder)
-     end
-     return node
-   end, physics = function(scene)
-     local world = scene:getPhysicsWorld()
-     world:setGravity({x = 0, y = 0})
-     world:setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_ALL)
-   end, change = function(node)
-     local a, b = node:getChildren()[1], node:getChildren()[2]
-     node:getScene():getPhysicsWorld():addJoint(tv.PhysicsJointDistance:construct(
-       a:getPhysicsBody(), b:getPhysicsBody(), {x = 0, y = 0}, {x = 0, y = 0}))
-   end},
-  {"tv.RenderTexture drawn into by a script", function()
-     local target = tv.RenderTexture:create(60, 40)
-     target:beginWithClear(0, 0, 1, 1)
-     local square = layer(RED, 20, 20, 20, 10)
-     square:visit()
-     target:endToLua()
-     return target
-   end},
-  {"tv.Menu of items", function()
-     local font = tv.MenuItemFont:create("M")
-     font:setFontSizeObj(24)
-     font:setPosition(-40, 20)
-     local image = tv.MenuItemImage:create("res/widgets/normal.png", "res/widgets/pressed.png")
-     image:setPosition(0, 20)
-     local label = tv.MenuItemLabel:create(tv.Label:createWithBMFont("res/font.fnt", "AB"))
-     label:setPosition(40, 20)
-     local spriteItem = tv.MenuItemSprite:create(sprite(), sprite())
-     spriteItem:setPosition(-40, -20)
-     local atlasItem = tv.MenuItemAtlasFont:new()
-     atlasItem:initWithString("12", "res/glyphs.png", 16, 16, 48, nil)
-     atlasItem:setPosition(0, -20)
-     local toggle = tv.MenuItemToggle:create(tv.MenuItemImage:create("res/widgets/box.png", "res/widgets/box.png"))
-     toggle:setPosition(40, -20)
-     local menu = tv.Menu:create(font, image, label, spriteItem, atlasItem, toggle)
-     return menu
-   end},
-}
-
-groups.particles = {
-  {"tv.ParticleSystemQuad", function() return stillParticles(tv.ParticleSystemQuad:createWithTotalParticles(20)) end},
-  {"tv.ParticleBatchNode", function()
-     local batch = tv.ParticleBatchNode:create("res/quad.png")
-     local system = stillParticles(tv.ParticleSystemQuad:createWithTotalParticles(20))
-     batch:addChild(system)
-     return batch
-   end},
-}
-for _, name in ipairs({"ParticleExplosion", "ParticleFire", "ParticleFireworks", "ParticleFlower", "ParticleGalaxy",
-                       "ParticleMeteor", "ParticleRain", "ParticleSmoke", "ParticleSnow", "ParticleSpiral",
-                       "ParticleSun"}) do
-  groups.particles[#groups.particles + 1] = {"tv." .. name, function()
-    local system = stillParticles(tv[name]:create())
-    system:setPosVar({x = 0, y = 0})
-    return system
-  end, setup = function(system) system:setSourcePosition({x = 0, y = 0}) end}
-end
-
-groups.text = {
-  {"tv.Label with a TTF font", function() return tv.Label:createWithTTF("Ab", DEJAVU, 40) end,
-   change = function(l) l:setString("Cd") end},
-  {"tv.Label with a system font", function() return tv.Label:createWithSystemFont("Ab", "Arial", 40) end,
-   change = function(l) l:setString("Cd") end},
-  {"tv.Label with a bitmap font", function() return tv.Label:createWithBMFont("res/font.fnt", "AB") end,
-   change = function(l) l:setString("CA") end},
-  {"tv.Label with a char map", function() return tv.Label:createWithCharMap("res/glyphs.png", 16, 16, 48) end,
-   setup = function(l) l:setString("012") end, change = function(l) l:setString("21") end},
-  {"tv.Label's letters as sprites", function()
-     local l = tv.Label:createWithTTF("Ab", DEJAVU, 40)
-     return l
-   end, change = function(l)
-     local letter = l:getLetter(0)
-     if letter then letter:setColor(colour3(RED)) end
-   end},
-  {"tv.Label with an outline", function()
-     local l = tv.Label:createWithTTF("Ab", DEJAVU, 36)
-     l:enableOutline({r = 255, g = 0, b = 0, a = 255}, 2)
-     return l
-   end},
-  {"tv.LabelTTF", function() return tv.LabelTTF:create("Ab", DEJAVU, 40) end,
-   change = function(l) l:setString("Cd") end},
-  {"tv.LabelBMFont", function() return tv.LabelBMFont:create("AB", "res/font.fnt") end,
-   change = function(l) l:setString("CA") end},
-  {"tv.LabelAtlas", function() return tv.LabelAtlas:_create("120", "res/glyphs.png", 16, 16, 48) end,
-   change = function(l) l:setString("21") end},
-  {"tvui.Text", function() return tvui.Text:create("Ab", DEJAVU, 40) end,
-   change = function(t) t:setString("Cd") end},
-  {"tvui.TextBMFont", function() return tvui.TextBMFont:create("AB", "res/font.fnt") end,
-   change = function(t) t:setString("CA") end},
-  {"tvui.TextAtlas", function() return tvui.TextAtlas:create("120", "res/glyphs.png", 16, 16, "0") end,
-   change = function(t) t:setString("21") end},
-  {"tvui.RichText", function()
-     local rich = tvui.RichText:create()
-     rich:ignoreContentAdaptWithSize(false)
-     rich:setContentSize({width = 110, height = 60})
-     rich:pushBackElement(tvui.RichElementText:create(1, colour3(WHITE), 255, "Ab ", DEJAVU, 24))
-     return rich
-   end, change = function(rich)
-     rich:pushBackElement(tvui.RichElementImage:create(2, colour3(WHITE), 255, "res/widgets/normal.png"))
-     rich:pushBackElement(tvui.RichElementCustomNode:create(3, colour3(WHITE), 255, layer(GREEN, 20, 20)))
-     rich:pushBackElement(tvui.RichElementText:create(4, colour3(RED), 255, "Cd", DEJAVU, 24))
-   end},
-  {"tvui.RichText formatted before the mask", function()
-     local rich = tvui.RichText:create()
-     rich:pushBackElement(tvui.RichElementText:create(1, colour3(WHITE), 255, "Ab", DEJAVU, 24))
-     rich:pushBackElement(tvui.RichElementImage:create(2, colour3(WHITE), 255, "res/widgets/normal.png"))
-     rich:formatText()
-     return rich
-   end},
-  {"tvui.TextField", function()
-     local field = tvui.TextField:create("type here", DEJAVU, 20)
-     return field
-   end, change = function(f) f:setString("Ab") end},
-  {"tvui.EditBox", function()
-     local box = tvui.EditBox:create({width = 100, height = 36}, "res/widgets/box.png")
-     box:setFont(DEJAVU, 20)
-     box:setText("Ab")
-     return box
-   end, change = function(b) b:setText("Cd") end},
-}
-
--- A layout of 100 x 60 with a child, anchored at its bottom left.
-local function layout(kind)
-  local l = (kind or tvui.Layout):create()
-  l:setContentSize({width = 100, height = 60})
-  l:addChild(layer(RED, 20, 20, 10, 10))
-  return l
-end
-
-groups.widgets = {
-  {"tvui.Widget", function()
-     local w = tvui.Widget:create()
-     w:addChild(layer(RED, 40, 40, -20, -20))
-     return w
-   end},
-  {"tvui.Scale9Sprite", function()
-     local s = tvui.Scale9Sprite:create("res/widgets/nine.png", {x = 0, y = 0, width = 30, height = 30},
-                                        {x = 10, y = 10, width = 10, height = 10})
-     s:setPreferredSize({width = 90, height = 60})
-     return s
-   end, change = function(s) s:setPreferredSize({width = 60, height = 80}) end},
-  {"tvui.Button", function()
-     local b = tvui.Button:create("res/widgets/normal.png")
-     b:setScale9Enabled(true)
-     b:setContentSize({width = 80, height = 40})
-     return b
-   end, change = function(b)
-     b:setTitleFontName(DEJAVU)
-     b:setTitleFontSize(20)
-     b:setTitleText("Ok")
-   end},
-  {"tvui.CheckBox", function()
-     local c = tvui.CheckBox:create("res/widgets/box.png", "res/widgets/box.png", "res/widgets/cross.png",
-                                    "res/widgets/box.png", "res/widgets/cross.png")
-     c:setScale(3)
-     return c
-   end, change = function(c) c:setSelected(true) end},
-  {"tvui.RadioButton", function()
-     local r = tvui.RadioButton:create("res/widgets/box.png", "res/widgets/box.png", "res/widgets/cross.png",
-                                       "res/widgets/box.png", "res/widgets/cross.png")
-     r:setScale(3)
-     return r
-   end, change = function(r) r:setSelected(true) end},
-  {"tvui.RadioButtonGroup", function()
-     local g = tvui.RadioButtonGroup:create()
-     for i = 0, 1 do
-       local r = tvui.RadioButton:create("res/widgets/box.png", "res/widgets/box.png", "res/widgets/cross.png",
-                                         "res/widgets/box.png", "res/widgets/cross.png")
-       r:setScale(2)
-       r:setPosition(-25 + 50 * i, 0)
-       g:addChild(r)
-       g:addRadioButton(r)
-     end
-     return g
-   end},
-  {"tvui.ImageView", function()
-     local i = tvui.ImageView:create("res/quad.png")
-     i:setScale(2)
-     return i
-   end, change = function(i) i:loadTexture("res/widgets/nine.png") end},
-  {"tvui.LoadingBar", function()
-     local bar = tvui.LoadingBar:create("res/widgets/fill.png", 60)
-     return bar
-   end, change = function(b) b:setPercent(30) end},
-  {"tvui.Slider", function()
-     local s = tvui.Slider:create("res/widgets/bar.png", "res/widgets/ball.png")
-     s:loadProgressBarTexture("res/widgets/fill.png")
-     s:setPercent(50)
-     return s
-   end, change = function(s) s:setPercent(80) end},
-  {"tvui.Layout", function() return layout() end, at = {-50, -30}},
-  {"tvui.Layout with a colour background", function() return layout() end, at = {-50, -30}, change = function(l)
-     l:setBackGroundColorType(1)
-     l:setBackGroundColor(colour3(BLUE))
-   end},
-  {"tvui.Layout with a gradient background", function() return layout() end, at = {-50, -30}, change = function(l)
-     l:setBackGroundColorType(2)
-     l:setBackGroundColor(colour3(BLUE), colour3(GREEN))
-   end},
-  {"tvui.Layout with a background image", function() return layout() end, at = {-50, -30}, change = function(l)
-     l:setBackGroundImageScale9Enabled(true)
-     l:setBackGroundImage("res/widgets/nine.png")
-   end},
-  {"tvui.HBox", function() return layout(tvui.HBox) end, at = {-50, -30}},
-  {"tvui.VBox", function() return layout(tvui.VBox) end, at = {-50, -30}},
-  {"tvui.RelativeBox", function() return layout(tvui.RelativeBox) end, at = {-50, -30}},
-  {"tvui.ScrollView", function()
-     local view = tvui.ScrollView:create()
-     view:setContentSize({width = 100, height = 60})
-     view:setInnerContainerSize({width = 100, height = 200})
-     view:addChild(layer(RED, 100, 50))
-     view:addChild(layer(GREEN, 100, 50, 0, 150))
-     view:setBackGroundColorType(1)
-     view:setBackGroundColor(colour3(BLUE))
-     return view
-   end, at = {-50, -30}},
-  {"tvui.ListView", function()
-     local list = tvui.ListView:create()
-     list:setContentSize({width = 100, height = 80})
-     local model = tvui.Layout:create()
-     model:setContentSize({width = 100, height = 20})
-     model:setBackGroundColorType(1)
-     model:setBackGroundColor(colour3(YELLOW))
-     list:setItemModel(model)
-     list:setItemsMargin(4)
-     list:pushBackDefaultItem()
-     return list
-   end, at = {-50, -40}, change = function(list)
-     list:pushBackDefaultItem()
-     list:pushBackDefaultItem()
-   end},
-  {"tvui.PageView", function()
-     local pages = tvui.PageView:create()
-     pages:setContentSize({width = 100, height = 60})
-     for i, c in ipairs({RED, GREEN}) do
-       local page = tvui.Layout:create()
-       page:setContentSize({width = 100, height = 60})
-       page:addChild(layer(c, 60, 40, 20, 10))
-       pages:addPage(page)
-     end
-     return pages
-   end, at = {-50, -30}},
-}
-
-local TABLE_CELL_SIZE, TABLE_CELL_AT, TABLE_CELLS = 6, 7, 8
-
-groups.controls = {
-  {"tv.ScrollView", function()
-     local container = tv.Layer:create()
-     container:setContentSize({width = 100, height = 200})
-     container:addChild(layer(RED, 100, 50))
-     local view = tv.ScrollView:create({width = 100, height = 60}, container)
-     return view
-   end, at = {-50, -30}},
-  {"tv.TableView", function()
-     local cells = 2
-     local view = tv.TableView:create({width = 100, height = 80})
-     view:setVerticalFillOrder(0)  -- top down
-     view:registerScriptHandler(function() return 100, 20 end, TABLE_CELL_SIZE)
-     view:registerScriptHandler(function(t, index)
-       local cell = t:dequeueCell() or tv.TableViewCell:create()
-       cell:removeAllChildren()
-       cell:addChild(layer(index % 2 == 0 and RED or GREEN, 100, 18))
-       return cell
-     end, TABLE_CELL_AT)
-     view:registerScriptHandler(function() return cells end, TABLE_CELLS)
-     view:setDelegate()
-     view:reloadData()
-     view.more = function() cells = 4 end
-     return view
-   end, at = {-50, -40}, change = function(view)
-     view.more()
-     view:reloadData()
-   end},
-  {"tv.Control", function()
-     local control = tv.Control:create()
-     control:addChild(layer(GREEN, 50, 40, -25, -20))
-     return control
-   end},
-  {"tv.ControlButton", function()
-     local b = tv.ControlButton:create(tvui.Scale9Sprite:create("res/widgets/normal.png"))
-     b:setPreferredSize({width = 80, height = 40})
-     return b
-   end},
-  {"tv.ControlSlider", function()
-     local s = tv.ControlSlider:create("res/widgets/bar.png", "res/widgets/fill.png", "res/widgets/ball.png")
-     s:setMinimumValue(0)
-     s:setMaximumValue(1)
-     s:setValue(0.5)
-     return s
-   end, change = function(s) s:setValue(0.8) end},
-  {"tv.ControlSwitch", function()
-     local face = function(file)
-       local s = sprite(file)
-       s:setScale(4)
-       return s
-     end
-     return tv.ControlSwitch:create(sprite("res/widgets/disc.png"), face("res/widgets/back.png"),
-                                    face("res/widgets/box.png"), sprite("res/widgets/ball.png"))
-   end, change = function(s) s:setOn(false) end},
-  {"tv.ControlStepper", function()
-     return tv.ControlStepper:create(sprite("res/widgets/normal.png"), sprite("res/widgets/pressed.png"))
-   end},
-  {"tv.ControlPotentiometer", function()
-     local p = tv.ControlPotentiometer:create("res/widgets/box.png", "res/widgets/back.png", "res/widgets/ball.png")
-     p:setScale(3)
-     p:setValue(0.5)
-     return p
-   end, change = function(p) p:setValue(0.9) end},
-  {"tv.ControlColourPicker", function()
-     local picker = tv.ControlColourPicker:create()
-     picker:setScale(0.5)
-     return picker
-   end},
-  -- A picker shows its parts on the node it is made for, which holds it too.
-  {"tv.ControlHuePicker", function()
-     local host = tv.Node:create()
-     host:addChild(tv.ControlHuePicker:create(host, {x = -30, y = -30}))
-     return host
-   end},
-  {"tv.ControlSaturationBrightnessPicker", function()
-     local host = tv.Node:create()
-     host:addChild(tv.ControlSaturationBrightnessPicker:create(host, {x = -30, y = -30}))
-     return host
-   end},
-}
-
--- Tints the tile sprite of cell (0, 1) of a map's layer red.
-local function tintTile(map)
-  local tile = map:getLayer("ground"):getTileAt({x = 0, y = 1})
-  tile:setColor(colour3(RED))
-end
-
-local function tmx(class, file, at)
-  return {class .. " " .. file, function() return (class == "tv.TMXTiledMap" and tv or tvexp).TMXTiledMap:create("res/" .. file) end,
-          at = at, change = tintTile}
-end
-
-groups.maps = {
-  tmx("tv.TMXTiledMap", "ortho.tmx", {-48, -32}),
-  tmx("tvexp.TMXTiledMap", "ortho.tmx", {-48, -32}),
-  tmx("tv.TMXTiledMap", "iso.tmx", {-64, -32}),
-  tmx("tvexp.TMXTiledMap", "iso.tmx", {-64, -32}),
-  tmx("tv.TMXTiledMap", "hex.tmx", {-48, -32}),
-  tmx("tvexp.TMXTiledMap", "hex.tmx", {-48, -32}),
-  tmx("tv.TMXTiledMap", "staggered.tmx", {-56, -32}),
-  tmx("tvexp.TMXTiledMap", "staggered.tmx", {-56, -32}),
-  {"tv.TileMapAtlas", function() return tv.TileMapAtlas:create("res/glyphs.png", "res/map.tga", 16, 16) end,
-   at = {-24, -16}},
-}
-
-groups.models = {
-  {"tv.Sprite3D", function()
-     local s = tv.Sprite3D:create("res/flat.obj")
-     s:setScale(60)
-     return s
-   end, change = function(s) s:setColor(colour3(YELLOW)) end},
-  -- A still body (mass 0) in the scene's 3D world, led by its node and leading it back (sync
-  -- both ways): the node stays where it is placed.
-  {"tv.PhysicsSprite3D", function()
-     local s = tv.PhysicsSprite3D:create("res/flat.obj",
-                                         {mass = 0, shape = tv.Physics3DShape:createBox({x = 1, y = 1, z = 0.1})})
-     s:setSyncFlag(3)
-     s:setScale(60)
-     return s
-   end, physics = function() end, change = function(s) s:setColor(colour3(YELLOW)) end},
-  -- Facing the view plane: one that faces the eye turns as it moves off the view's middle, and
-  -- the window's perspective shows it larger there.
-  {"tv.AttachNode", function()
-     local model = tv.Sprite3D:create("res/skin.obj")
-     model:setScale(100)
-     local square = layer(RED, 0.2, 0.2, -0.1, -0.1)
-     model:getAttachNode("b"):addChild(square)
-     return model
-   end},
-  {"tv.BillBoard", function()
-     local b = tv.BillBoard:create("res/quad.png", 1)
-     b:setScale(2)
-     return b
-   end},
-  {"tv.Terrain", function()
-     local t = tv.Terrain:create({_heightMapSrc = "res/white.png", _mapHeight = 0, _mapScale = 1})
-     t:setLightMap("res/white.png")
-     t:setRotation3D({x = 90, y = 0, z = 0})
-     t:setScale(20)
-     return t
-   end},
-  {"tv.Skybox", function()
-     return tv.Skybox:create("res/sky_px.png", "res/sky_nx.png", "res/sky_py.png", "res/sky_ny.png",
-                             "res/sky_pz.png", "res/sky_nz.png")
-   end},
-  {"tv.PUParticleSystem3D", function()
-     local s = tv.PUParticleSystem3D:create("res/still.pu", "res/dots.material")
-     s:setScale(400)
-     return s
-   end, setup = function(s)
-     s:startParticleSystem()
-   end, change = function(s) s:forceEmission(nil, 10) end},
-  {"tvs.Armature", function()
-     tvs.ArmatureDataManager:getInstance():addArmatureFileInfo("res/studio/hero.ExportJson")
-     return tvs.Armature:create("hero")
-   end, at = {-30, 0}},
-  {"tvs.Skin", function() return tvs.Skin:createWithSpriteFrameName("wide.png") end},
-  {"tvs.BatchNode", function()
-     tvs.ArmatureDataManager:getInstance():addArmatureFileInfo("res/studio/hero.ExportJson")
-     local batch = tvs.BatchNode:create()
-     local hero = tvs.Armature:create("hero")
-     hero:setPosition(-30, 0)
-     batch:addChild(hero)
-     return batch
-   end},
-  {"tvs.BoneNode", function()
-     local bone = tvs.BoneNode:create(60)
-     bone:addSkin(sprite(), true)
-     bone:setDebugDrawEnabled(true)
-     bone:setDebugDrawColor({r = 0, g = 1, b = 0, a = 1})
-     return bone
-   end},
-  {"tvs.SkeletonNode", function()
-     local skeleton = tvs.SkeletonNode:create()
-     local bone = tvs.BoneNode:create(40)
-     bone:addSkin(sprite(), true)
-     skeleton:addChild(bone)
-     return skeleton
-   end},
-  {"tvs.ActionTimelineNode", function()
-     local root = tv.Node:create()
-     root:addChild(sprite())
-     return tvs.ActionTimelineNode:create(root, tvs.ActionTimeline:create())
-   end},
-  {"sp.SkeletonRenderer", function()
-     local s = sp.SkeletonRenderer:createWithFile("res/figure.json", "res/figure.atlas")
-     s:setScale(0.5)
-     return s
-   end},
-  {"sp.SkeletonAnimation", function()
-     local s = sp.SkeletonAnimation:create("res/figure.json", "res/figure.atlas")
-     s:setScale(0.5)
-     return s
-   end},
-}
-
--- ---------------------------------------------------------------------------------------------
--- The contexts.
-
--- The scene a row's node is shown in: one with physics worlds for the rows that need them.
-local function newScene(row)
-  if not row.physics then return tv.Scene:create() end
-  local scene = tv.Scene:createWithPhysics()
-  row.physics(scene)
-  return scene
-end
 
 local function made(row)
-  local node = row[2]()
+  recording = {}
+  collectgarbage("stop")
+  local ok, node = pcall(row[2], SPOT)
+  collectgarbage("restart")
+  local scripted = recording
+  recording = nil
+  if not ok then error(row[1] .. ": " .. tostring(node), 0) end
   assert(node, row[1] .. ": made nothing")
-  return node
+  return node, scripted
 end
 
 local function place(node, row, x, y)
@@ -790,141 +362,688 @@ local function place(node, row, x, y)
   if row.setup then row.setup(node) end
 end
 
--- Frames for what a node does once it is drawn (layouts, formatting, first particles).
-local function settle() T.frames(3) end
+local function plainBox()
+  local x, y = T.pointToPixel(SPOT.x - HW, SPOT.y - HH)
+  return math.floor(x + 0.5), math.floor(y + 0.5), 2 * HW, 2 * HH
+end
 
-local function around(x, y) return grab(x - HW, y - HH, 2 * HW, 2 * HH) end
+-- Whether a row's picture keeps its own colours under a fading parent.
+function ownColours(row) return row.ownColours or row.scenePicture or row.bodyPicture end
 
-local function changed(row, node)
+-- The colour factor of the fading parent for a row.
+function fadeFactor(row)
+  if ownColours(row) then return {1, 1, 1} end
+  local f = {}
+  for c = 1, 3 do f[c] = CASCADE.opacity / 255 * CASCADE.colour[c] / 255 end
+  return f
+end
+
+local function cascadeOn(node)
+  node:setCascadeOpacityEnabled(true)
+  node:setCascadeColorEnabled(true)
+end
+
+-- Every node the script made in a subtree (see watchMakers).
+local function allScriptNodes(node, scripted, out)
+  out = out or {}
+  for _, child in ipairs(node:getChildren()) do
+    if scripted[child] then out[#out + 1] = child end
+    allScriptNodes(child, scripted, out)
+  end
+  return out
+end
+
+-- Makes parent fade what it holds as the cascading state says, and the node and what the script
+-- made of it pass it on (as a game fading a part of its tree does); the parts the classes made
+-- are left as they come.
+local function fadeUnder(parent, node, scripted)
+  cascadeOn(parent)
+  parent:setOpacity(CASCADE.opacity)
+  parent:setColor(colour3(CASCADE.colour))
+  cascadeOn(node)
+  for _, n in ipairs(allScriptNodes(node, scripted)) do cascadeOn(n) end
+end
+
+-- The row's plain picture: the node at the spot of a still scene, drawn by the scene's own camera
+-- (the floor's by a camera equal to it that looks at the floor), after its change; faded, under
+-- a parent that cascades its opacity and colour.
+local rootScene
+local function plainPicture(row, faded)
+  if not rootScene then
+    rootScene = tv.Scene:createWithPhysics()
+    rootScene:getPhysicsWorld():setGravity({x = 0, y = 0})
+    T.show(rootScene)
+  end
+  local scene = rootScene
+  local w, h = winSize()
+  local camera = scene:getDefaultCamera()
+  if row.floor then
+    scene:getDefaultCamera():setVisible(false)
+    camera = cameraEqual(scene, {x = w / 2, y = h / 2}, FLOOR)
+  end
+  local node, scripted = made(row)
+  place(node, row, SPOT.x, SPOT.y)
+  if row.floor then node:setCameraMask(USER1, true) end
+  local parent = tv.Node:create()
+  if faded then fadeUnder(parent, node, scripted) end
+  parent:addChild(node)
+  scene:addChild(parent)
+  local undo = row.physics and row.physics(scene, camera, SPOT)
+  T.frames(2)
   if row.change then
     row.change(node)
-    settle()
+    T.frames(2)
   end
+  local picture = pixels.keep(pixels.grab(plainBox()))
+  if undo then undo() end
+  parent:removeFromParent()
+  if row.floor then
+    camera:removeFromParent()
+    scene:getDefaultCamera():setVisible(true)
+  end
+  return picture
 end
 
--- The plain pictures: before and after the row's change.
-local function atRoot(row)
-  local scene = newScene(row)
-  local node = made(row)
-  place(node, row, P.x, P.y)
-  scene:addChild(node)
-  T.show(scene)
-  settle()
-  local before = around(P.x, P.y)
-  changed(row, node)
-  return before, around(P.x, P.y)
+-- The picture mirrored across (about its middle column) or upside down.
+local function mirrored(picture, how)
+  local out, w, h, b = {}, picture.w, picture.h, picture.bytes
+  for j = 0, h - 1 do
+    for i = 0, w - 1 do
+      local si, sj = i, j
+      if how == "across" then si = w - 1 - i else sj = h - 1 - j end
+      local k = (sj * w + si) * 4
+      out[#out + 1] = b:sub(k + 1, k + 4)
+    end
+  end
+  return {x = picture.x, y = picture.y, w = w, h = h, bytes = table.concat(out)}
 end
 
-local contexts = {
-  {"camera", function(row, before, after)
-     local scene = newScene(row)
-     local camera = T.userCamera(scene, tv.Camera:create())
-     camera:setBackgroundBrush(tv.CameraBackgroundBrush:createColorBrush({r = 0, g = 0, b = 0, a = 1}, 1))
-     local node = made(row)
-     place(node, row, P.x, P.y)
-     scene:addChild(node)
-     node:setCameraMask(USER1, true)
-     T.show(scene)
-     settle()
-     local problem = mismatch(before, around(P.x, P.y))
-     if problem then return "before the change: " .. problem end
-     changed(row, node)
-     return mismatch(after, around(P.x, P.y))
-   end},
-  {"moved", function(row, _, after)
-     local scene = newScene(row)
-     local parent = tv.Node:create()
-     parent:setPosition(MOVE.x, MOVE.y)
-     scene:addChild(parent)
-     local node = made(row)
-     place(node, row, P.x, P.y)
-     parent:addChild(node)
-     T.show(scene)
-     settle()
-     changed(row, node)
-     return mismatch(after, around(P.x + MOVE.x, P.y + MOVE.y))
-   end},
-  {"scaled", function(row, _, after)
-     local scene = newScene(row)
-     local parent = tv.Node:create()
-     parent:setPosition(P.x, P.y)
-     parent:setScale(2)
-     scene:addChild(parent)
-     local node = made(row)
-     place(node, row, 0, 0)
-     parent:addChild(node)
-     T.show(scene)
-     settle()
-     changed(row, node)
-     return mismatch(after, grab(P.x - 2 * HW, P.y - 2 * HH, 4 * HW, 4 * HH), true)
-   end},
-  {"texture", function(row, _, after)
-     local scene = newScene(row)
-     local target = tv.RenderTexture:create(TW, TH, 2 --[[RGBA8888]], 0x88F0 --[[depth and stencil]])
-     target:setAutoDraw(true)
-     target:setClearFlags(0x4500)  -- colour, depth and stencil
-     target:setClearColor({r = 0, g = 0, b = 0, a = 0})
-     target:setPosition(TARGET.x, TARGET.y)
-     scene:addChild(target)
-     local node = made(row)
-     place(node, row, 0, 0)
-     target:addChild(node)
-     T.show(scene)
-     settle()
-     changed(row, node)
-     return mismatch(after, around(TARGET.x, TARGET.y))
-   end},
-  {"transition", function(row, _, after)
-     T.show(tv.Scene:create())
-     local incoming = newScene(row)
-     local node = made(row)
-     place(node, row, INCOMING.x, INCOMING.y)
-     incoming:addChild(node)
-     -- Held where the scene has come about half way: the director's time stands still and the
-     -- scene's move is paused, at a whole point.
-     scheduler:setTimeScale(0.1)
-     local transition = tv.TransitionMoveInL:create(1, incoming)
-     director:replaceScene(transition)
-     T.waitUntil(function()
-       return director:getRunningScene() == transition and incoming:getPositionX() > -300 and incoming:getPositionX() < 0
-     end, row[1] .. ": the transition under way", 3000)
-     scheduler:setTimeScale(0)
-     incoming:pause()
-     local dx = math.floor(incoming:getPositionX() + 0.5)
-     incoming:setPositionX(dx)
-     settle()
-     changed(row, node)
-     local problem
-     if dx > -60 then
-       problem = "the transition went past its middle before it could be held"
-     else
-       problem = mismatch(after, around(INCOMING.x + dx, INCOMING.y))
-     end
-     incoming:resume()
-     scheduler:setTimeScale(1)
-     T.waitUntil(function() return director:getRunningScene() == incoming end, row[1] .. ": the transition's end", 600)
-     return problem
-   end},
+-- ---------------------------------------------------------------------------------------------
+-- The scene's frame maps: how a transition or a render texture shows a scene's frame.
+
+local FW, FH
+local probeLevels = {}  -- per design: the x and y a probe layer's level stands for
+
+-- Layers that fill the design area (made when wanted: a node no one holds goes at the frame's
+-- end): white; red growing with x; green growing with y.
+local PROBES = {
+  function()
+    local w, h = winSize()
+    return tv.LayerColor:create({r = 255, g = 255, b = 255, a = 255}, w, h)
+  end,
+  function()
+    local w, h = winSize()
+    local l = tv.LayerGradient:create({r = 0, g = 0, b = 0, a = 255}, {r = 255, g = 0, b = 0, a = 255}, {x = 1, y = 0})
+    l:setContentSize({width = w, height = h})
+    return l
+  end,
+  function()
+    local w, h = winSize()
+    local l = tv.LayerGradient:create({r = 0, g = 0, b = 0, a = 255}, {r = 0, g = 255, b = 0, a = 255}, {x = 0, y = 1})
+    l:setContentSize({width = w, height = h})
+    return l
+  end,
 }
 
-T.run(function()
-  local group = groups[os.getenv("PLAYER_TEST_ROW")]
-  assert(group, "no group of classes named " .. tostring(os.getenv("PLAYER_TEST_ROW")))
-  T.eq(T.pointToPixel(1, 0) - T.pointToPixel(0, 0), 1, "a design point is a pixel")
-  tv.SpriteFrameCache:getInstance():addSpriteFrames("res/sheet.plist")
-  local failures = {}
-  for _, row in ipairs(group) do
-    do
-      local before, after = atRoot(row)
-      if inkCount(after) < 20 then
-        failures[#failures + 1] = row[1] .. ": draws nothing at the root"
-      else
-        for _, context in ipairs(contexts) do
-          local problem = context[2](row, before, after)
-          if problem then failures[#failures + 1] = row[1] .. ", " .. context[1] .. ": " .. problem end
+-- For each level (0 to 255) of a probe's channel along a line of the frame buffer (the pixels
+-- from first to last, where the design area shows), the pixel coordinate (middle) it shows at,
+-- levels that do not show taken between their neighbours.
+local function levels(line, first, last, channel)
+  local sum, n = {}, {}
+  for i = first, last do
+    local v = line[i * 4 + channel]
+    sum[v] = (sum[v] or 0) + i + 0.5
+    n[v] = (n[v] or 0) + 1
+  end
+  local at = {}
+  for v = 0, 255 do if n[v] then at[v] = sum[v] / n[v] end end
+  local last
+  for v = 0, 255 do
+    if at[v] then
+      if last and v - last > 1 then
+        for k = last + 1, v - 1 do at[k] = at[last] + (at[v] - at[last]) * (k - last) / (v - last) end
+      end
+      last = v
+    end
+  end
+  for v = 0, 255 do at[v] = at[v] or (v < 128 and first or last + 1) end
+  return at
+end
+
+-- The levels of the current design, from the probes drawn plainly.
+local function calibrate()
+  local w, h = winSize()
+  local key = w .. "x" .. h
+  if probeLevels[key] then return probeLevels[key] end
+  local x0, y0 = T.pointToPixel(0, 0)
+  local x1, y1 = T.pointToPixel(w, h)
+  x0, y0, x1, y1 = math.floor(x0 + 0.5), math.floor(y0 + 0.5), math.floor(x1 + 0.5) - 1, math.floor(y1 + 0.5) - 1
+  local scene = tv.Scene:create()
+  local across = PROBES[2]()
+  scene:addChild(across)
+  T.show(scene)
+  T.frames(1)
+  local _, py = T.pointToPixel(0, h / 2)
+  local xs = levels(T.region(0, math.floor(py), FW, 1), x0, x1, 1)
+  across:removeFromParent()
+  scene:addChild(PROBES[3]())
+  T.frames(2)
+  local px = T.pointToPixel(w / 2, 0)
+  local ys = levels(T.region(math.floor(px), 0, 1, FH), y0, y1, 2)
+  probeLevels[key] = {x = xs, y = ys}
+  return probeLevels[key]
+end
+
+local function levelAt(table, level)
+  if level <= 0 then return table[0] end
+  if level >= 255 then return table[255] end
+  local lo = math.floor(level)
+  return table[lo] + (table[lo + 1] - table[lo]) * (level - lo)
+end
+
+-- The frame map of a scene drawn as show(layer) draws it (show adds the layer to the scene, makes
+-- it drawn and reads the whole frame buffer): {weights, xs, ys: for each frame-buffer pixel
+-- (index y * width + x), the weight the scene shows with there and the frame pixel it shows (none
+-- where the weight is under a quarter); slack: pixels of doubt in them; region(box) -> the
+-- frame-buffer box that shows the scene's frame box}.
+local function frameMap(show)
+  local calibration = calibrate()
+  local white, across, up = show(PROBES[1]()), show(PROBES[2]()), show(PROBES[3]())
+  local weights, xs, ys = {}, {}, {}
+  for k = 0, FW * FH - 1 do
+    local i = k * 4
+    local w = math.max(white[i + 1], white[i + 2], white[i + 3]) / 255
+    weights[k] = w
+    if w >= 0.25 then
+      xs[k] = levelAt(calibration.x, across[i + 1] / w)
+      ys[k] = levelAt(calibration.y, up[i + 2] / w)
+    end
+  end
+  -- Tiles of 16 x 16 pixels, each with the box of the frame it shows.
+  local TILE = 16
+  local tiles, stretches = {}, {}
+  for ty = 0, math.ceil(FH / TILE) - 1 do
+    for tx = 0, math.ceil(FW / TILE) - 1 do
+      local b
+      for py = ty * TILE, math.min(FH, (ty + 1) * TILE) - 1 do
+        for px = tx * TILE, math.min(FW, (tx + 1) * TILE) - 1 do
+          local k = py * FW + px
+          if xs[k] then
+            if b then
+              b = {math.min(b[1], xs[k]), math.max(b[2], xs[k]), math.min(b[3], ys[k]), math.max(b[4], ys[k])}
+            else
+              b = {xs[k], xs[k], ys[k], ys[k]}
+            end
+          end
         end
+      end
+      if b then
+        tiles[#tiles + 1] = {tx * TILE, ty * TILE, b}
+        stretches[#stretches + 1] = math.max(b[2] - b[1], b[4] - b[3]) / TILE
       end
     end
   end
+  table.sort(stretches)
+  local stretch = stretches[math.max(1, math.floor(#stretches * 0.9))] or 1
+  return {
+    weights = weights, xs = xs, ys = ys, width = FW,
+    slack = 1.5 + math.max(0, stretch - 1),
+    region = function(x0, x1, y0, y1)
+      local r
+      for _, tile in ipairs(tiles) do
+        local b = tile[3]
+        if b[2] >= x0 and b[1] <= x1 and b[4] >= y0 and b[3] <= y1 then
+          if r then
+            r = {math.min(r[1], tile[1]), math.max(r[2], tile[1] + TILE), math.min(r[3], tile[2]), math.max(r[4], tile[2] + TILE)}
+          else
+            r = {tile[1], tile[1] + TILE, tile[2], tile[2] + TILE}
+          end
+        end
+      end
+      return r
+    end,
+  }
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- The cells.
+
+-- The plain map of a cell: plain point (frame pixel at the root) to frame pixel.
+-- Also the shift of the picture in the plain space (a parallax node's children stand apart from
+-- where they stand at the root).
+local function cellMap(row, parent, cameraMap, centre, node, flat)
+  local shift = {x = 0, y = 0}
+  local l = parent.linear
+  local place = pixels.affine(l[1], l[2], centre.x - l[1] * SPOT.x - l[2] * SPOT.y,
+                              l[3], l[4], centre.y - l[3] * SPOT.x - l[4] * SPOT.y)
+  if row.scenePicture then place = pixels.identity() end
+  if row.parallax then
+    -- Its children stand at the ratio of the sum of the positions of it and all that holds it in
+    -- its scene (the scene's own place is the scene's motion, which carries all it holds alike).
+    local sum, n = {x = 0, y = 0}, node
+    while n and not tolua.cast(n, "tv.Scene") do
+      sum.x, sum.y = sum.x + n:getPositionX(), sum.y + n:getPositionY()
+      n = n:getParent()
+    end
+    local at = row.at or {0, 0}
+    local root = {x = SPOT.x + at[1], y = SPOT.y + at[2]}
+    shift = {x = (row.parallax.x - 1) * (sum.x - root.x), y = (row.parallax.y - 1) * (sum.y - root.y)}
+    place = pixels.compose(place, pixels.translation(shift.x, shift.y))
+  end
+  local map = pixels.compose(viewMap(), pixels.compose(cameraMap, place))
+  if row.facesCamera and not flat then
+    -- Placed and sized as the node is, never turned, skewed or mirrored.
+    local at = row.at or {0, 0}
+    local ax, ay = SPOT.x + at[1], SPOT.y + at[2]
+    local qx, qy = pixels.apply(map, ax, ay)
+    local x1, y1 = pixels.apply(map, ax + 1, ay)
+    local s = math.sqrt((x1 - qx) ^ 2 + (y1 - qy) ^ 2)
+    map = pixels.affine(s, 0, qx - s * ax, 0, s, qy - s * ay)
+  end
+  return map, shift
+end
+
+-- The nodes of a node's subtree that the script made (see watchMakers), the topmost of each
+-- branch; the rest are parts of the class.
+local function scriptNodes(node, scripted, out)
+  out = out or {}
+  for _, child in ipairs(node:getChildren()) do
+    if scripted[child] then
+      out[#out + 1] = child
+    else
+      scriptNodes(child, scripted, out)
+    end
+  end
+  return out
+end
+
+local function cellName(cell)
+  return string.format("%s | %s, %s, %s, %s, %s", rows[cell.row][1], PARENTS[cell.parent][1], CAMERAS[cell.camera][1],
+                       CONTAINERS[cell.container][1], STATES[cell.state][1], cell.sceneName)
+end
+
+-- Runs one cell in the block's scene; returns nil when it draws the plain picture as mapped, else
+-- what is wrong.
+local function runCell(cell, block, plain, faded)
+  local row = rows[cell.row]
+  local parent, camera = PARENTS[cell.parent], CAMERAS[cell.camera]
+  local container, state = CONTAINERS[cell.container], STATES[cell.state]
+  local scene = block.scene
+  local w, h = winSize()
+  local centre = {x = w / 2, y = h / 2}
+  local basis = row.floor and FLOOR or PLANE
+  local cam, cameraMap = camera.make(scene, centre, basis)
+
+  local holder = tv.Node:create()
+  holder:setPosition(centre.x, centre.y)
+  parent.apply(holder)
+  scene:addChild(holder)
+  local held = container.make()
+  holder:addChild(held.top)
+  local stateParent = tv.Node:create()
+  stateParent:setPosition(-SPOT.x - held.offset.x, -SPOT.y - held.offset.y)
+  held.inner:addChild(stateParent)
+  holder:setCameraMask(USER1, true)
+
+  local node, scripted = made(row)
+  place(node, row, SPOT.x, SPOT.y)
+  if state.early then node:setCameraMask(USER1, true) end
+  if state.cascade then fadeUnder(stateParent, node, scripted) end
+  stateParent:addChild(node)
+  local undo = row.physics and row.physics(scene, cam, SPOT)
+  -- What puts the scene back for the next cell, also when this one stops on an error.
+  block.cleanup = function()
+    if block.unshow then block.unshow(holder, cam) end
+    if undo then undo() end
+    director:setContentScaleFactor(1)
+    holder:removeFromParent()
+    cam:removeFromParent()
+  end
+  T.frames(2)
+  if row.change then row.change(node) end
+  if state.maskAlone then
+    node:setCameraMask(USER1, false)
+    for _, n in ipairs(scriptNodes(node, scripted)) do n:setCameraMask(USER1, true) end
+  elseif not state.early then
+    node:setCameraMask(USER1, true)
+  end
+  T.frames(2)
+  if state.contentScale then
+    director:setContentScaleFactor(state.contentScale)
+    T.frames(2)
+  end
+  local map, shift = cellMap(row, parent, cameraMap, centre, node, held.flat)
+  if block.show then block.show(holder, cam) end
+
+  -- The box of the frame the plain picture lands in, and the frame-buffer box that shows it.
+  local x0, x1, y0, y1 = math.huge, -math.huge, math.huge, -math.huge
+  for _, corner in ipairs({{plain.x, plain.y}, {plain.x + plain.w, plain.y}, {plain.x, plain.y + plain.h},
+                           {plain.x + plain.w, plain.y + plain.h}}) do
+    local x, y = pixels.apply(map, corner[1], corner[2])
+    x0, x1, y0, y1 = math.min(x0, x), math.max(x1, x), math.min(y0, y), math.max(y1, y)
+  end
+  local margin = 4
+  x0, x1, y0, y1 = x0 - margin, x1 + margin, y0 - margin, y1 + margin
+  local region
+  if block.frame then
+    region = block.frame.region(x0, x1, y0, y1)
+  else
+    region = {x0, x1, y0, y1}
+  end
+  local problem
+  if not region then
+    problem = "the context shows none of the picture"
+  else
+    local rx0, rx1 = math.max(0, math.floor(region[1])), math.min(FW, math.ceil(region[2]))
+    local ry0, ry1 = math.max(0, math.floor(region[3])), math.min(FH, math.ceil(region[4]))
+    local got = pixels.grab(rx0, ry0, rx1 - rx0, ry1 - ry0)
+    local clip = held.clip
+    local clipOf
+    if clip and not (row.scenePicture or row.bodyPicture) then
+      clipOf = function(px, py) return clip(px + shift.x - SPOT.x, py + shift.y - SPOT.y) end
+    end
+    local expected
+    problem, expected = pixels.compare(state.cascade and faded or plain, got, {map = map, frame = block.frame, factor = {1, 1, 1}, clip = clipOf,
+                                                     slack = block.frame and block.frame.slack or 0, onlyInside = row.fills})
+    if not problem and expected < 20 then problem = "the context shows none of the picture's ink" end
+  end
+
+  return problem
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- The blocks: one scene of the scene axis, shown as that value shows it, and its cells.
+
+-- Calls fn(...) as pcall does, where fn may wait for frames (a coroutine's yield cannot cross a
+-- pcall in this Lua): it runs as a coroutine of its own whose waits are passed on.
+local function protected(fn, ...)
+  local co = coroutine.create(fn)
+  local results = {coroutine.resume(co, ...)}
+  while results[1] and coroutine.status(co) ~= "dead" do
+    coroutine.yield()
+    results = {coroutine.resume(co)}
+  end
+  if not results[1] then return false, debug.traceback(co, tostring(results[2])) end
+  return unpack(results)
+end
+
+local function physicsScene()
+  local scene = tv.Scene:createWithPhysics()
+  scene:getPhysicsWorld():setGravity({x = 0, y = 0})
+  return scene
+end
+
+local function hideOwnCamera(scene) scene:getDefaultCamera():setVisible(false) end
+
+-- Reads the whole frame buffer after the frame to come.
+local function whole()
+  return T.region(0, 0, FW, FH)
+end
+
+local function stillBlock()
+  local scene = physicsScene()
+  T.show(scene)
+  hideOwnCamera(scene)
+  return {scene = scene}
+end
+
+-- The scene runs; each cell's picture is visited into a render texture of the window's size,
+-- which is then shown at three quarters of its size in the scene's place, seen by the scene's
+-- own camera alone.
+local function visitedBlock()
+  local scene = physicsScene()
+  local w, h = winSize()
+  local target = tv.RenderTexture:create(w, h, 2, 0x88F0)
+  target:setPosition(w / 2, h / 2)
+  target:setScale(0.75)
+  target:setVisible(false)
+  scene:addChild(target)
+  T.show(scene)
+  hideOwnCamera(scene)
+  local function capture()
+    target:beginWithClear(0, 0, 0, 1)
+    scene:visit()
+    target:endToLua()
+  end
+  local block = {scene = scene}
+  block.show = function(holder, cam)
+    capture()
+    holder:setVisible(false)
+    cam:setVisible(false)
+    scene:getDefaultCamera():setVisible(true)
+    target:setVisible(true)
+    T.frames(1)
+  end
+  block.unshow = function()
+    target:setVisible(false)
+    hideOwnCamera(scene)
+  end
+  block.frame = frameMap(function(layer)
+    scene:getDefaultCamera():setVisible(true)
+    scene:addChild(layer)
+    T.frames(1)
+    capture()
+    layer:removeFromParent()
+    target:setVisible(true)
+    T.frames(1)
+    local bytes = whole()
+    target:setVisible(false)
+    return bytes
+  end)
+  hideOwnCamera(scene)
+  return block
+end
+
+-- The transition from an empty scene to the block's scene, held once it is HOLD into its run:
+-- its own steps paused, and every action that ran then (the scenes' moves, the grids' effects);
+-- what the cells add runs.
+local function transitionBlock(class)
+  for attempt = 1, 4 do
+    T.show(tv.Scene:create())
+    local scene = physicsScene()
+    local duration = attempt
+    local transition = tv[class:match("^tv%.(.+)$")]:create(duration, scene, unpack(TRANSITION_ARGS[class] or {}))
+    director:replaceScene(transition)
+    T.waitUntil(function() return director:getRunningScene() == transition end, class .. " running", 60)
+    local elapsed = 0
+    while elapsed < HOLD * duration and director:getRunningScene() == transition do
+      T.frames(1)
+      elapsed = elapsed + director:getDeltaTime()
+    end
+    if director:getRunningScene() == transition then
+      transition:pause()
+      local actions = director:getActionManager():pauseAllRunningActions()
+      local block = {scene = scene}
+      block.release = function()
+        director:getActionManager():resumeTargets(actions)
+        transition:resume()
+        T.waitUntil(function() return director:getRunningScene() == scene end, class .. ": its end", 600)
+      end
+      block.frame = frameMap(function(layer)
+        scene:getDefaultCamera():setVisible(true)
+        scene:addChild(layer)
+        T.frames(2)
+        local bytes = whole()
+        layer:removeFromParent()
+        return bytes
+      end)
+      hideOwnCamera(scene)
+      return block
+    end
+  end
+  error(class .. ": could not be held in its run")
+end
+
+local function startBlock(sceneName)
+  calibrate()  -- in a scene of its own, before the block's
+  if sceneName == "still" then return stillBlock() end
+  if sceneName == "visited into a render texture" then return visitedBlock() end
+  return transitionBlock(sceneName)
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- The verdict.
+
+local function valuesOf(cell)
+  return {row = rows[cell.row][1], parent = PARENTS[cell.parent][1], camera = CAMERAS[cell.camera][1],
+          container = CONTAINERS[cell.container][1], state = STATES[cell.state][1], scene = cell.sceneName}
+end
+
+-- Whether a pending line's value (one, a list of them, MOVING, or none: any) takes a cell's.
+local function takes(want, have)
+  if want == nil then return true end
+  if want == MOVING then return have ~= "still" end
+  if type(want) == "table" then
+    for _, v in ipairs(want) do if v == have then return true end end
+    return false
+  end
+  return want == have
+end
+
+local function lineTakes(line, values)
+  if (line.root or false) ~= (values.root or false) then return false end
+  if not takes(line.row or line.rows, values.row) or (line.except and takes(line.except, values.row)) then return false end
+  for _, axis in ipairs({"parent", "camera", "container", "state", "scene"}) do
+    if not takes(line[axis], values[axis]) then return false end
+  end
+  return true
+end
+
+local function pendingFor(values)
+  for _, line in ipairs(PENDING) do
+    if lineTakes(line, values) then return line end
+  end
+end
+
+T.run(function()
+  T.eq(T.pointToPixel(1, 0) - T.pointToPixel(0, 0), 1, "a design point is a pixel")
+  FW, FH = T.frameSize()
+  director:setAnimationInterval(0.001)
+  tv.SpriteFrameCache:getInstance():addSpriteFrames("res/sheet.plist")
+  local entry = tonumber((os.getenv("PLAYER_TEST_ROW") or ""):match("^scenes(%d+)$"))
+  assert(entry, "no share of the scenes named " .. tostring(os.getenv("PLAYER_TEST_ROW")))
+  -- The project's design is its frame (a design point a pixel): shown whole, it is that again.
+  local design = view:getDesignResolutionSize()
+  local policy = 2 --[[show all]]
+
+  local classes = nodeClasses()
+  local failures = coverage(classes)
+  watchMakers(classes)
+
+  -- The scene axis, and the table.
+  local scenes = {"still", "visited into a render texture"}
+  for _, class in ipairs(transitionClasses()) do scenes[#scenes + 1] = class end
+  local counts = {#rows, #PARENTS, #CAMERAS, #CONTAINERS, #STATES, #scenes}
+  local table_ = pairwise.cover(counts)
+  T.eq(#pairwise.missing(counts, table_), 0, "pairs the table leaves out")
+  local cells = {}
+  for _, values in ipairs(table_) do
+    cells[#cells + 1] = {row = values[1], parent = values[2], camera = values[3], container = values[4],
+                         state = values[5], scene = values[6], sceneName = scenes[values[6]]}
+  end
+  -- Pending lines that name no cell of the table (nor a row at the root).
+  for n, line in ipairs(PENDING) do
+    local any = false
+    for _, cell in ipairs(cells) do
+      if line.root then
+        any = takes(line.row or line.rows, rows[cell.row][1])
+      else
+        any = lineTakes(line, valuesOf(cell))
+      end
+      if any then break end
+    end
+    if not any then failures[#failures + 1] = "pending line " .. n .. " (" .. line[1] .. ") names no cell" end
+  end
+
+  -- This entry's share.
+  local mine = {}
+  for s = 1, #scenes do
+    if (s - 1) % ENTRIES + 1 == entry then mine[#mine + 1] = s end
+  end
+
+  -- The plain pictures, and what is wrong with them: one drawn plainly, one under the parent that
+  -- cascades its opacity and colour (the reference of the cells in that state).
+  local plains, fadeds, wrong = {}, {}, {}
+  for i, row in ipairs(rows) do
+    local picture = plainPicture(row)
+    local ink, inkBox = pixels.ink(picture)
+    if ink < 20 then
+      wrong[i] = {"drawn", "draws nothing at the root"}
+    elseif not row.fills and (inkBox[1] < 2 or inkBox[3] < 2 or inkBox[2] > picture.w - 3 or inkBox[4] > picture.h - 3) then
+      wrong[i] = {"drawn", "draws past the box compared around it"}
+    end
+    plains[i] = picture
+    if not wrong[i] then
+      local faded = plainPicture(row, true)
+      local problem = pixels.compare(picture, faded, {map = pixels.identity(), factor = fadeFactor(row),
+                                                      overlap = not ownColours(row) and CASCADE.overlap})
+      if problem then wrong[i] = {"faded", "not faded as its parent's opacity and colour say: " .. problem} end
+      fadeds[i] = faded
+    end
+  end
+  for i, row in ipairs(rows) do
+    local other = row.mirrorOf and plains[rowByName[row.mirrorOf[1]]]
+    if not wrong[i] and plains[i] and other then
+      local problem = pixels.compare(mirrored(other, row.mirrorOf[2]), plains[i], {map = pixels.identity(), factor = {1, 1, 1}})
+      if problem then
+        wrong[i] = {"drawn", "not " .. row.mirrorOf[1] .. "'s picture mirrored " .. row.mirrorOf[2] .. ": " .. problem}
+      end
+    end
+  end
+  for i, row in ipairs(rows) do
+    local pending = pendingFor({row = row[1], root = wrong[i] and wrong[i][1] or "drawn"})
+    if wrong[i] then
+      if not pending then failures[#failures + 1] = row[1] .. ", at the root: " .. wrong[i][2] end
+      -- A picture not faded as it should be is still the reference of the cells that fade it:
+      -- they look for what differs from it in a context.
+      if wrong[i][1] == "drawn" then plains[i], fadeds[i] = nil, nil end
+    elseif plains[i] and entry == 1 then
+      for _, kind in ipairs({"drawn", "faded"}) do
+        local listed = pendingFor({row = row[1], root = kind})
+        if listed then failures[#failures + 1] = row[1] .. ", at the root: passes, but is listed as pending (" .. listed[1] .. ")" end
+      end
+    end
+  end
+
+  -- The cells of this share, a block per scene and design.
+  local ran, failed = 0, 0
+  for _, s in ipairs(mine) do
+    for _, letterbox in ipairs({false, true}) do
+      local blockCells = {}
+      for _, cell in ipairs(cells) do
+        if cell.scene == s and (CAMERAS[cell.camera].letterbox or false) == letterbox and plains[cell.row] then
+          blockCells[#blockCells + 1] = cell
+        end
+      end
+      if #blockCells > 0 then
+        if letterbox then view:setDesignResolutionSize(LETTERBOX.width, LETTERBOX.height, LETTERBOX.policy) end
+        local block = startBlock(scenes[s])
+        for _, cell in ipairs(blockCells) do
+          local ok, problem = protected(runCell, cell, block, plains[cell.row], fadeds[cell.row])
+          if block.cleanup then
+            local cleaned, err = pcall(block.cleanup)
+            if not cleaned then problem = (problem and problem .. "; " or "") .. "putting the scene back failed: " .. tostring(err) end
+            block.cleanup = nil
+          end
+          if not ok then problem = "the cell failed to run: " .. tostring(problem) end
+          ran = ran + 1
+          local values = valuesOf(cell)
+          local pending = pendingFor(values)
+          -- Every cell's verdict goes to the log, for whoever reads what changed.
+          if problem then
+            failed = failed + 1
+            release_print("sweep cell failed: " .. cellName(cell) .. ": " .. problem .. (pending and " [pending: " .. pending[1] .. "]" or ""))
+            if not pending then failures[#failures + 1] = cellName(cell) .. ": " .. problem end
+          else
+            release_print("sweep cell passed: " .. cellName(cell))
+            if pending then failures[#failures + 1] = cellName(cell) .. ": passes, but is listed as pending (" .. pending[1] .. ")" end
+          end
+        end
+        if block.release then block.release() end
+        if letterbox then view:setDesignResolutionSize(design.width, design.height, policy) end
+      end
+    end
+  end
+  release_print(string.format("sweep: %d cells of %d ran here, %d failed; %d rows, %d scenes", ran, #cells, failed, #rows, #scenes))
   if #failures > 0 then error(#failures .. " failed:\n" .. table.concat(failures, "\n"), 0) end
 end)
