@@ -4,6 +4,7 @@
 #include "engine/base/Quaternion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -255,46 +256,66 @@ void Mat4::multiply(const Mat4& a, const Mat4& b, Mat4* dst) {
 
 namespace {
 
-// The 2x2 minors shared by the determinant and the inverse.
+// The 2x2 minors shared by the determinant and the inverse, in double: products of four finite
+// floats stay within its range, so a finite matrix whose determinant overflows a float (a node
+// scaled 1e30 across and up) still has its finite inverse.
 struct Minors {
-    float a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4, b5;
-    explicit Minors(const float* m)
+    double a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4, b5;
+    explicit Minors(const double* m)
         : a0(m[0] * m[5] - m[1] * m[4]), a1(m[0] * m[6] - m[2] * m[4]), a2(m[0] * m[7] - m[3] * m[4]),
           a3(m[1] * m[6] - m[2] * m[5]), a4(m[1] * m[7] - m[3] * m[5]), a5(m[2] * m[7] - m[3] * m[6]),
           b0(m[8] * m[13] - m[9] * m[12]), b1(m[8] * m[14] - m[10] * m[12]),
           b2(m[8] * m[15] - m[11] * m[12]), b3(m[9] * m[14] - m[10] * m[13]),
           b4(m[9] * m[15] - m[11] * m[13]), b5(m[10] * m[15] - m[11] * m[14]) {}
-    float determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
+    double determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
 };
+
+void widen(const float* m, double* d) {
+    for (int i = 0; i < 16; ++i) d[i] = m[i];
+}
 
 } // namespace
 
 float Mat4::determinant() const {
-    return Minors(m).determinant();
+    double d[16];
+    widen(m, d);
+    const double det = Minors(d).determinant();
+    if (std::fabs(det) <= FLT_MAX) return static_cast<float>(det);
+    return std::isnan(det) ? NAN : std::copysign(HUGE_VALF, static_cast<float>(det > 0 ? 1 : -1));
 }
 
 bool Mat4::inverse() {
-    Minors n(m);
-    float det = n.determinant();
-    if (std::fabs(det) <= kTolerance) return false;
-    float r[16];
-    r[0] = m[5] * n.b5 - m[6] * n.b4 + m[7] * n.b3;
-    r[1] = -m[1] * n.b5 + m[2] * n.b4 - m[3] * n.b3;
-    r[2] = m[13] * n.a5 - m[14] * n.a4 + m[15] * n.a3;
-    r[3] = -m[9] * n.a5 + m[10] * n.a4 - m[11] * n.a3;
-    r[4] = -m[4] * n.b5 + m[6] * n.b2 - m[7] * n.b1;
-    r[5] = m[0] * n.b5 - m[2] * n.b2 + m[3] * n.b1;
-    r[6] = -m[12] * n.a5 + m[14] * n.a2 - m[15] * n.a1;
-    r[7] = m[8] * n.a5 - m[10] * n.a2 + m[11] * n.a1;
-    r[8] = m[4] * n.b4 - m[5] * n.b2 + m[7] * n.b0;
-    r[9] = -m[0] * n.b4 + m[1] * n.b2 - m[3] * n.b0;
-    r[10] = m[12] * n.a4 - m[13] * n.a2 + m[15] * n.a0;
-    r[11] = -m[8] * n.a4 + m[9] * n.a2 - m[11] * n.a0;
-    r[12] = -m[4] * n.b3 + m[5] * n.b1 - m[6] * n.b0;
-    r[13] = m[0] * n.b3 - m[1] * n.b1 + m[2] * n.b0;
-    r[14] = -m[12] * n.a3 + m[13] * n.a1 - m[14] * n.a0;
-    r[15] = m[8] * n.a3 - m[9] * n.a1 + m[10] * n.a0;
-    for (int i = 0; i < 16; ++i) m[i] = r[i] / det;
+    double w[16];
+    widen(m, w);
+    Minors n(w);
+    const double det = n.determinant();
+    if (!(std::fabs(det) > kTolerance)) return false;
+    double r[16];
+    r[0] = w[5] * n.b5 - w[6] * n.b4 + w[7] * n.b3;
+    r[1] = -w[1] * n.b5 + w[2] * n.b4 - w[3] * n.b3;
+    r[2] = w[13] * n.a5 - w[14] * n.a4 + w[15] * n.a3;
+    r[3] = -w[9] * n.a5 + w[10] * n.a4 - w[11] * n.a3;
+    r[4] = -w[4] * n.b5 + w[6] * n.b2 - w[7] * n.b1;
+    r[5] = w[0] * n.b5 - w[2] * n.b2 + w[3] * n.b1;
+    r[6] = -w[12] * n.a5 + w[14] * n.a2 - w[15] * n.a1;
+    r[7] = w[8] * n.a5 - w[10] * n.a2 + w[11] * n.a1;
+    r[8] = w[4] * n.b4 - w[5] * n.b2 + w[7] * n.b0;
+    r[9] = -w[0] * n.b4 + w[1] * n.b2 - w[3] * n.b0;
+    r[10] = w[12] * n.a4 - w[13] * n.a2 + w[15] * n.a0;
+    r[11] = -w[8] * n.a4 + w[9] * n.a2 - w[11] * n.a0;
+    r[12] = -w[4] * n.b3 + w[5] * n.b1 - w[6] * n.b0;
+    r[13] = w[0] * n.b3 - w[1] * n.b1 + w[2] * n.b0;
+    r[14] = -w[12] * n.a3 + w[13] * n.a1 - w[14] * n.a0;
+    r[15] = w[8] * n.a3 - w[9] * n.a1 + w[10] * n.a0;
+    // An inverse past a float's range (a matrix that all but flattens one axis and stretches
+    // another) is no inverse a float matrix can hold: such a matrix counts as singular.
+    float out[16];
+    for (int i = 0; i < 16; ++i) {
+        const double v = r[i] / det;
+        if (!(std::fabs(v) <= FLT_MAX)) return false;
+        out[i] = static_cast<float>(v);
+    }
+    std::memcpy(m, out, sizeof out);
     return true;
 }
 

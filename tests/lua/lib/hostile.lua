@@ -58,6 +58,15 @@ local function recordValues(kind)
     mixed[fields[1]] = nan
     mixed[fields[#fields]] = 1e12
     list[#list + 1] = mixed
+    -- One field alone not finite, the others plausible: a check of the first field only lets
+    -- the others through.
+    for _, f in ipairs(fields) do
+      for _, n in ipairs({nan, inf}) do
+        local alone = numberFields(fields, 1)
+        alone[f] = n
+        list[#list + 1] = alone
+      end
+    end
   end
   for _, v in ipairs({everyField(nan), everyField(-1), everyField(1e12), everyField(big), raising, selfTable(), {}}) do
     list[#list + 1] = v

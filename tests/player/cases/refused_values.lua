@@ -105,6 +105,52 @@ T.run(function()
     end
   end
 
+  -- A place one of whose coordinates alone is not a number (or infinite), through every setter
+  -- and the actions that move: refused, and the square is still where it was; then a move by
+  -- 100 across carries it there. A coordinate taken would leave the node's transform no number,
+  -- so the square would stay drawn where it was for good, whatever moved it later.
+  local coordinates = {
+    {"setPosition(nan, y)", function(n) n:setPosition(nan, 100) end},
+    {"setPosition(x, nan)", function(n) n:setPosition(40, nan) end},
+    {"setPosition(x, inf)", function(n) n:setPosition(40, inf) end},
+    {"setPosition({x = 40, y = -inf})", function(n) n:setPosition({x = 40, y = -inf}) end},
+    {"setPositionX(nan)", function(n) n:setPositionX(nan) end},
+    {"setPositionY(nan)", function(n) n:setPositionY(nan) end},
+    {"setPositionY(-inf)", function(n) n:setPositionY(-inf) end},
+    {"setPositionZ(nan)", function(n) n:setPositionZ(nan) end},
+    {"setPositionZ(inf)", function(n) n:setPositionZ(inf) end},
+    {"setPosition3D with x nan", function(n) n:setPosition3D({x = nan, y = 100, z = 0}) end},
+    {"setPosition3D with y nan", function(n) n:setPosition3D({x = 40, y = nan, z = 0}) end},
+    {"setPosition3D with z nan", function(n) n:setPosition3D({x = 40, y = 100, z = nan}) end},
+    {"setNormalizedPosition with x nan", function(n) n:setNormalizedPosition({x = nan, y = 0.3}) end},
+    {"setNormalizedPosition with y inf", function(n) n:setNormalizedPosition({x = 0.1, y = inf}) end},
+    {"a move by an infinite y", function(n) n:runAction(tv.MoveBy:create(0.05, {x = 0, y = inf})) end},
+    {"a move to a y that is no number", function(n) n:runAction(tv.MoveTo:create(0.05, {x = 40, y = nan})) end},
+    {"a jump to a y that is no number", function(n) n:runAction(tv.JumpTo:create(0.05, {x = 40, y = nan}, 10, 1)) end},
+    {"a Bezier to a y that is no number", function(n)
+      n:runAction(tv.BezierTo:create(0.05, {{x = 40, y = 100}, {x = 40, y = 100}, {x = 40, y = nan}}))
+    end},
+  }
+  for _, row in ipairs(coordinates) do
+    local name, set = row[1], row[2]
+    local square = T.rect({255, 0, 0}, 40, 100, 40, 40)
+    local coordinateStage = tv.Scene:create()
+    coordinateStage:addChild(square)
+    T.show(coordinateStage)
+    -- An action refused where it is made raises in the binding; the square keeps its place alike.
+    pcall(set, square)
+    T.frames(4)
+    T.expectAt({{60, 120, {255, 0, 0}, "the square's middle"}, {160, 120, {0, 0, 0}, "where it goes next"}}, 8,
+               name .. ": the square where it was")
+    square:stopAllActions()
+    square:runAction(tv.MoveBy:create(0.05, {x = 100, y = 0}))
+    T.waitUntil(function() return square:getNumberOfRunningActions() == 0 end, name .. ": the move after it")
+    T.frames(2)
+    T.expectAt({{160, 120, {255, 0, 0}, "the square's middle"}, {144, 104, {255, 0, 0}, "its bottom left"},
+                {176, 136, {255, 0, 0}, "its top right"}, {60, 120, {0, 0, 0}, "where it was"}}, 8,
+               name .. ", then moved by 100 across")
+  end
+
   -- Finite values that overflow once an action adds them up. Each row runs on a red square; then
   -- the square's actions stop and it is brought back to (40, 100) at its plain size, turn and
   -- skew by actions that start from where the row left it, as a game would undo an effect. A
@@ -189,7 +235,36 @@ T.run(function()
       p = child:convertToWorldSpaceAR(point)
       T.check(finiteAll({p.x, p.y}), string.format("%s: (%g, %g) from the anchor in the world is (%s, %s)", name, point.x, point.y, p.x, p.y))
     end
+    -- And the way back from the world, whose determinant is past a float's range.
+    local inverse = child:getWorldToNodeTransform()
+    T.check(#inverse == 16 and finiteAll(inverse), name .. ": the transform from the world is finite")
+    for _, point in ipairs({{x = 0, y = 0}, {x = 240, y = 160}}) do
+      local p = child:convertToNodeSpace(point)
+      T.check(finiteAll({p.x, p.y}), string.format("%s: (%g, %g) of the world in the node is (%s, %s)", name, point.x, point.y, p.x, p.y))
+      p = child:convertToNodeSpaceAR(point)
+      T.check(finiteAll({p.x, p.y}), string.format("%s: (%g, %g) of the world from the anchor is (%s, %s)", name, point.x, point.y, p.x, p.y))
+    end
     T.expectAt({{60, 120, {255, 0, 0}, "the square beside them"}, {90, 120, {0, 0, 0}, "right of it"}}, 8, name)
+  end
+
+  -- A button scaled 1e30 in the world (its transform finite, the determinant not) covers the
+  -- window: a click anywhere lands on it, through the way back from the world its hit test takes.
+  -- (Scaled across and up only: its depth as the camera's ray crosses it stays the same.)
+  local function flatScale(node, scale) node:setScaleX(scale) node:setScaleY(scale) end
+  for _, row in ipairs({{"a button scaled 1e30", function(b) flatScale(b, 1e30) end},
+                        {"a button scaled 1e15 in a parent scaled 1e15", function(b, p) flatScale(p, 1e15) flatScale(b, 1e15) end}}) do
+    local buttonStage = tv.Scene:create()
+    local parent = tv.Node:create()
+    local button = tvui.Button:create("res/quad.png")
+    button:setPosition(0, 160)
+    row[2](button, parent)
+    parent:addChild(button)
+    buttonStage:addChild(parent)
+    T.show(buttonStage)
+    local clicks = 0
+    button:addClickEventListener(function() clicks = clicks + 1 end)
+    T.click(240, 160)
+    T.waitOffFrame(function() return clicks > 0 end, row[1] .. ": a click at the window's middle")
   end
 
   -- Frame interval: whatever is asked for, frames keep coming.
