@@ -455,6 +455,8 @@ PUParticleSystem3D* PUParticleSystem3D::launchEmittedSystem(const std::string& n
         if (!copy) return nullptr;
         copy->setMarkedForEmission(false);
         copy->_isEmittedCopy = true;
+        // Seen by the cameras that see the system it rides in (a user camera's flag, say).
+        copy->setCameraMask(getCameraMask());
         addChild(copy, model->getLocalZOrder());
         copy->startParticleSystem();
         copy->retain();  // the particle's until it goes

@@ -6,6 +6,8 @@
 -- times, a tween to the next sequence and the base values it goes back to. The motion is read
 -- under each context: identity, a parent scaled and moved, a zoomed orthographic and a
 -- perspective camera, two graphs of the file in one place.
+-- The proxy's reader and callbacks are clicked with the display's pointer.
+-- player: real input
 -- builder_files/stage.json: the file; frames.plist/png: sprite frames "green.png" and "blue.png".
 local T = require "playertest"
 
@@ -210,4 +212,37 @@ T.run(function()
   action:release()
   local mix, on = T.mixHeard(mark, 0.15)
   T.check(mix:tone(440, on + 0.02, on + 0.15) > 0.1, "the key frame's sound")
+
+  -- The proxy a game reads files through: readTVBFromFile shows the file as the reader's load
+  -- does, and setCallback gives the menu item and the push button the handler a click on each
+  -- calls (the button for the control event asked for alone: once a click); on a node of neither kind it
+  -- does nothing.
+  local proxy = tv.TVBProxy:create()
+  proxy:retain()
+  graph = proxy:readTVBFromFile("res/stage.json", proxy:createTVBReader())
+  T.eq(proxy:getNodeTypeName(graph), "tv.Layer", "the graph the proxy read")
+  scene = tv.Scene:create()
+  scene:addChild(graph)
+  T.show(scene)
+  T.expectAt({{50, 270, RED, "a colour layer"}, {200, 200, RED, "the menu item's normal image"}}, 16,
+             "the file read by the proxy")
+  local function named(name)
+    local found
+    graph:enumerateChildren("//" .. name, function(node) found = node return true end)
+    return found
+  end
+  local calls = {item = 0, button = 0, label = 0}
+  local TOUCH_UP_INSIDE = 32
+  proxy:setCallback(named("play"), function() calls.item = calls.item + 1 end)
+  proxy:setCallback(named("title"), function() calls.label = calls.label + 1 end)
+  local button = named("ok")
+  proxy:setCallback(button, function() calls.button = calls.button + 1 end, TOUCH_UP_INSIDE)
+  T.click(200, 200)
+  T.waitOffFrame(function() return calls.item == 1 end, "the menu item's handler on a click")
+  T.click(280, 200)
+  T.waitOffFrame(function() return calls.button == 1 end, "the button's handler on a click")
+  T.click(400, 270)
+  T.frames(10)
+  T.eq(calls.item + calls.button + calls.label, 2, "calls: no handler for the label, one per click")
+  proxy:release()
 end)

@@ -276,4 +276,39 @@ T.run(function()
     T.frames(2)
     T.expectColor(T.pixelAt(cx, cy), {case[2], 0, 0}, 10, case[1] .. "'s blending")
   end
+
+  -- An emitter of systems: each particle of the carrier (too small to see, going right from
+  -- x -1) carries a copy of the child system named by "emits system_particle", which sprays
+  -- where its carrier is; the child itself, waiting to be emitted, draws nothing. A child not
+  -- marked for emission is not carried, and draws where it stands (the middle).
+  for _, row in ipairs({{"a child marked for emission", true}, {"a child not marked", false}}) do
+    local carrier = tv.PUParticleSystem3D:create(
+      script(emitter("Point", "            position -1 0 0\n            velocity 0.4\n            direction 1 0 0\n" ..
+                              "            all_particle_dimensions 0.001\n            emits system_particle spark"),
+             nil, 0.001), "res/looks.material")
+    local spark = tv.PUParticleSystem3D:create(
+      script("        emitter Point\n        {\n            emission_rate 200\n            time_to_live 0.1\n" ..
+             "            velocity 0\n        }", nil, 0.08), "res/looks.material")
+    spark:setName("spark")
+    spark:setMarkedForEmission(row[2])
+    carrier:addChild(spark)
+    carrier:startParticleSystem()
+    scene3d({carrier})
+    carrier:forceEmission(nil, 1)
+    local scale = T.slowTime(60)
+    local seen = {}
+    for step = 1, 3 do
+      T.frames(20)
+      seen[step] = inkMiddle(-1.5, 1.5, -0.4, 0.4)
+    end
+    director:getScheduler():setTimeScale(1)
+    if row[2] then
+      T.check(seen[1] and seen[3] and seen[3] > seen[1] + 0.05,
+              string.format("%s: the spray follows its carrier to the right (%s, then %s; time at %.2f)", row[1],
+                            tostring(seen[1]), tostring(seen[3]), scale))
+      T.check(seen[1] < -0.5, row[1] .. ": the spray starts where its carrier leaves, at x -1: " .. tostring(seen[1]))
+    else
+      T.check(seen[3] and math.abs(seen[3]) < 0.2, row[1] .. ": it sprays in the middle, at " .. tostring(seen[3]))
+    end
+  end
 end)
