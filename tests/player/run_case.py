@@ -23,7 +23,10 @@ A case that uses the display's pointer and keyboard (xdotool, see lib/playertest
 the line
     -- player: real input
 and runs on a virtual X display of its own (tests/lib/own_display.py), where no other test's
-window stands under its clicks and no other test's input arrives.
+window stands under its clicks and no other test's input arrives. Any other case runs on the
+display the tests share (DISPLAY); when that one does not take the player as a client (a loaded
+machine), the case tries it again after a wait, a few times, and then runs on a display of its
+own.
 
 A case may also carry
     -- player: args <words>      more command-line arguments for the simulator
@@ -50,6 +53,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT_ERROR = "[LUA ERROR]"
@@ -61,6 +65,10 @@ ACTIONS = "-- player: actions "
 ENV = "-- player: env "
 ROW = "-- player: row "
 REAL_INPUT = "-- player: real input"
+# What the player and Qt log when the display does not take a client, and the seconds a case
+# waits before it tries the shared display again.
+DISPLAY_REFUSED = ("cannot open display", "could not connect to display")
+SHARED_DISPLAY_WAITS = [2, 10, 30]
 
 sys.path.insert(0, os.path.join(HERE, os.pardir, "lib"))
 import own_display  # noqa: E402
@@ -83,6 +91,21 @@ def free_ports(count):
     for s in sockets:
         s.close()
     return ports
+
+
+def run_simulator(command, env, timeout):
+    """The simulator's log and its exit code, or the reason it was ended."""
+    try:
+        run = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+        return run.stdout.decode("utf-8", "replace"), run.returncode
+    except subprocess.TimeoutExpired as expired:
+        return (expired.stdout or b"").decode("utf-8", "replace"), "timeout after %gs" % timeout
+
+
+def display_refused(output, result):
+    """Whether the run ended because the display did not take the player as a client (the
+    player's own check, or Qt's connection after it), before the case wrote anything."""
+    return not os.path.exists(result) and any(text in output for text in DISPLAY_REFUSED)
 
 
 def log_problems(output, case):
@@ -171,20 +194,27 @@ def main():
         # The last setting wins, so it goes after the inherited ones.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         real_input = any(not rest.strip() for rest in declared(args.case, REAL_INPUT))
-        with contextlib.ExitStack() as stack:
-            if real_input:
-                env["DISPLAY"] = stack.enter_context(own_display.Display()).name
-                env["PLAYER_TEST_OWN_DISPLAY"] = "1"
-            else:
-                env.pop("PLAYER_TEST_OWN_DISPLAY", None)
-            try:
-                run = subprocess.run([args.simulator, "-workdir", project, "-console", "enable"] + extra,
-                                     env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     timeout=args.timeout)
-                output, code = run.stdout.decode("utf-8", "replace"), run.returncode
-            except subprocess.TimeoutExpired as timeout:
-                output = (timeout.stdout or b"").decode("utf-8", "replace")
-                code = "timeout after %gs" % args.timeout
+        command = [args.simulator, "-workdir", project, "-console", "enable"] + extra
+        if real_input:
+            env["PLAYER_TEST_OWN_DISPLAY"] = "1"
+        else:
+            env.pop("PLAYER_TEST_OWN_DISPLAY", None)
+        # A display shared by many tests may not answer a new client on a loaded machine: the
+        # player then ends at once, having run nothing. The case waits and tries again, and in
+        # the end runs on a display of its own.
+        refusals = []
+        for wait in ([] if real_input else SHARED_DISPLAY_WAITS) + [None]:
+            with contextlib.ExitStack() as stack:
+                if wait is None and (real_input or refusals):
+                    env["DISPLAY"] = stack.enter_context(own_display.Display()).name
+                output, code = run_simulator(command, env, args.timeout)
+            if wait is None or not display_refused(output, result):
+                break
+            refusals.append("the display %s did not answer (exit %s); tried again after %gs"
+                            % (env.get("DISPLAY", ""), code, wait))
+            time.sleep(wait)
+        for refusal in refusals:
+            print(refusal)
         text = open(result).read() if os.path.exists(result) else "no result written"
         problems = log_problems(output, args.case)
         if text != "PASS" or code != 0 or problems:
