@@ -988,7 +988,15 @@ void LabelTTF::applyDefinition() {
         _label->enableOutline(Color4B(_definition.stroke.strokeColor), stroke);
     else
         _label->disableEffect(LabelEffect::OUTLINE);
-    setContentSize(_label->getContentSize());
+    fitToLabel();
+}
+
+void LabelTTF::fitToLabel() {
+    const Size size = _label->getContentSize();
+    setContentSize(size);
+    // The label is mirrored about its corner; standing it a size further on mirrors it in place,
+    // as a flipped sprite is.
+    _label->setPosition(_flippedX ? size.width : 0, _flippedY ? size.height : 0);
 }
 
 bool LabelTTF::initWithString(const std::string& string, const std::string& fontName, float fontSize,
@@ -1047,7 +1055,7 @@ void LabelTTF::setFontFillColor(const Color3B& tintColor, bool) {
 
 void LabelTTF::setString(const std::string& label) {
     _label->setString(label);
-    setContentSize(_label->getContentSize());
+    fitToLabel();
 }
 
 const std::string& LabelTTF::getString() const { return _label->getString(); }
@@ -1082,9 +1090,17 @@ void LabelTTF::setFontName(const std::string& fontName) {
     applyDefinition();
 }
 
-void LabelTTF::setFlippedX(bool flippedX) { _label->setScaleX(flippedX ? -1.f : 1.f); }
+void LabelTTF::setFlippedX(bool flippedX) {
+    _flippedX = flippedX;
+    _label->setScaleX(flippedX ? -1.f : 1.f);
+    fitToLabel();
+}
 
-void LabelTTF::setFlippedY(bool flippedY) { _label->setScaleY(flippedY ? -1.f : 1.f); }
+void LabelTTF::setFlippedY(bool flippedY) {
+    _flippedY = flippedY;
+    _label->setScaleY(flippedY ? -1.f : 1.f);
+    fitToLabel();
+}
 
 void LabelTTF::setBlendFunc(const BlendFunc& blendFunc) { _label->setBlendFunc(blendFunc); }
 

@@ -322,9 +322,13 @@ public:
 protected:
     // Applies the definition to the label and takes its size.
     void applyDefinition();
+    // Takes the label's size and stands it where its flips mirror it in place.
+    void fitToLabel();
 
     Label* _label = nullptr;  // child
     FontDefinition _definition;
+    bool _flippedX = false;
+    bool _flippedY = false;
 };
 
 } // namespace tavik2d

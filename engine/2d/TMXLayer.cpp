@@ -251,9 +251,11 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
     switch (_layerOrientation) {
     case TMXOrientationIso:
         return Vec2(tw / 2 * (_layerSize.width + x - y - 1), th / 2 * ((_layerSize.height * 2 - x - y) - 2));
-    case TMXOrientationHex: {
+    case TMXOrientationHex:
+    case TMXOrientationStaggered: {
         // Alternate rows shift right by half a cell, or alternate columns down, and the cells
-        // overlap along the staggered axis by what their slanted sides take. The layout starts
+        // overlap along the staggered axis by what their slanted sides take (a staggered map's
+        // diamonds by half a cell). The layout starts
         // at the origin: shifted columns end there, the others half a cell above; a lone row or
         // column has nothing to be shifted against and stands there too.
         const bool shifted = (_hexLayout.staggerRows ? oddY : oddX) != _hexLayout.staggerEven;
@@ -266,17 +268,13 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
         const bool raised = !shifted && _layerSize.width >= 2;
         return Vec2(x * columnStep, (_layerSize.height - y - 1) * th + (raised ? th / 2 : 0));
     }
-    case TMXOrientationStaggered: {
-        const float diffX = oddY ? tw / 2 : 0;
-        return Vec2(x * tw + diffX, (_layerSize.height - y - 1) * th / 2);
-    }
     default:
         return Vec2(x * tw, (_layerSize.height - y - 1) * th);
     }
 }
 
 float TMXLayer::hexSide() const {
-    return _hexLayout.side(_mapTileSize);
+    return _hexLayout.side(_layerOrientation, _mapTileSize);
 }
 
 void TMXLayer::releaseMap() {
@@ -416,6 +414,7 @@ TMXCellRange TMXLayer::cellsInView(const Mat4& transform) const {
         break;
     }
     case TMXOrientationHex:
+    case TMXOrientationStaggered:
         if (_hexLayout.staggerRows) {
             const double rowStep = (th + hexSide()) / 2.0;
             x0 = minX / tw, x1 = maxX / tw;
@@ -425,10 +424,6 @@ TMXCellRange TMXLayer::cellsInView(const Mat4& transform) const {
             x0 = minX / columnStep, x1 = maxX / columnStep;
             y0 = height - 1 - maxY / th, y1 = height - 1 - minY / th;
         }
-        break;
-    case TMXOrientationStaggered:
-        x0 = minX / tw, x1 = maxX / tw;
-        y0 = height - 1 - maxY / (th / 2), y1 = height - 1 - minY / (th / 2);
         break;
     default:
         x0 = minX / tw, x1 = maxX / tw;

@@ -184,7 +184,10 @@ private:
             else if (orientation == "hexagonal") _info->_orientation = TMXOrientationHex;
             else if (orientation == "staggered") _info->_orientation = TMXOrientationStaggered;
             else _info->_orientation = TMXOrientationOrtho;
-            _info->_hexLayout.staggerRows = stringAttr(attrs, "staggeraxis") == "y";
+            // Staggered maps written before the axis could be chosen stagger their rows.
+            const char* axis = attribute(attrs, "staggeraxis");
+            _info->_hexLayout.staggerRows =
+                axis ? std::string(axis) == "y" : _info->_orientation == TMXOrientationStaggered;
             _info->_hexLayout.staggerEven = stringAttr(attrs, "staggerindex") == "even";
             const float side = floatAttr(attrs, "hexsidelength");
             _info->_hexLayout.sideLength = std::isfinite(side) && side > 0 ? side : 0;
@@ -479,7 +482,8 @@ long TMXTilesetInfo::getTileCount() const {
     return static_cast<long>(columns) * static_cast<long>(rows);
 }
 
-float HexLayout::side(const Size& tileSize) const {
+float HexLayout::side(int orientation, const Size& tileSize) const {
+    if (orientation == TMXOrientationStaggered) return 0;
     const float cell = staggerRows ? tileSize.height : tileSize.width;
     return sideLength > 0 ? std::min(sideLength, cell) : cell / 2;
 }
@@ -487,17 +491,14 @@ float HexLayout::side(const Size& tileSize) const {
 Size tmxGridExtent(int orientation, const HexLayout& hex, const Size& cells, const Size& tileSize) {
     const float tw = tileSize.width, th = tileSize.height;
     const float columns = std::floor(cells.width), rows = std::floor(cells.height);
-    // Staggered rows stand half a cell apart, every other one half a cell to the right.
-    if (orientation == TMXOrientationStaggered && columns >= 1 && rows >= 1)
-        return Size(columns * tw + (rows >= 2 ? tw / 2 : 0), (rows + 1) * th / 2);
-    if (orientation != TMXOrientationHex || !(columns >= 1) || !(rows >= 1))
-        return Size(cells.width * tw, cells.height * th);
+    const bool staggered = orientation == TMXOrientationHex || orientation == TMXOrientationStaggered;
+    if (!staggered || !(columns >= 1) || !(rows >= 1)) return Size(cells.width * tw, cells.height * th);
     // Half a cell more across the staggered lines where two of them stand side by side.
     if (hex.staggerRows) {
-        const float rowStep = (th + hex.side(tileSize)) / 2;
+        const float rowStep = (th + hex.side(orientation, tileSize)) / 2;
         return Size(columns * tw + (rows >= 2 ? tw / 2 : 0), (rows - 1) * rowStep + th);
     }
-    const float columnStep = (tw + hex.side(tileSize)) / 2;
+    const float columnStep = (tw + hex.side(orientation, tileSize)) / 2;
     return Size((columns - 1) * columnStep + tw, rows * th + (columns >= 2 ? th / 2 : 0));
 }
 

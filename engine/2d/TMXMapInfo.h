@@ -34,15 +34,17 @@ enum {
     TMXOrientationStaggered = 3,
 };
 
-// How the cells of a hexagonal map interlock.
+// How the cells of a hexagonal or staggered map interlock.
 struct HexLayout {
     bool staggerRows = false;   // "staggeraxis" y: rows shifted sideways; else columns shifted down
     bool staggerEven = false;   // "staggerindex" even: the even rows or columns are the shifted ones
     float sideLength = 0;       // "hexsidelength" in pixels; 0: half the cell
 
-    // The side length in use for cells of tileSize: half the cell when none is given, never
-    // longer than the cell (that would step cells backwards).
-    float side(const Size& tileSize) const;
+    // The side length in use for cells of tileSize in a map of the given orientation: a
+    // staggered map's diamonds have none (their rows or columns step half a cell); a hexagonal
+    // map's is half the cell when none is given, never longer than the cell (that would step
+    // cells backwards).
+    float side(int orientation, const Size& tileSize) const;
 };
 
 // Width and height of what a grid of cells (columns x rows) of tileSize covers from its origin
@@ -118,9 +120,9 @@ public:
 
     int getOrientation() const { return _orientation; }
     void setOrientation(int orientation) { _orientation = orientation; }
-    // How a hexagonal map's cells interlock (its "staggeraxis", "staggerindex" and
+    // How a hexagonal or staggered map's cells interlock (its "staggeraxis", "staggerindex" and
     // "hexsidelength"): alternate columns (axis x) or rows (axis y) are shifted by half a cell,
-    // the odd ones or the even ones; the side length (0: half the cell) sets how far they
+    // the odd ones or the even ones; the side length (0: half the cell) sets how far hexagons
     // overlap.
     const HexLayout& getHexLayout() const { return _hexLayout; }
     const Size& getMapSize() const { return _mapSize; }

@@ -1,8 +1,8 @@
 -- Labels in the window: TTF, system, bitmap-font and char-map labels put their ink in their box;
 -- alignment, wrapping, line height, outline, shadow and glow change where the ink goes, and
 -- letters taken as sprites keep them; the clip margin trims the box and cuts the ink to it; the
--- deprecated labels, atlas labels and text textures draw too; bad fonts and text draw nothing
--- and leave the rest of the frame drawn.
+-- deprecated labels, atlas labels and text textures draw too, a flipped LabelTTF mirrored in
+-- place; bad fonts and text draw nothing and leave the rest of the frame drawn.
 local T = require "playertest"
 
 local DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -389,6 +389,50 @@ T.run(function()
   T.check(ink(30, 220, 150, 60).count > 100, "the LabelTTF has ink")
   T.expectAt({{100 - 17 + 8, 150 - 10 + 10, WHITE, "the LabelBMFont's A"}}, 40)
   T.check(ink(300, 40, 150, 50).count > 100, "the text texture has ink")
+
+  -- A flipped LabelTTF mirrors its text in place, as a flipped sprite does: its ink is the plain
+  -- label's mirrored across the middle of the label's box; also under a parent moved and scaled
+  -- 1.5.
+  for _, context in ipairs({{"at the root", 1, 0, 0}, {"under a parent moved and scaled 1.5", 1.5, -80, -50}}) do
+    local middle
+    local function inkOf(flipX, flipY)
+      show(function(scene)
+        local parent = tv.Node:create()
+        parent:setScale(context[2])
+        parent:setPosition(context[3], context[4])
+        scene:addChild(parent)
+        local label = tv.LabelTTF:create("Fg", "Arial", 40)
+        label:setPosition(240, 160)
+        if flipX then label:setFlippedX(true) end
+        if flipY then label:setFlippedY(true) end
+        parent:addChild(label)
+        local size = label:getContentSize()
+        middle = label:convertToWorldSpace({x = size.width / 2, y = size.height / 2})
+      end)
+      return ink(0, 0, W, H)
+    end
+    local plain = inkOf(false, false)
+    T.check(plain.count > 100, context[1] .. ": the plain label has ink")
+    -- Ink columns and rows count pixel centres from the window's corner.
+    local mx, my = middle.x - 0.5, middle.y - 0.5
+    for _, flip in ipairs({{"flipped across", true, false}, {"upside down", false, true}, {"flipped both ways", true, true}}) do
+      local what = context[1] .. ", " .. flip[1]
+      local flipped = inkOf(flip[2], flip[3])
+      T.check(math.abs(flipped.count - plain.count) <= plain.count / 10,
+              string.format("%s: %d inked pixels against %d", what, flipped.count, plain.count))
+      local want = {minX = plain.minX, maxX = plain.maxX, minY = plain.minY, maxY = plain.maxY,
+                    cx = plain.sx / plain.count, cy = plain.sy / plain.count}
+      if flip[2] then want.minX, want.maxX, want.cx = 2 * mx - plain.maxX, 2 * mx - plain.minX, 2 * mx - want.cx end
+      if flip[3] then want.minY, want.maxY, want.cy = 2 * my - plain.maxY, 2 * my - plain.minY, 2 * my - want.cy end
+      for _, edge in ipairs({"minX", "maxX", "minY", "maxY"}) do
+        T.check(math.abs(flipped[edge] - want[edge]) <= 2, string.format("%s: the ink's %s at %s, not %.1f", what, edge,
+                                                                          tostring(flipped[edge]), want[edge]))
+      end
+      local cx, cy = flipped.sx / flipped.count, flipped.sy / flipped.count
+      T.check(math.abs(cx - want.cx) <= 1.5 and math.abs(cy - want.cy) <= 1.5,
+              string.format("%s: the ink's middle at (%.1f, %.1f), not (%.1f, %.1f)", what, cx, cy, want.cx, want.cy))
+    end
+  end
 
   -- Bad fonts and text: a log line each, nothing drawn for them, the rest of the frame drawn.
   T.eq(tv.Label:createWithTTF("x", "res/missing.ttf", 20), nil, "no label of a missing font")

@@ -157,6 +157,42 @@ T.run(function()
     end
   end
 
+  -- Staggered maps of either axis and either index: a 4 x 3 map with one yellow tile, in cell
+  -- (1, 0), shows it where the file's layout puts it, and nothing else. Rows step half a cell
+  -- up and the staggered ones stand half a cell right; columns step half a cell across and the
+  -- staggered ones stand half a cell lower. The tile's box is in the map's points.
+  local function staggeredMap(class, axis, index)
+    return class:createWithXML(string.format(
+      '<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="staggered" staggeraxis="%s" ' ..
+      'staggerindex="%s" width="4" height="3" tilewidth="32" tileheight="32"><tileset firstgid="1" name="tiles" ' ..
+      'tilewidth="32" tileheight="32"><image source="tiles.png" width="64" height="32"/></tileset><layer ' ..
+      'name="ground" width="4" height="3"><data encoding="csv">0,2,0,0,0,0,0,0,0,0,0,0</data></layer></map>',
+      axis, index), "res")
+  end
+  local staggerScene = tv.Scene:create()
+  local staggers = {
+    {"rows, odd ones shifted", "y", "odd", "144 x 64", 32, 32, 20, 30},
+    {"rows, even ones shifted", "y", "even", "144 x 64", 48, 32, 200, 30},
+    {"columns, odd ones shifted", "x", "odd", "80 x 112", 16, 64, 20, 170},
+    {"columns, even ones shifted", "x", "even", "80 x 112", 16, 80, 200, 170},
+    {"the experimental map, columns, even ones shifted", "x", "even", "80 x 112", 16, 80, 360, 170, tvexp},
+  }
+  for _, row in ipairs(staggers) do
+    row.map = staggeredMap((row[9] or tv).TMXTiledMap, row[2], row[3])
+    row.map:setPosition(row[7], row[8])
+    staggerScene:addChild(row.map)
+  end
+  T.show(staggerScene)
+  for _, row in ipairs(staggers) do
+    local size = row.map:getContentSize()
+    T.eq(size.width .. " x " .. size.height, row[4], row[1] .. ": the map's size")
+    local x, y = row[7] + row[5], row[8] + row[6]
+    local inside, all = T.inkAt(x + 3, y + 3, 26, 26)
+    T.eq(inside, all, string.format("%s: the tile fills its box from (%d, %d)", row[1], row[5], row[6]))
+    T.eq(T.inkAt(row[7] - 4, row[8] - 4, size.width + 8, size.height + 8), T.inkAt(x - 1, y - 1, 34, 34),
+         row[1] .. ": no ink around the map outside the tile's box")
+  end
+
   -- Objects of hexagonal, staggered and orthogonal maps: a game puts a red marker on each object's box as
   -- getObjects gives it, and the marker shows where the map file put the object on the drawn map,
   -- under each context. The file counts y from the map's top, down to a shape's top but to a tile
