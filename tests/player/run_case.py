@@ -80,6 +80,17 @@ def declared(case, mark):
         return [line[len(mark):].rstrip("\n") for line in f if line.startswith(mark)]
 
 
+def generated_lua(simulator):
+    """The path pattern of the Lua the build generated (generated/ of the build tree holding the
+    simulator), as a list of one, or an empty list when there is none."""
+    folder = os.path.dirname(os.path.abspath(simulator))
+    while folder != os.path.dirname(folder):
+        if os.path.isdir(os.path.join(folder, "generated", "bindings")):
+            return [os.path.join(folder, "generated", "?.lua")]
+        folder = os.path.dirname(folder)
+    return []
+
+
 def free_ports(count):
     """Ports no program listens on now (the sockets that found them are closed again)."""
     sockets = []
@@ -189,7 +200,9 @@ def main():
         env["ALSOFT_CONF"] = audio_config
         env.pop("ALSOFT_DRIVERS", None)
         env["PLAYER_TEST_MIX"] = mix
-        env["LUA_PATH"] = os.path.join(HERE, "lib", "?.lua") + ";;"
+        # Besides the case library, the lists the build writes from the bindings (what the
+        # tables hold, e.g. require "bindings.gl.functions"), from the simulator's build tree.
+        env["LUA_PATH"] = ";".join([os.path.join(HERE, "lib", "?.lua")] + generated_lua(args.simulator)) + ";;"
         # The leak checker's exit scan crashes at random while GL and Qt threads wind down.
         # The last setting wins, so it goes after the inherited ones.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"

@@ -11,7 +11,7 @@
         validates only
     bindgen.py functions TABLE_FILE --out OUTDIR [--stamp FILE]
         validates a function table (the functions of a plain Lua table such as gl) and writes
-        OUTDIR/bindings/<table>/: GeneratedFunctions.h and functions.cpp
+        OUTDIR/bindings/<table>/: GeneratedFunctions.h, functions.cpp and functions.lua
 
 Problems are printed one per line as "file:line: message"; the exit code is then 1.
 """

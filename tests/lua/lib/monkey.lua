@@ -25,8 +25,18 @@ local sweep = require "sweep"
 
 local monkey = {}
 
-local modules = {"core", "physics", "ui", "scene3d", "extension"}
-local fixtures = {"engine", "manual", "physics", "ui", "3d", "extension"}
+-- The modules come from the bindings (every module with generated tables, see
+-- tools/cmake/SimBindings.cmake), each with the fixtures the runner needs for its objects; a
+-- module the bindings gain and this list lacks fails the run. The network module is written by
+-- hand and has no generated tables: its fixture is loaded so that its classes are found in the
+-- tables (and skipped below).
+local fixturesOf = {
+  core = {"engine", "manual", "physics"}, physics = {"physics"}, ui = {"ui"}, scene3d = {"3d"},
+  extension = {"ui", "extension"}, studio = {"ui", "studio"}, tsloader = {"ui", "studio"},
+  taviksonara = {"taviksonara"}, experimental = {"experimental"}, audioengine = {"audioengine"},
+  spine = {"spine"}, tavikbuilder = {"tavikbuilder"}, navmesh = {"navmesh"}, physics3d = {"physics3d"},
+}
+local handFixtures = {"network"}
 
 -- Kinds of steps kept in modules of their own. Each has `fixtures` (loaded before the pool is
 -- made) and start(run), which gets the run's random, say, pick, pickKind, handler and the rest
@@ -34,55 +44,124 @@ local fixtures = {"engine", "manual", "physics", "ui", "3d", "extension"}
 -- the pool, after = a check after each step (given its index), finish = a check at the end}.
 local extensions = {require "monkeygl", require "monkeyobjects", require "monkeyframes"}
 
--- Functions no script can take back from (they end the director or the loop), the counting the
--- monkey does itself, and file writers (random names would land in the working folder).
+-- Functions the monkey leaves out, whichever class has them, each with why. A name here that no
+-- class of the bindings has any more fails the run.
 local skipped = {
-  ["end"] = true, purgeDirector = true, restart = true, run = true, mainLoop = true,
-  retain = true, release = true, autorelease = true,
-  writeToFile = true, writeStringToFile = true, writeDataToFile = true, writeValueMapToFile = true,
-  writeValueVectorToFile = true, saveToFile = true, saveToFileAsNonPMA = true, captureScreen = true,
-  removeFile = true, removeDirectory = true, createDirectory = true, renameFile = true,
-  setWritablePath = true, setSearchPaths = true, addSearchPath = true, setSearchResolutionsOrder = true,
-  setDefaultResourceRootPath = true, purgeCachedEntries = true, flush = true, deleteValueForKey = true,
+  ["end"] = "ends the director the run stands on",
+  restart = "ends the director the run stands on",
+  mainLoop = "runs the director's whole loop from inside a step",
+  retain = "the monkey counts what it holds itself (hold and releaseOne)",
+  release = "the monkey counts what it holds itself (hold and releaseOne)",
+  writeToFile = "writes a file of a random name into the working folder",
+  writeStringToFile = "writes a file of a random name into the working folder",
+  writeValueMapToFile = "writes a file of a random name into the working folder",
+  writeValueVectorToFile = "writes a file of a random name into the working folder",
+  saveToFile = "writes a picture of a random name into the working folder",
+  removeFile = "removes files of the machine by a random name",
+  removeDirectory = "removes folders of the machine by a random name",
+  createDirectory = "makes folders of a random name in the working folder",
+  renameFile = "renames files of the machine by a random name",
+  setWritablePath = "moves where the run writes",
+  setSearchPaths = "moves where the run finds its fixtures",
+  addSearchPath = "moves where the run finds its fixtures",
+  setSearchResolutionsOrder = "moves where the run finds its fixtures",
+  setDefaultResourceRootPath = "moves where the run finds its fixtures",
+  purgeCachedEntries = "forgets where the run found its fixtures",
+  flush = "writes the user's settings file",
+  deleteValueForKey = "removes values from the user's settings file",
 }
-local skippedTypes = {["tv.FileUtils"] = true, ["tv.UserDefault"] = true, ["tv.Application"] = true,
-                      ["tv.Console"] = true}
+-- Classes the monkey leaves out, each with why; as above, a class here the bindings no longer
+-- have fails the run.
+local skippedTypes = {
+  ["tv.FileUtils"] = "reads, writes and removes the machine's files by the names it is given",
+  ["tv.UserDefault"] = "writes the settings file the player keeps for the user",
+  ["tv.Application"] = "runs and ends the application's loop",
+  ["tv.Console"] = "listens on ports and descriptors of the machine given by number",
+  ["tv.WebSocket"] = "connects to the host its URL names",
+  ["tv.XMLHttpRequest"] = "connects to the host its URL names",
+}
 
 -- Per Lua type: its generated rows ({kind, name, sigs}) and its base type, from the modules'
--- function lists; hand-written functions get three unknown arguments.
+-- function lists; hand-written functions get three unknown arguments. Classes registered by hand
+-- (in no list) are found in the modules' tables and get rows of their hand-written functions.
 local classes
+local functionNames   -- every name of a function of a class, skipped or not
+local function handRows(class, seen)
+  local rows = {}
+  for _, fname in ipairs(sweep.functionsOf(class, {hidden = "^[_.]"})) do
+    functionNames[fname] = true
+    if not seen[fname] and not skipped[fname] then
+      rows[#rows + 1] = {name = fname, sigs = {{"?", "?", "?"}}}
+    end
+  end
+  return rows
+end
+local function moduleNames()
+  local ok, names = pcall(require, "bindings.modules")
+  if not ok then error("the list of binding modules does not load: " .. tostring(names), 0) end
+  for _, name in ipairs(names) do
+    if not fixturesOf[name] then
+      error("the bindings have the module " .. name .. ", which the monkey's fixtures (monkey.lua) lack", 0)
+    end
+  end
+  return names
+end
 local function loadClasses()
-  classes = {}
-  for _, name in ipairs(modules) do
+  classes, functionNames = {}, {}
+  local names, tables = moduleNames(), {}
+  for _, name in ipairs(names) do
     local ok, list = pcall(require, "bindings." .. name .. ".functions")
     if not ok then error("the function list of module " .. name .. " does not load: " .. tostring(list), 0) end
-    do
-      local module = _G[list.table]
-      for _, entry in ipairs(list.classes) do
-        local class = module and module[entry.name]
-        local rows, statics, newSigs = {}, {}, nil
-        local seen = {}
-        for _, row in ipairs(entry.rows) do
-          if row[1] == "m" and not skipped[row[2]] then
-            rows[#rows + 1] = {name = row[2], sigs = row[3]}
-          elseif row[1] == "new" then
-            newSigs = row[3]
-          elseif row[1] == "s" then
-            statics[#statics + 1] = {name = row[2], sigs = row[3]}
-          end
-          seen[row[2]] = true
+    local module = _G[list.table]
+    tables[list.table] = true
+    for _, entry in ipairs(list.classes) do
+      local class = module and module[entry.name]
+      local rows, statics, newSigs = {}, {}, nil
+      local seen = {}
+      for _, row in ipairs(entry.rows) do
+        if row[1] == "m" and not skipped[row[2]] then
+          rows[#rows + 1] = {name = row[2], sigs = row[3]}
+        elseif row[1] == "new" then
+          newSigs = row[3]
+        elseif row[1] == "s" then
+          statics[#statics + 1] = {name = row[2], sigs = row[3]}
         end
-        if type(class) == "table" and getmetatable(class) then
-          for _, fname in ipairs(sweep.functionsOf(class, {hidden = "^[_.]"})) do
-            if not seen[fname] and not skipped[fname] then
-              rows[#rows + 1] = {name = fname, sigs = {{"?", "?", "?"}}}
-            end
-          end
-        end
-        classes[entry.type] = {rows = rows, statics = statics, newSigs = newSigs, base = entry.base, class = class}
+        seen[row[2]] = true
+        functionNames[row[2]] = true
+      end
+      if type(class) == "table" and getmetatable(class) then
+        for _, row in ipairs(handRows(class, seen)) do rows[#rows + 1] = row end
+      end
+      classes[entry.type] = {rows = rows, statics = statics, newSigs = newSigs, base = entry.base, class = class}
+    end
+  end
+  -- The classes of the modules' tables no list names: registered by hand.
+  local tableNames = {}
+  for name in pairs(tables) do tableNames[#tableNames + 1] = name end
+  table.sort(tableNames)
+  for _, tableName in ipairs(tableNames) do
+    local keys = {}
+    for key, value in pairs(_G[tableName]) do
+      if type(key) == "string" and type(value) == "table" and getmetatable(value) then keys[#keys + 1] = key end
+    end
+    table.sort(keys)
+    for _, key in ipairs(keys) do
+      local class = _G[tableName][key]
+      local luaType = tolua.type(getmetatable(class)):match("^class (.+)$")
+      if luaType and not classes[luaType] then
+        classes[luaType] = {rows = handRows(class, {}), statics = {}, class = class}
       end
     end
   end
+  local stale = {}
+  for name, why in pairs(skipped) do
+    if not functionNames[name] then stale[#stale + 1] = name .. " (" .. why .. "), which no class has" end
+  end
+  for luaType, why in pairs(skippedTypes) do
+    if not classes[luaType] then stale[#stale + 1] = luaType .. " (" .. why .. "), which the bindings lack" end
+  end
+  table.sort(stale)
+  if #stale > 0 then error("the monkey skips " .. table.concat(stale, "; "), 0) end
 end
 
 local function isLive(value)
@@ -107,7 +186,11 @@ local function rowsOf(luaType)
 end
 
 function monkey.run(t, options)
-  for _, f in ipairs(fixtures) do luarun.fixture(f) end
+  luarun.fixture("engine")
+  for _, name in ipairs(moduleNames()) do
+    for _, f in ipairs(fixturesOf[name]) do luarun.fixture(f) end
+  end
+  for _, f in ipairs(handFixtures) do luarun.fixture(f) end
   for _, e in ipairs(extensions) do
     for _, f in ipairs(e.fixtures or {}) do luarun.fixture(f) end
   end
@@ -300,6 +383,37 @@ function monkey.run(t, options)
     end,
   }
 
+  -- Objects of every class of the bindings that can make one: its class functions named create...
+  local factories = {}
+  do
+    local types = {}
+    for luaType in pairs(classes) do types[#types + 1] = luaType end
+    table.sort(types)   -- the same seed takes the same steps
+    for _, luaType in ipairs(types) do
+      local entry = classes[luaType]
+      local meta = type(entry.class) == "table" and getmetatable(entry.class)
+      if meta and not skippedTypes[luaType] then
+        for _, row in ipairs(entry.statics) do
+          local f = rawget(meta, row.name)
+          if row.name:find("^create") and type(f) == "function" then
+            factories[#factories + 1] = {type = luaType, name = row.name, class = entry.class, f = f, sigs = row.sigs}
+          end
+        end
+      end
+    end
+  end
+  local argument
+  local fromBindings = {function()
+    local made = factories[random(#factories)]
+    local sig = made.sigs[random(#made.sigs)] or {}
+    local n = #sig
+    if sig.required and random(3) == 1 then n = sig.required end
+    local args = {}
+    for i = 1, n do args[i] = argument(sig[i]) end
+    say(string.format("%s:%s (%d arguments)", made.type, made.name, n))
+    return made.f(made.class, unpack(args, 1, n))
+  end}
+
   local function makeOne(list)
     local ok, object = pcall(list[random(#list)])
     if ok and isLive(object) then return add(object) end
@@ -347,7 +461,7 @@ function monkey.run(t, options)
   -- Arguments: the kind's plausible value, an object of the pool, or a hostile value.
   local ctx = {other = nil, destroyed = nil, classTable = tv.Node,
                live = function(luaType) return pickKind(luaType) end}
-  local function argument(kind)
+  argument = function(kind)
     local r = random(10)
     if r <= 4 then
       if kind == "func" or (kind == "?" and random(3) == 1) then return handler("argument") end
@@ -577,7 +691,7 @@ function monkey.run(t, options)
   end
 
   local function make()
-    local list = ({makers, makers, actionMakers, listenerMakers})[random(4)]
+    local list = ({makers, makers, actionMakers, listenerMakers, fromBindings})[random(5)]
     local object = makeOne(list)
     if object then
       say("make a " .. tolua.type(object))
@@ -626,7 +740,7 @@ function monkey.run(t, options)
   add(director:getScheduler())
   add(director:getActionManager())
   for _ = 1, 40 do
-    local object = makeOne(({makers, makers, makers, actionMakers, listenerMakers})[random(5)])
+    local object = makeOne(({makers, makers, makers, actionMakers, listenerMakers, fromBindings})[random(6)])
     if object then
       if random(2) == 1 then hold(object) end
       wire(object)

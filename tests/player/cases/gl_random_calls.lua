@@ -2,9 +2,14 @@
 -- engine's textures, programs and buffers and of what the calls make) leave what the engine draws
 -- as it was: a reference scene of sprites, a colour layer, labels, a 3D model, a clipping node, a
 -- draw node and a render texture draws the same frame, pixel for pixel, after every thousand
--- calls made between frames and after every frame whose GL node's draw handler made a thousand.
--- GL_SWEEP_SEED=n picks other calls.
+-- calls made between frames and after every frame whose GL node's draw handler made a thousand:
+-- the GL node drawn first in the scene, one drawn inside a render texture that draws itself each
+-- frame, and one that only a user camera sees; and the calls made between the frames of a
+-- transition to a new reference scene and in its GL node's handlers leave that scene drawing the
+-- same frame once it has come. GL_SWEEP_SEED=n picks other calls.
 local T = require "playertest"
+
+local director = tv.Director:getInstance()
 
 -- The gl calls the monkey makes too (tests/lua/lib/glcalls.lua).
 local tests = package.path:match("([^;]*)player/lib/%?%.lua")
@@ -32,13 +37,30 @@ local cube = "v -0.5 -0.5 0.5\nv 0.5 -0.5 0.5\nv 0.5 0.5 0.5\nv -0.5 0.5 0.5\n" 
   "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n" ..
   "f 1 2 3 4\nf 6 5 8 7\nf 2 6 7 3\nf 5 1 4 8\nf 4 3 7 8\nf 5 6 2 1\n"
 
--- The reference scene, and the GL node drawn first whose handler runs `painting` when set.
-local painting
+-- The reference scene, with GL nodes whose handlers run `painting` when it is set and `where`
+-- names them: "first" drawn first in the scene, "texture" inside a render texture that draws
+-- itself each frame, "camera" seen only by a user camera drawn after the default one.
+local painting, where
+local function painter(name)
+  local node = tv.GLNode:create()
+  node:registerScriptDrawHandler(function() if painting and where == name then painting() end end)
+  return node
+end
 local function referenceScene()
   local root = tv.Scene:create()
-  local painter = tv.GLNode:create()
-  painter:registerScriptDrawHandler(function() if painting then painting() end end)
-  root:addChild(painter, -1)
+  root:addChild(painter("first"), -1)
+  local holder = tv.RenderTexture:create(24, 24)
+  holder:setAutoDraw(true)
+  holder:setClearFlags(0x4000 --[[COLOR_BUFFER_BIT]])
+  holder:setClearColor({r = 0, g = 1, b = 1, a = 1})
+  holder:addChild(painter("texture"))
+  holder:setPosition(440, 280)
+  root:addChild(holder)
+  local seen = painter("camera")
+  seen:setCameraMask(2)
+  root:addChild(seen)
+  local size = director:getWinSize()
+  T.userCamera(root, tv.Camera:createOrthographic(size.width, size.height, -1024, 1024))
   for i = 1, 200 do
     local sprite = tv.Sprite:create("res/quad.png")
     sprite:setPosition(20 + (i % 20) * 22, 290 - math.floor(i / 20) * 4)
@@ -148,16 +170,35 @@ T.run(function()
     T.frames(1)
     expectReference(string.format("the frame after %d calls between frames (seed %d)", calls, seed))
   end
-  -- In the draw handler the calls draw what they draw where the handler draws: the frame after
+  -- In a draw handler the calls draw what they draw where the handler draws: the frame after
   -- each such frame is compared.
-  for _ = 1, 10 do
+  for i = 1, 8 do
+    where = ({"first", "texture", "camera"})[(i - 1) % 3 + 1]
     painting = function() some(1000) end
     T.frames(1)
     painting = nil
     T.frames(1)
-    expectReference(string.format("the frame after one whose draw handler made calls, %d calls in all (seed %d)",
-                                  calls, seed))
+    expectReference(string.format("the frame after one whose draw handler (%s) made calls, %d calls in all (seed %d)",
+                                  where, calls, seed))
   end
+  -- During a transition to a new reference scene: between its frames and in the handlers of
+  -- both scenes' GL nodes, which draw in the transition's passes; then the scene it brought.
+  local incoming = referenceScene()
+  director:replaceScene(tv.TransitionMoveInL:create(0.3, incoming))
+  local during = 0
+  painting = function() some(math.min(50, 40000 - calls)) end
+  T.waitUntil(function()
+    where = ({"first", "texture", "camera"})[during % 3 + 1]
+    during = during + 1
+    if during % 4 == 0 then some(math.min(100, 40000 - calls)) end
+    return director:getRunningScene() == incoming
+  end, "the transition's end", 600)
+  painting = nil
+  T.check(during > 3, "frames of the transition: " .. during)
+  some(40000 - calls)
+  T.frames(2)
+  expectReference(string.format("the frame of the scene a transition brought while calls were made, %d calls in all (seed %d)",
+                                calls, seed))
   T.check(calls == 40000, "40,000 calls")
   T.check(raised < calls, string.format("calls got past their argument checks (%d of %d raised)", raised, calls))
 end)

@@ -37,35 +37,131 @@ T.run(function()
   T.show(scene)
   expectReference("at the start")
 
-  -- Events made with `new` of a kind's type number: every kind has listeners, none hears them.
+  -- Events made with `new` of a kind's type number: every kind has listeners of every class,
+  -- added with the scene's priority and with a fixed one, and none hears them. The kinds are
+  -- those of the bindings' event classes (an event of each made and asked its type); the
+  -- listener classes are the bindings' too, each heard through the table below, and a class the
+  -- table lacks fails the case.
   local heard = {}
   local function hear(kind) return function(...) heard[#heard + 1] = {kind, ...} end end
   local dispatcher = director:getEventDispatcher()
-  local oneByOne = tv.EventListenerTouchOneByOne:create()
-  oneByOne:registerScriptHandler(function(touch) heard[#heard + 1] = {"touch"} return true end, 40)
-  local allAtOnce = tv.EventListenerTouchAllAtOnce:create()
-  allAtOnce:registerScriptHandler(hear("touches"), 44)
-  local keyboard = tv.EventListenerKeyboard:create()
-  keyboard:registerScriptHandler(hear("key"), 38)
-  local mouse = tv.EventListenerMouse:create()
-  mouse:registerScriptHandler(hear("mouse down"), 48)
-  local acceleration = tv.EventListenerAcceleration:create(hear("acceleration"))
-  local custom = tv.EventListenerCustom:create("", hear("custom"))
-  for _, listener in ipairs({oneByOne, allAtOnce, keyboard, mouse, acceleration, custom}) do
-    dispatcher:addEventListenerWithSceneGraphPriority(listener, scene)
+  local bodyA, bodyB = tv.PhysicsBody:createCircle(5), tv.PhysicsBody:createCircle(5)
+  local manager = tv.AssetsManagerEx:create("missing.manifest", "")
+  local hearers = {
+    ["tv.EventListenerTouchOneByOne"] = function()
+      local l = tv.EventListenerTouchOneByOne:create()
+      l:registerScriptHandler(function() heard[#heard + 1] = {"touch"} return true end, 40)
+      return l
+    end,
+    ["tv.EventListenerTouchAllAtOnce"] = function()
+      local l = tv.EventListenerTouchAllAtOnce:create()
+      l:registerScriptHandler(hear("touches"), 44)
+      return l
+    end,
+    ["tv.EventListenerKeyboard"] = function()
+      local l = tv.EventListenerKeyboard:create()
+      l:registerScriptHandler(hear("key"), 38)
+      return l
+    end,
+    ["tv.EventListenerMouse"] = function()
+      local l = tv.EventListenerMouse:create()
+      l:registerScriptHandler(hear("mouse down"), 48)
+      return l
+    end,
+    ["tv.EventListenerAcceleration"] = function() return tv.EventListenerAcceleration:create(hear("acceleration")) end,
+    ["tv.EventListenerCustom"] = function() return tv.EventListenerCustom:create("", hear("custom")) end,
+    ["tv.EventListenerFocus"] = function()
+      local l = tv.EventListenerFocus:create()
+      l:registerScriptHandler(hear("focus"))
+      return l
+    end,
+    ["tv.EventListenerPhysicsContact"] = function()
+      local l = tv.EventListenerPhysicsContact:create()
+      l:registerScriptHandler(hear("contact"), 53)
+      return l
+    end,
+    ["tv.EventListenerPhysicsContactWithBodies"] = function()
+      local l = tv.EventListenerPhysicsContactWithBodies:create(bodyA, bodyB)
+      l:registerScriptHandler(hear("contact of bodies"), 53)
+      return l
+    end,
+    ["tv.EventListenerPhysicsContactWithShapes"] = function()
+      local l = tv.EventListenerPhysicsContactWithShapes:create(bodyA:getFirstShape(), bodyB:getFirstShape())
+      l:registerScriptHandler(hear("contact of shapes"), 53)
+      return l
+    end,
+    ["tv.EventListenerPhysicsContactWithGroup"] = function()
+      local l = tv.EventListenerPhysicsContactWithGroup:create(1)
+      l:registerScriptHandler(hear("contact of a group"), 53)
+      return l
+    end,
+    ["tv.EventListenerAssetsManagerEx"] = function()
+      return tv.EventListenerAssetsManagerEx:create(manager, hear("assets"))
+    end,
+  }
+  -- The classes of the bindings' tables that derive from base (base itself left out).
+  local function classesOf(base)
+    local found = {}
+    for _, module in pairs(_G) do
+      if type(module) == "table" and module ~= _G and module ~= package.loaded then
+        for _, class in pairs(module) do
+          local meta = type(class) == "table" and getmetatable(class)
+          local name = meta and tolua.type(meta):match("^class (.+)$")
+          if name and name ~= base and not found[name] then
+            local at, guard = getmetatable(meta), 0
+            while at and guard < 30 do
+              if tolua.type(at) == "class " .. base then found[name] = class break end
+              at, guard = getmetatable(at), guard + 1
+            end
+          end
+        end
+      end
+    end
+    return found
   end
-  for kind = 0, 6 do
+  -- (An event class whose `new` takes objects, such as the update manager's, is a custom event.)
+  local kinds, eventClasses = {}, 0
+  for _, class in pairs(classesOf("tv.Event")) do
+    if class.new then
+      for _, args in ipairs({{n = 0}, {0, n = 1}, {"", n = 1}, {0, true, n = 2}, {nil, nil, n = 2}}) do
+        local ok, event = pcall(class.new, class, unpack(args, 1, args.n))
+        if ok and type(event) == "userdata" then
+          kinds[event:getType()] = true
+          eventClasses = eventClasses + 1
+          break
+        end
+      end
+    end
+  end
+  local highest = 0
+  for kind in pairs(kinds) do highest = math.max(highest, kind) end
+  T.check(eventClasses >= 5 and highest >= 6, string.format("event classes found: %d, kinds up to %d", eventClasses, highest))
+  local listenerClasses = classesOf("tv.EventListener")
+  local names = {}
+  for name in pairs(listenerClasses) do names[#names + 1] = name end
+  table.sort(names)
+  local listening = 0
+  for _, name in ipairs(names) do
+    T.check(hearers[name] ~= nil, "the case hears " .. name .. ", a listener class of the bindings")
+    if hearers[name] then
+      dispatcher:addEventListenerWithSceneGraphPriority(hearers[name](), scene)
+      dispatcher:addEventListenerWithFixedPriority(hearers[name](), 1)
+      listening = listening + 1
+    end
+  end
+  T.check(listening >= 7, "listener classes heard: " .. listening)
+  for kind = 0, highest do
     for _ = 1, 2000 do dispatcher:dispatchEvent(tv.Event:new(kind)) end
   end
   T.frames(2)
-  T.eq(#heard, 0, "what the listeners heard of plain events")
+  T.eq(#heard, 0, "what the listeners heard of plain events" .. (heard[1] and " (first: " .. tostring(heard[1][1]) .. ")" or ""))
   expectReference("after plain events of every kind")
-  -- Events of the kinds' own classes still reach their listeners.
+  -- Events of the kinds' own classes still reach their listeners, of either priority.
   dispatcher:dispatchEvent(tv.EventKeyboard:new(53, true))
   dispatcher:dispatchEvent(tv.EventCustom:new(""))
-  T.eq(#heard, 2, "events of the kinds' classes heard")
-  T.eq(heard[1][1] .. " " .. heard[1][2], "key 53", "the key event heard")
-  T.eq(heard[2][1], "custom", "the custom event heard")
+  T.eq(#heard, 4, "events of the kinds' classes heard")
+  for i = 1, 2 do T.eq(heard[i][1] .. " " .. tostring(heard[i][2]), "key 53", "the key event heard") end
+  for i = 3, 4 do T.eq(heard[i][1], "custom", "the custom event heard") end
 
   -- A reader destroyed through its class is an ended object: its methods raise the error of
   -- every ended object.

@@ -40,6 +40,7 @@ end
 
 T.run(function()
   local director = tv.Director:getInstance()
+  local scheduler = director:getScheduler()
   local scene = tv.Scene:createWithPhysics()
   local world = scene:getPhysicsWorld()
   world:setGravity({x = 0, y = -980})
@@ -95,7 +96,8 @@ T.run(function()
 
   -- The picture is drawn where the bodies' nodes are, by the cameras that draw them: under
   -- moved, scaled and turned parents, through a zoomed and a perspective user camera, and twice
-  -- for two such groups seen by two cameras. Each group: a ground of 80 x 10 whose top runs
+  -- for two such groups seen by two cameras; each also while its scene slides out in a
+  -- transition. Each group: a ground of 80 x 10 whose top runs
   -- along y = -25 of the group, a ball of radius 10 that falls onto it (the world's gravity
   -- points down the group), and a bob hanging on a rod from a hook 30 above it at x = 50.
   local groups = 0
@@ -139,25 +141,54 @@ T.run(function()
     end
     world2d:setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_ALL)
     T.frames(30)
-    for i, p in ipairs(placed) do
-      local function shown(x, y)
-        return p.camera:projectGL(p.subject:convertToWorldSpace({x = x, y = y}))
-      end
-      local where = name .. ", group " .. i
-      T.check(near(GREEN, shown(-30, -25)) > 0, where .. ": the ground's top edge drawn")
-      T.check(near(GREEN, shown(-10, -15)) > 0, where .. ": the ball's ring drawn")
-      T.check(near(BLUE, shown(50, 15)) > 0, where .. ": the rod drawn")
-      T.check(near(RED, shown(0, -25)) > 0, where .. ": the ball's contact drawn")
-      -- Nothing at the places the nodes have in the scene, where a picture that ignored the
-      -- camera would be (unless the camera shows them there).
-      for _, probe in ipairs({{-30, -25}, {50, 15}}) do
-        local plain = p.subject:convertToWorldSpace({x = probe[1], y = probe[2]})
-        local seen = shown(probe[1], probe[2])
-        if math.abs(plain.x - seen.x) + math.abs(plain.y - seen.y) > 12 and #placed == 1 then
-          T.eq(near(GREEN, plain) + near(BLUE, plain), 0, where .. ": nothing drawn unzoomed at " .. plain.x .. ", " .. plain.y)
+    local function expectPictures(where, contacts, defaultCameraOnly)
+      for i, p in ipairs(placed) do
+        if defaultCameraOnly and p.camera ~= p.subject:getScene():getDefaultCamera() then break end
+        local function shown(x, y)
+          return p.camera:projectGL(p.subject:convertToWorldSpace({x = x, y = y}))
+        end
+        local group = where .. ", group " .. i
+        T.check(near(GREEN, shown(-30, -25)) > 0, group .. ": the ground's top edge drawn")
+        T.check(near(GREEN, shown(-10, -15)) > 0, group .. ": the ball's ring drawn")
+        T.check(near(BLUE, shown(50, 15)) > 0, group .. ": the rod drawn")
+        if contacts then T.check(near(RED, shown(0, -25)) > 0, group .. ": the ball's contact drawn") end
+        -- Nothing at the places the nodes have in the scene, where a picture that ignored the
+        -- camera would be (unless the camera shows them there).
+        for _, probe in ipairs({{-30, -25}, {50, 15}}) do
+          local plain = p.subject:convertToWorldSpace({x = probe[1], y = probe[2]})
+          local seen = shown(probe[1], probe[2])
+          if math.abs(plain.x - seen.x) + math.abs(plain.y - seen.y) > 12 and #placed == 1 then
+            T.eq(near(GREEN, plain) + near(BLUE, plain), 0, group .. ": nothing drawn unzoomed at " .. plain.x .. ", " .. plain.y)
+          end
         end
       end
     end
+    expectPictures(name, true)
+    -- The same scene leaving through a transition that slides it to the right, held on its way
+    -- (the director's time stands still and the scene's move is paused at a whole point): the
+    -- picture moves with it. The bodies stand still meanwhile; whether a contact is drawn at a
+    -- time of no steps is not asked. Only what the default camera sees is read: through a user
+    -- camera of the sliding scene the picture is not yet where that camera shows the nodes (the
+    -- world's picture is not yet drawn in its scene's space).
+    local scene = placed[1].subject:getScene()
+    scheduler:setTimeScale(0.1)
+    local slide = tv.TransitionSlideInL:create(1, tv.Scene:create())
+    director:replaceScene(slide)
+    T.waitUntil(function()
+      return director:getRunningScene() == slide and scene:getPositionX() > 60 and scene:getPositionX() < 300
+    end, name .. ": the slide under way", 3000)
+    scheduler:setTimeScale(0)
+    scene:pause()
+    scene:setPositionX(math.floor(scene:getPositionX() + 0.5))
+    T.frames(1)
+    if scene:getPositionX() < 200 then
+      expectPictures(name .. ", sliding out at x = " .. scene:getPositionX(), false, true)
+    else
+      T.check(false, name .. ": the slide went past its middle before it could be held")
+    end
+    scene:resume()
+    scheduler:setTimeScale(1)
+    T.waitUntil(function() return director:getRunningScene() ~= slide end, name .. ": the slide's end", 600)
   end, function() return tv.Scene:createWithPhysics() end)
 
   -- In a transition the picture moves with its scene: a scene moving in from the left holds a
