@@ -634,6 +634,11 @@ function monkey.run(t, options)
     local a, b = hostile.numbers[random(#hostile.numbers)], hostile.numbers[random(#hostile.numbers)]
     if random(3) == 1 then a, b = random(2000), random(2000) end
     if random(2) == 1 then
+      -- The runner's window-less view has no screen to fit: a zoom is cut only where the frame
+      -- reaches GL's largest size (16384), and a capture of such a frame (the reads after each
+      -- step take one) encodes some 170 million pixels for minutes. In the player the screen
+      -- cuts it; here a large finite zoom stands at 8.
+      if a == a and a > 8 and a < math.huge then a = 8 end
       say("zoom " .. tostring(a))
       pcall(view.setFrameZoomFactor, view, a)
     else
