@@ -32,7 +32,8 @@ A case may also carry
     -- player: args <words>      more command-line arguments for the simulator
     -- player: actions <text>    the shell's test actions (SIM_TEST_ACTIONS, see shell/TestHooks.h)
     -- player: env <name>=<value>
-                                 a variable of the simulator's environment
+                                 a variable of the simulator's environment ("{project}" in the
+                                 value stands for the project's folder, private to the user)
     -- player: row <name> [<JSON object>] [<words>]
                                  the case runs once per row (a test of its own, named
                                  player/<case>/<name>; run_case.py --row <name> runs it), in a
@@ -185,7 +186,7 @@ def main():
         env["XDG_DATA_HOME"] = os.path.join(project, "data")
         for line in declared(args.case, ENV):
             name, _, value = line.strip().partition("=")
-            env[name] = value
+            env[name] = value.replace("{project}", project)
         env["SIM_TEST_SCRIPT_ERRORS"] = "all"
         actions = [line.strip() for line in declared(args.case, ACTIONS)]
         if actions:
