@@ -176,7 +176,11 @@ void Animate3D::update(float t) {
     // nothing: the one that took over poses both.
     if (_quality == Animate3DQuality::QUALITY_NONE || sprite->getPlayingAnimate() != this) return;
     if (_blending && _blendFrom) {
-        const float mix = _transTime > 0 ? getElapsed() / _transTime : 1.f;
+        // A clip shorter than the transition time crosses over its whole length: the crossing
+        // ends, and the other stops, when this one does at the latest. (The time is the
+        // progress's: a sequence or repeat that plays this one gives that alone.)
+        const float span = std::min(_transTime, getDuration());
+        const float mix = span > 0 ? t * getDuration() / span : 1.f;
         if (mix < 1) {
             sprite->applyAnimations(_blendFrom->_sample, _sample, mix);
             return;

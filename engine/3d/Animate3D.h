@@ -16,9 +16,10 @@ enum class Animate3DQuality { QUALITY_NONE = 0, QUALITY_LOW = 1, QUALITY_HIGH = 
 // Plays a stretch of a clip (from a start time, for a duration) at a speed and weight.
 //
 // One started on a 3D sprite that another still plays on takes over from it across the transition
-// time (getTransitionTime): both clips play on, the sprite's pose moving steadily from the other's
-// to this one's, and then the action that plays the other (the other itself, or a repeat or
-// sequence that holds it) stops. Started while none plays, it poses the sprite at once.
+// time (getTransitionTime), or across its own duration when that is shorter: both clips play on,
+// the sprite's pose moving steadily from the other's to this one's, and then the action that
+// plays the other (the other itself, or a repeat or sequence that holds it) stops. Started while
+// none plays, it poses the sprite at once.
 //
 // The information given to a key frame (setKeyFrameUserInfo; frames counted from the clip's start
 // at the frame rate given to createWithFrames, else 30) is told as the clip reaches that frame,

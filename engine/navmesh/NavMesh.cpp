@@ -3,6 +3,7 @@
 #include "engine/navmesh/NavMesh.h"
 
 #include "engine/2d/Node.h"
+#include "engine/2d/Scene.h"
 #include "engine/3d/Bundle3D.h"
 #include "engine/base/Finite.h"
 #include "engine/base/Log.h"
@@ -11,6 +12,7 @@
 #include "engine/navmesh/NavMeshObstacle.h"
 #include "engine/platform/FileUtils.h"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -52,6 +54,49 @@ void toFloats(const Vec3& v, float* out) {
 }
 
 Vec3 fromFloats(const float* v) { return Vec3(v[0], v[1], v[2]); }
+
+// The mesh lies in the space of the scene that holds it; a node stands in its parent's. What
+// stands on the mesh is converted here, and only here, whatever parents (moved, turned, scaled,
+// moved by an action) hold its node.
+Mat4 parentToMesh(const Node* node) {
+    Node* parent = node->getParent();
+    Node* scene = node->getScene();
+    if (!parent || parent == scene) return Mat4::IDENTITY;
+    return parent->getNodeToParentTransform(scene);
+}
+
+// Where the node stands on the mesh.
+Vec3 placeOnMesh(const Node* node) {
+    Vec3 place;
+    parentToMesh(node).transformPoint(node->getPosition3D(), &place);
+    return place;
+}
+
+// Stands the node at a place of the mesh; a parent that flattens its children (scaled to 0)
+// leaves it where it is.
+void standOnMesh(Node* node, const Vec3& place) {
+    Mat4 toParent = parentToMesh(node);
+    if (!toParent.inverse()) return;
+    Vec3 local;
+    toParent.transformPoint(place, &local);
+    if (allFinite(local)) node->setPosition3D(local);
+}
+
+// A direction of the mesh in the node's parent's space.
+Vec3 directionInParent(const Node* node, const Vec3& direction) {
+    Mat4 toParent = parentToMesh(node);
+    if (!toParent.inverse()) return direction;
+    Vec3 local;
+    toParent.transformVector(direction, &local);
+    return local;
+}
+
+// Whether two places are the same but for what converting a place into a node's parent and
+// back leaves of rounding.
+bool samePlace(const Vec3& a, const Vec3& b) {
+    const float reach = 1 + std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
+    return a.distance(b) <= 1e-5f * reach;
+}
 
 // The links file: "link ax ay az bx by bz [radius [bidirectional]]" per line.
 struct Link {
@@ -342,7 +387,7 @@ void NavMesh::debugDraw(Renderer* renderer) {
         const dtCrowdAgent* crowdAgent = _detour && agent->_agentID >= 0 ? _detour->crowd->getAgent(agent->_agentID) : nullptr;
         if (crowdAgent) standing(fromFloats(crowdAgent->npos), agent->getRadius(), agent->getHeight(), agentColor);
         else if (agent->_heldAtLink && agent->getOwner())
-            standing(agent->getOwner()->getPosition3D(), agent->getRadius(), agent->getHeight(), agentColor);
+            standing(placeOnMesh(agent->getOwner()), agent->getRadius(), agent->getHeight(), agentColor);
     }
     for (NavMeshObstacle* obstacle : _obstacles)
         standing(obstacle->_position, obstacle->getRadius(), obstacle->getHeight(), obstacleColor);
@@ -443,7 +488,7 @@ dtCrowdAgentParams crowdParams(const NavMeshAgentParam& param) {
 
 Vec3 ownerPosition(const Component* component) {
     Node* owner = component->getOwner();
-    return owner ? owner->getPosition3D() : Vec3();
+    return owner ? placeOnMesh(owner) : Vec3();
 }
 
 // The crowd's limits for each parameter (radius, height and the ranges within what its grid can
@@ -569,14 +614,23 @@ void NavMeshAgent::syncToAgent() {
     const Vec3 position = ownerPosition(this);
     // A node at a place that is not a number leaves the agent where it was.
     if (!allFinite(position)) return;
-    if (_agentID >= 0 && position == _lastSyncedPosition) return;
-    // Placing an agent anew is how the crowd moves one: take it out and put it back.
+    if (_agentID >= 0 && samePlace(position, _lastSyncedPosition)) return;
+    // Placing an agent anew is how the crowd moves one: take it out and put it back, at the
+    // speed it had (a node its parent carries walks on as it is carried).
     NavMesh::Detour& detour = *_navMesh->_detour;
-    if (_agentID >= 0) detour.crowd->removeAgent(_agentID);
+    float velocity[3] = {0, 0, 0};
+    if (_agentID >= 0) {
+        if (const dtCrowdAgent* agent = detour.crowd->getAgent(_agentID)) dtVcopy(velocity, agent->vel);
+        detour.crowd->removeAgent(_agentID);
+    }
     float pos[3];
     toFloats(position, pos);
     const dtCrowdAgentParams params = crowdParams(_param);
     _agentID = detour.crowd->addAgent(pos, &params);
+    if (dtCrowdAgent* agent = _agentID >= 0 ? detour.crowd->getEditableAgent(_agentID) : nullptr) {
+        dtVcopy(agent->vel, velocity);
+        dtVcopy(agent->nvel, velocity);
+    }
     _lastSyncedPosition = position;
     if (_agentID >= 0 && _moving && !_paused) move(_destination, _moveCallback);
 }
@@ -587,11 +641,11 @@ void NavMeshAgent::syncToNode() {
     Node* owner = getOwner();
     if (!agent || !owner) return;
     const Vec3 position = fromFloats(agent->npos);
-    owner->setPosition3D(position);
+    standOnMesh(owner, position);
     _lastSyncedPosition = position;
     // Turned about the up axis so that its reference axis points the way it walks.
     if (_autoOrientation) {
-        Vec3 heading = fromFloats(agent->vel), reference = _rotRefAxes;
+        Vec3 heading = directionInParent(owner, fromFloats(agent->vel)), reference = _rotRefAxes;
         heading.y = reference.y = 0;
         if (heading.lengthSquared() > 1e-8f && reference.lengthSquared() > 1e-8f) {
             heading.normalize();
@@ -667,7 +721,7 @@ void NavMeshAgent::completeOffMeshLink() {
     // The crossing is over where the link ends, whatever the game did with the node meanwhile
     // (unless the agent does not place its node: then it rejoins where the node is).
     Node* owner = getOwner();
-    if (owner && placesNode()) owner->setPosition3D(end);
+    if (owner && placesNode()) standOnMesh(owner, end);
     syncToAgent();
 }
 
@@ -680,7 +734,7 @@ void NavMeshAgent::holdAtLink() {
     _navMesh->_detour->crowd->removeAgent(_agentID);
     _agentID = -1;
     Node* owner = getOwner();
-    if (owner && placesNode()) owner->setPosition3D(_linkData.startPosition);
+    if (owner && placesNode()) standOnMesh(owner, _linkData.startPosition);
 }
 
 void NavMeshAgent::afterUpdate(float dt) {
@@ -750,7 +804,7 @@ void NavMeshObstacle::syncToObstacle() {
     if (!_navMesh || !_navMesh->_detour) return;
     const Vec3 position = ownerPosition(this);
     if (!allFinite(position)) return;
-    if (_agentID >= 0 && position == _position) return;
+    if (_agentID >= 0 && samePlace(position, _position)) return;
     // A standing crowd member: others steer around it; it never moves by itself.
     NavMesh::Detour& detour = *_navMesh->_detour;
     if (_agentID >= 0) detour.crowd->removeAgent(_agentID);
@@ -768,7 +822,7 @@ void NavMeshObstacle::syncToObstacle() {
 }
 
 void NavMeshObstacle::syncToNode() {
-    if (Node* owner = getOwner()) owner->setPosition3D(_position);
+    if (Node* owner = getOwner()) standOnMesh(owner, _position);
 }
 
 } // namespace tavik2d

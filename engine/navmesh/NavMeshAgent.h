@@ -17,7 +17,8 @@ class Node;
 // Which way positions flow between a component and its node on each mesh update.
 enum class NavMeshAgentSyncFlag { NONE = 0, NODE_TO_AGENT = 1, AGENT_TO_NODE = 2, NODE_AND_NODE = 3 };
 
-// Walks its owner node over the mesh it is added to. Positions are the owner's getPosition3D.
+// Walks its owner node over the mesh it is added to. Positions are the mesh's: in the space of
+// the scene that holds it, where the owner stands through its parents.
 class NavMeshAgent : public Component {
 public:
     // Called on each mesh update after a move, with the seconds since the move began.

@@ -102,7 +102,9 @@ void Physics3DComponent::syncNodeToPhysics() {
     if (sameTransform(place, rigid->getWorldTransform())) return;
     rigid->setWorldTransform(place);
     if (btMotionState* motion = rigid->getMotionState()) motion->setWorldTransform(place);
-    rigid->activate();
+    // What rests on it may have lost its support.
+    if (Physics3DWorld* world = body->getSimulatingWorld()) world->wakeTouching(rigid);
+    else rigid->activate();
 }
 
 void Physics3DComponent::syncPhysicsToNode() {

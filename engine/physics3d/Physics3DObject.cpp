@@ -19,6 +19,12 @@ void Physics3DObject::setPhysicsWorld(Physics3DWorld* world) {
     if (world) world->addReferrer(this);
 }
 
+void Physics3DObject::setMask(unsigned int mask) {
+    if (mask == _mask) return;
+    _mask = mask;
+    if (_simulatingWorld) _simulatingWorld->refilter(this);
+}
+
 void Physics3DObject::setCollisionCallback(const CollisionCallbackFunc& callback) {
     _collisionCallback = callback;
 }

@@ -60,8 +60,8 @@ public:
     void setCollisionCallback(const CollisionCallbackFunc& callback);
     bool needCollisionCallback() const { return static_cast<bool>(_collisionCallback); }
 
-    // Two objects collide only when their masks share a bit.
-    void setMask(unsigned int mask) { _mask = mask; }
+    // Two objects collide only when their masks share a bit; a change holds from the next step.
+    void setMask(unsigned int mask);
     unsigned int getMask() const { return _mask; }
 
     // The library's object the world simulates; null when there is none.

@@ -124,6 +124,28 @@ void Physics3DWorld::refileBody(btRigidBody* body) {
 }
 Vec3 Physics3DWorld::getGravity() const { return fromBt(_world->getGravity()); }
 
+void Physics3DWorld::wakeTouching(btCollisionObject* object) {
+    if (!object) return;
+    object->activate();
+    const int manifolds = _dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
+        if (manifold->getNumContacts() <= 0) continue;
+        const btCollisionObject* other = manifold->getBody0() == object   ? manifold->getBody1()
+                                         : manifold->getBody1() == object ? manifold->getBody0()
+                                                                          : nullptr;
+        // The library keeps its objects mutable; the manifold only lends them as const.
+        if (other) const_cast<btCollisionObject*>(other)->activate();
+    }
+}
+
+void Physics3DWorld::refilter(Physics3DObject* object) {
+    btCollisionObject* collision = object ? object->getCollisionObject() : nullptr;
+    if (!collision || object->_simulatingWorld != this || !collision->getBroadphaseHandle()) return;
+    wakeTouching(collision);
+    _world->refreshBroadphaseProxy(collision);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Objects
 
@@ -214,6 +236,7 @@ void Physics3DWorld::removePhysics3DObject(Physics3DObject* object) {
         _waitingConstraints.push_back({constraint, constraint->_disableCollisions, true});
     }
     eraseOne(_objects, object);
+    wakeTouching(object->getCollisionObject());
     detach(object);
     object->release();
 }

@@ -11,6 +11,7 @@
 class btBroadphaseInterface;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
+class btCollisionObject;
 class btConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btGhostPairCallback;
@@ -86,6 +87,13 @@ public:
     // kind as they join (whom they collide with, whether the world's gravity is theirs), so it
     // joins again as its new kind, awake.
     void refileBody(btRigidBody* body);
+    // What holds or touches the object changed (it leaves, its node moved it, its mask changed):
+    // the library lets a resting body sleep through that, floating on what is no longer there.
+    // The object and every body in contact with it wake.
+    void wakeTouching(btCollisionObject* object);
+    // An object of the world whose mask changed meets the others by the new one: the pairs made
+    // by the old one go, new ones are made as the mask lets them, and what touched it wakes.
+    void refilter(Physics3DObject* object);
 
     btDiscreteDynamicsWorld* getbtWorld() const { return _world.get(); }
 

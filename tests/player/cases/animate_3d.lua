@@ -1,6 +1,6 @@
 -- A 3D animate action that takes over from another on a sprite crosses from the other's pose to
--- its own over the transition time, the bones moving steadily between the two clips, and the
--- other action stops; and the information given to a key frame is heard, through the custom
+-- its own over the transition time (or its own length, when shorter), the bones moving steadily
+-- between the two clips, and the other action stops; and the information given to a key frame is heard, through the custom
 -- event "animate3d_key_frame", in the frame the clip reaches that key frame.
 local T = require "playertest"
 
@@ -58,6 +58,23 @@ T.run(function()
     T.eq(sprite:getNumberOfRunningActions(), 1, what .. ": the actions running once it took over")
     T.frames(10)
     T.check(math.abs(boneX() - 1) < 1e-3, what .. ": the bone stays a unit right, at " .. boneX())
+  end
+
+  -- A clip shorter than the transition time (a fifth of a second over 0.3 s) crosses over its
+  -- own length: when it ends the bone stands where it puts it and the repeat taken over from has
+  -- stopped, for good.
+  do
+    local what = "a clip shorter than the crossing"
+    local sprite, boneX, unit = swaying()
+    tv.Animate3D:setTransitionTime(0.3)
+    sprite:runAction(tv.RepeatForever:create(tv.Animate3D:create(clip("right"))))
+    T.frames(3)
+    sprite:runAction(tv.Animate3D:create(clip("left")))
+    T.waitUntil(function() return sprite:getNumberOfRunningActions() == 0 end, what .. ": every action ended", 120)
+    T.frames(10)
+    T.check(math.abs(boneX() + 1) < 1e-3, what .. ": the bone stands a unit left, at " .. boneX())
+    T.expectAt({{cx - unit, cy, {255, 255, 255}, "the square"}, {cx + unit, cy, {0, 0, 0}, "the right place"},
+                {cx, cy, {0, 0, 0}, "the middle"}}, 8, what)
   end
   tv.Animate3D:setTransitionTime(0.1)
 

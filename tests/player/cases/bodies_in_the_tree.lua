@@ -2,7 +2,10 @@
 -- parent moved, scaled, turned, built off the scene or moved while they fall (a scrolling world)
 -- keep the root's world places, frame by frame for 120 frames, moved, scaled and turned as the
 -- parent is (the world's gravity turned and scaled with it), and are drawn there. A resting body
--- the game moves, in each of the ways a game moves one, falls again.
+-- the game moves, in each of the ways a game moves one, falls again; so does one whose support
+-- the game takes away, moves or stops meeting. Under a turned parent in a world whose gravity
+-- is straight down, bodies fall straight down. Navigation agents under parents moved, turned,
+-- scaled or moved by an action arrive at their destination on the mesh.
 --
 -- The worlds step with the player's own frames, whose lengths differ from run to run: each scene
 -- holds a clock, a body gliding at one unit a tick that nothing touches, and the places are
@@ -11,6 +14,9 @@
 -- player: row bodies3d
 -- player: row woken2d
 -- player: row woken3d
+-- player: row unsupported3d
+-- player: row agents3d
+-- player: row straightdown
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -624,11 +630,231 @@ local function woken3d()
   return failures
 end
 
+-- Resting bodies whose support changes under them: each red cube rests on a slab of its own,
+-- asleep after three and a half seconds, until the game takes the slab away, moves it down or
+-- changes a mask so that the two no longer meet; each cube must then be seen falling (well below
+-- where it rested, drawn there), and the one whose slab moved down comes to rest on it again.
+local function unsupported3d()
+  cubeFile = cubeFile or T.writeProjectFile("cube.obj", CUBE)
+  local scene = tv.Scene:createWithPhysics()
+  local camera = camera3d(scene)
+  local world = scene:getPhysics3DWorld()
+  world:setGravity({x = 0, y = -9.8, z = 0})
+  local clock = clock3d(scene)
+  local clockTicks = function() return math.floor(clock:getPositionZ() + 0.5) end
+  -- A slab 2 wide with its top at y = -0.5, its node leading it, and a cube resting on it.
+  local function supported(x)
+    local slabNode = tv.Node:create()
+    local slab = tv.Physics3DRigidBody:create(box3d(0, 2, 1, 4, {x = x, y = -1, z = 0}))
+    local slabPart = tv.Physics3DComponent:create(slab)
+    slabPart:setSyncFlag(1)
+    slabNode:addComponent(slabPart)
+    slabNode:setPosition3D({x = x, y = -1, z = 0})
+    scene:addChild(slabNode)
+    local body = tv.Physics3DRigidBody:create(box3d(1, 1, 1, 1, {x = x, y = 0, z = 0}))
+    local node = cube(RED)
+    node:addComponent(tv.Physics3DComponent:create(body))
+    node:setPosition3D({x = x, y = 0, z = 0})
+    scene:addChild(node)
+    return node, body, slabNode, slab
+  end
+  local ways = {
+    {"its slab taken out of the world", function(_, _, _, slab) world:removePhysics3DObject(slab) end, "falls"},
+    {"its slab's node moved down 2 (sync flag 1)", function(_, _, slabNode)
+      slabNode:setPosition3D({x = slabNode:getPositionX(), y = -3, z = 0})
+    end, -2},
+    {"its own mask set to 0", function(_, body) body:setMask(0) end, "falls"},
+    {"its slab's mask set to 0", function(_, _, _, slab) slab:setMask(0) end, "falls"},
+    {"its mask and the slab's made to share no bit", function(_, body, _, slab)
+      body:setMask(2)
+      slab:setMask(4)
+    end, "falls"},
+  }
+  for i, way in ipairs(ways) do way.parts = {supported(-8 + (i - 1) * 4)} end
+  scene:setCameraMask(2, true)
+  T.show(scene)
+  -- Bodies fall asleep after two seconds still.
+  local start = clockTicks()
+  runTicks(clockTicks, start + 210, function() end)
+  local rest = {}
+  for i, way in ipairs(ways) do rest[i] = apply(way.parts[1]:getNodeToWorldTransform(), {x = 0, y = 0, z = 0}) end
+  for _, way in ipairs(ways) do way[2](unpack(way.parts)) end
+  local fell, settled = {}, {}
+  start = clockTicks()
+  runTicks(clockTicks, start + 90, function()
+    for i, way in ipairs(ways) do
+      local p = apply(way.parts[1]:getNodeToWorldTransform(), {x = 0, y = 0, z = 0})
+      if p.y < rest[i].y - 1.5 and shows(camera, p, RED) then fell[i] = true end
+      if way[3] ~= "falls" then settled[i] = math.abs(p.y - (rest[i].y + way[3])) < 0.1 and shows(camera, p, RED) end
+    end
+  end)
+  local failures = {}
+  for i, way in ipairs(ways) do
+    local p = apply(way.parts[1]:getNodeToWorldTransform(), {x = 0, y = 0, z = 0})
+    if not fell[i] and way[3] == "falls" then
+      failures[#failures + 1] = "3D, " .. way[1] .. ": never seen falling from " .. fmt(rest[i]) .. ", at " .. fmt(p)
+    elseif way[3] ~= "falls" and not settled[i] then
+      failures[#failures + 1] = "3D, " .. way[1] .. ": not resting " .. -way[3] .. " lower than " .. fmt(rest[i]) ..
+                                ", at " .. fmt(p)
+    end
+  end
+  return failures
+end
+
+-- Agents whose nodes stand under parents: an orthographic camera looks down on a floor of 20 x
+-- 20 units, 8 points to a unit; a walker (a red square lying on the floor) starts where its
+-- parent's origin stands and is sent to the floor's (6, 6). In every context it arrives there in
+-- the world, and is drawn there.
+local function agents3d()
+  local meshFile = T.writeProjectFile("floor.obj", "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\nf 1 4 3 2\n")
+  local linkFile = T.writeProjectFile("nolinks.txt", "")
+  -- The camera's left edge at x = -30, its top at z = -20.
+  local function screen(p) return (p.x + 30) * 8, (20 - p.z) * 8 end
+  local target = {x = 6, y = 0, z = 6}
+  local failures = {}
+  for _, context in ipairs({
+    {"at the root"},
+    {"under a parent moved (3, 0, 2)", function(parent) parent:setPosition3D({x = 3, y = 0, z = 2}) end},
+    {"under a parent turned 90 degrees about y", function(parent) parent:setRotation3D({x = 0, y = 90, z = 0}) end},
+    {"under a parent scaled 2", function(parent) parent:setScale(2) end},
+    {"under a parent moved (2, 0, 0) by an action while it walks", nil,
+     function(parent) parent:runAction(tv.MoveBy:create(1, {x = 2, y = 0})) end},
+  }) do
+    local scene = tv.Scene:createWithPhysics()
+    local camera = T.userCamera(scene, tv.Camera:createOrthographic(60, 40, -1024, 1024))
+    camera:setPosition3D({x = -30, y = 100, z = 20})
+    camera:lookAt({x = -30, y = 0, z = 20}, {x = 0, y = 0, z = -1})
+    local parent = tv.Node:create()
+    if context[2] then context[2](parent) end
+    scene:addChild(parent)
+    local walker = tv.Node:create()
+    local flat = T.redSquare(tv.Node:create(), 1)
+    flat:setRotation3D({x = 90, y = 0, z = 0})
+    walker:addChild(flat)
+    local agent = tv.NavMeshAgent:create({maxSpeed = 6, maxAcceleration = 40})
+    walker:addComponent(agent)
+    parent:addChild(walker)
+    scene:setCameraMask(2, true)
+    scene:setNavMesh(tv.NavMesh:create(meshFile, linkFile))
+    T.show(scene)
+    local function place() return apply(walker:getNodeToWorldTransform(), {x = 0, y = 0, z = 0}) end
+    local start = place()
+    agent:move(target)
+    if context[3] then context[3](parent) end
+    -- The crowd stops an agent within about its radius of its target, on the mesh's surface
+    -- (a little above the floor).
+    local function near(p) return math.sqrt((p.x - target.x) ^ 2 + (p.z - target.z) ^ 2) < 0.75 end
+    local function still()
+      local v = agent:getCurrentVelocity()
+      return math.sqrt(v.x ^ 2 + v.y ^ 2 + v.z ^ 2) < 0.05
+    end
+    local arrived = false
+    for _ = 1, 900 do
+      T.frames(1)
+      if near(place()) and still() and parent:getNumberOfRunningActions() == 0 then
+        T.frames(2)
+        arrived = true
+        break
+      end
+    end
+    local p = place()
+    local x, y = screen(p)
+    local sx, sy = screen(start)
+    local there, from = T.pixelAt(x, y), T.pixelAt(sx, sy)
+    if not arrived or not near(p) then
+      failures[#failures + 1] = string.format("agent %s: ends at %s, not at %s", context[1], fmt(p), fmt(target))
+    elseif not (there[1] > 200 and there[2] < 60) or from[1] > 60 then
+      failures[#failures + 1] = string.format("agent %s: not drawn at %s but %d, %d, %d (at its start %d, %d, %d)",
+                                              context[1], fmt(p), there[1], there[2], there[3], from[1], from[2],
+                                              from[3])
+    end
+  end
+  return failures
+end
+
+-- The world's gravity straight down, as a game leaves it, and bodies under a parent turned 30
+-- degrees: each falls straight down in the world, as its twin at the root does, and is drawn
+-- where it falls, in 2D and in 3D.
+local function straightDown()
+  local failures = {}
+  local function compare(what, twin, turned, drawn, tolerance)
+    local a0, b0 = twin(), turned()
+    return function()
+      local a, b = twin(), turned()
+      local da = {x = a.x - a0.x, y = a.y - a0.y, z = (a.z or 0) - (a0.z or 0)}
+      local db = {x = b.x - b0.x, y = b.y - b0.y, z = (b.z or 0) - (b0.z or 0)}
+      if not (da.y < 0) or distance(da, db) > tolerance then
+        failures[#failures + 1] = string.format("%s: moved by %s, its twin at the root by %s", what, fmt(db), fmt(da))
+      elseif not drawn(b) then
+        failures[#failures + 1] = what .. ": not drawn at " .. fmt(b)
+      end
+    end
+  end
+
+  local scene = tv.Scene:createWithPhysics()
+  -- A gravity that keeps the balls in the window for the frames the scene takes to show and
+  -- the 30 ticks compared.
+  scene:getPhysicsWorld():setGravity({x = 0, y = -200})
+  local clock = clock2d(scene)
+  local function ball(parent, x, y, colour)
+    local node = square(tv.Node:create(), 20, colour)
+    node:setPhysicsBody(tv.PhysicsBody:createCircle(10))
+    node:setPosition(x, y)
+    parent:addChild(node)
+    return function() return node:convertToWorldSpace({x = 0, y = 0}) end
+  end
+  local parent = tv.Node:create()
+  parent:setPosition(340, 250)
+  parent:setRotation(30)
+  scene:addChild(parent)
+  local twin, turned = ball(scene, 140, 250, RED), ball(parent, 0, 0, BLUE)
+  T.show(scene)
+  local check = compare("2D", twin, turned, function(p)
+    local pixel = T.pixelAt(p.x, p.y)
+    return pixel[3] > 200 and pixel[1] < 60
+  end, 1)
+  local start = clock()
+  runTicks(clock, start + 30, function() end)
+  check()
+
+  cubeFile = cubeFile or T.writeProjectFile("cube.obj", CUBE)
+  scene = tv.Scene:createWithPhysics()
+  local camera = camera3d(scene)
+  scene:getPhysics3DWorld():setGravity({x = 0, y = -9.8, z = 0})
+  local clock3 = clock3d(scene)
+  -- Its body made where its node stands in the world, (wx, wy).
+  local function fallingCube(parent, x, y, wx, wy)
+    local node = cube(RED)
+    node:addComponent(tv.Physics3DComponent:create(tv.Physics3DRigidBody:create(box3d(1, 1, 1, 1,
+                                                                                         {x = wx, y = wy, z = 0}))))
+    node:setPosition3D({x = x, y = y, z = 0})
+    parent:addChild(node)
+    return function() return apply(node:getNodeToWorldTransform(), {x = 0, y = 0, z = 0}) end
+  end
+  parent = tv.Node:create()
+  parent:setPosition3D({x = 2, y = 2, z = 0})
+  parent:setRotation3D({x = 0, y = 0, z = 30})
+  scene:addChild(parent)
+  twin = fallingCube(scene, -2, 2, -2, 2)
+  turned = fallingCube(parent, 0, 0, 2, 2)
+  scene:setCameraMask(2, true)
+  T.show(scene)
+  check = compare("3D", twin, turned, function(p) return (shows(camera, p, RED)) end, 0.02)
+  local ticks = function() return math.floor(clock3:getPositionZ() + 0.5) end
+  start = ticks()
+  runTicks(ticks, start + 30, function() end)
+  check()
+  return failures
+end
+
 local rows = {
   bodies2d = bodies2d,
   bodies3d = bodies3d,
   woken2d = woken2d,
   woken3d = woken3d,
+  unsupported3d = unsupported3d,
+  agents3d = agents3d,
+  straightdown = straightDown,
 }
 
 T.run(function()
