@@ -2,6 +2,7 @@
 #include "bridge/refid/ReferenceIds.h"
 
 #include "bridge/conversions/ConversionSupport.h"
+#include "bridge/conversions/RunTimeTypes.h"
 #include "bridge/conversions/TypeNames.h"
 #include "bridge/tolua/RegistrySlots.h"
 #include "bridge/tolua/Tolua.h"
@@ -116,7 +117,7 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
         lua_pop(L, 1);
     }
     const char* registered = typeKnown ? pushed.name : luaTypeNameOfType(type, nullptr);
-    const char* name = registered ? registered : typeName;
+    const char* name = registered ? registered : luaTypeNameToPush(type, typeName);
     if (!name) {  // neither a registered class nor a given name: nothing to push under
         lua_pushnil(L);
         return -1;
@@ -134,6 +135,7 @@ int toluafix_push_object(lua_State* L, unsigned int objectId, int* luaId, void* 
         kept >= 0 ? tolua_detail::pushKeptBox(L, record, kept, ptr, name, tolua_detail::BoxHold::kById)
                   : tolua_detail::pushBox(L, ptr, name, tolua_detail::BoxHold::kById, false);
     if (!metatable) return -1;
+    tolua_detail::checkObjectClass(L, -1, ptr, "an object pushed to a script");
     // The id is given once the box exists, and recorded in this state's table (a state made
     // after the object's first push records it afresh).
     if (*luaId == 0) *luaId = signedId(objectId);

@@ -42,7 +42,9 @@ void* tolua_accepted_receiver(lua_State* L, const char* type) {
     // A table or a bare userdata may carry a class metatable too: only a box holds an object.
     if (lua_objlen(L, 1) < sizeof(void*)) return nullptr;
     auto* box = static_cast<void**>(lua_touserdata(L, 1));
-    return box ? *box : nullptr;
+    void* object = box ? *box : nullptr;
+    tolua_detail::checkObjectClass(L, 1, object, "a receiver");
+    return object;
 }
 
 void tolua_accept_receiver(lua_State* L, const char* type) {

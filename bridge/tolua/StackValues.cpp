@@ -2,6 +2,7 @@
 // the root table, and the one error format of every binding.
 #include "bridge/tolua/ToluaInternal.h"
 
+#include "bridge/conversions/RunTimeTypes.h"
 #include "bridge/conversions/TypeNames.h"
 #include "engine/base/Ref.h"
 
@@ -181,7 +182,9 @@ void* tolua_tousertype(lua_State* L, int narg, void* def) {
     if (isAbsent(L, narg)) return def;
     narg = absIndex(L, narg);
     if (lua_istable(L, narg)) tolua_unwrap_instance_table(L, narg);
-    return boxPointer(L, narg);
+    void* p = boxPointer(L, narg);
+    checkObjectClass(L, narg, p, "an object read from a script");
+    return p;
 }
 
 int tolua_tovalue(lua_State* L, int narg, int def) { return isAbsent(L, narg) ? def : narg; }
@@ -736,3 +739,40 @@ int tolua_dobuffer(lua_State* L, const char* buffer, size_t size, const char* na
     if (status == 0) status = lua_pcall(L, 0, 0, 0);
     return status;
 }
+
+#ifdef SIM_CHECKED_TYPES
+namespace {
+
+// What checkObjectClass found of a class metatable in one state: whether it is an engine
+// object's class, and its Lua type name (the registry keeps the text).
+struct CheckedClass {
+    const void* metatable = nullptr;
+    unsigned serial = 0;
+    bool engine = false;
+    const char* name = nullptr;
+};
+
+CheckedClass checkedClasses[128];
+
+} // namespace
+
+void tolua_detail::checkObjectClass(lua_State* L, int box, void* p, const char* where) {
+    if (!p || lua_type(L, box) != LUA_TUSERDATA || !lua_getmetatable(L, box)) return;
+    const int m = lua_gettop(L);                      // [-1] the box's metatable
+    const void* metatable = lua_topointer(L, m);
+    const unsigned serial = tolua_slots::serial(L);
+    const auto address = reinterpret_cast<std::uintptr_t>(metatable);
+    CheckedClass& slot = checkedClasses[(address >> 4 ^ address >> 11) & 127];
+    if (slot.metatable != metatable || slot.serial != serial || !serial) {
+        slot = {metatable, serial, isEngineObjectClass(L, m), nullptr};
+        lua_pushvalue(L, m);
+        lua_rawget(L, LUA_REGISTRYINDEX);             // [-1] its type name
+        slot.name = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
+    }
+    lua_settop(L, m - 1);
+    if (!slot.engine || !slot.name) return;
+    // Ref comes first in every engine hierarchy: the box's pointer is the Ref's.
+    const std::type_info& type = typeid(*static_cast<tavik2d::Ref*>(p));
+    if (!isOfLuaType(type, slot.name)) tavik2d::wrongClass(slot.name, type.name(), where);
+}
+#endif

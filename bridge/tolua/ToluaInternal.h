@@ -3,6 +3,7 @@
 
 #include "bridge/tolua/RegistrySlots.h"
 #include "bridge/tolua/Tolua.h"
+#include "engine/base/ClassCast.h"
 
 #include <cstring>
 #include <string>
@@ -39,6 +40,16 @@ inline void* boxPointer(lua_State* L, int i) {
     if (lua_type(L, i) != LUA_TUSERDATA || lua_objlen(L, i) < sizeof(void*)) return nullptr;
     return *static_cast<void**>(lua_touserdata(L, i));
 }
+
+// Where a box of an engine object's class is pushed or read, the sanitizer build checks that the
+// object truly is of the box's Lua type (its run-time class or a base is registered under it), and
+// stops the program with both names when it is not: the method a script calls would read the
+// object as a class it is not. Elsewhere it does nothing. The value at `box` is left in place.
+#ifdef SIM_CHECKED_TYPES
+void checkObjectClass(lua_State* L, int box, void* p, const char* where);
+#else
+inline void checkObjectClass(lua_State*, int, void*, const char*) {}
+#endif
 
 // [+1] registry[key]
 inline void pushRegistry(lua_State* L, const char* key) {

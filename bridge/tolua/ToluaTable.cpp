@@ -1,6 +1,7 @@
 // The global `tolua` table of scripts: type queries, casts, ownership, peers and shadowed methods.
 #include "bridge/tolua/ToluaInternal.h"
 
+#include "bridge/conversions/RunTimeTypes.h"
 #include "bridge/conversions/TypeNames.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
@@ -25,7 +26,7 @@ void pushRunTimeType(lua_State* L, int box, void* p) {
     tolua_Error err;
     if (boxType && refType && tolua_isusertype(L, box, refType, 0, &err)) {
         // Ref comes first in every engine hierarchy: the box's pointer is the Ref's.
-        const char* runTime = luaTypeNameOf<tavik2d::Ref>(static_cast<tavik2d::Ref*>(p), boxType);
+        const char* runTime = luaTypeNameToPush(typeid(*static_cast<tavik2d::Ref*>(p)), boxType);
         lua_pop(L, 1);
         lua_pushstring(L, runTime);
     }
@@ -103,17 +104,74 @@ bool keptByEngine(lua_State* L, int box) {
 
 } // namespace
 
+namespace {
+
+// [-1] The boxes whose objects a script gave back to the engine with releaseownership (weak
+// keys): the only objects not owned by Lua that it may own again. Every other object a script
+// holds came from the engine, which keeps it (a sprite's box, a tree's namespace, a shared
+// instance, a reference-counted object), and a collector of Lua's would free it under the engine.
+void pushGivenBack(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_given_back");
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, "tolua_given_back");
+}
+
+// Whether the box at 1 is one a script gave back while it carried the metatable it carries now
+// (a box given back under a base type and cast since is not the same ownership).
+bool givenBack(lua_State* L) {
+    pushGivenBack(L);                                 // [-1] given back
+    lua_pushvalue(L, 1);
+    lua_rawget(L, -2);                                // [-1] the metatable it was given back under
+    bool given = false;
+    if (lua_getmetatable(L, 1)) {
+        given = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return given;
+}
+
+void setGivenBack(lua_State* L, bool given) {
+    pushGivenBack(L);                                 // [-1] given back
+    lua_pushvalue(L, 1);
+    if (!given || !lua_getmetatable(L, 1)) lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool ownedByLua(lua_State* L, void* p) {
+    tolua_slots::push(L, tolua_slots::kGc);           // [-1] tolua_gc
+    lua_pushlightuserdata(L, p);
+    lua_rawget(L, -2);
+    const bool owned = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return owned;
+}
+
+} // namespace
+
 int tolua_table_takeownership(lua_State* L) {
     int registered = 0;
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
         lua_pop(L, 1);
         // Collect first, so that a dead box of the same pointer has run its collection event.
         lua_gc(L, LUA_GCCOLLECT, 0);
-        if (keptByEngine(L, 1)) {
+        void* p = boxPointer(L, 1);
+        if (!p || ownedByLua(L, p)) {
+            // Ended, or owned already: nothing to take.
+        } else if (keptByEngine(L, 1) || !givenBack(L)) {
             tavik2d::log("tolua.takeownership: the engine keeps this %s; it stays the engine's", tolua_typename(L, 1));
             lua_pop(L, 1);                            // the type name
         } else {
             registered = tolua_register_gc(L, 1);
+            if (registered) setGivenBack(L, false);
         }
     }
     lua_pushboolean(L, registered);
@@ -138,6 +196,7 @@ int tolua_table_releaseownership(lua_State* L) {
             lua_pop(L, 1);
         }
         lua_pop(L, 2);
+        if (released) setGivenBack(L, true);
     }
     lua_pushboolean(L, released);
     return 1;

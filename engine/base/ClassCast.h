@@ -5,6 +5,15 @@
 #include <cstdlib>
 #include <typeinfo>
 
+// The sanitizer build checks every such cast (it is the build every test runs in).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(SIM_CHECKED_TYPES)
+#define SIM_CHECKED_TYPES 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__) && !defined(SIM_CHECKED_TYPES)
+#define SIM_CHECKED_TYPES 1
+#endif
+
 namespace tavik2d {
 
 // Stops the program with both class names: what the engine files under a kind is an object of

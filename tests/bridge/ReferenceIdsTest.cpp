@@ -135,7 +135,7 @@ TEST_F(ReferenceIds, TablesMadeAgainKeepTheBoxes) {
 }
 
 TEST_F(ReferenceIds, ARepushGivesWhatTheFullPushWould) {
-    TestNode* node = pushNode(57);
+    TestNode* node = pushNode(57, new TestSprite());
     auto* hidden = new TestHiddenNode();
     pushEngineObject<TestNode>(L, "tv.Node", hidden);
     setGlobal("hidden");
@@ -149,7 +149,8 @@ TEST_F(ReferenceIds, ARepushGivesWhatTheFullPushWould) {
     pushEngineObject(L, "tv.Node", node);
     EXPECT_TRUE(isGlobal("node"));
 
-    // A plain push under a derived type switches the box; a later push under the base keeps it.
+    // A plain push under the object's own derived type keeps the box, and so does a later push
+    // under the base.
     tolua_pushusertype(L, node, "tv.Sprite");
     lua_pop(L, 1);
     pushEngineObject(L, "tv.Node", node);
@@ -191,17 +192,18 @@ TEST_F(ReferenceIds, ARepushGivesWhatTheFullPushWould) {
 }
 
 TEST_F(ReferenceIds, PushesFollowTheTypeTheirNameTextHoldsAndTheCacheItsMetatableNames) {
-    // One buffer names two types in turn: what a push remembers of a name is checked by its text.
+    // An object of a class no script names is pushed as the nearest class it is, whatever name
+    // the caller gives (one buffer names two types in turn, a class it is not and its base).
     char name[16];
     std::strcpy(name, "tv.Sprite");
     auto* first = new TestHiddenNode();
     pushEngineObject<TestNode>(L, name, first);
     setGlobal("first");
-    std::strcpy(name, "tv.Node");
+    std::strcpy(name, "tv.Ref");
     auto* second = new TestHiddenNode();
     pushEngineObject<TestNode>(L, name, second);
     setGlobal("second");
-    EXPECT_EQ(run("return tolua.type(first) .. ' ' .. tolua.type(second)"), "tv.Sprite tv.Node");
+    EXPECT_EQ(run("return tolua.type(first) .. ' ' .. tolua.type(second)"), "tv.Node tv.Node");
     first->release();
     second->release();
     EXPECT_EQ(run("return tolua.isnull(first) and tolua.isnull(second)"), "true");

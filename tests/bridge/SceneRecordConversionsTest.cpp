@@ -74,6 +74,13 @@ protected:
         tolua_cclass(L, "PhysicsShape", "tv.PhysicsShape", "tv.Ref", nullptr);
         tolua_endmodule(L);
         tolua_endmodule(L);
+        // The stand-in is pushed as the class registered for it, as every engine object is.
+        registerLuaTypeName(typeid(TestShape), "PhysicsShape", "tv.PhysicsShape");
+    }
+
+    void TearDown() override {
+        luaTypeByTypeid.erase(luaTypeKey(typeid(TestShape)));  // the other tests' registry
+        RecordFixture::TearDown();
     }
 
     // Engine classes start with their Ref; the records only know PhysicsShape by name.

@@ -147,6 +147,13 @@ int construct(lua_State* L) {
     return 1;
 }
 
+// Bare:new(): owned by Lua, whose default collector leaves it alive; the fixture's pool frees it.
+int bareNew(lua_State* L) {
+    checkClass<Bare>(L, "new");
+    tolua_pushusertype_and_takeownership(L, engineOwned(new Bare), Bare::kType);
+    return 1;
+}
+
 // Class:create([lua type]): an engine-owned object, pushed under its own or the given type.
 template <typename T>
 int create(lua_State* L) {
@@ -277,6 +284,7 @@ void installToluaFixture(lua_State* L) {
     // Deliberately without a collector: owned objects of it meet the default collector.
     tolua_cclass(L, "Bare", "fixture.Bare", "fixture.Ref", nullptr);
     tolua_beginmodule(L, "Bare");
+    tolua_function(L, "new", bareNew);
     tolua_function(L, "create", create<Bare>);
     tolua_endmodule(L);
 

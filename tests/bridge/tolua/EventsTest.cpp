@@ -103,10 +103,16 @@ TEST_F(ToluaOwnershipTest, OwnershipCanBeTakenAndReleasedFromScripts) {
     Probe p;
     tolua_pushusertype(L, &p, "e.Base");
     EXPECT_EQ(run("local o = ...\n"
-                  "assert(tolua.takeownership(o) == true)\n"
+                  "assert(tolua.takeownership(o) == false, 'the engine keeps what Lua was never given')"),
+              "");
+    tolua_pushusertype(L, &p, "e.Base");
+    EXPECT_TRUE(tolua_register_gc(L, -1));
+    EXPECT_EQ(run("local o = ...\n"
                   "assert(tolua.takeownership(o) == false)\n"
                   "assert(tolua.releaseownership(o) == true)\n"
-                  "assert(tolua.releaseownership(o) == false)"),
+                  "assert(tolua.releaseownership(o) == false)\n"
+                  "assert(tolua.takeownership(o) == true, 'given back: the script may own it again')\n"
+                  "assert(tolua.releaseownership(o) == true)"),
               "");
     EXPECT_FALSE(owned(&p));
     tolua_pushusertype(L, &p, "e.Derived");

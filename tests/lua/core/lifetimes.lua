@@ -67,10 +67,10 @@ t.case("property namespaces outlive the tree they were read from as destroyed ob
   t.eq(tolua.isnull(grandchild), true, "and so did its own namespace")
   t.raises("invalid 'cobj' in function 'lua_tavik_Properties_getId'", child.getId, child)
 
-  -- A namespace a script takes ownership of still belongs to its tree.
+  -- A namespace belongs to its tree: a script cannot take ownership of it.
   root = tv.Properties:createNonRefCounted("fixtures/core/material/crate.material")
   child = root:getNextNamespace()
-  t.eq(tolua.takeownership(child), true, "owned")
+  t.eq(tolua.takeownership(child), false, "the tree's")
   local name = child:getNamespace()
   child = nil
   collectgarbage()
@@ -86,7 +86,7 @@ t.case("a collector called by hand destroys only what Lua owns, and never a shar
   local collector = getmetatable(pool)[".collector"]
   collector(pool)
   t.eq(tolua.isnull(pool), false, "the shared pool: not owned by Lua")
-  t.eq(tolua.takeownership(pool), true, "a script can take ownership of it")
+  t.eq(tolua.takeownership(pool), false, "a script cannot take ownership of it")
   pool = nil
   collectgarbage()
   collectgarbage()
