@@ -91,7 +91,7 @@ bool AtlasNode::setTileQuad(V3F_C4B_T2F_Quad* quad, int cell, float x, float y) 
     if (!texture || cell < 0 || cell >= int64_t{_itemsPerRow} * _itemsPerColumn || texture->getPixelsWide() <= 0 ||
         texture->getPixelsHigh() <= 0)
         return false;
-    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
+    const float scale = texture->getContentScale();
     const float itemW = static_cast<float>(_itemWidth) * scale / static_cast<float>(texture->getPixelsWide());
     const float itemH = static_cast<float>(_itemHeight) * scale / static_cast<float>(texture->getPixelsHigh());
     const float left = static_cast<float>(cell % _itemsPerRow) * itemW;

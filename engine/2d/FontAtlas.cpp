@@ -177,7 +177,8 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& fontFile, float fo
     if (effect == Effect::NONE) effectSize = 0;
     if (effectSize <= 0) effect = Effect::NONE;
     std::ostringstream key;
-    key << "ttf|" << path << "|" << pixelSize << "|" << static_cast<int>(effect) << "|" << effectSize;
+    // An atlas serves the content scale factor it was made under (its letters' sizes in points).
+    key << "ttf|" << path << "|" << pixelSize << "|" << static_cast<int>(effect) << "|" << effectSize << "|" << scale;
     auto& all = atlases();
     auto found = all.find(key.str());
     if (found != all.end()) return found->second;
@@ -215,7 +216,7 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile, const Vec
         return nullptr;
     }
     std::ostringstream key;
-    key << "fnt|" << path << "|" << imageOffset.x << "," << imageOffset.y;
+    key << "fnt|" << path << "|" << imageOffset.x << "," << imageOffset.y << "|" << pointsPerPixel();
     auto& all = atlases();
     auto found = all.find(key.str());
     if (found != all.end()) return found->second;
@@ -297,7 +298,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth
     atlas->autorelease();
     atlas->_kind = FontAtlas::Kind::CHARMAP;
     atlas->_key = key.str();
-    const float scale = pointsPerPixel();
+    const float scale = 1.f / texture->getContentScale();
     atlas->_scale = scale;
     atlas->_lineHeight = static_cast<float>(itemHeight);
     atlas->_ascender = static_cast<float>(itemHeight);

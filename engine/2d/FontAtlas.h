@@ -45,6 +45,9 @@ public:
     // Null past the last texture.
     Texture2D* getTexture(int id) const;
     int getTextureCount() const { return static_cast<int>(_pages.size()); }
+    // Points per pixel of its textures: the content scale factor it was made under, inverted (a
+    // label made before the factor changed keeps its letters).
+    float getPointsPerPixel() const { return _scale; }
     // In points.
     float getLineHeight() const { return _lineHeight; }
     // How far below a line's top its baseline runs, in points.

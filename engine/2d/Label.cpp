@@ -608,7 +608,7 @@ void Label::updateContent() {
     settings.additionalKerning = _additionalKerning;
     settings.breakWithoutSpaces = _lineBreakWithoutSpaces;
     FontAtlas* atlas = _fontAtlas;
-    const float scale = 1.f / std::max(0.001f, Stage::get()->getContentScaleFactor());
+    const float scale = atlas ? atlas->getPointsPerPixel() : 1.f;
     auto glyphs = [atlas, scale](char32_t c) {
         GlyphMetrics m;
         FontLetterDefinition def;
@@ -700,7 +700,7 @@ void Label::placeLetterSprite(Sprite* sprite, int letterIndex) const {
     if (!placed) return;
     // The glyph of the current atlas: the atlas is made again when the font or effect changes.
     FontLetterDefinition def;
-    const float scale = 1.f / std::max(0.001f, Stage::get()->getContentScaleFactor());
+    const float scale = _fontAtlas ? _fontAtlas->getPointsPerPixel() : 1.f;
     if (_fontAtlas && _fontAtlas->getLetterDefinition(placed->code, &def) && def.width > 0 && def.height > 0 &&
         _fontAtlas->getTexture(def.textureID)) {
         letter->setGlyph(_fontAtlas->getTexture(def.textureID),

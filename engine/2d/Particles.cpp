@@ -530,7 +530,7 @@ void ParticleSystemQuad::updateQuads() {
         const bool ownRect = texture == _texture && _textureRect.size.width > 0 && _textureRect.size.height > 0;
         const Rect rect = ownRect ? _textureRect : Rect(Vec2::ZERO, texture->getContentSize());
         rotated = ownRect && _textureRectRotated;
-        const float scale = Stage::get()->getContentScaleFactor();
+        const float scale = texture->getContentScale();
         const float wide = static_cast<float>(texture->getPixelsWide());
         const float high = static_cast<float>(texture->getPixelsHigh());
         // A rotated frame is packed a quarter turn clockwise: its width runs down the sheet.

@@ -282,7 +282,9 @@ Rect RenderTexture::shownRegion() const {
         return Rect(_rtTextureRect.x, _rtTextureRect.y, static_cast<float>(_pixelsWide) / perPointX,
                     static_cast<float>(_pixelsHigh) / perPointY);
     }
-    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
+    // At the content scale the target was made under: its size in points stays when the factor
+    // changes.
+    const float scale = _texture ? _texture->getContentScale() : 1.f;
     return Rect(0, 0, static_cast<float>(_pixelsWide) / scale, static_cast<float>(_pixelsHigh) / scale);
 }
 
@@ -328,7 +330,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 void RenderTexture::childrenPlace(const Mat4& transform, Rect* region, Mat4* childTransform) const {
     // The sprite's box (its picture of the target, bottom row first) in the render texture's
     // space; without the target's own sprite, where that sprite stands, centred on the origin.
-    const float scale = std::max(0.001f, Stage::get()->getContentScaleFactor());
+    const float scale = _texture ? _texture->getContentScale() : 1.f;
     Size box(static_cast<float>(_pixelsWide) / scale, static_cast<float>(_pixelsHigh) / scale);
     Mat4 boxToNode;
     if (_sprite && _sprite->getTexture() == _texture) {

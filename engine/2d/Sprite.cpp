@@ -245,7 +245,7 @@ void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
 
 SpriteFrame* Sprite::getSpriteFrame() {
     if (_more && _more->spriteFrame) return _more->spriteFrame;
-    const float scale = Stage::get()->getContentScaleFactor();
+    const float scale = rectScale();
     const Rect& r = _rect;
     const Vec2 offset = unflippedOffset();
     return SpriteFrame::createWithTexture(
@@ -402,6 +402,10 @@ Color4B Sprite::vertexColor() const {
     return spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
 }
 
+float Sprite::rectScale() const {
+    return _texture ? _texture->getContentScale() : 1.f;
+}
+
 inline void Sprite::writeTexCoords(V3F_C4B_T2F_Quad* quad, float scale) const {
     // Texture rectangles count rows from the image's top, as texture coordinates do. A frame
     // packed a quarter turn clockwise has the sprite's x running down the sheet, its y to the
@@ -440,19 +444,17 @@ inline void Sprite::writeTexCoords(V3F_C4B_T2F_Quad* quad, float scale) const {
 }
 
 void Sprite::fillQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
-    // Most sprites draw with their colour as it stands, the director running.
+    // Most sprites draw with their colour as it stands.
     const Color4B color(_displayedColor, _displayedOpacity);
-    const Stage* stage = Stage::getIfAny();
-    if (!stage || (_opacityModifyRGB && color.a != 255)) {
+    if (_opacityModifyRGB && color.a != 255) {
         fillQuadAfresh(quad, transform);
         return;
     }
-    writeQuad(quad, transform, color, stage->getContentScaleFactor());
+    writeQuad(quad, transform, color, rectScale());
 }
 
 void Sprite::fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const {
-    const float scale = Stage::get()->getContentScaleFactor();
-    writeQuad(quad, transform, vertexColor(), scale);
+    writeQuad(quad, transform, vertexColor(), rectScale());
 }
 
 inline void Sprite::writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color, float scale) const {

@@ -144,9 +144,12 @@ protected:
     void drawPolygon(Renderer* renderer, const Mat4& transform);
     // Sets up the polygon's command; false when it draws nothing.
     bool setUpPolygon(const Mat4& transform);
-    // fillQuad with the colour premultiplied, or with the director started first.
+    // fillQuad with the colour premultiplied.
     __attribute__((noinline)) void fillQuadAfresh(V3F_C4B_T2F_Quad* quad, const Mat4* transform) const;
     void writeQuad(V3F_C4B_T2F_Quad* quad, const Mat4* transform, Color4B color, float contentScale) const;
+    // Pixels per point of the texture rectangle: the content scale factor the texture was made
+    // under, so that a sprite keeps its picture when the factor changes later.
+    float rectScale() const;
     // The texture coordinates of the corners from the rectangle, the flips, the texture's size
     // and the content scale. Worked out on every draw: a few divisions cost less than the room a
     // kept copy would take in every sprite.

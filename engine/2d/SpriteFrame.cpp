@@ -10,18 +10,20 @@ namespace tavik2d {
 
 namespace {
 
-float scaleFactor() {
+// Pixels per point: the content scale factor the texture was made under, so that a frame of a
+// texture made before the factor changed shows the texture's pixels as its sprites do; without
+// a texture yet, the factor as it stands.
+float scaleFactor(const Texture2D* texture) {
+    if (texture) return texture->getContentScale();
     const float scale = Stage::get()->getContentScaleFactor();
     return scale > 0 ? scale : 1.f;
 }
 
-Rect rectToPoints(const Rect& r) {
-    const float s = scaleFactor();
+Rect rectToPoints(const Rect& r, float s) {
     return Rect(r.origin.x / s, r.origin.y / s, r.size.width / s, r.size.height / s);
 }
 
-Rect rectToPixels(const Rect& r) {
-    const float s = scaleFactor();
+Rect rectToPixels(const Rect& r, float s) {
     return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
@@ -52,12 +54,12 @@ SpriteFrame::~SpriteFrame() {
 }
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {
-    const Rect pixels = rectToPixels(rect);
+    const Rect pixels = rectToPixels(rect, scaleFactor(texture));
     return initWithTexture(texture, pixels, false, Vec2::ZERO, pixels.size);
 }
 
 bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rect& rect) {
-    const Rect pixels = rectToPixels(rect);
+    const Rect pixels = rectToPixels(rect, scaleFactor(nullptr));
     return initWithTextureFilename(filename, pixels, false, Vec2::ZERO, pixels.size);
 }
 
@@ -90,34 +92,34 @@ SpriteFrame* SpriteFrame::clone() const {
 
 void SpriteFrame::setRectInPixels(const Rect& rectInPixels) {
     _rectInPixels = rectInPixels;
-    _rect = rectToPoints(rectInPixels);
+    _rect = rectToPoints(rectInPixels, scaleFactor(_texture));
 }
 
 void SpriteFrame::setRect(const Rect& rect) {
     _rect = rect;
-    _rectInPixels = rectToPixels(rect);
+    _rectInPixels = rectToPixels(rect, scaleFactor(_texture));
 }
 
 void SpriteFrame::setOffsetInPixels(const Vec2& offsetInPixels) {
     _offsetInPixels = offsetInPixels;
-    const float s = scaleFactor();
+    const float s = scaleFactor(_texture);
     _offset = Vec2(offsetInPixels.x / s, offsetInPixels.y / s);
 }
 
 void SpriteFrame::setOffset(const Vec2& offset) {
     _offset = offset;
-    const float s = scaleFactor();
+    const float s = scaleFactor(_texture);
     _offsetInPixels = Vec2(offset.x * s, offset.y * s);
 }
 
 void SpriteFrame::setOriginalSizeInPixels(const Size& sizeInPixels) {
     _originalSizeInPixels = sizeInPixels;
-    _originalSize = rectToPoints(Rect(Vec2::ZERO, sizeInPixels)).size;
+    _originalSize = rectToPoints(Rect(Vec2::ZERO, sizeInPixels), scaleFactor(_texture)).size;
 }
 
 void SpriteFrame::setOriginalSize(const Size& size) {
     _originalSize = size;
-    _originalSizeInPixels = rectToPixels(Rect(Vec2::ZERO, size)).size;
+    _originalSizeInPixels = rectToPixels(Rect(Vec2::ZERO, size), scaleFactor(_texture)).size;
 }
 
 Texture2D* SpriteFrame::getTexture() {

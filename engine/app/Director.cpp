@@ -302,9 +302,9 @@ Vec2 Director::getVisibleOrigin() const {
 
 void Director::setContentScaleFactor(float scaleFactor) {
     // Every picture and text made meanwhile keeps the factor for good. Far from 1 nothing can be
-    // drawn with it: a text's letters are rasterised at a pixel or none and stretched into a
-    // smear, or past the largest size a font is drawn at, and a picture's pixels cover thousands
-    // of points or a speck.
+    // drawn legibly with it: a text's letters are rasterised at a few pixels and stretched into
+    // a smear, or past the largest size a font is drawn at, and a picture's pixels cover
+    // thousands of points or a speck.
     if (!(scaleFactor >= kSmallestContentScale && scaleFactor <= kLargestContentScale)) {
         log("Director::setContentScaleFactor: the factor must lie within %g and %g; %g is refused",
             static_cast<double>(kSmallestContentScale), static_cast<double>(kLargestContentScale),

@@ -96,10 +96,13 @@ public:
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
-    // The pixels of pictures and texts per point, for what is made from now on: within
-    // kSmallestContentScale and kLargestContentScale; anything else is refused with a log line.
+    // The pixels of pictures and texts per point, for what is made from now on (what was made
+    // before keeps its size in points and its pixels): within kSmallestContentScale and
+    // kLargestContentScale; anything else is refused with a log line. Below a quarter a label of
+    // 24 points has its letters drawn 6 pixels high or less and stretched: digits and small
+    // letters run together into grey blocks.
     void setContentScaleFactor(float scaleFactor);
-    static constexpr float kSmallestContentScale = 1.f / 16;
+    static constexpr float kSmallestContentScale = 1.f / 4;
     static constexpr float kLargestContentScale = 16;
     void setProjection(Projection projection);
     void setViewport();

@@ -97,6 +97,7 @@ void Texture2D::setSizes(int pixelsWide, int pixelsHigh, const Size& contentSize
     _pixelsWide = pixelsWide;
     _pixelsHigh = pixelsHigh;
     _contentSize = contentSize;
+    _contentScale = contentScaleFactor();
     _maxS = pixelsWide > 0 ? contentSize.width / static_cast<float>(pixelsWide) : 0;
     _maxT = pixelsHigh > 0 ? contentSize.height / static_cast<float>(pixelsHigh) : 0;
     _hasMipmaps = false;
@@ -246,8 +247,7 @@ void Texture2D::setAliasTexParameters() {
 }
 
 Size Texture2D::getContentSize() const {
-    const float scale = contentScaleFactor();
-    return Size(_contentSize.width / scale, _contentSize.height / scale);
+    return Size(_contentSize.width / _contentScale, _contentSize.height / _contentScale);
 }
 
 void Texture2D::setGLProgram(GLProgram* program) {

@@ -72,8 +72,11 @@ public:
     // Null for a texture without pixels.
     const char* getStringForFormat() const { return nameOfPixelFormat(_pixelFormat); }
 
-    // Points are pixels divided by the director's content scale factor.
+    // Points are pixels divided by the director's content scale factor as it was when the pixels
+    // were given (getContentScale): a texture keeps its size in points when the factor changes
+    // later, and so does whatever shows it.
     Size getContentSize() const;
+    float getContentScale() const { return _contentScale; }
     const Size& getContentSizeInPixels() const { return _contentSize; }
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
@@ -135,6 +138,7 @@ protected:
     float _maxT = 0;
     class QuadCommand* _drawCommand = nullptr;  // owned: drawAtPoint's and drawInRect's
     Size _contentSize;
+    float _contentScale = 1;  // the content scale factor the pixels were given under
     bool _hasPremultipliedAlpha = false;
     bool _hasMipmaps = false;
     bool _antialiasEnabled = true;

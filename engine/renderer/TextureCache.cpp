@@ -27,6 +27,14 @@ private:
     Ref* _object;
 };
 
+// Whether a cached texture serves a picture asked for now: one made under another content scale
+// factor keeps its size in points for what shows it already, and the picture is made again
+// for what asks now.
+bool servesNow(const Texture2D* texture) {
+    const float scale = Stage::get()->getContentScaleFactor();
+    return texture->getContentScale() == (scale > 0 ? scale : 1.f);
+}
+
 } // namespace
 
 TextureCache::~TextureCache() {
@@ -45,28 +53,41 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (path.empty()) return nullptr;
     // Images added under a key of their own are found by that key.
     auto byKey = _textures.find(path);
-    if (byKey != _textures.end()) return byKey->second;
+    if (byKey != _textures.end() && servesNow(byKey->second)) return byKey->second;
     const std::string key = keyFor(path);
     if (key.empty()) {
+        if (byKey != _textures.end()) return byKey->second;  // an image's: nothing to make it again from
         log("TextureCache: no texture from the file '%s'", path.c_str());
         return nullptr;
     }
     auto cached = _textures.find(key);
-    if (cached != _textures.end()) return cached->second;
+    if (cached != _textures.end() && servesNow(cached->second)) return cached->second;
 
     auto* image = new Image();
     Texture2D* texture = nullptr;
     if (image->initWithImageFile(key)) {
         texture = new Texture2D();
-        if (texture->initWithImage(image)) {
-            _textures.emplace(key, texture);  // the cache keeps the creator's reference
-        } else {
+        if (!texture->initWithImage(image)) {
             texture->release();
             texture = nullptr;
         }
     }
     image->release();
-    if (!texture) log("TextureCache: no texture from the file '%s'", path.c_str());
+    cached = _textures.find(key);
+    if (!texture) {
+        // The file is gone or spoilt since: the texture made before still shows it.
+        if (cached != _textures.end()) return cached->second;
+        log("TextureCache: no texture from the file '%s'", path.c_str());
+        return nullptr;
+    }
+    // The cache keeps the creator's reference, and lets go of the texture made before.
+    if (cached != _textures.end()) {
+        Texture2D* before = cached->second;
+        cached->second = texture;
+        before->release();
+    } else {
+        _textures.emplace(key, texture);
+    }
     return texture;
 }
 
@@ -86,7 +107,7 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
 void TextureCache::addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback) {
     const std::string key = path.empty() ? std::string() : keyFor(path);
     auto cached = key.empty() ? _textures.end() : _textures.find(key);
-    if (cached != _textures.end()) {
+    if (cached != _textures.end() && servesNow(cached->second)) {
         if (callback) callback(cached->second);
         return;
     }

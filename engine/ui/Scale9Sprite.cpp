@@ -6,7 +6,6 @@
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
-#include "engine/base/Stage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -325,7 +324,7 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
 
     // Image points (from the image's top left) to texture coordinates; a frame packed turned runs
     // its x down the sheet and its y to the left, as sprites read it.
-    const float scale = Stage::get()->getContentScaleFactor();
+    const float scale = texture->getContentScale();
     const float wide = texture->getPixelsWide() > 0 ? float(texture->getPixelsWide()) : 1.f;
     const float high = texture->getPixelsHigh() > 0 ? float(texture->getPixelsHigh()) : 1.f;
     const Vec2 origin(_spriteRect.origin.x * scale, _spriteRect.origin.y * scale);

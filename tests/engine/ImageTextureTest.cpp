@@ -168,11 +168,12 @@ TEST_F(ImageFiles, TexturesTakeTheImageSizeAndFormatAndScaleToPoints) {
     EXPECT_EQ(texture->getDescription(), "<Texture2D | Name = 0 | Dimensions = 8 x 4 | Coordinates = (1.00, 1.00)>");
 
     director()->setContentScaleFactor(2);
-    EXPECT_EQ(texture->getContentSize(), Size(4, 2));
+    EXPECT_EQ(texture->getContentSize(), Size(8, 4)) << "made at 1, it keeps its size in points";
     EXPECT_EQ(texture->getContentSizeInPixels(), Size(8, 4));
 
     EXPECT_TRUE(texture->initWithImage(&image, Texture2DPixelFormat::RGB565));
     EXPECT_EQ(texture->getPixelFormat(), Texture2DPixelFormat::RGB565);
+    EXPECT_EQ(texture->getContentSize(), Size(4, 2)) << "given its pixels at 2";
     EXPECT_FALSE(texture->initWithImage(nullptr));
     texture->generateMipmap();
     EXPECT_TRUE(texture->hasMipmaps());

@@ -66,9 +66,9 @@ TEST_F(Sprites, SheetsOfEveryFormatGiveFramesInPixelsAndPoints) {
             "<key>textureRotated</key><true/><key>aliases</key><array><string>alias</string></array>",
          true},
     };
+    director()->setContentScaleFactor(2);
     Texture2D* texture = director()->getTextureCache()->addImage(fixture("sheet.png"));
     ASSERT_NE(texture, nullptr);
-    director()->setContentScaleFactor(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         frames()->removeSpriteFrames();

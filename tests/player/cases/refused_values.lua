@@ -39,7 +39,7 @@ T.run(function()
   T.frames(10)
   T.check(mover:getPositionX() > x, "time scale: the square goes on moving")
 
-  -- Content scale factor: one that is not a finite number within 1/16 and 16 is refused, so a TTF
+  -- Content scale factor: one that is not a finite number within 1/4 and 16 is refused, so a TTF
   -- label made meanwhile shows its text as one made before does (not a grey smear, nor nothing),
   -- and so do both once the factor is 1.
   local DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
