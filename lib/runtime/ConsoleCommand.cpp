@@ -17,6 +17,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
 
@@ -115,8 +116,11 @@ void ConsoleCommand::init(int consolePort, int uploadPort) {
     const std::string consoleWhy = consoleListens ? "" : console->getListenError();
     const std::string uploadWhy = uploadListens ? "" : fileServer->getListenError();
     deaf = !consoleListens && !uploadListens;
-    if (deaf && consoleWhy == uploadWhy) {
-        listenProblem = consoleWhy;
+    in_addr address{};
+    if (deaf && inet_pton(AF_INET, runtimeBindAddress().c_str(), &address) != 1) {
+        listenProblem = consoleWhy;  // the address, whatever the port
+    } else if (deaf && consoleWhy == uploadWhy) {
+        listenProblem = "ports " + std::to_string(consolePort) + " and " + std::to_string(uploadPort) + ": " + consoleWhy;
     } else {
         listenProblem.clear();
         if (!consoleListens) listenProblem = "console port " + std::to_string(consolePort) + ": " + consoleWhy;

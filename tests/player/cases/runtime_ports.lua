@@ -5,6 +5,7 @@
 -- player: row loopback
 -- player: row listen {} -listen 127.0.0.2
 -- player: row unbound {} -listen abc
+-- player: row held
 -- player: row linked
 -- player: row many
 -- player: row trickle
@@ -19,6 +20,9 @@
 --     a second project started afterwards with the same writable folder runs its own main
 --     script, not the one pushed for this one, and finds none of this one's files.
 --   unbound: -listen abc binds nothing, and the waiting screen says so, and why.
+--   held: a second player of a project with the same ports, started while this one listens on
+--     them, logs that nothing listens, with the system's reason for each port; this one's IDE is
+--     served meanwhile.
 --   linked: links put into the pushed folder lead no push, append, removal or rewrite of the
 --     file-info list out of it: a linked folder on the way, a link in the list's place, files
 --     with other names outside (a push makes them fresh files of their own).
@@ -105,6 +109,30 @@ tv.Director:getInstance():endToLua()
   return ran
 end
 
+-- A second player hosting the runtime for a project with this one's ports, while this one listens
+-- on them: the line its log has on them, once it has tried.
+local function secondRuntimeOnTheSamePorts()
+  local other = os.tmpname()
+  os.remove(other)
+  os.execute("mkdir -p '" .. other .. "/src'")
+  writeFile(other .. "/config.json", string.format('{"init_cfg": {"width": 480, "height": 320, "entry": "src/main.lua", ' ..
+                                                   '"consolePort": %d, "uploadPort": %d}}', consolePort, uploadPort))
+  writeFile(other .. "/src/main.lua", "")
+  local simulator = shell("readlink /proc/" .. pid .. "/exe"):gsub("%s+$", "")
+  local started = shell(string.format("env -u PLAYER_TEST_RESULT SIM_TEST_ACTIONS=2:runtime '%s' -workdir '%s' " ..
+                                      "-debugger codeide -console enable > '%s/log.txt' 2>&1 & echo $!",
+                                      simulator, other, other)):match("%d+")
+  local line
+  T.waitOffFrame(function()
+    line = (readFile(other .. "/log.txt") or ""):match("ConsoleCommand: [^\n]*listen[^\n]*")
+    return line ~= nil
+  end, "the second player's listening", 300)
+  os.execute("kill " .. started)
+  T.waitOffFrame(function() return not readFile("/proc/" .. started .. "/stat") end, "the second player's end", 120)
+  os.execute("rm -rf '" .. other .. "'")
+  return line
+end
+
 T.run(function()
   T.check(consolePort and uploadPort and sparePort, "the ports from the driver")
 
@@ -162,6 +190,13 @@ T.run(function()
       T.eq(secondProject(), "its own main; the other project's module not found", "what the second project ran")
       T.eq(readFile(T.projectFile("pushed-main-ran.txt")), nil, "the main script pushed for this project, run elsewhere")
     end
+  elseif row == "held" then
+    T.eq(seen.version, '{"cmd":"getversion","body":{"version":"2.0"},"code":0}', "the IDE's request")
+    T.eq(secondRuntimeOnTheSamePorts(), string.format("ConsoleCommand: nothing listens: ports %d and %d: Address " ..
+                                                      "already in use", consolePort, uploadPort),
+         "the second player's line on its ports")
+    T.eq(listeningAddress(consolePort), "127.0.0.1", "this one's console port, still listening")
+    T.eq(seen["push.held.txt"], "0/0", "this one's push")
   elseif row == "linked" then
     T.eq(seen["push.link/x.txt"], "3/20", "a push through the linked folder (an open failure, ENOTDIR)")
     T.eq(seen["push.link/victim.txt"], "3/20", "a push over a file through the linked folder")

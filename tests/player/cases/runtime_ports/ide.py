@@ -303,6 +303,9 @@ def session(row, address, console_port, upload_port, spare_port, folder, result)
         result["start"] = console.ask({"cmd": "start-logic", "seq": 1})
         result["remove"] = console.ask({"cmd": "remove", "files": ["res/pushed.lua", "gone.lua"]})
         result["after"] = console.ask({"cmd": "getfileinfo"})
+    elif row == "held":
+        push(address, upload_port, [("held.txt", b"served")], result, "push")
+        result["version"] = Console(address, console_port).ask({"cmd": "getversion"})
     elif row == "linked":
         linked(address, console_port, upload_port, folder, result)
     elif row == "many":
