@@ -296,7 +296,12 @@ void PlayerEditBoxServiceQt::placeText(QWidget* edit) {
     if (edit == _singleLine) {
         const QFontMetrics metrics(_singleLine->font());
         const int side = margin(_textLeft - 2);
-        _singleLine->setTextMargins(side, margin(_textBaseline - static_cast<float>(metrics.ascent()) - 1), side, 0);
+        // A font large for its box puts the baseline less than an ascent below the top: the line
+        // then starts above the field (a margin below 0), its empty top cut off, rather than
+        // lower than the game draws it and with its bottom cut off.
+        const float top = _textBaseline - static_cast<float>(metrics.ascent()) - 1;
+        const int raised = static_cast<int>(std::lround(std::max(top, -static_cast<float>(metrics.ascent()))));
+        _singleLine->setTextMargins(side, top < 0 ? raised : margin(top), side, 0);
     } else if (edit == _multiLine) {
         const QFontMetrics metrics(_multiLine->font());
         const int side = margin(_textLeft);

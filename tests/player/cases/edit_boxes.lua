@@ -255,8 +255,8 @@ T.run(function()
   T.waitOffFrame(function() return last(linesEvents) == "ended=" .. text end, "the multi-line box ended")
 
   -- The text stays put when editing starts: its ink in the field starts at the column and spans
-  -- the rows it did in the box, whatever the box's height, font size or lines, also in a box drawn
-  -- larger by its parent.
+  -- the rows it did in the box, whatever the box's height, font size or lines, also with a font
+  -- nearly as tall as the box and in a box drawn larger or smaller by its parent.
   local function inkBounds(shot)
     local minX, maxX, minY, maxY = math.huge, -1, math.huge, -1
     for row = 0, shot.height - 1 do
@@ -277,6 +277,10 @@ T.run(function()
     {"a taller box with a larger font", 1, {width = 200, height = 80}, 30},
     {"a multi-line box", 0, {width = 200, height = 100}, 20},
     {"a box drawn 1.5 times as large", 1, {width = 160, height = 40}, 20, 1.5},
+    {"a font of 30 in a box of 44", 1, {width = 200, height = 44}, 30},
+    {"a font of 40 in a box of 44", 1, {width = 200, height = 44}, 40},
+    {"a font of 30 in a box of 44 drawn 0.6 times as large", 1, {width = 200, height = 44}, 30, 0.6},
+    {"a font of 40 in a box of 44 drawn 0.6 times as large", 1, {width = 200, height = 44}, 40, 0.6},
   }) do
     local box = tvui.EditBox:create(case[3], "res/widgets/box.png")
     box:setInputMode(case[2])
