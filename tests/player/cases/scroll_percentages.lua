@@ -3,7 +3,8 @@
 -- of 0 shows the top (vertically) or the left (horizontally) and 100 the bottom or the right; a
 -- call along an axis the view does not scroll leaves what it shows. The content is a grid of
 -- cells a view wide and high, each of its own colour, so the pixel at the view's middle names
--- the cell in view.
+-- the cell in view. A page view's turn to a later page brings it in from the right (across) or
+-- from below (up and down), and ends showing it.
 local T = require "playertest"
 
 local VERTICAL, HORIZONTAL, BOTH = 1, 2, 3
@@ -125,5 +126,40 @@ T.run(function()
                   {LEFT + 5, BOTTOM + 5, colour(col, rowIndex), "the view's bottom left"},
                   {LEFT + SIDE - 5, BOTTOM + SIDE - 5, colour(col, rowIndex), "its top right"}}, 8, what)
     end
+  end
+
+  -- Page views: pages 0 to 2 of their own colours; a turn from page 0 to page 2, slowed so that
+  -- it spans many frames, passes a frame where page 1 and page 2 share the view, page 2 on the
+  -- side it comes from; then page 2 fills it.
+  local PAGE_HORIZONTAL, PAGE_VERTICAL, TURNING = 0, 1, 0
+  local pageRows = {
+    {"tvui.PageView across", PAGE_HORIZONTAL, {LEFT + 5, BOTTOM + 50}, {LEFT + SIDE - 5, BOTTOM + 50}, "right"},
+    {"tvui.PageView up and down", PAGE_VERTICAL, {LEFT + 50, BOTTOM + SIDE - 5}, {LEFT + 50, BOTTOM + 5}, "bottom"},
+  }
+  for _, row in ipairs(pageRows) do
+    local scene = tv.Scene:create()
+    local pages = tvui.PageView:create()
+    pages:setContentSize({width = SIDE, height = SIDE})
+    pages:setPosition(LEFT, BOTTOM)
+    pages:setDirection(row[2])
+    for i = 0, 2 do pages:addPage(cell(i, 0)) end
+    scene:addChild(pages)
+    local turned = false
+    pages:addEventListener(function(_, event) if event == TURNING then turned = true end end)
+    T.show(scene)
+    T.expectAt({{240, 160, colour(0, 0), "page 0"}}, 8, row[1] .. ": at first")
+    T.slowTime(200)
+    pages:scrollToPage(2)
+    local earlier, later = row[3], row[4]
+    T.waitUntil(function()
+      local a, b = T.pixelAt(earlier[1], earlier[2]), T.pixelAt(later[1], later[2])
+      local function is(p, c) return math.abs(p[1] - c[1]) <= 8 and math.abs(p[2] - c[2]) <= 8 end
+      return is(a, colour(1, 0)) and is(b, colour(2, 0))
+    end, row[1] .. ": a frame with page 1 and page 2 coming in from the " .. row[5], 600)
+    T.waitUntil(function() return turned end, row[1] .. ": the turn's end", 600)
+    tv.Director:getInstance():getScheduler():setTimeScale(1)
+    T.frames(2)
+    T.expectAt({{240, 160, colour(2, 0), "page 2"}, {earlier[1], earlier[2], colour(2, 0), "page 2 all over"},
+                {later[1], later[2], colour(2, 0), "page 2 all over"}}, 8, row[1] .. ": after the turn")
   end
 end)
