@@ -725,8 +725,7 @@ Sprite* Label::getLetter(int letterIndex) {
     if (!letter) return nullptr;
     placeLetterSprite(letter, letterIndex);
     _letters[letterIndex] = letter;
-    addChild(letter);
-    lendCameraMask(letter);
+    addChild(asPart(letter));
     return letter;
 }
 
@@ -872,7 +871,7 @@ Label* addInnerLabel(Node* owner) {
     Label* label = Label::create();
     label->retain();
     label->setAnchorPoint(Vec2::ZERO);
-    owner->addChild(label);
+    owner->addChild(Node::asPart(label));
     return label;
 }
 

@@ -378,7 +378,7 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& arrayOfLayers) {
         _layers.push_back(layer);
     }
     _enabledLayer = 0;
-    if (!_layers.empty()) addChild(_layers[0]);
+    if (!_layers.empty()) addChild(asPart(_layers[0]));
     return true;
 }
 
@@ -396,14 +396,7 @@ void LayerMultiplex::switchTo(int n) {
     if (_enabledLayer >= 0 && _enabledLayer < static_cast<int>(_layers.size()) && _layers[static_cast<size_t>(_enabledLayer)])
         removeChild(_layers[static_cast<size_t>(_enabledLayer)], true);
     _enabledLayer = n;
-    addChild(_layers[static_cast<size_t>(n)]);
-}
-
-void LayerMultiplex::setCameraMask(unsigned short mask, bool applyChildren) {
-    Layer::setCameraMask(mask, applyChildren);
-    if (!applyChildren) return;
-    for (Layer* layer : _layers)
-        if (layer && layer->getParent() != this) layer->setCameraMask(mask, true);
+    addChild(asPart(_layers[static_cast<size_t>(n)]));
 }
 
 void LayerMultiplex::switchToAndReleaseMe(int n) {
@@ -419,7 +412,7 @@ void LayerMultiplex::switchToAndReleaseMe(int n) {
         }
     }
     _enabledLayer = n;
-    addChild(_layers[static_cast<size_t>(n)]);
+    addChild(asPart(_layers[static_cast<size_t>(n)]));
 }
 
 } // namespace tavik2d

@@ -161,16 +161,15 @@ public:
 
     bool initWithArray(const Vector<Layer*>& arrayOfLayers);
     void addLayer(Layer* layer);
-    // An index outside the layers is refused (logged).
+    // The layer shown is a part of the multiplex's look (see Node::asPart): it takes the
+    // multiplex's camera mask as it is switched to. An index outside the layers is refused
+    // (logged).
     void switchTo(int n);
     // Switches and drops the current layer from the multiplex.
     void switchToAndReleaseMe(int n);
     int getEnabledLayer() const { return _enabledLayer; }
     // The layers by index; a slot released by switchToAndReleaseMe is null.
     const std::vector<Layer*>& getLayers() const { return _layers; }
-    // With applyChildren, every layer it holds takes the mask, those not shown now too: each is
-    // its child while it is shown.
-    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
 
 protected:
     int _enabledLayer = 0;

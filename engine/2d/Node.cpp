@@ -125,6 +125,7 @@ Node::Node()
       _cascadeColorEnabled(false),
       _cascadeOpacityEnabled(false),
       _inverseDirty(true),
+      _part(false),
       _visitingChildren(false) {
     // The event dispatchers and the program states learn about nodes from the scene graph once
     // the first node exists.
@@ -257,6 +258,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     }
     if (child == this) {
         log("Node::addChild: a node cannot be its own child");
+        child->_part = false;  // refused: it joins nothing
         return;
     }
     if (child->_parent) {
@@ -267,6 +269,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     // transition drawn inside a scene it shows would visit, enter and leave itself for ever.
     if (child->isSelfOrAncestorOf(this)) {
         log("Node::addChild: the child is an ancestor of this node (a transition counts as one of the scenes it shows)");
+        child->_part = false;  // refused: it joins nothing
         return;
     }
     // The child's enter handlers may drop this node's last other reference, or take the child out
@@ -280,6 +283,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         child->setName(name);
     }
     child->setParent(this);
+    takeIntoLook(child);
     child->setOrderOfArrival(nextOrderOfArrival++);
     child->markTransformDirty();
     if (child->_usingNormalizedPosition) child->_normalizedPositionDirty = true;
@@ -423,6 +427,7 @@ void Node::setParent(Node* parent) {
         return;
     }
     _parent = parent;
+    if (!parent) _part = false;  // a part that leaves is a node of its own
 }
 
 void Node::leaveParent() {

@@ -390,13 +390,20 @@ public:
     // --- Cameras and shaders ------------------------------------------------------------------
     virtual unsigned short getCameraMask() const { return _cameraMask; }
     virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
-    // Gives a node this node makes for itself (a part of its look: a letter taken as a sprite, a
-    // tile's sprite, an item it adds) this node's mask, down its subtree: what a node makes is
-    // drawn by the cameras that draw the node, whenever it is made. (Protected children take it
-    // as they are added.)
-    void lendCameraMask(Node* part) const {
-        if (part) part->setCameraMask(_cameraMask, true);
+    // What a node adds to its own tree for itself is a part of its look, drawn by the cameras
+    // that draw the node whenever it was made: what it makes (a letter taken as a sprite, a
+    // tile's sprite, a widget's renderers, a list's default item, an emitted particle system) and
+    // what it shows in its own time (an armature's display, a multiplex's layer, a table's cell,
+    // a toggle's item). The class hands it to whichever add it uses as asPart(node) (protected
+    // children are parts as they are); as it joins its parent it takes the parent's camera mask,
+    // down its subtree, and it follows the parent's later masks whatever applyChildren says
+    // (its own children as applyChildren says). Once it leaves the parent it is a node of its
+    // own again. A node that has a parent is not marked (the add refuses it anyway).
+    static Node* asPart(Node* node) {
+        if (node && !node->_parent) node->_part = true;
+        return node;
     }
+    bool isPart() const { return _part; }
     // Both retained. Setting a program gives the node the program's shared state; setting a
     // state gives it the state's program. Drawing nodes start with a built-in program's state.
     // The program of the program state the node draws with.
@@ -420,6 +427,13 @@ protected:
     void insertChild(Node* child, int z);
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // A child that joined this node as a part takes its mask (see asPart); the others keep theirs.
+    void takeIntoLook(Node* child) const {
+        if (child->_part) child->setCameraMask(_cameraMask, true);
+    }
+    // Gives the mask to the nodes of a list of this node's children: to its parts always, to the
+    // others when applyChildren is set.
+    static void passCameraMask(const Vector<Node*>& children, unsigned short mask, bool applyChildren);
     // Clears the parent pointer of a node its parent lets go of (removal's own way out).
     void leaveParent();
     // Called before _children changes: while they are visited, the visit goes on over a copy.
@@ -600,6 +614,7 @@ protected:
     bool _cascadeColorEnabled : 1;
     bool _cascadeOpacityEnabled : 1;
     mutable bool _inverseDirty : 1;
+    bool _part : 1;  // see asPart
 
 private:
     bool _visitingChildren : 1;  // see Extras::visitedChildren

@@ -268,8 +268,12 @@ void Node::disableCascadeColor() {
 
 void Node::setCameraMask(unsigned short mask, bool applyChildren) {
     _cameraMask = mask;
-    if (applyChildren)
-        for (Node* child : _children) child->setCameraMask(mask, applyChildren);
+    passCameraMask(_children, mask, applyChildren);
+}
+
+void Node::passCameraMask(const Vector<Node*>& children, unsigned short mask, bool applyChildren) {
+    for (Node* child : children)
+        if (applyChildren || child->_part) child->setCameraMask(mask, applyChildren);
 }
 
 void Node::setGLProgram(GLProgram* glProgram) {

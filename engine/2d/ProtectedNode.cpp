@@ -50,9 +50,10 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     _protectedChildren.pushBack(child);
     _reorderProtectedChildDirty = true;
     child->setTag(tag);
+    // A protected child is a part of the node's look (see Node::asPart).
+    asPart(child);
     child->setParent(this);
-    // A protected child is a part of the node's look: the cameras that draw the node draw it.
-    lendCameraMask(child);
+    takeIntoLook(child);
     // The node's own reordering gives the child its z-order and a new order of arrival.
     Node::reorderChild(child, localZOrder);
     if (_running) {
@@ -205,8 +206,7 @@ void ProtectedNode::disableCascadeOpacity() {
 
 void ProtectedNode::setCameraMask(unsigned short mask, bool applyChildren) {
     Node::setCameraMask(mask, applyChildren);
-    // The node's parts follow it whatever applyChildren says (their own children as it says).
-    for (Node* child : _protectedChildren) child->setCameraMask(mask, applyChildren);
+    passCameraMask(_protectedChildren, mask, applyChildren);
 }
 
 } // namespace tavik2d

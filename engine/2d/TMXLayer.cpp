@@ -201,8 +201,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     if (!sprite) return nullptr;
     setupTileSprite(sprite, pos, gid | flags);
     sprite->setOpacity(getOpacity());
-    Node::addChild(sprite, static_cast<int>(index), static_cast<int>(index));
-    lendCameraMask(sprite);
+    Node::addChild(asPart(sprite), static_cast<int>(index), static_cast<int>(index));
     _tileSprites[index] = sprite;
     tilesChanged();
     return sprite;

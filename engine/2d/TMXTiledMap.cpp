@@ -60,7 +60,7 @@ void TMXMapData::buildFromMapInfo(Node* map, TMXMapInfo* mapInfo, LayerMaker mak
     for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
         if (layerInfo->_visible) {
             if (Node* layer = makeLayer(tilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo)) {
-                map->addChild(layer, index, index);
+                map->addChild(Node::asPart(layer), index, index);
                 const Size size = layer->getContentSize();
                 content = Size(std::max(content.width, size.width), std::max(content.height, size.height));
             }

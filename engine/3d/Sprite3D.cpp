@@ -224,7 +224,7 @@ AttachNode* Sprite3D::getAttachNode(const std::string& boneName) {
     if (!node) return nullptr;
     node->retain();
     _attachments[boneName] = node;
-    addChild(node);
+    addChild(asPart(node));
     return node;
 }
 

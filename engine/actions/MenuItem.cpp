@@ -100,7 +100,7 @@ void MenuItemLabel::setLabel(Node* label) {
     if (label) {
         label->setAnchorPoint(Vec2(0, 0));
         setContentSize(label->getContentSize());
-        addChild(label);
+        addChild(asPart(label));
     }
     if (_label) removeChild(_label, true);
     _label = label;
@@ -263,7 +263,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
 void MenuItemSprite::replaceImage(Node*& slot, Node* image, int zOrder) {
     if (image == slot) return;
     if (image) {
-        addChild(image, zOrder);
+        addChild(asPart(image), zOrder);
         image->setAnchorPoint(Vec2(0, 0));
     }
     if (slot) removeChild(slot, true);
@@ -398,7 +398,7 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
     }
     MenuItem* item = _subItems.at(static_cast<ssize_t>(index));
     if (item->getParent()) item->removeFromParentAndCleanup(false);
-    addChild(item, 0);
+    addChild(asPart(item), 0);
     const Size& size = item->getContentSize();
     setContentSize(size);
     item->setPosition(size.width / 2, size.height / 2);

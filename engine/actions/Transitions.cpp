@@ -458,7 +458,7 @@ void TransitionFade::onEnter() {
     if (!enterScenes()) return;
     LayerColor* layer = LayerColor::create(Color4B(_fadeColor, 0));
     setRetained(_layer, layer);
-    if (_layer) addChild(_layer, INT_MAX);
+    if (_layer) addChild(asPart(_layer), INT_MAX);
     _inScene->setVisible(false);
     startSteps();
 }
@@ -587,7 +587,7 @@ void TransitionProgress::onEnter() {
     ClippingNode* clip = ClippingNode::create(timer);
     NodeGrid* holder = gridOver(shown);  // no grid: it only draws its target, inside the clip
     if (!clip || !holder) return;
-    clip->addChild(holder);
+    clip->addChild(Node::asPart(holder));
     setSceneProxy(clip, holder);
     startSteps();
 }

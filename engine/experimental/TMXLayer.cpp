@@ -112,8 +112,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     Sprite* sprite = Sprite::create();
     if (!sprite) return nullptr;
     setupTileSprite(sprite, pos, static_cast<int>(gid | flags));
-    addChild(sprite, tag, tag);
-    lendCameraMask(sprite);
+    addChild(asPart(sprite), tag, tag);
     ++_spritesVersion;
     return sprite;
 }

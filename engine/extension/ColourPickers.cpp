@@ -118,7 +118,7 @@ Sprite* addPart(Node* host, Texture2D* texture, const Vec2& pos, const Vec2& anc
     if (!sprite) return nullptr;
     sprite->setAnchorPoint(anchor);
     sprite->setPosition(pos);
-    if (host) host->addChild(sprite, zOrder);
+    if (host) host->addChild(Node::asPart(sprite), zOrder);
     return sprite;
 }
 
@@ -136,7 +136,7 @@ void replacePart(Sprite*& part, Sprite* sprite) {
         sprite->setPosition(part->getPosition());
         if (Node* host = part->getParent()) {
             if (sprite->getParent()) sprite->removeFromParentAndCleanup(false);
-            host->addChild(sprite, part->getLocalZOrder());
+            host->addChild(Node::asPart(sprite), part->getLocalZOrder());
         }
     }
     Sprite* old = part;
@@ -414,13 +414,13 @@ bool ControlColourPicker::init() {
     setcolourPicker(
         ControlSaturationBrightnessPicker::create(this, middle - Vec2(kSquareSize / 2.0f, kSquareSize / 2.0f)));
     if (_huePicker) {
-        addChild(_huePicker, 1);
+        addChild(asPart(_huePicker), 1);
         _huePicker->addTargetWithActionForControlEvents(
             this, [this](Ref* sender, EventType event) { hueSliderValueChanged(sender, event); },
             static_cast<int>(EventType::VALUE_CHANGED));
     }
     if (_colourPicker) {
-        addChild(_colourPicker, 1);
+        addChild(asPart(_colourPicker), 1);
         _colourPicker->addTargetWithActionForControlEvents(
             this, [this](Ref* sender, EventType event) { colourSliderValueChanged(sender, event); },
             static_cast<int>(EventType::VALUE_CHANGED));

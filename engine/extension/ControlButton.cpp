@@ -100,7 +100,7 @@ void ControlButton::show(Node*& shown, Node* node) {
     shown = node;
     if (!node) return;
     if (Node* parent = node->getParent()) parent->removeChild(node, false);
-    addChild(node, 1);
+    addChild(asPart(node), 1);
 }
 
 void ControlButton::needsLayout() {

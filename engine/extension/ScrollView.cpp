@@ -75,7 +75,7 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
     _container->ignoreAnchorPointForPosition(false);
     _container->setAnchorPoint(Vec2::ZERO);
     _container->setPosition(Vec2::ZERO);
-    addChild(_container);
+    addChild(asPart(_container));
     setViewSize(size);
     _minScale = _maxScale = 1.0f;
     _direction = Direction::BOTH;
@@ -99,7 +99,7 @@ void ScrollView::setContainer(Node* container) {
     container->ignoreAnchorPointForPosition(false);
     container->setAnchorPoint(Vec2::ZERO);
     container->setPosition(Vec2::ZERO);
-    addChild(container);
+    addChild(asPart(container));
     setViewSize(_viewSize);
 }
 

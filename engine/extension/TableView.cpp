@@ -121,9 +121,8 @@ void TableView::placeCell(TableViewCell* cell, ssize_t index) {
     cell->setIdx(index);
     if (cell->getParent() != _container) {
         if (Node* parent = cell->getParent()) parent->removeChild(cell, false);
-        _container->addChild(cell);
-        // The table asks for its cells when it shows them: the cameras that draw it draw them.
-        lendCameraMask(cell);
+        // The table asks for its cells when it shows them: they are parts of its look.
+        _container->addChild(asPart(cell));
     }
     _cellsFreed.eraseObject(cell);
     if (!_cellsUsed.contains(cell)) _cellsUsed.pushBack(cell);

@@ -29,7 +29,7 @@ void replaceChild(Node* owner, Node** slot, Node* node, int zOrder) {
     if (node) {
         node->retain();
         if (Node* parent = node->getParent()) parent->removeChild(node, false);
-        owner->addChild(node, zOrder);
+        owner->addChild(Node::asPart(node), zOrder);
     }
     if (old) {
         if (old->getParent() == owner) owner->removeChild(old, true);
@@ -440,7 +440,7 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
         _clipper = ClippingNode::create();
         _clipper->retain();
         _clipper->setAlphaThreshold(0.5f);
-        addChild(_clipper);
+        addChild(asPart(_clipper));
     }
     // The mask only shapes the clip: it is the stencil, not a child.
     if (maskSprite != _parts[0]) {
@@ -613,7 +613,7 @@ bool ControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(Sprite*
     if (!Control::init()) return false;
     if (trackSprite) {
         if (Node* parent = trackSprite->getParent()) parent->removeChild(trackSprite, false);
-        addChild(trackSprite, -1);
+        addChild(asPart(trackSprite), -1);
         setContentSize(trackSprite->getContentSize());
         trackSprite->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
     }

@@ -455,9 +455,7 @@ PUParticleSystem3D* PUParticleSystem3D::launchEmittedSystem(const std::string& n
         if (!copy) return nullptr;
         copy->setMarkedForEmission(false);
         copy->_isEmittedCopy = true;
-        // Seen by the cameras that see the system it rides in (a user camera's flag, say).
-        copy->setCameraMask(getCameraMask());
-        addChild(copy, model->getLocalZOrder());
+        addChild(asPart(copy), model->getLocalZOrder());
         copy->startParticleSystem();
         copy->retain();  // the particle's until it goes
         return copy;
@@ -527,7 +525,7 @@ PUParticleSystem3D* PUParticleSystem3D::clone() {
         if (!system || system->_isEmittedCopy) continue;
         if (PUParticleSystem3D* childCopy = system->clone()) {
             childCopy->setPosition3D(system->getPosition3D());
-            copy->addChild(childCopy, system->getLocalZOrder());
+            copy->addChild(asPart(childCopy), system->getLocalZOrder());
         }
     }
     if (_state != State::STOP) {

@@ -34,6 +34,8 @@
 //   hand-written bindings draws this way: engine nodes never call GL themselves. While it runs,
 //   a renderer of the running one's is the visit target (VisitTarget.h): what the function
 //   queues there (a script's texture:drawInRect, node:visit()) draws in the command's place.
+// - Nodes a node adds to its own tree for itself (a letter's sprite, a display it switches to):
+//   add them as Node::asPart(node), so that the cameras that draw the node draw them.
 // - Nodes a node owns and draws outside its children (a sprite of its own, a stencil shape):
 //   visit them with Node::visitPart, which draws them by the cameras that draw the node, in its
 //   place; a scene visited that way (or by anything but its own render) is drawn through its

@@ -119,7 +119,7 @@ void moveNode(tavik2d::Node* node, tavik2d::Node* parent) {
     if (node->getParent() == parent) return;
     node->retain();
     if (tavik2d::Node* old = node->getParent()) old->removeChild(node, false);
-    parent->addChild(node);
+    parent->addChild(tavik2d::Node::asPart(node));
     node->release();
 }
 
@@ -623,7 +623,7 @@ void DisplayManager::setDisplayRenderNode(tavik2d::Node* node) {
     setRetained(_displayRenderNode, node);
     if (node) {
         node->setVisible(_visible);
-        if (owner && !node->getParent()) owner->addChild(node);
+        if (owner && !node->getParent()) owner->addChild(tavik2d::Node::asPart(node));
         // A display shown during a movement takes the colour the movement gave the bone.
         if (owner && !(owner->tweenColor() == tavik2d::Color4B(255, 255, 255, 255))) owner->updateColor();
         if (owner) owner->updateBlend();

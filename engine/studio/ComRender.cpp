@@ -34,7 +34,7 @@ void ComRender::onAdd() {
     for (tavik2d::Node* up = _owner; up; up = up->getParent()) {
         if (up == _render) return;
     }
-    _owner->addChild(_render);
+    _owner->addChild(tavik2d::Node::asPart(_render));
 }
 
 void ComRender::onRemove() {

@@ -70,8 +70,8 @@ void EditBox::initRenderer() {
     setRetained(_textLabel, Label::create());
     setRetained(_placeholderLabel, Label::create());
     if (!_labelClip || !_textLabel || !_placeholderLabel) return;
-    _labelClip->addChild(_textLabel);
-    _labelClip->addChild(_placeholderLabel);
+    _labelClip->addChild(asPart(_textLabel));
+    _labelClip->addChild(asPart(_placeholderLabel));
     // Over the background images.
     addProtectedChild(_labelClip, 1);
     refreshLabels();

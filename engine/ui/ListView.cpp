@@ -110,10 +110,10 @@ void ListView::setItemModel(Widget* model) {
              "ListView::setItemModel: the model holds the list (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused");
 }
 
-// A default item is the list's own copy of its model: the cameras that draw the list draw it.
+// A default item is the list's own copy of its model, a part of its look.
 Widget* ListView::defaultItem() const {
     Widget* item = _model ? _model->clone() : nullptr;
-    lendCameraMask(item);
+    asPart(item);
     return item;
 }
 

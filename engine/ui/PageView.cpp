@@ -54,6 +54,8 @@ void PageView::addWidgetToPage(Widget* widget, ssize_t pageIdx, bool forceCreate
     Layout* page = Layout::create();
     if (!page) return;
     page->addChild(widget);
+    // A page the view makes is a part of its look.
+    asPart(page);
     addPage(page);
 }
 

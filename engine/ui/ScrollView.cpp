@@ -40,7 +40,7 @@ Ref* ScrollView::createInstance() {
 ScrollView::ScrollView() {
     // Made here, not in init, so a view made without init still has its container.
     _innerContainer = InnerContainer::create();
-    if (_innerContainer) Layout::addChild(_innerContainer, 1, 1);
+    if (_innerContainer) Layout::addChild(asPart(_innerContainer), 1, 1);
 }
 
 ScrollView::~ScrollView() {

@@ -30,7 +30,7 @@ void ActionTimelineNode::setRoot(tavik2d::Node* root) {
     if (_root == root) return;
     if (_root && _root->getParent() == this) removeChild(_root, true);
     setRetained(_root, root);
-    if (root && !root->getParent()) addChild(root);
+    if (root && !root->getParent()) addChild(asPart(root));
     if (_running) runOnRoot();
 }
 
