@@ -10,9 +10,11 @@
 -- window's zoom and frame change while the game runs; boxes of values inside objects (a 3D
 -- sprite's bounding box) are kept and used after their owner may have gone. Modules of their own
 -- add the gl table (monkeygl), objects and events made with `new`, the classes' destroy functions
--- and actions of huge finite values (monkeyobjects), and the reads after each step and the
--- reference scene at the end (monkeyframes). Every call must return or raise a string; under the
--- sanitizers nothing may touch freed memory.
+-- and actions of huge finite values (monkeyobjects), the reads after each step and the
+-- reference scene at the end (monkeyframes), and tolua's own functions, copies made by reverse
+-- and clone, and names the engine gives its own listeners and events (monkeykept). What
+-- handlers are handed (events, touches, contacts) joins the pool and is used steps later.
+-- Every call must return or raise a string; under the sanitizers nothing may touch freed memory.
 --   local monkey = require "monkey"
 --   monkey.run(t, {seed = 7, steps = 3000, log = io.stderr})
 -- options: seed; steps; log (a file each step is written to before it runs, so that the last
@@ -42,7 +44,8 @@ local handFixtures = {"network"}
 -- made) and start(run), which gets the run's random, say, pick, pickKind, handler and the rest
 -- below and gives {step = function, weight = steps in 110 it takes, makers = makers of nodes for
 -- the pool, after = a check after each step (given its index), finish = a check at the end}.
-local extensions = {require "monkeygl", require "monkeyobjects", require "monkeyframes"}
+local monkeykept = require "monkeykept"
+local extensions = {require "monkeygl", require "monkeyobjects", require "monkeyframes", monkeykept}
 
 -- Functions the monkey leaves out, whichever class has them, each with why. A name here that no
 -- class of the bindings has any more fails the run.
@@ -50,8 +53,8 @@ local skipped = {
   ["end"] = "ends the director the run stands on",
   restart = "ends the director the run stands on",
   mainLoop = "runs the director's whole loop from inside a step",
-  retain = "the monkey counts what it holds itself (hold and releaseOne)",
-  release = "the monkey counts what it holds itself (hold and releaseOne)",
+  retain = "taken in pairs with release (hold and releaseOne): a release of no retain frees what the engine holds",
+  release = "taken in pairs with retain (hold and releaseOne): a release of no retain frees what the engine holds",
   writeToFile = "writes a file of a random name into the working folder",
   writeStringToFile = "writes a file of a random name into the working folder",
   writeValueMapToFile = "writes a file of a random name into the working folder",
@@ -270,6 +273,14 @@ function monkey.run(t, options)
       if quiet then return false end
       if depth < 2 and random(4) == 1 then nested(tag) end
       if depth < 2 and random(3) == 1 then changeTree(tag, ...) end
+      -- What the handler is handed (an event, a touch, a contact, a widget) is kept now and then,
+      -- and used steps later, when its dispatch has long ended.
+      if not finished and random(3) == 1 then
+        for i = 1, select("#", ...) do
+          local value = select(i, ...)
+          if type(value) == "userdata" then add(value) end
+        end
+      end
       if random(10) == 1 then error(hostile.handlerError) end
       return random(2) == 1
     end
@@ -368,7 +379,11 @@ function monkey.run(t, options)
       l:registerScriptHandler(handler("key up"), 38)
       return l
     end,
-    function() return tv.EventListenerCustom:create("monkey", handler("custom")) end,
+    function()
+      -- Now and then named as one of the engine's own listeners or events.
+      local name = random(3) == 1 and monkeykept.engineNames[random(#monkeykept.engineNames)] or "monkey"
+      return tv.EventListenerCustom:create(name, handler("custom"))
+    end,
     function()
       -- Contact handlers change the tree of the first body's node.
       local l = tv.EventListenerPhysicsContact:create()
@@ -376,6 +391,7 @@ function monkey.run(t, options)
         local h = handler("contact " .. kind)
         l:registerScriptHandler(function(contact, ...)
           local ok, node = pcall(function() return contact:getShapeA():getBody():getNode() end)
+          if not finished and random(3) == 1 then add(contact) end
           return h(ok and node or contact, ...)
         end, kind)
       end
@@ -507,6 +523,7 @@ function monkey.run(t, options)
     local args = {}
     for i = 1, n do args[i] = argument(sig[i]) end
     if random(20) == 1 then self = pick() end   -- a receiver of another class
+    if monkeykept.keptOut(self, entry.row.name) then return end
     say(string.format("call %s:%s on %s (%d arguments)", luaType, entry.row.name,
                       isLive(self) and tolua.type(self) or "a dead object", n))
     local ok, message = pcall(f, self, unpack(args, 1, n))
@@ -684,7 +701,7 @@ function monkey.run(t, options)
       luarun.ui.key(random(2) == 1 and "BackSpace" or "Return")
     else
       say("custom event")
-      luarun.manual.custom("monkey")
+      luarun.manual.custom(random(3) == 1 and monkeykept.engineNames[random(#monkeykept.engineNames)] or "monkey")
     end
   end
 
