@@ -343,8 +343,9 @@ class EmittedForm(unittest.TestCase):
         listing = files["functions.lua"]
         self.assertIn('{name = "Node", type = "tv.Node", base = "tv.Ref", rows = {', listing)
         self.assertIn('{"m", "addChild", {{required = 2, "tv.Node", "int"}, {required = 1, "tv.Node"}, '
-                      '{required = 3, "tv.Node", "int", "str"}}},', listing)
-        self.assertIn('{"m", "removeChildByName", {{required = 1, "str", "bool"}}},', listing)
+                      '{required = 3, "tv.Node", "int", "str"}}, result = "self"},', listing)
+        self.assertIn('{"m", "removeChildByName", {{required = 1, "str", "bool"}}, result = "self"},', listing)
+        self.assertIn('{"s", "create", {{required = 0}}, result = "tv.Node"},', listing)
         self.assertIn('{"new", "new", {{required = 0}}},', listing)
 
     def test_form_header_has_the_three_count_texts(self):

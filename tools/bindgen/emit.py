@@ -506,8 +506,8 @@ def arg_kind_name(module, kind, kinds):
 
 def sweep_list(module, kinds):
     """Lua source of the module's functions with their argument kinds, for the hostile sweep:
-    {table=, classes={{name=, type=, base=, rows={{kind, name, {sig, ...}}}}}}, a signature being
-    {required=N, kind, ...}."""
+    {table=, classes={{name=, type=, base=, rows={{kind, name, {sig, ...}, result=}}}}}, a
+    signature being {required=N, kind, ...} and result the row's result kind (none for "new")."""
     out = [
         "-- The functions of the %s module's tables and their argument kinds, for the hostile"
         % module.name,
@@ -527,7 +527,10 @@ def sweep_list(module, kinds):
             for sig in row.sigs:
                 names = ", ".join(lua_str(arg_kind_name(module, a.kind, kinds)) for a in sig.args)
                 sigs.append("{required = %d%s}" % (sig.required, ", " + names if names else ""))
-            out.append("    {%s, %s, {%s}}," % (lua_str(row.kind), lua_str(row.name), ", ".join(sigs)))
+            result = ""
+            if row.result is not None:
+                result = ", result = %s" % lua_str(arg_kind_name(module, row.result, kinds))
+            out.append("    {%s, %s, {%s}%s}," % (lua_str(row.kind), lua_str(row.name), ", ".join(sigs), result))
         out.append("  }},")
     out.append("}}")
     return "\n".join(out) + "\n"
