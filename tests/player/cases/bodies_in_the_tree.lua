@@ -5,7 +5,9 @@
 -- the game moves, in each of the ways a game moves one, falls again; so does one whose support
 -- the game takes away, moves or stops meeting. Under a turned parent in a world whose gravity
 -- is straight down, bodies fall straight down. Navigation agents under parents moved, turned,
--- scaled or moved by an action arrive at their destination on the mesh.
+-- scaled or moved by an action arrive at their destination on the mesh. A ball on a distance
+-- joint, and a cube on a point-to-point constraint, under a moved or turned parent keep their
+-- distance from what holds them as they swing.
 --
 -- The worlds step with the player's own frames, whose lengths differ from run to run: each scene
 -- holds a clock, a body gliding at one unit a tick that nothing touches, and the places are
@@ -17,6 +19,8 @@
 -- player: row unsupported3d
 -- player: row agents3d
 -- player: row straightdown
+-- player: row joints2d
+-- player: row constraints3d
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -847,6 +851,123 @@ local function straightDown()
   return failures
 end
 
+-- A ball hung by a distance joint from a static post, under a parent moved or turned, swings in
+-- a world whose gravity is straight down: tick after tick it keeps the joint's length from the
+-- post in the world, and is drawn where it swings.
+local function joints2d()
+  local failures = {}
+  for _, context in ipairs({
+    {"at the root"},
+    {"under a moved parent", function(parent) parent:setPosition(60, -40) end},
+    {"under a parent turned 30 degrees", function(parent)
+      parent:setRotation(30)
+      parent:setPosition(-60, 100)
+    end},
+  }) do
+    local scene = tv.Scene:createWithPhysics()
+    scene:getPhysicsWorld():setGravity({x = 0, y = -980})
+    local clock = clock2d(scene)
+    local parent = tv.Node:create()
+    if context[2] then context[2](parent) end
+    scene:addChild(parent)
+    local post = tv.PhysicsBody:createBox({width = 10, height = 10})
+    post:setDynamic(false)
+    local postNode = tv.Node:create()
+    postNode:setPhysicsBody(post)
+    postNode:setPosition(200, 250)
+    parent:addChild(postNode)
+    local ball = tv.PhysicsBody:createCircle(10)
+    local ballNode = square(tv.Node:create(), 14, BLUE)
+    ballNode:setPhysicsBody(ball)
+    ballNode:setPosition(280, 250)
+    parent:addChild(ballNode)
+    T.show(scene)
+    local function span()
+      return distance(ballNode:convertToWorldSpace({x = 0, y = 0}), postNode:convertToWorldSpace({x = 0, y = 0}))
+    end
+    -- The joint's length is what separates the two as it is made (the ball fell for the frames
+    -- the scene took to show).
+    local length = span()
+    scene:getPhysicsWorld():addJoint(tv.PhysicsJointDistance:construct(post, ball, {x = 0, y = 0}, {x = 0, y = 0}))
+    local worst, lowest = 0, math.huge
+    local start = clock()
+    runTicks(clock, start + 60, function()
+      worst = math.max(worst, math.abs(span() - length))
+      lowest = math.min(lowest, ballNode:convertToWorldSpace({x = 0, y = 0}).y)
+    end)
+    local p = ballNode:convertToWorldSpace({x = 0, y = 0})
+    local pixel = T.pixelAt(p.x, p.y)
+    local top = postNode:convertToWorldSpace({x = 0, y = 0}).y
+    -- The solver lets a joint stretch by a little under a falling load.
+    if worst > 4 then
+      failures[#failures + 1] = string.format("joint %s: the ball strays %.2f from the joint's %.1f", context[1], worst,
+                                              length)
+    elseif not (lowest < top - 40) then
+      failures[#failures + 1] = string.format("joint %s: the ball never swung down (lowest %.1f, post at %.1f)",
+                                              context[1], lowest, top)
+    elseif not (pixel[3] > 200 and pixel[1] < 60) then
+      failures[#failures + 1] = string.format("joint %s: the ball not drawn at %s: %d, %d, %d", context[1], fmt(p),
+                                              pixel[1], pixel[2], pixel[3])
+    end
+  end
+  return failures
+end
+
+-- A cube hung by a point-to-point constraint from a static post, 2 to its right, under a parent
+-- moved or turned: as it swings it keeps its distance from the post in the world, and is drawn
+-- where it swings.
+local function constraints3d()
+  cubeFile = cubeFile or T.writeProjectFile("cube.obj", CUBE)
+  local failures = {}
+  for _, context in ipairs({
+    {"at the root"},
+    {"under a moved parent", function(parent) parent:setPosition3D({x = 1, y = 0.5, z = 0}) end},
+    {"under a parent turned 30 degrees", function(parent) parent:setRotation3D({x = 0, y = 0, z = 30}) end},
+  }) do
+    local scene = tv.Scene:createWithPhysics()
+    local camera = camera3d(scene)
+    local world = scene:getPhysics3DWorld()
+    world:setGravity({x = 0, y = -9.8, z = 0})
+    local clock = clock3d(scene)
+    local parent = tv.Node:create()
+    if context[2] then context[2](parent) end
+    scene:addChild(parent)
+    -- Bodies are made where their nodes stand in the world.
+    local function made(mass, x, y)
+      local at = apply(parent:getNodeToWorldTransform(), {x = x, y = y, z = 0})
+      local body = tv.Physics3DRigidBody:create(box3d(mass, 1, 1, 1, at))
+      local node = mass > 0 and cube(RED) or tv.Node:create()
+      node:addComponent(tv.Physics3DComponent:create(body))
+      node:setPosition3D({x = x, y = y, z = 0})
+      parent:addChild(node)
+      return node, body
+    end
+    local postNode, post = made(0, -1, 2)
+    local cubeNode, hung = made(1, 1, 2)
+    world:addPhysics3DConstraint(tv.Physics3DPointToPointConstraint:create(post, hung, {x = 0, y = 0, z = 0},
+                                                                           {x = -2, y = 0, z = 0}))
+    scene:setCameraMask(2, true)
+    T.show(scene)
+    local function placeOf(node) return apply(node:getNodeToWorldTransform(), {x = 0, y = 0, z = 0}) end
+    local worst, lowest = 0, math.huge
+    local ticks = function() return math.floor(clock:getPositionZ() + 0.5) end
+    local start = ticks()
+    runTicks(ticks, start + 60, function()
+      worst = math.max(worst, math.abs(distance(placeOf(cubeNode), placeOf(postNode)) - 2))
+      lowest = math.min(lowest, placeOf(cubeNode).y)
+    end)
+    local p = placeOf(cubeNode)
+    if worst > 0.1 then
+      failures[#failures + 1] = string.format("constraint %s: the cube strays %.3f from 2 off the post", context[1], worst)
+    elseif not (lowest < placeOf(postNode).y - 1) then
+      failures[#failures + 1] = string.format("constraint %s: the cube never swung down (lowest %.2f)", context[1], lowest)
+    elseif not shows(camera, p, RED) then
+      failures[#failures + 1] = string.format("constraint %s: the cube not drawn at %s", context[1], fmt(p))
+    end
+  end
+  return failures
+end
+
 local rows = {
   bodies2d = bodies2d,
   bodies3d = bodies3d,
@@ -855,6 +976,8 @@ local rows = {
   unsupported3d = unsupported3d,
   agents3d = agents3d,
   straightdown = straightDown,
+  joints2d = joints2d,
+  constraints3d = constraints3d,
 }
 
 T.run(function()
