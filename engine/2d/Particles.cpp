@@ -248,10 +248,7 @@ void ParticleSystem::hideParticleUntilUpdate(int index) {
 }
 
 Mat4 ParticleSystem::nodeToFreeSpace() const {
-    Node* scene = nullptr;
-    for (Node* node = getParent(); node && !scene; node = node->getParent())
-        if (dynamic_cast<Scene*>(node)) scene = node;
-    return getNodeToParentTransform(scene);
+    return Scene::nodeToSceneSpace(this);
 }
 
 bool ParticleSystem::addParticle() {

@@ -91,11 +91,25 @@ void Scene::stepPhysics() {
     }
 }
 
-void Scene::drawSimulationDebug(Renderer* renderer, Camera* camera) {
+void Scene::drawSimulationDebug(Renderer* renderer, const Mat4& parentTransform) {
+    // The scene's place where it is drawn now: the 2D world lives in the scene's space.
+    const Mat4 place = parentTransform * getNodeToParentTransform();
+    if (_physicsWorld) _physicsWorld->debugDraw(renderer, place);
+    // So do the 3D world and the mesh.
+    Camera* camera = Camera::getVisitingCamera();
     const std::pair<SceneSimulation*, Camera*> pictures[] = {{_physics3DWorld, _physics3DDebugCamera},
                                                              {_navMesh, _navMeshDebugCamera}};
     for (const auto& [simulation, debugCamera] : pictures)
-        if (simulation && debugCamera == camera) simulation->drawDebugWithScene(renderer);
+        if (simulation && debugCamera && debugCamera == camera)
+            simulation->drawDebugWithScene(renderer, place);
+}
+
+Mat4 Scene::nodeToSceneSpace(const Node* node) {
+    if (!node || dynamic_cast<const Scene*>(node)) return Mat4::IDENTITY;
+    Node* scene = nullptr;
+    for (Node* up = node->getParent(); up && !scene; up = up->getParent())
+        if (dynamic_cast<Scene*>(up)) scene = up;
+    return node->getNodeToParentTransform(scene);
 }
 
 Scene* Scene::createWithSize(const Size& size) {
@@ -196,7 +210,6 @@ void Scene::render(Renderer* renderer) {
             visit(renderer, Mat4::IDENTITY, 0);
             translucent.finish();
         }
-        drawSimulationDebug(renderer, camera);
         if (renderer) {
             if (draws) renderer->render();
             else renderer->clean();
@@ -209,10 +222,9 @@ void Scene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     // In a pass of its own, or with nowhere to draw, the scene is visited as any node.
     if (_inOwnPass || !renderer) {
         Node::visit(renderer, parentTransform, parentFlags);
-        // The 2D world's picture is part of the 2D scene: the cameras that draw its bodies' nodes
-        // draw it, wherever the scene is drawn.
-        if (_physicsWorld && renderer && _visible)
-            _physicsWorld->debugDraw(renderer, parentTransform * getNodeToParentTransform());
+        // The worlds' and the mesh's pictures are part of the scene: they are drawn with it,
+        // wherever it is drawn.
+        if (renderer && _visible) drawSimulationDebug(renderer, parentTransform);
         return;
     }
     visitThroughCameras(renderer, parentTransform, parentFlags);

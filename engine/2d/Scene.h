@@ -51,6 +51,14 @@ public:
     std::string getDescription() const override;
     Scene* getScene() const override { return const_cast<Scene*>(this); }
 
+    // The transform from a node's space to its scene's (the nearest scene above it; the world's
+    // for a node in no scene; the identity for a scene). What a scene draws besides its nodes and
+    // keeps where it was made (free particles, 3D particles left in the world, the bodies of its
+    // 2D and 3D physics worlds and their debug pictures) lives in that space, so that it moves,
+    // turns and fades with the scene wherever the scene is drawn: a transition, a grid, a render
+    // texture.
+    static Mat4 nodeToSceneSpace(const Node* node);
+
     // The camera every scene has from its creation: it follows the director's projection and
     // win size, and is not among the children (it runs with the scene).
     Camera* getDefaultCamera() const { return _defaultCamera.camera; }
@@ -137,9 +145,10 @@ protected:
     V3F_C4B_T2F_Quad _brushQuad;
     // The frame's physics and navigation steps, unless the director is paused.
     void stepPhysics();
-    // The debug pictures of the 3D world and the mesh whose debug camera is the one of the pass,
-    // and the 2D world's in the passes of the cameras that draw default-mask nodes.
-    void drawSimulationDebug(Renderer* renderer, Camera* camera);
+    // What the scene draws besides its nodes, in the pass of the camera visiting it, where it is
+    // visited: the 2D world's debug picture (of the bodies whose nodes the camera draws) and those
+    // of the 3D world and the mesh when the camera is theirs (see setPhysics3DDebugCamera).
+    void drawSimulationDebug(Renderer* renderer, const Mat4& parentTransform);
 };
 
 } // namespace tavik2d

@@ -56,9 +56,10 @@ public:
     // One frame of dt seconds of the running scene (not called while the director is paused).
     virtual void stepWithScene(float dt) = 0;
     // Queues the debug picture when debug drawing is on; the scene calls it in the pass of the
-    // camera chosen for the picture, after its visit and before the pass is rendered, so the
-    // picture takes that camera's view.
-    virtual void drawDebugWithScene(Renderer* renderer) = 0;
+    // camera chosen for the picture, after its visit and wherever the scene is drawn, so the
+    // picture takes that camera's view. place takes the scene's space (where the simulation
+    // lives, see Scene::nodeToSceneSpace) to where the scene is drawn.
+    virtual void drawDebugWithScene(Renderer* renderer, const Mat4& place) = 0;
 };
 
 } // namespace tavik2d

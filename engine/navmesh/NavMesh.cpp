@@ -356,7 +356,7 @@ bool NavMesh::initWithFilePath(const std::string& navFilePath, const std::string
     return true;
 }
 
-void NavMesh::debugDraw(Renderer* renderer) {
+void NavMesh::debugDraw(Renderer* renderer, const Mat4& place) {
     if (!renderer) renderer = Stage::get()->getRenderer();
     if (!renderer) return;
     const Color4F meshColor(0.4f, 0.8f, 1, 1), linkColor(1, 0, 1, 1), agentColor(1, 0.85f, 0, 1),
@@ -391,6 +391,7 @@ void NavMesh::debugDraw(Renderer* renderer) {
     }
     for (NavMeshObstacle* obstacle : _obstacles)
         standing(obstacle->_position, obstacle->getRadius(), obstacle->getHeight(), obstacleColor);
+    if (!place.isIdentity()) _debugLines.transform(place);
     _debugLines.queue(renderer, false);
 }
 

@@ -49,13 +49,14 @@ public:
     // Steps every agent by dt seconds: node positions in, the crowd, positions out, callbacks.
     void update(float dt);
     void stepWithScene(float dt) override { update(dt); }
-    void drawDebugWithScene(Renderer* renderer) override;
+    void drawDebugWithScene(Renderer* renderer, const Mat4& place) override;
 
     // Queues the debug picture into the renderer (the director's when null), drawn through the
     // camera whose pass runs next: the mesh's polygon edges (light blue), the off-mesh links
     // (magenta), each agent's ring and height (yellow) and each obstacle's (orange), hidden behind
-    // nearer 3D content. When enabled, the scene draws it in the pass of its mesh debug camera.
-    void debugDraw(Renderer* renderer);
+    // nearer 3D content. When enabled, the scene draws it in the pass of its mesh debug camera,
+    // where the scene is drawn (place takes the world's space there).
+    void debugDraw(Renderer* renderer, const Mat4& place = Mat4::IDENTITY);
     void setDebugDrawEnable(bool enable) { _isDebugDrawEnabled = enable; }
     bool isDebugDrawEnabled() const { return _isDebugDrawEnabled; }
 

@@ -37,8 +37,8 @@ void NavMesh::adoptTree(Node* node) {
     for (Node* child : children) adoptTree(child);
 }
 
-void NavMesh::drawDebugWithScene(Renderer* renderer) {
-    if (_isDebugDrawEnabled) debugDraw(renderer);
+void NavMesh::drawDebugWithScene(Renderer* renderer, const Mat4& place) {
+    if (_isDebugDrawEnabled) debugDraw(renderer, place);
 }
 
 void NavMeshAgent::onEnter() {

@@ -2,6 +2,7 @@
 #include "engine/particle3d/ParticleSystem3D.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/2d/Scene.h"
 #include "engine/base/AABB.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -20,6 +21,10 @@ ParticleSystem3D::~ParticleSystem3D() {
     safeRelease(_emitter);
     safeRelease(_render);
     safeRelease(_texture);
+}
+
+Mat4 ParticleSystem3D::toParticleSpace() const {
+    return _keepLocal ? Mat4::IDENTITY : Scene::nodeToSceneSpace(this);
 }
 
 bool ParticleSystem3D::init() {
@@ -45,7 +50,7 @@ void ParticleSystem3D::update(float delta) {
     _particles.resize(kept);
     for (size_t i = 0; i < _emissions.size(); ++i) emit(i, delta);
     // Emitted emitters emit from the particles they ride on; an emitted system follows its own.
-    const Mat4 toLocal = _keepLocal ? Mat4::IDENTITY : getWorldToNodeTransform();
+    const Mat4 toLocal = _keepLocal ? Mat4::IDENTITY : toParticleSpace().getInversed();
     const size_t riders = _particles.size();
     for (size_t i = 0; i < riders && i < _particles.size(); ++i) {
         Particle3D& p = _particles[i];
@@ -107,7 +112,7 @@ Vec3 axisScales(const Mat4& transform) {
 void ParticleSystem3D::affect(float delta) {
     // The affectors' points and directions are in the system's space; particles left in the
     // world feel them where the system stands now.
-    const Mat4 world = _keepLocal ? Mat4::IDENTITY : getNodeToWorldTransform();
+    const Mat4 world = toParticleSpace();
     auto direction = [&](const Vec3& v) {
         Vec3 out;
         world.transformVector(v, &out);
@@ -255,7 +260,7 @@ Vec3 ParticleSystem3D::emissionPoint(Particle3DEmission& emission, Vec3& axis) {
 void ParticleSystem3D::emitNow(size_t index, size_t count, const Vec3* from) {
     if (index >= _emissions.size()) return;
     Particle3DEmission& emission = _emissions[index];
-    const Mat4 world = getNodeToWorldTransform();
+    const Mat4 world = toParticleSpace();
     const Particle3DInfluence* rotator = nullptr;
     for (const Particle3DInfluence& influence : _influences) {
         if (influence.kind == Particle3DInfluence::Kind::TextureRotator) rotator = &influence;
@@ -336,7 +341,8 @@ void ParticleSystem3D::setParticleQuota(unsigned int quota) {
 void ParticleSystem3D::setKeepLocal(bool keepLocal) {
     if (keepLocal == _keepLocal) return;
     // The live particles stay where they are seen.
-    const Mat4 convert = keepLocal ? getWorldToNodeTransform() : getNodeToWorldTransform();
+    const Mat4 toScene = Scene::nodeToSceneSpace(this);
+    const Mat4 convert = keepLocal ? toScene.getInversed() : toScene;
     const Vec3 scale = keepLocal ? Vec3(1, 1, 1) : axisScales(convert);
     for (Particle3D& p : _particles) {
         p.position = convert * p.position;
@@ -357,14 +363,20 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     const Vec3 right = Vec3(eye.m[0], eye.m[1], eye.m[2]).getNormalized();
     const Vec3 up = Vec3(eye.m[4], eye.m[5], eye.m[6]).getNormalized();
     const Vec3 back = Vec3(eye.m[8], eye.m[9], eye.m[10]).getNormalized();
+    // The particles' space where it is drawn now: the system's, or its scene's wherever the
+    // scene is drawn (none while the system's transform is singular).
+    Mat4 toDrawn = transform;
+    if (!_keepLocal) {
+        Mat4 sceneToNode = toParticleSpace();
+        if (!sceneToNode.inverse()) return;
+        toDrawn = transform * sceneToNode;
+    }
     _quads.resize(_particles.size());
     AABB bounds;  // of the particles' centres, in the world
-    // A particle is a box of its width, height and depth along the system's axes (the world's
-    // for particles left in it), as large as the system's scale makes them; its quad covers the
-    // box as the camera sees it.
+    // A particle is a box of its width, height and depth along the axes of its space, as large
+    // as the system's scale makes them; its quad covers the box as the camera sees it.
     Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
-    if (_keepLocal)
-        for (Vec3& axis : axes) transform.transformVector(axis, &axis);
+    for (Vec3& axis : axes) toDrawn.transformVector(axis, &axis);
     auto extent = [&](const Vec3& along, const Particle3D& p) {
         return std::fabs(along.dot(axes[0])) * p.width * p.sizeScale.x +
                std::fabs(along.dot(axes[1])) * p.height * p.sizeScale.y +
@@ -372,13 +384,13 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     };
     for (size_t i = 0; i < _particles.size(); ++i) {
         const Particle3D& p = _particles[i];
-        Vec3 centre = p.position;
-        if (_keepLocal) transform.transformPoint(p.position, &centre);
+        Vec3 centre;
+        toDrawn.transformPoint(p.position, &centre);
         bounds.merge(AABB(centre, centre));
         Vec3 r = right, u = up;
         if (_orientedSelf) {
-            Vec3 motion = p.velocity;
-            if (_keepLocal) transform.transformVector(p.velocity, &motion);
+            Vec3 motion;
+            toDrawn.transformVector(p.velocity, &motion);
             motion -= back * motion.dot(back);
             if (motion.lengthSquared() > 1e-12f) {
                 u = motion.getNormalized();

@@ -163,13 +163,17 @@ public:
     bool isEnabled() const { return _isEnabled; }
     void setEnabled(bool enabled) { _isEnabled = enabled; }
     // Kept local, particles move with the system; otherwise they are left in the world where
-    // they were emitted while the system moves on.
+    // they were emitted while the system moves on: in its scene's space, so that they go with
+    // the scene wherever it is drawn (Scene::nodeToSceneSpace).
     bool isKeepLocal() const { return _keepLocal; }
     void setKeepLocal(bool keepLocal);
     const BlendFunc& getBlendFunc() const { return _blend; }
     void setBlendFunc(const BlendFunc& blendFunc) { _blend = blendFunc; }
 
 protected:
+    // From the system's space to the one its particles are in (the scene's, unless kept local).
+    Mat4 toParticleSpace() const;
+
     State _state = State::STOP;
     Particle3DEmitter* _emitter = nullptr;  // retained
     Particle3DRender* _render = nullptr;    // retained

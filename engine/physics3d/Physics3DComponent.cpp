@@ -2,6 +2,7 @@
 #include "engine/physics3d/Physics3DComponent.h"
 
 #include "engine/2d/Node.h"
+#include "engine/2d/Scene.h"
 #include "engine/physics3d/Physics3DRigidBody.h"
 #include "engine/physics3d/Physics3DSupport.h"
 #include "engine/physics3d/Physics3DWorld.h"
@@ -92,7 +93,7 @@ void Physics3DComponent::addToPhysicsWorld(Physics3DWorld* world) {
 void Physics3DComponent::syncNodeToPhysics() {
     auto* body = dynamic_cast<Physics3DRigidBody*>(_physics3DObj);
     if (!body || !_owner) return;
-    const Mat4 transform = withoutScale(_owner->getNodeToWorldTransform()) * _transformInPhysics;
+    const Mat4 transform = withoutScale(Scene::nodeToSceneSpace(_owner)) * _transformInPhysics;
     // A node a script put at a place that is not a number leaves the body where it is.
     if (!allWithin(physics3d::kMostMagnitude, transform)) return;
     // A node that stands where its body is leaves it as it is (asleep, say); one the game moved
@@ -110,7 +111,7 @@ void Physics3DComponent::syncNodeToPhysics() {
 void Physics3DComponent::syncPhysicsToNode() {
     if (!_physics3DObj || !_owner) return;
     Mat4 parent;
-    if (Node* up = _owner->getParent()) parent = up->getNodeToWorldTransform();
+    if (Node* up = _owner->getParent()) parent = Scene::nodeToSceneSpace(up);
     const Mat4 local = parent.getInversed() * _physics3DObj->getWorldTransform() * _invTransformInPhysics;
     Vec3 scale;
     Quaternion rotation;

@@ -14,8 +14,9 @@ namespace tavik2d {
 class Physics3DWorld;
 
 // Keeps (retains) one physics object and moves the owner node and the object together: the
-// object sits at the node's world transform times the offset (translation and rotation) given at
-// creation. Scale never reaches the physics.
+// object sits at the node's transform in its scene's space (Scene::nodeToSceneSpace: the world of
+// the scene's physics, which moves with the scene wherever it is drawn) times the offset
+// (translation and rotation) given at creation. Scale never reaches the physics.
 class Physics3DComponent : public Component {
 public:
     enum class PhysicsSyncFlag {
@@ -44,7 +45,7 @@ public:
 
     // Adds the object to the world, and this component to the world's steps.
     void addToPhysicsWorld(Physics3DWorld* world);
-    // The node's world transform (without scale) times the offset, onto a rigid body.
+    // The node's transform in its scene (without scale) times the offset, onto a rigid body.
     void syncNodeToPhysics();
     // The object's transform, less the offset, onto the node in its parent's space.
     void syncPhysicsToNode();

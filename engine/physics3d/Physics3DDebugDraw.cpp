@@ -30,13 +30,14 @@ private:
 Physics3DDebugDrawer::Physics3DDebugDrawer() = default;
 Physics3DDebugDrawer::~Physics3DDebugDrawer() = default;
 
-void Physics3DDebugDrawer::draw(btDiscreteDynamicsWorld* world, Renderer* renderer) {
+void Physics3DDebugDrawer::draw(btDiscreteDynamicsWorld* world, Renderer* renderer, const Mat4& place) {
     if (!world || !renderer) return;
     _lines.clear();
     Collector collector(&_lines);
     world->setDebugDrawer(&collector);
     world->debugDrawWorld();
     world->setDebugDrawer(nullptr);
+    if (!place.isIdentity()) _lines.transform(place);
     _lines.queue(renderer, false);
 }
 

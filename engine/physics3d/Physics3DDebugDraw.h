@@ -18,8 +18,9 @@ public:
     Physics3DDebugDrawer();
     ~Physics3DDebugDrawer();
 
-    // Gathers the lines of the world's bodies now and queues them; nothing for a null world.
-    void draw(btDiscreteDynamicsWorld* world, Renderer* renderer);
+    // Gathers the lines of the world's bodies now and queues them, moved by place; nothing for
+    // a null world.
+    void draw(btDiscreteDynamicsWorld* world, Renderer* renderer, const Mat4& place);
     // Floats per line corner: x, y, z, r, g, b, a.
     const std::vector<float>& getLines() const { return _lines.getLines(); }
 

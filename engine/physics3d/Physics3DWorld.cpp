@@ -415,14 +415,14 @@ bool Physics3DWorld::rayCast(const Vec3& start, const Vec3& end, HitResult* resu
     return true;
 }
 
-void Physics3DWorld::debugDraw(Renderer* renderer) {
+void Physics3DWorld::debugDraw(Renderer* renderer, const Mat4& place) {
     if (!renderer) renderer = Stage::get()->getRenderer();
     if (!_debugDrawer) _debugDrawer = std::make_unique<Physics3DDebugDrawer>();
-    _debugDrawer->draw(_world.get(), renderer);
+    _debugDrawer->draw(_world.get(), renderer, place);
 }
 
-void Physics3DWorld::drawDebugWithScene(Renderer* renderer) {
-    if (_debugDrawEnabled) debugDraw(renderer);
+void Physics3DWorld::drawDebugWithScene(Renderer* renderer, const Mat4& place) {
+    if (_debugDrawEnabled) debugDraw(renderer, place);
 }
 
 } // namespace tavik2d

@@ -77,8 +77,9 @@ public:
     void setDebugDrawEnable(bool enabled) { _debugDrawEnabled = enabled; }
     bool isDebugDrawEnabled() const { return _debugDrawEnabled; }
     // Queues the outlines of the bodies' shapes as lines, drawn through the camera whose pass
-    // runs them; a null renderer means the director's.
-    void debugDraw(Renderer* renderer);
+    // runs them; a null renderer means the director's. place takes the world's space to where
+    // the lines are drawn (the scene's place, when the scene draws them).
+    void debugDraw(Renderer* renderer, const Mat4& place = Mat4::IDENTITY);
 
     // Components whose nodes follow (or lead) their objects when the world steps; weak.
     void addComponent(Physics3DComponent* component);
@@ -98,7 +99,7 @@ public:
     btDiscreteDynamicsWorld* getbtWorld() const { return _world.get(); }
 
     void stepWithScene(float dt) override { stepSimulate(dt); }
-    void drawDebugWithScene(Renderer* renderer) override;
+    void drawDebugWithScene(Renderer* renderer, const Mat4& place) override;
 
 private:
     friend class Physics3DObject;

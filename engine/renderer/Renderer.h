@@ -177,16 +177,18 @@ public:
     // back to the box, as a stencil clip does. Every class that clips its children to a
     // rectangle of its own space opens it here.
     void pushRectangleClip(float globalOrder, const Vec3* corners, bool stencil = false);
-    // A capture: what is queued until popScope is drawn into target instead, cleared to
-    // transparent first, over area (world points) at as many pixels per point as the frame buffer
-    // it replaces has, so the picture keeps its sharpness. Clips around the capture do not cut
-    // what is drawn into it. When the target cannot be made the subtree draws where it would,
-    // logged once, and target->isCaptured() is false until a capture succeeds.
+    // A capture: what is queued until popScope, whatever its global order, is drawn into target
+    // instead, cleared to transparent first, over area (world points) at as many pixels per
+    // point as the frame buffer it replaces has, so the picture keeps its sharpness. Clips
+    // around the capture do not cut what is drawn into it. When the target cannot be made the
+    // subtree draws where it would, logged once, and target->isCaptured() is false until a
+    // capture succeeds.
     void pushCapture(float globalOrder, RenderTarget* target, const Rect& area);
-    // A camera's pass drawn inside another's: what is queued until popScope is drawn after the
-    // depth buffer was cleared to depth when clearDepth is set (as a camera clears it before its
-    // pass), and, when placement is given, through placedProjection of the projection the scope
-    // finds (a capture's, a camera's) with placement and camera; else with that projection.
+    // A camera's pass drawn inside another's: what is queued until popScope, whatever its global
+    // order (debug lines drawn over everything of the pass), is drawn after the depth buffer was
+    // cleared to depth when clearDepth is set (as a camera clears it before its pass), and, when
+    // placement is given, through placedProjection of the projection the scope finds (a
+    // capture's, a camera's) with placement and camera; else with that projection.
     void pushView(float globalOrder, const Mat4* placement, const Mat4& camera, bool clearDepth, float depth = 1.f);
     // The projection that shows a camera's picture in another pass: camera takes world points to
     // the camera's clip space; its picture, from -1 to 1 both ways, spans the design area (as the

@@ -183,26 +183,32 @@ void Renderer::pushRectangleClip(float globalOrder, const Vec3* corners, bool st
     queueOp(globalOrder, op);
 }
 
+// A capture or a camera's view takes in everything queued inside it, whatever its global order
+// (a node's own, the overlay of debug lines): in the scope's own group it starts before all of it
+// and ends after all of it.
+constexpr float kScopeStart = -std::numeric_limits<float>::infinity();
+constexpr float kScopeEnd = std::numeric_limits<float>::infinity();
+
 void Renderer::pushCapture(float globalOrder, RenderTarget* target, const Rect& area) {
     pushOwnGroup(globalOrder);
-    _openScopes.push_back(globalOrder);
+    _openScopes.push_back(kScopeEnd);
     StateOp op{StateOp::Kind::CAPTURE_BEGIN};
     op.target = target;
     safeRetain(target);
     op.area = area;
-    queueOp(globalOrder, op);
+    queueOp(kScopeStart, op);
 }
 
 void Renderer::pushView(float globalOrder, const Mat4* placement, const Mat4& camera, bool clearDepth, float depth) {
     pushOwnGroup(globalOrder);
-    _openScopes.push_back(globalOrder);
+    _openScopes.push_back(kScopeEnd);
     StateOp op{StateOp::Kind::VIEW_BEGIN};
     op.placed = placement != nullptr;
     if (placement) op.placement = *placement;
     op.camera = camera;
     op.clearDepth = clearDepth;
     op.depth = depth;
-    queueOp(globalOrder, op);
+    queueOp(kScopeStart, op);
 }
 
 Mat4 Renderer::placedProjection(const Mat4& outer, const Mat4& placement, const Mat4& camera) {
