@@ -371,7 +371,8 @@ public:
 
     // --- Colour and opacity -----------------------------------------------------------------
     // With cascading enabled, a node's displayed opacity (colour) is its own multiplied by its
-    // parent's displayed one, and its children follow it.
+    // parent's displayed one, and its children follow it. What a node draws itself through
+    // (see forEachPicturePart) follows it whether it cascades or not.
     virtual uint8_t getOpacity() const { return _realOpacity; }
     virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
     virtual void setOpacity(uint8_t opacity);
@@ -386,6 +387,13 @@ public:
     virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
     virtual void setOpacityModifyRGB(bool value) { (void)value; }
     virtual bool isOpacityModifyRGB() const { return false; }
+    // The nodes a node draws its own picture through (the sprite a render texture or a progress
+    // timer shows, a map's layers, the content a grid node draws): each takes the node's
+    // displayed opacity and colour as a child of a cascading node does, whenever they change and
+    // whether or not the node cascades to its other children, so that the node's picture fades
+    // and tints as a sprite's does. A class that draws through such nodes lists them here and
+    // hands one it takes later to showDisplayedThrough.
+    virtual void forEachPicturePart(const std::function<void(Node*)>& each) const { (void)each; }
 
     // --- Cameras and shaders ------------------------------------------------------------------
     virtual unsigned short getCameraMask() const { return _cameraMask; }
@@ -472,6 +480,9 @@ protected:
     // The anchor point in the node's own units: worked out when needed, from two members read
     // with it anyway.
     Vec2 anchorInPoints() const { return Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y); }
+    // Gives part (a node of forEachPicturePart, taken after the node's colour was set) the
+    // node's displayed opacity and colour.
+    void showDisplayedThrough(Node* part) const;
     void updateCascadeOpacity();
     void disableCascadeOpacity();
     void updateCascadeColor();

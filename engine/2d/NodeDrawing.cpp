@@ -196,6 +196,26 @@ void Node::visit() {
 // ---------------------------------------------------------------------------------------------
 // Colour and opacity
 
+namespace {
+
+bool drawsThrough(const Node* owner, const Node* node) {
+    bool found = false;
+    owner->forEachPicturePart([&found, node](Node* part) { found = found || part == node; });
+    return found;
+}
+
+// The node that draws its picture through node (see Node::forEachPicturePart): its parent or
+// one of the nodes that hold it; null for none.
+const Node* pictureOwner(const Node* node, const Node* parent, const std::vector<Node*>* holders) {
+    if (parent && drawsThrough(parent, node)) return parent;
+    if (holders)
+        for (const Node* holder : *holders)
+            if (drawsThrough(holder, node)) return holder;
+    return nullptr;
+}
+
+} // namespace
+
 void Node::setOpacity(uint8_t opacity) {
     _displayedOpacity = _realOpacity = opacity;
     updateCascadeOpacity();
@@ -206,6 +226,7 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     updateColor();
     if (_cascadeOpacityEnabled)
         for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
+    forEachPicturePart([this](Node* part) { part->updateDisplayedOpacity(_displayedOpacity); });
 }
 
 void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
@@ -220,13 +241,19 @@ void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
 
 void Node::updateCascadeOpacity() {
     uint8_t parentOpacity = 255;
-    if (_parent && _parent->isCascadeOpacityEnabled()) parentOpacity = _parent->getDisplayedOpacity();
+    if (_parent && _parent->isCascadeOpacityEnabled()) {
+        parentOpacity = _parent->getDisplayedOpacity();
+    } else if (const Node* owner = pictureOwner(this, _parent, otherHolders())) {
+        // A part set anew still shows under its owner (whose getter may answer with the part's).
+        parentOpacity = owner->_displayedOpacity;
+    }
     updateDisplayedOpacity(parentOpacity);
 }
 
 void Node::disableCascadeOpacity() {
     _displayedOpacity = _realOpacity;
     for (Node* child : _children) child->updateDisplayedOpacity(255);
+    forEachPicturePart([this](Node* part) { part->updateDisplayedOpacity(_displayedOpacity); });
 }
 
 void Node::setColor(const Color3B& color) {
@@ -241,6 +268,7 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     updateColor();
     if (_cascadeColorEnabled)
         for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
+    forEachPicturePart([this](Node* part) { part->updateDisplayedColor(_displayedColor); });
 }
 
 void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
@@ -255,12 +283,23 @@ void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
 
 void Node::updateCascadeColor() {
     Color3B parentColor = Color3B::WHITE;
-    if (_parent && _parent->isCascadeColorEnabled()) parentColor = _parent->getDisplayedColor();
+    if (_parent && _parent->isCascadeColorEnabled()) {
+        parentColor = _parent->getDisplayedColor();
+    } else if (const Node* owner = pictureOwner(this, _parent, otherHolders())) {
+        parentColor = owner->_displayedColor;
+    }
     updateDisplayedColor(parentColor);
 }
 
 void Node::disableCascadeColor() {
     for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+    forEachPicturePart([this](Node* part) { part->updateDisplayedColor(_displayedColor); });
+}
+
+void Node::showDisplayedThrough(Node* part) const {
+    if (!part) return;
+    part->updateDisplayedOpacity(_displayedOpacity);
+    part->updateDisplayedColor(_displayedColor);
 }
 
 // ---------------------------------------------------------------------------------------------

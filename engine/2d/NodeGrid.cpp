@@ -29,6 +29,10 @@ void NodeGrid::setTarget(Node* target) {
              "NodeGrid::setTarget: the target holds the grid node (it is the node, an ancestor, or reaches it through its children, user objects, stencils or sprites); refused");
 }
 
+void NodeGrid::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    for (Node* child : _children) each(child);
+}
+
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     // A target that holds this node would visit it again, without end.
     if (!isVisible() || _visiting) return;

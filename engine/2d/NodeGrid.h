@@ -30,6 +30,8 @@ public:
     // Draws through the active grid: its before and after steps frame the children's visit, so
     // the target and children are drawn into the grid's frame buffer and blitted over its mesh.
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    // Its picture is its children, drawn through the grid or not.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
 
 protected:
     GridBase* _nodeGrid = nullptr;  // retained

@@ -65,6 +65,11 @@ void ProgressTimer::setSprite(Sprite* sprite) {
                   "ProgressTimer::setSprite: the sprite holds the progress timer (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused"))
         return;
     if (_sprite) setContentSize(_sprite->getContentSize());
+    showDisplayedThrough(_sprite);
+}
+
+void ProgressTimer::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    if (_sprite) each(_sprite);
 }
 
 void ProgressTimer::setMidpoint(const Vec2& point) {
@@ -72,22 +77,34 @@ void ProgressTimer::setMidpoint(const Vec2& point) {
     _midpoint = Vec2(unit(point.x), unit(point.y));
 }
 
+// The timer's colour and opacity are its sprite's, shown under what the timer takes from its
+// parents: kept on the timer as well, they would be applied twice.
 void ProgressTimer::setColor(const Color3B& color) {
-    Node::setColor(color);
-    if (_sprite) _sprite->setColor(color);
+    if (!_sprite) return Node::setColor(color);
+    _sprite->setColor(color);
+    showDisplayedThrough(_sprite);
 }
 
 const Color3B& ProgressTimer::getColor() const {
     return _sprite ? _sprite->getColor() : Node::getColor();
 }
 
+const Color3B& ProgressTimer::getDisplayedColor() const {
+    return _sprite ? _sprite->getDisplayedColor() : Node::getDisplayedColor();
+}
+
 void ProgressTimer::setOpacity(uint8_t opacity) {
-    Node::setOpacity(opacity);
-    if (_sprite) _sprite->setOpacity(opacity);
+    if (!_sprite) return Node::setOpacity(opacity);
+    _sprite->setOpacity(opacity);
+    showDisplayedThrough(_sprite);
 }
 
 uint8_t ProgressTimer::getOpacity() const {
     return _sprite ? _sprite->getOpacity() : Node::getOpacity();
+}
+
+uint8_t ProgressTimer::getDisplayedOpacity() const {
+    return _sprite ? _sprite->getDisplayedOpacity() : Node::getDisplayedOpacity();
 }
 
 void ProgressTimer::radialShape(std::vector<Vec2>& points, std::vector<unsigned short>& indices) const {

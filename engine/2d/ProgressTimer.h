@@ -51,8 +51,12 @@ public:
     // Colour and opacity are the sprite's.
     void setColor(const Color3B& color) override;
     const Color3B& getColor() const override;
+    const Color3B& getDisplayedColor() const override;
     void setOpacity(uint8_t opacity) override;
     uint8_t getOpacity() const override;
+    uint8_t getDisplayedOpacity() const override;
+    // Its picture is drawn from its sprite.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 

@@ -190,6 +190,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2DPixelFormat fo
     if (sprite) {
         sprite->setFlippedY(true);
         sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+        // What is drawn into the target is premultiplied: a faded picture fades its colour too.
+        sprite->setOpacityModifyRGB(true);
     }
     setSprite(sprite);
     return true;
@@ -289,8 +291,13 @@ Rect RenderTexture::shownRegion() const {
 }
 
 void RenderTexture::setSprite(Sprite* sprite) {
-    holdNode(_sprite, sprite,
-             "RenderTexture::setSprite: the sprite holds the render texture (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused");
+    if (holdNode(_sprite, sprite,
+                 "RenderTexture::setSprite: the sprite holds the render texture (an ancestor, or a node that reaches it through its children, user objects, stencils or sprites); refused"))
+        showDisplayedThrough(_sprite);
+}
+
+void RenderTexture::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    if (_sprite) each(_sprite);
 }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -90,6 +90,8 @@ public:
 
     // Retained; may be null.
     Sprite* getSprite() const { return _sprite; }
+    // Its picture is its sprite's.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
     // Retained; a sprite that holds the render texture (see Node::isSelfOrAncestorOf) is refused
     // (logged).
     void setSprite(Sprite* sprite);

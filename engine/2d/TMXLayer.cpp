@@ -189,6 +189,10 @@ void TMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
     Node::removeAllChildrenWithCleanup(cleanup);
 }
 
+void TMXLayer::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    for (Node* child : _children) each(child);
+}
+
 Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     TMXTileFlags flags;
     const uint32_t gid = getTileGIDAt(pos, &flags);
@@ -200,8 +204,8 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     Sprite* sprite = Sprite::create();
     if (!sprite) return nullptr;
     setupTileSprite(sprite, pos, gid | flags);
-    sprite->setOpacity(getOpacity());
     Node::addChild(asPart(sprite), static_cast<int>(index), static_cast<int>(index));
+    showDisplayedThrough(sprite);
     _tileSprites[index] = sprite;
     tilesChanged();
     return sprite;

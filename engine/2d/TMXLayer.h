@@ -80,6 +80,8 @@ public:
     void removeTileAt(const Vec2& tileCoordinate);
     // The sprite of a non-empty tile, made on first use and kept as a child; null otherwise.
     Sprite* getTileAt(const Vec2& tileCoordinate);
+    // Its picture is its tiles, those taken as sprites (its children) too.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
     // Makes the sprite show the tile of that GID (with its flip bits) where the tile at the
     // coordinate shows: its tileset image and rectangle, or one empty tile's size when no image
     // holds the GID.

@@ -97,6 +97,10 @@ TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
     return layerNamed<TMXLayer>(this, layerName);
 }
 
+void TMXTiledMap::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    forEachLayer<TMXLayer>(this, each);
+}
+
 bool TMXTiledMap::getPropertiesForGID(int gid, Value** value) {
     auto it = _tileProperties.find(gid);
     if (it == _tileProperties.end()) return false;

@@ -58,6 +58,13 @@ protected:
         return nullptr;
     }
 
+    // Calls each with every child of map that is a Layer.
+    template <class Layer>
+    static void forEachLayer(const Node* map, const std::function<void(Node*)>& each) {
+        for (Node* child : map->getChildren())
+            if (dynamic_cast<Layer*>(child)) each(child);
+    }
+
     Size _mapSize;
     Size _tileSize;
     int _mapOrientation = TMXOrientationOrtho;
@@ -83,6 +90,8 @@ public:
     bool initWithXML(const std::string& tmxString, const std::string& resourcePath);
 
     TMXLayer* getLayer(const std::string& layerName) const;
+    // Its picture is its layers'.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
     using TMXMapData::getPropertiesForGID;
     bool getPropertiesForGID(int gid, Value** value);
 

@@ -103,6 +103,10 @@ void TMXLayer::removeTileAt(const Vec2& pos) {
     setTileGID(0, pos);
 }
 
+void TMXLayer::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    for (Node* child : _children) each(child);
+}
+
 Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     TMXTileFlags flags;
     const uint32_t gid = _grid->getTileGIDAt(pos, &flags);
@@ -113,6 +117,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     if (!sprite) return nullptr;
     setupTileSprite(sprite, pos, static_cast<int>(gid | flags));
     addChild(asPart(sprite), tag, tag);
+    showDisplayedThrough(sprite);
     ++_spritesVersion;
     return sprite;
 }
@@ -120,7 +125,6 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, int gid) {
     if (!sprite) return;
     _grid->setupTileSprite(sprite, pos, static_cast<uint32_t>(gid));
-    sprite->setOpacity(getOpacity());
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const { return _grid->getPositionAt(pos); }

@@ -36,6 +36,8 @@ public:
     void setTileGID(int gid, const Vec2& tileCoordinate, int flags);
     void removeTileAt(const Vec2& tileCoordinate);
     Sprite* getTileAt(const Vec2& tileCoordinate);
+    // Its picture is its tiles, those taken as sprites (its children) too.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
     // Places a sprite where the tile at the coordinate shows and sizes it to one tile.
     void setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, int gid);
     Vec2 getPositionAt(const Vec2& tileCoordinate) const;

@@ -36,5 +36,9 @@ TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
     return layerNamed<TMXLayer>(this, layerName);
 }
 
+void TMXTiledMap::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    forEachLayer<TMXLayer>(this, each);
+}
+
 } // namespace experimental
 } // namespace tavik2d

@@ -21,6 +21,8 @@ public:
     static TMXTiledMap* createWithXML(const std::string& tmxString, const std::string& resourcePath);
 
     TMXLayer* getLayer(const std::string& layerName) const;
+    // Its picture is its layers'.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
 
 protected:
     bool buildWithMapInfo(TMXMapInfo* mapInfo);
