@@ -586,6 +586,10 @@ bool GLViewImpl::hostSurface() {
 
 void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h) {
     GLView::setViewPortInPoints(x, y, w, h);
+    applyViewport();
+}
+
+void GLViewImpl::applyViewport() {
     const Rect& r = _currentViewport;
     // Without a window, the frame (whatever its zoom) is spread over the host's surface, each
     // frame, as a window's view sets its viewport whatever a script's gl calls left between frames.
@@ -624,7 +628,13 @@ void GLViewImpl::onContextReady(bool glewReady) { _openGLReady = glewReady; }
 bool GLViewImpl::isOpenGLReady() { return _openGLReady && _surface->surface && _surface->surface->context; }
 
 bool GLViewImpl::makeContextCurrent() {
-    if (headless()) return hasGLContext();
+    if (headless()) {
+        if (!hasGLContext()) return false;
+        // As a window's view binds its whole frame: the viewport the view last set holds again,
+        // whatever a script's gl calls left (a capture read the script's viewport of no pixels).
+        if (hostSurface()) applyViewport();
+        return true;
+    }
     SurfaceWindow* surface = _surface->surface;
     if (!surface || !surface->context || !surface->context->makeCurrent(surface)) return false;
     // A target a script began and never ended is not where the window's frame goes.

@@ -98,6 +98,8 @@ private:
     // A view without a window draws into the surface its host made current: the viewport that
     // surface had when the view first drew stands for the window's frame buffer.
     bool hostSurface();
+    // Sets GL's viewport to the one the view last set in points, in the surface's pixels.
+    void applyViewport();
     bool _hostKnown = false;
     int _hostViewport[4] = {0, 0, 0, 0};
 

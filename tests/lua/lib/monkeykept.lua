@@ -17,11 +17,9 @@ monkeykept.engineNames = {
 
 -- Calls left out while a fault stands, each naming it: true for receiver:name(...).
 function monkeykept.keptOut(receiver, name)
-  -- manual/tavik2d/ActionMenuBindings.cpp:287 (reverseAction<GridAction>): a grid action's
-  -- reverse, a tv.ReverseTime, is pushed as a tv.GridAction, and the grid action's methods then
-  -- run on the wrong class (seeds 54 and 339 once actions were reversed and kept).
-  return name == "reverse" and type(receiver) == "userdata" and not tolua.isnull(receiver)
-    and tolua.iskindof(receiver, "tv.GridAction")
+  -- None stands today (a grid action's reverse, pushed as a grid action once, is pushed as the
+  -- class it is since; seeds 54 and 339 met it).
+  return false
 end
 
 -- run: the monkey's random, say, add, pick, pickKind, handler, wire, director and classes.
