@@ -205,43 +205,46 @@ bool lua_read_value(lua_State* L, int index, Value* out, const char*) {
     return true;
 }
 
+namespace {
+
+// A table at the top of a read: the path starts with it, so that a table holding itself is met.
+// whole, when asked for, says whether nothing was cut at the depth bound or at a cycle.
+template <class Container>
+bool readTable(lua_State* L, int index, Container* out, bool (*reader)(lua_State*, int, Container*, ReadPath&),
+               bool* whole = nullptr) {
+    index = absIndex(L, index);
+    ReadPath path;
+    path.push_back(lua_topointer(L, index));
+    const bool read = reader(L, index, out, path);
+    if (whole) *whole = !path.cut;
+    return read;
+}
+
+} // namespace
+
 bool lua_read_value_map(lua_State* L, int index, ValueMap* out, const char*) {
     if (!L || !out) return false;
-    ReadPath path;
-    path.push_back(lua_topointer(L, absIndex(L, index)));
-    return readMap(L, absIndex(L, index), out, path);
+    return readTable(L, index, out, readMap);
 }
 
 bool lua_read_whole_value_map(lua_State* L, int index, ValueMap* out, bool* whole) {
     if (!L || !out || !whole) return false;
-    ReadPath path;
-    path.push_back(lua_topointer(L, absIndex(L, index)));
-    const bool read = readMap(L, absIndex(L, index), out, path);
-    *whole = !path.cut;
-    return read;
+    return readTable(L, index, out, readMap, whole);
 }
 
 bool lua_read_int_key_map(lua_State* L, int index, IntKeyMap* out, const char*) {
     if (!L || !out) return false;
-    ReadPath path;
-    path.push_back(lua_topointer(L, absIndex(L, index)));
-    return readIntKeyMap(L, absIndex(L, index), out, path);
+    return readTable(L, index, out, readIntKeyMap);
 }
 
 bool lua_read_value_vector(lua_State* L, int index, ValueVector* out, const char*) {
     if (!L || !out) return false;
-    ReadPath path;
-    path.push_back(lua_topointer(L, absIndex(L, index)));
-    return readVector(L, absIndex(L, index), out, path);
+    return readTable(L, index, out, readVector);
 }
 
 bool lua_read_whole_value_vector(lua_State* L, int index, ValueVector* out, bool* whole) {
     if (!L || !out || !whole) return false;
-    ReadPath path;
-    path.push_back(lua_topointer(L, absIndex(L, index)));
-    const bool read = readVector(L, absIndex(L, index), out, path);
-    *whole = !path.cut;
-    return read;
+    return readTable(L, index, out, readVector, whole);
 }
 
 bool lua_read_value_vector_args(lua_State* L, int count, ValueVector* out) {
