@@ -61,7 +61,6 @@ local OPACITY = "every class draws with its displayed opacity and colour"
 local SCALE = "textures keep their size in points across a content-scale change"
 local MASK = "what a node makes for itself takes its camera mask, whenever it is made"
 local SCENE = "whatever a scene draws moves with the scene, by the scene's own cameras"
-local FLIP = "a flipped LabelTTF mirrors in place"
 local function cell(rule, row, parent, camera, container, state, scene)
   return {rule, row = row, parent = parent, camera = camera, container = container, state = state, scene = scene}
 end
@@ -69,7 +68,6 @@ local PENDING = {
   -- Drawn fully opaque or in their own colour under a parent that cascades both.
   {OPACITY, row = "tv.AttachNode", root = "faded"},
   {OPACITY, row = "tv.ControlColourPicker", root = "faded"},
-  {OPACITY, row = "tv.ControlPotentiometer", root = "faded"},
   {OPACITY, row = "tv.ControlSaturationBrightnessPicker", root = "faded"},
   {OPACITY, row = "tv.ControlSwitch", root = "faded"},
   {OPACITY, row = "tv.DrawNode's drawings from arrays", root = "faded"},
@@ -90,16 +88,7 @@ local PENDING = {
   {OPACITY, row = "tv.ParticleSun", root = "faded"},
   {OPACITY, row = "tv.ParticleSystemQuad", root = "faded"},
   {OPACITY, row = "tv.PointLight's effect", root = "faded"},
-  {OPACITY, row = "tv.ProgressTimer", root = "faded"},
-  {OPACITY, row = "tv.ProgressTimer as a bar", root = "faded"},
-  {OPACITY, row = "tv.RenderTexture drawn into by a script", root = "faded"},
-  {OPACITY, row = "tv.TMXTiledMap hex.tmx", root = "faded"},
-  {OPACITY, row = "tv.TMXTiledMap ortho.tmx", root = "faded"},
-  {OPACITY, row = "tv.TMXTiledMap staggered.tmx", root = "faded"},
   {OPACITY, row = "tv.TableView", root = "faded"},
-  {OPACITY, row = "tvexp.TMXTiledMap hex.tmx", root = "faded"},
-  {OPACITY, row = "tvexp.TMXTiledMap ortho.tmx", root = "faded"},
-  {OPACITY, row = "tvexp.TMXTiledMap staggered.tmx", root = "faded"},
   {OPACITY, row = "tvs.Armature", root = "faded"},
   {OPACITY, row = "tvs.BatchNode", root = "faded"},
   {OPACITY, row = "tvs.BoneNode", root = "faded"},
@@ -122,9 +111,6 @@ local PENDING = {
   cell(SCENE, "the 3D physics world's debug picture", "moved", "tilted", "a render texture off its middle", "the mask set without its children", "tv.TransitionFlipY"),
   cell(SCENE, "the 3D physics world's debug picture", "turned", "zoomed", "a render texture in a render texture", "parts made after the mask", "tv.TransitionMoveInB"),
   cell(SCENE, "tv.PUParticleSystem3D", "skewed", "equal", "a render texture off its middle", "parts made after the mask", "tv.TransitionRotoZoom"),
-  -- Slid a whole width or height instead of mirrored.
-  {FLIP, row = "tv.LabelTTF flipped across", root = "drawn"},
-  {FLIP, row = "tv.LabelTTF flipped upside down", root = "drawn"},
 }
 
 local director = tv.Director:getInstance()
