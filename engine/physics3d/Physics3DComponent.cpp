@@ -88,6 +88,9 @@ void Physics3DComponent::addToPhysicsWorld(Physics3DWorld* world) {
     if (_world && _world != world) _world->removeComponent(this);
     _world = world;
     world->addComponent(this);
+    // A node that leads its object puts it where the node stands as it joins, as the 2D world
+    // does: its scene may be drawn a while before it steps (the scene a transition brings in).
+    if (static_cast<int>(_syncFlag) & static_cast<int>(PhysicsSyncFlag::NODE_TO_PHYSICS)) syncNodeToPhysics();
 }
 
 void Physics3DComponent::syncNodeToPhysics() {

@@ -43,7 +43,8 @@ public:
     void setSyncFlag(PhysicsSyncFlag syncFlag) { _syncFlag = syncFlag; }
     PhysicsSyncFlag getSyncFlag() const { return _syncFlag; }
 
-    // Adds the object to the world, and this component to the world's steps.
+    // Adds the object to the world, and this component to the world's steps; an object the node
+    // leads is put where the node stands.
     void addToPhysicsWorld(Physics3DWorld* world);
     // The node's transform in its scene (without scale) times the offset, onto a rigid body.
     void syncNodeToPhysics();

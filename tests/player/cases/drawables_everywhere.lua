@@ -107,9 +107,6 @@ local PENDING = {
   cell(MASK, "tv.Skybox", "flipped", "tilted", "a render texture off its middle", "parts made after the mask", "tv.TransitionProgressOutIn"),
   cell(MASK, "tv.TableView", "moved", "equal", "a node grid", "the mask set without its children", "tv.TransitionFlipY"),
   -- What the scene simulates, drawn by a transition.
-  cell(SCENE, "the 3D physics world's debug picture", "flipped", "viewport", "a rectangle clip", "the mask set without its children", "tv.TransitionMoveInR"),
-  cell(SCENE, "the 3D physics world's debug picture", "moved", "tilted", "a render texture off its middle", "the mask set without its children", "tv.TransitionFlipY"),
-  cell(SCENE, "the 3D physics world's debug picture", "turned", "zoomed", "a render texture in a render texture", "parts made after the mask", "tv.TransitionMoveInB"),
   cell(SCENE, "tv.PUParticleSystem3D", "skewed", "equal", "a render texture off its middle", "parts made after the mask", "tv.TransitionRotoZoom"),
 }
 
