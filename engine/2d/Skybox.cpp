@@ -8,6 +8,8 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
 
+#include <cmath>
+
 namespace tavik2d {
 
 Skybox* Skybox::create(const std::string& positive_x, const std::string& negative_x,
@@ -54,6 +56,11 @@ void Skybox::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     }
     Mat4 turn = view.view;
     turn.m[12] = turn.m[13] = turn.m[14] = 0;
+    // An orthographic camera's rays all run along its view: the sky it shows is what lies straight
+    // ahead, over the whole view (its projection would shrink the cube round the eye to a dot).
+    Mat4 projection = view.projection;
+    if (projection.m[11] == 0 && projection.m[15] != 0 && projection.m[0] != 0 && projection.m[5] != 0)
+        Mat4::createPerspective(1.f, std::fabs(projection.m[5] / projection.m[0]), 0.5f, 2.f, &projection);
     const Color3B& c = getDisplayedColor();
     const Vec4 color(c.r / 255.f, c.g / 255.f, c.b / 255.f, getDisplayedOpacity() / 255.f);
     MeshCommand::State state = draw3d::stateFor(color);
@@ -63,7 +70,7 @@ void Skybox::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
                   {{VERTEX_ATTRIB_POSITION, 3, 0}}, MeshCommand::Primitive::TRIANGLES, &_indexBuffer,
                   MeshCommand::IndexType::U16);
     _command.setTexture(0, _texture, "u_cube");
-    _command.setUniform("u_viewProjection", view.projection * turn);
+    _command.setUniform("u_viewProjection", projection * turn);
     _command.setUniform("u_color", color);
     renderer->addCommand(&_command);
 }

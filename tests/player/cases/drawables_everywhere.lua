@@ -100,7 +100,6 @@ local PENDING = {
   cell(SCALE, "the 3D physics world's debug picture", "scaled", "viewport", "a stencil clip", "the content scale changed after it was made", "tv.TransitionJumpZoom"),
   cell(SCALE, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
   cell(SCALE, "tv.PointLight's effect", "turned", "zoomed", "a render texture off its middle", "the content scale changed after it was made", "tv.TransitionCrossFade"),
-  cell(SCALE, "tv.Skybox", "moved", "zoomed", "a stencil clip", "the content scale changed after it was made", "tv.TransitionPageTurn"),
   -- The mask set without the children, in a scene a transition draws; the mask set first.
   cell(MASK, "tv.BillBoard", "skewed", "tilted", "a render texture off its middle", "the mask set without its children", "tv.TransitionFlipX"),
   cell(MASK, "tv.NodeGrid running an effect", "moved", "equal", "a render texture off its middle", "the mask set without its children", "still"),
