@@ -97,7 +97,6 @@ local PENDING = {
   cell(OPACITY, "tv.SpotLight's effect", "flipped", "tilted", "a render texture in a render texture", "a parent cascading opacity and colour", "tv.TransitionFlipX"),
   cell(OPACITY, "tv.SpotLight's effect", "skewed", "zoomed", "a render texture off its middle", "a parent cascading opacity and colour", "tv.TransitionFlipAngular"),
   -- Made before the content scale was set to 2.
-  cell(SCALE, "the 3D physics world's debug picture", "scaled", "viewport", "a stencil clip", "the content scale changed after it was made", "tv.TransitionJumpZoom"),
   cell(SCALE, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
   cell(SCALE, "tv.PointLight's effect", "turned", "zoomed", "a render texture off its middle", "the content scale changed after it was made", "tv.TransitionCrossFade"),
   -- The mask set without the children, in a scene a transition draws; the mask set first.
@@ -667,6 +666,15 @@ end
 local function cellMap(row, parent, cameraMap, centre, node, flat)
   local shift = {x = 0, y = 0}
   local l = parent.linear
+  if row.rigid then
+    -- The rotation (or mirrored rotation) nearest the holder's map: a rigid shape takes no more.
+    local det = l[1] * l[4] - l[2] * l[3]
+    local a, b, c, d
+    if det >= 0 then a, b, c, d = l[1] + l[4], l[2] - l[3], l[3] - l[2], l[4] + l[1]
+    else a, b, c, d = l[1] - l[4], l[2] + l[3], l[3] + l[2], l[4] - l[1] end
+    local n = math.sqrt(a * a + c * c)
+    l = {a / n, b / n, c / n, d / n}
+  end
   local place = pixels.affine(l[1], l[2], centre.x - l[1] * SPOT.x - l[2] * SPOT.y,
                               l[3], l[4], centre.y - l[3] * SPOT.x - l[4] * SPOT.y)
   if row.scenePicture then place = pixels.identity() end

@@ -15,6 +15,8 @@
 --                 it; only the camera and the scene's motion map it
 --   bodyPicture   the scene's picture of bodies that follow their nodes: moved with the node, but
 --                 neither clipped nor faded by what holds the node
+--   rigid         its bodies' shapes are rigid: a holder turns, mirrors and moves them, but its
+--                 scale or skew never stretches them (only the rotation nearest it reaches them)
 --   facesCamera   turned to face the camera: placed and sized as the node is, never turned,
 --                 skewed or mirrored
 --   floor         lies in the floor (the plane y = 0 of 3D space), seen from above: every
@@ -741,18 +743,20 @@ groups.lights = {
 -- The pictures a scene draws of what it simulates.
 groups.simulations = {
   -- Two still boxes of the 3D physics world, whose models are hidden: what shows is the world's
-  -- picture of their shapes, drawn for the camera that draws the node.
+  -- picture of their shapes, drawn for the camera that draws the node. Each body stands at the
+  -- node's place with its box off it in the shape, so that its picture is rigid as a whole.
   {"the 3D physics world's debug picture", function()
      local node = tv.Node:create()
      for i, side in ipairs({{x = 50, y = 36, z = 6}, {x = 30, y = 30, z = 6}}) do
-       local box = tv.PhysicsSprite3D:create("res/flat.obj", {mass = 0, shape = tv.Physics3DShape:createBox(side)})
+       local off = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -25 + 50 * (i - 1), -10 + 20 * (i - 1), 0, 1}
+       local shape = tv.Physics3DShape:createCompoundShape({{tv.Physics3DShape:createBox(side), off}})
+       local box = tv.PhysicsSprite3D:create("res/flat.obj", {mass = 0, shape = shape})
        box:setSyncFlag(3)
-       box:setPosition(-25 + 50 * (i - 1), -10 + 20 * (i - 1))
        box:setVisible(false)
        node:addChild(box)
      end
      return node
-   end, bodyPicture = true, physics = function(scene, camera)
+   end, bodyPicture = true, rigid = true, physics = function(scene, camera)
      local world = scene:getPhysics3DWorld()
      world:setDebugDrawEnable(true)
      scene:setPhysics3DDebugCamera(camera)
