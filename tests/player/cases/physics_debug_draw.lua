@@ -2,10 +2,13 @@
 -- for (shape outlines, joints, contacts) over the scene, through the cameras that draw the
 -- bodies' nodes and where they draw them, and a navigation mesh draws its
 -- polygons, agents and obstacles through the scene's mesh debug camera, or through the next
--- camera pass when a script asks for one picture.
+-- camera pass when a script asks for one picture. Both pictures are read in every state a scene
+-- is drawn in (still, visited into a render texture, going out and coming in through a
+-- transition), through every camera that draws them; every transition class meets the pictures
+-- in player/scene_content_moves.
 local T = require "playertest"
 
-local GREEN, BLUE, RED = {0, 255, 0}, {77, 128, 255}, {255, 0, 0}
+local GREEN, BLUE, RED, WHITE = {0, 255, 0}, {77, 128, 255}, {255, 0, 0}, {255, 255, 255}
 local MESH, AGENT, OBSTACLE = {102, 204, 255}, {255, 217, 0}, {255, 115, 0}
 
 -- How many pixels of the design box (x, y, w, h) (the whole frame by default) are within 40 of
@@ -94,12 +97,14 @@ T.run(function()
   T.frames(1)
   T.eq(count(GREEN) + count(BLUE) + count(RED), 0, "the picture gone with the mask")
 
-  -- The picture is drawn where the bodies' nodes are, by the cameras that draw them: under
-  -- moved, scaled and turned parents, through a zoomed and a perspective user camera, and twice
-  -- for two such groups seen by two cameras; each also while its scene slides out in a
-  -- transition. Each group: a ground of 80 x 10 whose top runs
-  -- along y = -25 of the group, a ball of radius 10 that falls onto it (the world's gravity
-  -- points down the group), and a bob hanging on a rod from a hook 30 above it at x = 50.
+  -- The picture is drawn where the bodies' nodes are, by the cameras that draw them, wherever
+  -- the scene is drawn: a table of every context of T.eachContext (moved, scaled and turned
+  -- parents, a zoomed and a perspective user camera, two groups seen by two cameras) by every
+  -- state of the scene (still, visited into a render texture shown off its middle, going out in
+  -- a RotoZoom and in a slide, coming in in a slide). Each group: a ground of 80 x 10 whose top
+  -- runs along y = -25 of the group, a ball of radius 10 lying on it (the world's gravity points
+  -- down the group), a bob hanging on a rod from a hook 30 above it at x = 50, and a white
+  -- square of 4 drawn by the group's node at (-30, 20): where the camera shows the nodes.
   local groups = 0
   local function group()
     groups = groups + 1
@@ -112,10 +117,12 @@ T.run(function()
     end
     local groundBody = part(tv.PhysicsBody:createBox({width = 80, height = 10}), 0, -30)
     groundBody:setDynamic(false)
-    part(tv.PhysicsBody:createCircle(10, {density = 1, restitution = 0, friction = 1}), 0, -12)
+    -- Where it rests: a scene that comes in through a transition does not step its world.
+    part(tv.PhysicsBody:createCircle(10, {density = 1, restitution = 0, friction = 1}), 0, -15)
     local hookBody = part(tv.PhysicsBody:createCircle(3), 50, 30)
     hookBody:setDynamic(false)
     local bobBody = part(tv.PhysicsBody:createCircle(3), 50, 0)
+    node:addChild(T.rect(WHITE, -32, 18, 4, 4))
     return node, hookBody, bobBody
   end
   local hooks = {}
@@ -128,8 +135,91 @@ T.run(function()
   local function near(colour, p)
     return count(colour, p.x - 3, p.y - 3, 6, 6)
   end
+  local size = director:getWinSize()
+  local failures, cells = {}, 0
+  local function expect(condition, what)
+    if not condition then failures[#failures + 1] = what end
+  end
+  -- The scene in each state: {name, run(scene, read)}, run bringing the scene into the state,
+  -- calling read(where, onScreen) there (onScreen takes a point of the window the scene is
+  -- drawn for to the window shown, nil for the same), and leaving the scene running again or,
+  -- for the last, running.
+  local blank = function() return tv.Scene:create() end
+  -- Runs transition (pushed, or in place of the running scene) at a tenth of the time until
+  -- held() says the scene is where it is read, holds it there, reads, and lets it end.
+  local function through(transition, push, scene, held, read, where)
+    scheduler:setTimeScale(0.1)
+    if push then director:pushScene(transition) else director:replaceScene(transition) end
+    local ok = false
+    for _ = 1, 3000 do
+      ok = rawequal(director:getRunningScene(), transition) and held()
+      if ok then break end
+      T.frames(1)
+    end
+    scheduler:setTimeScale(0)
+    scene:pause()
+    if ok then
+      T.frames(1)
+      read(where, nil)
+    else
+      expect(false, where .. ": not held on its way")
+    end
+    scene:resume()
+    scheduler:setTimeScale(1)
+    T.waitUntil(function() return not rawequal(director:getRunningScene(), transition) end, where .. ": the end", 600)
+  end
+  -- A slide is held at a whole point.
+  local function slideHeld(scene, from, to)
+    return function()
+      local x = scene:getPositionX()
+      if x <= from or x >= to then return false end
+      scene:setPositionX(math.floor(x + 0.5))
+      return true
+    end
+  end
+  local states = {
+    {"still", function(scene, read) read("still", nil) end},
+    {"visited into a render texture", function(scene, read)
+       -- A game's pause screen: the running scene visited into a texture of the window's size,
+       -- shown on a scene of its own 40 right and 20 up of the middle.
+       local shot = tv.RenderTexture:create(size.width, size.height, 2 --[[RGBA8888]], 0x88F0 --[[depth and stencil]])
+       shot:beginWithClear(0, 0, 0, 1, 1)
+       scene:visit()
+       shot:endToLua()
+       local screen = tv.Scene:create()
+       shot:setPosition(size.width / 2 + 40, size.height / 2 + 20)
+       screen:addChild(shot)
+       director:pushScene(screen)
+       T.frames(2)
+       read("visited into a render texture", function(p) return {x = p.x + 40, y = p.y + 20} end)
+       director:popScene()
+       T.waitUntil(function() return rawequal(director:getRunningScene(), scene) end, "the scene back")
+       T.frames(1)
+     end},
+    {"going out in a RotoZoom", function(scene, read)
+       -- Pushed: the scene stays below, and comes back when the other is popped.
+       through(tv.TransitionRotoZoom:create(1, blank()), true, scene, function()
+         return scene:getScale() > 0.6 and scene:getScale() < 0.9
+       end, read, "going out in a RotoZoom")
+       director:popScene()
+       T.waitUntil(function() return rawequal(director:getRunningScene(), scene) end, "the scene back")
+       T.frames(1)
+     end},
+    {"going out in a slide", function(scene, read)
+       -- Kept for its way back in.
+       scene:retain()
+       through(tv.TransitionSlideInL:create(1, blank()), false, scene, slideHeld(scene, 40, 120), read,
+               "going out in a slide")
+     end},
+    {"coming in in a slide", function(scene, read)
+       through(tv.TransitionSlideInL:create(1, scene), false, scene, slideHeld(scene, -70, -20), read,
+               "coming in in a slide")
+       scene:release()
+     end},
+  }
   T.eachContext(makeGroup, function(name, placed)
-    local world2d = placed[1].subject:getScene():getPhysicsWorld()
+    local scene = placed[1].subject:getScene()
+    local world2d = scene:getPhysicsWorld()
     -- Down the group, as the world's gravity.
     local origin = placed[1].subject:convertToWorldSpace({x = 0, y = 0})
     local below = placed[1].subject:convertToWorldSpace({x = 0, y = -1})
@@ -141,55 +231,52 @@ T.run(function()
     end
     world2d:setDebugDrawMask(tv.PhysicsWorld.DEBUGDRAW_ALL)
     T.frames(30)
-    local function expectPictures(where, contacts, defaultCameraOnly)
+    local function read(state, onScreen)
+      onScreen = onScreen or function(p) return p end
+      -- Whether a contact is drawn at a time of no steps (a transition) is not asked.
+      local contacts = state == "still"
       for i, p in ipairs(placed) do
-        if defaultCameraOnly and p.camera ~= p.subject:getScene():getDefaultCamera() then break end
+        cells = cells + 1
+        -- Where the group's point (x, y) shows, and where the scene has it: the default camera
+        -- shows the scene where it stands; a camera in the scene moves with it, and its picture
+        -- spans the window's area placed where the scene stands (moved, turned and scaled).
         local function shown(x, y)
-          return p.camera:projectGL(p.subject:convertToWorldSpace({x = x, y = y}))
+          local plain = p.subject:convertToWorldSpace({x = x, y = y})
+          local seen = p.camera:projectGL(plain)
+          if not rawequal(p.camera, scene:getDefaultCamera()) then seen = scene:convertToWorldSpace(seen) end
+          return onScreen(seen), onScreen(plain)
         end
-        local group = where .. ", group " .. i
-        T.check(near(GREEN, shown(-30, -25)) > 0, group .. ": the ground's top edge drawn")
-        T.check(near(GREEN, shown(-10, -15)) > 0, group .. ": the ball's ring drawn")
-        T.check(near(BLUE, shown(50, 15)) > 0, group .. ": the rod drawn")
-        if contacts then T.check(near(RED, shown(0, -25)) > 0, group .. ": the ball's contact drawn") end
+        local group = name .. ", " .. state .. " (the scene at " .. math.floor(scene:getPositionX() + 0.5)
+                      .. ", scaled " .. string.format("%.2f", scene:getScale()) .. "), group " .. i
+        local function drawn(colour, x, y, what)
+          local at = shown(x, y)
+          if at.x < 3 or at.y < 3 or at.x > size.width - 3 or at.y > size.height - 3 then
+            expect(false, group .. ": " .. what .. " would be outside the window, at " .. at.x .. ", " .. at.y)
+          else
+            expect(near(colour, at) > 0, group .. ": " .. what .. " drawn at " .. at.x .. ", " .. at.y)
+          end
+        end
+        drawn(GREEN, -30, -25, "the ground's top edge")
+        drawn(GREEN, -10, -15, "the ball's ring")
+        drawn(BLUE, 50, 15, "the rod")
+        if contacts then drawn(RED, 0, -25, "the ball's contact") end
+        drawn(WHITE, -30, 20, "the node's own square")
         -- Nothing at the places the nodes have in the scene, where a picture that ignored the
-        -- camera would be (unless the camera shows them there).
-        for _, probe in ipairs({{-30, -25}, {50, 15}}) do
-          local plain = p.subject:convertToWorldSpace({x = probe[1], y = probe[2]})
-          local seen = shown(probe[1], probe[2])
+        -- camera would be (unless the camera shows them there); a turned scene's lines may
+        -- cross any place.
+        local turned = scene:getRotation() % 360 ~= 0
+        for _, probe in ipairs(turned and {} or {{-30, -25}, {50, 15}}) do
+          local seen, plain = shown(probe[1], probe[2])
           if math.abs(plain.x - seen.x) + math.abs(plain.y - seen.y) > 12 and #placed == 1 then
-            T.eq(near(GREEN, plain) + near(BLUE, plain), 0, group .. ": nothing drawn unzoomed at " .. plain.x .. ", " .. plain.y)
+            expect(near(GREEN, plain) + near(BLUE, plain) == 0,
+                   group .. ": nothing drawn unzoomed at " .. plain.x .. ", " .. plain.y)
           end
         end
       end
     end
-    expectPictures(name, true)
-    -- The same scene leaving through a transition that slides it to the right, held on its way
-    -- (the director's time stands still and the scene's move is paused at a whole point): the
-    -- picture moves with it. The bodies stand still meanwhile; whether a contact is drawn at a
-    -- time of no steps is not asked. Only what the default camera sees is read: through a user
-    -- camera of the sliding scene the picture is not yet where that camera shows the nodes (the
-    -- world's picture is not yet drawn in its scene's space).
-    local scene = placed[1].subject:getScene()
-    scheduler:setTimeScale(0.1)
-    local slide = tv.TransitionSlideInL:create(1, tv.Scene:create())
-    director:replaceScene(slide)
-    T.waitUntil(function()
-      return director:getRunningScene() == slide and scene:getPositionX() > 60 and scene:getPositionX() < 300
-    end, name .. ": the slide under way", 3000)
-    scheduler:setTimeScale(0)
-    scene:pause()
-    scene:setPositionX(math.floor(scene:getPositionX() + 0.5))
-    T.frames(1)
-    if scene:getPositionX() < 200 then
-      expectPictures(name .. ", sliding out at x = " .. scene:getPositionX(), false, true)
-    else
-      T.check(false, name .. ": the slide went past its middle before it could be held")
-    end
-    scene:resume()
-    scheduler:setTimeScale(1)
-    T.waitUntil(function() return director:getRunningScene() ~= slide end, name .. ": the slide's end", 600)
+    for _, state in ipairs(states) do state[2](scene, read) end
   end, function() return tv.Scene:createWithPhysics() end)
+  T.check(#failures == 0, #failures .. " reads failed in " .. cells .. " cells:\n" .. table.concat(failures, "\n"))
 
   -- In a transition the picture moves with its scene: a scene moving in from the left holds a
   -- box body whose node shows a red square of its size; on the way, its outline is where the
@@ -273,6 +360,53 @@ T.run(function()
   T.frames(1)
   T.eq(count(AGENT, cx - 120, cy - 40, 80, 80), 0, "the ring left its old place")
   T.check(count(AGENT) > 10, "the ring where the agent is")
+
+  -- The mesh's picture moves with its scene wherever the scene is drawn, in each state of the
+  -- table above: the middle of the mesh's, the agent's and the obstacle's lines each lies where
+  -- the scene, as it is drawn, has the middle they have in the still picture.
+  local function middle(colour)
+    local w, h = T.frameSize()
+    local bytes = T.region(0, 0, w, h)
+    local n, sx, sy = 0, 0, 0
+    for i = 1, #bytes, 4 do
+      if math.abs(bytes[i] - colour[1]) <= 40 and math.abs(bytes[i + 1] - colour[2]) <= 40
+         and math.abs(bytes[i + 2] - colour[3]) <= 40 then
+        local at = (i - 1) / 4
+        n, sx, sy = n + 1, sx + at % w, sy + math.floor(at / w)
+      end
+    end
+    if n == 0 then return nil, 0 end
+    local x0, y0 = T.pointToPixel(0, 0)
+    local x1, y1 = T.pointToPixel(1, 1)
+    return {x = (sx / n + 0.5 - x0) / (x1 - x0), y = (sy / n + 0.5 - y0) / (y1 - y0)}, n
+  end
+  local meshParts = {{"the mesh's polygons", MESH}, {"the agent's ring", AGENT}, {"the obstacle's ring", OBSTACLE}}
+  mesh:setDebugDrawEnable(true)
+  T.frames(1)
+  local still = {}
+  for _, part in ipairs(meshParts) do
+    local at, n = middle(part[2])
+    T.check(n > 10, part[1] .. " drawn still: " .. n)
+    still[part[1]] = {at = at, n = n}
+  end
+  for _, state in ipairs(states) do
+    state[2](scene3d, function(where, onScreen)
+      onScreen = onScreen or function(p) return p end
+      cells = cells + 1
+      for _, part in ipairs(meshParts) do
+        local at, n = middle(part[2])
+        local expected = onScreen(scene3d:convertToWorldSpace(still[part[1]].at))
+        -- The lines keep their width in pixels: a scene drawn smaller has about as many of them
+        -- as it has length.
+        local enough = n > 0.4 * still[part[1]].n * math.min(1, scene3d:getScale())
+        expect(enough and math.abs(at.x - expected.x) < 4 and math.abs(at.y - expected.y) < 4,
+               string.format("the mesh's scene %s: %s at %s (%d pixels), expected at %.1f, %.1f (%d still)", where,
+                             part[1], at and string.format("%.1f, %.1f", at.x, at.y) or "nowhere", n,
+                             expected.x, expected.y, still[part[1]].n))
+      end
+    end)
+  end
+  T.check(#failures == 0, #failures .. " reads failed in " .. cells .. " cells:\n" .. table.concat(failures, "\n"))
 
   -- Disabled, nothing; one picture asked for by the script shows in the next pass.
   mesh:setDebugDrawEnable(false)
