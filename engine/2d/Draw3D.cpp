@@ -292,11 +292,31 @@ View currentView() {
     return view;
 }
 
-Lights gatherLights(const Node* node, unsigned int lightMask) {
+Lights gatherLights(const Node* node, unsigned int lightMask, const Mat4* drawn) {
     Lights lights;
     const Node* scene = node ? node->getScene() : nullptr;
     if (!scene) scene = Stage::get()->getRunningScene();
     if (scene) collectLights(scene, lightMask, &lights);
+    // The lights stand where they stand in the world, relative to the node: drawn elsewhere (into
+    // a render texture, which shows its picture where its holder puts it), the node takes them
+    // along into the space it is drawn in.
+    if (!node || !drawn) return lights;
+    Mat4 toDrawn = node->getNodeToWorldTransform();
+    if (!toDrawn.inverse()) return lights;
+    toDrawn = *drawn * toDrawn;
+    if (toDrawn.isIdentity()) return lights;
+    const auto place = [&](Vec3& p) { toDrawn.transformPoint(&p); };
+    const auto turn = [&](Vec3& d) {
+        Vec3 out;
+        toDrawn.transformVector(d, &out);
+        if (!out.isZero()) d = out.getNormalized();
+    };
+    for (int i = 0; i < lights.directionalCount; ++i) turn(lights.directionalDirection[i]);
+    for (int i = 0; i < lights.pointCount; ++i) place(lights.pointPosition[i]);
+    for (int i = 0; i < lights.spotCount; ++i) {
+        place(lights.spotPosition[i]);
+        turn(lights.spotDirection[i]);
+    }
     return lights;
 }
 

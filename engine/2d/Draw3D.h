@@ -65,8 +65,9 @@ struct Lights {
     float spotOuterCos[MAX_LIGHTS] = {};
 };
 // Walks the node's scene (or the running scene) for its enabled lights; the first MAX_LIGHTS of
-// each kind count.
-Lights gatherLights(const Node* node, unsigned int lightMask);
+// each kind count. drawn: the transform the node draws with, where it is not its place in the
+// world (the lights are then given in the space it is drawn in).
+Lights gatherLights(const Node* node, unsigned int lightMask, const Mat4* drawn = nullptr);
 // Sets the light uniforms of the mesh program on the command.
 void applyLights(MeshCommand& command, const Lights& lights);
 

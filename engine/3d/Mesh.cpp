@@ -212,7 +212,7 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
     state.cullFace = _cullFaceEnabled;
     state.cullFaceMode = mirrors(transform) ? turnedRound(_cullFace) : _cullFace;
     state.blend = _blendFunc;
-    const draw3d::Lights lights = draw3d::gatherLights(owner, lightMask);
+    const draw3d::Lights lights = draw3d::gatherLights(owner, lightMask, &transform);
     // Translucent meshes go after the opaque ones, the farthest first: their distance is that of
     // their box's centre.
     const Vec3 centre = _aabb.isEmpty() ? Vec3::ZERO : _aabb.getCenter();

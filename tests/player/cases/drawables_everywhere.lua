@@ -98,7 +98,6 @@ local PENDING = {
   cell(OPACITY, "tv.SpotLight's effect", "skewed", "zoomed", "a render texture off its middle", "a parent cascading opacity and colour", "tv.TransitionFlipAngular"),
   -- Made before the content scale was set to 2.
   cell(SCALE, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
-  cell(SCALE, "tv.PointLight's effect", "turned", "zoomed", "a render texture off its middle", "the content scale changed after it was made", "tv.TransitionCrossFade"),
   -- The mask set without the children, in a scene a transition draws; the mask set first.
   cell(MASK, "tv.BillBoard", "skewed", "tilted", "a render texture off its middle", "the mask set without its children", "tv.TransitionFlipX"),
   cell(MASK, "tv.NodeGrid running an effect", "moved", "equal", "a render texture off its middle", "the mask set without its children", "still"),
