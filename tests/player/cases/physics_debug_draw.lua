@@ -362,8 +362,10 @@ T.run(function()
   T.check(count(AGENT) > 10, "the ring where the agent is")
 
   -- The mesh's picture moves with its scene wherever the scene is drawn, in each state of the
-  -- table above: the middle of the mesh's, the agent's and the obstacle's lines each lies where
-  -- the scene, as it is drawn, has the middle they have in the still picture.
+  -- table above, through the perspective camera and through an orthographic one that looks down
+  -- on the floor at 10 points a unit: the middle of the mesh's, the agent's and the obstacle's
+  -- lines each lies where the scene, as it is drawn, has the middle they have in the still
+  -- picture.
   local function middle(colour)
     local w, h = T.frameSize()
     local bytes = T.region(0, 0, w, h)
@@ -381,32 +383,43 @@ T.run(function()
     return {x = (sx / n + 0.5 - x0) / (x1 - x0), y = (sy / n + 0.5 - y0) / (y1 - y0)}, n
   end
   local meshParts = {{"the mesh's polygons", MESH}, {"the agent's ring", AGENT}, {"the obstacle's ring", OBSTACLE}}
+  -- The floor from (-24, 16) to (24, -16) (x, z) fills the window.
+  local above = tv.Camera:createOrthographic(48, 32, 1, 100)
+  above:setCameraFlag(2)
+  above:setPosition3D({x = -24, y = 30, z = 16})
+  above:lookAt({x = -24, y = 0, z = 16}, {x = 0, y = 0, z = -1})
+  scene3d:addChild(above)
   mesh:setDebugDrawEnable(true)
-  T.frames(1)
-  local still = {}
-  for _, part in ipairs(meshParts) do
-    local at, n = middle(part[2])
-    T.check(n > 10, part[1] .. " drawn still: " .. n)
-    still[part[1]] = {at = at, n = n}
-  end
-  for _, state in ipairs(states) do
-    state[2](scene3d, function(where, onScreen)
-      onScreen = onScreen or function(p) return p end
-      cells = cells + 1
-      for _, part in ipairs(meshParts) do
-        local at, n = middle(part[2])
-        local expected = onScreen(scene3d:convertToWorldSpace(still[part[1]].at))
-        -- The lines keep their width in pixels: a scene drawn smaller has about as many of them
-        -- as it has length.
-        local enough = n > 0.4 * still[part[1]].n * math.min(1, scene3d:getScale())
-        expect(enough and math.abs(at.x - expected.x) < 4 and math.abs(at.y - expected.y) < 4,
-               string.format("the mesh's scene %s: %s at %s (%d pixels), expected at %.1f, %.1f (%d still)", where,
-                             part[1], at and string.format("%.1f, %.1f", at.x, at.y) or "nowhere", n,
-                             expected.x, expected.y, still[part[1]].n))
-      end
-    end)
+  for _, eye in ipairs({{"through the perspective camera", camera}, {"through an orthographic camera", above}}) do
+    scene3d:setNavMeshDebugCamera(eye[2])
+    T.frames(1)
+    local still = {}
+    for _, part in ipairs(meshParts) do
+      local at, n = middle(part[2])
+      T.check(n > 10, eye[1] .. ", " .. part[1] .. " drawn still: " .. n)
+      still[part[1]] = {at = at, n = n}
+    end
+    for _, state in ipairs(states) do
+      state[2](scene3d, function(where, onScreen)
+        onScreen = onScreen or function(p) return p end
+        cells = cells + 1
+        for _, part in ipairs(meshParts) do
+          local at, n = middle(part[2])
+          local expected = onScreen(scene3d:convertToWorldSpace(still[part[1]].at))
+          -- The lines keep their width in pixels: a scene drawn smaller has about as many of
+          -- them as it has length.
+          local enough = n > 0.4 * still[part[1]].n * math.min(1, scene3d:getScale())
+          expect(enough and math.abs(at.x - expected.x) < 4 and math.abs(at.y - expected.y) < 4,
+                 string.format("the mesh's picture %s, %s: %s at %s (%d pixels), expected at %.1f, %.1f (%d still)",
+                               eye[1], where, part[1], at and string.format("%.1f, %.1f", at.x, at.y) or "nowhere",
+                               n, expected.x, expected.y, still[part[1]].n))
+        end
+      end)
+    end
   end
   T.check(#failures == 0, #failures .. " reads failed in " .. cells .. " cells:\n" .. table.concat(failures, "\n"))
+  above:removeFromParent()
+  scene3d:setNavMeshDebugCamera(camera)
 
   -- Disabled, nothing; one picture asked for by the script shows in the next pass.
   mesh:setDebugDrawEnable(false)
