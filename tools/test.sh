@@ -35,13 +35,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_XCB_GL_INTEGRATION=xcb_glx
 
 # The monkey's seeds that move with the commit (tests/CMakeLists.txt): the entry
-# lua/sweep/monkey/commit-K runs the seed MONKEY_FIRST_SEED + K (from the commit; from the clock
+# player/monkey/commit-K runs the seed MONKEY_FIRST_SEED + K (from the commit; from the clock
 # outside a git checkout). Set it to replay another run's.
 if [ -z "${MONKEY_FIRST_SEED:-}" ]; then
   MONKEY_FIRST_SEED=$(tools/monkey.sh --first 2>/dev/null) || MONKEY_FIRST_SEED=$((1000 + $(date +%s) % 1000000))
 fi
 export MONKEY_FIRST_SEED
-echo "monkey: the moving seeds start at $MONKEY_FIRST_SEED (lua/sweep/monkey/commit-K runs seed $MONKEY_FIRST_SEED + K)"
+echo "monkey: the moving seeds start at $MONKEY_FIRST_SEED (player/monkey/commit-K runs seed $MONKEY_FIRST_SEED + K)"
 
 # A test that hangs fails after 15 minutes instead of holding the run. The display lives on when
 # its last client leaves: a server that resets then refuses the clients that connect meanwhile

@@ -22,9 +22,11 @@ local raising = setmetatable({}, {__index = function(_, key) error("field " .. t
 hostile.handlerError = "a handler that raises"
 
 -- Takes the script errors logged since the last look: each must be the raising handler's; any
--- other is a fault of whatever `where` names.
+-- other is a fault of whatever `where` names. They come from the runner, or from
+-- hostile.errorSource (a function giving those met since it was last called) where another host
+-- runs the script.
 function hostile.takeErrors(where)
-  for _, message in ipairs(luarun.scriptErrors()) do
+  for _, message in ipairs((hostile.errorSource or luarun.scriptErrors)()) do
     if not message:find(hostile.handlerError, 1, true) then
       error(where .. " logged a script error: " .. message, 0)
     end

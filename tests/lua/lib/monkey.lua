@@ -1,10 +1,13 @@
--- The monkey: seeded random call sequences across frames. Where the hostile sweep (sweep.lua)
+-- The monkey: seeded random call sequences across frames, played as a game in the player
+-- (tests/player/monkey.lua runs it): its frames come from the main loop, which the monkey yields
+-- to as a game's coroutine does, and its touches, clicks and keys come through the window (real
+-- input, on the case's own display). Where the hostile sweep (sweep.lua)
 -- calls each function once per hostile value on a fresh receiver, the monkey builds a pool of
 -- objects wired together as a game wires them (children in parents, actions running, listeners
 -- with handlers, widgets in layouts and lists, bodies on nodes, labels with effects, 3D sprites)
 -- and then takes random steps: a bound function called on a live or destroyed object of the pool
--- with arguments drawn from the pool and the hostile values, director frames, touches and keys
--- through the event dispatcher, removals, re-parenting, releases and scene replacement. Handlers
+-- with arguments drawn from the pool and the hostile values, director frames, clicks, drags and
+-- keys on the window, removals, re-parenting, releases and scene replacement. Handlers
 -- of every kind (predicates, listeners, contact handlers, actions, scheduled functions, enter and
 -- exit handlers, widget events) change the tree they are called from while it is walked; the
 -- window's zoom and frame change while the game runs; boxes of values inside objects (a 3D
@@ -16,7 +19,7 @@
 -- handlers are handed (events, touches, contacts) joins the pool and is used steps later.
 -- Every call must return or raise a string; under the sanitizers nothing may touch freed memory.
 --   local monkey = require "monkey"
---   monkey.run(t, {seed = 7, steps = 3000, log = io.stderr})
+--   monkey.run(nil, {seed = 7, steps = 3000, log = io.stderr})   -- inside playertest.run's body
 -- options: seed; steps; log (a file each step is written to before it runs, so that the last
 -- line before a crash is the step that crashed); from (steps before this one are taken but not
 -- logged); readsAtEndOnly (the reads after each step are left out, the reference scene at the
@@ -24,24 +27,16 @@
 -- several times over). The same seed and options give the same steps.
 local hostile = require "hostile"
 local sweep = require "sweep"
+local T = require "playertest"
 
 local monkey = {}
 
 -- The modules come from the bindings (every module with generated tables, see
--- tools/cmake/SimBindings.cmake), each with the fixtures the runner needs for its objects; a
--- module the bindings gain and this list lacks fails the run. The network module is written by
--- hand and has no generated tables: its fixture is loaded so that its classes are found in the
--- tables (and skipped below).
-local fixturesOf = {
-  core = {"engine", "manual", "physics"}, physics = {"physics"}, ui = {"ui"}, scene3d = {"3d"},
-  extension = {"ui", "extension"}, studio = {"ui", "studio"}, tsloader = {"ui", "studio"},
-  taviksonara = {"taviksonara"}, experimental = {"experimental"}, audioengine = {"audioengine"},
-  spine = {"spine"}, tavikbuilder = {"tavikbuilder"}, navmesh = {"navmesh"}, physics3d = {"physics3d"},
-}
-local handFixtures = {"network"}
+-- tools/cmake/SimBindings.cmake), which the player registers as it starts: a module whose table
+-- the game's Lua state lacks fails the run. The network module is written by hand and has no
+-- generated tables: its classes are found in the tables (and skipped below).
 
--- Kinds of steps kept in modules of their own. Each has `fixtures` (loaded before the pool is
--- made) and start(run), which gets the run's random, say, pick, pickKind, handler and the rest
+-- Kinds of steps kept in modules of their own. Each has start(run), which gets the run's random, say, pick, pickKind, handler and the rest
 -- below and gives {step = function, weight = steps in 110 it takes, makers = makers of nodes for
 -- the pool, after = a check after each step (given its index), finish = a check at the end}.
 local monkeykept = require "monkeykept"
@@ -102,11 +97,6 @@ end
 local function moduleNames()
   local ok, names = pcall(require, "bindings.modules")
   if not ok then error("the list of binding modules does not load: " .. tostring(names), 0) end
-  for _, name in ipairs(names) do
-    if not fixturesOf[name] then
-      error("the bindings have the module " .. name .. ", which the monkey's fixtures (monkey.lua) lack", 0)
-    end
-  end
   return names
 end
 local function loadClasses()
@@ -116,6 +106,9 @@ local function loadClasses()
     local ok, list = pcall(require, "bindings." .. name .. ".functions")
     if not ok then error("the function list of module " .. name .. " does not load: " .. tostring(list), 0) end
     local module = _G[list.table]
+    if type(module) ~= "table" then
+      error("the bindings have the module " .. name .. ", whose table " .. list.table .. " the player lacks", 0)
+    end
     tables[list.table] = true
     for _, entry in ipairs(list.classes) do
       local class = module and module[entry.name]
@@ -171,6 +164,24 @@ local function isLive(value)
   return type(value) == "userdata" and not tolua.isnull(value)
 end
 
+-- Functions that end the director, or may (popping its last scene ends it; a view's end closes
+-- the window, which ends it).
+local mayEnd = {endToLua = true, popScene = true, popToSceneStackLevel = true}
+
+-- f() called as pcall calls it, with the traceback of an error, where f may wait for frames (a
+-- coroutine's yield, which pcall does not pass on): f runs as a coroutine of its own, whose
+-- waits are passed on to the run's.
+local function protected(f)
+  local co = coroutine.create(f)
+  local ok, failure = coroutine.resume(co)
+  while ok and coroutine.status(co) ~= "dead" do
+    coroutine.yield()
+    ok, failure = coroutine.resume(co)
+  end
+  if not ok then return false, debug.traceback(co, tostring(failure)) end
+  return true
+end
+
 local function isKind(value, luaType)
   return isLive(value) and tolua.iskindof(value, luaType)
 end
@@ -189,14 +200,6 @@ local function rowsOf(luaType)
 end
 
 function monkey.run(t, options)
-  luarun.fixture("engine")
-  for _, name in ipairs(moduleNames()) do
-    for _, f in ipairs(fixturesOf[name]) do luarun.fixture(f) end
-  end
-  for _, f in ipairs(handFixtures) do luarun.fixture(f) end
-  for _, e in ipairs(extensions) do
-    for _, f in ipairs(e.fixtures or {}) do luarun.fixture(f) end
-  end
   if not classes then loadClasses() end
   local random = hostile.random(options.seed)
   local steps = options.steps or 2000
@@ -244,13 +247,27 @@ function monkey.run(t, options)
   local function stage()
     local scene = director:getRunningScene()
     if not isLive(scene) then
-      -- The runner's stage takes a frame, which a player never does from inside a handler (the
-      -- frame's autoreleased objects would go under the engine's feet): a scene of its own
-      -- stands in there.
-      scene = handling > 0 and tv.Scene:create() or luarun.ui.stage()
-      add(scene)
+      scene = add(tv.Scene:create())
+      pcall(director.replaceScene, director, scene)
     end
     return scene
+  end
+
+  -- What the game needs of the player to go on at all, set back after each step and each
+  -- handler as a game that stopped its own frames would: the main loop's frames running at a
+  -- pace (stopAnimation, or an interval of a second, would leave the run waiting for frames
+  -- that do not come), the dispatcher taking events and the listener that resumes the run after
+  -- each frame on it.
+  local stopped = false   -- a call stopped the director's frames
+  local function keepGoing()
+    if stopped then
+      stopped = false
+      director:startAnimation()
+    end
+    if not (director:getAnimationInterval() <= 0.05) then director:setAnimationInterval(0.001) end
+    local dispatcher = director:getEventDispatcher()
+    if isLive(dispatcher) and not dispatcher:isEnabled() then dispatcher:setEnabled(true) end
+    T.keepDriving()
   end
 
   local nested   -- a random step taken from inside a handler
@@ -288,14 +305,15 @@ function monkey.run(t, options)
       handling = handling + 1
       local ok, result = pcall(body, ...)
       handling = handling - 1
+      keepGoing()
       if not ok then error(result, 0) end
       return result
     end
   end
 
   -- Objects and how they are wired.
-  local font = "fixtures/sprites/font.fnt"
-  local sheet = "fixtures/sprites/sheet.png"
+  local font = "res/fixtures/sprites/font.fnt"
+  local sheet = "res/fixtures/sprites/sheet.png"
   local makers = {
     function() return tv.Node:create() end,
     function() return tv.Sprite:create(sheet) end,
@@ -323,7 +341,7 @@ function monkey.run(t, options)
       return tv.Menu:create(item)
     end,
     function() return tv.RenderTexture:create(32, 32) end,
-    function() return tv.Sprite3D:create("fixtures/physics3d/box.obj") end,
+    function() return tv.Sprite3D:create("res/fixtures/physics3d/box.obj") end,
     function() return tv.BillBoard:create() end,
     function() return tv.Camera:createPerspective(60, 1.5, 1, 1000) end,
     function() return tvui.Layout:create() end,
@@ -526,6 +544,10 @@ function monkey.run(t, options)
     if monkeykept.keptOut(self, entry.row.name) then return end
     say(string.format("call %s:%s on %s (%d arguments)", luaType, entry.row.name,
                       isLive(self) and tolua.type(self) or "a dead object", n))
+    -- A game that ends its director (or its window) has played to its end: the player exits and
+    -- no frame resumes the run, which has then passed.
+    if mayEnd[entry.row.name] then T.mayEnd() end
+    if entry.row.name == "stopAnimation" then stopped = true end
     local ok, message = pcall(f, self, unpack(args, 1, n))
     calls = calls + 1
     if not ok then
@@ -538,29 +560,69 @@ function monkey.run(t, options)
     if ok and type(message) == "userdata" and random(3) == 1 then add(message) end
   end
 
+  -- Input through the window, as a player's hand gives it: the pointer on the display moved,
+  -- pressed and released over the game's area (never over the window's menus, which would take
+  -- the keyboard and the pointer), keys pressed on the keyboard the window holds. The display
+  -- delivers it in the frames to come.
   local windowW, windowH = 480, 320
-  local touchIds = {}
-  local function touch()
-    local phase = random(4) - 1
-    local points = {}
-    for i = 1, random(2) do
-      local node = random(2) == 1 and pickKind("tv.Node") or nil
-      local x, y = random(windowW), random(windowH)
-      if node then
-        local ok, p = pcall(node.convertToWorldSpace, node, {x = 2, y = 2})
-        if ok and p then x, y = p.x, p.y end
-      end
-      points[i] = {random(3) - 1, x, y}
+  local pressed = false
+  local function xdotool(actions)
+    os.execute("xdotool " .. actions .. " >/dev/null 2>&1")
+  end
+  -- Where the window stands on the screen now ({x, y, width, height}), as the window system has
+  -- it: the game's zoom and frame size change it, and the window may move as it grows.
+  local found   -- the window's place and bars when playertest found it
+  local function windowNow()
+    local w = T.window()
+    local pipe = io.popen("xdotool getwindowgeometry --shell " .. w.id .. " 2>/dev/null")
+    local text = pipe and pipe:read("*a") or ""
+    if pipe then pipe:close() end
+    local function field(name) return tonumber(text:match(name .. "=(%-?%d+)")) end
+    local now = {x = field("X"), y = field("Y"), width = field("WIDTH"), height = field("HEIGHT")}
+    if not (now.x and now.y and now.width and now.height) then return nil end
+    found = found or {x = now.x, y = now.y, bars = w.top - now.y}
+    return now
+  end
+  -- The screen point of the design point (x, y), kept inside the game's area, below the window's
+  -- bars, where a click is the game's.
+  local function onScreen(x, y)
+    local size = director:getWinSize()
+    if not (x == x and y == y and math.abs(x) < 1e6 and math.abs(y) < 1e6) then
+      x, y = random(math.max(1, math.floor(size.width))), random(math.max(1, math.floor(size.height)))
     end
-    say(string.format("touch phase %d with %d touches", phase, #points))
-    luarun.manual.touch(phase, unpack(points))
+    local now = windowNow()
+    if not now then return nil end
+    local ok, sx, sy = pcall(T.screenPoint, x, y)
+    if not (ok and sx == sx and sy == sy) then sx, sy = now.x + now.width / 2, now.y + now.height / 2 end
+    sx, sy = sx + now.x - found.x, sy + now.y - found.y
+    sx = math.max(now.x + 1, math.min(now.x + now.width - 2, sx))
+    sy = math.max(now.y + found.bars + 1, math.min(now.y + now.height - 2, sy))
+    return math.floor(sx), math.floor(sy)
+  end
+  local function touch()
+    local node = random(2) == 1 and pickKind("tv.Node") or nil
+    local x, y = random(windowW), random(windowH)
+    if node then
+      local ok, p = pcall(node.convertToWorldSpace, node, {x = 2, y = 2})
+      if ok and p then x, y = p.x, p.y end
+    end
+    local sx, sy = onScreen(x, y)
+    if not sx then return end
+    local phase = random(4)
+    say(string.format("pointer %s at (%d, %d)", ({"click", "press", "move", "release"})[phase], sx, sy))
+    if phase == 1 then xdotool(string.format("mousemove %d %d click 1", sx, sy)); pressed = false
+    elseif phase == 2 then xdotool(string.format("mousemove %d %d mousedown 1", sx, sy)); pressed = true
+    elseif phase == 3 then xdotool(string.format("mousemove %d %d", sx, sy))
+    else xdotool(string.format("mousemove %d %d mouseup 1", sx, sy)); pressed = false
+    end
   end
 
-  local function frames()
-    local n = random(3)
-    local dt = ({1 / 60, 0, 0.5, 1 / 60})[random(4)]
-    say(string.format("%d frames of %g s", n, dt))
-    luarun.frames(n, dt)
+  -- Frames of the main loop, at its pace: the run's coroutine waits for them.
+  local function frames(n)
+    n = n or random(3)
+    say(string.format("%d frames", n))
+    keepGoing()
+    T.frames(n)
   end
 
   local function removeOne()
@@ -644,18 +706,14 @@ function monkey.run(t, options)
     end
   end
 
-  -- The window changes while the game runs: a zoom or a frame size, hostile or not.
+  -- The window changes while the game runs: a zoom or a frame size, hostile or not (the screen
+  -- bounds both).
   local function windowChange()
     local view = director:getOpenGLView()
     if not isLive(view) then return end
     local a, b = hostile.numbers[random(#hostile.numbers)], hostile.numbers[random(#hostile.numbers)]
     if random(3) == 1 then a, b = random(2000), random(2000) end
     if random(2) == 1 then
-      -- The runner's window-less view has no screen to fit: a zoom is cut only where the frame
-      -- reaches GL's largest size (16384), and a capture of such a frame (the reads after each
-      -- step take one) encodes some 170 million pixels for minutes. In the player the screen
-      -- cuts it; here a large finite zoom stands at 8.
-      if a == a and a > 8 and a < math.huge then a = 8 end
       say("zoom " .. tostring(a))
       pcall(view.setFrameZoomFactor, view, a)
     else
@@ -688,28 +746,50 @@ function monkey.run(t, options)
     if random(2) == 1 then pcall(function() box._min = point end) end
   end
 
+  -- Keys of the keyboard (the window's own keys, F5's relaunch and the menus' Alt, left out).
+  local keyNames = {"a", "z", "1", "space", "Return", "BackSpace", "Escape", "Tab", "Left", "Right", "Up", "Down",
+                    "Home", "End", "Delete", "Prior", "Next", "shift", "ctrl", "ctrl+a", "shift+b", "KP_Enter"}
   local function key()
     local what = random(3)
     if what == 1 then
-      local code = random(170) - 1
-      say("key " .. code)
-      luarun.manual.key(code, true)
-      luarun.manual.key(code, false)
+      local name = keyNames[random(#keyNames)]
+      say("key " .. name)
+      xdotool("key " .. name)
     elseif what == 2 then
       say("typed text")
-      luarun.ui.type("ab")
-      luarun.ui.key(random(2) == 1 and "BackSpace" or "Return")
+      xdotool("type -- ab")
+      xdotool("key " .. (random(2) == 1 and "BackSpace" or "Return"))
     else
-      say("custom event")
-      luarun.manual.custom(random(3) == 1 and monkeykept.engineNames[random(#monkeykept.engineNames)] or "monkey")
+      local name = random(3) == 1 and monkeykept.engineNames[random(#monkeykept.engineNames)] or "monkey"
+      say("custom event " .. name)
+      local dispatcher = director:getEventDispatcher()
+      pcall(dispatcher.dispatchEvent, dispatcher, add(tv.EventCustom:new(name)))
     end
   end
 
+  -- A click on a widget, or a drag across it, where it shows.
   local function click()
     local widget = pickKind("tvui.Widget")
     if not widget then return end
-    say("click a " .. tolua.type(widget))
-    if random(2) == 1 then luarun.ui.click(widget) else luarun.ui.drag(widget, 0.1, 0.9) end
+    local ok, a, b = pcall(function()
+      local size = widget:getContentSize()
+      return widget:convertToWorldSpace({x = size.width * 0.1, y = size.height / 2}),
+             widget:convertToWorldSpace({x = size.width * 0.9, y = size.height / 2})
+    end)
+    if not (ok and a and b) then return end
+    local x1, y1 = onScreen(a.x, a.y)
+    local x2, y2 = onScreen(b.x, b.y)
+    if not (x1 and x2) then return end
+    if random(2) == 1 then
+      local x, y = math.floor((x1 + x2) / 2), math.floor((y1 + y2) / 2)
+      say(string.format("click a %s at (%d, %d)", tolua.type(widget), x, y))
+      xdotool(string.format("mousemove %d %d click 1", x, y))
+    else
+      say(string.format("drag across a %s from (%d, %d) to (%d, %d)", tolua.type(widget), x1, y1, x2, y2))
+      xdotool(string.format("mousemove %d %d mousedown 1 sleep 0.02 mousemove %d %d sleep 0.02 mousemove %d %d mouseup 1",
+                            x1, y1, math.floor((x1 + x2) / 2), math.floor((y1 + y2) / 2), x2, y2))
+    end
+    pressed = false
   end
 
   local function make()
@@ -747,7 +827,7 @@ function monkey.run(t, options)
     elseif r <= 90 then replaceScene()
     elseif r <= 98 then make()
     elseif r <= 99 then say("collect garbage"); collectgarbage()
-    elseif r <= 100 then say("drain the pool"); luarun.drain()
+    elseif r <= 100 then say("a frame, which drains the autorelease pool"); frames(1)
     elseif r <= 104 then walk()
     elseif r <= 106 then windowChange()
     elseif r <= 108 then keepBox()
@@ -756,6 +836,7 @@ function monkey.run(t, options)
   end
 
   -- The pool: a stage, then objects made and wired.
+  windowNow()   -- the window's place and bars as found, before the game changes them
   stage()
   add(director)
   add(director:getEventDispatcher())
@@ -768,23 +849,25 @@ function monkey.run(t, options)
       wire(object)
     end
   end
-  luarun.frames(1)
+  frames(1)
 
   -- A step that raises (a fault of the monkey's own, or a raise that is not a string) still lets
   -- go of what the monkey holds, so that the report is the raise and not the leaks after it.
-  local ok, failure = xpcall(function()
+  local ok, failure = protected(function()
     for i = 1, steps do
       stepIndex = i
       step()
+      keepGoing()
       hostile.takeErrors("step " .. i)
       for _, kind in ipairs(extra) do
         if kind.after and not options.readsAtEndOnly then kind.after(i) end
       end
       hostile.takeErrors("the reads after step " .. i)
     end
-  end, debug.traceback)
+  end)
   say(ok and "done" or "stopped")
   finished = true
+  if pressed then xdotool("mouseup 1") end
   local view = director:getOpenGLView()
   if isLive(view) then
     view:setFrameZoomFactor(1)
@@ -793,15 +876,14 @@ function monkey.run(t, options)
   for _, object in ipairs(held) do if isLive(object) then object:release() end end
   local scene = director:getRunningScene()
   if isLive(scene) then scene:removeAllChildren() end
-  luarun.frames(2)
-  luarun.drain()
+  frames(2)
   collectgarbage()
   if not ok then error(string.format("seed %d, step %d: %s", options.seed, stepIndex, failure), 0) end
   hostile.takeErrors("the clean-up")
   quiet = true
   for _, kind in ipairs(extra) do
     if kind.finish then
-      local done, message = pcall(kind.finish)
+      local done, message = protected(kind.finish)
       if not done then error(string.format("seed %d, at the end: %s", options.seed, tostring(message)), 0) end
     end
   end

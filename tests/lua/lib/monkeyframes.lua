@@ -1,28 +1,31 @@
 -- What the monkey (see monkey.lua) reads back after each of its steps and at its end, so that a
 -- step that spoils the engine's drawing, uploads or read-backs for later is found where it was
 -- taken: after each step a frame is drawn, a texture and a label are made and drawn into a
--- render texture that is read back, and the screen is captured (the picture read from its file);
--- at the end, with the director set back as a game would, a reference scene (colour layers, a
--- sprite, a render texture's sprite) draws the colours it should where it should. The run has a
--- current GL context (the gl fixture), so the engine's frames draw into its 64 x 64 surface,
--- the view's 480 x 320 points scaled to it.
-local monkeyframes = {fixtures = {"gl"}}
+-- render texture that is read back, and every tenth step the screen is captured (the picture
+-- read from its file); at the end, with the director set back as a game would, a reference scene
+-- (colour layers, a sprite, a render texture's sprite) draws the colours it should where it
+-- should, read from the frame the window shows.
+local T = require "playertest"
 
-local sheet = "fixtures/sprites/sheet.png"
+local monkeyframes = {}
 
--- {r, g, b} of the frame's pixel at (x, y) from the bottom left, read with the script's own
--- pack state set to what the read needs.
+local sheet = "res/fixtures/sprites/sheet.png"
+
+-- {r, g, b} of the frame's pixel that shows the point (x, y), read with the script's own pack
+-- state set to what the read needs.
 local function pixel(x, y)
   gl.pixelStorei(0x0D05 --[[PACK_ALIGNMENT]], 4)
   for _, name in ipairs({0x0D02, 0x0D03, 0x0D04}) do gl.pixelStorei(name, 0) end  -- row length, skips
-  local bytes = gl.readPixels(x, y, 1, 1, 0x1908 --[[RGBA]], 0x1401 --[[UNSIGNED_BYTE]], 4)
+  local px, py = T.pointToPixel(x, y)
+  local bytes = gl.readPixels(math.floor(px), math.floor(py), 1, 1, 0x1908 --[[RGBA]], 0x1401 --[[UNSIGNED_BYTE]], 4)
   return {bytes[1] or -1, bytes[2] or -1, bytes[3] or -1}
 end
 
 -- run: the monkey's say, director and stage() (the scene of the run, made with the view).
 function monkeyframes.start(run)
   local say, director = run.say, run.director
-  local folder = luarun.tempWritablePath()
+  -- Beside the result, in the project's folder, which goes with the case.
+  local folder = (os.getenv("PLAYER_TEST_RESULT") or "./result"):match("^(.*)/[^/]*$") or '.'
   run.stage()
   local view = director:getOpenGLView()
   local design = view:getDesignResolutionSize()
@@ -49,7 +52,9 @@ function monkeyframes.start(run)
     sprite:visit()
     label:visit()
     target:endToLua()
-    if not capturing then
+    -- A capture every tenth step: the window's frame is up to the screen's size, and encoding
+    -- it costs several times the rest of the reads.
+    if not capturing and index % 10 == 0 then
       capturing = true
       captures = captures + 1
       tv.utils:captureScreen(function(ok, path)
@@ -63,7 +68,7 @@ function monkeyframes.start(run)
         end
       end, folder .. "/capture-" .. (captures % 2) .. ".png")
     end
-    luarun.frames(1)
+    T.frames(1)
     local back = target:newImage()
     target:release()
     if not (back and back:getWidth() == side and back:getHeight() == side) then
@@ -73,14 +78,6 @@ function monkeyframes.start(run)
 
   -- The director set back as a game sets it for a scene of its own, then the reference scene.
   local function finish()
-    -- A director the game ended (endToLua, or the last scene popped) draws no frame again (its
-    -- count of frames may go back to 0 as it ends).
-    local frames = director:getTotalFrames()
-    luarun.frames(1)
-    if director:getTotalFrames() <= frames then
-      say("the director has ended: no reference scene")
-      return
-    end
     say("the reference scene")
     view = director:getOpenGLView()
     pcall(director.setContentScaleFactor, director, 1)
@@ -128,19 +125,14 @@ function monkeyframes.start(run)
       if running == scene then break end
       -- A transition the monkey paused goes on when the game resumes it.
       if running and not tolua.isnull(running) then pcall(running.resume, running) end
-      frames = director:getTotalFrames()
-      luarun.frames(1)
-      if director:getTotalFrames() <= frames then
-        say("the director has ended on a change asked for before the reference scene: no reference scene")
-        return
-      end
+      T.frames(1)
     end
     if director:getRunningScene() ~= scene then error("the reference scene: it never became the running scene", 0) end
-    luarun.frames(3)
+    T.frames(3)
     local expected = {
-      {13, 13, {255, 0, 0}, "the red layer"}, {45, 13, {0, 255, 0}, "the green layer"},
-      {45, 45, {255, 255, 0}, "the yellow sprite"}, {13, 45, {0, 0, 255}, "the render texture's blue"},
-      {30, 30, {0, 0, 0}, "the clear colour between them"},
+      {100, 65, {255, 0, 0}, "the red layer"}, {340, 65, {0, 255, 0}, "the green layer"},
+      {340, 225, {255, 255, 0}, "the yellow sprite"}, {100, 225, {0, 0, 255}, "the render texture's blue"},
+      {220, 145, {0, 0, 0}, "the clear colour between them"},
     }
     for _, e in ipairs(expected) do
       local got = pixel(e[1], e[2])

@@ -47,10 +47,17 @@ end
 
 -- Runs body(playertest) in the frame loop; see the head of this file.
 local driver   -- the listener that resumes the body after each frame
+local driving  -- the dispatcher it is added to, held
+local mayEndUntil   -- the frame from which on the result playertest.mayEnd wrote is taken back
 function playertest.run(body)
   local co = coroutine.create(function() body(playertest) end)
   local listener = tv.EventListenerCustom:create("director_after_draw", function()
-    if finished then return end
+    -- Not while the body runs: a dispatch of this event it made itself, or a frame it drew.
+    if finished or coroutine.status(co) ~= "suspended" then return end
+    if mayEndUntil and director:getTotalFrames() >= mayEndUntil then
+      mayEndUntil = nil
+      os.remove(resultFile)
+    end
     if framesLeft > 0 then
       framesLeft = framesLeft - 1
       if framesLeft > 0 then return end
@@ -62,17 +69,41 @@ function playertest.run(body)
       finish("PASS")
     end
   end)
-  director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+  driving = director:getEventDispatcher()
+  driving:retain()
+  driving:addEventListenerWithFixedPriority(listener, 1)
   listener:retain()   -- kept for rearm
   driver = listener
+end
+
+-- Puts the listener that drives the body back on the director's dispatcher, whatever the body
+-- did to the listeners since (removed them all, or gave the director a dispatcher of its own).
+function playertest.keepDriving()
+  local dispatcher = director:getEventDispatcher()
+  if finished or not driver or not dispatcher then return end
+  driving:removeEventListener(driver)
+  dispatcher:retain()
+  driving:release()
+  driving = dispatcher
+  driving:addEventListenerWithFixedPriority(driver, 1)
+end
+
+-- For a body that plays a game which may end the director (a call that ends it, or may): the
+-- player then exits and no frame resumes the body, which has passed. The result says so until
+-- a frame after the next one (that one may still be drawn as the end waits for the loop) comes
+-- and takes it back.
+function playertest.mayEnd()
+  if finished or not resultFile then return end
+  local f = assert(io.open(resultFile, "w"))
+  f:write("PASS")
+  f:close()
+  mayEndUntil = director:getTotalFrames() + 2
 end
 
 -- Puts the listener that drives the body back, after the body removed the dispatcher's
 -- listeners (removeAllEventListeners, removeCustomEventListeners).
 function playertest.rearm()
-  local dispatcher = director:getEventDispatcher()
-  dispatcher:removeEventListener(driver)
-  dispatcher:addEventListenerWithFixedPriority(driver, 1)
+  playertest.keepDriving()
 end
 
 -- Suspends the body until n more frames (default 1) have been drawn.
