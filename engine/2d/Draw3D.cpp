@@ -194,8 +194,10 @@ const ProgramSource SOURCES[] = {
     {"3D_Lines", LINES_VERTEX, LINES_FRAGMENT},
 };
 
+// A light's colour is what it gives off, not a picture of its own: its parents' displayed colour
+// tints the meshes under them, not the light's effect on every mesh it reaches.
 Vec3 lightColor(const BaseLight* light) {
-    const Color3B& c = light->getDisplayedColor();
+    const Color3B& c = light->getColor();
     const float k = light->getIntensity() / 255.f;
     return Vec3(c.r * k, c.g * k, c.b * k);
 }

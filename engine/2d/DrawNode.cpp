@@ -327,11 +327,13 @@ struct TriangleSink {
     }
 };
 
-// Premultiplied, as the node's blend function expects, and faded by the node's opacity.
-Color4B vertexColor(const Color4F& color, uint8_t opacity) {
+// Premultiplied, as the node's blend function expects, and faded and tinted by the node's
+// displayed opacity and colour.
+Color4B vertexColor(const Color4F& color, uint8_t opacity, const Color3B& tint) {
     const float alpha = std::min(1.f, std::max(0.f, color.a)) * static_cast<float>(opacity) / 255.f;
     auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::min(1.f, std::max(0.f, v)) * 255.f)); };
-    return Color4B(byte(color.r * alpha), byte(color.g * alpha), byte(color.b * alpha), byte(alpha));
+    return Color4B(byte(color.r * tint.r / 255.f * alpha), byte(color.g * tint.g / 255.f * alpha),
+                   byte(color.b * tint.b / 255.f * alpha), byte(alpha));
 }
 
 } // namespace
@@ -340,7 +342,7 @@ void DrawNode::buildTriangles() {
     _triangleVertices.clear();
     const float halfLine = std::max(1.f, static_cast<float>(_lineWidth)) / 2.f;
     for (const Primitive& p : _primitives) {
-        TriangleSink sink{_triangleVertices, vertexColor(p.color, _displayedOpacity)};
+        TriangleSink sink{_triangleVertices, vertexColor(p.color, _displayedOpacity, _displayedColor)};
         const std::vector<Vec2>& v = p.vertices;
         switch (p.shape) {
         case Shape::Point:
@@ -376,7 +378,7 @@ void DrawNode::buildTriangles() {
         case Shape::Polygon:
             sink.fan(v);
             if (p.size > 0) {
-                TriangleSink border{_triangleVertices, vertexColor(p.borderColor, _displayedOpacity)};
+                TriangleSink border{_triangleVertices, vertexColor(p.borderColor, _displayedOpacity, _displayedColor)};
                 border.polyline(v, true, p.size);
             }
             break;

@@ -306,7 +306,8 @@ void LayerGradient::cornerColors(Color4B corners[4]) const {
     const float opacity = _displayedOpacity / 255.f;
     const Color4F start(_displayedColor.r / 255.f, _displayedColor.g / 255.f, _displayedColor.b / 255.f,
                         _startOpacity / 255.f * opacity);
-    const Color4F end(_endColor.r / 255.f, _endColor.g / 255.f, _endColor.b / 255.f, _endOpacity / 255.f * opacity);
+    const Color4F end(_endColor.r * _parentTint.r / 65025.f, _endColor.g * _parentTint.g / 65025.f,
+                      _endColor.b * _parentTint.b / 65025.f, _endOpacity / 255.f * opacity);
     if (length == 0 || !std::isfinite(length)) {
         LayerColor::cornerColors(corners);
         return;
@@ -325,6 +326,11 @@ void LayerGradient::cornerColors(Color4B corners[4]) const {
         auto mix = [share](float s, float e) { return static_cast<uint8_t>(std::lround((e + (s - e) * share) * 255)); };
         corners[i] = Color4B(mix(start.r, end.r), mix(start.g, end.g), mix(start.b, end.b), mix(start.a, end.a));
     }
+}
+
+void LayerGradient::updateDisplayedColor(const Color3B& parentColor) {
+    _parentTint = parentColor;
+    LayerColor::updateDisplayedColor(parentColor);
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end) {

@@ -143,8 +143,12 @@ protected:
     // The start colour where the vector starts, the end colour where it ends; compressed
     // interpolation stretches the vector so that the farthest corners take the pure colours.
     void cornerColors(Color4B corners[4]) const override;
+    void updateDisplayedColor(const Color3B& parentColor) override;
 
     Color3B _endColor = Color3B::BLACK;
+    // What the parents' colours make of the end colour, as they make the displayed colour of
+    // the start one (the node's own).
+    Color3B _parentTint = Color3B::WHITE;
     uint8_t _startOpacity = 255;
     uint8_t _endOpacity = 255;
     Vec2 _alongVector = Vec2(0, -1);

@@ -8,7 +8,11 @@ namespace tavik2d {
 
 AttachNode* AttachNode::create(Bone3D* attachBone) {
     AttachNode* node = create();
-    if (node) setRetained(node->_attachBone, attachBone);
+    if (!node) return nullptr;
+    setRetained(node->_attachBone, attachBone);
+    // What is attached is shown as the model's: it fades and tints as the model does.
+    node->setCascadeOpacityEnabled(true);
+    node->setCascadeColorEnabled(true);
     return node;
 }
 

@@ -442,7 +442,7 @@ void ControlColourPicker::setHuePicker(ControlHuePicker* picker) { setRetained(_
 void ControlColourPicker::setBackground(Sprite* sprite) { setRetained(_background, sprite); }
 
 void ControlColourPicker::setColor(const Color3B& colorValue) {
-    Control::setColor(colorValue);
+    _picked = colorValue;
     hsvFromColor(colorValue, &_hue, &_saturation, &_brightness);
     if (_huePicker) _huePicker->setHue(_hue);
     if (_colourPicker) _colourPicker->updateWithHSV(_hue, _saturation, _brightness);
@@ -455,7 +455,7 @@ void ControlColourPicker::setEnabled(bool enabled) {
 }
 
 void ControlColourPicker::applyPickedColor() {
-    Control::setColor(colorFromHSV(_hue, _saturation, _brightness));
+    _picked = colorFromHSV(_hue, _saturation, _brightness);
 }
 
 void ControlColourPicker::hueSliderValueChanged(Ref* sender, Control::EventType) {

@@ -105,8 +105,10 @@ public:
 
     bool init() override;
 
-    // The colour as picked; setting it moves both pickers.
+    // The colour as picked; setting it moves both pickers. It is the picker's value, not a tint:
+    // the panel shows in its parents' displayed colour as any node that cascades.
     void setColor(const Color3B& colorValue) override;
+    const Color3B& getColor() const override { return _picked; }
     void setEnabled(bool enabled) override;
     // Touches belong to the two pickers; the panel takes none.
     bool onTouchBegan(Touch* touch, Event* event) override;
@@ -135,6 +137,7 @@ protected:
     float _hue = 0;
     float _saturation = 0;
     float _brightness = 0;
+    Color3B _picked = Color3B::WHITE;
     ControlSaturationBrightnessPicker* _colourPicker = nullptr;  // retained
     ControlHuePicker* _huePicker = nullptr;                      // retained
     Sprite* _background = nullptr;                               // retained

@@ -67,8 +67,14 @@ bool ScrollView::acceptsContainer(Node* container) const {
 bool ScrollView::initWithViewSize(Size size, Node* container) {
     if (container && !acceptsContainer(container)) return false;
     if (!Layer::init()) return false;
-    if (!container) container = Layer::create();
-    if (!container) return false;
+    if (!container) {
+        // The view's own container passes the view's displayed opacity and colour on to what
+        // it holds.
+        container = Layer::create();
+        if (!container) return false;
+        container->setCascadeOpacityEnabled(true);
+        container->setCascadeColorEnabled(true);
+    }
     if (_container && _container->getParent() == this) removeChild(_container, true);
     setRetained(_container, container);
     if (Node* parent = container->getParent()) parent->removeChild(container, false);
@@ -76,6 +82,7 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
     _container->setAnchorPoint(Vec2::ZERO);
     _container->setPosition(Vec2::ZERO);
     addChild(asPart(_container));
+    showDisplayedThrough(_container);
     setViewSize(size);
     _minScale = _maxScale = 1.0f;
     _direction = Direction::BOTH;
@@ -100,7 +107,12 @@ void ScrollView::setContainer(Node* container) {
     container->setAnchorPoint(Vec2::ZERO);
     container->setPosition(Vec2::ZERO);
     addChild(asPart(container));
+    showDisplayedThrough(container);
     setViewSize(_viewSize);
+}
+
+void ScrollView::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    if (_container) each(_container);
 }
 
 void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {

@@ -94,6 +94,8 @@ public:
 
     void setContentSize(const Size& size) override;
     const Size& getContentSize() const override;
+    // The view's picture is its container's.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
 
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;

@@ -14,6 +14,14 @@ class TableViewCell : public Node {
 public:
     TV_CREATE_FUNC(TableViewCell)
     TableViewCell() = default;
+    // A cell holds what the table shows at its index: that fades and tints as the table does,
+    // in whichever cell the table takes it.
+    bool init() override {
+        if (!Node::init()) return false;
+        setCascadeOpacityEnabled(true);
+        setCascadeColorEnabled(true);
+        return true;
+    }
 
     ssize_t getIdx() const { return _idx; }
     void setIdx(ssize_t idx) { _idx = idx; }

@@ -440,7 +440,11 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
         _clipper = ClippingNode::create();
         _clipper->retain();
         _clipper->setAlphaThreshold(0.5f);
+        // The faces it holds are the switch's picture: they take its displayed opacity and colour.
+        _clipper->setCascadeOpacityEnabled(true);
+        _clipper->setCascadeColorEnabled(true);
         addChild(asPart(_clipper));
+        showDisplayedThrough(_clipper);
     }
     // The mask only shapes the clip: it is the stencil, not a child.
     if (maskSprite != _parts[0]) {
@@ -479,6 +483,10 @@ void placeEdge(Node* node, float x, bool rightEdge, float y) {
 }
 
 } // namespace
+
+void ControlSwitch::forEachPicturePart(const std::function<void(Node*)>& each) const {
+    if (_clipper) each(_clipper);
+}
 
 float ControlSwitch::offX() const {
     return _parts[3] ? _parts[3]->getBoundingBox().size.width / 2 : 0;

@@ -189,6 +189,9 @@ public:
 
     static constexpr float SLIDE_SECONDS = 0.2f;
 
+    // The switch shows its faces through its clipper.
+    void forEachPicturePart(const std::function<void(Node*)>& each) const override;
+
 protected:
     // The thumb's centre at the on and off ends.
     float onX() const;

@@ -284,6 +284,10 @@ bool Bone::init() { return init(""); }
 bool Bone::init(const std::string& name) {
     if (!Node::init()) return false;
     setName(name);
+    // A bone holds its armature's pictures: its displays and inner bones fade and tint as the
+    // armature does.
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
     setRetained(_tweenData, FrameData::create());
     setRetained(_worldInfo, BaseData::create());
     setRetained(_boneData, BoneData::create());

@@ -8,6 +8,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/studio/timeline/SkeletonNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -52,7 +53,15 @@ void BoneNode::setBlendFunc(const tavik2d::BlendFunc& blendFunc) {
 void BoneNode::draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform, uint32_t flags) {
     (void)flags;
     if (!_debugDrawEnabled || !renderer || !std::isfinite(_length) || !std::isfinite(_width)) return;
-    const tavik2d::Color4B colour(_debugDrawColor);
+    // In the bone's displayed opacity and colour; premultiplied where the blend takes the source
+    // as it comes (a source factor of GL_ONE).
+    const tavik2d::Color3B& tint = getDisplayedColor();
+    auto unit = [](float v) { return std::isfinite(v) ? std::min(1.f, std::max(0.f, v)) : 0.f; };
+    const float alpha = unit(_debugDrawColor.a) * getDisplayedOpacity() / 255.f;
+    const float rgb = _blendFunc.src == 1u ? alpha : 1.f;
+    const tavik2d::Color4B colour(tavik2d::Color4F(unit(_debugDrawColor.r) * tint.r / 255.f * rgb,
+                                                   unit(_debugDrawColor.g) * tint.g / 255.f * rgb,
+                                                   unit(_debugDrawColor.b) * tint.b / 255.f * rgb, alpha));
     const float half = _width / 2;
     const tavik2d::Vec2 corners[4] = {{0, 0}, {_length * 0.2f, half}, {_length, 0}, {_length * 0.2f, -half}};
     for (int i = 0; i < 4; ++i) {

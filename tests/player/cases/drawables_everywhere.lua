@@ -66,32 +66,6 @@ local function cell(rule, row, parent, camera, container, state, scene)
 end
 local PENDING = {
   -- Drawn fully opaque or in their own colour under a parent that cascades both.
-  {OPACITY, row = "tv.AttachNode", root = "faded"},
-  {OPACITY, row = "tv.ControlColourPicker", root = "faded"},
-  {OPACITY, row = "tv.ControlSaturationBrightnessPicker", root = "faded"},
-  {OPACITY, row = "tv.ControlSwitch", root = "faded"},
-  {OPACITY, row = "tv.DrawNode's drawings from arrays", root = "faded"},
-  {OPACITY, row = "tv.DrawNode's outlines and curves", root = "faded"},
-  {OPACITY, row = "tv.LayerGradient", root = "faded"},
-  {OPACITY, row = "tv.PUParticleSystem3D", root = "faded"},
-  {OPACITY, row = "tv.ParticleBatchNode", root = "faded"},
-  {OPACITY, row = "tv.ParticleExplosion", root = "faded"},
-  {OPACITY, row = "tv.ParticleFire", root = "faded"},
-  {OPACITY, row = "tv.ParticleFireworks", root = "faded"},
-  {OPACITY, row = "tv.ParticleFlower", root = "faded"},
-  {OPACITY, row = "tv.ParticleGalaxy", root = "faded"},
-  {OPACITY, row = "tv.ParticleMeteor", root = "faded"},
-  {OPACITY, row = "tv.ParticleRain", root = "faded"},
-  {OPACITY, row = "tv.ParticleSmoke", root = "faded"},
-  {OPACITY, row = "tv.ParticleSnow", root = "faded"},
-  {OPACITY, row = "tv.ParticleSpiral", root = "faded"},
-  {OPACITY, row = "tv.ParticleSun", root = "faded"},
-  {OPACITY, row = "tv.ParticleSystemQuad", root = "faded"},
-  {OPACITY, row = "tv.PointLight's effect", root = "faded"},
-  {OPACITY, row = "tv.TableView", root = "faded"},
-  {OPACITY, row = "tvs.Armature", root = "faded"},
-  {OPACITY, row = "tvs.BatchNode", root = "faded"},
-  {OPACITY, row = "tvs.BoneNode", root = "faded"},
   cell(OPACITY, "the 3D physics world's debug picture", "skewed", "equal", "a node grid", "a parent cascading opacity and colour", "tv.TransitionMoveInL"),
   cell(OPACITY, "tv.Skybox", "skewed", "tilted", "a render texture in a render texture", "a parent cascading opacity and colour", "tv.TransitionProgressInOut"),
   cell(OPACITY, "tv.SpotLight's effect", "flipped", "tilted", "a render texture in a render texture", "a parent cascading opacity and colour", "tv.TransitionFlipX"),
@@ -1036,8 +1010,10 @@ T.run(function()
     plains[i] = picture
     if not wrong[i] then
       local faded = plainPicture(row, true)
+      -- The overlap is of full ink: the comparison scales it by the factor, which holds the
+      -- opacity as well.
       local problem = pixels.compare(picture, faded, {map = pixels.identity(), factor = fadeFactor(row),
-                                                      overlap = not ownColours(row) and CASCADE.overlap})
+                                                      overlap = not ownColours(row) and CASCADE.overlap * 255 / CASCADE.opacity})
       if problem then wrong[i] = {"faded", "not faded as its parent's opacity and colour say: " .. problem} end
       fadeds[i] = faded
     end

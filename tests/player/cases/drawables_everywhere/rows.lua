@@ -39,7 +39,10 @@ local RED, GREEN, BLUE, YELLOW, WHITE = {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {
 -- A white, still particle system: no variance, no motion, each particle 24 points large and
 -- living long, so what it draws is one square at its source. It emits fast: the sweep's frames
 -- come as fast as they are drawn, and its first particle must come within the first of them.
+-- It holds one particle: under a fading parent each particle fades on its own, so a stack of
+-- them on one spot would build its ink back up.
 local function stillParticles(system)
+  system:setTotalParticles(1)
   system:setEmitterMode(0)
   system:setDuration(-1)
   system:setLife(1000)
@@ -225,10 +228,10 @@ groups.nodes = {
 }
 
 groups.particles = {
-  {"tv.ParticleSystemQuad", function() return stillParticles(tv.ParticleSystemQuad:createWithTotalParticles(20)) end},
+  {"tv.ParticleSystemQuad", function() return stillParticles(tv.ParticleSystemQuad:createWithTotalParticles(1)) end},
   {"tv.ParticleBatchNode", function()
      local batch = tv.ParticleBatchNode:create("res/quad.png")
-     local system = stillParticles(tv.ParticleSystemQuad:createWithTotalParticles(20))
+     local system = stillParticles(tv.ParticleSystemQuad:createWithTotalParticles(1))
      batch:addChild(system)
      return batch
    end},
@@ -586,7 +589,7 @@ groups.models = {
      return s
    end, setup = function(s)
      s:startParticleSystem()
-   end, change = function(s) s:forceEmission(nil, 10) end},
+   end, change = function(s) s:forceEmission(nil, 1) end},
   {"tvs.Armature", function()
      tvs.ArmatureDataManager:getInstance():addArmatureFileInfo("res/studio/hero.ExportJson")
      return tvs.Armature:create("hero")
