@@ -13,7 +13,6 @@
 //   listeners(id)               how many listeners the dispatcher holds for a listener id
 //                               ("__tv_touch_one_by_one", "__tv_keyboard", ...)
 //   registered(listener)        whether a listener is in a dispatcher
-//   runCommand(console, line)   runs a console command line as the console thread would
 //   listen(listener [, priority]) adds a listener to the director's dispatcher (fixed priority,
 //                               1 by default)
 //   swallow(listener [, flag])  a one-touch listener's swallow flag, set first when flag is given
@@ -29,7 +28,6 @@
 #include "engine/actions/CameraActions.h"
 #include "engine/actions/GridActions.h"
 #include "engine/app/Director.h"
-#include "engine/base/Console.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
@@ -143,13 +141,6 @@ int registered(lua_State* L) {
     return 1;
 }
 
-int runCommand(lua_State* L) {
-    auto* console = dynamic_cast<Console*>(objectAt(L, 1));
-    if (!console) return luaL_error(L, "luarun.manual.runCommand: not a console");
-    lua_pushboolean(L, console->runCommandLine(static_cast<int>(luaL_optinteger(L, 3, 5)), luaL_checkstring(L, 2)));
-    return 1;
-}
-
 int listen(lua_State* L) {
     auto* listener = dynamic_cast<EventListener*>(objectAt(L, 1));
     if (!listener) return luaL_error(L, "luarun.manual.listen: not a listener");
@@ -198,7 +189,7 @@ void installManualFixture(lua_State* L) {
         {"frame", frame},           {"touch", touch},         {"key", key},
         {"accelerate", accelerate}, {"custom", custom},
         {"handlers", handlers},     {"listeners", listeners}, {"registered", registered},
-        {"runCommand", runCommand}, {"update", update},       {"clone", clone},
+        {"update", update},         {"clone", clone},
         {"listen", listen},         {"swallow", swallow},     {"cameraAction", cameraAction},
         {"gridAction", gridAction},
         {nullptr, nullptr},

@@ -1,5 +1,6 @@
--- One-shot and command callbacks: child enumeration with a Lua predicate, and console commands
--- that run a Lua function on the main thread.
+-- One-shot and command callbacks: child enumeration with a Lua predicate, the texture cache's
+-- load callback and console commands' functions, held and let go of. Stays in the runner: it
+-- counts the references the bridge holds to the functions, which no game can read.
 local t = require "testing"
 local refs = require "handlerrefs"
 luarun.fixture("engine")
@@ -48,27 +49,16 @@ t.case("enumerateChildren counts with the bare method name and a blank before th
            function() return parent:enumerateChildren("x", print, 1) end)
 end)
 
-t.case("a console command runs its function on the main thread", function()
+-- What a console command hears from a client, and when, is the player's console_answers case
+-- (a command run through the console's port, its descriptor, its text, a name added without its
+-- table); the results of addCommand stay here.
+t.case("addCommand returns the console and holds its function", function()
   local console = tv.Director:getInstance():getConsole()
-  local got = {}
-  local f = function(fd, args) got[#got + 1] = {fd, args} end
+  local f = function() end
   local results = {console:addCommand({name = "luatest", help = "a test command"}, f)}
   t.same(results[1], console, "returns the console")
   t.eq(#results, 1, "one result")
-  t.eq(m.runCommand(console, "luatest one two", 12), true, "the console knows the command")
-  t.eq(#got, 0, "nothing runs before the main thread's queue")
-  m.frame()
-  t.eq(#got, 1, "one call")
-  t.eq(got[1][1], 12, "the connection")
-  t.eq(got[1][2], "one two", "the text after the name")
-  m.runCommand(console, "luatest", 3)
-  m.frame()
-  t.eq(#got, 2, "runs every time")
   t.eq(refs.count(f), 1, "held while the console lives")
-
-  local g = function() error("never added") end
-  t.same(console:addCommand("luatest2", g), console, "a string instead of the table adds nothing")
-  t.eq(m.runCommand(console, "luatest2"), false, "no such command")
   t.raises("tv.Console:addCommand has wrong number of arguments: 1, was expecting 2",
            function() return console:addCommand({name = "x"}) end)
 end)

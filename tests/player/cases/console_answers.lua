@@ -4,8 +4,9 @@
 -- client that ends its input after asking still gets every answer before the console closes,
 -- also one the script sends later with the descriptor it kept, which never reaches a newcomer. A
 -- client that leaves megabytes of answers unread holds up neither the frames nor anyone else's
--- answers, and gets them all once it reads.
+-- answers, and gets them all once it reads. A command added with its name alone is none.
 local T = require "playertest"
+local socket = require "socket"
 
 T.run(function()
   T.show(tv.Scene:create())
@@ -73,5 +74,19 @@ T.run(function()
   T.eq(results.floodnoted, "noted Sdone\\n", "a client that reads none of its many answers holds up no command")
   T.eq(results.floodnewcomer, "echo Y\\nflushed\\n", "a newcomer is answered while those answers wait")
   T.eq(results.flood, "all in order", "the client that did not read gets every answer once it reads")
+
+  -- A command added by its name alone, without the table of name and help, is none.
+  T.eq(console:addCommand("unnamed", function() error("never added") end), console, "addCommand with a name alone")
+  local client = assert(socket.connect("127.0.0.1", port))
+  assert(client:send("unnamed\n"))
+  client:settimeout(0)
+  local unknown, got = "Unknown command unnamed. Type 'help' for options\n", ""
+  T.waitOffFrame(function()
+    local data, _, partial = client:receive(4096)
+    got = got .. (data or partial or "")
+    return #got >= #unknown
+  end, "the answer to a command added without its table")
+  client:close()
+  T.eq(got, unknown, "the console knows no such command")
   console:stop()
 end)

@@ -10,7 +10,9 @@
 -- misspelt), or one whose file is nowhere (a script misspelt, or not yet pushed):
 -- a click on PLAY changes nothing, and a line says why. The waiting screen keeps its
 -- own design and stays whole, its PLAY button where it was, and so does it when an IDE sends
--- "start-logic", which gets its reply; sent with no PLAY before it, a line says why as well.
+-- "start-logic", which gets its reply; sent with no PLAY before it, a line says why as well, and
+-- a "reload" that no runtime takes (a script of a kind this player has none for) gets its cmd
+-- and seq back.
 local T = require "playertest"
 local socket = require "socket"
 
@@ -44,17 +46,23 @@ T.run(function()
     waitingScreenWhole("after PLAY")
   end
 
-  local connection = assert(socket.connect("127.0.0.1", consolePort))
-  assert(connection:send('sendrequest {"cmd":"start-logic","seq":3}\n'))
-  connection:settimeout(0)
-  local got = ""
-  T.waitUntil(function()
-    local data, _, partial = connection:receive(4096)
-    got = got .. (data or partial or "")
-    return got:find("}", 1, true) ~= nil
-  end, "the console's reply", 1200)
-  connection:close()
-  T.eq(got, '\1' .. '29:{"cmd":"start-logic","seq":3}', "the reply: no runtime took it")
+  local function ask(request)
+    local connection = assert(socket.connect("127.0.0.1", consolePort))
+    assert(connection:send("sendrequest " .. request .. "\n"))
+    connection:settimeout(0)
+    local got = ""
+    T.waitUntil(function()
+      local data, _, partial = connection:receive(4096)
+      got = got .. (data or partial or "")
+      return got:find("}", 1, true) ~= nil
+    end, "the console's reply", 1200)
+    connection:close()
+    return got
+  end
+  T.eq(ask('{"cmd":"start-logic","seq":3}'), '\1' .. '29:{"cmd":"start-logic","seq":3}', "the reply: no runtime took it")
+  if os.getenv("PLAYER_TEST_ROW") == "start-logic-only" then
+    T.eq(ask('{"cmd":"reload","seq":1,"modulefiles":["a.lua"]}'), '\1' .. '24:{"cmd":"reload","seq":1}', "reload: no runtime took it")
+  end
   T.frames(2)
   waitingScreenWhole("after start-logic")
 end)
