@@ -1,4 +1,5 @@
--- The global class ScriptHandlerMgr as scripts use it: results and exact argument errors.
+-- The global class ScriptHandlerMgr as scripts use it: results and exact argument errors. Stays
+-- in the runner: fixed calls read through their results; its one frame only lets a handler run.
 local t = require "testing"
 luarun.fixture("manual")
 

@@ -1,5 +1,6 @@
 -- Engine events that fire while a binding runs (addChild sends the child's "enter") call their
--- handlers in that binding's Lua stack frame: the binding's own result must survive them.
+-- handlers in that binding's Lua stack frame: the binding's own result must survive them. Stays
+-- in the runner: a fixed call read through its results; its one frame only runs the scene.
 local t = require "testing"
 luarun.fixture("manual")
 

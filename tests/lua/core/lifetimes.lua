@@ -1,5 +1,6 @@
 -- Objects that hold other objects, with the held one dying first: the holder retains it or is
 -- told, and frames run after without touching freed memory (the suite runs under the sanitizers).
+-- Stays in the runner: a fixed table of holders, no finder; the frames only let the holders act.
 local t = require "testing"
 luarun.fixture("engine")
 

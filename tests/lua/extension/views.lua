@@ -1,5 +1,6 @@
 -- Scroll and table views: the generated forms, and the Lua data sources, delegates and handlers
 -- that serve them.
+-- Stays in the runner: fixed calls read through their results; the frames only run the scene.
 local t = require "testing"
 local errors = require "bindingerrors"
 luarun.fixture("engine")

@@ -1,8 +1,8 @@
--- The hostile sweep of each binding module: its fixtures, seed, parts, the makers of objects its
--- classes cannot make with create() or new(), what it leaves out, and how many hostile values
--- each argument position gets where the libraries behind a module check numbers (physics,
--- navigation) and more of them are worth the time. Each test file under
--- tests/lua/sweep runs one part: require("modulesweeps").run(t, "core", 2).
+-- The hostile sweep of each binding module: its seed, parts, the makers of objects its classes
+-- cannot make with create() or new(), what it leaves out, and how many hostile values each
+-- argument position gets where the libraries behind a module check numbers (physics, navigation)
+-- and more of them are worth the time. The player's module_sweeps case runs the parts, in the
+-- running player: require("modulesweeps").run(t, "core", 2).
 local sweep = require "sweep"
 
 local rect = {x = 0, y = 0, width = 64, height = 32}
@@ -65,7 +65,7 @@ local function makersFrom(objects, classNames)
 end
 
 local modules = {
-  core = {fixtures = {"engine"}, seed = 1101, parts = 4,
+  core = {seed = 1101, parts = 4,
     makers = {
       Event = function() return tv.EventCustom:new("e") end,
       EventCustom = function() return tv.EventCustom:new("e") end,
@@ -87,26 +87,26 @@ local modules = {
             ["Director.purgeDirector"] = "ends the director the sweep runs on",
             ["Director.restart"] = "ends the director the sweep runs on",
             ["Application.run"] = "runs the application's loop"}},
-  physics = {fixtures = {"engine", "physics"}, seed = 1201, parts = 1, perPosition = 8,
+  physics = {seed = 1201, parts = 1, perPosition = 8,
     makers = makersFrom(physicsObjects, {"PhysicsBody", "PhysicsWorld", "PhysicsJoint", "PhysicsJointSpring",
       "PhysicsShape", "PhysicsShapeBox", "PhysicsShapePolygon", "PhysicsShapeCircle", "PhysicsShapeEdgeSegment",
       "PhysicsShapeEdgePolygon", "PhysicsShapeEdgeBox", "PhysicsShapeEdgeChain", "EventListenerPhysicsContactWithBodies"})},
-  ui = {fixtures = {"engine", "ui"}, seed = 1301, parts = 2},
-  studio = {fixtures = {"engine", "ui", "studio"}, seed = 1401, parts = 2},
-  tsloader = {fixtures = {"engine", "ui", "studio"}, seed = 1501, parts = 1},
-  taviksonara = {fixtures = {"engine", "taviksonara"}, seed = 1601, parts = 1},
-  experimental = {fixtures = {"engine", "experimental"}, seed = 1701, parts = 1},
-  audioengine = {fixtures = {"engine", "audioengine"}, seed = 1801, parts = 1},
-  spine = {fixtures = {"engine", "spine"}, seed = 1901, parts = 1},
-  tavikbuilder = {fixtures = {"engine", "tavikbuilder"}, seed = 2001, parts = 1},
-  scene3d = {fixtures = {"engine", "3d"}, seed = 2101, parts = 1},
-  navmesh = {fixtures = {"engine", "navmesh"}, seed = 2201, parts = 1, perPosition = 8},
-  extension = {fixtures = {"engine", "extension"}, seed = 2301, parts = 1,
+  ui = {seed = 1301, parts = 2},
+  studio = {seed = 1401, parts = 2},
+  tsloader = {seed = 1501, parts = 1},
+  taviksonara = {seed = 1601, parts = 1},
+  experimental = {seed = 1701, parts = 1},
+  audioengine = {seed = 1801, parts = 1},
+  spine = {seed = 1901, parts = 1},
+  tavikbuilder = {seed = 2001, parts = 1},
+  scene3d = {seed = 2101, parts = 1},
+  navmesh = {seed = 2201, parts = 1, perPosition = 8},
+  extension = {seed = 2301, parts = 1,
     makers = {
       AssetsManagerEx = function() return tv.AssetsManagerEx:create("missing.manifest", "") end,
       TableView = function() return tv.TableView:create({width = 100, height = 100}) end,
     }},
-  physics3d = {fixtures = {"engine", "physics3d"}, seed = 2401, parts = 1, perPosition = 8,
+  physics3d = {seed = 2401, parts = 1, perPosition = 8,
     makers = makersFrom(physics3dObjects, {"Physics3DWorld", "Physics3DShape", "Physics3DObject", "Physics3DRigidBody",
       "Physics3DConstraint", "Physics3DHingeConstraint", "Physics3DPointToPointConstraint", "Physics3DSliderConstraint",
       "Physics3DConeTwistConstraint", "Physics3D6DofConstraint", "Physics3DComponent", "PhysicsSprite3D"})},
@@ -114,11 +114,12 @@ local modules = {
 
 local modulesweeps = {}
 
-function modulesweeps.run(t, name, part)
+-- more: further "Class.name" -> why left out, of the place the sweep runs in.
+function modulesweeps.run(t, name, part, more)
   local config = assert(modules[name], name)
-  for _, fixture in ipairs(config.fixtures) do luarun.fixture(fixture) end
   local skip = {}
   for k, why in pairs(config.skip or {}) do skip[k] = why end
+  for k, why in pairs(more or {}) do skip[k] = why end
   -- SWEEP_SEED tries other samples by hand; the suite always runs the module's own seed.
   local seed = tonumber(os.getenv("SWEEP_SEED")) or config.seed
   return sweep.hostile(t, name, {seed = seed + (part or 1), shard = {part or 1, config.parts},

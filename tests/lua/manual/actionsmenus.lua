@@ -1,5 +1,6 @@
 -- Hand-written action, sequence and menu factories: argument lists and tables, skipped values,
--- Bezier points, menu items, alignment and the two reverse overrides.
+-- Bezier points, menu items, alignment and the two reverse overrides. Stays in the runner: fixed
+-- calls read through their results and the bridge's handler references, which no game can read.
 local t = require "testing"
 local refs = require "handlerrefs"
 luarun.fixture("engine")

@@ -1,5 +1,6 @@
 -- Node life-cycle, menu-item, call-func and schedule handlers: what they receive through the
--- frames of a running scene, when their functions are released, and their count errors.
+-- frames of a running scene, when their functions are released, and their count errors. Stays
+-- in the runner: it counts the references the bridge holds to handlers, which no game can read.
 local t = require "testing"
 local refs = require "handlerrefs"
 luarun.fixture("engine")

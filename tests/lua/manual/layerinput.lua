@@ -2,7 +2,8 @@
 -- dispatcher for its touch, keypad and accelerometer handlers; two touches at once and
 -- accelerometer samples (which the desktop's input never makes) as the handlers receive them.
 -- What the handlers hear of the window's real mouse and keyboard is the player's layer_touches
--- and keyboard cases.
+-- and keyboard cases. Stays in the runner: the player has no path for two touches at once nor
+-- for accelerometer samples (the desktop has no touch screen and no accelerometer).
 local t = require "testing"
 local refs = require "handlerrefs"
 luarun.fixture("engine")

@@ -1,7 +1,8 @@
 -- Event-listener bindings: handlers by kind, clones with copied handlers, and when the functions
 -- are released; custom events a script dispatches, two touches at once and accelerometer samples
 -- (which the desktop's input never makes), as their listeners receive them. What listeners hear of
--- the window's real mouse and keyboard is the player's input_listeners and keyboard cases.
+-- the window's real mouse and keyboard is the player's input_listeners and keyboard cases. Stays
+-- in the runner: the player has no path for two touches at once nor for accelerometer samples.
 local t = require "testing"
 local refs = require "handlerrefs"
 luarun.fixture("engine")

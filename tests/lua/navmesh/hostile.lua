@@ -3,6 +3,7 @@
 -- places and times that are not numbers, models too large or broken to build. Each runs through
 -- the frames of a scene that updates its mesh, nothing ends the player, and what is refused
 -- leaves what was there.
+-- Stays in the runner: a fixed table of known values, no finder; the frames only update the mesh.
 local t = require "testing"
 local physics = require "physicsscene"
 luarun.fixture("engine")

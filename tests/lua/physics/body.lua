@@ -1,5 +1,6 @@
 -- tv.PhysicsBody: creators and their defaults, overloads by count and conversion, bit masks, and
 -- what forces and impulses do to a body in a running scene.
+-- Stays in the runner: fixed calls read through their results; the frames only step the world.
 local t = require "testing"
 local errors = require "bindingerrors"
 local physics = require "physicsscene"

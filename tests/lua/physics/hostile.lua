@@ -2,6 +2,7 @@
 -- negative friction, a zero gear ratio) and finite ones far too large for it: every body and
 -- shape creator, setter, joint and query given one runs through the director's frames without
 -- ending the player, and what is refused leaves what was there.
+-- Stays in the runner: a fixed table of known values, no finder; the frames only step the world.
 local t = require "testing"
 local physics = require "physicsscene"
 luarun.fixture("engine")

@@ -1,5 +1,6 @@
 -- Bodies, shapes and joints whose node or body dies first: the world steps on without touching
 -- freed memory (the suite runs under the sanitizers).
+-- Stays in the runner: a fixed table of holders, no finder; the frames only step the world.
 local t = require "testing"
 local physics = require "physicsscene"
 luarun.fixture("engine")

@@ -1,6 +1,7 @@
 -- Physics in scenes, through the director's frames: a scene made with physics owns a 2D world,
 -- a 3D world and takes a navigation mesh; bodies on its nodes move with them both ways; its
 -- listeners, queries and ray casts reach them.
+-- Stays in the runner: fixed calls read through their results; the frames only step the world.
 local t = require "testing"
 local errors = require "bindingerrors"
 local physics = require "physicsscene"

@@ -1,4 +1,5 @@
 -- tv.PhysicsWorld with contacts and their Lua handlers, queries and ray casts.
+-- Stays in the runner: fixed calls read through their results; the frames only step the world.
 local t = require "testing"
 local errors = require "bindingerrors"
 local physics = require "physicsscene"

@@ -2,6 +2,7 @@
 -- two billion solver rounds) and finite ones far too large: every rigid-body, world, shape,
 -- component and constraint setter or creator given one runs through the frames of a scene made
 -- with physics, no body's place becomes not a number, and what is refused leaves what was there.
+-- Stays in the runner: a fixed table of known values, no finder; the frames only step the world.
 local t = require "testing"
 local physics = require "physicsscene"
 luarun.fixture("engine")

@@ -1,6 +1,7 @@
 -- The skeletal animation module: creating nodes, tracks, the blend function forms, and the event
 -- handlers that receive one table per start, end, completion and key event. Nodes play on the
 -- running scene, advanced by director frames.
+-- Stays in the runner: fixed calls read through their handlers; the frames only play the nodes.
 local t = require "testing"
 local errors = require "bindingerrors"
 luarun.fixture("engine")

@@ -4,6 +4,7 @@
 -- Each call must return or raise a string; under the sanitizers no conversion may be undefined,
 -- and what no script can mean (a negative count, one far beyond its data) is refused without
 -- allocating for it.
+-- Stays in the runner: a fixed table of known numbers over chosen calls, no generated values.
 local t = require "testing"
 local GL = require "gldefs"
 luarun.fixture("engine")

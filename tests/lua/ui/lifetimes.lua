@@ -1,5 +1,6 @@
 -- Widgets whose renderers a script takes away, and layouts whose children die first: frames run
 -- on without touching freed memory (the suite runs under the sanitizers).
+-- Stays in the runner: a fixed table of holders, no finder; the frames only let the holders act.
 local t = require "testing"
 luarun.fixture("engine")
 luarun.fixture("ui")

@@ -1,4 +1,5 @@
 -- The clipping nodes and tv.AutoPolygon's constructor.
+-- Stays in the runner: fixed calls read through their results; the frames only run the scene.
 local t = require "testing"
 luarun.fixture("engine")
 

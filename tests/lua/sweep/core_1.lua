@@ -1,2 +1,0 @@
--- The hostile sweep of the core module, part 1 of 4.
-require("modulesweeps").run(require "testing", "core", 1)

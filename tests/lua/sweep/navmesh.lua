@@ -1,2 +1,0 @@
--- The hostile sweep of the navmesh module.
-require("modulesweeps").run(require "testing", "navmesh", 1)

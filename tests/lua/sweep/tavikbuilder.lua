@@ -1,2 +1,0 @@
--- The hostile sweep of the tavikbuilder module.
-require("modulesweeps").run(require "testing", "tavikbuilder", 1)
