@@ -2,13 +2,11 @@
 // up as a running game would, and the input the desktop never makes. What scripts' listeners and
 // layers hear of real input is tested in the player (tests/player/cases), through the window's
 // mouse and keyboard; the events below serve what no window sends (two touches at once,
-// accelerometer samples) and the monkey's random input. luarun.manual has
+// accelerometer samples). luarun.manual has
 //   frame([dt])                 one director frame (1/60 s by default)
 //   touch(phase, {id, x, y}...) a touch event of phase 0..3 at GL points, through the director's
 //                               dispatcher
-//   key(code, pressed)          a key press or release
 //   accelerate(x, y, z, t)      an accelerometer sample
-//   custom(name)                a custom event of that name
 //   handlers(object)            the object's handler pairs as an array of {kind, id}
 //   listeners(id)               how many listeners the dispatcher holds for a listener id
 //                               ("__tv_touch_one_by_one", "__tv_keyboard", ...)
@@ -85,12 +83,6 @@ int touch(lua_State* L) {
     return 0;
 }
 
-int key(lua_State* L) {
-    dispatcher()->dispatchAndRelease(
-        new EventKeyboard(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0));
-    return 0;
-}
-
 int accelerate(lua_State* L) {
     Acceleration acc;
     acc.x = luaL_checknumber(L, 1);
@@ -98,11 +90,6 @@ int accelerate(lua_State* L) {
     acc.z = luaL_checknumber(L, 3);
     acc.timestamp = luaL_checknumber(L, 4);
     dispatcher()->dispatchAndRelease(new EventAcceleration(acc));
-    return 0;
-}
-
-int custom(lua_State* L) {
-    dispatcher()->dispatchCustomEvent(luaL_checkstring(L, 1));
     return 0;
 }
 
@@ -186,8 +173,7 @@ int gridAction(lua_State* L) { return pushNew<Waves3D>(L, "tv.GridAction"); }
 
 void installManualFixture(lua_State* L) {
     static const luaL_Reg functions[] = {
-        {"frame", frame},           {"touch", touch},         {"key", key},
-        {"accelerate", accelerate}, {"custom", custom},
+        {"frame", frame},           {"touch", touch},         {"accelerate", accelerate},
         {"handlers", handlers},     {"listeners", listeners}, {"registered", registered},
         {"update", update},         {"clone", clone},
         {"listen", listen},         {"swallow", swallow},     {"cameraAction", cameraAction},
