@@ -40,20 +40,24 @@ hostile.errorSource = function()
   return taken
 end
 
-T.run(function()
-  local scene = tv.Scene:create()
-  T.show(scene)
-  -- As many frames as the main loop gives: the monkey's time is the machine's, not a display's.
-  tv.Director:getInstance():setAnimationInterval(0.001)
-  T.window()
-  -- The raising handler once for certain, so that the log's expected error comes whatever the
-  -- seed does.
+-- The raising handler once for certain, so that the log's expected error comes whatever the seed
+-- does (a seed may end the director before any of its handlers raised). Here, before the frames:
+-- a listener added during a dispatch (the frames' own) hears only the next one.
+do
   local raises = tv.EventListenerCustom:create("monkey raises", function() error(hostile.handlerError) end)
   local dispatcher = tv.Director:getInstance():getEventDispatcher()
   dispatcher:addEventListenerWithFixedPriority(raises, 1)
   dispatcher:dispatchEvent(tv.EventCustom:new("monkey raises"))
   dispatcher:removeEventListener(raises)
   hostile.takeErrors("the raising handler")
+end
+
+T.run(function()
+  local scene = tv.Scene:create()
+  T.show(scene)
+  -- As many frames as the main loop gives: the monkey's time is the machine's, not a display's.
+  tv.Director:getInstance():setAnimationInterval(0.001)
+  T.window()
   -- Named before it runs: a crash or a sanitizer report follows the name of its seed.
   release_print(string.format("monkey: seed %d, %d steps (replay: tools/monkey.sh %d %d %d)", seed, steps, seed,
                               seed, steps))
