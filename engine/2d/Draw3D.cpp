@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vector>
+
 namespace tavik2d {
 namespace draw3d {
 
@@ -274,7 +276,30 @@ GLProgram* program(Program which) {
     return found;
 }
 
+namespace {
+
+struct PutView {
+    View view;
+    const Camera* under;  // the camera visiting as it was put
+};
+std::vector<PutView>& putViews() {
+    static std::vector<PutView> views;
+    return views;
+}
+
+} // namespace
+
+void putView(const View& view) {
+    putViews().push_back({view, Camera::getVisitingCamera()});
+}
+
+void takeBackView() {
+    if (!putViews().empty()) putViews().pop_back();
+}
+
 View currentView() {
+    const std::vector<PutView>& put = putViews();
+    if (!put.empty() && put.back().under == Camera::getVisitingCamera()) return put.back().view;
     View view;
     Stage* stage = Stage::get();
     view.viewProjection = stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);

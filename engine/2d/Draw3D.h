@@ -43,6 +43,12 @@ struct View {
     bool hasCamera = false;
 };
 View currentView();
+// A view that stands for the camera's while something draws into a picture of its own (a render
+// texture drawing what it holds): currentView gives it, for the camera visiting as it was put,
+// until it is taken back; a camera pass begun inside (a scene visited into the texture) sees its
+// own camera. Put and taken back in turn.
+void putView(const View& view);
+void takeBackView();
 
 // The lights of a node's scene whose flag is in a light mask, as the mesh program takes them.
 constexpr int MAX_LIGHTS = 4;  // of each kind: directional, point, spot

@@ -2,6 +2,7 @@
 #include "engine/2d/RenderTexture.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/2d/Draw3D.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/base/RetainedSlot.h"
@@ -154,6 +155,7 @@ Mat4 RenderTexture::visitProjection() const {
 void RenderTexture::popProjection() {
     if (!_projectionPushed) return;
     _projectionPushed = false;
+    draw3d::takeBackView();
     if (Stage* stage = Stage::get()) stage->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 }
 
@@ -205,8 +207,20 @@ void RenderTexture::begin() {
     Stage* stage = Stage::get();
     if (!_keepMatrix && stage) {
         stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, visitProjection());
+        const Mat4 projection = visitProjection();
+        stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
         _projectionPushed = true;
+        // What it holds is seen as the texture sees it, whichever camera draws the texture: a
+        // node that faces its camera (a billboard, 3D particles) faces the texture, a sky turns
+        // with it. Its eye is the design area's.
+        const Size win = stage->getWinSize();
+        draw3d::View view;
+        view.eye.set(win.width / 2, win.height / 2, stage->getZEye());
+        Mat4::createLookAt(view.eye, Vec3(view.eye.x, view.eye.y, 0), Vec3(0, 1, 0), &view.view);
+        view.viewProjection = projection;
+        view.projection = projection * view.view.getInversed();
+        view.hasCamera = true;
+        draw3d::putView(view);
     }
 }
 

@@ -2,7 +2,7 @@
 // they let the background through.
 #include "engine/3d/BillBoard.h"
 
-#include "engine/2d/Camera.h"
+#include "engine/2d/Draw3D.h"
 #include "engine/base/CreateFunc.h"
 #include "engine/renderer/TranslucentPass.h"
 
@@ -37,12 +37,13 @@ BillBoard* BillBoard::createWithTexture(Texture2D* texture, Mode mode) {
 }
 
 void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    Camera* camera = Camera::getVisitingCamera();
-    if (!camera) {
+    // The view it is seen by: the visiting camera's, or a render texture's that holds it.
+    const draw3d::View view = draw3d::currentView();
+    if (!view.hasCamera) {
         Sprite::draw(renderer, transform, flags);
         return;
     }
-    const Mat4 eye = camera->getNodeToWorldTransform();
+    const Mat4 eye = view.view.getInversed();
     const Vec3 anchorInPoints(getAnchorPointInPoints().x, getAnchorPointInPoints().y, 0);
     Vec3 anchor;
     transform.transformPoint(anchorInPoints, &anchor);

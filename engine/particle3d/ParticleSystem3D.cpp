@@ -2,6 +2,7 @@
 #include "engine/particle3d/ParticleSystem3D.h"
 
 #include "engine/2d/Camera.h"
+#include "engine/2d/Draw3D.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AABB.h"
 #include "engine/base/Log.h"
@@ -354,12 +355,13 @@ void ParticleSystem3D::setKeepLocal(bool keepLocal) {
 
 void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     (void)flags;
-    Camera* camera = Camera::getVisitingCamera();
-    if (!renderer || !camera || _particles.empty()) return;
+    // The view it is seen by: the visiting camera's, or a render texture's that holds it.
+    const draw3d::View view = draw3d::currentView();
+    if (!renderer || !view.hasCamera || _particles.empty()) return;
     // Each quad lies in the camera's view plane, centred on its particle, its picture turned by
     // the particle's rotation (and its height along the particle's motion, for billboards
     // oriented by it).
-    const Mat4 eye = camera->getNodeToWorldTransform();
+    const Mat4 eye = view.view.getInversed();
     const Vec3 right = Vec3(eye.m[0], eye.m[1], eye.m[2]).getNormalized();
     const Vec3 up = Vec3(eye.m[4], eye.m[5], eye.m[6]).getNormalized();
     const Vec3 back = Vec3(eye.m[8], eye.m[9], eye.m[10]).getNormalized();

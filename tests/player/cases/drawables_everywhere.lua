@@ -73,9 +73,7 @@ local PENDING = {
   -- Made before the content scale was set to 2.
   cell(SCALE, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
   -- The mask set without the children, in a scene a transition draws; the mask set first.
-  cell(MASK, "tv.BillBoard", "skewed", "tilted", "a render texture off its middle", "the mask set without its children", "tv.TransitionFlipX"),
   cell(MASK, "tv.NodeGrid running an effect", "moved", "equal", "a render texture off its middle", "the mask set without its children", "still"),
-  cell(MASK, "tv.Skybox", "flipped", "tilted", "a render texture off its middle", "parts made after the mask", "tv.TransitionProgressOutIn"),
   cell(MASK, "tv.TableView", "moved", "equal", "a node grid", "the mask set without its children", "tv.TransitionFlipY"),
   -- What the scene simulates, drawn by a transition.
   cell(SCENE, "tv.PUParticleSystem3D", "skewed", "equal", "a render texture off its middle", "parts made after the mask", "tv.TransitionRotoZoom"),
