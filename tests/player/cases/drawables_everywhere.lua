@@ -61,6 +61,8 @@ local OPACITY = "every class draws with its displayed opacity and colour"
 local SCALE = "textures keep their size in points across a content-scale change"
 local MASK = "what a node makes for itself takes its camera mask, whenever it is made"
 local SCENE = "whatever a scene draws moves with the scene, by the scene's own cameras"
+local QUAD = "a 3D particle's quad is its width and height facing the view, whatever the view's slant or the holder's skew"
+local GRID = "a grid drawn in a render texture lays its picture pixel for pixel"
 local function cell(rule, row, parent, camera, container, state, scene)
   return {rule, row = row, parent = parent, camera = camera, container = container, state = state, scene = scene}
 end
@@ -70,13 +72,13 @@ local PENDING = {
   cell(OPACITY, "tv.Skybox", "skewed", "tilted", "a render texture in a render texture", "a parent cascading opacity and colour", "tv.TransitionProgressInOut"),
   cell(OPACITY, "tv.SpotLight's effect", "flipped", "tilted", "a render texture in a render texture", "a parent cascading opacity and colour", "tv.TransitionFlipX"),
   cell(OPACITY, "tv.SpotLight's effect", "skewed", "zoomed", "a render texture off its middle", "a parent cascading opacity and colour", "tv.TransitionFlipAngular"),
-  -- Made before the content scale was set to 2.
-  cell(SCALE, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
-  -- The mask set without the children, in a scene a transition draws; the mask set first.
-  cell(MASK, "tv.NodeGrid running an effect", "moved", "equal", "a render texture off its middle", "the mask set without its children", "still"),
-  cell(MASK, "tv.TableView", "moved", "equal", "a node grid", "the mask set without its children", "tv.TransitionFlipY"),
-  -- What the scene simulates, drawn by a transition.
-  cell(SCENE, "tv.PUParticleSystem3D", "skewed", "equal", "a render texture off its middle", "parts made after the mask", "tv.TransitionRotoZoom"),
+  -- The quad covers the particle's box as the view sees it: taller through a tilted camera (its
+  -- depth shows), wider in a render texture under a skewed holder (the box taken back through
+  -- the skew); in every state and scene.
+  cell(QUAD, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
+  cell(QUAD, "tv.PUParticleSystem3D", "skewed", "equal", "a render texture off its middle", "parts made after the mask", "tv.TransitionRotoZoom"),
+  -- The grid's picture comes out blurred by a pixel at its edges, in every state, still or not.
+  cell(GRID, "tv.NodeGrid running an effect", "moved", "equal", "a render texture off its middle", "the mask set without its children", "still"),
 }
 
 local director = tv.Director:getInstance()
@@ -725,6 +727,7 @@ local function runCell(cell, block, plain, faded)
   local undo = row.physics and row.physics(scene, cam, SPOT)
   -- What puts the scene back for the next cell, also when this one stops on an error.
   block.cleanup = function()
+    recording = nil
     if block.unshow then block.unshow(holder, cam) end
     if undo then undo() end
     director:setContentScaleFactor(1)
@@ -732,7 +735,13 @@ local function runCell(cell, block, plain, faded)
     cam:removeFromParent()
   end
   T.frames(2)
-  if row.change then row.change(node) end
+  if row.change then
+    -- What the script makes in the change (and in the handlers the change calls, a table's
+    -- cells) is the script's, as what it made at first is.
+    recording = scripted
+    row.change(node)
+    recording = nil
+  end
   if state.maskAlone then
     node:setCameraMask(USER1, false)
     for _, n in ipairs(scriptNodes(node, scripted)) do n:setCameraMask(USER1, true) end
