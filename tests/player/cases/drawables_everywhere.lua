@@ -67,11 +67,6 @@ local function cell(rule, row, parent, camera, container, state, scene)
   return {rule, row = row, parent = parent, camera = camera, container = container, state = state, scene = scene}
 end
 local PENDING = {
-  -- Drawn fully opaque or in their own colour under a parent that cascades both.
-  cell(OPACITY, "the 3D physics world's debug picture", "skewed", "equal", "a node grid", "a parent cascading opacity and colour", "tv.TransitionMoveInL"),
-  cell(OPACITY, "tv.Skybox", "skewed", "tilted", "a render texture in a render texture", "a parent cascading opacity and colour", "tv.TransitionProgressInOut"),
-  cell(OPACITY, "tv.SpotLight's effect", "flipped", "tilted", "a render texture in a render texture", "a parent cascading opacity and colour", "tv.TransitionFlipX"),
-  cell(OPACITY, "tv.SpotLight's effect", "skewed", "zoomed", "a render texture off its middle", "a parent cascading opacity and colour", "tv.TransitionFlipAngular"),
   -- The quad covers the particle's box as the view sees it: taller through a tilted camera (its
   -- depth shows), wider in a render texture under a skewed holder (the box taken back through
   -- the skew); in every state and scene.
