@@ -134,14 +134,27 @@ function monkeyframes.start(run)
       {340, 225, {255, 255, 0}, "the yellow sprite"}, {100, 225, {0, 0, 255}, "the render texture's blue"},
       {220, 145, {0, 0, 0}, "the clear colour between them"},
     }
-    for _, e in ipairs(expected) do
-      local got = pixel(e[1], e[2])
-      for i = 1, 3 do
-        if math.abs(got[i] - e[3][i]) > 8 then
-          error(string.format("the reference scene: %s at (%d, %d) is %d %d %d, not %d %d %d", e[4], e[1], e[2],
-                              got[1], got[2], got[3], e[3][1], e[3][2], e[3][3]), 0)
+    local function wrong()
+      for _, e in ipairs(expected) do
+        local got = pixel(e[1], e[2])
+        for i = 1, 3 do
+          if math.abs(got[i] - e[3][i]) > 8 then
+            return string.format("the reference scene: %s at (%d, %d) is %d %d %d, not %d %d %d", e[4], e[1], e[2],
+                                 got[1], got[2], got[3], e[3][1], e[3][2], e[3][3])
+          end
         end
       end
+    end
+    -- The window takes the frame size set back above when the X server and the window manager
+    -- get to it, which a loaded machine delays by many frames: until then the part of the frame
+    -- past the window's old size reads as nothing. A picture still wrong once that has had its
+    -- time is the fault.
+    local deadline = os.time() + 30
+    local problem = wrong()
+    while problem do
+      if os.time() > deadline then error(problem, 0) end
+      T.frames(1)
+      problem = wrong()
     end
   end
 
