@@ -81,8 +81,19 @@ function monkeyframes.start(run)
     say("the reference scene")
     view = director:getOpenGLView()
     pcall(director.setContentScaleFactor, director, 1)
-    pcall(view.setFrameZoomFactor, view, zoom)
-    pcall(view.setFrameSize, view, frame.width, frame.height)
+    -- The zoom and the frame are each bounded by the other and by the screen less the window's
+    -- bars, measured on the window as it stands: set back in one frame, right after a change the
+    -- window system had not yet applied, one was cut for good by a window of a stale size. A game
+    -- sets them again, a few frames apart, until both hold.
+    local deadline = os.time() + 30
+    repeat
+      pcall(view.setFrameSize, view, frame.width, frame.height)
+      T.frames(2)
+      pcall(view.setFrameZoomFactor, view, zoom)
+      T.frames(2)
+      local now = view:getFrameSize()
+      local back = now.width == frame.width and now.height == frame.height and view:getFrameZoomFactor() == zoom
+    until back or os.time() > deadline
     local now = view:getDesignResolutionSize()
     if now.width ~= design.width or now.height ~= design.height then
       pcall(view.setDesignResolutionSize, view, design.width, design.height, policy)
