@@ -330,10 +330,8 @@ struct TriangleSink {
 // Premultiplied, as the node's blend function expects, and faded and tinted by the node's
 // displayed opacity and colour.
 Color4B vertexColor(const Color4F& color, uint8_t opacity, const Color3B& tint) {
-    const float alpha = std::min(1.f, std::max(0.f, color.a)) * static_cast<float>(opacity) / 255.f;
-    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::min(1.f, std::max(0.f, v)) * 255.f)); };
-    return Color4B(byte(color.r * tint.r / 255.f * alpha), byte(color.g * tint.g / 255.f * alpha),
-                   byte(color.b * tint.b / 255.f * alpha), byte(alpha));
+    const Color4F own(color.r, color.g, color.b, std::min(1.f, std::max(0.f, color.a)));
+    return shownColor(own, tint, static_cast<float>(opacity) / 255.f, true);
 }
 
 } // namespace

@@ -505,10 +505,6 @@ bool ParticleSystemQuad::drawingTexture(Texture2D** texture) const {
 
 namespace {
 
-uint8_t colorByte(float unit) {
-    return static_cast<uint8_t>(std::lround((unit > 0 ? (unit < 1 ? unit : 1.0f) : 0.0f) * 255));
-}
-
 bool finite(const Vec2& v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
@@ -577,11 +573,7 @@ void ParticleSystemQuad::updateQuads() {
         const float c = std::cos(angle), s = std::sin(angle);
         auto corner = [&](float x, float y) { return Vec3(at.x + x * c - y * s, at.y + x * s + y * c, 0); };
 
-        const Color4F unit = clampColor(p.color);
-        const float alpha = unit.a * opacity;
-        const float rgbScale = premultiply ? alpha : 1.0f;
-        const Color4B color(colorByte(unit.r * tint.r / 255.0f * rgbScale), colorByte(unit.g * tint.g / 255.0f * rgbScale),
-                            colorByte(unit.b * tint.b / 255.0f * rgbScale), colorByte(alpha));
+        const Color4B color = shownColor(clampColor(p.color), tint, opacity, premultiply);
 
         V3F_C4B_T2F_Quad quad;
         quad.bl = {corner(-half, -half), color, texBL};

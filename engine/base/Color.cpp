@@ -31,4 +31,11 @@ Color4F::Color4F(const Color3B& c, float alpha)
 
 Color4F::Color4F(const Color4B& c) : r(toFloat(c.r)), g(toFloat(c.g)), b(toFloat(c.b)), a(toFloat(c.a)) {}
 
+Color4B shownColor(const Color4F& own, const Color3B& tint, float opacity, bool premultiply) {
+    const float alpha = own.a * opacity;
+    const float rgb = premultiply ? alpha : 1.f;
+    return Color4B(Color4F(own.r * tint.r / 255.f * rgb, own.g * tint.g / 255.f * rgb, own.b * tint.b / 255.f * rgb,
+                           alpha));
+}
+
 } // namespace tavik2d

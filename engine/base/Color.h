@@ -87,6 +87,11 @@ struct BlendFunc {
     static const BlendFunc ADDITIVE;
 };
 
+// A vertex colour as it is shown: its own colour tinted by a displayed colour and faded by a
+// displayed opacity (0..1), its colour premultiplied by its alpha where the blend takes the source
+// as it comes (a source factor of ONE). Components past 0..1 are cut when made bytes.
+Color4B shownColor(const Color4F& own, const Color3B& tint, float opacity, bool premultiply);
+
 
 inline const Color3B Color3B::WHITE{255, 255, 255};
 inline const Color3B Color3B::YELLOW{255, 255, 0};

@@ -388,7 +388,7 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     // takes the source as it comes (a source factor of GL_ONE).
     const Color3B& tint = getDisplayedColor();
     const float opacity = getDisplayedOpacity() / 255.f;
-    const float rgbOpacity = _blend.src == 1u ? opacity : 1.f;
+    const bool premultiply = _blend.src == BlendFunc::FACTOR_ONE;
     for (size_t i = 0; i < _particles.size(); ++i) {
         const Particle3D& p = _particles[i];
         Vec3 centre;
@@ -414,8 +414,7 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
             r = turnedRight;
         }
         const Vec3 w = r * across, h = u * along;
-        const Color4B color(Color4F(p.color.r * tint.r / 255.f * rgbOpacity, p.color.g * tint.g / 255.f * rgbOpacity,
-                                    p.color.b * tint.b / 255.f * rgbOpacity, p.color.a * opacity));
+        const Color4B color = shownColor(p.color, tint, opacity, premultiply);
         V3F_C4B_T2F_Quad& quad = _quads[i];
         quad.tl = {centre - w + h, color, {0, 0}};
         quad.bl = {centre - w - h, color, {0, 1}};

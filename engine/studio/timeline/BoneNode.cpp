@@ -55,13 +55,11 @@ void BoneNode::draw(tavik2d::Renderer* renderer, const tavik2d::Mat4& transform,
     if (!_debugDrawEnabled || !renderer || !std::isfinite(_length) || !std::isfinite(_width)) return;
     // In the bone's displayed opacity and colour; premultiplied where the blend takes the source
     // as it comes (a source factor of GL_ONE).
-    const tavik2d::Color3B& tint = getDisplayedColor();
     auto unit = [](float v) { return std::isfinite(v) ? std::min(1.f, std::max(0.f, v)) : 0.f; };
-    const float alpha = unit(_debugDrawColor.a) * getDisplayedOpacity() / 255.f;
-    const float rgb = _blendFunc.src == 1u ? alpha : 1.f;
-    const tavik2d::Color4B colour(tavik2d::Color4F(unit(_debugDrawColor.r) * tint.r / 255.f * rgb,
-                                                   unit(_debugDrawColor.g) * tint.g / 255.f * rgb,
-                                                   unit(_debugDrawColor.b) * tint.b / 255.f * rgb, alpha));
+    const tavik2d::Color4F own(unit(_debugDrawColor.r), unit(_debugDrawColor.g), unit(_debugDrawColor.b),
+                               unit(_debugDrawColor.a));
+    const tavik2d::Color4B colour = tavik2d::shownColor(own, getDisplayedColor(), getDisplayedOpacity() / 255.f,
+                                                        _blendFunc.src == tavik2d::BlendFunc::FACTOR_ONE);
     const float half = _width / 2;
     const tavik2d::Vec2 corners[4] = {{0, 0}, {_length * 0.2f, half}, {_length, 0}, {_length * 0.2f, -half}};
     for (int i = 0; i < 4; ++i) {
