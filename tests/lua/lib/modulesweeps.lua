@@ -114,6 +114,11 @@ local modules = {
 
 local modulesweeps = {}
 
+-- The parts the module's sweep is cut into; nil for a module with no sweep here.
+function modulesweeps.partsOf(name)
+  return modules[name] and modules[name].parts
+end
+
 -- more: further "Class.name" -> why left out, of the place the sweep runs in.
 function modulesweeps.run(t, name, part, more)
   local config = assert(modules[name], name)

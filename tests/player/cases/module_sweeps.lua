@@ -89,12 +89,36 @@ luarun = {
   end,
 }
 
+-- Every module the build generated tables for, and every part of its sweep, is in one row: a
+-- module the bindings gain fails the case until a row runs it.
+local function unrowed()
+  local modulesweeps = require "modulesweeps"
+  local taken = {}
+  for rowName, parts in pairs(rows) do
+    for _, part in ipairs(parts) do
+      local key = part[1] .. " " .. part[2]
+      if taken[key] then return key .. " is in the rows " .. taken[key] .. " and " .. rowName end
+      if part[2] > (modulesweeps.partsOf(part[1]) or 0) then return "the row " .. rowName .. " names no part " .. key end
+      taken[key] = rowName
+    end
+  end
+  for _, name in ipairs(require "bindings.modules") do
+    local count = modulesweeps.partsOf(name)
+    if not count then return "the module " .. name .. " has no sweep" end
+    for part = 1, count do
+      if not taken[name .. " " .. part] then return "no row runs " .. name .. " " .. part end
+    end
+  end
+end
+
 local checks = {}
 local t = {truthy = function(value, what) checks[#checks + 1] = {value, what} end}
 
 T.run(function()
   local parts = rows[os.getenv("PLAYER_TEST_ROW") or ""]
   T.check(parts, "a row of the case")
+  local problem = unrowed()
+  T.check(not problem, problem or "")
   T.show(tv.Scene:create())
   -- The raising handler's error is expected in every row; it comes at least once here.
   local scheduler = tv.Director:getInstance():getScheduler()
