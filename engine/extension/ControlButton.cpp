@@ -62,6 +62,8 @@ ControlButton::~ControlButton() {
     for (auto& entry : _backgroundSprites) entry.second->release();
     safeRelease(_titleLabel);
     safeRelease(_backgroundSprite);
+    safeRelease(_shownLabel);
+    safeRelease(_shownBackground);
 }
 
 bool ControlButton::init() {
@@ -96,9 +98,16 @@ bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, ui::Scale9Spri
 
 void ControlButton::show(Node*& shown, Node* node) {
     if (shown == node) return;
-    if (shown) shown->removeFromParentAndCleanup(true);
+    // What is shown is held: a script may take it off the button and drop the state's hold on it
+    // (a new title label, a button made over), and the next layout still reaches it. One it has
+    // put somewhere else stays where it was put.
+    if (shown) {
+        if (shown->getParent() == this) shown->removeFromParentAndCleanup(true);
+        shown->release();
+    }
     shown = node;
     if (!node) return;
+    node->retain();
     if (Node* parent = node->getParent()) parent->removeChild(node, false);
     addChild(asPart(node), 1);
 }

@@ -106,8 +106,8 @@ protected:
     Color3B _currentTitleColor = Color3B::WHITE;
     Node* _titleLabel = nullptr;                  // retained
     ui::Scale9Sprite* _backgroundSprite = nullptr;  // retained
-    Node* _shownLabel = nullptr;                  // a child while shown
-    Node* _shownBackground = nullptr;             // a child while shown
+    Node* _shownLabel = nullptr;                  // retained; a child while shown
+    Node* _shownBackground = nullptr;             // retained; a child while shown
     bool _doesAdjustBackgroundImage = true;
     bool _zoomOnTouchDown = true;
     bool _isPushed = false;

@@ -1,7 +1,7 @@
 -- What an object keeps of another is a hold or a link that ends with the other: an owner, armature,
 -- parent bone or batch node set by a script and then let go of reads as nil frames later, and the
 -- clone of a script's custom or acceleration listener calls its own copy of the handler, whatever
--- is made after its original ends.
+-- is made after its original ends. What a button shows of its own lives while it shows it.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -77,6 +77,31 @@ T.run(function()
   end
   T.eq(accelerationClone:checkAvailable(), true, "the acceleration listener's clone has a handler")
   accelerationClone:release()
+
+  -- What a button shows, it holds while it shows it. Taken off the button by the script, then let
+  -- go of by the button made over, the old title is never reached freed; one the script put
+  -- somewhere else stays there and draws.
+  local function blueTitle() return T.rect({0, 0, 255}, 0, 0, 40, 20) end
+  local madeOver = tv.ControlButton:create(blueTitle(), tvui.Scale9Sprite:create())
+  madeOver:setPosition(100, 250)
+  scene:addChild(madeOver)
+  T.frames(1)
+  madeOver:removeAllChildren()
+  T.frames(2)  -- the title's pool drains: only the button holds it
+  madeOver:initWithBackgroundSprite(tvui.Scale9Sprite:create())
+  madeOver:setTitleLabel(blueTitle())
+  local moved = blueTitle()
+  local retitled = tv.ControlButton:create(moved, tvui.Scale9Sprite:create())
+  scene:addChild(retitled)
+  T.frames(1)
+  moved:removeFromParent()
+  scene:addChild(moved)
+  moved:setPosition(400, 250)
+  retitled:setTitleLabel(tv.Label:createWithSystemFont("new", "Arial", 20))
+  T.frames(2)
+  local title = madeOver:getTitleLabel():convertToWorldSpace({x = 20, y = 10})
+  T.expectAt({{420, 260, {0, 0, 255}, "the title the script moved off a button"},
+              {title.x, title.y, {255, 255, 255}, "the made-over button's new title, in its title colour"}}, 8, "a button's titles")
   expectScene("after the links")
 
 end)
