@@ -95,14 +95,24 @@ bool MenuItemLabel::initWithLabel(Node* label, const MenuCallback& callback) {
     return true;
 }
 
+MenuItemLabel::~MenuItemLabel() {
+    safeRelease(_label);
+}
+
 void MenuItemLabel::setLabel(Node* label) {
     if (label == _label) return;
+    // The label is held: a script may take it off the item and let go of it, and the item's
+    // states still reach it. One the script put somewhere else stays where it was put.
     if (label) {
+        label->retain();
         label->setAnchorPoint(Vec2(0, 0));
         setContentSize(label->getContentSize());
         addChild(asPart(label));
     }
-    if (_label) removeChild(_label, true);
+    if (_label) {
+        if (_label->getParent() == this) removeChild(_label, true);
+        _label->release();
+    }
     _label = label;
 }
 
@@ -260,13 +270,24 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
     return true;
 }
 
+MenuItemSprite::~MenuItemSprite() {
+    safeRelease(_normalImage);
+    safeRelease(_selectedImage);
+    safeRelease(_disabledImage);
+}
+
 void MenuItemSprite::replaceImage(Node*& slot, Node* image, int zOrder) {
     if (image == slot) return;
+    // Held as the label of a label item is.
     if (image) {
+        image->retain();
         addChild(asPart(image), zOrder);
         image->setAnchorPoint(Vec2(0, 0));
     }
-    if (slot) removeChild(slot, true);
+    if (slot) {
+        if (slot->getParent() == this) removeChild(slot, true);
+        slot->release();
+    }
     slot = image;
     updateImagesVisibility();
 }

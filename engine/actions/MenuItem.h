@@ -51,6 +51,7 @@ protected:
 class MenuItemLabel : public MenuItem {
 public:
     TV_CREATE_FUNC(MenuItemLabel)
+    ~MenuItemLabel() override;
     static MenuItemLabel* create(Node* label, const MenuCallback& callback);
     static MenuItemLabel* create(Node* label);
 
@@ -73,7 +74,7 @@ protected:
     // Runs a 0.1 s zoom to factor times the scale from before the press, replacing the one running.
     void zoomTo(float factor);
 
-    Node* _label = nullptr;  // a child
+    Node* _label = nullptr;  // retained; a child while the script leaves it there
     Color3B _colorBackup = Color3B::WHITE;
     Color3B _disabledColor = Color3B(126, 126, 126);
     // The scale (x, y) from before the press the item is zoomed from and back to.
@@ -118,6 +119,7 @@ protected:
 class MenuItemSprite : public MenuItem {
 public:
     TV_CREATE_FUNC(MenuItemSprite)
+    ~MenuItemSprite() override;
     static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite = nullptr);
     static MenuItemSprite* create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
                                   const MenuCallback& callback);
@@ -139,7 +141,8 @@ protected:
     void updateImagesVisibility();
     void replaceImage(Node*& slot, Node* image, int zOrder);
 
-    Node* _normalImage = nullptr;    // children
+    // Retained; children while the script leaves them there.
+    Node* _normalImage = nullptr;
     Node* _selectedImage = nullptr;
     Node* _disabledImage = nullptr;
 };
