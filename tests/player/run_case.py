@@ -14,7 +14,9 @@ where <text> is part of the logged line; an error that no such line names still 
 and so does an expected error that never came. A case that checks a line the player logs (a
 refusal, say) names it as
     -- player: expects log: <text>
-and fails when no line of the log holds <text>; one that must not be logged (a library's
+and fails when no line of the log holds <text> (a line that only one row writes:
+    -- player: expects log in row <row>: <text>
+); one that must not be logged (a library's
 warning of a value the game never asked for, say) as
     -- player: expects no log: <text>
 and fails when a line of the log holds <text>.
@@ -61,6 +63,7 @@ SCRIPT_ERROR = "[LUA ERROR]"
 EXPECTS_ERROR = "-- player: expects error: "
 EXPECTS_LOG = "-- player: expects log: "
 EXPECTS_NO_LOG = "-- player: expects no log: "
+EXPECTS_ROW_LOG = "-- player: expects log in row "
 ARGS = "-- player: args "
 ACTIONS = "-- player: actions "
 ENV = "-- player: env "
@@ -120,10 +123,10 @@ def display_refused(output, result):
     return not os.path.exists(result) and any(text in output for text in DISPLAY_REFUSED)
 
 
-def log_problems(output, case):
+def log_problems(output, case, row):
     """What is wrong with the log: each script error the case did not declare, each declared
-    one that was not logged, each declared log line that was not written, and each line written
-    that the case declared must not be."""
+    one that was not logged, each declared log line (of the case, or of the row that runs) that
+    was not written, and each line written that the case declared must not be."""
     expected = declared(case, EXPECTS_ERROR)
     lines = output.splitlines()
     errors = [line for line in lines if line.startswith(SCRIPT_ERROR)]
@@ -131,7 +134,9 @@ def log_problems(output, case):
                 if not any(text in line for text in expected)]
     problems += ["expected script error not logged: " + text for text in expected
                  if not any(text in line for line in errors)]
-    problems += ["expected log line not written: " + text for text in declared(case, EXPECTS_LOG)
+    row_lines = [line.split(": ", 1) for line in declared(case, EXPECTS_ROW_LOG)]
+    wanted = declared(case, EXPECTS_LOG) + [text for name, text in row_lines if name == row]
+    problems += ["expected log line not written: " + text for text in wanted
                  if not any(text in line for line in lines)]
     problems += ["log line written that the case expects not: " + line for line in lines
                  if any(text in line for text in declared(case, EXPECTS_NO_LOG))]
@@ -230,7 +235,7 @@ def main():
         for refusal in refusals:
             print(refusal)
         text = open(result).read() if os.path.exists(result) else "no result written"
-        problems = log_problems(output, args.case)
+        problems = log_problems(output, args.case, args.row)
         if text != "PASS" or code != 0 or problems:
             sys.stdout.write(output)
             for problem in problems:

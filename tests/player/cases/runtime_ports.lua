@@ -2,6 +2,8 @@
 -- player: actions 2:runtime=6,8388608
 -- player: expects log: -port: ignored
 -- player: expects no log: TODO:
+-- player: expects log in row trickle: Console: a client took more than 6 s over one line; its connection is closed
+-- player: expects log in row trickle: FileServer: a client took more than 6 s over one packet; its connection is closed
 -- player: row loopback
 -- player: row listen {} -listen 127.0.0.2
 -- player: row unbound {} -listen abc

@@ -257,9 +257,10 @@ end
 local elapsed, watched = 0, nil
 local ticker
 
--- Runs the frames until the running transition has run `share` of its time, then holds it. A
--- frame takes it on by about STEP seconds however long frames take on the machine, so that the
--- hold comes near the share.
+-- Runs the frames until the running transition has run `share` of its time, then holds it, and
+-- tells whether the hold came near the share. A frame takes it on by about STEP seconds however
+-- long frames take on the machine, as long as a frame is about as long as the one before: one
+-- far slower (a loaded machine) carries it further, to its end even.
 local STEP = 0.03
 local function holdAt(transition, share)
   elapsed, watched = 0, transition
@@ -270,6 +271,7 @@ local function holdAt(transition, share)
   end, "the transition under way", 3000)
   scheduler:setTimeScale(0)
   watched = nil
+  return elapsed <= share * DURATION + 3 * STEP and rawequal(director:getRunningScene(), transition)
 end
 
 local function resume(ended)
@@ -293,6 +295,20 @@ local function record(where, kinds, readings, plain)
   end
 end
 
+-- Holds a transition near `share` and records what the kinds show there: start(attempt) starts
+-- the transition and gives it, the kinds and the test of its end. A hold that a slow frame
+-- carried past its share is tried again from the start.
+local TRIES = 4
+local function recordHeld(where, share, plain, start)
+  for attempt = 1, TRIES do
+    local transition, kinds, ended = start(attempt)
+    local held = holdAt(transition, share)
+    if held or attempt == TRIES then record(where, kinds, readKinds(kinds), plain) end
+    resume(ended)
+    if held then return end
+  end
+end
+
 -- The rows of the case: the transition classes whose names start with a letter in the range.
 local function transitionsFrom(first, last, plain)
   local classes = transitionClasses()
@@ -303,23 +319,27 @@ local function transitionsFrom(first, last, plain)
       local reason = NO_TRANSITION[name]
       local make = MAKERS[name] or function(scene) return tv[name:sub(4)]:create(DURATION, scene) end
       if not reason then
-        -- Incoming.
-        T.show(tv.Scene:create())
-        local scene, kinds = contentScene()
-        local transition = make(scene)
-        T.check(transition ~= nil, name .. " made")
-        director:replaceScene(transition)
         local hold = HOLDS[name] or {HOLD_IN, HOLD_OUT}
-        holdAt(transition, hold[1])
-        record(name .. " held, the scene incoming", kinds, readKinds(kinds), plain)
-        resume(function() return rawequal(director:getRunningScene(), scene) end)
-        -- Outgoing.
-        local after = tv.Scene:create()
-        transition = make(after)
-        director:replaceScene(transition)
-        holdAt(transition, hold[2])
-        record(name .. " held, the scene outgoing", kinds, readKinds(kinds), plain)
-        resume(function() return rawequal(director:getRunningScene(), after) end)
+        local scene, kinds
+        local function through(coming)
+          local transition = make(coming)
+          T.check(transition ~= nil, name .. " made")
+          director:replaceScene(transition)
+          return transition, kinds, function() return rawequal(director:getRunningScene(), coming) end
+        end
+        recordHeld(name .. " held, the scene incoming", hold[1], plain, function()
+          T.show(tv.Scene:create())
+          scene, kinds = contentScene()
+          return through(scene)
+        end)
+        -- Outgoing: the scene that came in, or a new one when it is tried again.
+        recordHeld(name .. " held, the scene outgoing", hold[2], plain, function(attempt)
+          if attempt > 1 then
+            scene, kinds = contentScene()
+            T.show(scene)
+          end
+          return through(tv.Scene:create())
+        end)
       end
     end
   end
@@ -334,11 +354,16 @@ local ROWS = {
     local scene, kinds = contentScene()
     T.show(scene)
     T.frames(3)
-    local transition = tv.TransitionCrossFade:create(DURATION, tv.Scene:create())
-    director:pushScene(transition)
-    holdAt(transition, HOLD_OUT)
-    record("pushed under a tv.TransitionCrossFade", kinds, readKinds(kinds), plain)
-    resume(function() return not rawequal(director:getRunningScene(), transition) end)
+    recordHeld("pushed under a tv.TransitionCrossFade", HOLD_OUT, plain, function(attempt)
+      if attempt > 1 then
+        director:popScene()
+        T.waitUntil(function() return rawequal(director:getRunningScene(), scene) end, "the scene back")
+        T.frames(3)
+      end
+      local transition = tv.TransitionCrossFade:create(DURATION, tv.Scene:create())
+      director:pushScene(transition)
+      return transition, kinds, function() return not rawequal(director:getRunningScene(), transition) end
+    end)
     director:popScene()
     T.waitUntil(function() return rawequal(director:getRunningScene(), scene) end, "the scene back")
     T.frames(3)
