@@ -175,12 +175,14 @@ void GridBase::blit(Renderer* renderer, float globalOrder) {
     fillMesh(vertices, indices);
     if (vertices.empty() || indices.empty()) return;
     GLProgramState* state =
-        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_CAPTURED);
     if (!state) return;
     _meshVertices.set(vertices);
     _meshIndices.set(indices);
     // The vertices are in world space: the projection in force (the visiting camera's) takes
-    // them to the screen. What the target holds is premultiplied by its alpha.
+    // them to the screen. What the target holds is premultiplied by its alpha. The texture
+    // coordinates run over the grid rectangle, which the capture's picture spans with the
+    // pixels around it that it touches.
     auto queue = [&](MeshCommand& command, GLProgramState* program, const MeshCommand::State& drawState) {
         command.init(globalOrder, program, drawState, &_meshVertices, sizeof(V3F_C4B_T2F),
                      {{VERTEX_ATTRIB_POSITION, 3, 0},
@@ -188,6 +190,7 @@ void GridBase::blit(Renderer* renderer, float globalOrder) {
                       {VERTEX_ATTRIB_TEX_COORD, 2, 16}},
                      MeshCommand::Primitive::TRIANGLES, &_meshIndices, MeshCommand::IndexType::U32);
         command.setTexture(0, _target);
+        command.setCapturedArea("u_capturedArea", _gridRect);
         renderer->addCommand(&command);
     };
     MeshCommand::State drawState;
@@ -204,7 +207,7 @@ void GridBase::blit(Renderer* renderer, float globalOrder) {
     if (!_depthState) {
         // Texels the capture left clear do not hide what lies behind them.
         GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
+            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_CAPTURED);
         if (program && (_depthState = GLProgramState::create(program)) != nullptr) {
             _depthState->retain();
             _depthState->setUniformFloat("u_alphaValue", 0.f);

@@ -60,6 +60,10 @@ public:
     static const char* const SHADER_NAME_POSITION_TEXTURE_U_COLOR;        // "PositionTexture_uColor"
     static const char* const SHADER_NAME_POSITION_U_COLOR;                // "PositionUColor"
     static const char* const SHADER_NAME_POSITION_GRAYSCALE;              // "PositionTextureColorGray"
+    // The texture-colour and alpha-test programs drawing a capture's picture over the area
+    // captured, the positions in view space (a grid's mesh; see MeshCommand::setCapturedArea).
+    static const char* const SHADER_NAME_POSITION_TEXTURE_COLOR_CAPTURED;       // "PositionTextureColor_captured"
+    static const char* const SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_CAPTURED;  // "PositionTextureColorAlphaTest_captured"
     // Labels: glyphs with an outline or glow ring (u_effectColor), and their shadow (u_blurStep).
     static const char* const SHADER_NAME_LABEL_OUTLINE;                   // "LabelOutline"
     static const char* const SHADER_NAME_LABEL_GLOW;                      // "LabelGlow"

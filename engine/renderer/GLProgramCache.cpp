@@ -12,6 +12,8 @@ namespace tavik2d {
 const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR = "PositionTextureColor";
 const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP = "PositionTextureColor_noMVP";
 const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST = "PositionTextureColorAlphaTest";
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_CAPTURED = "PositionTextureColor_captured";
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_CAPTURED = "PositionTextureColorAlphaTest_captured";
 const char* const GLProgram::SHADER_NAME_POSITION_COLOR = "PositionColor";
 const char* const GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP = "PositionColor_noMVP";
 const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE = "PositionTexture";
@@ -27,13 +29,18 @@ namespace {
 GLProgramCache* sharedCache = nullptr;
 
 // The vertex shaders take positions through the model-view-projection, or with NO_MVP defined
-// through the projection alone (positions already in view space).
+// through the projection alone (positions already in view space). With CAPTURED defined the
+// texture coordinates run over an area captured into a picture that may span more than it
+// (MeshCommand::setCapturedArea gives u_capturedArea).
 const char* const kTextureColorVertex = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
+#ifdef CAPTURED
+uniform vec4 u_capturedArea;
+#endif
 void main() {
 #ifdef NO_MVP
     gl_Position = TV_PMatrix * a_position;
@@ -41,7 +48,11 @@ void main() {
     gl_Position = TV_MVPMatrix * a_position;
 #endif
     v_fragmentColor = a_color;
+#ifdef CAPTURED
+    v_texCoord = a_texCoord * u_capturedArea.xy + u_capturedArea.zw;
+#else
     v_texCoord = a_texCoord;
+#endif
 }
 )";
 
@@ -216,6 +227,8 @@ const DefaultProgram kDefaults[] = {
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, kTextureColorVertex, kTextureColorFragment, ""},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, kTextureColorVertex, kTextureColorFragment, "NO_MVP"},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, kTextureColorVertex, kAlphaTestFragment, ""},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_CAPTURED, kTextureColorVertex, kTextureColorFragment, "NO_MVP;CAPTURED"},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_CAPTURED, kTextureColorVertex, kAlphaTestFragment, "NO_MVP;CAPTURED"},
     {GLProgram::SHADER_NAME_POSITION_COLOR, kColorVertex, kColorFragment, ""},
     {GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, kColorVertex, kColorFragment, "NO_MVP"},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE, kTextureVertex, kTextureFragment, ""},

@@ -111,6 +111,11 @@ void MeshCommand::setPassViewProjection(const char* name) {
     addUniform(name, Uniform::Kind::PASS_VIEW_PROJECTION, nullptr, 0, 1);
 }
 
+void MeshCommand::setCapturedArea(const char* name, const Rect& area) {
+    const float values[4] = {area.origin.x, area.origin.y, area.size.width, area.size.height};
+    addUniform(name, Uniform::Kind::CAPTURED_AREA, values, 4, 1);
+}
+
 void MeshCommand::setUniformMat3(const char* name, const float* values) {
     addUniform(name, Uniform::Kind::MAT3, values, 9, 1);
 }

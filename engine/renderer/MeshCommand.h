@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Vec.h"
 #include "engine/renderer/RenderCommand.h"
@@ -100,6 +101,11 @@ public:
     // director's projection then), for commands queued outside the pass that shows them, such as
     // debug lines a script asks for between frames.
     void setPassViewProjection(const char* name);
+    // A vec4 uniform that takes texture coordinates running from 0 to 1 over area (world points)
+    // to where area lies in the picture of the target on unit 0 (scaled by its x and y, then
+    // moved by its z and w), given when the command draws: a capture's picture may span more
+    // than the area captured (RenderTarget::getCapturedArea).
+    void setCapturedArea(const char* name, const Rect& area);
     // Textures on units 0..7 (a sampler uniform of the name is pointed at the unit when given).
     // A null or refused 2D texture binds a white texel; a target binds the picture of its last
     // capture, and the command draws nothing when the target was not captured.
@@ -113,7 +119,7 @@ private:
     friend class Renderer;
     struct Uniform {
         std::string name;
-        enum class Kind : uint8_t { INT, FLOAT, VEC3, VEC4, MAT3, MAT4, PASS_VIEW_PROJECTION } kind;
+        enum class Kind : uint8_t { INT, FLOAT, VEC3, VEC4, MAT3, MAT4, PASS_VIEW_PROJECTION, CAPTURED_AREA } kind;
         int count;
         size_t offset;  // into _uniformData
     };

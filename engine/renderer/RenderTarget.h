@@ -1,6 +1,7 @@
 // Off-screen targets: a frame-buffer object drawing into a colour texture, with depth and stencil.
 #pragma once
 
+#include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
 namespace tavik2d {
@@ -35,6 +36,11 @@ public:
     // Whether the renderer drew the last capture into it: a mesh showing it draws nothing else.
     bool isCaptured() const { return _captured; }
     void setCaptured(bool captured) { _captured = captured; }
+    // The world rectangle the last capture's picture spans, from the outer edge of its first
+    // texels to that of its last: the area captured, grown to whole pixels of the frame buffer the
+    // capture stood in for.
+    const Rect& getCapturedArea() const { return _capturedArea; }
+    void setCapturedArea(const Rect& area) { _capturedArea = area; }
 
     // The target's pixels as it holds them now: RGBA, width x height, rows from the bottom. False
     // without a frame buffer of the current context.
@@ -61,6 +67,7 @@ private:
     int _width = 0;
     int _height = 0;
     bool _captured = false;
+    Rect _capturedArea;
 };
 
 } // namespace tavik2d

@@ -178,11 +178,15 @@ public:
     // rectangle of its own space opens it here.
     void pushRectangleClip(float globalOrder, const Vec3* corners, bool stencil = false);
     // A capture: what is queued until popScope, whatever its global order, is drawn into target
-    // instead, cleared to transparent first, over area (world points) at as many pixels per
-    // point as the frame buffer it replaces has, so the picture keeps its sharpness. Clips
-    // around the capture do not cut what is drawn into it. When the target cannot be made the
-    // subtree draws where it would, logged once, and target->isCaptured() is false until a
-    // capture succeeds.
+    // instead, cleared to transparent first, over area (world points). Where the frame buffer it
+    // replaces shows the area as an upright box, the capture takes that frame buffer's pixels:
+    // the area grown to the whole pixels it touches, at their size, so that its picture drawn
+    // back over the area lands texel on pixel (target->getCapturedArea() is what it spans; a
+    // mesh's texture coordinates over the area find their place in it through
+    // MeshCommand::setCapturedArea). Elsewhere it takes about as many pixels as the area covers
+    // there. Clips around the capture do not cut what is drawn into it. When the target cannot
+    // be made the subtree draws where it would, logged once, and target->isCaptured() is false
+    // until a capture succeeds.
     void pushCapture(float globalOrder, RenderTarget* target, const Rect& area);
     // A camera's pass drawn inside another's: what is queued until popScope, whatever its global
     // order (debug lines drawn over everything of the pass), is drawn after the depth buffer was

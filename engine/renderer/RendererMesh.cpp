@@ -84,6 +84,20 @@ void Renderer::drawMesh(MeshCommand* mesh) {
             program->setUniformLocationWithMatrix4fv(
                 location, Stage::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m, 1);
             break;
+        case MeshCommand::Uniform::Kind::CAPTURED_AREA: {
+            // v: the area's origin and size; the picture spans the target's captured area.
+            float place[4] = {1, 1, 0, 0};
+            const RenderTarget* target = mesh->_slots[0].target;
+            const Rect spans = target ? target->getCapturedArea() : Rect();
+            if (spans.size.width > 0 && spans.size.height > 0) {
+                place[0] = v[2] / spans.size.width;
+                place[1] = v[3] / spans.size.height;
+                place[2] = (v[0] - spans.origin.x) / spans.size.width;
+                place[3] = (v[1] - spans.origin.y) / spans.size.height;
+            }
+            program->setUniformLocationWith4fv(location, place, 1);
+            break;
+        }
         }
     }
     // What a script set on the program state wins over what the command fills in for it.

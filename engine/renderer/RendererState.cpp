@@ -415,22 +415,108 @@ void Renderer::runOp(const StateOp& op) {
     }
 }
 
+namespace {
+
+// The most a capture takes: past it the picture is made coarser rather than larger (a grid
+// under a camera zoomed far in would otherwise ask for a texture of gigabytes).
+constexpr int kMaxCaptureSide = 4096;
+constexpr double kMaxCapturePixels = 4096.0 * 2048.0;
+
+// Where a capture lays its pixels: the world rectangle its picture spans and its size in pixels.
+struct CaptureLayout {
+    Rect spans;
+    int width = 0;
+    int height = 0;
+};
+
+// The layout of a capture of area standing in for the frame buffer that projection and viewport
+// draw into. Where that frame buffer shows the area as an upright box (the window's cameras
+// that look straight at the plane, render textures, letterboxed designs), the capture takes its
+// pixels: the area grown to the whole pixels it touches, at their size, so that the picture
+// drawn back over the area lands texel on pixel and reads as the area's content drawn there
+// directly would. Elsewhere (a camera that turns or tilts) it takes the area at about as many
+// pixels as it covers. False when the area covers no pixel.
+bool layCapture(const Rect& area, const Mat4& projection, const GLint* viewport, const Size& win, CaptureLayout* out) {
+    if (!(area.size.width > 0 && area.size.height > 0 && std::isfinite(area.size.width) &&
+          std::isfinite(area.size.height) && std::isfinite(area.origin.x) && std::isfinite(area.origin.y)))
+        return false;
+    // The corners bottom left, bottom right, top right, top left, in the frame buffer's pixels.
+    const Vec2 corners[4] = {Vec2(area.getMinX(), area.getMinY()), Vec2(area.getMaxX(), area.getMinY()),
+                             Vec2(area.getMaxX(), area.getMaxY()), Vec2(area.getMinX(), area.getMaxY())};
+    Vec2 shown[4];
+    bool seen = true;
+    for (int i = 0; i < 4 && seen; ++i) {
+        const Vec4 clip = projection * Vec4(corners[i].x, corners[i].y, 0, 1);
+        seen = clip.w > 0 && std::isfinite(clip.x) && std::isfinite(clip.y) && std::isfinite(clip.w);
+        if (seen)
+            shown[i] = Vec2(float(viewport[0]) + (clip.x / clip.w + 1) * 0.5f * float(viewport[2]),
+                            float(viewport[1]) + (clip.y / clip.w + 1) * 0.5f * float(viewport[3]));
+    }
+    double width = 0, height = 0;
+    out->spans = area;
+    if (seen) {
+        // Upright: the area's x along the pixels' x and its y along theirs, to within a
+        // hundredth of a pixel.
+        const float slack = 0.01f;
+        const bool upright = std::fabs(shown[1].y - shown[0].y) <= slack && std::fabs(shown[2].y - shown[3].y) <= slack &&
+                             std::fabs(shown[3].x - shown[0].x) <= slack && std::fabs(shown[2].x - shown[1].x) <= slack &&
+                             std::fabs(shown[1].x - shown[0].x) >= slack && std::fabs(shown[3].y - shown[0].y) >= slack;
+        if (upright) {
+            // Pixels per point (negative where the frame buffer shows the area mirrored), and the
+            // whole pixels the area touches; float noise of a corner that lies on a pixel's edge
+            // does not take in the next pixel.
+            const double perX = (double(shown[1].x) - shown[0].x) / area.size.width;
+            const double perY = (double(shown[3].y) - shown[0].y) / area.size.height;
+            const double edge = 1e-3;
+            const double x0 = std::floor(std::min(shown[0].x, shown[1].x) + edge);
+            const double x1 = std::max(x0 + 1, std::ceil(std::max(shown[0].x, shown[1].x) - edge));
+            const double y0 = std::floor(std::min(shown[0].y, shown[3].y) + edge);
+            const double y1 = std::max(y0 + 1, std::ceil(std::max(shown[0].y, shown[3].y) - edge));
+            auto worldX = [&](double px) { return area.getMinX() + (px - shown[0].x) / perX; };
+            auto worldY = [&](double py) { return area.getMinY() + (py - shown[0].y) / perY; };
+            const double wx0 = std::min(worldX(x0), worldX(x1)), wx1 = std::max(worldX(x0), worldX(x1));
+            const double wy0 = std::min(worldY(y0), worldY(y1)), wy1 = std::max(worldY(y0), worldY(y1));
+            width = x1 - x0;
+            height = y1 - y0;
+            if (width <= kMaxCaptureSide && height <= kMaxCaptureSide && width * height <= kMaxCapturePixels) {
+                out->spans = Rect(float(wx0), float(wy0), float(wx1 - wx0), float(wy1 - wy0));
+                out->width = int(width);
+                out->height = int(height);
+                return true;
+            }
+        } else {
+            // The longer of each pair of opposite sides.
+            width = std::max(shown[1].distance(shown[0]), shown[2].distance(shown[3]));
+            height = std::max(shown[3].distance(shown[0]), shown[2].distance(shown[1]));
+        }
+    } else if (win.width > 0 && win.height > 0) {
+        // A corner behind the eye: as many pixels per point as the frame buffer's design area has.
+        width = area.size.width * double(viewport[2]) / win.width;
+        height = area.size.height * double(viewport[3]) / win.height;
+    }
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) return false;
+    const double shrink = std::min({1.0, kMaxCaptureSide / width, kMaxCaptureSide / height,
+                                    std::sqrt(kMaxCapturePixels / (width * height))});
+    out->width = std::max(1, int(std::ceil(width * shrink - 1e-3)));
+    out->height = std::max(1, int(std::ceil(height * shrink - 1e-3)));
+    return true;
+}
+
+} // namespace
+
 void Renderer::beginCapture(RunningScope& scope, const StateOp& op) {
     Stage* stage = Stage::get();
-    const Size& win = stage->getWinSize();
-    if (!(win.width > 0 && win.height > 0)) return;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    // As many pixels per point as the frame buffer drawn into has.
-    const float w = std::ceil(op.area.size.width * float(viewport[2]) / win.width);
-    const float h = std::ceil(op.area.size.height * float(viewport[3]) / win.height);
-    if (!(w >= 1 && h >= 1 && w < 65536 && h < 65536)) {
+    CaptureLayout layout;
+    if (!layCapture(op.area, stage->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION), viewport,
+                    stage->getWinSize(), &layout)) {
         static bool told = false;
         if (!told) log("Renderer: a captured area covers no pixel; its subtree draws without its effect");
         told = true;
         return;
     }
-    if (!op.target->prepare(int(w), int(h))) return;
+    if (!op.target->prepare(layout.width, layout.height)) return;
     bindTarget(op.target, scope.saved);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1);
@@ -438,13 +524,15 @@ void Renderer::beginCapture(RunningScope& scope, const StateOp& op) {
     glStencilMask(0xFF);
     GL::depthMask(true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const Rect& spans = layout.spans;
     Mat4 projection;
-    Mat4::createOrthographicOffCenter(op.area.getMinX(), op.area.getMaxX(), op.area.getMinY(), op.area.getMaxY(),
-                                      -1024, 1024, &projection);
+    Mat4::createOrthographicOffCenter(spans.getMinX(), spans.getMaxX(), spans.getMinY(), spans.getMaxY(), -1024, 1024,
+                                      &projection);
     stage->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     stage->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
     scope.capturing = true;
     op.target->setCaptured(true);
+    op.target->setCapturedArea(spans);
 }
 
 void Renderer::bindTarget(RenderTarget* target, SavedTarget& saved) {

@@ -72,8 +72,6 @@ local PENDING = {
   -- the skew); in every state and scene.
   cell(QUAD, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
   cell(QUAD, "tv.PUParticleSystem3D", "skewed", "equal", "a render texture off its middle", "parts made after the mask", "tv.TransitionRotoZoom"),
-  -- The grid's picture comes out blurred by a pixel at its edges, in every state, still or not.
-  cell(GRID, "tv.NodeGrid running an effect", "moved", "equal", "a render texture off its middle", "the mask set without its children", "still"),
 }
 
 local director = tv.Director:getInstance()

@@ -176,4 +176,99 @@ T.run(function()
     T.expectAt({{240, 160, case[2]}, {40, 40, GREEN, "the later of two layers at the same depth"}}, 8, case[3])
   end
   director:setDepthTest(false)
+
+  -- A grid at a still point of its effect (waves of no height) draws its children's own pixels,
+  -- whatever it draws into: its capture lies on the pixels of the window or render texture it
+  -- stands in, so the picture drawn back is neither moved nor blurred at its edges. Each context
+  -- shows the children twice at the same fraction of a pixel, through a grid on the left and
+  -- plainly on the right, and the two are compared. place(scene, x, y, node) puts the node where
+  -- the context shows the design point (x, y); view(scene), where given, adds the camera the
+  -- context is seen by and returns its map of design points to frame-buffer pixels.
+  local LEFT, RIGHT, Y = 150, 330, 160
+  local view = director:getOpenGLView()
+  local function target(w, h)
+    local rt = tv.RenderTexture:create(w, h, 2 --[[RGBA8888]], 0x88F0 --[[depth and stencil]])
+    rt:setAutoDraw(true)
+    rt:setClearFlags(0x4500)
+    rt:setClearColor({r = 0, g = 0, b = 0, a = 0})
+    return rt
+  end
+  local function into(scene, holder, x, y, node)
+    holder:setPosition(x, y)
+    holder:addChild(node)
+    scene:addChild(holder)
+  end
+  local contexts = {
+    {"in the window", function(scene, x, y, node) into(scene, tv.Node:create(), x, y, node) end},
+    {"in the window under a letterbox design", design = {400, 240},
+     function(scene, x, y, node) into(scene, tv.Node:create(), x, y, node) end},
+    {"seen by a camera zoomed 1.5", function(scene, x, y, node)
+       into(scene, tv.Node:create(), x, y, node)
+       node:getParent():setCameraMask(USER1, true)
+     end, view = function(scene)
+       local corner = {x = 240 - 160, y = 160 - 320 / 3}
+       local camera = tv.Camera:createOrthographic(320, 640 / 3, -1024, 1024)
+       camera:setPosition3D({x = corner.x, y = corner.y, z = 0})
+       T.userCamera(scene, camera)
+       return function(x, y) return T.pointToPixel((x - corner.x) * 1.5, (y - corner.y) * 1.5) end
+     end},
+    {"in a render texture at whole points", function(scene, x, y, node) into(scene, target(120, 90), x, y, node) end},
+    {"in a render texture off by a fraction of a point",
+     function(scene, x, y, node) into(scene, target(120, 90), x + 0.3, y + 0.45, node) end},
+    {"in a render texture under a parent scaled 1.5", function(scene, x, y, node)
+       local parent = tv.Node:create()
+       parent:setScale(1.5)
+       into(scene, parent, x, y, tv.Node:create())
+       into(parent, target(120, 90), 0.2, 0.1, node)
+     end},
+    {"in a render texture in a render texture", function(scene, x, y, node)
+       local outer = target(140, 110)
+       into(scene, outer, x + 0.5, y + 0.25, tv.Node:create())
+       into(outer, target(120, 90), 0.25, 0.5, node)
+     end},
+  }
+  local function children()
+    local node = tv.Node:create()
+    node:addChild(T.rect(GREEN, -30, -20, 60, 40))
+    node:addChild(T.rect(RED, -10, -10, 20, 20))
+    return node
+  end
+  local design = view:getDesignResolutionSize()
+  local problems = {}
+  for _, context in ipairs(contexts) do
+    local name = context[1]
+    if context.design then view:setDesignResolutionSize(context.design[1], context.design[2], 2 --[[show all]]) end
+    local s = tv.Scene:create()
+    local pixelOf = context.view and context.view(s) or T.pointToPixel
+    local still = tv.NodeGrid:create()
+    still:addChild(children())
+    context[2](s, LEFT, Y, still)
+    context[2](s, RIGHT, Y, children())
+    T.show(s)
+    still:runAction(tv.Waves3D:create(1000, {width = 8, height = 8}, 2, 0))
+    T.frames(2)
+    -- The boxes around the two, in the frame buffer's pixels.
+    local x0, y0 = pixelOf(LEFT - 45, Y - 35)
+    local x1, y1 = pixelOf(LEFT + 45, Y + 35)
+    local right = pixelOf(RIGHT - 45, Y - 35)
+    local w, h = math.floor(x1 - x0 + 0.5), math.floor(y1 - y0 + 0.5)
+    local through = T.region(math.floor(x0 + 0.5), math.floor(y0 + 0.5), w, h)
+    local plain = T.region(math.floor(right + 0.5), math.floor(y0 + 0.5), w, h)
+    local differing, worst, green = 0, 0, 0
+    for i = 1, w * h * 4, 4 do
+      local d = math.max(math.abs(through[i] - plain[i]), math.abs(through[i + 1] - plain[i + 1]),
+                         math.abs(through[i + 2] - plain[i + 2]))
+      if d > 8 then differing = differing + 1 end
+      worst = math.max(worst, d)
+      if plain[i + 1] > 128 then green = green + 1 end
+    end
+    if green < 1000 then
+      problems[#problems + 1] = name .. ": the children do not show (" .. green .. " green pixels)"
+    elseif differing > 0 then
+      problems[#problems + 1] = name .. ": " .. differing .. " pixels through the grid differ from the children's own, by up to " .. worst
+    end
+    still:stopAllActions()
+    if context.design then view:setDesignResolutionSize(design.width, design.height, 2) end
+  end
+  T.check(#problems == 0, table.concat(problems, "\n"))
 end)
