@@ -167,7 +167,7 @@ T.run(function()
 
   -- Grid actions run backwards: tiles that fade out or turn off, reversed, start gone and end
   -- shown; their forward run starts shown. A second of the director's time spans about 100
-  -- frames, so the first frames of a run are its start however slow the machine.
+  -- frames while a run starts, so its first frames are its start however slow the machine.
   local gridScene = tv.Scene:create()
   local grid = tv.NodeGrid:create()
   grid:addChild(T.rect(RED, 140, 80, 200, 160))
@@ -180,12 +180,12 @@ T.run(function()
   local full = redShare()
   T.check(full > 0.9, "the picture before any grid action")
   local cells = {width = 4, height = 4}
-  T.slowTime(100)
   for _, row in ipairs({
       {"fading tiles from the top right", function() return tv.FadeOutTRTiles:create(1, cells) end},
       {"fading tiles upwards", function() return tv.FadeOutUpTiles:create(1, cells) end},
       {"turning off tiles", function() return tv.TurnOffTiles:create(1, cells, 7) end}}) do
     local name = row[1]
+    T.slowTime(100)
     grid:runAction(row[2]())
     T.frames(3)
     T.check(redShare() > 0.6, name .. ": forwards, most of the picture shows at the start")
@@ -196,6 +196,9 @@ T.run(function()
     grid:runAction(tv.Sequence:create(backwards, tv.StopGrid:create()))
     T.frames(3)
     T.check(redShare() < 0.4, string.format("%s: backwards, most of the picture is gone at the start (%.2f shows)", name, redShare()))
+    -- The rest of the run at the clock's pace: frames slowed by a busy spell while the time was
+    -- measured would make a second of it far more than a hundred frames.
+    director:getScheduler():setTimeScale(1)
     T.waitUntil(function() return grid:getNumberOfRunningActions() == 0 end, name .. ": the run backwards")
     T.frames(2)
     T.check(redShare() > 0.9, name .. ": backwards, the whole picture at the end")

@@ -136,19 +136,22 @@ end
 playertest.waitForDisplay = playertest.waitOffFrame
 
 -- Slows the director's time (the scheduler's time scale) so that a second of it spans about
--- `frames` frames at the pace frames come now, however long a loaded machine makes them: measured
--- over five frames, in each of which work() (when given) does what the frames to come will do.
--- Never faster than the clock. Returns the scale; the case sets it back to 1 when done.
+-- `frames` frames at the pace frames come now, however long a loaded machine makes them: the
+-- middle one of five frames, in each of which work() (when given) does what the frames to come
+-- will do (one frame that a busy spell made far longer, measured alone, would make the second far
+-- more frames than the case waits for). Never faster than the clock. Returns the scale; the case
+-- sets it back to 1 when done.
 function playertest.slowTime(frames, work)
   local scheduler = director:getScheduler()
   scheduler:setTimeScale(1)
-  local spent = 0
-  for _ = 1, 5 do
+  local times = {}
+  for i = 1, 5 do
     playertest.frames(1)
     if work then work() end
-    spent = spent + director:getDeltaTime()
+    times[i] = director:getDeltaTime()
   end
-  local scale = math.min(1, 5 / (frames * spent))
+  table.sort(times)
+  local scale = math.min(1, 1 / (frames * math.max(times[3], 1e-4)))
   scheduler:setTimeScale(scale)
   return scale
 end
