@@ -348,6 +348,27 @@ WindowChrome SimulatorWin::surroundingChrome() {
     return chrome;
 }
 
+WindowChrome SimulatorWin::measuredChrome() const {
+    WindowChrome chrome = windowChrome;
+    QWindow* shown = window && window->isVisible() ? window->windowHandle() : nullptr;
+    if (!shown) return chrome;
+    // The window system keeps the frame extents the window manager gives the window, which do
+    // not change while a new size is on its way; the window's outer size less the game's area
+    // would count the change as bars until the window system applied it.
+    const QMargins frame = shown->frameMargins();
+    if (!frame.isNull()) {
+        chrome.frameLeft = frame.left();
+        chrome.frameRight = frame.right();
+        chrome.frameTop = frame.top();
+        chrome.frameBottom = frame.bottom();
+    }
+    // Until its menus are made, the menu bar is counted as tall as start-up expected it.
+    const auto* main = qobject_cast<const QMainWindow*>(window.data());
+    if (const QWidget* bar = main ? main->menuWidget() : nullptr; bar && !bar->actions().isEmpty())
+        chrome.menuBar = bar->sizeHint().height();
+    return chrome;
+}
+
 float SimulatorWin::chooseFrameScale(FrameSize& frameSize) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : 96;
@@ -369,7 +390,7 @@ float SimulatorWin::chooseFrameScale(FrameSize& frameSize) {
 
     if (screen) {
         const QRect workArea = screen->availableGeometry();
-        const FrameSize available = availableFrameArea(workArea.width(), workArea.height(), windowChrome);
+        const FrameSize available = availableFrameArea(workArea.width(), workArea.height(), measuredChrome());
         tavik2d::log("WORKAREA WIDTH %0.2f, HEIGHT %0.2f", available.width, available.height);
         if (given > 0) {
             // Lowered only as far as the work area needs, and no further than the smallest step.
@@ -458,6 +479,7 @@ bool SimulatorWin::startUp(const std::vector<std::string>& args) {
         tavik2d::log("SimulatorWin: cannot open the game window");
         return false;
     }
+    view->setChromeMeasure([this] { return measuredChrome(); });
     setCloseMainWindowHandler([this]() {
         if (window) window->close();
     });
@@ -510,7 +532,7 @@ void SimulatorWin::placeWindow(FramePoint asked) {
         window->move(point);
         return;
     }
-    const WindowChrome& chrome = windowChrome;
+    const WindowChrome chrome = measuredChrome();
     auto* main = qobject_cast<QMainWindow*>(window.data());
     const QWidget* area = main && main->centralWidget() ? main->centralWidget() : window.data();
     const QRect work = screen->availableGeometry();

@@ -142,6 +142,11 @@ private:
     float chooseFrameScale(FrameSize& frameSize);
     // What will stand around the game's area: the window manager's frame and the menu bar.
     WindowChrome surroundingChrome();
+    // What stands around the game's area now, measured on what a size asked and not yet applied
+    // leaves as it is: the frame the window manager reports for the window (until it framed the
+    // window, the one start-up expected) and the menu bar's height. The view bounds the zoom and
+    // the frame by it, and the window is kept on the screen by it.
+    WindowChrome measuredChrome() const;
     void onDropEvent(tavik2d::EventCustom* event);
     void zoomTo(const std::string& percent);
     void changeScreenSize(const std::string& index);
@@ -169,7 +174,7 @@ private:
     FrameSize startFrame;       // the frame start-up opened the window with
     FrameSize startResolution;  // the configured size it stands for
     std::optional<QPoint> startPlace;  // where start-up put the window, when a place was given
-    WindowChrome windowChrome;         // what start-up fitted the window to the screen with
+    WindowChrome windowChrome;         // what start-up expected before the window was shown
     std::unique_ptr<SimulatorWindowProc> windowProc;
     std::unique_ptr<CopyDataChannel> copyData;
 };

@@ -12,8 +12,7 @@ float screenScaleForDpi(int dpi) {
 }
 
 FrameSize availableFrameArea(int workAreaWidth, int workAreaHeight, const WindowChrome& chrome) {
-    return FrameSize(static_cast<float>(workAreaWidth - chrome.frameLeft - chrome.frameRight),
-                     static_cast<float>(workAreaHeight - chrome.frameTop - chrome.frameBottom - chrome.menuBar));
+    return FrameSize(static_cast<float>(workAreaWidth - chrome.width()), static_cast<float>(workAreaHeight - chrome.height()));
 }
 
 float fitFrameScale(const FrameSize& frame, float scale, const FrameSize& available) {

@@ -2,6 +2,7 @@
 // area leaves for the frame, the frame scale that fits it, and the window title's percentage.
 #pragma once
 
+#include "engine/platform/WindowChrome.h"
 #include "lib/FrameGeometry.h"
 
 #include <string>
@@ -10,15 +11,8 @@
 // 192 and above 2.0.
 float screenScaleForDpi(int dpi);
 
-// What the window adds around its GL area: the frame on each side, the title bar and the menu
-// bar, in pixels.
-struct WindowChrome {
-    int frameLeft = 0;
-    int frameRight = 0;
-    int frameTop = 0;     // the title bar included
-    int frameBottom = 0;
-    int menuBar = 0;
-};
+// What the window adds around its GL area (the view bounds the game's area by it too).
+using tavik2d::WindowChrome;
 
 // The room for the GL area inside a work area of the given size.
 FrameSize availableFrameArea(int workAreaWidth, int workAreaHeight, const WindowChrome& chrome);

@@ -475,16 +475,12 @@ Size GLViewImpl::reachableArea() const {
     // Without a window nothing is shown: the bound is only what a frame buffer can hold.
     Size area(kLargestSurface, kLargestSurface);
     QWidget* window = _surface->window;
-    QWidget* widget = _surface->widget;
     QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen || !widget) return area;
-    // The window's bars and frame stay around the game's area whatever its size (known once
-    // the window is shown).
-    const QSize chrome = window->isVisible() ? (window->frameGeometry().size() - widget->size()).expandedTo(QSize(0, 0))
-                                             : QSize(0, 0);
+    if (!screen || !_surface->widget) return area;
+    const WindowChrome chrome = _chromeMeasure ? _chromeMeasure() : WindowChrome();
     const QRect work = screen->availableGeometry();
-    area.width = std::max(1, std::min(work.width() - chrome.width(), kLargestSurface));
-    area.height = std::max(1, std::min(work.height() - chrome.height(), kLargestSurface));
+    area.width = std::max(1, std::min(work.width() - std::max(0, chrome.width()), kLargestSurface));
+    area.height = std::max(1, std::min(work.height() - std::max(0, chrome.height()), kLargestSurface));
     return area;
 }
 

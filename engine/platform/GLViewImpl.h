@@ -3,6 +3,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/WindowChrome.h"
 
 #include <functional>
 #include <memory>
@@ -65,6 +66,12 @@ public:
     // Called after a zoom or frame size took effect, whoever set it (the window's title and menus
     // show the zoom in effect).
     void setFrameChangeHandler(std::function<void()> handler) { _frameChanged = std::move(handler); }
+    // How large the bars are that the window's host puts around the game's area (the window
+    // manager's frame, its menu bar), which the zoom and the frame leave room for on the screen.
+    // The host measures them on what a resize under way leaves as it is: right after a size is
+    // asked, the window's outer size is the old one while the game's area is the new one. Without
+    // a measure the window is taken as bare.
+    void setChromeMeasure(std::function<WindowChrome()> measure) { _chromeMeasure = std::move(measure); }
     // Also set in GL (scaled by the zoom factor and the screen's pixel ratio) when the view's
     // context is current.
     void setViewPortInPoints(float x, float y, float w, float h) override;
@@ -108,6 +115,7 @@ private:
     bool _openGLReady = false;
     bool _leftButtonDown = false;
     std::function<void()> _frameChanged;
+    std::function<WindowChrome()> _chromeMeasure;
 };
 
 } // namespace tavik2d

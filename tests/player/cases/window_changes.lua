@@ -1,9 +1,13 @@
+-- player: real input
 -- Window changes while the game runs, from a script as from the zoom menu: a zoom or frame size
 -- past what the screen shows is cut to what fits, one that would show less than 160 pixels a
 -- side of the game is raised, one that is not positive and finite is refused and the window
 -- stays as it was; after each the frames go on and draw the whole view, the design following the
 -- new frame (or, once the game chose a design resolution, fitted into it by its policy), and the
--- window's title tells the zoom in effect.
+-- window's title tells the zoom in effect. A zoom and a frame size set together right after
+-- another change, before the window took it, show the frame whole at the zoom when the screen
+-- holds it and are cut to what the screen holds when it does not, without a window manager and in
+-- its frame.
 -- player: expects log: would show less than 160 x 160 pixels of the game; the zoom is raised to
 -- player: expects log: would show less than 160 x 160 pixels of the game; it is raised to
 -- player: expects log: GLView::setDesignResolutionSize: the size must be positive and finite and the policy known
@@ -81,6 +85,70 @@ local designed = {
    function() view:setDesignResolutionSize(1e300, 0 / 0, SHOW_ALL) end},
 }
 
+-- A zoom and a frame size set together, right after another size change, in one frame or in
+-- frames close together: each is bounded by the other and by the screen less the window's bars
+-- while the window system has not yet given the window the size asked before, whether that is
+-- larger or smaller than the one asked now. {what, from (frame width, height, zoom), steps (a
+-- frame apart), frame width, frame height, zoom, fill}: the frame and the zoom the window then
+-- shows, or with fill, the frame or the zoom cut until the window fills the screen's width or
+-- height.
+local function zoom(z) view:setFrameZoomFactor(z) end
+local function frame(w, h) view:setFrameSize(w, h) end
+local SMALL, LARGE = {480, 320, 1}, {480, 320, 2}
+local setTogether = {
+  {"zoom 3 and frame 480 x 320 in one frame", SMALL, {function() zoom(3); frame(480, 320) end}, 480, 320, 3},
+  {"frame 240 x 160, zoom 3 and frame 480 x 320 in one frame", LARGE,
+   {function() frame(240, 160); zoom(3); frame(480, 320) end}, 480, 320, 3},
+  {"zoom 0.5, frame 480 x 320 and zoom 3 in one frame", {960, 640, 1},
+   {function() zoom(0.5); frame(480, 320); zoom(3) end}, 480, 320, 3},
+  {"frames 300 x 200 and 200 x 100 asked, then zoom 3 and frame 480 x 320, in one frame", LARGE,
+   {function() frame(300, 200); frame(200, 100); zoom(3); frame(480, 320) end}, 480, 320, 3},
+  {"frame 240 x 160, a frame later zoom 3 and frame 480 x 320", LARGE,
+   {function() frame(240, 160) end, function() zoom(3); frame(480, 320) end}, 480, 320, 3},
+  {"zoom 1, a frame later zoom 3 and frame 600 x 320", LARGE,
+   {function() zoom(1) end, function() zoom(3); frame(600, 320) end}, 600, 320, 3},
+  {"frame 240 x 160 and zoom 3, a frame later frame 480 x 320", LARGE,
+   {function() frame(240, 160); zoom(3) end, function() frame(480, 320) end}, 480, 320, 3},
+  {"zoom 2, a frame later frame 600 x 400, a frame later zoom 1.5", SMALL,
+   {function() zoom(2) end, function() frame(600, 400) end, function() zoom(1.5) end}, 600, 400, 1.5},
+  {"frame 240 x 160, zoom 3 and frame 700 x 420 in one frame, which the screen cannot show", SMALL,
+   {function() frame(240, 160); zoom(3); frame(700, 420) end}, 700, 420, 3, "fill"},
+  {"frame 240 x 160, zoom 3 and frame 700 x 420 in one frame, from a larger window", LARGE,
+   {function() frame(240, 160); zoom(3); frame(700, 420) end}, 700, 420, 3, "fill"},
+  {"frame 240 x 160 and zoom 10 in one frame, which the screen cannot show", LARGE,
+   {function() frame(240, 160); zoom(10) end}, 240, 160, 10, "fill"},
+}
+
+-- What the display shows, read with the command-line tools.
+local function sh(command)
+  local pipe = assert(io.popen(command .. " 2>/dev/null"))
+  local text = pipe:read("*a")
+  pipe:close()
+  return text
+end
+-- The simulator's window as the X server has it: {x, y, width, height} of the window itself and
+-- {left, right, top, bottom} of the frame the window manager put round it (none without one).
+local function windowOnDisplay()
+  local found
+  T.waitForDisplay(function()
+    local id = T.windowId()
+    local g = sh("xdotool getwindowgeometry --shell " .. id)
+    local function field(name) return tonumber(g:match(name .. "=(%-?%d+)")) end
+    if not (field("X") and field("WIDTH")) then return false end
+    local l, r, t, b = sh("xprop -id " .. id .. " _NET_FRAME_EXTENTS"):match("(%d+), (%d+), (%d+), (%d+)")
+    found = {x = field("X"), y = field("Y"), width = field("WIDTH"), height = field("HEIGHT"),
+             left = tonumber(l) or 0, right = tonumber(r) or 0, top = tonumber(t) or 0, bottom = tonumber(b) or 0}
+    return true
+  end, "the simulator's window's geometry")
+  return found
+end
+-- The colour the screen shows at (x, y).
+local function screenColour(x, y)
+  local bytes = sh(string.format("import -window root -crop 1x1+%d+%d +repage -depth 8 ppm:-", x, y))
+  local header = bytes:match("^P6%s+1%s+1%s+255%s()")
+  return header and {bytes:byte(header, header + 2)} or {-1, -1, -1}
+end
+
 T.run(function()
   local scene = tv.Scene:create()
   -- Far larger than any frame: whatever the view shows is teal, but for the corner squares.
@@ -146,6 +214,75 @@ T.run(function()
     end
   end
 
+  -- Runs the table of zooms and frames set together, from a window settled at 480 x 320 at
+  -- zoom 1 each time, and reads what the display shows once the window took its new size: the
+  -- window as wide as the frame at the zoom, the square at the frame's far corner on the screen
+  -- where that corner is, and the window with its bars on the screen.
+  local function together(where)
+    -- The window once the window system gave it the width of the game's area (the two may be
+    -- rounded apart by a pixel).
+    local function settled(what)
+      local fw, fh = T.frameSize()
+      local w
+      T.waitOffFrame(function()
+        w = windowOnDisplay()
+        return math.abs(w.width - fw) <= 1 and w.height > fh
+      end, string.format("%s: the window %d wide, as the game's area", what, fw))
+      T.frames(3)
+      return w, fw, fh
+    end
+    for _, case in ipairs(setTogether) do
+      local what, from, steps, width, height, z, fill = case[1] .. ", " .. where, unpack(case, 2)
+      -- One change at a time, each once the window took the one before.
+      zoom(1)
+      settled(what .. ": at zoom 1 first")
+      frame(from[1], from[2])
+      placeSquares()
+      settled(string.format("%s: at %d x %d first", what, from[1], from[2]))
+      zoom(from[3])
+      settled(string.format("%s: at zoom %g first", what, from[3]))
+      for i, step in ipairs(steps) do
+        if i > 1 then T.frames(1) end
+        step()
+        placeSquares()
+      end
+      local w, fw, fh = settled(what)
+      local screen = T.windowGeometry()
+      local outerWidth, outerHeight = w.left + w.width + w.right, w.top + w.height + w.bottom
+      T.check(outerWidth <= screen.screenWidth and outerHeight <= screen.screenHeight,
+              string.format("%s: the window with its frame (%d x %d) fits the screen (%d x %d)", what, outerWidth,
+                            outerHeight, screen.screenWidth, screen.screenHeight))
+      local size, shown = view:getFrameSize(), view:getFrameZoomFactor()
+      if not fill then
+        T.check(math.abs(w.width - width * z) < 1 and math.abs(fh - height * z) < 1,
+                string.format("%s: the window shows %d x %d, the frame %d x %d at %g (the frame is %g x %g at %g)",
+                              what, w.width, fh, width, height, z, size.width, size.height, shown))
+      else
+        -- Cut no further than a pixel of the frame at the zoom (and one of rounding) from the
+        -- screen's edge, in its shape.
+        T.check(outerWidth > screen.screenWidth - shown - 2 or outerHeight > screen.screenHeight - shown - 2,
+                string.format("%s: the window with its frame (%d x %d) is as large as the screen (%d x %d) allows (the"
+                              .. " frame is %g x %g at %g)", what, outerWidth, outerHeight, screen.screenWidth,
+                              screen.screenHeight, size.width, size.height, shown))
+        T.check(math.abs(size.width / size.height - width / height) < 0.02,
+                string.format("%s: the frame %g x %g keeps the shape of %d x %d", what, size.width, size.height, width,
+                              height))
+      end
+      -- The game's area is the bottom of the window, under its menu bar: the square at the
+      -- frame's top right corner shows 4 pixels in from that corner of the area.
+      local x, y = w.x + fw - 4, w.y + w.height - fh + 4
+      local colour, deadline = screenColour(x, y), os.time() + 30
+      while not (math.abs(colour[1] - CORNERS[4][1]) <= 10 and math.abs(colour[2] - CORNERS[4][2]) <= 10
+                 and math.abs(colour[3] - CORNERS[4][3]) <= 10) do
+        T.check(os.time() <= deadline, string.format("%s: the frame's far corner at the screen point (%d, %d) shows the"
+                                                     .. " square (shows %d, %d, %d)", what, x, y, colour[1], colour[2],
+                                                     colour[3]))
+        T.frames(1)
+        colour = screenColour(x, y)
+      end
+    end
+  end
+
   local before = windowOfArea("at the start")
   titleOfZoom("at the start")
   for _, case in ipairs(calls) do
@@ -177,6 +314,10 @@ T.run(function()
     expectCorners(what)
     before = after
   end
+
+  together("without a window manager")
+  T.windowManager()
+  together("in the window manager's frame")
 
   view:setDesignResolutionSize(480, 320, SHOW_ALL)
   for _, case in ipairs(designed) do
