@@ -19,7 +19,8 @@
 -- then everything the class (and each part it still holds in its tree, a menu's items say) does
 -- with its parts runs again: frames, its layout and state changes, every bound method whose
 -- arguments are plain values or new nodes (a new title, a new background), a press on a widget
--- held while its parts go and ended after, a touch through it, its clone, and its removal. The
+-- held while its parts go and ended after, a touch through it, its clone, its leaving the scene
+-- and coming back, and its removal. The
 -- sanitizer build stops at any freed object reached. A part put elsewhere stays on the node it
 -- was put on, and what it drew there it still draws through the class's layout.
 -- PARTS_CLASS (the driver's environment) runs the rows of one class alone, in any row.
@@ -528,7 +529,16 @@ T.run(function()
             tv.Node.removeFromParent(copy)
           end
         end
-        if alive then tv.Node.removeFromParent(node) end
+        -- Out of the scene and back (what a class does as it leaves and enters), then out.
+        if alive and node:getParent() == scene then
+          node:retain()
+          tv.Node.removeFromParent(node)
+          T.frames(1)
+          scene:addChild(node)
+          node:release()
+          T.frames(1)
+        end
+        if not tolua.isnull(node) then tv.Node.removeFromParent(node) end
         holder:removeFromParent()
         filler = nil
         if undo then undo() end
