@@ -1072,13 +1072,13 @@ function playertest.heard(play, seconds)
   return mix, on, off, result
 end
 
--- Runs attempt() until it returns true, at most `times` (5) times; fails with `what` after that.
+-- Runs attempt() until it returns true, at most `times` (12) times; fails with `what` after that.
 -- For a change made to a sound while it plays: the frame that makes it comes when a loaded machine
 -- lets it, which may be after a short sound has ended and tells nothing of the change. attempt()
 -- plays the sound, makes the change, and returns false (having stopped the sound) when the change
 -- came too late (see playedPast), true once it has checked the change's effect.
 function playertest.whilePlaying(what, attempt, times)
-  for _ = 1, times or 5 do
+  for _ = 1, times or 12 do
     if attempt() then return end
   end
   error(what .. ": every change came after the sound's end", 2)
