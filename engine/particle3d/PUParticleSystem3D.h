@@ -65,9 +65,9 @@ public:
     ssize_t getEmitterCount() const { return _emitters.size(); }
     ssize_t getListenerCount() const { return _listeners.size(); }
 
-    // The size of particles whose emitter gives none, from then on. A particle is a box of that
-    // size drawn as the quad that covers it as the camera sees it. Negative or not finite sizes
-    // are refused.
+    // The size of particles whose emitter gives none, from then on. A particle draws as a quad of
+    // its width and height facing the camera; its depth is kept with it (a scale affector grows
+    // it) but a billboard does not show it. Negative or not finite sizes are refused.
     float getDefaultWidth() const { return _defaultWidth; }
     void setDefaultWidth(float width);
     float getDefaultHeight() const { return _defaultHeight; }

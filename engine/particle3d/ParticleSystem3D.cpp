@@ -101,11 +101,19 @@ Color4F colourAt(const std::vector<std::pair<float, Color4F>>& colours, float sh
     return colours.back().second;
 }
 
-// How long the transform makes a unit along each of the space's axes.
+// The scale the transform gives each of the space's axes, its shear taken out: x's length, then
+// what of y stands across x, then what of z stands across both. A node's scale, turn and mirror
+// come out as they were given; a skew (which leaves a node's scale as it was) adds nothing,
+// where the length of the sheared axis would grow with it.
 Vec3 axisScales(const Mat4& transform) {
     const float* m = transform.m;
-    return Vec3(std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]), std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]),
-                std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]));
+    const Vec3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]);
+    auto across = [](const Vec3& v, const Vec3& axis) {
+        const float length = axis.lengthSquared();
+        return length > 1e-24f ? v - axis * (v.dot(axis) / length) : v;
+    };
+    const Vec3 yAcross = across(y, x);
+    return Vec3(x.length(), yAcross.length(), across(across(z, x), yAcross).length());
 }
 
 } // namespace
@@ -375,15 +383,10 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
     }
     _quads.resize(_particles.size());
     AABB bounds;  // of the particles' centres, in the world
-    // A particle is a box of its width, height and depth along the axes of its space, as large
-    // as the system's scale makes them; its quad covers the box as the camera sees it.
-    Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
-    for (Vec3& axis : axes) toDrawn.transformVector(axis, &axis);
-    auto extent = [&](const Vec3& along, const Particle3D& p) {
-        return std::fabs(along.dot(axes[0])) * p.width * p.sizeScale.x +
-               std::fabs(along.dot(axes[1])) * p.height * p.sizeScale.y +
-               std::fabs(along.dot(axes[2])) * p.depth * p.sizeScale.z;
-    };
+    // A particle is its width and height facing the view, as large as the system's scale (and
+    // its parents') makes them where it is drawn; its depth, however the system is turned or
+    // the view slants, never shows in a flat picture that faces the eye.
+    const Vec3 drawnScale = axisScales(toDrawn);
     // The particles take the system's displayed opacity and colour, premultiplied where the blend
     // takes the source as it comes (a source factor of GL_ONE).
     const Color3B& tint = getDisplayedColor();
@@ -404,8 +407,9 @@ void ParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t 
                 Vec3::cross(u, back, &r);
             }
         }
-        // The quad's size is the box's as the camera sees it; the picture turns within it.
-        const float across = extent(r, p) / 2, along = extent(u, p) / 2;
+        // The picture turns within the quad.
+        const float across = p.width * p.sizeScale.x * drawnScale.x / 2;
+        const float along = p.height * p.sizeScale.y * drawnScale.y / 2;
         if (p.rotation != 0) {
             const float angle = p.rotation * 3.14159265358979f / 180.f;
             const float c = std::cos(angle), s = std::sin(angle);

@@ -67,11 +67,6 @@ local function cell(rule, row, parent, camera, container, state, scene)
   return {rule, row = row, parent = parent, camera = camera, container = container, state = state, scene = scene}
 end
 local PENDING = {
-  -- The quad covers the particle's box as the view sees it: taller through a tilted camera (its
-  -- depth shows), wider in a render texture under a skewed holder (the box taken back through
-  -- the skew); in every state and scene.
-  cell(QUAD, "tv.PUParticleSystem3D", "scaled", "tilted", "a rectangle clip", "the content scale changed after it was made", "tv.TransitionProgressRadialCW"),
-  cell(QUAD, "tv.PUParticleSystem3D", "skewed", "equal", "a render texture off its middle", "parts made after the mask", "tv.TransitionRotoZoom"),
 }
 
 local director = tv.Director:getInstance()

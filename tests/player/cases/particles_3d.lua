@@ -1,7 +1,7 @@
 -- 3D particle systems as a player sees them: the quota caps the dots on screen, a clone emits
 -- where it is put, forced emissions appear at once, particles left in the world or kept with
--- their system, their default size and depth, the speed limit, and emitters that ride on
--- particles within their quota.
+-- their system, their default size whichever way the system turns, the speed limit, and
+-- emitters that ride on particles within their quota.
 local T = require "playertest"
 
 local USER1 = 2
@@ -38,6 +38,10 @@ T.run(function()
   -- How wide (units) the ink is on the row of points at y.
   local function widthAt(y)
     return (T.inkAt(cx - 2 * unit, cy + y * unit, 4 * unit, 1)) / unit
+  end
+  -- How high (units) the ink is on the column of points at x.
+  local function heightAt(x)
+    return (T.inkAt(cx + x * unit, cy - 2 * unit, 1, 4 * unit)) / unit
   end
 
   -- Forced emission: the dots appear at once, within the quota, even for a huge count.
@@ -100,21 +104,40 @@ T.run(function()
   T.eq(inkIn(-0.2, 0.2, 0, 0.4), 0, "and leaves its old place")
   still:removeFromParent()
 
-  -- The default size: a wider particle covers more; its depth shows when the system turns to
-  -- show its side.
+  -- The default size, however the system turns or its parent slants: a particle is a quad of
+  -- its width and height facing the camera. Its depth (twice that) never shows, and a parent
+  -- skewed in x, whose y axis slants (and is longer), makes it no taller.
+  local SIZED = {
+    {"as made"},
+    {"turned to show its side", turn = {x = 0, y = 90, z = 0}},
+    {"tipped towards the camera", turn = {x = 60, y = 0, z = 0}},
+    {"under a parent skewed in x", skew = 40},
+    {"left in the world under a parent skewed in x", skew = 40, world = true},
+  }
+  for _, case in ipairs(SIZED) do
+    local parent = tv.Node:create()
+    parent:setSkewX(case.skew or 0)
+    scene:addChild(parent)
+    local s = tv.PUParticleSystem3D:create("res/still.pu", "res/dots.material")
+    s:setKeepLocal(not case.world)
+    s:setDefaultWidth(0.6)
+    s:setDefaultHeight(0.6)
+    s:setDefaultDepth(1.2)
+    parent:addChild(s)
+    parent:setCameraMask(USER1, true)
+    s:startParticleSystem()
+    s:forceEmission(nil, 1)
+    if case.turn then s:setRotation3D(case.turn) end
+    T.frames(1)
+    local across, up = widthAt(0), heightAt(0)
+    T.check(math.abs(across - 0.6) < 0.1 and math.abs(up - 0.6) < 0.1,
+            case[1] .. ": six tenths wide and high: " .. across .. " x " .. up)
+    parent:removeFromParent()
+  end
+
   local sized = system("still.pu", 0, 0)
-  sized:setKeepLocal(true)
   sized:startParticleSystem()
-  sized:setDefaultWidth(0.6)
   sized:setDefaultDepth(1.2)
-  sized:forceEmission(nil, 1)
-  T.frames(1)
-  local w = widthAt(0)
-  T.check(w > 0.5 and w < 0.7, "six tenths wide: " .. w)
-  sized:setRotation3D({x = 0, y = 90, z = 0})
-  T.frames(1)
-  w = widthAt(0)
-  T.check(w > 1.1 and w < 1.3, "turned, the depth of 1.2 shows across: " .. w)
   sized:setDefaultWidth(0 / 0)
   sized:setDefaultDepth(-1)
   T.check(math.abs(sized:getDefaultDepth() - 1.2) < 1e-6, "a negative depth is refused")
