@@ -115,23 +115,14 @@ end
 
 -- The action classes of every module, and for each the classes above it.
 local function actionClasses()
-  local registry = debug.getregistry()
-  local super = registry["tolua_super"]
   local classes = {}
-  for _, module in ipairs({"tv", "tvui", "tvs", "tvexp", "sp"}) do
-    for _, class in pairs(type(_G[module]) == "table" and _G[module] or {}) do
-      local metatable = type(class) == "table" and rawget(class, ".isclass") and getmetatable(class)
-      local name = metatable and registry[metatable]
-      local above = name and super[metatable] or {}
-      if name == "tv.Action" or above["tv.Action"] then
-        local bases = {}
-        for base in pairs(above) do
-          if base ~= "" and not base:find("^const ") then bases[#bases + 1] = base end
-        end
-        classes[#classes + 1] = {name = name, short = name:match("%.(.+)$"), bases = bases,
-                                 finite = above["tv.FiniteTimeAction"] ~= nil}
-      end
+  for name, found in pairs(T.classesUnder("tv.Action")) do
+    local bases = {}
+    for base in pairs(found.above) do
+      if base ~= "" and not base:find("^const ") then bases[#bases + 1] = base end
     end
+    classes[#classes + 1] = {name = name, short = name:match("%.(.+)$"), bases = bases,
+                             finite = found.above["tv.FiniteTimeAction"] ~= nil}
   end
   table.sort(classes, function(a, b) return a.name < b.name end)
   return classes

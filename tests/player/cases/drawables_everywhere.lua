@@ -285,22 +285,7 @@ local TRANSITION_ARGS = {
 -- ---------------------------------------------------------------------------------------------
 -- The classes of the bindings, and the rows.
 
-local function nodeClasses()
-  local registry = debug.getregistry()
-  local super = registry["tolua_super"]
-  local classes = {}
-  for _, module in ipairs({"tv", "tvui", "tvs", "tvexp", "sp"}) do
-    for _, class in pairs(type(_G[module]) == "table" and _G[module] or {}) do
-      local metatable = type(class) == "table" and rawget(class, ".isclass") and getmetatable(class)
-      local name = metatable and registry[metatable]
-      local above = name and super[metatable] or {}
-      if name and (name == "tv.Node" or above["tv.Node"]) then
-        classes[name] = {methods = metatable, above = above}
-      end
-    end
-  end
-  return classes
-end
+local function nodeClasses() return T.classesUnder("tv.Node") end
 
 -- The nodes a row's make() made through the classes' makers (create..., new): the script's, as
 -- opposed to the parts the classes make for themselves.

@@ -68,22 +68,7 @@ local function methodsOf(luaType)
 end
 
 -- Every registered class deriving from tv.Node (tv.Node too), by Lua type.
-local function nodeClasses()
-  local registry = debug.getregistry()
-  local super = registry["tolua_super"]
-  local classes = {}
-  for _, module in ipairs({"tv", "tvui", "tvs", "tvexp", "sp"}) do
-    for _, class in pairs(type(_G[module]) == "table" and _G[module] or {}) do
-      local metatable = type(class) == "table" and rawget(class, ".isclass") and getmetatable(class)
-      local name = metatable and registry[metatable]
-      local above = name and super[metatable] or {}
-      if name and (name == "tv.Node" or above["tv.Node"]) then
-        classes[name] = {class = class, above = above}
-      end
-    end
-  end
-  return classes
-end
+local function nodeClasses() return T.classesUnder("tv.Node") end
 
 local function isKind(value, luaType)
   return type(value) == "userdata" and not tolua.isnull(value) and tolua.iskindof(value, luaType)

@@ -135,6 +135,26 @@ function playertest.waitOffFrame(predicate, what, seconds)
 end
 playertest.waitForDisplay = playertest.waitOffFrame
 
+-- The registered classes of the script modules that are `base` or derive from it, by Lua type:
+-- {class = the class table, methods = its metatable, above = the names of the classes above it}.
+-- A sweep that takes its rows from here meets a class new to the bindings without a word.
+function playertest.classesUnder(base)
+  local registry = debug.getregistry()
+  local super = registry["tolua_super"]
+  local classes = {}
+  for _, module in ipairs({"tv", "tvui", "tvs", "tvexp", "sp"}) do
+    for _, class in pairs(type(_G[module]) == "table" and _G[module] or {}) do
+      local metatable = type(class) == "table" and rawget(class, ".isclass") and getmetatable(class)
+      local name = metatable and registry[metatable]
+      local above = name and super[metatable] or {}
+      if name and (name == base or above[base]) then
+        classes[name] = {class = class, methods = metatable, above = above}
+      end
+    end
+  end
+  return classes
+end
+
 -- Slows the director's time (the scheduler's time scale) so that a second of it spans about
 -- `frames` frames at the pace frames come now, however long a loaded machine makes them: the
 -- middle one of five frames, in each of which work() (when given) does what the frames to come
