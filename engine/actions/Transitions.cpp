@@ -27,7 +27,6 @@ namespace tavik2d {
 namespace {
 
 const char* const kFinishKey = "tv_transition_finish";
-const char* const kStepKey = "tv_transition_step";
 
 // The tag of the actions a transition runs on its scenes, stopped when it finishes.
 const int kSceneActionTag = 0x7a5e0001;
@@ -80,14 +79,21 @@ void TransitionScene::showScene(Scene*& slot, Scene* scene) {
 }
 
 void TransitionScene::startSteps() {
-    _elapsed = 0;
+    _stepping = true;
     step(0);
-    schedule(
-        [this](float dt) {
-            _elapsed += dt;
-            step(_duration > 0 ? std::min(1.f, _elapsed / _duration) : 1.f);
-        },
-        kStepKey);
+}
+
+void TransitionScene::tick(float dt) {
+    // The transition's time runs as its actions' does: its first frame takes none. That frame's
+    // length is mostly the incoming scene's first drawing; counted, the transition ended before
+    // its actions did, and the motion broke off with a jump.
+    if (_elapsed < 0) {
+        _elapsed = 0;
+    } else if (std::isfinite(dt) && dt > 0) {
+        _elapsed += dt;
+    }
+    if (_stepping) step(_duration > 0 ? std::min(1.f, _elapsed / _duration) : 1.f);
+    if (_elapsed >= _duration && !_finished) finish();
 }
 
 NodeGrid* TransitionScene::gridOver(Scene* scene) {
@@ -169,7 +175,8 @@ bool TransitionScene::enterScenes() {
     _isSendCleanupToScene = Stage::get()->isSendCleanupToScene();
     if (_outScene) _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
-    scheduleOnce([this](float) { finish(); }, _duration, kFinishKey);
+    _elapsed = -1;
+    schedule([this](float dt) { tick(dt); }, kFinishKey);
     return true;
 }
 
@@ -189,7 +196,6 @@ void TransitionScene::finish() {
     // The director's stack may hold the transition alone: replacing it there drops it.
     retain();
     unschedule(kFinishKey);
-    unschedule(kStepKey);
     dropSceneProxy();
     restore(_inScene);
     restore(_outScene);

@@ -107,10 +107,13 @@ protected:
 
 private:
     void dropSceneProxy();
+    // Each frame from the start: the steps, and the end once the duration has run.
+    void tick(float dt);
 
     Node* _proxy = nullptr;             // retained
     NodeGrid* _proxyHolder = nullptr;   // retained
-    float _elapsed = 0;
+    float _elapsed = 0;                 // below 0 until the first frame after the start
+    bool _stepping = false;
 };
 
 // The outgoing scene spins away to nothing in the first half; the incoming one spins back in.

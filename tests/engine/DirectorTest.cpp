@@ -145,7 +145,9 @@ TEST_F(DirectorScenes, TransitionHandsOverAfterItsDuration) {
     frame();  // the transition starts: b enters beside a
     EXPECT_EQ(events(), std::vector<std::string>{"b enter"});
     EXPECT_TRUE(a->isRunning());
-    for (int i = 0; i < 3; ++i) frame(0.125f);
+    // Its first frame takes none of its time, as for the actions it runs (that frame's length is
+    // mostly b's first drawing).
+    for (int i = 0; i < 4; ++i) frame(0.125f);
     EXPECT_NE(director()->getRunningScene(), b);
     frame(0.125f);  // 0.5 s have passed: the director switches to b in this frame
     EXPECT_EQ(director()->getRunningScene(), b);

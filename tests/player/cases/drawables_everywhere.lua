@@ -859,6 +859,9 @@ local function transitionBlock(class)
     local transition = tv[class:match("^tv%.(.+)$")]:create(duration, scene, unpack(TRANSITION_ARGS[class] or {}))
     director:replaceScene(transition)
     T.waitUntil(function() return director:getRunningScene() == transition end, class .. " running", 60)
+    -- Its time as it counts it: none on its first frame, which its first drawing (a slow one on
+    -- a loaded machine) makes long.
+    T.frames(1)
     local elapsed = 0
     while elapsed < HOLD * duration and director:getRunningScene() == transition do
       T.frames(1)

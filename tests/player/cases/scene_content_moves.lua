@@ -254,7 +254,10 @@ end
 -- ---------------------------------------------------------------------------------------------
 -- Holding a transition.
 
-local elapsed, watched = 0, nil
+-- The watched transition's time as its actions count it: an action takes no time on its first
+-- frame, so neither does the count (a first frame made long by the new scene's loading counted
+-- whole put the hold far ahead of the transition, at its start).
+local elapsed, watched, started = 0, nil, false
 local ticker
 
 -- Runs the frames until the running transition has run `share` of its time, then holds it, and
@@ -263,7 +266,7 @@ local ticker
 -- far slower (a loaded machine) carries it further, to its end even.
 local STEP = 0.03
 local function holdAt(transition, share)
-  elapsed, watched = 0, transition
+  elapsed, watched, started = 0, transition, false
   T.waitUntil(function()
     if elapsed >= share * DURATION then return true end
     scheduler:setTimeScale(math.min(1, STEP / math.max(director:getDeltaTime(), 0.001)))
@@ -297,13 +300,22 @@ end
 
 -- Holds a transition near `share` and records what the kinds show there: start(attempt) starts
 -- the transition and gives it, the kinds and the test of its end. A hold that a slow frame
--- carried past its share is tried again from the start.
+-- carried past its share is tried again from the start; the last try is read where it stopped,
+-- unless the transition ended (an outgoing scene is gone by then).
 local TRIES = 4
 local function recordHeld(where, share, plain, start)
   for attempt = 1, TRIES do
     local transition, kinds, ended = start(attempt)
     local held = holdAt(transition, share)
-    if held or attempt == TRIES then record(where, kinds, readKinds(kinds), plain) end
+    if held then
+      record(where, kinds, readKinds(kinds), plain)
+    elseif attempt == TRIES then
+      if rawequal(director:getRunningScene(), transition) then
+        record(where, kinds, readKinds(kinds), plain)
+      else
+        failures[#failures + 1] = where .. ": slow frames carried each of " .. TRIES .. " tries to the end"
+      end
+    end
     resume(ended)
     if held then return end
   end
@@ -404,7 +416,10 @@ T.run(function()
   local row = ROWS[os.getenv("PLAYER_TEST_ROW")]
   assert(row, "no row named " .. tostring(os.getenv("PLAYER_TEST_ROW")))
   ticker = scheduler:scheduleScriptFunc(function(dt)
-    if watched and rawequal(director:getRunningScene(), watched) then elapsed = elapsed + dt end
+    if watched and rawequal(director:getRunningScene(), watched) then
+      if started then elapsed = elapsed + dt end
+      started = true
+    end
   end, 0, false)
   -- The plain pictures: the scene as it runs.
   local scene, kinds = contentScene()

@@ -221,6 +221,43 @@ T.run(function()
     T.check(shown, order .. ": the near cube shows on the way")
   end
 
+  -- A transition whose first frame comes late (the new scene's first drawing, a slow machine)
+  -- runs from its start to its end all the same: the frame after the late one shows it near its
+  -- start, and its last frame before the new scene runs shows it near its end. Its end came when
+  -- its duration had run counting the late frame, which its actions do not count: a slide broke
+  -- off half way and jumped into place. How far along each is read from the frame: the share of
+  -- the incoming green along the middle row (a slide) or the green in the middle (a cross-fade).
+  local function greenShare()
+    local line, green = row(160), 0
+    for x = 6, 474, 12 do
+      if near(line(x), GREEN, 40) then green = green + 1 end
+    end
+    return green / 40
+  end
+  local function greenLevel() return T.pixelAt(240, 160)[2] / 255 end
+  for _, kind in ipairs({
+    {"a slide", tv.TransitionSlideInL, greenShare},
+    {"a cross-fade", tv.TransitionCrossFade, greenLevel},
+  }) do
+    T.show(solid(RED))
+    local incoming = solid(GREEN)
+    local transition = kind[2]:create(1.5, incoming)
+    director:replaceScene(transition)
+    T.waitUntil(function() return director:getRunningScene() == transition end, kind[1] .. " running", 60)
+    local stop = os.clock() + 1
+    while os.clock() < stop do end
+    T.frames(1)
+    local first, last = kind[3](), nil
+    T.waitUntil(function()
+      if director:getRunningScene() ~= transition then return true end
+      last = kind[3]()
+      return false
+    end, kind[1] .. " after a late first frame: the new scene", 3000)
+    T.check(first <= 0.35, string.format("%s after a late first frame: %.2f of the way on the next frame", kind[1], first))
+    T.check(last and last >= 0.75,
+            string.format("%s after a late first frame: %s of the way on its last frame", kind[1], tostring(last)))
+  end
+
   -- A user camera set invisible draws nothing on the way either: an 80 x 80 box that only such a
   -- camera sees stays out of both scenes while a move-in runs, as it stays out of a scene shown
   -- alone; the same box seen by a shown camera is there on the way (so the probe sees boxes).
