@@ -110,7 +110,11 @@ Ref* CustomGUIReader::createObject() {
     if (!stack) return nullptr;
     LuaStack::EventScope scope(stack);
     stack->callHandlerWithResults(_createFunc, 0, 1, [&object](lua_State* L, int) {
-        object = static_cast<Ref*>(tolua_tousertype(L, -1, nullptr));  // [-1] the function's result
+        // [-1] the function's result: an engine object, or nothing made (a box of another kind
+        // holds no Ref)
+        tolua_Error err;
+        if (tolua_isusertype(L, -1, "tv.Ref", 0, &err))
+            object = static_cast<Ref*>(tolua_tousertype(L, -1, nullptr));
         lua_pop(L, 1);
     });
     if (object) {

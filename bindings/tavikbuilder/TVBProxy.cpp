@@ -86,8 +86,8 @@ void TVBProxy::setCallback(Node* node, int handler, int controlEvents, bool isCo
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lua functions. None checks argument types: objects come through tolua_tousertype and texts
-// through tolua_tostring.
+// Lua functions. Objects come through objectAt, which takes engine objects alone, and each
+// function takes the class it needs of them by dynamic_cast; texts come through tolua_tostring.
 
 namespace {
 
@@ -99,8 +99,12 @@ const char* const kLoadCount = "%s has wrong number of arguments: %d, was expect
 
 int argumentsAfterSelf(lua_State* L) { return lua_gettop(L) - 1; }
 
+// The engine object at index; null for any other value. A box of another kind (a Lua file, a
+// bounding box the bindings own) holds no Ref to cast: it would be read as one.
 template <class T>
 T* objectAt(lua_State* L, int index) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, index, "tv.Ref", 0, &err)) return nullptr;
     return static_cast<T*>(tolua_tousertype(L, index, nullptr));
 }
 

@@ -2,7 +2,9 @@
 -- game goes on drawing: plain events made with a kind's type number reach no listener of that
 -- kind (events of the kind's own class still do); a reader a script destroys through its class is
 -- an ended object, and objects the engine keeps (a reader createBundle made, the sound engine's
--- profiles) are never handed to a script's collector; a transition made without its scenes, of
+-- profiles) are never handed to a script's collector; a value that is no engine object (a Lua
+-- file, a bounding box) given to a hand-written function that takes one, or made by a script
+-- class's create function, is refused or taken as nothing; a transition made without its scenes, of
 -- every transition class, is refused by the director, also as the scene another transition leads
 -- to, and shows nothing where it is added; and the
 -- director keeps its view when a script gives it none. After each, the frame is read back.
@@ -192,6 +194,38 @@ T.run(function()
   own = nil
   collectgarbage()
   expectReference("after the readers")
+
+  -- Values that are no engine object, given where a hand-written function takes one (a Lua file,
+  -- a bounding box the bindings own): the function raises or takes them as nothing, as it takes
+  -- nil, and the game draws on. A file whose root is of a class the script defines, made by a
+  -- function that returns such a value, has no root.
+  T.writeProjectFile("res/made.json", '{"classname": "Made", "name": "made"}')
+  local proxy = tv.TVBProxy:create()
+  local manager = proxy:createTVBReader():getActionManager()
+  local calls = {
+    {"the proxy's node type name of it", function(value) return proxy:getNodeTypeName(value) end},
+    {"a proxy callback on it", function(value) return proxy:setCallback(value, function() end) end},
+    {"a proxy method with it as the proxy", function(value) return tv.TVBProxy.getNodeTypeName(value, scene) end},
+    {"a builder read with it as the reader", function(value) return tv.TVBReader.load(value, "res/made.json") end},
+    {"an animation manager method with it as the manager", function(value)
+       return tv.TVBAnimationManager.setCallFuncForLuaCallbackNamed(value, tv.CallFunc:create(function() end), "x")
+     end},
+    {"an animation manager's call-func of it", function(value)
+       return manager:setCallFuncForLuaCallbackNamed(value, "x")
+     end},
+    {"a script class's root made as it", function(value)
+       tvs.CustomGUIReader:create("Made", function() return value end, function() end)
+       T.eq(tv.TSLoader:createNode("res/made.json"), nil, "the root made of a value that is no object")
+     end},
+  }
+  for _, value in ipairs({{"a Lua file", io.stdout}, {"a bounding box", tv.AABB:new()}}) do
+    for _, call in ipairs(calls) do
+      local what = call[1] .. ", " .. value[1]
+      local ok, message = pcall(call[2], value[2])
+      T.check(ok or message:find("invalid 'self'", 1, true), what .. ": " .. tostring(message))
+      expectReference("after " .. what)
+    end
+  end
 
   -- Transitions made without their scenes, of every class: refused by the director, and nothing
   -- shown where one is added as a node.
