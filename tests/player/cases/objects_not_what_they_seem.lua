@@ -4,9 +4,9 @@
 -- an ended object, and objects the engine keeps (a reader createBundle made, the sound engine's
 -- profiles) are never handed to a script's collector; a value that is no engine object (a Lua
 -- file, a bounding box) given to a hand-written function that takes one, or made by a script
--- class's create function, is refused or taken as nothing; a transition made without its scenes, of
--- every transition class, is refused by the director, also as the scene another transition leads
--- to, and shows nothing where it is added; and the
+-- class's create function, is refused or taken as nothing, and a Lua file is given no peer; a
+-- transition made without its scenes, of every transition class, is refused by the director,
+-- also as the scene another transition leads to, and shows nothing where it is added; and the
 -- director keeps its view when a script gives it none. After each, the frame is read back.
 -- player: expects log: EventDispatcher: an event of type
 -- player: expects log: tolua.takeownership: the engine keeps this tv.Bundle3D; it stays the engine's
@@ -225,6 +225,20 @@ T.run(function()
       T.check(ok or message:find("invalid 'self'", 1, true), what .. ": " .. tostring(message))
       expectReference("after " .. what)
     end
+  end
+  -- A Lua file is no object to give a peer: its environment is the io library's, which closes
+  -- the file through it when the script does or when the file is collected.
+  for _, peer in ipairs({{"a table", {}}, {"nil"}}) do
+    local file = io.tmpfile()
+    local ok, message = pcall(tolua.setpeer, file, peer[2])
+    T.check(not ok and message:find("object expected", 1, true), "a peer of " .. peer[1] .. " for a Lua file: " .. tostring(message))
+    ok, message = pcall(tolua.getpeer, file)
+    T.check(not ok and message:find("object expected", 1, true), "the peer of a Lua file: " .. tostring(message))
+    T.eq(file:close(), true, "the file closes after a peer of " .. peer[1])
+    pcall(tolua.setpeer, io.tmpfile(), peer[2])
+    collectgarbage()
+    collectgarbage()
+    expectReference("after a peer of " .. peer[1] .. " for a Lua file")
   end
 
   -- Transitions made without their scenes, of every class: refused by the director, and nothing
