@@ -170,6 +170,10 @@ bool TransitionScene::enterScenes() {
     const KeepAlive self(this);  // enter handlers may drop the transition's last other reference
     Scene::onEnter();
     if (!_inScene) return false;
+    // A transition a script kept and shows again runs again, up to its own end: finished from
+    // its last run, it would never hand over, and input and every later scene change would wait
+    // for it for good.
+    _finished = false;
     // Input waits until the new scene is in place; custom events keep flowing.
     if (eventDispatcher()) eventDispatcher()->setInputEnabled(false);
     _isSendCleanupToScene = Stage::get()->isSendCleanupToScene();

@@ -1,9 +1,9 @@
 -- Scene transitions in the window: every kind shows its look on the way (probed on the frames
 -- while it runs, until one shows it) and hands over to the new scene, which then shows alone in
--- its plain place (grids, clips, turns and fades left behind); the tile fades' actions are the
--- tile effects their names say; both scenes show through their own cameras on the way, 3D with
--- its depth. A transition holds back input only, so the frame events this harness steps on keep
--- coming while it runs.
+-- its plain place (grids, clips, turns and fades left behind), also when a game keeps the
+-- transition and shows it again; the tile fades' actions are the tile effects their names say;
+-- both scenes show through their own cameras on the way, 3D with its depth. A transition holds
+-- back input only, so the frame events this harness steps on keep coming while it runs.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
@@ -145,6 +145,44 @@ T.run(function()
     T.check(seen, case[1] .. " on the way")
     T.frames(2)
     T.expectAt({{240, 160, GREEN}, {5, 5, GREEN}, {475, 315, GREEN}}, 8, case[1] .. ", then the new scene shows")
+  end
+
+  -- A transition a game keeps and shows again runs again and hands over again, replaced or
+  -- pushed and popped, for every transition class of the bindings: the second run stalled for
+  -- good (the new scene never came, input and every later scene change waited for it).
+  local makers = {
+    ["tv.TransitionPageTurn"] = function(d, s) return tv.TransitionPageTurn:create(d, s, false) end,
+    ["tv.TransitionSceneOriented"] = function(d, s) return tv.TransitionSceneOriented:create(d, s, 0) end,
+  }
+  local noTransition = {["tv.TransitionEaseScene"] = "the easing interface: nothing is made of it"}
+  local names = {}
+  for name in pairs(T.classesUnder("tv.TransitionScene")) do names[#names + 1] = name end
+  table.sort(names)
+  T.check(#names > 30, "transition classes found: " .. #names)
+  for _, name in ipairs(names) do
+    if not noTransition[name] then
+      local class = T.classesUnder("tv.TransitionScene")[name].class
+      local make = makers[name] or function(d, s) return class:create(d, s) end
+      for _, way in ipairs({"replaced", "pushed"}) do
+        local first = solid(RED)
+        T.show(first)
+        local incoming = solid(GREEN)
+        local transition = make(0.2, incoming)
+        transition:retain()
+        for run = 1, 2 do
+          local what = string.format("%s %s, run %d", name, way, run)
+          if way == "replaced" then director:replaceScene(transition) else director:pushScene(transition) end
+          T.waitUntil(function() return director:getRunningScene() == incoming end, what .. ": the new scene", 600)
+          T.frames(2)
+          T.expectAt({{240, 160, GREEN}, {5, 5, GREEN}, {475, 315, GREEN}}, 8, what .. ", then the new scene shows")
+          if way == "replaced" then director:replaceScene(first) else director:popScene() end
+          T.waitUntil(function() return director:getRunningScene() == first end, what .. ": back to the first scene", 600)
+          T.frames(2)
+          T.expectAt({{240, 160, RED}, {5, 5, RED}}, 8, what .. ", then back to the first scene")
+        end
+        transition:release()
+      end
+    end
   end
 
   -- Both scenes show whole on the way, each through its own cameras: the outgoing red scene's
