@@ -233,6 +233,7 @@ namespace {
 // Whether the value at `box` is an object's box: a userdata of a class this state registered. A
 // userdata of another library (a Lua file) keeps what that library put in its environment, such
 // as the function that closes the file; a peer in its place leaves the library calling nothing.
+// Such a userdata is refused with the same words as any other value.
 bool isObjectBox(lua_State* L, int box) {
     if (lua_type(L, box) != LUA_TUSERDATA || !lua_getmetatable(L, box)) return false;
     lua_rawget(L, LUA_REGISTRYINDEX);                 // [-1] the class's name, for a class of ours
@@ -245,7 +246,7 @@ bool isObjectBox(lua_State* L, int box) {
 
 int tolua_table_setpeer(lua_State* L) {
     if (!isObjectBox(L, 1))
-        tolua_error(L, "Invalid argument #1 to setpeer: object expected.", nullptr);
+        tolua_error(L, "Invalid argument #1 to setpeer: userdata expected.", nullptr);
     lua_settop(L, 2);
     if (lua_isnil(L, 2)) {
         lua_pop(L, 1);
@@ -259,7 +260,7 @@ int tolua_table_setpeer(lua_State* L) {
 
 int tolua_table_getpeer(lua_State* L) {
     if (!isObjectBox(L, 1))
-        tolua_error(L, "Invalid argument #1 to getpeer: object expected.", nullptr);
+        tolua_error(L, "Invalid argument #1 to getpeer: userdata expected.", nullptr);
     lua_getfenv(L, 1);
     if (lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
         lua_pop(L, 1);

@@ -181,15 +181,15 @@ t.case("tolua.setpeer and getpeer", function()
   t.same(tolua.getpeer(n), peer)
   n.x = 1
   t.eq(peer.x, 1)
-  t.raises("Invalid argument #1 to setpeer: object expected.", tolua.setpeer, {}, peer)
+  t.raises("Invalid argument #1 to setpeer: userdata expected.", tolua.setpeer, {}, peer)
   t.raises("Invalid argument #2 to setpeer: table or nil expected.", tolua.setpeer, n, 5)
-  t.raises("Invalid argument #1 to getpeer: object expected.", tolua.getpeer, {})
+  t.raises("Invalid argument #1 to getpeer: userdata expected.", tolua.getpeer, {})
   -- A userdata of another library keeps its environment (a file's holds the function that
   -- closes it).
   local file = io.tmpfile()
-  t.raises("Invalid argument #1 to setpeer: object expected.", tolua.setpeer, file, peer)
-  t.raises("Invalid argument #1 to setpeer: object expected.", tolua.setpeer, file, nil)
-  t.raises("Invalid argument #1 to getpeer: object expected.", tolua.getpeer, file)
+  t.raises("Invalid argument #1 to setpeer: userdata expected.", tolua.setpeer, file, peer)
+  t.raises("Invalid argument #1 to setpeer: userdata expected.", tolua.setpeer, file, nil)
+  t.raises("Invalid argument #1 to getpeer: userdata expected.", tolua.getpeer, file)
   t.eq(file:close(), true, "the file closes")
 end)
 
