@@ -486,11 +486,16 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    // A child's exit handler may change the list: work on a copy, detach what is still ours.
-    // What a child lets go of (its actions' targets, its handlers) may hold this node's last
-    // other reference.
+    // The list is taken out first and the children leave from it, so that none stays listed here
+    // once it has left: a later child's exit handler may put a child that left somewhere else, or
+    // put this node under it, and a list still holding it drew it twice, or made a loop the walk
+    // up the parents could not see (the next colour change or drawing went round it for good).
+    // What the handlers add meanwhile stays. What a child lets go of (its actions' targets, its
+    // handlers) may hold this node's last other reference.
     const KeepAlive self(this);
-    Vector<Node*> children = _children;
+    keepChildrenForVisit();
+    ++treeGeneration;
+    const Vector<Node*> children = std::move(_children);
     for (Node* child : children) {
         if (child->_parent != this || child->_beingRemoved) continue;
         child->_beingRemoved = true;
@@ -502,10 +507,6 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
         child->leaveParent();
         child->_beingRemoved = false;
     }
-    keepChildrenForVisit();
-    ++treeGeneration;
-    for (Node* child : children)
-        if (child->_parent == nullptr) _children.eraseObject(child);
 }
 
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {

@@ -32,6 +32,19 @@ local changes = {
     root:getParent():addChild(node)
     node:release()
   end,
+  -- The root under the first child, which the walk may have let go of already; the root's
+  -- colour then cascades over what the root holds (a node met again on the way would go round
+  -- for good).
+  ["puts the root under the first child"] = function(node, root, held)
+    local first, parent = held.first, root:getParent()
+    if not first or tolua.isnull(first) or rawequal(first, node) then return end
+    root:retain()
+    root:removeFromParent()
+    first:addChild(root)
+    root:setColor({r = 200, g = 100, b = 50})
+    if not root:getParent() and parent and not tolua.isnull(parent) then parent:addChild(root) end
+    root:release()
+  end,
   ["releases a node"] = function(_, _, held)
     -- Taken first: removing the node runs its exit handlers, which may call back here.
     local node = held.node
@@ -91,6 +104,12 @@ local walks = {
     end
     root:removeFromParent()
   end,
+  ["exit handlers, all children removed"] = function(root, visit)
+    for _, kid in ipairs(root:getChildren()) do
+      kid:registerScriptHandler(function(event) if event == "exit" then visit(kid) end end)
+    end
+    root:removeAllChildren()
+  end,
   ["contact handlers"] = function(root, visit)
     local scene = root:getParent()
     local byBody = {}
@@ -130,13 +149,19 @@ T.run(function()
       scene:addChild(T.rect(GREEN, 0, 0, 480, 320), -1)
       T.show(scene)
       local root = tv.Node:create()
+      root:setCascadeColorEnabled(true)
       scene:addChild(root)
       local held = {}
       for i = 1, KIDS do
         local kid = tv.Node:create()
         kid:setName("kid")
+        kid:setCascadeColorEnabled(true)
         kid:addChild(tv.Node:create())
         root:addChild(kid)
+        if i == 1 then
+          kid:retain()
+          held.first = kid
+        end
         if i == KIDS then
           kid:retain()
           held.node = kid
@@ -160,6 +185,7 @@ T.run(function()
       T.check(calls >= 1, what .. ": the walk called back")
       T.expectColor(T.pixelAt(240, 160), GREEN, 8, what .. ": the frames go on")
       if held.node and not tolua.isnull(held.node) then held.node:release() end
+      if not tolua.isnull(held.first) then held.first:release() end
     end
   end
 end)
