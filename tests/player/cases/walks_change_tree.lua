@@ -56,6 +56,14 @@ local changes = {
   end,
 }
 
+-- The children's exit handlers call back, as remove(root) takes them out.
+local function exitWalk(root, visit, remove)
+  for _, kid in ipairs(root:getChildren()) do
+    kid:registerScriptHandler(function(event) if event == "exit" then visit(kid) end end)
+  end
+  remove(root)
+end
+
 -- Each walk takes the tree under root (KIDS children named "kid", each with one grandchild) and
 -- calls back through visit(node) for each node it meets.
 local walks = {
@@ -98,18 +106,8 @@ local walks = {
     parent:addChild(root)
     root:release()
   end,
-  ["exit handlers"] = function(root, visit)
-    for _, kid in ipairs(root:getChildren()) do
-      kid:registerScriptHandler(function(event) if event == "exit" then visit(kid) end end)
-    end
-    root:removeFromParent()
-  end,
-  ["exit handlers, all children removed"] = function(root, visit)
-    for _, kid in ipairs(root:getChildren()) do
-      kid:registerScriptHandler(function(event) if event == "exit" then visit(kid) end end)
-    end
-    root:removeAllChildren()
-  end,
+  ["exit handlers"] = function(root, visit) exitWalk(root, visit, root.removeFromParent) end,
+  ["exit handlers, all children removed"] = function(root, visit) exitWalk(root, visit, root.removeAllChildren) end,
   ["contact handlers"] = function(root, visit)
     local scene = root:getParent()
     local byBody = {}
