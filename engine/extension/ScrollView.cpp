@@ -17,6 +17,8 @@ constexpr float kAnimatedScrollDuration = 0.15f;
 constexpr const char* kScrollKey = "scrollview.scroll";
 constexpr const char* kZoomKey = "scrollview.zoom";
 constexpr const char* kZoomTweenKey = "zoomScale";
+constexpr const char* kHeldContainer =
+    "ScrollView: the container holds the view (it is the view, an ancestor, or reaches the view through what it holds); refused";
 
 } // namespace
 
@@ -28,7 +30,8 @@ ScrollView::ScrollView() = default;
 
 ScrollView::~ScrollView() {
     setDelegate(nullptr);
-    safeRelease(_container);
+    releaseHeldNode(_container);
+    _container = nullptr;
 }
 
 void ScrollView::setDelegate(ScrollViewDelegate* delegate) {
@@ -46,20 +49,15 @@ bool ScrollView::init() {
     return initWithViewSize(Size(200, 200), nullptr);
 }
 
-// The container becomes a child and answers the view's content size: the view itself, an
-// ancestor, or a scroll view whose containers lead back here would loop for ever.
+// The container becomes a child, answers the view's content size and is the view's picture: the
+// view itself, or a node that holds the view (an ancestor, a scroll view whose containers lead
+// back here, a node it reaches through what it holds) would loop for ever. The view holds its
+// container even once a script has taken it out of the view, so that the container cannot later
+// take the view below it either (see Node::isSelfOrAncestorOf).
 bool ScrollView::acceptsContainer(Node* container) const {
-    for (const Node* above = this; above; above = above->getParent()) {
-        if (above == container) {
-            log("ScrollView: the view or one of its ancestors cannot be its container");
-            return false;
-        }
-    }
-    for (Node* inner = container; auto* view = dynamic_cast<ScrollView*>(inner); inner = view->_container) {
-        if (view == this) {
-            log("ScrollView: the container's own containers lead back to this view");
-            return false;
-        }
+    if (container->isSelfOrAncestorOf(this)) {
+        log("%s", kHeldContainer);
+        return false;
     }
     return true;
 }
@@ -76,7 +74,7 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
         container->setCascadeColorEnabled(true);
     }
     if (_container && _container->getParent() == this) removeChild(_container, true);
-    setRetained(_container, container);
+    if (!holdNode(_container, container, kHeldContainer)) return false;
     if (Node* parent = container->getParent()) parent->removeChild(container, false);
     _container->ignoreAnchorPointForPosition(false);
     _container->setAnchorPoint(Vec2::ZERO);
@@ -101,7 +99,8 @@ void ScrollView::setContainer(Node* container) {
     if (!container || container == _container) return;
     if (!acceptsContainer(container)) return;
     if (_container && _container->getParent() == this) removeChild(_container, true);
-    setRetained(_container, container);
+    // The old container's exit handlers may have put the view below the new one meanwhile.
+    if (!holdNode(_container, container, kHeldContainer)) return;
     if (Node* parent = container->getParent()) parent->removeChild(container, false);
     container->ignoreAnchorPointForPosition(false);
     container->setAnchorPoint(Vec2::ZERO);

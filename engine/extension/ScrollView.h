@@ -118,7 +118,7 @@ protected:
     void stepMotion(float dt);
     void applyMotion(const ui::ScrollMotion::Step& step);
 
-    Node* _container = nullptr;  // a child, retained
+    Node* _container = nullptr;  // a child, held (see Node::holdNode)
     ScrollViewDelegate* _delegate = nullptr;
     Direction _direction = Direction::BOTH;
     Size _viewSize;

@@ -422,7 +422,8 @@ ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprit
 
 ControlSwitch::~ControlSwitch() {
     for (Node*& part : _parts) dropChild(part);
-    dropChild(_clipper);
+    releaseHeldNode(_clipper);
+    _clipper = nullptr;
 }
 
 bool ControlSwitch::init() {
@@ -437,8 +438,12 @@ bool ControlSwitch::initWithMaskSprite(Sprite* maskSprite, Sprite* onSprite, Spr
                                        Label* onLabel, Label* offLabel) {
     if (!Control::init()) return false;
     if (!_clipper) {
-        _clipper = ClippingNode::create();
-        _clipper->retain();
+        ClippingNode* clipper = ClippingNode::create();
+        if (!clipper) return false;
+        // Held, not only retained: the clipper stays the switch's picture once a script has taken
+        // it out, and must not take the switch below it then (see Node::isSelfOrAncestorOf). A new
+        // node holds nothing, so the hold is never refused.
+        holdNode(_clipper, clipper, "ControlSwitch: the clipper holds the switch; refused");
         _clipper->setAlphaThreshold(0.5f);
         // The faces it holds are the switch's picture: they take its displayed opacity and colour.
         _clipper->setCascadeOpacityEnabled(true);

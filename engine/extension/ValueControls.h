@@ -211,7 +211,7 @@ protected:
     // mask, on, off, thumb, on label, off label; the mask is the clipper's stencil, the others
     // are the clipper's children
     Node* _parts[6] = {};
-    ClippingNode* _clipper = nullptr;  // child
+    ClippingNode* _clipper = nullptr;  // a child, held (see Node::holdNode)
 };
 
 // A dial: a track, a progress timer that shows the value and a thumb turned by touches.

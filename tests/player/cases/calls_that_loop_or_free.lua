@@ -4,7 +4,8 @@
 -- stencil's actions while the node's own are being stopped; timers whose interval is too small to mean anything, or far shorter
 -- than a frame; adds that would make a node its own ancestor (through a view that keeps its
 -- children in an inner node, a protected child, a parent set by hand in an exit handler, a
--- transition under a layout in a scene it shows); font sizes no font can have; a transition set
+-- transition under a layout in a scene it shows, a scroll view's container or a switch's clipper
+-- that the script took out of it); font sizes no font can have; a transition set
 -- up to show itself or a scene that holds it; a sequence let go of by the script it runs; a
 -- listener's node let go of by the listener; widgets' updates and a zoom over time let go of by
 -- their handlers; adds whose child's enter handler lets go of the parent or the child, and nodes
@@ -118,6 +119,29 @@ T.run(function()
       layout:addChild(tv.TransitionFade:create(0.3, shown))
       square:addChild(shown)
     end,
+    -- A scroll view draws through its container and a switch through its clipper, and both
+    -- pass their colour on to it, also once the script has taken it out of them: such a node
+    -- taking its owner below it would pass the colour round for ever.
+    ["through a scroll view's container taken out of it"] = function(square)
+      local view = tv.ScrollView:create({width = 40, height = 40})
+      local widget = tvui.Widget:create()
+      view:setContainer(widget)
+      widget:removeFromParent()
+      square:addChild(widget)
+      widget:addChild(view)
+    end,
+    ["through a switch's clipper taken out of it"] = function(square)
+      local function quad() return tv.Sprite:create("res/quad.png") end
+      local switch = tv.ControlSwitch:create(quad(), quad(), quad(), quad())
+      local clipper
+      for _, child in ipairs(switch:getChildren()) do
+        if tolua.type(child) == "tv.ClippingNode" then clipper = child end
+      end
+      clipper:removeFromParent()
+      clipper:removeAllChildren()  -- the switch's faces: the square alone shows
+      square:addChild(clipper)
+      clipper:addChild(switch)
+    end,
     ["as a protected child"] = function(square)
       local widget = tvui.Widget:create()
       square:addChild(widget)
@@ -146,7 +170,7 @@ T.run(function()
     end,
   }
   for i, name in ipairs(sortedKeys(cycles)) do
-    local x = 40 + (i - 1) * 110
+    local x = 20 + (i - 1) * 75
     local square = T.rect(RED, x, 120, 60, 60)
     local _, retained = cycles[name](square)
     scene:addChild(square)
