@@ -144,9 +144,8 @@ local function windowOnDisplay()
 end
 -- The colour the screen shows at (x, y).
 local function screenColour(x, y)
-  local bytes = sh(string.format("import -window root -crop 1x1+%d+%d +repage -depth 8 ppm:-", x, y))
-  local header = bytes:match("^P6%s+1%s+1%s+255%s()")
-  return header and {bytes:byte(header, header + 2)} or {-1, -1, -1}
+  local shot = T.captureScreen(x, y, 1, 1)
+  return shot and shot.at(0, 0) or {-1, -1, -1}
 end
 
 T.run(function()

@@ -826,24 +826,32 @@ function playertest.holdKey(name, done, what, seconds)
   shell("xdotool keyup " .. name)
 end
 
--- The screen's pixels over the design-point box (x, y, w, h), read from the display as a person
--- sees them, with whatever the window shows over the game view (the player's text fields):
--- {width, height, at = function(column, row) -> {r, g, b}}, rows from the top.
-function playertest.capture(x, y, w, h)
-  local left, top = playertest.screenPoint(x, y + h)
-  local right, bottom = playertest.screenPoint(x + w, y)
-  local width, height = math.max(1, right - left), math.max(1, bottom - top)
+-- The screen's pixels over the box of width x height pixels from (left, top), read from the
+-- display: {width, height, at = function(column, row) -> {r, g, b}}, rows from the top; nil when
+-- the display gave no 8-bit picture.
+function playertest.captureScreen(left, top, width, height)
   local pipe = assert(io.popen(string.format("import -window root -crop %dx%d+%d+%d +repage -depth 8 ppm:- 2>/dev/null",
                                              width, height, left, top)))
   local bytes = pipe:read("*a")
   pipe:close()
   local pw, ph, maxval, header = bytes:match("^P6%s+(%d+)%s+(%d+)%s+(%d+)%s()")
-  if not header or tonumber(maxval) ~= 255 then error("the screen capture gave no 8-bit picture", 2) end
+  if not header or tonumber(maxval) ~= 255 then return nil end
   pw, ph = tonumber(pw), tonumber(ph)
   return {width = pw, height = ph, at = function(column, row)
     local i = header + (row * pw + column) * 3
     return {bytes:byte(i, i + 2)}
   end}
+end
+
+-- The screen's pixels over the design-point box (x, y, w, h), read from the display as a person
+-- sees them, with whatever the window shows over the game view (the player's text fields), as
+-- captureScreen gives them.
+function playertest.capture(x, y, w, h)
+  local left, top = playertest.screenPoint(x, y + h)
+  local right, bottom = playertest.screenPoint(x + w, y)
+  local shot = playertest.captureScreen(left, top, math.max(1, right - left), math.max(1, bottom - top))
+  if not shot then error("the screen capture gave no 8-bit picture", 2) end
+  return shot
 end
 
 function playertest.check(condition, what)
