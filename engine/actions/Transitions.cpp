@@ -93,7 +93,7 @@ void TransitionScene::tick(float dt) {
         _elapsed += dt;
     }
     if (_stepping) step(_duration > 0 ? std::min(1.f, _elapsed / _duration) : 1.f);
-    if (_elapsed >= _duration && !_finished) finish();
+    if (_elapsed >= _duration) finish();
 }
 
 NodeGrid* TransitionScene::gridOver(Scene* scene) {
