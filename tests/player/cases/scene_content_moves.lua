@@ -21,8 +21,9 @@ local USER1, USER2, NOBODY = 2, 4, 8
 -- one (shares of its time).
 local DURATION = 0.6
 local HOLD_IN, HOLD_OUT = 0.8, 0.12
--- A page turn is held half way, the outgoing page lifted.
-local HOLDS = {["tv.TransitionPageTurn"] = {HOLD_IN, 0.5}}
+-- A page turn is held a little before half way, the outgoing page lifted (half way, the curl stood
+-- over the free particles while half their marker showed).
+local HOLDS = {["tv.TransitionPageTurn"] = {HOLD_IN, 0.45}}
 
 -- The transition classes and how to make one of each; classes with no transition of their own.
 local MAKERS = {
