@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <functional>
 #include <utility>
 
 namespace tavik2d {
@@ -37,5 +38,11 @@ int callScriptHandler(int handler, int numArgs, Push&& push, lua_State* L = null
     stack->clearStack();
     return result;
 }
+
+// The function at index as an engine callback of no arguments (a node's enter callback, a
+// timeline's last frame): the function stays stored while any copy of the callback lives and is
+// dropped with the last one, so a game that sets it again and again holds one. Null for a value
+// that is not a function.
+std::function<void()> keptScriptCallback(lua_State* L, int index);
 
 } // namespace tavik2d

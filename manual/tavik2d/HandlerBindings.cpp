@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace tavik2d::manual {
 
@@ -63,6 +65,51 @@ int lua_tavik_MenuItem_unregisterScriptTapHandler(lua_State* L) {
     if (argc != 0) return countError(L, "tv.MenuItem:unregisterScriptTapHandler", argc, 0);
     unregisterHandler(item, ScriptHandlerKind::MenuItemActivated);
     return 0;
+}
+
+// A node's enter and exit callbacks, each a function of no arguments; nil takes it away.
+namespace {
+
+// As the generated member bindings word it: these take the generated ones' places.
+constexpr const char* kMemberCountError = "%s has wrong number of arguments: %d, was expecting %d \n";
+
+using NodeCallbackSetter = void (Node::*)(const std::function<void()>&);
+
+int setNodeCallback(lua_State* L, const char* luaName, const char* binding, NodeCallbackSetter set) {
+    Node* node = self<Node>(L, "tv.Node", binding);
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, luaName, argc, 1, kMemberCountError);
+    if (!lua_isfunction(L, 2) && !lua_isnil(L, 2)) {
+        const std::string message = std::string("invalid arguments in function '") + binding + "'";
+        tolua_error(L, message.c_str(), nullptr);
+    }
+    (node->*set)(keptScriptCallback(L, 2));
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+int lua_tavik_Node_setOnEnterCallback(lua_State* L) {
+    return setNodeCallback(L, "tv.Node:setOnEnterCallback", "lua_tavik_Node_setOnEnterCallback",
+                           &Node::setOnEnterCallback);
+}
+
+int lua_tavik_Node_setOnExitCallback(lua_State* L) {
+    return setNodeCallback(L, "tv.Node:setOnExitCallback", "lua_tavik_Node_setOnExitCallback",
+                           &Node::setOnExitCallback);
+}
+
+int lua_tavik_Node_setonEnterTransitionDidFinishCallback(lua_State* L) {
+    return setNodeCallback(L, "tv.Node:setonEnterTransitionDidFinishCallback",
+                           "lua_tavik_Node_setonEnterTransitionDidFinishCallback",
+                           &Node::setonEnterTransitionDidFinishCallback);
+}
+
+int lua_tavik_Node_setonExitTransitionDidStartCallback(lua_State* L) {
+    return setNodeCallback(L, "tv.Node:setonExitTransitionDidStartCallback",
+                           "lua_tavik_Node_setonExitTransitionDidStartCallback",
+                           &Node::setonExitTransitionDidStartCallback);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "bridge/LuaEngine.h"
 #include "engine/base/WeakLink.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "manual/tavik2d/ManualSupport.h"
 
@@ -240,6 +241,27 @@ int lua_tavik_EventListenerCustom_clone(lua_State* L) {
     EventListenerCustom* clone = createScriptCustomListener(source->getListenerID());
     copyHandler(source, clone, Kind::CustomEventListener);
     return pushObject(L, clone, "tv.EventListenerCustom");
+}
+
+// As the generated member binding words it: this one takes its place.
+constexpr const char* kCustomListenerCountError = "%s has wrong number of arguments: %d, was expecting %d \n";
+
+// A custom listener of the dispatcher's own making, at the fixed priority 1 as the engine adds
+// one, calling the game's function with the event.
+int lua_tavik_EventDispatcher_addCustomEventListener(lua_State* L) {
+    auto* dispatcher = self<EventDispatcher>(L, "tv.EventDispatcher", "lua_tavik_EventDispatcher_addCustomEventListener");
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, "tv.EventDispatcher:addCustomEventListener", argc, 2, kCustomListenerCountError);
+    // A nil name is the empty one.
+    if (!(lua_isnil(L, 2) || lua_type(L, 2) == LUA_TSTRING) || !lua_isfunction(L, 3)) {
+        tolua_error(L, "invalid arguments in function 'lua_tavik_EventDispatcher_addCustomEventListener'", nullptr);
+    }
+    const char* name = lua_isnil(L, 2) ? "" : lua_tostring(L, 2);
+    EventListenerCustom* listener = createScriptCustomListener(name);
+    if (!listener) return 0;
+    registerHandler(L, 3, listener, Kind::CustomEventListener);
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    return pushObject(L, listener, "tv.EventListenerCustom");
 }
 
 int lua_tavik_EventListenerAcceleration_clone(lua_State* L) {

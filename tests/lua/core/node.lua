@@ -90,12 +90,21 @@ t.case("draw and visit take no renderer from scripts", function()
   t.raises(countError("tv.Node:visit", 1, 3), function() return node:visit(node) end)
 end)
 
-t.case("the callback setters take one value and clear the engine callback", function()
+t.case("the callback setters take a function or nil, and keep the last one only", function()
+  local function handlerCount()
+    local count = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do count = count + 1 end
+    return count
+  end
   local node = tv.Node:create()
   for _, name in ipairs({"setOnEnterCallback", "setOnExitCallback",
                          "setonEnterTransitionDidFinishCallback", "setonExitTransitionDidStartCallback"}) do
-    t.same(node[name](node, function() error("never called") end), node, name)
-    t.same(node[name](node, 42), node, name .. " with a number")
+    local before = handlerCount()
+    for _ = 1, 5 do t.same(node[name](node, function() end), node, name) end
+    t.eq(handlerCount(), before + 1, name .. ": the last function is kept")
+    t.same(node[name](node, nil), node, name .. " with nil")
+    t.eq(handlerCount(), before, name .. ": nil lets it go")
+    t.raises("invalid arguments in function 'lua_tavik_Node_" .. name .. "'", function() return node[name](node, 42) end)
     t.raises(countError("tv.Node:" .. name, 0, 1), function() return node[name](node) end)
   end
 end)

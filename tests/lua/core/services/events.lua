@@ -10,18 +10,21 @@ local function handlerCount()
   return count
 end
 
-t.case("addCustomEventListener keeps no Lua function", function()
+t.case("addCustomEventListener calls the function with the event", function()
   local dispatcher = tv.EventDispatcher:new()
-  local before = handlerCount()
-  local listener = dispatcher:addCustomEventListener("e", function() error("never called") end)
+  local heard = {}
+  local listener = dispatcher:addCustomEventListener("e", function(event) heard[#heard + 1] = event:getEventName() end)
   t.eq(tolua.type(listener), "tv.EventListenerCustom", "the listener")
-  t.eq(handlerCount(), before, "no handler id was made")
   dispatcher:dispatchEvent(tv.EventCustom:new("e"))
+  dispatcher:dispatchEvent(tv.EventCustom:new("other"))
+  t.eq(table.concat(heard, ","), "e", "what the function heard")
   t.raises(errors.count("member", "tv.EventDispatcher:addCustomEventListener", 1, 2),
            function() return dispatcher:addCustomEventListener("e") end)
-  t.eq(tolua.type(dispatcher:addCustomEventListener(nil, 5)), "tv.EventListenerCustom", "nil is the empty name")
+  t.eq(tolua.type(dispatcher:addCustomEventListener(nil, function() end)), "tv.EventListenerCustom", "nil is the empty name")
   t.raises("invalid arguments in function 'lua_tavik_EventDispatcher_addCustomEventListener'",
-           function() return dispatcher:addCustomEventListener({}, 5) end)
+           function() return dispatcher:addCustomEventListener({}, function() end) end)
+  t.raises("invalid arguments in function 'lua_tavik_EventDispatcher_addCustomEventListener'",
+           function() return dispatcher:addCustomEventListener("e", 5) end)
 end)
 
 t.case("the target methods take an optional recursive flag", function()
