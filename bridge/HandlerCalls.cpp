@@ -24,30 +24,28 @@ lua_State* handlerState(lua_State* L) {
     return lua_topointer(main, LUA_REGISTRYINDEX) == lua_topointer(L, LUA_REGISTRYINDEX) ? main : L;
 }
 
-namespace {
-
-struct KeptFunction {
-    lua_State* L = nullptr;
-    int handler = 0;
-    ~KeptFunction() {
-        // Not once the state is closed: its functions went with it.
-        if (handler && currentLuaStack(L)) toluafix_drop_function(L, handler);
-    }
-};
-
-} // namespace
-
-std::function<void()> keptScriptCallback(lua_State* L, int index) {
+std::shared_ptr<KeptScriptFunction> KeptScriptFunction::store(lua_State* L, int index) {
     const int handler = toluafix_store_function(L, index);
     if (!handler) return nullptr;
-    auto kept = std::make_shared<KeptFunction>();
-    // Called from the main thread's frames, whatever thread set it.
-    kept->L = handlerState(L);
-    kept->handler = handler;
+    auto kept = std::make_shared<KeptScriptFunction>();
+    // Called from the main thread's frames, whatever thread handed it over.
+    kept->state_ = handlerState(L);
+    kept->handler_ = handler;
+    return kept;
+}
+
+KeptScriptFunction::~KeptScriptFunction() {
+    // Not once the state is closed: its functions went with it.
+    if (handler_ && currentLuaStack(state_)) toluafix_drop_function(state_, handler_);
+}
+
+std::function<void()> keptScriptCallback(lua_State* L, int index) {
+    std::shared_ptr<KeptScriptFunction> kept = KeptScriptFunction::store(L, index);
+    if (!kept) return nullptr;
     return [kept]() {
         // The function may set another callback in its place, which ends this one's copy.
-        const std::shared_ptr<KeptFunction> alive = kept;
-        callScriptHandler(alive->handler, 0, [](LuaStack&) {}, alive->L);
+        const std::shared_ptr<KeptScriptFunction> alive = kept;
+        alive->call(0, [](LuaStack&) {});
     };
 }
 

@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace tavik2d {
@@ -39,10 +40,27 @@ int callScriptHandler(int handler, int numArgs, Push&& push, lua_State* L = null
     return result;
 }
 
+// A script function an engine callback keeps (the engine copies its callbacks as it likes): the
+// function stays stored while any copy of the callback holds this and is dropped with the last
+// one, so a game that sets a callback again and again holds one function.
+class KeptScriptFunction {
+public:
+    // Null for a value that is not a function.
+    static std::shared_ptr<KeptScriptFunction> store(lua_State* L, int index);
+    ~KeptScriptFunction();
+
+    template <class Push>
+    void call(int numArgs, Push&& push) const {
+        callScriptHandler(handler_, numArgs, std::forward<Push>(push), state_);
+    }
+
+private:
+    lua_State* state_ = nullptr;
+    int handler_ = 0;
+};
+
 // The function at index as an engine callback of no arguments (a node's enter callback, a
-// timeline's last frame): the function stays stored while any copy of the callback lives and is
-// dropped with the last one, so a game that sets it again and again holds one. Null for a value
-// that is not a function.
+// timeline's last frame); null for a value that is not a function.
 std::function<void()> keptScriptCallback(lua_State* L, int index);
 
 } // namespace tavik2d

@@ -6,6 +6,7 @@
 #include "bridge/LuaEngine.h"
 #include "bridge/conversions/ScalarConversions.h"
 #include "engine/2d/Node.h"
+#include "engine/actions/IntervalActions.h"
 #include "engine/actions/MenuItem.h"
 #include "engine/base/Scheduler.h"
 #include "manual/tavik2d/ManualSupport.h"
@@ -110,6 +111,25 @@ int lua_tavik_Node_setonExitTransitionDidStartCallback(lua_State* L) {
     return setNodeCallback(L, "tv.Node:setonExitTransitionDidStartCallback",
                            "lua_tavik_Node_setonExitTransitionDidStartCallback",
                            &Node::setonExitTransitionDidStartCallback);
+}
+
+// tv.ActionFloat:create(duration, from, to, f): f hears each value of the tween.
+int lua_tavik_ActionFloat_create(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 4) return countError(L, "tv.ActionFloat:create", argc, 4, "%s has wrong number of arguments: %d, was expecting %d\n ");
+    double duration = 0, from = 0, to = 0;
+    const char* name = "tv.ActionFloat:create";
+    bool ok = lua_read_number(L, 2, &duration, name);
+    ok = lua_read_number(L, 3, &from, name) && ok;
+    ok = lua_read_number(L, 4, &to, name) && ok;
+    if (!ok || !lua_isfunction(L, 5)) tolua_error(L, "invalid arguments in function 'lua_tavik_ActionFloat_create'", nullptr);
+    std::shared_ptr<KeptScriptFunction> kept = KeptScriptFunction::store(L, 5);
+    ActionFloat* action = ActionFloat::create(static_cast<float>(duration), static_cast<float>(from), static_cast<float>(to),
+                                              [kept](float value) {
+                                                  const std::shared_ptr<KeptScriptFunction> alive = kept;
+                                                  alive->call(1, [value](LuaStack& stack) { stack.putFloat(value); });
+                                              });
+    return pushObject(L, action, "tv.ActionFloat");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -515,4 +515,4 @@ class HandWrittenRows(unittest.TestCase):
     def test_the_core_module_names_its_hand_written_methods(self):
         module = tables.load(os.path.join(ROOT, "bindings", "core", "core.module"), KINDS)
         hand = [row for c in module.classes if c.table for row in c.table.rows if row.hand]
-        self.assertEqual(len(hand), 135)
+        self.assertEqual(len(hand), 136)

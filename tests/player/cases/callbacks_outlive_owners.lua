@@ -107,6 +107,10 @@ local kinds = {
      node:runAction(tv.RepeatForever:create(tv.Sequence:create(tv.DelayTime:create(0.001),
        tv.CallFunc:create(function(n) if n == node then fire() end end))))
    end},
+  {"a float tween's callback", group = "ticks", names = {"tv.ActionFloat:create"},
+   arm = function(node, fire)
+     node:runAction(tv.RepeatForever:create(tv.ActionFloat:create(0.05, 0, 1, function() fire() end)))
+   end},
   {"a draw handler", group = "ticks", names = {"tv.GLNode:registerScriptDrawHandler"},
    make = function() return tv.GLNode:create() end,
    arm = function(node, fire) node:registerScriptDrawHandler(fire) end},
@@ -335,13 +339,36 @@ local changes = {
 }
 
 -- The callback setters of the bindings: every class's function named as one that takes a
--- function of the game's (the getters and clearers of such a function left out), each one of a
--- kind above or with a reason here.
+-- function of the game's (the getters and clearers of such a function left out), and every
+-- generated function the binding lists give a function argument, each one of a kind above or
+-- with a reason here.
 local SETTER = {"^register.*Handler$", "^add.*Listener$", "^add.*EventListener", "^schedule", "Callback", "CallFunc",
                 "Async$"}
 local NOT_SETTER = {"^get", "^clear", "^unbind", "^need", "^read", "^actionFor", "^setCallback", "Callbacks?Control",
                     "CallbackN", "^setTargetCallback$"}
+local INIT = "an init that create calls; a game makes the object with create"
+local EMPTY = "not called: the bindings hand the engine an empty callback"
 local reasons = {
+  ["tv.ActionFloat:initWithDuration"] = INIT,
+  ["tv.EventListenerAcceleration:init"] = INIT,
+  ["tv.EventListenerAssetsManagerEx:init"] = INIT,
+  ["tv.MenuItemAtlasFont:initWithString"] = INIT,
+  ["tv.MenuItemFont:initWithString"] = INIT,
+  ["tv.MenuItemImage:initWithNormalImage"] = INIT,
+  ["tv.MenuItemLabel:initWithLabel"] = INIT,
+  ["tv.MenuItemSprite:initWithNormalSprite"] = INIT,
+  ["tvexp.AudioEngine:preload"] = EMPTY .. "; a game plays the sound whenever it likes",
+  ["tv.AssetsManager:create"] = EMPTY .. "; the manager's delegate (setDelegate) is how a script hears it",
+  ["tvs.SceneReader:setTarget"] = EMPTY .. "; the scene file's nodes are there to walk once the read returns",
+  ["tv.RenderTexture:saveToFile"] = EMPTY .. "; the file is there once the call returns and a frame drew",
+  ["sp.SkeletonAnimation:setStartListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
+  ["sp.SkeletonAnimation:setEndListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
+  ["sp.SkeletonAnimation:setCompleteListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
+  ["sp.SkeletonAnimation:setEventListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
+  ["sp.SkeletonAnimation:setTrackStartListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
+  ["sp.SkeletonAnimation:setTrackEndListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
+  ["sp.SkeletonAnimation:setTrackCompleteListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
+  ["sp.SkeletonAnimation:setTrackEventListener"] = EMPTY .. "; registerSpineEventHandler is how a script hears a skeleton",
   ["sp.SkeletonAnimation:registerSpineEventHandler"] = "needs a skeleton's files; the skeleton cases play its events",
   ["tv.Control:registerControlEventHandler"] = "an extension control's events go the widget way; extension_controls clicks them",
   ["tv.EventListenerPhysicsContact:registerScriptHandler"] = "runs only in a physics world's step; walks_change_tree moves nodes in it",
@@ -383,6 +410,19 @@ local function setters()
             if setter then found[#found + 1] = luaType .. ":" .. name end
           end
         end
+      end
+    end
+  end
+  local modules = {"core", "ui", "studio", "extension", "physics", "physics3d", "scene3d", "navmesh", "spine",
+                   "tavikbuilder", "tsloader", "taviksonara", "audioengine", "experimental"}
+  for _, module in ipairs(modules) do
+    for _, entry in ipairs(require("bindings." .. module .. ".functions").classes) do
+      for _, row in ipairs(entry.rows) do
+        local takesFunction = false
+        for _, sig in ipairs(row[3]) do
+          for _, kind in ipairs(sig) do takesFunction = takesFunction or kind == "func" end
+        end
+        if takesFunction then found[#found + 1] = entry.type .. ":" .. row[2] end
       end
     end
   end

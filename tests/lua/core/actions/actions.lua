@@ -120,12 +120,16 @@ t.case("an action a script keeps holds its target", function()
   move:release()
 end)
 
-t.case("ActionFloat takes a callback it does not read", function()
-  local f = tv.ActionFloat:create(1, 0, 100, function() end)
+t.case("ActionFloat calls its function with each value of the tween", function()
+  local heard = {}
+  local f = tv.ActionFloat:create(1, 0, 100, function(value) heard[#heard + 1] = value end)
   t.eq(tolua.type(f), "tv.ActionFloat", "created")
-  t.eq(tv.ActionFloat:create(1, 0, 100, "anything"):getDuration(), 1, "any fourth value")
-  t.raises(count("static", "tv.ActionFloat:create", 3, 4), function() return tv.ActionFloat:create(1, 0, 100) end)
   run(f, nil, 0.5, 0.5)
+  t.eq(heard[#heard], 100, "the last value heard is the end")
+  t.truthy(#heard >= 2, "values on the way were heard")
+  t.raises("invalid arguments in function 'lua_tavik_ActionFloat_create'",
+           function() return tv.ActionFloat:create(1, 0, 100, "anything") end)
+  t.raises(count("static", "tv.ActionFloat:create", 3, 4), function() return tv.ActionFloat:create(1, 0, 100) end)
   t.eq(tv.ActionFloat:new():initWithDuration(2, 0, 1, nil), true, "initWithDuration")
 end)
 
