@@ -5,6 +5,7 @@
 -- player: row widgets
 -- player: row handlers
 -- player: row loads
+-- player: row restart
 -- Script callbacks whose owner goes away in a scene change other than a plain replace: every
 -- kind of callback a game hands the engine (scheduler entries, node schedules, call-func actions,
 -- listeners of each event kind, widget listeners, node handlers, sound finish and texture load
@@ -430,6 +431,37 @@ local function setters()
   return found
 end
 
+-- The row "restart": the first player arms every kind on nodes of a pushed scene, sets the sound
+-- and the loads going, starts a fade over the scene and presses F5 while all of that is under
+-- way; the new player finds the marker and plays on.
+local function restart(root)
+  local marker = T.projectFile("restarted")
+  if io.open(marker) then
+    local frames = 0
+    director:getScheduler():scheduleScriptFunc(function() frames = frames + 1 end, 0, false)
+    T.frames(10)
+    T.check(frames > 0, "the new player runs its schedule")
+    T.expectAt({{240, 160, {90, 90, 90}, "the root"}}, 8, "the new player")
+    return
+  end
+  local owner = solid({255, 0, 0})
+  director:pushScene(owner)
+  settled()
+  local row = {fire = function() end}
+  for _, kind in ipairs(kinds) do
+    local node = kind.make and kind.make() or tv.Node:create()
+    owner:addChild(node)
+    kind.arm(node, row.fire)
+    if kind.offFrame then kind.poke(row) end
+  end
+  director:pushScene(fade(solid({0, 0, 255})))
+  T.frames(2)
+  T.writeProjectFile("restarted", "")
+  T.key("F5")
+  -- The new player takes over; this one ends without a result of its own.
+  while true do T.frames(60) end
+end
+
 T.run(function()
   director:setAnimationInterval(1 / 60)
   local root = solid({90, 90, 90})
@@ -448,6 +480,7 @@ T.run(function()
 
   local failed, rows = {}, 0
   local group = os.getenv("PLAYER_TEST_ROW")
+  if group == "restart" then return restart(root) end
   local played = 0
   for _, kind in ipairs(kinds) do
     if kind.group == group then played = played + 1 end
