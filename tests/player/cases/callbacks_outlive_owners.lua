@@ -16,7 +16,9 @@
 -- counts on: a callback of a node that is cleaned up never runs again; one of a node covered or
 -- out of the tree for a while does not run then and runs again once it is back; one the director
 -- holds runs throughout; and the frames go on. The kinds are checked against the callback
--- setters the bindings register, so a new one cannot slip past.
+-- setters the bindings register, so a new one cannot slip past. The row "restart" arms every
+-- kind, leaves a sound, the loads and a transition under way and restarts the player (F5): the
+-- player it leaves ends cleanly and the new one runs the game.
 local T = require "playertest"
 
 local director = tv.Director:getInstance()
