@@ -174,14 +174,11 @@ int lua_tavik_studio_ActionTimeline_setFrameEventCallFunc(lua_State* L) {
     return 0;
 }
 
-// [1] timeline, [2] function of no arguments, or nil to take it away
+// [1] timeline, [2] function of no arguments; any other value takes it away
 int lua_tavik_studio_ActionTimeline_setLastFrameCallFunc(lua_State* L) {
     checkCount(L, "'setLastFrameCallFunc' function of ActionTimeline has wrong number of arguments: %d, was expecting %d\n", 1);
     auto* action = receiver<timeline::ActionTimeline>(L, "tvs.ActionTimeline",
                                                       "lua_tavik_studio_ActionTimeline_setLastFrameCallFunc");
-    if (!lua_isfunction(L, 2) && !lua_isnil(L, 2)) {
-        luaL_error(L, "invalid arguments in function 'lua_tavik_studio_ActionTimeline_setLastFrameCallFunc'");
-    }
     action->setLastFrameCallFunc(keptScriptCallback(L, 2));
     lua_settop(L, 1);
     return 1;

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace tavik2d::manual {
 
@@ -68,7 +67,8 @@ int lua_tavik_MenuItem_unregisterScriptTapHandler(lua_State* L) {
     return 0;
 }
 
-// A node's enter and exit callbacks, each a function of no arguments; nil takes it away.
+// A node's enter and exit callbacks, each a function of no arguments; any other value (nil, or
+// what a script handed over where a function used to be taken and never called) takes it away.
 namespace {
 
 // As the generated member bindings word it: these take the generated ones' places.
@@ -80,10 +80,6 @@ int setNodeCallback(lua_State* L, const char* luaName, const char* binding, Node
     Node* node = self<Node>(L, "tv.Node", binding);
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, luaName, argc, 1, kMemberCountError);
-    if (!lua_isfunction(L, 2) && !lua_isnil(L, 2)) {
-        const std::string message = std::string("invalid arguments in function '") + binding + "'";
-        tolua_error(L, message.c_str(), nullptr);
-    }
     (node->*set)(keptScriptCallback(L, 2));
     lua_settop(L, 1);
     return 1;
@@ -113,7 +109,8 @@ int lua_tavik_Node_setonExitTransitionDidStartCallback(lua_State* L) {
                            &Node::setonExitTransitionDidStartCallback);
 }
 
-// tv.ActionFloat:create(duration, from, to, f): f hears each value of the tween.
+// tv.ActionFloat:create(duration, from, to, f): f hears each value of the tween; a fourth value
+// that is not a function gives a tween that tells nobody.
 int lua_tavik_ActionFloat_create(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 4) return countError(L, "tv.ActionFloat:create", argc, 4, "%s has wrong number of arguments: %d, was expecting %d\n ");
@@ -122,13 +119,16 @@ int lua_tavik_ActionFloat_create(lua_State* L) {
     bool ok = lua_read_number(L, 2, &duration, name);
     ok = lua_read_number(L, 3, &from, name) && ok;
     ok = lua_read_number(L, 4, &to, name) && ok;
-    if (!ok || !lua_isfunction(L, 5)) tolua_error(L, "invalid arguments in function 'lua_tavik_ActionFloat_create'", nullptr);
+    if (!ok) tolua_error(L, "invalid arguments in function 'lua_tavik_ActionFloat_create'", nullptr);
     std::shared_ptr<KeptScriptFunction> kept = KeptScriptFunction::store(L, 5);
-    ActionFloat* action = ActionFloat::create(static_cast<float>(duration), static_cast<float>(from), static_cast<float>(to),
-                                              [kept](float value) {
-                                                  const std::shared_ptr<KeptScriptFunction> alive = kept;
-                                                  alive->call(1, [value](LuaStack& stack) { stack.putFloat(value); });
-                                              });
+    std::function<void(float)> tell;
+    if (kept) {
+        tell = [kept](float value) {
+            const std::shared_ptr<KeptScriptFunction> alive = kept;
+            alive->call(1, [value](LuaStack& stack) { stack.putFloat(value); });
+        };
+    }
+    ActionFloat* action = ActionFloat::create(static_cast<float>(duration), static_cast<float>(from), static_cast<float>(to), tell);
     return pushObject(L, action, "tv.ActionFloat");
 }
 

@@ -3,6 +3,7 @@
 #include "manual/tavik2d/CallbackBindings.h"
 
 #include "bridge/LuaEngine.h"
+#include "bridge/conversions/ScalarConversions.h"
 #include "engine/base/WeakLink.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
@@ -247,16 +248,16 @@ int lua_tavik_EventListenerCustom_clone(lua_State* L) {
 constexpr const char* kCustomListenerCountError = "%s has wrong number of arguments: %d, was expecting %d \n";
 
 // A custom listener of the dispatcher's own making, at the fixed priority 1 as the engine adds
-// one, calling the game's function with the event.
+// one, calling the game's function with the event. The name converts as a string does (nil is
+// the empty name); the handler is taken as the listener's create takes it.
 int lua_tavik_EventDispatcher_addCustomEventListener(lua_State* L) {
     auto* dispatcher = self<EventDispatcher>(L, "tv.EventDispatcher", "lua_tavik_EventDispatcher_addCustomEventListener");
     const int argc = argumentCount(L);
     if (argc != 2) return countError(L, "tv.EventDispatcher:addCustomEventListener", argc, 2, kCustomListenerCountError);
-    // A nil name is the empty one.
-    if (!(lua_isnil(L, 2) || lua_type(L, 2) == LUA_TSTRING) || !lua_isfunction(L, 3)) {
+    std::string name;
+    if (!lua_read_std_string(L, 2, &name, "tv.EventDispatcher:addCustomEventListener")) {
         tolua_error(L, "invalid arguments in function 'lua_tavik_EventDispatcher_addCustomEventListener'", nullptr);
     }
-    const char* name = lua_isnil(L, 2) ? "" : lua_tostring(L, 2);
     EventListenerCustom* listener = createScriptCustomListener(name);
     if (!listener) return 0;
     registerHandler(L, 3, listener, Kind::CustomEventListener);

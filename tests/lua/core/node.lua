@@ -90,7 +90,7 @@ t.case("draw and visit take no renderer from scripts", function()
   t.raises(countError("tv.Node:visit", 1, 3), function() return node:visit(node) end)
 end)
 
-t.case("the callback setters take a function or nil, and keep the last one only", function()
+t.case("the callback setters take any one value, and keep the last function only", function()
   local function handlerCount()
     local count = 0
     for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do count = count + 1 end
@@ -104,7 +104,9 @@ t.case("the callback setters take a function or nil, and keep the last one only"
     t.eq(handlerCount(), before + 1, name .. ": the last function is kept")
     t.same(node[name](node, nil), node, name .. " with nil")
     t.eq(handlerCount(), before, name .. ": nil lets it go")
-    t.raises("invalid arguments in function 'lua_tavik_Node_" .. name .. "'", function() return node[name](node, 42) end)
+    node[name](node, function() end)
+    t.same(node[name](node, 42), node, name .. " with a number")
+    t.eq(handlerCount(), before, name .. ": a value that is no function lets it go too")
     t.raises(countError("tv.Node:" .. name, 0, 1), function() return node[name](node) end)
   end
 end)

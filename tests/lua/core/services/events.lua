@@ -20,11 +20,11 @@ t.case("addCustomEventListener calls the function with the event", function()
   t.eq(table.concat(heard, ","), "e", "what the function heard")
   t.raises(errors.count("member", "tv.EventDispatcher:addCustomEventListener", 1, 2),
            function() return dispatcher:addCustomEventListener("e") end)
-  t.eq(tolua.type(dispatcher:addCustomEventListener(nil, function() end)), "tv.EventListenerCustom", "nil is the empty name")
+  t.eq(tolua.type(dispatcher:addCustomEventListener(nil, 5)), "tv.EventListenerCustom", "nil is the empty name, 5 no function")
+  t.eq(tolua.type(dispatcher:addCustomEventListener(7, function() end)), "tv.EventListenerCustom", "a number is its text")
+  dispatcher:dispatchEvent(tv.EventCustom:new(""))
   t.raises("invalid arguments in function 'lua_tavik_EventDispatcher_addCustomEventListener'",
            function() return dispatcher:addCustomEventListener({}, function() end) end)
-  t.raises("invalid arguments in function 'lua_tavik_EventDispatcher_addCustomEventListener'",
-           function() return dispatcher:addCustomEventListener("e", 5) end)
 end)
 
 t.case("the target methods take an optional recursive flag", function()
