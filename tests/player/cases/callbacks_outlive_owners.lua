@@ -41,22 +41,7 @@ end
 local function fade(scene) return tv.TransitionFade:create(FADE, scene) end
 
 -- Waits until no transition runs and the same scene has run for a few frames.
-local function settled()
-  local last, same = nil, 0
-  for _ = 1, 600 do
-    T.frames(1)
-    local running = director:getRunningScene()
-    local moving = running and tolua.type(running):find("^tv%.Transition") ~= nil
-    if running == last and not moving then
-      same = same + 1
-      if same >= 3 then return true end
-    else
-      same = 0
-    end
-    last = running
-  end
-  return false
-end
+local function settled() return T.settled(3) end
 
 -- A widget of a size that takes the clicks at AT.
 local function sized(widget)

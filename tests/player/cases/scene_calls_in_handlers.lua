@@ -97,22 +97,7 @@ end
 
 -- Waits until no transition runs and the same scene has run for a few frames; false when that
 -- does not come.
-local function settled()
-  local last, same = nil, 0
-  for _ = 1, 600 do
-    T.frames(1)
-    local running = director:getRunningScene()
-    local moving = tolua.type(running):find("^tv%.Transition") ~= nil
-    if running == last and not moving then
-      same = same + 1
-      if same >= SETTLED_FRAMES + 2 then return true end
-    else
-      same = 0
-    end
-    last = running
-  end
-  return false
-end
+local function settled() return T.settled(SETTLED_FRAMES + 2) end
 
 local CHANGES = {
   {"through a fade", function(scene) return tv.TransitionFade:create(FADE, scene) end},

@@ -121,6 +121,25 @@ function playertest.waitUntil(predicate, what, maxFrames)
   error("timed out waiting for " .. (what or "a condition"), 2)
 end
 
+-- Suspends the body until no transition runs and one scene has run `frames` frames in a row;
+-- false when that does not come within 600 frames.
+function playertest.settled(frames)
+  local last, same = nil, 0
+  for _ = 1, 600 do
+    playertest.frames(1)
+    local running = director:getRunningScene()
+    local moving = running and tolua.type(running):find("^tv%.Transition") ~= nil
+    if running == last and not moving then
+      same = same + 1
+      if same >= frames then return true end
+    else
+      same = 0
+    end
+    last = running
+  end
+  return false
+end
+
 -- Suspends the body, frame by frame, until predicate() is true, for work done off the frame loop:
 -- other threads (loads, transfers) and other processes (a peer, the X server, the window manager,
 -- xdotool). Fails only after `seconds` (60) of real time, however many frames pass meanwhile: a
