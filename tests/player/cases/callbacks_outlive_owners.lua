@@ -43,6 +43,17 @@ local function fade(scene) return tv.TransitionFade:create(FADE, scene) end
 -- Waits until no transition runs and the same scene has run for a few frames.
 local function settled() return T.settled(3) end
 
+-- Arms a listener of class on the node whose handler (for the event kind, when the class has
+-- kinds) fires; a touch listener's handler claims the touch.
+local function listening(class, kind, claims)
+  return function(node, fire)
+    local listener = class:create()
+    local handler = claims and function() fire() return true end or fire
+    if kind then listener:registerScriptHandler(handler, kind) else listener:registerScriptHandler(handler) end
+    dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
+  end
+end
+
 -- A widget of a size that takes the clicks at AT.
 local function sized(widget)
   widget:ignoreContentAdaptWithSize(false)
@@ -120,39 +131,19 @@ local kinds = {
    disarm = function(_, listener) dispatcher:removeEventListener(listener) end,
    poke = function() dispatcher:dispatchEvent(tv.EventCustom:new(CUSTOM)) end},
   {"a keyboard listener", group = "events", names = {"tv.EventListenerKeyboard:registerScriptHandler"},
-   arm = function(node, fire)
-     local listener = tv.EventListenerKeyboard:create()
-     listener:registerScriptHandler(fire, 38)
-     dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
-   end,
+   arm = listening(tv.EventListenerKeyboard, 38),
    poke = function() T.key("x") end},
   {"a focus listener", group = "events", names = {"tv.EventListenerFocus:registerScriptHandler"},
-   arm = function(node, fire)
-     local listener = tv.EventListenerFocus:create()
-     listener:registerScriptHandler(fire)
-     dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
-   end,
+   arm = listening(tv.EventListenerFocus),
    poke = function() dispatcher:dispatchEvent(tv.EventFocus:new(nil, nil)) end},
   {"a mouse listener", group = "touches", names = {"tv.EventListenerMouse:registerScriptHandler"},
-   arm = function(node, fire)
-     local listener = tv.EventListenerMouse:create()
-     listener:registerScriptHandler(fire, 48)
-     dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
-   end,
+   arm = listening(tv.EventListenerMouse, 48),
    poke = function() T.click(AT.x, AT.y) end},
   {"a touch listener", group = "touches", names = {"tv.EventListenerTouchOneByOne:registerScriptHandler"},
-   arm = function(node, fire)
-     local listener = tv.EventListenerTouchOneByOne:create()
-     listener:registerScriptHandler(function() fire() return true end, 40)
-     dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
-   end,
+   arm = listening(tv.EventListenerTouchOneByOne, 40, true),
    poke = function() T.click(AT.x, AT.y) end},
   {"a touches listener", group = "touches", names = {"tv.EventListenerTouchAllAtOnce:registerScriptHandler"},
-   arm = function(node, fire)
-     local listener = tv.EventListenerTouchAllAtOnce:create()
-     listener:registerScriptHandler(fire, 44)
-     dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
-   end,
+   arm = listening(tv.EventListenerTouchAllAtOnce, 44),
    poke = function() T.click(AT.x, AT.y) end},
   {"a widget's touch listener", group = "widgets", names = {"tvui.Widget:addTouchEventListener"},
    make = function() return sized(tvui.Button:create("res/widgets/normal.png")) end,
