@@ -134,6 +134,15 @@ local WIDGETS = {
 
 local function sprite(file) return tv.Sprite:create(file) end
 
+-- A picker shows its parts on the node it is made for, which holds it too.
+local function hostedPicker(class)
+  local host = tv.Node:create()
+  local picker = class:create(host, {x = -30, y = -30})
+  host:addChild(picker)
+  host:setScale(0.5)
+  return host, picker
+end
+
 local CONTROLS = {
   ["tv.Control"] = function()
     local control = tv.Control:create()
@@ -176,21 +185,8 @@ local CONTROLS = {
     picker:setScale(0.35)
     return picker
   end,
-  -- A picker shows its parts on the node it is made for, which holds it too.
-  ["tv.ControlHuePicker"] = function()
-    local host = tv.Node:create()
-    local picker = tv.ControlHuePicker:create(host, {x = -30, y = -30})
-    host:addChild(picker)
-    host:setScale(0.5)
-    return host, picker
-  end,
-  ["tv.ControlSaturationBrightnessPicker"] = function()
-    local host = tv.Node:create()
-    local picker = tv.ControlSaturationBrightnessPicker:create(host, {x = -30, y = -30})
-    host:addChild(picker)
-    host:setScale(0.5)
-    return host, picker
-  end,
+  ["tv.ControlHuePicker"] = function() return hostedPicker(tv.ControlHuePicker) end,
+  ["tv.ControlSaturationBrightnessPicker"] = function() return hostedPicker(tv.ControlSaturationBrightnessPicker) end,
 }
 
 local REASONS = {
