@@ -4,7 +4,8 @@
 # virtual X display, and then the fuzz targets.
 #   tools/test.sh [--plain] [ctest arguments...]
 #     --plain   build without sanitizers (into build-plain/) and leave the fuzz step out
-#   JOBS sets the number of parallel build and test jobs (default: all cores).
+#   JOBS sets the number of parallel build and test jobs (default: all cores to build, two more
+#   to test).
 #   FUZZ_SECONDS sets the fuzzing time per fuzz target (default 5; "skip" leaves the fuzz step out).
 # The exit code is non-zero when a test or a fuzz target failed; both are always run and reported.
 set -euo pipefail
@@ -45,10 +46,13 @@ echo "monkey: the moving seeds start at $MONKEY_FIRST_SEED (player/monkey/commit
 
 # A test that hangs fails after 15 minutes instead of holding the run. The display lives on when
 # its last client leaves: a server that resets then refuses the clients that connect meanwhile
-# (tests that start while all others are between windows).
+# (tests that start while all others are between windows). The player cases spend much of their
+# time waiting (for frames paced at the display's rate, for a display of their own to start,
+# for the player's timers and transitions): two entries more than there are cores keep the
+# cores busy.
 tests=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --timeout 900 \
-  -j "${JOBS:-$(nproc)}" "$@") || tests=$?
+  -j "${JOBS:-$(($(nproc) + 2))}" "$@") || tests=$?
 
 # The fuzz targets: each target's corpus of regression inputs replayed, then FUZZ_SECONDS
 # (default 5) of fuzzing per target.
