@@ -7,7 +7,7 @@
 #   tools/monkey.sh FIRST LAST [STEPS] [BUILD]     the seeds FIRST to LAST, e.g. tools/monkey.sh 1 500
 #   tools/monkey.sh --commit [COUNT] [STEPS] [BUILD]
 #                                                  COUNT seeds (300) of the checked-out commit's
-#                                                  block: the suite takes its first 32
+#                                                  block: the suite takes its first 16
 #   tools/monkey.sh --first [COMMIT]               prints the first seed of a commit's block (HEAD)
 # STEPS is 800 (as the suite's block) and BUILD ./build by default. A commit's block starts at
 # 1000 plus its id's first eight hex digits modulo 1000000, so each commit reaches seeds of its
