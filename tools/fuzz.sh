@@ -6,6 +6,7 @@
 #     target   a folder name under tests/fuzz/corpus/ (default: all of them, one after another)
 #     seconds  fuzzing time per target after the replay (default 60; 0 only replays)
 #   FUZZ_JOBS  build jobs (default: all cores)
+#   FUZZ_PARALLEL  targets replayed and fuzzed at once (default: all cores)
 # The repository's corpus is only read: new inputs go to <build>/findings/<target>/, and an
 # input that crashes, hangs or leaks to <build>/crashes/<target>/. Exits non-zero when a replay
 # or a fuzzing run fails.
@@ -36,31 +37,52 @@ fi
 source tools/sanitizer/env.sh
 export QT_QPA_PLATFORM=offscreen
 
-failed=0
-total=0
-for target in $targets; do
-  program="$build/tests/fuzz/fuzz_$target"
-  log="$build/logs/$target.log"
+# One target: its corpus replayed, then fuzzed. Prints one line and sets the exit code.
+one() {
+  local target=$1 program="$build/tests/fuzz/fuzz_$1" log="$build/logs/$1.log"
   mkdir -p "$build/findings/$target" "$build/crashes/$target" "$build/logs"
   # Every seed, each run once: a regression case that fails again fails here.
   if ! "$program" -timeout=10 "$corpus/$target"/* >"$log" 2>&1; then
     echo "fuzz $target: a corpus input fails (see $log)"
-    failed=1
-    continue
+    return 1
   fi
-  [ "$seconds" -gt 0 ] || { echo "fuzz $target: corpus replayed"; continue; }
+  [ "$seconds" -gt 0 ] || { echo "fuzz $target: corpus replayed"; return 0; }
   # Inputs stay small (seeds may be larger: the deep-nesting cases are replayed whole above); an
   # input may take a few seconds where a file format allows large things (map layers of millions
   # of tiles), so only a run of 30 s counts as a hang.
   if "$program" -max_total_time="$seconds" -max_len=16384 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$target/" "$build/findings/$target" "$corpus/$target" >>"$log" 2>&1; then
+    local runs
     runs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{n += $2} END {print n + 0}')
-    total=$((total + runs))
     echo "fuzz $target: corpus replayed, $runs executions in ${seconds} s, no fault"
   else
     echo "fuzz $target: FAULT found (see $log and $build/crashes/$target/)"
-    failed=1
+    return 1
   fi
+}
+
+# Each fuzzing run keeps one core busy: FUZZ_PARALLEL targets (all cores by default) run at once,
+# and their lines are printed in the targets' order.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+running=0
+for target in $targets; do
+  if [ "$running" -ge "${FUZZ_PARALLEL:-$(nproc)}" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  ( if one "$target" >"$results/$target.line"; then touch "$results/$target.ok"; fi ) &
+  running=$((running + 1))
+done
+wait
+
+failed=0
+total=0
+for target in $targets; do
+  cat "$results/$target.line"
+  [ -e "$results/$target.ok" ] || failed=1
+  runs=$(sed -n 's/.*, \([0-9]*\) executions in .*/\1/p' "$results/$target.line")
+  total=$((total + ${runs:-0}))
 done
 [ "$seconds" -eq 0 ] || echo "fuzz: $total executions in all"
 exit $failed
