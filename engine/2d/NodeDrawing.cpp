@@ -214,6 +214,13 @@ const Node* pictureOwner(const Node* node, const Node* parent, const std::vector
     return nullptr;
 }
 
+// Whether parent, which cascades, hands its displayed opacity and colour on to its child: a render
+// texture shows its children only in its texture, whose sprite takes them (see
+// RenderTexture::updateDisplayedOpacity).
+bool handsLookOn(const Node* parent, const Node* child) {
+    return !dynamic_cast<const RenderTexture*>(parent) || drawsThrough(parent, child);
+}
+
 } // namespace
 
 void Node::setOpacity(uint8_t opacity) {
@@ -242,7 +249,7 @@ void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
 void Node::updateCascadeOpacity() {
     uint8_t parentOpacity = 255;
     if (_parent && _parent->isCascadeOpacityEnabled()) {
-        parentOpacity = _parent->getDisplayedOpacity();
+        if (handsLookOn(_parent, this)) parentOpacity = _parent->getDisplayedOpacity();
     } else if (const Node* owner = pictureOwner(this, _parent, otherHolders())) {
         // A part set anew still shows under its owner (whose getter may answer with the part's).
         parentOpacity = owner->_displayedOpacity;
@@ -284,7 +291,7 @@ void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
 void Node::updateCascadeColor() {
     Color3B parentColor = Color3B::WHITE;
     if (_parent && _parent->isCascadeColorEnabled()) {
-        parentColor = _parent->getDisplayedColor();
+        if (handsLookOn(_parent, this)) parentColor = _parent->getDisplayedColor();
     } else if (const Node* owner = pictureOwner(this, _parent, otherHolders())) {
         parentColor = owner->_displayedColor;
     }

@@ -99,6 +99,22 @@ local rows = {
      target:addChild(layer(WHITE, 20, 20, 60, 40))
      return target
    end},
+  {"tv.RenderTexture drawn each frame that passes its colour and opacity on", function()
+     local target = tv.RenderTexture:create(100, 70)
+     target:setAutoDraw(true)
+     target:setClearFlags(0x4000)
+     target:setClearColor({r = 0, g = 0, b = 0, a = 0})
+     target:setCascadeOpacityEnabled(true)
+     target:setCascadeColorEnabled(true)
+     target:addChild(layer(WHITE, 40, 30, 10, 10))
+     target:addChild(layer(GREEN, 20, 20, 60, 40))
+     return target
+   end, later = function(target)
+     -- A child given its own colour and opacity once in place takes nothing more from the target.
+     local child = target:getChildren()[1]
+     child:setColor(colour3({255, 255, 0}))
+     child:setOpacity(200)
+   end},
   {"tv.RenderTexture drawn once by the script", function()
      local target = tv.RenderTexture:create(100, 70)
      target:beginWithClear(0, 1, 0, 1)
