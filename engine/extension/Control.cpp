@@ -16,6 +16,10 @@ Control::~Control() = default;
 
 bool Control::init() {
     if (!Layer::init()) return false;
+    // A control's colour and opacity reach what it draws, as a widget's do: the sprites, labels
+    // and inner controls it is made of are its children.
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
     _enabled = true;
     _selected = false;
     _highlighted = false;

@@ -1,6 +1,7 @@
 -- A widget's colour and opacity reach what it draws, as a sprite's do: setColor multiplies every
--- pixel it draws by the colour and setOpacity fades them, for every widget class, pictures,
--- labels, backgrounds and the children it holds alike. Each widget is drawn plainly, then tinted
+-- pixel it draws by the colour and setOpacity fades them, for every widget class and the
+-- extension's controls, pictures, labels, backgrounds and the children it holds alike. Each
+-- widget is drawn plainly, then tinted
 -- and compared pixel by pixel with the plain picture times the colour, then faded to half over
 -- black: its ink about half as bright as it was (each part fades on its own, so where parts
 -- overlap the lower one shows through the upper one).
@@ -102,6 +103,34 @@ local widgets = {
      local field = tvui.TextField:create("", DEJAVU, 30)
      field:setString("Ab")
      return field
+   end},
+  -- The extension's controls, to a game widgets too. (A colour picker's setColor picks the
+  -- colour it shows.)
+  {"tv.ControlButton", function()
+     local b = tv.ControlButton:create(tv.Label:createWithTTF("Ok", DEJAVU, 30), tvui.Scale9Sprite:create(WHITE))
+     b:setPreferredSize({width = 100, height = 50})
+     b:setTitleColorForState({r = 0, g = 0, b = 255}, 1)
+     return b
+   end},
+  {"tv.ControlSlider", function()
+     local s = tv.ControlSlider:create("res/widgets/bar.png", "res/widgets/fill.png", "res/widgets/ball.png")
+     s:setValue(0.5)
+     return s
+   end},
+  {"tv.ControlSwitch", function()
+     local s = tv.ControlSwitch:create(tv.Sprite:create("res/widgets/box.png"), tv.Sprite:create(WHITE),
+                                       tv.Sprite:create("res/widgets/pressed.png"), tv.Sprite:create("res/widgets/ball.png"))
+     s:setScale(2)
+     return s
+   end},
+  {"tv.ControlStepper", function()
+     return tv.ControlStepper:create(tv.Sprite:create("res/widgets/disc.png"), tv.Sprite:create("res/widgets/disc.png"))
+   end},
+  {"tv.ControlPotentiometer", function()
+     local p = tv.ControlPotentiometer:create("res/widgets/disc.png", "res/widgets/disc.png", "res/widgets/ball.png")
+     p:setValue(0.5)
+     p:setScale(1.5)
+     return p
    end},
 }
 
