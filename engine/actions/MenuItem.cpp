@@ -38,6 +38,10 @@ bool MenuItem::initWithCallback(const MenuCallback& callback) {
     _callback = callback;
     _enabled = true;
     _selected = false;
+    // An item's colour and opacity reach what it shows (its label, its images, a toggle's
+    // sub-item), however it was made.
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
     return true;
 }
 
@@ -90,8 +94,6 @@ bool MenuItemLabel::initWithLabel(Node* label, const MenuCallback& callback) {
     _originalScale = Vec2(getScaleX(), getScaleY());
     _colorBackup = Color3B::WHITE;
     setLabel(label);
-    setCascadeColorEnabled(true);
-    setCascadeOpacityEnabled(true);
     return true;
 }
 
@@ -266,7 +268,6 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
     setSelectedImage(selectedSprite);
     setDisabledImage(disabledSprite);
     if (_normalImage) setContentSize(_normalImage->getContentSize());
-    setCascadeColorEnabled(true);
     return true;
 }
 
@@ -387,8 +388,6 @@ bool MenuItemToggle::initWithCallback(const MenuCallback& callback, const Vector
     _subItems = menuItems;
     _selectedIndex = UINT_MAX;
     if (!_subItems.empty()) setSelectedIndex(0);
-    setCascadeColorEnabled(true);
-    setCascadeOpacityEnabled(true);
     return true;
 }
 

@@ -1,10 +1,10 @@
 -- A widget's colour and opacity reach what it draws, as a sprite's do: setColor multiplies every
--- pixel it draws by the colour and setOpacity fades them, for every widget class and the
--- extension's controls, pictures, labels, backgrounds and the children it holds alike. Each
--- widget is drawn plainly, then tinted
--- and compared pixel by pixel with the plain picture times the colour, then faded to half over
--- black: its ink about half as bright as it was (each part fades on its own, so where parts
--- overlap the lower one shows through the upper one).
+-- pixel it draws by the colour and setOpacity fades them, for every widget class, the
+-- extension's controls and menu items, pictures, labels, backgrounds and the children it holds
+-- alike. Each widget is drawn plainly, then tinted and compared pixel by pixel with the plain
+-- picture times the colour, then faded to half over black: its ink about half as bright as it
+-- was (each part fades on its own, so where parts overlap the lower one shows through the upper
+-- one).
 local T = require "playertest"
 
 local WHITE = "res/studio/white.png"
@@ -125,6 +125,17 @@ local widgets = {
    end},
   {"tv.ControlStepper", function()
      return tv.ControlStepper:create(tv.Sprite:create("res/widgets/disc.png"), tv.Sprite:create("res/widgets/disc.png"))
+   end},
+  -- Menu items, each made as a script makes it.
+  {"tv.MenuItemImage", function()
+     local item = tv.MenuItemImage:create("res/widgets/normal.png", "res/widgets/pressed.png")
+     item:setScale(3)
+     return item
+   end},
+  {"tv.MenuItemToggle", function()
+     local item = tv.MenuItemSprite:create(tv.Sprite:create(WHITE), tv.Sprite:create(WHITE))
+     item:setScale(4)
+     return tv.MenuItemToggle:create(item)
    end},
   {"tv.ControlPotentiometer", function()
      local p = tv.ControlPotentiometer:create("res/widgets/disc.png", "res/widgets/disc.png", "res/widgets/ball.png")
