@@ -72,6 +72,9 @@ void EditBox::initRenderer() {
     if (!_labelClip || !_textLabel || !_placeholderLabel) return;
     _labelClip->addChild(asPart(_textLabel));
     _labelClip->addChild(asPart(_placeholderLabel));
+    // The box's colour and opacity reach its text through the clip, as they reach its background.
+    _labelClip->setCascadeColorEnabled(true);
+    _labelClip->setCascadeOpacityEnabled(true);
     // Over the background images.
     addProtectedChild(_labelClip, 1);
     refreshLabels();

@@ -143,9 +143,79 @@ local widgets = {
      p:setScale(1.5)
      return p
    end},
+  {"tv.Control holding a sprite", function()
+     local control = tv.Control:create()
+     control:setContentSize({width = 120, height = 80})
+     local sprite = tv.Sprite:create("res/widgets/normal.png")
+     sprite:setPosition(60, 40)
+     sprite:setScale(3)
+     control:addChild(sprite)
+     return control
+   end},
+  {"tvui.HBox with a background", function() return layout(tvui.HBox) end},
+  {"tvui.VBox with a background", function() return layout(tvui.VBox) end},
+  {"tvui.RelativeBox with a background", function() return layout(tvui.RelativeBox) end},
+  {"tvui.ListView with an item", function()
+     local list = layout(tvui.ListView)
+     list:pushBackCustomItem(layout(tvui.Layout))
+     return list
+   end},
+  {"tvui.PageView with a page", function()
+     local pages = layout(tvui.PageView)
+     pages:addPage(layout(tvui.Layout))
+     return pages
+   end},
+  {"tvui.RadioButtonGroup holding its button", function()
+     local group = tvui.RadioButtonGroup:create()
+     local button = tvui.RadioButton:create(WHITE, WHITE, "res/widgets/cross.png", WHITE, "res/widgets/cross.png")
+     button:setScale(4)
+     group:addChild(button)
+     group:addRadioButton(button)
+     return group
+   end},
+  {"tvui.EditBox", function()
+     local box = tvui.EditBox:create({width = 120, height = 60}, "res/widgets/normal.png")
+     box:setText("Ab")
+     return box
+   end},
+  {"tv.MenuItemSprite", function()
+     local item = tv.MenuItemSprite:create(tv.Sprite:create("res/widgets/normal.png"), tv.Sprite:create(WHITE))
+     item:setScale(3)
+     return item
+   end},
+  {"tv.MenuItemLabel", function() return tv.MenuItemLabel:create(tv.Label:createWithTTF("Ab", DEJAVU, 40)) end},
+  {"tv.MenuItemFont", function()
+     local item = tv.MenuItemFont:create("Ab")
+     item:setFontNameObj(DEJAVU)
+     item:setFontSizeObj(40)
+     return item
+   end},
+  {"tv.MenuItemAtlasFont", function()
+     local item = tv.MenuItemAtlasFont:new()
+     item:initWithString("120", "res/studio/glyphs.png", 16, 16, 48, function() end)
+     item:setScale(2)
+     return item
+   end},
+}
+
+-- Every class under the widget, control and menu item bases has a row (named by the class first)
+-- or a reason here.
+local REASONS = {
+  ["tvui.AbstractCheckButton"] = "made only as tvui.CheckBox or tvui.RadioButton, both rows",
+  ["tv.ControlColourPicker"] = "its setColor picks the colour it shows",
+  ["tv.ControlHuePicker"] = "shows its parts on the node it was made for, which the game tints",
+  ["tv.ControlSaturationBrightnessPicker"] = "shows its parts on the node it was made for, which the game tints",
+  ["tv.MenuItem"] = "draws nothing of its own; every item class that shows something is a row",
 }
 
 T.run(function()
+  local rowed = {}
+  for _, row in ipairs(widgets) do rowed[row[1]:match("^%S+")] = true end
+  for _, base in ipairs({"tvui.Widget", "tv.Control", "tv.MenuItem"}) do
+    for name in pairs(T.classesUnder(base)) do
+      T.check(rowed[name] or REASONS[name], name .. ": no row, and no reason says why it is not tinted")
+    end
+  end
   for _, row in ipairs(widgets) do
     local scene = tv.Scene:create()
     local widget = row[2]()
