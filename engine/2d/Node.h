@@ -394,6 +394,10 @@ public:
     // and tints as a sprite's does. A class that draws through such nodes lists them here and
     // hands one it takes later to showDisplayedThrough.
     virtual void forEachPicturePart(const std::function<void(Node*)>& each) const { (void)each; }
+    // Whether the node, when it cascades, hands its displayed opacity and colour on to child: a
+    // node that shows its children only through its own picture (a render texture drawing them
+    // into its texture) keeps them, or they would show twice.
+    virtual bool passesLookTo(const Node* child) const { (void)child; return true; }
 
     // --- Cameras and shaders ------------------------------------------------------------------
     virtual unsigned short getCameraMask() const { return _cameraMask; }

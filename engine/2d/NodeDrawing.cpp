@@ -214,13 +214,6 @@ const Node* pictureOwner(const Node* node, const Node* parent, const std::vector
     return nullptr;
 }
 
-// Whether parent, which cascades, hands its displayed opacity and colour on to its child: a render
-// texture shows its children only in its texture, whose sprite takes them (see
-// RenderTexture::updateDisplayedOpacity).
-bool handsLookOn(const Node* parent, const Node* child) {
-    return !dynamic_cast<const RenderTexture*>(parent) || drawsThrough(parent, child);
-}
-
 } // namespace
 
 void Node::setOpacity(uint8_t opacity) {
@@ -232,7 +225,7 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255);
     updateColor();
     if (_cascadeOpacityEnabled)
-        for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
+        for (Node* child : _children) child->updateDisplayedOpacity(passesLookTo(child) ? _displayedOpacity : 255);
     forEachPicturePart([this](Node* part) { part->updateDisplayedOpacity(_displayedOpacity); });
 }
 
@@ -249,7 +242,7 @@ void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
 void Node::updateCascadeOpacity() {
     uint8_t parentOpacity = 255;
     if (_parent && _parent->isCascadeOpacityEnabled()) {
-        if (handsLookOn(_parent, this)) parentOpacity = _parent->getDisplayedOpacity();
+        if (_parent->passesLookTo(this)) parentOpacity = _parent->getDisplayedOpacity();
     } else if (const Node* owner = pictureOwner(this, _parent, otherHolders())) {
         // A part set anew still shows under its owner (whose getter may answer with the part's).
         parentOpacity = owner->_displayedOpacity;
@@ -274,7 +267,7 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255);
     updateColor();
     if (_cascadeColorEnabled)
-        for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
+        for (Node* child : _children) child->updateDisplayedColor(passesLookTo(child) ? _displayedColor : Color3B::WHITE);
     forEachPicturePart([this](Node* part) { part->updateDisplayedColor(_displayedColor); });
 }
 
@@ -291,7 +284,7 @@ void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
 void Node::updateCascadeColor() {
     Color3B parentColor = Color3B::WHITE;
     if (_parent && _parent->isCascadeColorEnabled()) {
-        if (handsLookOn(_parent, this)) parentColor = _parent->getDisplayedColor();
+        if (_parent->passesLookTo(this)) parentColor = _parent->getDisplayedColor();
     } else if (const Node* owner = pictureOwner(this, _parent, otherHolders())) {
         parentColor = owner->_displayedColor;
     }

@@ -314,19 +314,7 @@ void RenderTexture::forEachPicturePart(const std::function<void(Node*)>& each) c
     if (_sprite) each(_sprite);
 }
 
-void RenderTexture::updateDisplayedOpacity(uint8_t parentOpacity) {
-    Node::updateDisplayedOpacity(parentOpacity);
-    if (_cascadeOpacityEnabled)
-        for (Node* child : _children)
-            if (child != _sprite) child->updateDisplayedOpacity(255);
-}
-
-void RenderTexture::updateDisplayedColor(const Color3B& parentColor) {
-    Node::updateDisplayedColor(parentColor);
-    if (_cascadeColorEnabled)
-        for (Node* child : _children)
-            if (child != _sprite) child->updateDisplayedColor(Color3B::WHITE);
-}
+bool RenderTexture::passesLookTo(const Node* child) const { return child == _sprite; }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Node::draw(renderer, transform, flags);

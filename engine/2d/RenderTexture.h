@@ -95,8 +95,7 @@ public:
     // The children show only in the texture, which the sprite shows faded and tinted: a render
     // texture that cascades hands its opacity and colour on to its sprite alone, or the children
     // would show them a second time.
-    void updateDisplayedOpacity(uint8_t parentOpacity) override;
-    void updateDisplayedColor(const Color3B& parentColor) override;
+    bool passesLookTo(const Node* child) const override;
     // Retained; a sprite that holds the render texture (see Node::isSelfOrAncestorOf) is refused
     // (logged).
     void setSprite(Sprite* sprite);
